@@ -1,0 +1,27 @@
+#include "app/shell/application.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QUrl>
+
+namespace quillmoor {
+
+int runApplication(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName("Quillmoor");
+    QGuiApplication::setOrganizationName("Quillmoor");
+    QGuiApplication::setApplicationDisplayName("Quillmoor");
+    QGuiApplication::setDesktopFileName("quillmoor");
+    QQuickStyle::setStyle("Basic");
+
+    QQmlApplicationEngine engine;
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
+    if (engine.rootObjects().isEmpty()) return 1;
+    return QGuiApplication::exec();
+}
+
+}  // namespace quillmoor

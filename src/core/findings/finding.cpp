@@ -1,0 +1,73 @@
+#include "core/findings/finding.h"
+
+#include "core/support/path_text.h"
+
+#include <algorithm>
+
+namespace quillmoor {
+
+Finding::Finding(Rule r, std::vector<FindingItem> list) : rule(std::move(r)), items(std::move(list)) {
+    std::stable_sort(items.begin(), items.end(), [](const FindingItem& a, const FindingItem& b) { return a.bytes > b.bytes; });
+}
+
+Finding Finding::unsorted(Rule rule, std::vector<FindingItem> items) {
+    Finding f;
+    f.rule = std::move(rule);
+    f.items = std::move(items);
+    return f;
+}
+
+std::int64_t Finding::bytes() const {
+    std::int64_t total = 0;
+    for (const auto& item : items) total += item.bytes;
+    return total;
+}
+
+Json toJson(const FindingItem& item) {
+    Json out = Json::object();
+    out["path"] = pathToJson(item.path);
+    out["name"] = pathToJson(item.name);
+    out["bytes"] = item.bytes;
+    out["inode"] = item.inode;
+    out["modified"] = item.modified.sinceReference();
+    out["isDirectory"] = item.isDirectory;
+    if (item.tag) out["tag"] = pathToJson(*item.tag);
+    out["locked"] = item.locked;
+    out["defaultSelected"] = item.defaultSelected;
+    return out;
+}
+
+Json toJson(const Finding& finding) {
+    Json out = Json::object();
+    out["rule"] = toJson(finding.rule);
+    Json items = Json::array();
+    for (const auto& item : finding.items) items.push_back(toJson(item));
+    out["items"] = std::move(items);
+    return out;
+}
+
+FindingItem findingItemFromJson(const Json& value) {
+    FindingItem item;
+    item.path = pathAt(value, "path");
+    item.name = pathAt(value, "name");
+    item.bytes = json::int64At(value, "bytes");
+    item.inode = json::uint64At(value, "inode");
+    item.modified = Date::fromReference(json::doubleAt(value, "modified"));
+    item.isDirectory = json::boolAt(value, "isDirectory");
+    if (const Json* tag = json::optional(value, "tag")) item.tag = pathFromJson(*tag, "tag");
+    item.locked = json::boolAt(value, "locked");
+    item.defaultSelected = json::boolAt(value, "defaultSelected");
+    return item;
+}
+
+Finding findingFromJson(const Json& value) {
+    Rule rule = ruleFromJson(json::require(value, "rule"));
+    const Json& items = json::require(value, "items");
+    if (!items.is_array()) throw DecodingError("Expected to decode an array for \"items\".");
+    std::vector<FindingItem> list;
+    list.reserve(items.size());
+    for (const Json& item : items) list.push_back(findingItemFromJson(item));
+    return Finding::unsorted(std::move(rule), std::move(list));
+}
+
+}  // namespace quillmoor

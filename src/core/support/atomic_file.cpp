@@ -1,0 +1,123 @@
+#include "core/support/atomic_file.h"
+
+#include "core/support/path_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmoor {
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void fsyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+    const auto fail = [&](const char* what, int err, const std::string& temp) {
+        if (!temp.empty()) ::unlink(temp.c_str());
+        if (error) *error = std::string("Couldn't ") + what + " \"" + path + "\": " + std::strerror(err) + ".";
+        return false;
+    };
+    std::string temp = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return fail("create a temporary file for", errno, {});
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    if (!writeAll(fd, bytes)) {
+        const int err = errno;
+        ::close(fd);
+        return fail("write", err, temp);
+    }
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail("flush", err, temp);
+    }
+    if (::close(fd) != 0) return fail("close", errno, temp);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("replace", errno, temp);
+    fsyncFolder(std::string(parentPath(path)));
+    return true;
+}
+
+bool ensureFolder(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (path.empty() || path == "/") return false;
+    const std::string parent(parentPath(path));
+    if (!parent.empty() && parent != path && !ensureFolder(parent)) return false;
+    if (::mkdir(path.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> readSmallFile(const std::string& path, std::int64_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::int64_t>(out.size()) > maxBytes) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+std::optional<std::string> moveAside(const std::string& path, std::int64_t unixSeconds) {
+    const std::string base = path + ".corrupt-" + std::to_string(unixSeconds);
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        // link() never replaces an existing name, which rename() would.
+        if (::link(path.c_str(), target.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return target;
+        }
+        if (errno != EEXIST) {
+            // File systems without hard links: fall back to a checked rename.
+            struct stat st {};
+            if (::lstat(target.c_str(), &st) == 0) continue;
+            if (::rename(path.c_str(), target.c_str()) == 0) return target;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillmoor

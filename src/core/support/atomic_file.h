@@ -1,0 +1,32 @@
+#pragma once
+
+// The system's own files (cache, ledger, history, feed, defaults) are written so that a crash,
+// a full disk or a failed write never leaves a half-written file: the bytes go to a temporary
+// file in the same folder, are flushed to disk, and replace the old file with one rename.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmoor {
+
+// Writes `bytes` to `path` atomically (temporary file beside it, fsync, rename, fsync of the folder).
+// The folder must exist. On failure the previous file is untouched, the temporary file is removed,
+// and `error` (when given) receives one sentence. New files are readable by the owner only.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Creates a folder and its missing parents (mode 0700 for the ones it makes). True when the folder
+// exists afterwards.
+bool ensureFolder(const std::string& path);
+
+// The whole content of a regular file, or nullopt when it is missing, unreadable, not a regular
+// file or larger than `maxBytes`. Does not follow a symbolic link at the last component.
+std::optional<std::string> readSmallFile(const std::string& path, std::int64_t maxBytes = 64 << 20);
+
+// Moves an unreadable file aside as "<path>.corrupt-<unixSeconds>", adding "-2", "-3", ... when
+// that name is taken, so an earlier moved-aside file is never replaced. Returns the new path,
+// or nullopt when the move failed.
+std::optional<std::string> moveAside(const std::string& path, std::int64_t unixSeconds);
+
+}  // namespace quillmoor

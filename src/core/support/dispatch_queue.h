@@ -1,0 +1,63 @@
+#pragma once
+
+// Dispatch queues: a labelled FIFO of work items run by worker threads of our own.
+//
+//  - serial: one item at a time, in the order they were queued;
+//  - concurrent: up to `width` items at once (default: the number of cores), started in order.
+//
+// The quality of service sets the workers' priority: userInitiated runs at normal priority,
+// utility at lower CPU priority (nice 10) and idle-class I/O priority, so background scans do
+// not slow the desktop. Threads start on demand and stop after a short idle time.
+//
+// The destructor waits for the items already queued; queue owners therefore outlive their work.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillmoor {
+
+enum class QualityOfService { userInitiated, utility };
+
+class DispatchQueue {
+public:
+    enum class Kind { serial, concurrent };
+
+    DispatchQueue(std::string label, Kind kind, QualityOfService qos, std::size_t width = 0);
+    ~DispatchQueue();
+    DispatchQueue(const DispatchQueue&) = delete;
+    DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+    // Queues `work`; returns at once. Callable from any thread.
+    void async(std::function<void()> work);
+
+    const std::string& label() const { return label_; }
+    QualityOfService qos() const { return qos_; }
+    std::size_t width() const { return width_; }
+
+    // Gives the calling thread the CPU and I/O priority of `qos`.
+    static void applyToCurrentThread(QualityOfService qos);
+
+private:
+    void workerLoop();
+
+    const std::string label_;
+    const QualityOfService qos_;
+    const std::size_t width_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable drained_;
+    std::deque<std::function<void()>> pending_;
+    std::size_t threads_ = 0;   // live worker threads
+    std::size_t idle_ = 0;      // of which waiting for work
+    std::size_t running_ = 0;   // items being run
+    bool stopping_ = false;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,74 @@
+#pragma once
+
+// offMain: run a blocking function on a dispatch queue and resume the awaiting coroutine on the
+// thread it came from (the GUI thread), with the function's result.
+//
+//     const auto report = co_await offMain(queue, [=] { return cleaner.run(items); });
+//
+// The awaiting thread must run a Qt event loop: the resumption is a queued call to it. An
+// exception thrown by the function is rethrown in the awaiting coroutine.
+
+#include "core/support/dispatch_queue.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+namespace quillmoor {
+
+template <typename T>
+class OffMainAwaiter {
+public:
+    OffMainAwaiter(DispatchQueue& queue, std::function<T()> fn) : queue_(queue), fn_(std::move(fn)) {}
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> handle) {
+        // A QObject made here lives on the awaiting thread; the queued call runs there.
+        auto* context = new QObject;
+        queue_.async([this, handle, context] {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    fn_();
+                    result_.emplace();
+                } else {
+                    result_.emplace(fn_());
+                }
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                context, [handle, context] {
+                    delete context;
+                    handle.resume();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    T await_resume() {
+        if (error_) std::rethrow_exception(error_);
+        if constexpr (!std::is_void_v<T>) return std::move(*result_);
+    }
+
+private:
+    using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+    DispatchQueue& queue_;
+    std::function<T()> fn_;
+    std::optional<Stored> result_;
+    std::exception_ptr error_;
+};
+
+template <typename F>
+auto offMain(DispatchQueue& queue, F&& fn) {
+    using T = std::invoke_result_t<F>;
+    return OffMainAwaiter<T>(queue, std::function<T()>(std::forward<F>(fn)));
+}
+
+}  // namespace quillmoor

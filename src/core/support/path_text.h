@@ -1,0 +1,54 @@
+#pragma once
+
+// Paths are bytes. Linux file names need not be UTF-8, so a path is kept as the exact bytes the
+// kernel gave us, from the walk to the cleaner, and is only turned into text for display.
+//
+// Storing a path in JSON (which must be UTF-8) uses one documented escape:
+//   - a path that is valid UTF-8 and holds no NUL byte is stored as the plain JSON string;
+//   - any other path is stored as a NUL character (JSON "\u0000") followed by the path with
+//     every byte that is not part of valid UTF-8, every NUL and every '%' written as "%XX"
+//     (upper-case hex).
+// No real path contains NUL, so the leading NUL marks the escaped form unambiguously and the
+// mapping is lossless in both directions.
+
+#include "core/support/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmoor {
+
+bool isValidUtf8(std::string_view bytes);
+
+Json pathToJson(std::string_view path);
+// Reads a path written by pathToJson; throws DecodingError when `value` is not a string.
+std::string pathFromJson(const Json& value, const char* what);
+inline std::string pathAt(const Json& object, const char* key) { return pathFromJson(json::require(object, key), key); }
+
+// Text for the screen: invalid UTF-8 sequences become U+FFFD.
+QString displayText(std::string_view bytes);
+// Bytes of a text that came from the user or from Qt.
+std::string pathBytes(const QString& text);
+
+// Splits at "/" dropping empty pieces ("a//b/" gives a, b). The views point into `path`.
+std::vector<std::string_view> pathComponents(std::string_view path);
+
+// The last component of a path ("" for "/" or ""); trailing slashes are ignored.
+std::string_view lastComponent(std::string_view path);
+// The path without its last component ("/" for a top-level path, "" for a bare name).
+std::string_view parentPath(std::string_view path);
+// `base` + "/" + `name`, without doubling a slash.
+std::string joinPath(std::string_view base, std::string_view name);
+
+// The part of `path` below `root` ("" for root itself), or nullopt when `path` is not inside root.
+// Compares whole components: "/home/ab" is not inside "/home/a".
+std::optional<std::string> relativePath(std::string_view path, std::string_view root);
+
+// "~/x" for a path inside `home`, "~" for home itself, otherwise the path unchanged.
+std::string tildePath(std::string_view path, std::string_view home);
+
+}  // namespace quillmoor

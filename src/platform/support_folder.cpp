@@ -1,0 +1,45 @@
+#include "platform/support_folder.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace quillmoor::platform {
+
+namespace {
+
+std::string absoluteEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+std::string realHomeFolder() {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+std::string homeFolder() {
+    if (auto home = absoluteEnv("HOME"); !home.empty()) {
+        while (home.size() > 1 && home.back() == '/') home.pop_back();
+        return home;
+    }
+    return realHomeFolder();
+}
+
+std::string dataHome() {
+    if (auto dir = absoluteEnv("XDG_DATA_HOME"); !dir.empty()) return dir;
+    return homeFolder() + "/.local/share";
+}
+
+std::string configHome() {
+    if (auto dir = absoluteEnv("XDG_CONFIG_HOME"); !dir.empty()) return dir;
+    return homeFolder() + "/.config";
+}
+
+std::string supportFolder() { return dataHome() + "/Quillmoor"; }
+
+std::string legacySupportFolder() { return dataHome() + "/Ossel"; }
+
+}  // namespace quillmoor::platform

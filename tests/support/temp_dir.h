@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace quillmoor::test {
+
+// A fresh folder under the system's temporary folder, removed (with everything in it) on destruction.
+// Folders made unreadable by a test are made readable again before removal.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + relative
+    std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+    // Writes a file (creating parent folders) and returns its absolute path.
+    std::string write(const std::string& relative, const std::string& contents = {}) const;
+    // Creates a folder and its parents; returns its absolute path.
+    std::string mkdir(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+// Runs the Qt event loop until the predicate holds or the time runs out; returns the predicate's value.
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
+
+}  // namespace quillmoor::test
