@@ -23,5 +23,9 @@ std::string configHome();
 std::string supportFolder();
 // <dataHome>/Ossel
 std::string legacySupportFolder();
+// <configHome>/Quillmoor/defaults.json: the user-defaults file.
+std::string defaultsFile();
+// <configHome>/Ossel/defaults.json: the earlier name's defaults, read once by the migration.
+std::string legacyDefaultsFile();
 
 }  // namespace quillmoor::platform

@@ -1,13 +1,14 @@
 #include "core/findings/finding.h"
 
-#include "core/support/path_text.h"
-
 #include <algorithm>
+
+#include "core/support/path_text.h"
 
 namespace quillmoor {
 
 Finding::Finding(Rule r, std::vector<FindingItem> list) : rule(std::move(r)), items(std::move(list)) {
-    std::stable_sort(items.begin(), items.end(), [](const FindingItem& a, const FindingItem& b) { return a.bytes > b.bytes; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const FindingItem& a, const FindingItem& b) { return a.bytes > b.bytes; });
 }
 
 Finding Finding::unsorted(Rule rule, std::vector<FindingItem> items) {
@@ -18,8 +19,11 @@ Finding Finding::unsorted(Rule rule, std::vector<FindingItem> items) {
 }
 
 std::int64_t Finding::bytes() const {
+    // Sizes come from stored files too; a sum past the 64-bit range stops at its end instead of wrapping.
     std::int64_t total = 0;
-    for (const auto& item : items) total += item.bytes;
+    for (const auto& item : items) {
+        if (__builtin_add_overflow(total, item.bytes, &total)) total = item.bytes > 0 ? INT64_MAX : INT64_MIN;
+    }
     return total;
 }
 

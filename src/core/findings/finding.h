@@ -3,22 +3,22 @@
 // Findings: one per rule that matched something, holding the items the rule matched. These value
 // types travel the whole cleanup road: builder, cache, query, selection, safety gate, cleaner.
 
-#include "core/rules/rule.h"
-#include "core/support/date.h"
-#include "core/support/json.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/rules/rule.h"
+#include "core/support/date.h"
+#include "core/support/json.h"
+
 namespace quillmoor {
 
 // One cleanable file or folder. Its path is its identity.
 struct FindingItem {
-    std::string path;   // absolute path, exact bytes
-    std::string name;   // display name chosen by the rule's child naming
-    std::int64_t bytes = 0;   // allocated size at scan time
+    std::string path;        // absolute path, exact bytes
+    std::string name;        // display name chosen by the rule's child naming
+    std::int64_t bytes = 0;  // allocated size at scan time
     std::uint64_t inode = 0;
     Date modified;
     bool isDirectory = false;
@@ -41,6 +41,7 @@ struct Finding {
     static Finding unsorted(Rule rule, std::vector<FindingItem> items);
 
     const std::string& id() const { return rule.id; }
+    // The items' bytes summed; 0 without items. Saturates at the ends of the 64-bit range.
     std::int64_t bytes() const;
 
     bool operator==(const Finding&) const = default;

@@ -1,0 +1,96 @@
+#include "core/apps/app_info.h"
+
+#include "core/support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+// Sizes come from the stored cache too; a sum past the 64-bit range stops at its end instead of wrapping.
+std::int64_t add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+std::int64_t sizeOf(const std::vector<DataLocation>& locations) {
+    std::int64_t total = 0;
+    for (const auto& location : locations) total = add(total, location.bytes.value_or(0));
+    return total;
+}
+
+bool isAppleCache(std::string_view path) {
+    constexpr std::string_view prefix = "com.apple.";
+    const std::string_view name = lastComponent(path);
+    if (name.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::int64_t AppInfo::totalBytes() const {
+    return add(bundle.bytes, sizeOf(data));
+}
+
+std::vector<DataLocation> AppInfo::clearableCaches() const {
+    std::vector<DataLocation> out;
+    for (const auto& location : data) {
+        if (location.kind == DataLocationKind::caches && !isAppleCache(location.path)) out.push_back(location);
+    }
+    return out;
+}
+
+std::int64_t AppInfo::clearableCachesBytes() const {
+    return sizeOf(clearableCaches());
+}
+
+Json toJson(const DataLocation& location) {
+    Json out = Json::object();
+    out["kind"] = enumToJson(location.kind);
+    out["path"] = pathToJson(location.path);
+    if (location.bytes) out["bytes"] = *location.bytes;
+    return out;
+}
+
+Json toJson(const AppInfo& app) {
+    Json out = Json::object();
+    out["bundle"] = toJson(app.bundle);
+    if (app.version) out["version"] = pathToJson(*app.version);
+    out["isApple"] = app.isApple;
+    Json data = Json::array();
+    for (const auto& location : app.data) data.push_back(toJson(location));
+    out["data"] = std::move(data);
+    if (app.lastOpened) out["lastOpened"] = app.lastOpened->sinceReference();
+    out["sharedID"] = app.sharedID;
+    return out;
+}
+
+DataLocation dataLocationFromJson(const Json& value) {
+    DataLocation location;
+    location.kind = enumFromJson<DataLocationKind>(json::require(value, "kind"), "kind");
+    location.path = pathAt(value, "path");
+    if (const Json* bytes = json::optional(value, "bytes")) location.bytes = json::asInt64(*bytes, "bytes");
+    return location;
+}
+
+AppInfo appInfoFromJson(const Json& value) {
+    AppInfo app;
+    app.bundle = appBundleFromJson(json::require(value, "bundle"));
+    if (const Json* version = json::optional(value, "version")) app.version = pathFromJson(*version, "version");
+    app.isApple = json::boolAt(value, "isApple");
+    const Json& data = json::require(value, "data");
+    if (!data.is_array()) throw DecodingError("Expected to decode an array for \"data\".");
+    for (const Json& location : data) app.data.push_back(dataLocationFromJson(location));
+    if (const Json* opened = json::optional(value, "lastOpened")) {
+        app.lastOpened = Date::fromReference(json::asDouble(*opened, "lastOpened"));
+    }
+    if (const Json* shared = json::optional(value, "sharedID")) app.sharedID = json::asBool(*shared, "sharedID");
+    return app;
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,73 @@
+#pragma once
+
+// One installed application of the app inventory: its bundle, version, the data it keeps in the
+// user's Library (data locations, each with its size) and when it was last opened. Plain values;
+// the inventory that builds them lives elsewhere. Stored in the scan cache ("appInventory").
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/storage/app_bundle.h"
+#include "core/support/date.h"
+#include "core/support/enum_names.h"
+#include "core/support/json.h"
+
+namespace quillmoor {
+
+// The kinds of per-app data under "Library"; declaration order is the order locations are listed in.
+enum class DataLocationKind {
+    applicationSupport,
+    caches,
+    containers,
+    groupContainers,
+    preferences,
+    savedState,
+    logs,
+    httpStorages,
+    webKit
+};
+template <>
+struct EnumNames<DataLocationKind> {
+    static constexpr std::array<std::string_view, 9> names{
+        "applicationSupport", "caches", "containers",   "groupContainers", "preferences",
+        "savedState",         "logs",   "httpStorages", "webKit"};
+};
+
+struct DataLocation {
+    DataLocationKind kind = DataLocationKind::applicationSupport;
+    std::string path;                   // the kind's folder, "/", the entry name
+    std::optional<std::int64_t> bytes;  // absent when reading it would raise a privacy prompt
+    const std::string& id() const { return path; }
+    bool operator==(const DataLocation&) const = default;
+};
+
+struct AppInfo {
+    AppBundle bundle;
+    std::optional<std::string> version;
+    bool isApple = false;  // comes with the operating system
+    std::vector<DataLocation> data;
+    std::optional<Date> lastOpened;
+    bool sharedID = false;  // another scanned bundle carries the same identifier (lower-cased)
+
+    const std::string& id() const { return bundle.path; }
+    // The bundle's bytes plus every location's bytes, an absent size counting 0.
+    std::int64_t totalBytes() const;
+    // The `caches` locations whose last component, lower-cased, does not begin with "com.apple.".
+    std::vector<DataLocation> clearableCaches() const;
+    std::int64_t clearableCachesBytes() const;
+
+    bool operator==(const AppInfo&) const = default;
+};
+
+// DataLocation: {"kind", "path", "bytes" (left out when absent)}.
+// AppInfo: {"bundle", "version" (optional), "isApple", "data", "lastOpened" (optional), "sharedID"};
+// a missing "sharedID" reads as false. Reading throws DecodingError.
+Json toJson(const DataLocation& location);
+Json toJson(const AppInfo& app);
+DataLocation dataLocationFromJson(const Json& value);
+AppInfo appInfoFromJson(const Json& value);
+
+}  // namespace quillmoor

@@ -1,0 +1,38 @@
+#pragma once
+
+// An app the user moved to the Trash, as the session remembers it: the name it had and when it
+// went. The session keeps a dictionary from lower-cased bundle identifier to TrashedApp in the user
+// defaults ("quillmoor.trashedApps", as JSON data) and prunes it on every load and change.
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "core/support/date.h"
+#include "core/support/json.h"
+
+namespace quillmoor {
+
+struct TrashedApp {
+    std::string name;
+    Date at;
+
+    static constexpr double keepSeconds = 7'776'000;  // 90 days
+
+    // The entries recorded less than 90 days before `now` (later dates stay), newest first, cut to
+    // the first `limit`. Among equal dates the smaller key is kept first, so the result is stable.
+    static std::map<std::string, TrashedApp> pruned(const std::map<std::string, TrashedApp>& apps, Date now,
+                                                    std::size_t limit);
+
+    bool operator==(const TrashedApp&) const = default;
+};
+
+// {"name": ..., "at": seconds since 2001}; both required on reading (DecodingError otherwise).
+Json toJson(const TrashedApp& app);
+TrashedApp trashedAppFromJson(const Json& value);
+
+// The dictionary as one JSON object keyed by the identifiers (the defaults value's content).
+Json toJson(const std::map<std::string, TrashedApp>& apps);
+std::map<std::string, TrashedApp> trashedAppsFromJson(const Json& value);
+
+}  // namespace quillmoor
