@@ -1,8 +1,8 @@
 #include "core/findings/finding.h"
 
-#include <algorithm>
-
 #include "core/support/path_text.h"
+
+#include <algorithm>
 
 namespace quillmoor {
 

@@ -3,14 +3,14 @@
 // Findings: one per rule that matched something, holding the items the rule matched. These value
 // types travel the whole cleanup road: builder, cache, query, selection, safety gate, cleaner.
 
+#include "core/rules/rule.h"
+#include "core/support/date.h"
+#include "core/support/json.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "core/rules/rule.h"
-#include "core/support/date.h"
-#include "core/support/json.h"
 
 namespace quillmoor {
 
