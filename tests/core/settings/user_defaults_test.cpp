@@ -1,0 +1,152 @@
+#include "platform/user_defaults.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/support/atomic_file.h"
+#include "support/temp_dir.h"
+
+namespace quillmoor::platform {
+namespace {
+
+using test::TempDir;
+
+DefaultsValue::Dictionary sampleValues() {
+    DefaultsValue::Dictionary nested{{"count", std::int64_t{3}}, {"list", std::vector<std::string>{"a", "b"}}};
+    return {
+        {"bool", true},
+        {"integer", std::int64_t{INT64_MIN}},
+        {"bigInteger", std::int64_t{INT64_MAX}},
+        {"double", 0.1 + 0.2},
+        {"negativeZero", -0.0},
+        {"infinity", -HUGE_VAL},
+        {"string", std::string("caf\xE9 \xFF%00")},
+        {"emptyString", ""},
+        {"stringList", std::vector<std::string>{"/home/ann/Movies", std::string("/home/ann/\xFF")}},
+        {"date", Date::fromReference(712'345'678.123456)},
+        {"data", DefaultsValue::data(std::string("{\"x\":1}\0\xFF", 10))},
+        {"dictionary", nested},
+        {"mixedArray", DefaultsValue::Array{true, std::int64_t{1}, "two", Date::fromReference(3)}},
+        {std::string("odd key \xFE"), 1},
+    };
+}
+
+TEST(UserDefaults, EveryTypeRoundTripsExactlyThroughTheFile) {
+    TempDir dir;
+    const std::string file = dir / "config/Quillmoor/defaults.json";
+    const auto values = sampleValues();
+    {
+        const auto store = UserDefaults::open(file);
+        for (const auto& [key, value] : values) store->set(key, value);
+    }
+    const auto reopened = UserDefaults::open(file);
+    EXPECT_EQ(reopened->dictionaryRepresentation(), values);
+    EXPECT_TRUE(std::signbit(*reopened->doubleValue("negativeZero")));
+
+    reopened->set("nan", std::nan(""));
+    EXPECT_TRUE(std::isnan(*UserDefaults::open(file)->doubleValue("nan")));
+}
+
+TEST(UserDefaults, TypedReadsOfAnotherTypeAreAbsent) {
+    const TempDir dir;
+    for (const auto& store : {UserDefaults::open(dir / "d.json"), UserDefaults::inMemory()}) {
+        for (const auto& [key, value] : sampleValues()) store->set(key, value);
+        EXPECT_EQ(store->boolValue("bool"), true);
+        EXPECT_EQ(store->integerValue("integer"), INT64_MIN);
+        EXPECT_EQ(store->doubleValue("double"), 0.1 + 0.2);
+        EXPECT_EQ(store->stringValue("emptyString"), "");
+        EXPECT_EQ(store->stringList("stringList")->size(), 2u);
+        EXPECT_EQ(store->dateValue("date"), Date::fromReference(712'345'678.123456));
+        EXPECT_EQ(store->dataValue("data")->size(), 10u);
+        EXPECT_EQ(store->dictionaryValue("dictionary")->size(), 2u);
+
+        EXPECT_FALSE(store->integerValue("bool"));
+        EXPECT_FALSE(store->boolValue("integer"));
+        EXPECT_FALSE(store->integerValue("double"));
+        EXPECT_FALSE(store->doubleValue("integer"));
+        EXPECT_FALSE(store->stringValue("data"));
+        EXPECT_FALSE(store->dataValue("string"));
+        EXPECT_FALSE(store->stringList("string"));
+        EXPECT_FALSE(store->stringList("mixedArray"));
+        EXPECT_FALSE(store->dateValue("double"));
+        EXPECT_FALSE(store->dictionaryValue("stringList"));
+        EXPECT_FALSE(store->value("missing"));
+    }
+}
+
+TEST(UserDefaults, SignalsEachWriteThatChangesAKey) {
+    const auto store = UserDefaults::inMemory();
+    std::vector<QString> seen;
+    QObject::connect(store.get(), &UserDefaults::changed, [&](const QString& key) { seen.push_back(key); });
+    store->set("a", 1);
+    store->set("a", 1);    // same value
+    store->set("a", 1.0);  // same number, other type
+    store->set("b", "x");
+    store->remove("a");
+    store->remove("a");  // already gone
+    EXPECT_EQ(seen, (std::vector<QString>{"a", "a", "b", "a"}));
+    EXPECT_FALSE(store->value("a"));
+}
+
+TEST(UserDefaults, ACorruptFileIsMovedAsideAndAFreshStoreStarts) {
+    TempDir dir;
+    const std::string file = dir / "defaults.json";
+    for (const char* text : {"{\"a\": {\"integer\": 1}", "[1, 2]", "\xFF\xFE"}) {
+        ASSERT_TRUE(writeFileAtomically(file, text));
+        const auto store = UserDefaults::open(file);
+        EXPECT_TRUE(store->dictionaryRepresentation().empty()) << text;
+        EXPECT_FALSE(std::filesystem::exists(file)) << text;
+        store->set("fresh", true);
+        EXPECT_EQ(UserDefaults::open(file)->boolValue("fresh"), true);
+        std::filesystem::remove(file);
+    }
+    // Every bad file is kept, under its own name.
+    std::vector<std::string> aside;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) aside.push_back(e.path().filename());
+    ASSERT_EQ(aside.size(), 3u);
+    for (const auto& name : aside) EXPECT_TRUE(name.starts_with("defaults.json.corrupt-")) << name;
+}
+
+TEST(UserDefaults, EntriesThatStillDecodeSurviveADamagedFile) {
+    TempDir dir;
+    const std::string file = dir / "defaults.json";
+    const std::string text = R"({"keep": {"string": "yes"}, "bad": {"integer": "1"}, "odd": {"colour": 1}})";
+    ASSERT_TRUE(writeFileAtomically(file, text));
+    const auto store = UserDefaults::open(file);
+    EXPECT_EQ(store->dictionaryRepresentation().size(), 1u);
+    EXPECT_EQ(store->stringValue("keep"), "yes");
+    EXPECT_EQ(UserDefaults::open(file)->stringValue("keep"), "yes");
+    bool keptOriginal = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        if (e.path().filename().string().starts_with("defaults.json.corrupt-")) {
+            keptOriginal = readSmallFile(e.path()) == text;
+        }
+    }
+    EXPECT_TRUE(keptOriginal);
+}
+
+TEST(UserDefaults, AFolderThatCannotBeMadeKeepsValuesInMemoryOnly) {
+    TempDir dir;
+    const std::string blocker = dir.write("plain-file", "x");
+    const auto store = UserDefaults::open(blocker + "/Quillmoor/defaults.json");
+    store->set("a", 1);
+    EXPECT_EQ(store->integerValue("a"), 1);
+    EXPECT_EQ(readSmallFile(blocker), "x");
+}
+
+TEST(UserDefaults, AReadOnlyStoreNeverTouchesItsFile) {
+    TempDir dir;
+    EXPECT_EQ(UserDefaults::openReadOnly(dir / "missing.json"), nullptr);
+    const std::string file = dir.write("old.json", "not json");
+    const auto store = UserDefaults::openReadOnly(file);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->dictionaryRepresentation().empty());
+    store->set("a", 1);
+    EXPECT_EQ(readSmallFile(file), "not json");
+}
+
+}  // namespace
+}  // namespace quillmoor::platform
