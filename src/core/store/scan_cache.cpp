@@ -1,10 +1,13 @@
 #include "core/store/scan_cache.h"
 
+#include <simdjson.h>
+
 #include <cmath>
 #include <exception>
 #include <stdexcept>
 
 #include "core/support/atomic_file.h"
+#include "core/support/path_text.h"
 
 namespace quillmoor {
 
@@ -12,20 +15,6 @@ namespace {
 
 // Larger than any cache a real home folder produces, small enough to refuse a runaway file.
 constexpr std::int64_t maxCacheBytes = std::int64_t{1} << 30;
-
-const Json& arrayAt(const Json& object, const char* key) {
-    const Json& value = json::require(object, key);
-    if (!value.is_array()) throw DecodingError(std::string("Expected to decode an array for \"") + key + "\".");
-    return value;
-}
-
-template <typename T, typename Decode>
-std::vector<T> listFromJson(const Json& array, Decode decode) {
-    std::vector<T> out;
-    out.reserve(array.size());
-    for (const Json& element : array) out.push_back(decode(element));
-    return out;
-}
 
 template <typename T>
 Json listToJson(const std::vector<T>& list) {
@@ -51,28 +40,188 @@ bool holdsNonFinite(const Json& value) {
     }
 }
 
-ScanCacheContents decodePayload(const Json& payload) {
+// Loading is on the start-up path, so the document is parsed with simdjson and the bulk of it
+// (finding items and the size tree) is decoded straight from that tree with the same strict rules
+// as the JSON decoders of those types; the small rest goes through the shared decoders.
+namespace dom = simdjson::dom;
+
+[[noreturn]] void fail(const char* what) {
+    throw DecodingError(std::string("The cache value \"") + what + "\" is missing or of the wrong type.");
+}
+
+dom::object objectOf(dom::element e, const char* what) {
+    dom::object o;
+    if (e.get_object().get(o)) fail(what);
+    return o;
+}
+
+dom::array arrayOf(dom::element e, const char* what) {
+    dom::array a;
+    if (e.get_array().get(a)) fail(what);
+    return a;
+}
+
+dom::element member(dom::object o, const char* key) {
+    dom::element e;
+    if (o.at_key(key).get(e)) fail(key);
+    return e;
+}
+
+// The member, or nullopt when it is missing or null.
+std::optional<dom::element> optionalMember(dom::object o, const char* key) {
+    dom::element e;
+    if (o.at_key(key).get(e) || e.is_null()) return std::nullopt;
+    return e;
+}
+
+std::int64_t int64Of(dom::element e, const char* what) {
+    std::int64_t v = 0;
+    if (e.get_int64().get(v)) fail(what);
+    return v;
+}
+
+std::uint64_t uint64Of(dom::element e, const char* what) {
+    std::uint64_t v = 0;
+    if (e.get_uint64().get(v)) fail(what);
+    return v;
+}
+
+double doubleOf(dom::element e, const char* what) {
+    double v = 0;
+    if (e.get_double().get(v)) fail(what);
+    return v;
+}
+
+bool boolOf(dom::element e, const char* what) {
+    bool v = false;
+    if (e.get_bool().get(v)) fail(what);
+    return v;
+}
+
+// A path in the lossless form of pathToJson.
+std::string pathOf(dom::element e, const char* what) {
+    std::string_view text;
+    if (e.get_string().get(text)) fail(what);
+    if (text.empty() || text.front() != '\0') return std::string(text);
+    return pathFromJson(Json(std::string(text)), what);
+}
+
+// Generic conversion for the small parts, which the shared decoders then check. Non-negative
+// integers become unsigned, as the JSON library's own parser makes them.
+Json toJsonValue(dom::element e) {
+    switch (e.type()) {
+        case dom::element_type::ARRAY: {
+            Json out = Json::array();
+            for (dom::element child : dom::array(e)) out.push_back(toJsonValue(child));
+            return out;
+        }
+        case dom::element_type::OBJECT: {
+            Json out = Json::object();
+            for (dom::key_value_pair field : dom::object(e)) out[std::string(field.key)] = toJsonValue(field.value);
+            return out;
+        }
+        case dom::element_type::INT64: {
+            const std::int64_t v = std::int64_t(e);
+            if (v >= 0) return static_cast<std::uint64_t>(v);
+            return v;
+        }
+        case dom::element_type::UINT64:
+            return std::uint64_t(e);
+        case dom::element_type::DOUBLE:
+            return double(e);
+        case dom::element_type::STRING:
+            return std::string(std::string_view(e));
+        case dom::element_type::BOOL:
+            return bool(e);
+        case dom::element_type::NULL_VALUE:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+FindingItem findingItemOf(dom::element e) {
+    const dom::object o = objectOf(e, "items");
+    FindingItem item;
+    item.path = pathOf(member(o, "path"), "path");
+    item.name = pathOf(member(o, "name"), "name");
+    item.bytes = int64Of(member(o, "bytes"), "bytes");
+    item.inode = uint64Of(member(o, "inode"), "inode");
+    item.modified = Date::fromReference(doubleOf(member(o, "modified"), "modified"));
+    item.isDirectory = boolOf(member(o, "isDirectory"), "isDirectory");
+    if (const auto tag = optionalMember(o, "tag")) item.tag = pathOf(*tag, "tag");
+    item.locked = boolOf(member(o, "locked"), "locked");
+    item.defaultSelected = boolOf(member(o, "defaultSelected"), "defaultSelected");
+    return item;
+}
+
+Finding findingOf(dom::element e) {
+    const dom::object o = objectOf(e, "findings");
+    Rule rule = ruleFromJson(toJsonValue(member(o, "rule")));
+    const dom::array items = arrayOf(member(o, "items"), "items");
+    std::vector<FindingItem> list;
+    list.reserve(items.size());
+    for (dom::element item : items) list.push_back(findingItemOf(item));
+    return Finding::unsorted(std::move(rule), std::move(list));
+}
+
+SizeNode sizeNodeOf(dom::element e) {
+    const dom::object o = objectOf(e, "tree");
+    SizeNode node;
+    node.path = pathOf(member(o, "path"), "path");
+    node.bytes = int64Of(member(o, "bytes"), "bytes");
+    const dom::array children = arrayOf(member(o, "children"), "children");
+    node.children.reserve(children.size());
+    for (dom::element child : children) node.children.push_back(sizeNodeOf(child));
+    return node;
+}
+
+ScanExtras extrasOf(dom::element e) {
+    const dom::object o = objectOf(e, "extras");
+    const SizeNode tree = sizeNodeOf(member(o, "tree"));
+    // Everything but the tree goes through the shared decoder, with an empty stand-in tree.
+    Json rest = Json::object();
+    for (dom::key_value_pair field : o) {
+        if (field.key != "tree") rest[std::string(field.key)] = toJsonValue(field.value);
+    }
+    rest["tree"] = toJson(SizeNode{});
+    ScanExtras extras = scanExtrasFromJson(rest);
+    extras.tree = tree;
+    return extras;
+}
+
+template <typename T, typename Decode>
+std::vector<T> listOf(dom::element e, const char* what, Decode decode) {
+    const dom::array array = arrayOf(e, what);
+    std::vector<T> out;
+    out.reserve(array.size());
+    for (dom::element element : array) out.push_back(decode(element));
+    return out;
+}
+
+ScanCacheContents decodePayload(dom::element root) {
+    const dom::object payload = objectOf(root, "payload");
     std::int64_t version = 1;
-    if (const Json* v = json::optional(payload, "version")) version = json::asInt64(*v, "version");
+    if (const auto v = optionalMember(payload, "version")) version = int64Of(*v, "version");
     if (version != 1 && version != 3) throw DecodingError("Unsupported cache version " + std::to_string(version) + ".");
 
     ScanCacheContents c;
-    c.findings = listFromJson<Finding>(arrayAt(payload, "findings"), findingFromJson);
-    c.summary = scanSummaryFromJson(json::require(payload, "summary"));
-    c.disk = diskInfoFromJson(json::require(payload, "disk"));
-    if (const Json* extras = json::optional(payload, "extras")) c.extras = scanExtrasFromJson(*extras);
-    if (const Json* storage = json::optional(payload, "storage")) c.storage = storageSnapshotFromJson(*storage);
-    if (const Json* apps = json::optional(payload, "apps")) {
-        if (!apps->is_array()) throw DecodingError("Expected to decode an array for \"apps\".");
-        c.apps = listFromJson<AppBundle>(*apps, appBundleFromJson);
+    c.findings = listOf<Finding>(member(payload, "findings"), "findings", findingOf);
+    c.summary = scanSummaryFromJson(toJsonValue(member(payload, "summary")));
+    c.disk = diskInfoFromJson(toJsonValue(member(payload, "disk")));
+    if (const auto extras = optionalMember(payload, "extras")) c.extras = extrasOf(*extras);
+    if (const auto storage = optionalMember(payload, "storage")) {
+        c.storage = storageSnapshotFromJson(toJsonValue(*storage));
     }
-    if (const Json* growth = json::optional(payload, "growth")) c.growth = growthFromJson(*growth);
-    if (const Json* inventory = json::optional(payload, "appInventory")) {
-        if (!inventory->is_array()) throw DecodingError("Expected to decode an array for \"appInventory\".");
-        c.appInventory = listFromJson<AppInfo>(*inventory, appInfoFromJson);
+    if (const auto apps = optionalMember(payload, "apps")) {
+        c.apps = listOf<AppBundle>(*apps, "apps", [](dom::element a) { return appBundleFromJson(toJsonValue(a)); });
     }
-    if (const Json* scanned = json::optional(payload, "scanned")) {
-        c.scanned = Date::fromReference(json::asDouble(*scanned, "scanned"));
+    if (const auto growth = optionalMember(payload, "growth")) c.growth = growthFromJson(toJsonValue(*growth));
+    if (const auto inventory = optionalMember(payload, "appInventory")) {
+        c.appInventory =
+            listOf<AppInfo>(*inventory, "appInventory", [](dom::element a) { return appInfoFromJson(toJsonValue(a)); });
+    }
+    if (const auto scanned = optionalMember(payload, "scanned")) {
+        c.scanned = Date::fromReference(doubleOf(*scanned, "scanned"));
     }
     return c;
 }
@@ -97,7 +246,10 @@ std::string ScanCache::encode(const ScanCacheContents& c) {
 
 std::optional<ScanCacheContents> ScanCache::decode(std::string_view text) {
     try {
-        return decodePayload(json::parse(text));
+        dom::parser parser;
+        dom::element root;
+        if (parser.parse(simdjson::padded_string(text)).get(root)) return std::nullopt;
+        return decodePayload(root);
     } catch (const std::exception&) {
         return std::nullopt;
     }

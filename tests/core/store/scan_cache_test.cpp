@@ -143,13 +143,17 @@ TEST(ScanCache, OptionalKeysMayBeMissingOrNullAndUnknownKeysAreIgnored) {
     j["extras"] = nullptr;
     j["scanned"] = nullptr;
     j["comment"] = "edited by hand";
+    j["findings"][1]["items"][0]["tag"] = nullptr;
+    j["findings"][0]["items"][0]["note"] = "ignored";
     const auto back = ScanCache::decode(json::dump(j));
     ASSERT_TRUE(back.has_value());
     EXPECT_TRUE(back->apps.empty());
     EXPECT_FALSE(back->growth.has_value());
     EXPECT_FALSE(back->extras.has_value());
     EXPECT_FALSE(back->scanned.has_value());
-    EXPECT_EQ(back->findings, full().findings);
+    auto expected = full().findings;
+    expected[1].items[0].tag.reset();
+    EXPECT_EQ(back->findings, expected);
     EXPECT_EQ(back->appInventory, full().appInventory);
 }
 
@@ -171,6 +175,14 @@ TEST(ScanCache, AnythingMalformedLoadsAsNothingAndLeavesTheFileAlone) {
         {"no findings", edited([](Json& j) { j.erase("findings"); })},
         {"no disk", edited([](Json& j) { j.erase("disk"); })},
         {"item locked as text", edited([](Json& j) { j["findings"][0]["items"][0]["locked"] = "no"; })},
+        {"item without path", edited([](Json& j) { j["findings"][0]["items"][0].erase("path"); })},
+        {"fractional item size", edited([](Json& j) { j["findings"][0]["items"][0]["bytes"] = 1.5; })},
+        {"item size past 64 bits", edited([](Json& j) { j["findings"][0]["items"][0]["bytes"] = UINT64_MAX; })},
+        {"negative inode", edited([](Json& j) { j["findings"][0]["items"][0]["inode"] = -1; })},
+        {"tag as a number", edited([](Json& j) { j["findings"][0]["items"][0]["tag"] = 1; })},
+        {"items as an object", edited([](Json& j) { j["findings"][0]["items"] = Json::object(); })},
+        {"tree node size as text", edited([](Json& j) { j["extras"]["tree"]["children"][0]["bytes"] = "1"; })},
+        {"odd kinds array", edited([](Json& j) { j["extras"]["kinds"].erase(0); })},
         {"unknown safety", edited([](Json& j) { j["findings"][0]["rule"]["safety"] = "maybe"; })},
         {"extras tree without children", edited([](Json& j) { j["extras"]["tree"].erase("children"); })},
         {"storage with unknown piece", edited([](Json& j) { j["storage"]["pieces"][0]["id"] = "photos"; })},
