@@ -41,6 +41,9 @@ struct Failed {
 };
 using Outcome = std::variant<Done, Failed>;
 
+// Coroutines here keep awaiters and their work in named locals: g++ 12 destroys some temporaries
+// of a co_await expression twice.
+
 // Values pushed from worker threads and awaited, one at a time, by a coroutine on the thread that
 // created the channel (which runs a Qt event loop).
 template <typename T>
@@ -243,7 +246,8 @@ QCoro::Task<CleanReport> report(const Cleaner::State& state, const std::vector<O
         if (done.entry) entries.push_back(*done.entry);
     }
     if (!entries.empty()) {
-        if (const auto error = co_await state.ledger->record(entries)) {
+        auto recording = state.ledger->record(entries);
+        if (const auto error = co_await recording) {
             for (const auto& e : entries) out.failures[e.original] = *error;
         }
     }
@@ -315,15 +319,20 @@ QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress p
     // Moves to the Trash, one at a time.
     for (const CleanItem* entry : moves) {
         tracker.start(entry->item);
-        Outcome outcome = co_await offMain(trashQueue(), [state, entry, batch] {
+        auto work = [state, entry, batch] {
             return moveOne(*state, entry->item, batch, state->gate.resolvedTarget(entry->item, entry->rule));
-        });
+        };
+        auto awaiter = offMain(trashQueue(), std::move(work));
+        Outcome outcome = co_await awaiter;
         tracker.finish(outcome);
         outcomes.push_back(std::move(outcome));
     }
 
-    co_await tracker.end();
-    co_return co_await report(*state, outcomes, batch, before);
+    auto ending = tracker.end();
+    co_await ending;
+    auto reporting = report(*state, outcomes, batch, before);
+    CleanReport result = co_await reporting;
+    co_return result;
 }
 
 QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUuid batch, Progress progress) const {
@@ -335,14 +344,19 @@ QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUui
     for (const auto& pick : picks) {
         tracker.start(pick.item);
         const PickedItem* entry = &pick;
-        Outcome outcome = co_await offMain(trashQueue(), [state, entry, batch] {
+        auto work = [state, entry, batch] {
             return moveOne(*state, entry->item, batch, state->gate.pickTarget(entry->item, entry->kind));
-        });
+        };
+        auto awaiter = offMain(trashQueue(), std::move(work));
+        Outcome outcome = co_await awaiter;
         tracker.finish(outcome);
         outcomes.push_back(std::move(outcome));
     }
-    co_await tracker.end();
-    co_return co_await report(*state, outcomes, batch, before);
+    auto ending = tracker.end();
+    co_await ending;
+    auto reporting = report(*state, outcomes, batch, before);
+    CleanReport result = co_await reporting;
+    co_return result;
 }
 
 std::string Cleaner::reason(const GateError& error, const std::string& name) {

@@ -170,34 +170,44 @@ std::int64_t UndoLedger::emptyNow(const QUuid& batch) {
     return total;
 }
 
+// Each operation takes its turn on the ledger's queue. The work and the awaiter are named
+// locals: g++ 12 destroys some temporaries of a co_await expression twice.
+template <typename F>
+static auto onQueue(DispatchQueue& queue, F work) -> QCoro::Task<std::invoke_result_t<F>> {
+    auto awaiter = offMain(queue, std::move(work));
+    auto result = co_await awaiter;
+    co_return result;
+}
+
 QCoro::Task<std::optional<std::string>> UndoLedger::record(std::vector<LedgerEntry> entries) {
-    co_return co_await offMain(*queue_, [this, entries = std::move(entries)] {
-        all_.insert(all_.end(), entries.begin(), entries.end());
+    auto work = [this, list = std::move(entries)] {
+        all_.insert(all_.end(), list.begin(), list.end());
         return save();
-    });
+    };
+    return onQueue(*queue_, std::move(work));
 }
 
 QCoro::Task<std::vector<LedgerEntry>> UndoLedger::entries(QUuid batch) {
-    co_return co_await offMain(*queue_, [this, batch] { return entriesNow(batch); });
+    return onQueue(*queue_, [this, batch] { return entriesNow(batch); });
 }
 
 QCoro::Task<RestoreReport> UndoLedger::restore(QUuid batch) {
-    co_return co_await offMain(*queue_, [this, batch] { return restoreNow(batch); });
+    return onQueue(*queue_, [this, batch] { return restoreNow(batch); });
 }
 
 QCoro::Task<std::int64_t> UndoLedger::emptyFromTrash(QUuid batch) {
-    co_return co_await offMain(*queue_, [this, batch] { return emptyNow(batch); });
+    return onQueue(*queue_, [this, batch] { return emptyNow(batch); });
 }
 
 QCoro::Task<std::optional<std::string>> UndoLedger::pruneExpired() {
-    co_return co_await offMain(*queue_, [this] {
+    return onQueue(*queue_, [this] {
         std::erase_if(all_, [&](const LedgerEntry& e) { return now_().since(e.date) > window_; });
         return save();
     });
 }
 
 QCoro::Task<std::vector<LedgerEntry>> UndoLedger::all() {
-    co_return co_await offMain(*queue_, [this] { return all_; });
+    return onQueue(*queue_, [this] { return all_; });
 }
 
 }  // namespace quillmoor
