@@ -42,7 +42,8 @@ std::string candidateName(const std::string& name, int n) {
         stem = name.substr(0, dot);
         ext = name.substr(dot);
     }
-    const std::string number = n == 1 ? std::string() : "." + std::to_string(n);
+    std::string number;
+    if (n != 1) number.append(".").append(std::to_string(n));
     const std::size_t room = nameMax - infoSuffix.size();
     if (stem.size() + number.size() + ext.size() > room) {
         if (ext.size() > room / 2) ext.clear();
@@ -87,7 +88,7 @@ std::optional<std::string> deviceTrash(const std::string& top, std::uint32_t uid
             if (isRealFolderOwnedBy(own, uid) && prepareTrashFolder(own, uid)) return own;
         }
     }
-    const std::string own = joinPath(top, ".Trash-" + std::to_string(uid));
+    const std::string own = joinPath(top, std::string(".Trash-").append(std::to_string(uid)));
     if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
     if (!isRealFolderOwnedBy(own, uid) || !prepareTrashFolder(own, uid)) return std::nullopt;
     return own;
@@ -254,7 +255,7 @@ bool Trash::isInTrash(const std::string& path) const {
     const std::string uid = std::to_string(uid_);
     for (std::size_t i = 1; i < pieces.size(); ++i) {
         if (pieces[i] != "files") continue;
-        if (pieces[i - 1] == ".Trash-" + uid) return true;
+        if (pieces[i - 1] == std::string(".Trash-").append(uid)) return true;
         if (i >= 2 && pieces[i - 1] == uid && pieces[i - 2] == ".Trash") return true;
     }
     return false;
