@@ -1,0 +1,68 @@
+#pragma once
+
+// The values a scan produces: rule hits, running counts, the final summary, the events the
+// walker streams, and the size figures of a volume.
+
+#include "core/scan/scan_extras.h"
+#include "core/support/date.h"
+#include "core/support/json.h"
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quillmoor {
+
+struct Hit {
+    std::string ruleID;
+    std::string path;        // absolute, as the walk reached it, no trailing "/"
+    std::int64_t bytes = 0;  // a folder's bytes include everything counted below it
+    std::uint64_t inode = 0;
+    Date modified;           // the path's own modification time
+    bool isDirectory = false;
+    bool operator==(const Hit&) const = default;
+};
+
+// Running totals since the scan began; they never decrease.
+struct ScanProgress {
+    std::int64_t files = 0;         // non-folder entries, each hard-linked file once
+    std::int64_t bytes = 0;         // allocated bytes of counted files and walked folders
+    std::int64_t inaccessible = 0;  // what the walk could not look at
+    bool operator==(const ScanProgress&) const = default;
+};
+
+struct ScanSummary {
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    std::int64_t inaccessible = 0;
+    double duration = 0;  // seconds, monotonic clock
+    bool operator==(const ScanSummary&) const = default;
+};
+
+struct DiskInfo {
+    std::int64_t total = 0;
+    std::int64_t available = 0;
+    bool operator==(const DiskInfo&) const = default;
+};
+
+// What the walker's stream delivers: batches, then one final batch and one finished event.
+struct ScanBatch {
+    std::vector<Hit> hits;
+    ScanProgress progress;
+};
+struct ScanFinished {
+    ScanSummary summary;
+    ScanExtras extras;
+};
+using ScanEvent = std::variant<ScanBatch, ScanFinished>;
+
+Json toJson(const Hit& hit);
+Json toJson(const ScanSummary& summary);
+Json toJson(const DiskInfo& disk);
+// Decoders throw DecodingError on a missing key or a wrong type.
+Hit hitFromJson(const Json& value);
+ScanSummary scanSummaryFromJson(const Json& value);
+DiskInfo diskInfoFromJson(const Json& value);
+
+}  // namespace quillmoor
