@@ -165,15 +165,19 @@ void UserDefaults::load() {
     }
     if (!damaged || mode_ != Mode::file) return;
     moveAside(file_, static_cast<std::int64_t>(Date::now().unix()));
-    if (!values_.empty()) saveLocked();
+    if (!values_.empty()) writeFile(encodeLocked());
 }
 
-void UserDefaults::saveLocked() const {
-    if (mode_ != Mode::file) return;
+std::string UserDefaults::encodeLocked() const {
     Json root = Json::object();
     for (const auto& [key, value] : values_) root[memberName(key)] = encode(value);
+    return json::dump(root);
+}
+
+void UserDefaults::writeFile(const std::string& text) const {
+    if (mode_ != Mode::file) return;
     if (!ensureFolder(std::string(parentPath(file_)))) return;
-    writeFileAtomically(file_, json::dump(root));
+    writeFileAtomically(file_, text);
 }
 
 std::optional<DefaultsValue> UserDefaults::value(std::string_view key) const {
@@ -239,16 +243,23 @@ void UserDefaults::remove(const std::string& key) {
 
 void UserDefaults::write(const std::string& key, std::optional<DefaultsValue> value) {
     {
-        std::lock_guard lock(mutex_);
-        const auto it = values_.find(key);
-        if (value) {
-            if (it != values_.end() && it->second == *value) return;
-            values_[key] = std::move(*value);
-        } else {
-            if (it == values_.end()) return;
-            values_.erase(it);
+        // Writers take turns so that the file ends with the newest values; readers only wait for
+        // the value lock, which is never held across the file write.
+        std::lock_guard turn(writeMutex_);
+        std::string text;
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = values_.find(key);
+            if (value) {
+                if (it != values_.end() && it->second == *value) return;
+                values_[key] = std::move(*value);
+            } else {
+                if (it == values_.end()) return;
+                values_.erase(it);
+            }
+            if (mode_ == Mode::file) text = encodeLocked();
         }
-        saveLocked();
+        writeFile(text);
     }
     emit changed(QString::fromStdString(key));
 }

@@ -115,12 +115,14 @@ private:
     enum class Mode { file, readOnly, memory };
     UserDefaults(std::string file, Mode mode);
     void load();
-    void saveLocked() const;
+    std::string encodeLocked() const;  // needs mutex_
+    void writeFile(const std::string& text) const;
     void write(const std::string& key, std::optional<DefaultsValue> value);
 
     std::string file_;
     Mode mode_;
-    mutable std::mutex mutex_;
+    std::mutex writeMutex_;     // one writer at a time, held across the file write
+    mutable std::mutex mutex_;  // guards values_; never held across a file-system call
     DefaultsValue::Dictionary values_;
 };
 
