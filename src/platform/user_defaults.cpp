@@ -72,7 +72,9 @@ Json encode(const DefaultsValue& value) {
 
 DefaultsValue decode(const Json& tagged) {
     if (!tagged.is_object() || tagged.size() != 1) throw DecodingError("Expected a one-member typed value.");
-    const auto& [type, v] = *tagged.items().begin();
+    const auto member = tagged.begin();
+    const std::string& type = member.key();
+    const Json& v = member.value();
     if (type == "bool") return json::asBool(v, "bool");
     if (type == "integer") return json::asInt64(v, "integer");
     if (type == "double") return doubleFromJson(v);
