@@ -1,8 +1,15 @@
 #include "core/scan/scan_types.h"
 
 #include "core/support/path_text.h"
+#include "platform/system_info.h"
 
 namespace quillmoor {
+
+DiskInfo DiskInfo::current(const std::string& path) {
+    const auto capacity = platform::volumeCapacity(path);
+    if (!capacity) return {};
+    return {capacity->total, capacity->available};
+}
 
 Json toJson(const Hit& hit) {
     Json out = Json::object();

@@ -43,6 +43,9 @@ struct ScanSummary {
 struct DiskInfo {
     std::int64_t total = 0;
     std::int64_t available = 0;
+    // The volume holding `path`; total 0 and available 0 when it cannot be queried. Blocks while
+    // the file system answers: call it off the GUI thread.
+    static DiskInfo current(const std::string& path);
     bool operator==(const DiskInfo&) const = default;
 };
 
