@@ -90,6 +90,10 @@ ScanSummary summaryOf(const std::string& root, int jobs) {
     walker.jobLimit = jobs;
     const auto outcome = runScan(walker);
     EXPECT_TRUE(outcome.finished);
+    // The size tree's root holds the same total, however the jobs were split.
+    if (outcome.finished) {
+        EXPECT_EQ(outcome.finished->extras.tree.bytes, outcome.finished->summary.bytes);
+    }
     return outcome.finished ? outcome.finished->summary : ScanSummary{};
 }
 
