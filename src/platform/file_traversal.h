@@ -35,16 +35,16 @@ public:
 
     struct Entry {
         Info info = Info::other;
-        int level = 0;           // 0 = the root, 1 = its entries, ...
-        std::string_view path;   // root + "/" + ... + name
-        std::string_view name;   // bytes after the last "/" of path
+        int level = 0;          // 0 = the root, 1 = its entries, ...
+        std::string_view path;  // root + "/" + ... + name
+        std::string_view name;  // bytes after the last "/" of path
         std::uint64_t dev = 0;
         std::uint64_t ino = 0;
         std::uint64_t nlink = 0;
         std::int64_t allocated = 0;  // st_blocks * 512
         timespec modified{};
-        bool dataless = false;   // contents not on the disk (never on Linux)
-        int error = 0;           // errno of noStatus / directoryUnreadable
+        bool dataless = false;  // contents not on the disk (never on Linux)
+        int error = 0;          // errno of noStatus / directoryUnreadable
     };
 
     FileTraversal(std::string root, bool followRoot);

@@ -26,6 +26,8 @@ std::optional<VolumeCapacity> volumeCapacity(const std::string& path) {
     return capacity;
 }
 
-bool fullDiskAccessGranted(const std::string&) { return true; }
+bool fullDiskAccessGranted(const std::string&) {
+    return true;
+}
 
 }  // namespace quillmoor::platform

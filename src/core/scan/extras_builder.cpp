@@ -16,7 +16,8 @@ std::string parentOf(std::string_view path) {
 }
 
 // True when `path` itself, or an ancestor longer than `root`, is a key of `set`.
-bool inside(const std::unordered_map<std::string, std::int64_t>& set, const std::string& path, const std::string& root) {
+bool inside(const std::unordered_map<std::string, std::int64_t>& set, const std::string& path,
+            const std::string& root) {
     std::string p = path;
     while (p.size() > root.size()) {
         if (set.contains(p)) return true;
@@ -43,8 +44,9 @@ SizeNode buildNode(const std::string& path, const std::unordered_map<std::string
 }  // namespace
 
 void sortBySize(std::vector<BigFile>& files) {
-    std::sort(files.begin(), files.end(),
-              [](const BigFile& a, const BigFile& b) { return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path; });
+    std::sort(files.begin(), files.end(), [](const BigFile& a, const BigFile& b) {
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
+    });
 }
 
 void ExtrasBuilder::merge(const JobCollector& collector, const std::string& path) {

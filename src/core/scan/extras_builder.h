@@ -6,13 +6,13 @@
 //
 // Not thread-safe: the walker keeps it behind its extras lock.
 
-#include "core/scan/job_collector.h"
-#include "core/scan/scan_extras.h"
-
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "core/scan/job_collector.h"
+#include "core/scan/scan_extras.h"
 
 namespace quillmoor {
 

@@ -1,14 +1,16 @@
 #include "core/scan/full_disk_access_probe.h"
 
-#include "platform/system_info.h"
-
 #include <dirent.h>
 
 #include <cerrno>
 
+#include "platform/system_info.h"
+
 namespace quillmoor {
 
-bool FullDiskAccessProbe::granted(const std::string& home) { return platform::fullDiskAccessGranted(home); }
+bool FullDiskAccessProbe::granted(const std::string& home) {
+    return platform::fullDiskAccessGranted(home);
+}
 
 bool FullDiskAccessProbe::probe(const std::string& home, const OpenFolder& open) {
     for (const auto probe : probes) {

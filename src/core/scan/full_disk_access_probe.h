@@ -13,7 +13,8 @@ namespace quillmoor {
 
 struct FullDiskAccessProbe {
     // Folders below the home folder tried in this order.
-    static constexpr std::array<std::string_view, 4> probes{"Library/Safari", "Library/Mail", "Library/Messages", "Library/Cookies"};
+    static constexpr std::array<std::string_view, 4> probes{"Library/Safari", "Library/Mail", "Library/Messages",
+                                                            "Library/Cookies"};
 
     static bool granted(const std::string& home);
 

@@ -6,7 +6,9 @@ namespace quillmoor {
 
 namespace {
 
-bool isInstallerName(std::string_view name) { return name.starts_with("Install macOS") && name.ends_with(".app"); }
+bool isInstallerName(std::string_view name) {
+    return name.starts_with("Install macOS") && name.ends_with(".app");
+}
 
 std::string_view nameOf(std::string_view path) {
     const auto slash = path.rfind('/');
@@ -76,7 +78,8 @@ JobCollector::Frame JobCollector::makeFrame(const Frame& parent, std::string_vie
     return f;
 }
 
-JobCollector::JobCollector(int jobDepth, std::string_view relativePath, int treeDepth) : depth(jobDepth), maxDepth(treeDepth) {
+JobCollector::JobCollector(int jobDepth, std::string_view relativePath, int treeDepth)
+    : depth(jobDepth), maxDepth(treeDepth) {
     auto pieces = pathComponents(relativePath);
     if (!pieces.empty()) pieces.pop_back();
     int k = 1;
@@ -142,7 +145,8 @@ void JobCollector::leave(int level, std::string_view path) {
         p.bytes += f.bytes;
         p.kinds.add(f.kinds);
     }
-    if (depth + level <= maxDepth && (level == 0 || f.bytes >= sizeTreeThreshold)) tree.push_back({std::string(path), f.bytes});
+    if (depth + level <= maxDepth && (level == 0 || f.bytes >= sizeTreeThreshold))
+        tree.push_back({std::string(path), f.bytes});
     if (f.isProject) {
         projects.resize(std::min(projects.size(), f.projectMark));
         projects.push_back({std::string(path), f.bytes});

@@ -9,8 +9,6 @@
 // A value owned by one job's walk; not thread-safe. Paths and names are exact bytes; strings are
 // only made for what is recorded.
 
-#include "core/scan/scan_extras.h"
-
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -19,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/scan/scan_extras.h"
 
 namespace quillmoor {
 

@@ -50,9 +50,12 @@ Hit hitFromJson(const Json& v) {
 }
 
 ScanSummary scanSummaryFromJson(const Json& v) {
-    return {json::int64At(v, "files"), json::int64At(v, "bytes"), json::int64At(v, "inaccessible"), json::doubleAt(v, "duration")};
+    return {json::int64At(v, "files"), json::int64At(v, "bytes"), json::int64At(v, "inaccessible"),
+            json::doubleAt(v, "duration")};
 }
 
-DiskInfo diskInfoFromJson(const Json& v) { return {json::int64At(v, "total"), json::int64At(v, "available")}; }
+DiskInfo diskInfoFromJson(const Json& v) {
+    return {json::int64At(v, "total"), json::int64At(v, "available")};
+}
 
 }  // namespace quillmoor

@@ -1,9 +1,9 @@
 #include "core/scan/size_tree_loader.h"
 
-#include "core/scan/walker.h"
-
 #include <algorithm>
 #include <chrono>
+
+#include "core/scan/walker.h"
 
 namespace quillmoor {
 
@@ -15,7 +15,8 @@ bool SizeTreeLoader::refuses(const std::string& path) {
     return lower == "/system" || lower.starts_with("/system/");
 }
 
-QCoro::Task<SizeNode> SizeTreeLoader::subtree(std::string at, int depth, std::string protectedHome, QualityOfService priority) {
+QCoro::Task<SizeNode> SizeTreeLoader::subtree(std::string at, int depth, std::string protectedHome,
+                                              QualityOfService priority) {
     const SizeNode empty{at, 0, {}};
     if (refuses(at)) co_return empty;
 

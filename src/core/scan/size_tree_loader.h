@@ -8,18 +8,18 @@
 // children). Destroying the awaiting coroutine cancels the walk. Await from a thread with a Qt
 // event loop.
 
+#include <QCoro/QCoroTask>
+#include <string>
+
 #include "core/scan/scan_extras.h"
 #include "core/support/dispatch_queue.h"
-
-#include <QCoro/QCoroTask>
-
-#include <string>
 
 namespace quillmoor {
 
 struct SizeTreeLoader {
     // `depth`: how many levels below the folder the tree records (0 is the folder itself).
-    static QCoro::Task<SizeNode> subtree(std::string at, int depth, std::string protectedHome, QualityOfService priority);
+    static QCoro::Task<SizeNode> subtree(std::string at, int depth, std::string protectedHome,
+                                         QualityOfService priority);
     // True when subtree() answers the empty node without walking.
     static bool refuses(const std::string& path);
 };

@@ -1,14 +1,5 @@
 #include "core/scan/walker.h"
 
-#include "core/scan/extras_builder.h"
-#include "core/scan/full_disk_access_probe.h"
-#include "core/scan/job_collector.h"
-#include "core/support/dispatch_timer.h"
-#include "core/support/locked.h"
-#include "core/support/path_text.h"
-#include "platform/file_traversal.h"
-#include "platform/system_info.h"
-
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -22,6 +13,15 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+
+#include "core/scan/extras_builder.h"
+#include "core/scan/full_disk_access_probe.h"
+#include "core/scan/job_collector.h"
+#include "core/support/dispatch_timer.h"
+#include "core/support/locked.h"
+#include "core/support/path_text.h"
+#include "platform/file_traversal.h"
+#include "platform/system_info.h"
 
 namespace quillmoor {
 
@@ -270,7 +270,7 @@ std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
     std::vector<Hit> hits;
     std::vector<Job> children;
     std::optional<OpenHit> open;
-    std::optional<int> stop;
+    int stop = -1;  // the level below which nothing is matched; -1: none
     std::uint64_t counter = 0;
     std::string absolute;  // reused for the matcher's filter check
 
@@ -279,7 +279,8 @@ std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
             c.progress.files += files;
             c.progress.bytes += bytes;
             c.progress.inaccessible += inaccessible;
-            c.pending.insert(c.pending.end(), std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()));
+            c.pending.insert(c.pending.end(), std::make_move_iterator(hits.begin()),
+                             std::make_move_iterator(hits.end()));
         });
         files = bytes = inaccessible = 0;
         hits.clear();
@@ -298,12 +299,12 @@ std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
     }
 
     const auto closeAt = [&](int level) {
-        if (stop && *stop == level) {
+        if (stop == level) {
             if (open) {
                 hits.push_back(std::move(*open).hit());
                 open.reset();
             }
-            stop.reset();
+            stop = -1;
         }
     };
     const auto relativeOf = [&](std::string_view path) { return path.substr(prefix); };
@@ -312,81 +313,83 @@ std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
         if (!signOfLife(lease)) return {};
         bool handedOff = false;
         switch (e->info) {
-        case Info::directory: {
-            if (e->dataless || ctx.gated.contains({e->dev, e->ino})) {
-                collector.noteProjectMarker(e->level, e->name);
-                traversal.skip();
-                inaccessible += 1;
-            } else if (!ctx.excluded.empty() && ctx.excluded.contains(std::string(e->path))) {
-                collector.noteProjectMarker(e->level, e->name);
-                traversal.skip();
-            } else if (split && e->level == 1 && !open && e->dev == ctx.rootDev) {
-                collector.noteProjectMarker(1, e->name);
-                traversal.skip();
-                children.push_back(Job{std::string(e->path), job.depth + 1});
-                handedOff = true;
-            } else {
-                const std::int64_t size = e->allocated;
-                bytes += size;
-                collector.enter(e->level, e->path, size, e->modified);
-                if (open) {
-                    open->bytes += size;
-                } else if (!stop && e->path.size() > prefix) {
-                    const std::string_view rel = relativeOf(e->path);
-                    if (!w.matcher.mayMatchBelow(rel)) {
-                        stop = e->level;
-                    } else {
-                        absolute.assign(e->path);
-                        if (const Rule* rule = w.matcher.match(rel, absolute, true)) {
-                            open = OpenHit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified)};
+            case Info::directory: {
+                if (e->dataless || ctx.gated.contains({e->dev, e->ino})) {
+                    collector.noteProjectMarker(e->level, e->name);
+                    traversal.skip();
+                    inaccessible += 1;
+                } else if (!ctx.excluded.empty() && ctx.excluded.contains(std::string(e->path))) {
+                    collector.noteProjectMarker(e->level, e->name);
+                    traversal.skip();
+                } else if (split && e->level == 1 && !open && e->dev == ctx.rootDev) {
+                    collector.noteProjectMarker(1, e->name);
+                    traversal.skip();
+                    children.push_back(Job{std::string(e->path), job.depth + 1});
+                    handedOff = true;
+                } else {
+                    const std::int64_t size = e->allocated;
+                    bytes += size;
+                    collector.enter(e->level, e->path, size, e->modified);
+                    if (open) {
+                        open->bytes += size;
+                    } else if (stop < 0 && e->path.size() > prefix) {
+                        const std::string_view rel = relativeOf(e->path);
+                        if (!w.matcher.mayMatchBelow(rel)) {
                             stop = e->level;
+                        } else {
+                            absolute.assign(e->path);
+                            if (const Rule* rule = w.matcher.match(rel, absolute, true)) {
+                                open = OpenHit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified)};
+                                stop = e->level;
+                            }
                         }
                     }
                 }
+                break;
             }
-            break;
-        }
-        case Info::directoryPost:
-            closeAt(e->level);
-            collector.leave(e->level, e->path);
-            break;
-        case Info::directoryUnreadable:
-            inaccessible += 1;
-            closeAt(e->level);
-            collector.leave(e->level, e->path);
-            break;
-        case Info::noStatus:
-            inaccessible += 1;
-            break;
-        case Info::regular:
-        case Info::symlink:
-        case Info::other: {
-            if (e->nlink >= 2) {
-                const bool first = ctx.seenLinks.withLock([&](Walker::FileKeySet& seen) { return seen.insert({e->dev, e->ino}).second; });
-                if (!first) break;
-            }
-            const std::int64_t size = e->allocated;
-            files += 1;
-            bytes += size;
-            const bool regular = e->info == Info::regular;
-            if (collector.hasOpenFrame()) {
-                collector.addBytes(size);
-                collector.noteProjectMarker(e->level, e->name);
-                if (regular) collector.noteFile(e->name, e->path, size, e->modified);
-            }
-            if (open) {
-                open->bytes += size;
-            } else if (regular && !stop && e->path.size() > prefix) {
-                const std::string_view rel = relativeOf(e->path);
-                if (w.matcher.mayMatchBelow(rel)) {
-                    absolute.assign(e->path);
-                    if (const Rule* rule = w.matcher.match(rel, absolute, false)) {
-                        hits.push_back(Hit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified), false});
+            case Info::directoryPost:
+                closeAt(e->level);
+                collector.leave(e->level, e->path);
+                break;
+            case Info::directoryUnreadable:
+                inaccessible += 1;
+                closeAt(e->level);
+                collector.leave(e->level, e->path);
+                break;
+            case Info::noStatus:
+                inaccessible += 1;
+                break;
+            case Info::regular:
+            case Info::symlink:
+            case Info::other: {
+                if (e->nlink >= 2) {
+                    const bool first = ctx.seenLinks.withLock([&](Walker::FileKeySet& seen) {
+                        return seen.insert({e->dev, e->ino}).second;
+                    });
+                    if (!first) break;
+                }
+                const std::int64_t size = e->allocated;
+                files += 1;
+                bytes += size;
+                const bool regular = e->info == Info::regular;
+                if (collector.hasOpenFrame()) {
+                    collector.addBytes(size);
+                    collector.noteProjectMarker(e->level, e->name);
+                    if (regular) collector.noteFile(e->name, e->path, size, e->modified);
+                }
+                if (open) {
+                    open->bytes += size;
+                } else if (regular && stop < 0 && e->path.size() > prefix) {
+                    const std::string_view rel = relativeOf(e->path);
+                    if (w.matcher.mayMatchBelow(rel)) {
+                        absolute.assign(e->path);
+                        if (const Rule* rule = w.matcher.match(rel, absolute, false)) {
+                            hits.push_back(Hit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified), false});
+                        }
                     }
                 }
+                break;
             }
-            break;
-        }
         }
         if (handedOff) continue;
         if (++counter % handOverEvery == 0) {
@@ -430,9 +433,14 @@ Walker::Walker(std::string rootPath, RuleMatcher rules, std::chrono::nanoseconds
     : root(std::move(rootPath)), matcher(std::move(rules)), batchInterval(interval), protectedHome(currentHome()) {}
 
 const std::vector<std::string_view>& Walker::splitDeeper() {
-    static const std::vector<std::string_view> list{
-        "Library/Caches", "Library/Application Support", "Library/Containers", "Library/Group Containers",
-        ".cache",         ".local/share",                ".config",            ".var/app"};
+    static const std::vector<std::string_view> list{"Library/Caches",
+                                                    "Library/Application Support",
+                                                    "Library/Containers",
+                                                    "Library/Group Containers",
+                                                    ".cache",
+                                                    ".local/share",
+                                                    ".config",
+                                                    ".var/app"};
     return list;
 }
 
@@ -446,7 +454,8 @@ DispatchQueue& Walker::jobQueue(QualityOfService qos) {
 
 DispatchQueue& Walker::timerQueue(QualityOfService qos) {
     static DispatchQueue normal("quillmoor.walker.timer", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
-    static DispatchQueue utility("quillmoor.walker.timer.utility", DispatchQueue::Kind::serial, QualityOfService::utility);
+    static DispatchQueue utility("quillmoor.walker.timer.utility", DispatchQueue::Kind::serial,
+                                 QualityOfService::utility);
     return qos == QualityOfService::utility ? utility : normal;
 }
 

@@ -17,17 +17,17 @@
 // Dropping the stream (or cancel() on it) cancels the scan: no further job starts and running
 // jobs stop at their next check. A Walker is a plain value; every scan() is independent.
 
-#include "core/rules/rule_matcher.h"
-#include "core/scan/scan_types.h"
-#include "core/support/async_stream.h"
-#include "core/support/dispatch_queue.h"
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "core/rules/rule_matcher.h"
+#include "core/scan/scan_types.h"
+#include "core/support/async_stream.h"
+#include "core/support/dispatch_queue.h"
 
 namespace quillmoor {
 
@@ -39,7 +39,9 @@ public:
         bool operator==(const FileKey&) const = default;
     };
     struct FileKeyHash {
-        std::size_t operator()(const FileKey& k) const noexcept { return std::hash<std::uint64_t>()(k.dev * 0x9E3779B97F4A7C15ull ^ k.ino); }
+        std::size_t operator()(const FileKey& k) const noexcept {
+            return std::hash<std::uint64_t>()(k.dev * 0x9E3779B97F4A7C15ull ^ k.ino);
+        }
     };
     using FileKeySet = std::unordered_set<FileKey, FileKeyHash>;
 

@@ -19,7 +19,6 @@
 
 #include <QMetaObject>
 #include <QObject>
-
 #include <condition_variable>
 #include <coroutine>
 #include <deque>

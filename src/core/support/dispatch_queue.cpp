@@ -50,7 +50,8 @@ void DispatchQueue::applyToCurrentThread(QualityOfService qos) {
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     const bool utility = qos == QualityOfService::utility;
     ::setpriority(PRIO_PROCESS, tid, utility ? 10 : 0);
-    const int ioprio = utility ? (ioprioClassIdle << ioprioClassShift) : (ioprioClassBestEffort << ioprioClassShift) | 4;
+    const int ioprio =
+        utility ? (ioprioClassIdle << ioprioClassShift) : (ioprioClassBestEffort << ioprioClassShift) | 4;
     ::syscall(SYS_ioprio_set, ioprioWhoProcess, static_cast<int>(tid), ioprio);
 }
 

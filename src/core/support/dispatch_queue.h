@@ -57,9 +57,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable drained_;
     std::deque<std::function<void()>> pending_;
-    std::size_t threads_ = 0;   // live worker threads
-    std::size_t idle_ = 0;      // of which waiting for work
-    std::size_t running_ = 0;   // items being run
+    std::size_t threads_ = 0;  // live worker threads
+    std::size_t idle_ = 0;     // of which waiting for work
+    std::size_t running_ = 0;  // items being run
     bool stopping_ = false;
 };
 

@@ -8,7 +8,9 @@ DispatchTimer::DispatchTimer(DispatchQueue& queue, std::chrono::nanoseconds peri
       handler_(std::make_shared<std::function<void()>>(std::move(handler))),
       thread_([this] { loop(); }) {}
 
-DispatchTimer::~DispatchTimer() { cancel(); }
+DispatchTimer::~DispatchTimer() {
+    cancel();
+}
 
 void DispatchTimer::cancel() {
     {

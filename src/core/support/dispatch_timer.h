@@ -7,8 +7,6 @@
 // cancel() (also done by the destructor) stops further fires and releases the handler; a fire
 // already handed to the queue may still run. Call it from any thread except the timer's own.
 
-#include "core/support/dispatch_queue.h"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "core/support/dispatch_queue.h"
 
 namespace quillmoor {
 

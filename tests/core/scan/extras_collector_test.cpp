@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "core/scan/extras_builder.h"
 #include "core/scan/job_collector.h"
-
-#include <gtest/gtest.h>
 
 namespace quillmoor {
 namespace {
@@ -19,11 +19,16 @@ void file(JobCollector& c, int level, const std::string& path, std::int64_t byte
 
 TEST(FileKind, ByName) {
     const std::pair<const char*, FileKind> cases[] = {
-        {"Movie.MOV", FileKind::video},        {"archive.tar.gz", FileKind::archive},
-        {".zip", FileKind::other},             {"README", FileKind::other},
-        {"trailing.", FileKind::other},        {"x.abcdefghi", FileKind::other},
-        {"Install macOS Sonoma.app", FileKind::installer}, {"install macOS Sonoma.app", FileKind::other},
-        {"photo.JpEg", FileKind::image},       {"notes.md", FileKind::document},
+        {"Movie.MOV", FileKind::video},
+        {"archive.tar.gz", FileKind::archive},
+        {".zip", FileKind::other},
+        {"README", FileKind::other},
+        {"trailing.", FileKind::other},
+        {"x.abcdefghi", FileKind::other},
+        {"Install macOS Sonoma.app", FileKind::installer},
+        {"install macOS Sonoma.app", FileKind::other},
+        {"photo.JpEg", FileKind::image},
+        {"notes.md", FileKind::document},
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(fileKindOf(name), kind) << name;
 }

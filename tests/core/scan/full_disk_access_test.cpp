@@ -1,13 +1,12 @@
-#include "core/scan/full_disk_access_probe.h"
-#include "core/scan/walker.h"
-#include "support/temp_dir.h"
-
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <map>
+
+#include "core/scan/full_disk_access_probe.h"
+#include "core/scan/walker.h"
+#include "support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {
@@ -18,9 +17,9 @@ TEST(FullDiskAccessProbe, FirstExistingProbeDecides) {
         bool granted;
     };
     const Case cases[] = {
-        {{{"Library/Mail", 0}}, true},                                    // Safari missing, Mail readable
-        {{{"Library/Safari", EPERM}, {"Library/Mail", 0}}, false},        // Safari present but unreadable
-        {{}, false},                                                      // none present
+        {{{"Library/Mail", 0}}, true},                              // Safari missing, Mail readable
+        {{{"Library/Safari", EPERM}, {"Library/Mail", 0}}, false},  // Safari present but unreadable
+        {{}, false},                                                // none present
         {{{"Library/Cookies", 0}}, true},
         {{{"Library/Messages", EACCES}, {"Library/Cookies", 0}}, false},
     };
@@ -65,10 +64,9 @@ TEST(Walker, PromptGatedFoldersWithoutAccess) {
     ASSERT_EQ(::symlink((home / "elsewhere").c_str(), (home / "Desktop").c_str()), 0);  // a link is no folder
 
     const auto gated = Walker::promptGated(home.path(), false);
-    const Walker::FileKeySet expected{keyOf(home / "Documents"), keyOf(home / "Downloads"),
-                                      keyOf(home / "Library/Caches/com.apple.Safari"),
-                                      keyOf(home / "Library/Containers/com.example.app"),
-                                      keyOf(home / "Library/Group Containers/group.x")};
+    const Walker::FileKeySet expected{
+        keyOf(home / "Documents"), keyOf(home / "Downloads"), keyOf(home / "Library/Caches/com.apple.Safari"),
+        keyOf(home / "Library/Containers/com.example.app"), keyOf(home / "Library/Group Containers/group.x")};
     EXPECT_EQ(gated, expected);
     EXPECT_TRUE(Walker::promptGated(home.path(), true).empty());
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/rules/rule_matcher.h"
-#include "core/scan/walker.h"
-
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/rules/rule_matcher.h"
+#include "core/scan/walker.h"
 
 namespace quillmoor::test {
 

@@ -1,12 +1,12 @@
 #include "core/scan/size_tree_loader.h"
-#include "support/temp_dir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoro/QCoroTask>
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {

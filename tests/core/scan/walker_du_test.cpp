@@ -2,19 +2,18 @@
 // unprivileged user (re-executed in a child when the tests run as root) so that the unreadable
 // folder really is unreadable.
 
-#include "scan_test_support.h"
-#include "support/temp_dir.h"
-
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
 #include <string>
+
+#include "scan_test_support.h"
+#include "support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {
@@ -29,7 +28,9 @@ void writeBytes(const std::string& path, std::size_t size) {
     ::close(fd);
 }
 
-void makeDir(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
+void makeDir(const std::string& path) {
+    ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+}
 
 // The fixture: hard links across jobs and within one, symbolic links (to a folder, to "/",
 // dangling, a loop, to a file), an unreadable folder, a sparse file, an empty folder, names that
@@ -81,7 +82,8 @@ void buildFixture(const std::string& root) {
 
 std::int64_t findCount(const std::string& root) {
     // Non-folders, each inode once.
-    const auto out = commandOutput("find '" + root + "' -xdev ! -type d -printf '%D:%i\\n' 2>/dev/null | sort -u | wc -l");
+    const auto out =
+        commandOutput("find '" + root + "' -xdev ! -type d -printf '%D:%i\\n' 2>/dev/null | sort -u | wc -l");
     return std::stoll(out);
 }
 

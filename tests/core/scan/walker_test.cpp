@@ -1,6 +1,3 @@
-#include "scan_test_support.h"
-#include "support/temp_dir.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "scan_test_support.h"
+#include "support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {
@@ -70,8 +70,8 @@ TEST(Walker, MatchedFolderSumsItsSubtreeIntoOneHitAndFilesHitOnTheirOwn) {
     dir.write("big.dat", target);
     ASSERT_EQ(::symlink((dir / "big.dat").c_str(), (dir / "notes/link.log").c_str()), 0);
 
-    const auto outcome = runScan(makeWalker(dir.path(), {makeRule("appCaches", {"Library/Caches/com.example"}),
-                                                         makeRule("logs", {"**/*.log"})}));
+    const auto outcome = runScan(makeWalker(
+        dir.path(), {makeRule("appCaches", {"Library/Caches/com.example"}), makeRule("logs", {"**/*.log"})}));
     expectStreamContract(outcome);
     const auto hits = outcome.hits();
 
@@ -86,7 +86,7 @@ TEST(Walker, MatchedFolderSumsItsSubtreeIntoOneHitAndFilesHitOnTheirOwn) {
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(file->isDirectory);
     EXPECT_EQ(file->bytes, allocatedSize(dir / "notes/x.log"));
-    EXPECT_NE(hitAt(hits, dir / "y.log"), nullptr);  // directly in the root: one component
+    EXPECT_NE(hitAt(hits, dir / "y.log"), nullptr);           // directly in the root: one component
     EXPECT_EQ(hitAt(hits, dir / "notes/link.log"), nullptr);  // links are counted, never matched
     EXPECT_EQ(hits.size(), 3u);
     EXPECT_EQ(outcome.finished->summary.bytes, duBytes(dir.path()));
@@ -136,7 +136,8 @@ TEST(Walker, ExcludedFolderIsNeitherCountedNorInaccessible) {
     dir.write("skip/b", std::string(5000, 'b'));
     dir.write("skip/c", "c");
     Walker walker = makeWalker(dir.path());
-    walker.excluded = {dir / "skip/", dir.path(), "/", dir.path() + "/../" + std::filesystem::path(dir.path()).filename().string()};
+    walker.excluded = {dir / "skip/", dir.path(), "/",
+                       dir.path() + "/../" + std::filesystem::path(dir.path()).filename().string()};
     const auto outcome = runScan(walker);
     const auto& s = outcome.finished->summary;
     EXPECT_EQ(s.bytes, duBytes(dir.path()) - duBytes(dir / "skip"));

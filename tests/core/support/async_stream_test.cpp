@@ -1,15 +1,15 @@
 #include "core/support/async_stream.h"
-#include "core/support/dispatch_queue.h"
-#include "core/support/dispatch_timer.h"
-#include "support/temp_dir.h"
-
-#include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTask>
 #include <atomic>
 #include <future>
 #include <thread>
+
+#include "core/support/dispatch_queue.h"
+#include "core/support/dispatch_timer.h"
+#include "support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {
@@ -44,8 +44,18 @@ TEST(AsyncStream, TerminationRunsOnceWhenTheConsumerLeavesBeforeTheEnd) {
     };
     const Case cases[] = {
         {"drop", [](AsyncStream<int>& s, auto&) { auto gone = std::move(s); }, 1},
-        {"cancel twice", [](AsyncStream<int>& s, auto&) { s.cancel(); s.cancel(); }, 1},
-        {"finished first", [](AsyncStream<int>& s, auto& c) { c.finish(); s.cancel(); }, 0},
+        {"cancel twice",
+         [](AsyncStream<int>& s, auto&) {
+             s.cancel();
+             s.cancel();
+         },
+         1},
+        {"finished first",
+         [](AsyncStream<int>& s, auto& c) {
+             c.finish();
+             s.cancel();
+         },
+         0},
     };
     for (const auto& c : cases) {
         auto [stream, continuation] = AsyncStream<int>::make();
