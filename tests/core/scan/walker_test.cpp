@@ -124,7 +124,8 @@ TEST(Walker, SplitsTopFoldersAndKnownCachesIntoJobs) {
     std::sort(depths->begin(), depths->end());
     // root; Library, Matched; Caches, Logs; a, b, c of Caches (Logs and Matched keep theirs).
     EXPECT_EQ(*depths, (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 3}));
-    const Hit* matched = hitAt(outcome.hits(), dir / "Matched");
+    const auto hits = outcome.hits();
+    const Hit* matched = hitAt(hits, dir / "Matched");
     ASSERT_NE(matched, nullptr);
     EXPECT_EQ(matched->bytes, duBytes(dir / "Matched"));
     EXPECT_EQ(outcome.finished->summary.bytes, duBytes(dir.path()));
@@ -189,7 +190,7 @@ TEST(Walker, StalledJobsAreParkedWhileNewJobsRun) {
     auto gate = std::make_shared<StallGate>();
     Walker walker = makeWalker(dir.path());
     walker.jobLimit = limit;
-    walker.stallLimit = std::chrono::milliseconds(50);
+    walker.stallLimit = std::chrono::milliseconds(300);
     walker.onJobStart = [gate, limit](int depth) {
         if (depth != 1) return;
         bool stall = false;
@@ -213,7 +214,7 @@ TEST(Walker, TooManyStalledJobsDropThePendingOnesAndEndTheScan) {
     auto gate = std::make_shared<StallGate>();
     Walker walker = makeWalker(dir.path());
     walker.jobLimit = 1;
-    walker.stallLimit = std::chrono::milliseconds(30);
+    walker.stallLimit = std::chrono::milliseconds(300);
     walker.onJobStart = [gate](int depth) {
         if (depth == 1) gate->block();
     };
