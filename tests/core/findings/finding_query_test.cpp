@@ -106,6 +106,15 @@ TEST_F(FindingQueryTest, NameSortIsNumericCaseBlindAndStable) {
     EXPECT_EQ(ids(bySize.findings), (std::vector<std::string>{"r10", "r2", "zeta", "eta"}));
 }
 
+TEST_F(FindingQueryTest, NamesThatAreNotUTF8AreSearchedAndSortedAsShown) {
+    findings = {makeFinding("r", "Rule", Safety::safe,
+                            {makeItem("caf\xe9 2", 3), makeItem("caf\xe9 10", 2), makeItem("\xff\xfe", 1)})};
+    const auto found = run(FindingQuery::Filter::all, "CAF", FindingQuery::Sort::name);
+    ASSERT_EQ(found.findings.size(), 1u);
+    EXPECT_EQ(names(found.findings[0]), (std::vector<std::string>{"caf\xe9 2", "caf\xe9 10"}));
+    EXPECT_EQ(found.expand, (std::unordered_set<std::string>{"r"}));
+}
+
 TEST(RowExplanation, AddsWhatCleaningDoesUnlessSaid) {
     struct Case {
         CleanAction action;
