@@ -46,7 +46,9 @@ Json toJson(const Rule& rule) {
 RuleFilter ruleFilterFromJson(const Json& value) {
     if (!value.is_object()) throw DecodingError("Expected to decode a dictionary for \"filter\".");
     if (value.size() != 1) throw DecodingError("Invalid number of keys found, expected one.");
-    const auto& [key, payload] = *value.items().begin();
+    const auto entry = value.begin();
+    const std::string& key = entry.key();
+    const Json& payload = entry.value();
     if (key == "olderThan") return RuleFilter::olderThan(json::int64At(payload, "days"));
     if (key == "uninstalledApp") {
         if (!payload.is_object()) throw DecodingError("Expected to decode a dictionary for \"uninstalledApp\".");

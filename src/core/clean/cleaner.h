@@ -1,0 +1,87 @@
+#pragma once
+
+// The cleaner: deletes regenerable items, moves the others to the Trash, records every move in
+// the undo ledger and streams progress.
+//
+// Every item passes the safety gate right before it is touched, and the file operation then acts
+// through the opened parent folder, checking that the entry still has the device and inode the
+// gate saw (so a folder swapped for a link after the check cannot redirect it). Deletions run at
+// most four at a time on the concurrent queue "quillmoor.cleaner"; moves to the Trash run one by
+// one on the serial queue "quillmoor.cleaner.trash", after all deletions of the batch. A batch's
+// ledger entries are recorded in one call at its end. No per-item failure stops a batch.
+//
+// Cleaner is a cheap immutable value. clean/trashPicks are coroutines awaited on a thread with a
+// Qt event loop; the progress receiver is called on a sampler thread, never with a lock held, at
+// most once per 34 ms and only with the newest value, and exactly once with the final value
+// before the coroutine returns.
+
+#include <qcoro/qcorotask.h>
+
+#include <QUuid>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clean/clean_report.h"
+#include "core/clean/safety_gate.h"
+#include "core/clean/undo_ledger.h"
+#include "core/findings/pick.h"
+#include "platform/file_ops.h"
+#include "platform/trash.h"
+
+namespace quillmoor {
+
+class DispatchQueue;
+
+struct CleanItem {
+    FindingItem item;
+    Rule rule;
+};
+
+struct PickedItem {
+    FindingItem item;
+    PickKind kind = PickKind::userFile;
+};
+
+// The blocking file operations the cleaner performs on a gated target. Empty functions use the
+// platform's operations; tests inject failures through them.
+struct CleanerActions {
+    // Delete outright (a folder with its contents, on its own device).
+    std::function<std::optional<platform::FileError>(const GateTarget&)> remove;
+    // Move to the Trash; an empty `trashed` without error means moved, but no destination known.
+    std::function<platform::Trash::Moved(const GateTarget&)> moveToTrash;
+    // Delete an entry that lies inside the Trash, with its ".trashinfo".
+    std::function<std::optional<platform::FileError>(const GateTarget&)> deleteFromTrash;
+};
+
+class Cleaner {
+public:
+    using Progress = std::function<void(const CleanProgress&)>;
+
+    // `available` gives the available bytes of the volume being cleaned; callable from any thread.
+    Cleaner(SafetyGate gate, std::shared_ptr<UndoLedger> ledger, std::function<std::int64_t()> available,
+            platform::Trash trash = platform::Trash(), CleanerActions actions = CleanerActions());
+
+    // Cleans the items under a new batch id: deletions first (actions other than trash), then moves.
+    QCoro::Task<CleanReport> clean(std::vector<CleanItem> items, Progress progress = {}) const;
+    // Moves every pick to the Trash under the caller's batch id.
+    QCoro::Task<CleanReport> trashPicks(std::vector<PickedItem> picks, QUuid batch, Progress progress = {}) const;
+
+    // The sentence for a refusal; `name` is what the sentence calls the item.
+    static std::string reason(const GateError& error, const std::string& name);
+    // True for EPERM/EACCES, here or in any underlying error.
+    static bool isPermissionDenied(const platform::FileError& error);
+
+    static DispatchQueue& workQueue();   // "quillmoor.cleaner", concurrent
+    static DispatchQueue& trashQueue();  // "quillmoor.cleaner.trash", serial
+
+    struct State;
+
+private:
+    std::shared_ptr<const State> state_;
+};
+
+}  // namespace quillmoor

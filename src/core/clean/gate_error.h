@@ -1,0 +1,50 @@
+#pragma once
+
+// Why the safety gate refused to let an item be touched. A value: the cleaner records it per item
+// and goes on with the next one.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace quillmoor {
+
+struct GateError {
+    enum class Kind {
+        denied,            // a place the gate never touches; `detail` is the internal reason code
+        ownerRunning,      // the owning application is running; `detail` names it
+        outsideHome,       // not strictly inside the home folder, or not an absolute path
+        changedSinceScan,  // gone, replaced, changed type or modified after the scan
+        notActionable,     // not something its rule (or the pick) allows to be cleaned
+    };
+
+    Kind kind = Kind::notActionable;
+    std::string detail;
+
+    static GateError denied(std::string code) { return {Kind::denied, std::move(code)}; }
+    static GateError ownerRunning(std::string name) { return {Kind::ownerRunning, std::move(name)}; }
+    static GateError outsideHome() { return {Kind::outsideHome, {}}; }
+    static GateError changedSinceScan() { return {Kind::changedSinceScan, {}}; }
+    static GateError notActionable() { return {Kind::notActionable, {}}; }
+
+    bool operator==(const GateError&) const = default;
+};
+
+// A value or the gate's refusal.
+template <typename T>
+class GateResult {
+public:
+    GateResult(T value) : value_(std::move(value)) {}          // NOLINT(google-explicit-constructor)
+    GateResult(GateError error) : value_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+
+    bool ok() const { return value_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    const T& value() const { return std::get<0>(value_); }
+    T& value() { return std::get<0>(value_); }
+    const GateError& error() const { return std::get<1>(value_); }
+
+private:
+    std::variant<T, GateError> value_;
+};
+
+}  // namespace quillmoor

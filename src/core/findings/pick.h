@@ -1,0 +1,27 @@
+#pragma once
+
+// User picks: files and folders the user chose by hand (explore, large files, duplicates) and
+// applications to uninstall. A pick becomes a FindingItem so that it goes through the same gate,
+// cleaner and undo ledger as findings. The gate's pick checks (SafetyGate::pickPath,
+// SafetyGate::pickRefusal) are implemented beside this in pick.cpp.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/findings/finding.h"
+
+namespace quillmoor {
+
+enum class PickKind { userFile, appBundle };
+
+// The item for a picked path, from one lstat; nullopt when the path cannot be examined.
+// A folder named "X.app" (any case) is named "X". Bytes: the given size; when absent, 0 for a
+// folder and the allocated size (blocks x 512) for anything else.
+std::optional<FindingItem> pickItem(const std::string& path, std::optional<std::int64_t> bytes = std::nullopt);
+
+// "CFBundleIdentifier" of "<app>/Contents/Info.plist" (XML or binary), read without following
+// links and only from a regular file of at most 1 MiB; nullopt when unreadable or not a string.
+std::optional<std::string> bundleIdentifier(const std::string& appPath);
+
+}  // namespace quillmoor

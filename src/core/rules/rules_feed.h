@@ -1,0 +1,117 @@
+#pragma once
+
+// Keeps the rule book up to date from the maker's signed feed, without an application update.
+//
+// Start-up prefers a cached, verified book over the built-in one only when it is newer. Once 7 days
+// have passed since the server last answered, refreshIfDue() fetches "rules.json" (with the stored
+// entity tag as "If-None-Match") and then "rules.json.sig", verifies the signature (feed_signature.h)
+// and the book, stores the tag, and adopts the book only when it is newer than the one in force.
+// The small cache "feed.json" (in the folder given at creation) keeps "lastCheck", "etag", "file"
+// and "sig". Every failure is silent: the feed keeps the book it has.
+//
+// Thread-safe: the state sits behind one mutex, held only for a few field reads or writes (never
+// across a download or a file-system call); at most one check runs at a time. The feed must outlive
+// a running refreshIfDue(); production keeps its one feed for the life of the process.
+
+#include <QCoro/QCoroTask>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/backend/http_transport.h"
+#include "core/rules/feed_signature.h"
+#include "core/rules/rule_book.h"
+#include "core/support/date.h"
+#include "core/support/json.h"
+#include "core/support/locked.h"
+
+namespace quillmoor {
+
+// The feed's build settings.
+struct RulesConfig {
+    // The feed's base address: the configured address followed by "rules/v1/"; empty when none is
+    // configured.
+    static std::string baseURL();
+    // Base64 of the 32-byte Ed25519 public key; empty when none is configured.
+    static std::string publicKey();
+    static constexpr double checkInterval = 604'800.0;  // 7 days
+};
+
+struct RulesFeedError : std::exception {
+    enum class Kind { badSignature };
+    Kind kind = Kind::badSignature;
+    bool operator==(const RulesFeedError& other) const { return kind == other.kind; }
+    const char* what() const noexcept override { return "bad rules feed signature"; }
+};
+
+class RulesFeed {
+public:
+    // The signing label, shared with the publishing tool.
+    static constexpr std::string_view domain = feedSigningLabel;
+
+    struct Cache {
+        std::optional<Date> lastCheck;    // the last answer the server gave to the document request
+        std::optional<std::string> etag;  // tag of the last document that verified and decoded
+        std::optional<std::string> file;  // bytes of the adopted document
+        std::optional<std::string> sig;   // raw signature bytes of that document
+
+        Json toJson() const;
+        // Throws DecodingError for anything but an object whose present keys have the right types.
+        static Cache fromJson(const Json& json);
+        bool operator==(const Cache&) const = default;
+    };
+
+    // Never fails: reads "<dir>/feed.json" (a missing or unreadable file is an empty cache; one that
+    // does not decode is also moved aside) and picks the starting book. Nothing is created or written
+    // here. An empty `baseURL` or `publicKey` turns checking off: refreshIfDue() then returns at once.
+    RulesFeed(std::string dir, RuleBook bundled, std::string publicKey, std::string baseURL,
+              std::function<Date()> now = &Date::now, HttpTransport fetch = live());
+
+    // The production transport: Qt Network, "User-Agent" "Quillmoor", 30 s default time-out.
+    static HttpTransport live();
+    // The production cache folder: the support folder's "rules".
+    static std::string defaultFolder();
+
+    // The book in force. Cheap: a shared, immutable book.
+    std::shared_ptr<const RuleBook> current() const;
+
+    // Runs a check when one is due and none runs, and returns when it has finished; returns at once
+    // otherwise. Never fails.
+    QCoro::Task<void> refreshIfDue();
+
+    // Verifies `signature` over the label and `document` with `publicKey` (Base64) and reads the book.
+    // Throws RulesFeedError (key not usable, signature not valid), DecodingError or RuleBookError.
+    static RuleBook verify(std::string_view document, std::string_view signature, std::string_view publicKey);
+
+    // The cache as it stands (for tests and diagnostics).
+    Cache cache() const;
+    const std::string& file() const { return file_; }
+
+private:
+    struct State {
+        std::shared_ptr<const RuleBook> book;
+        Cache cache;
+        bool checking = false;
+    };
+    struct CheckResult {
+        Cache cache;
+        std::shared_ptr<const RuleBook> book;  // set only when a newer book was verified
+    };
+
+    QCoro::Task<CheckResult> check(Cache cache);
+    void save(const Cache& cache) const;
+    bool isDue(const Cache& cache) const;
+
+    std::string dir_;
+    std::string file_;
+    std::string publicKey_;
+    std::string baseURL_;
+    std::function<Date()> now_;
+    HttpTransport fetch_;
+    Locked<State> state_;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,96 @@
+#pragma once
+
+// File operations that act on an entry through an opened parent folder, never through a path the
+// kernel resolves again at the moment of acting.
+//
+// Every parent folder is opened component by component from "/" with O_NOFOLLOW, so a folder that
+// was swapped for a symbolic link after a check makes the operation fail instead of redirecting it.
+// Before acting, the entry's device and inode are compared with what the caller checked.
+// Deleting a folder stays on the folder's own file system: it never descends into a mount point.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmoor::platform {
+
+// A failed file operation: the errno value, one sentence for the user, and optionally the
+// lower-level error that caused it.
+struct FileError {
+    int code = 0;
+    std::string description;
+    std::shared_ptr<const FileError> underlying;
+
+    // "Couldn't <what> “<name>”: <strerror>." for errno `code`.
+    static FileError posix(int code, std::string_view what, std::string_view path);
+    // The same error wrapped as the cause of another one (`code`, `description`).
+    static FileError wrapping(int code, std::string description, FileError cause);
+};
+
+// What the entry must still be when it is acted on. Absent values are not compared.
+struct EntryIdentity {
+    std::optional<std::uint64_t> device;
+    std::optional<std::uint64_t> inode;
+};
+
+// An open file descriptor closed on destruction.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd();
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens an absolute folder path one component at a time from "/" without following any symbolic
+// link (O_PATH descriptor, usable as the folder argument of *at calls). Fails with ELOOP/ENOTDIR
+// when a component is a link or not a folder, EINVAL for "." or ".." components or a relative path.
+Fd openFolderNoFollow(const std::string& folder, FileError* error);
+
+// Resolves the folder with realpath first (it may be written through trusted links such as a
+// linked home folder), then opens the result as openFolderNoFollow does.
+Fd openResolvedFolder(const std::string& folder, FileError* error);
+
+// Opens `folder`, which must be `root` or lie inside it, creating missing folders below `root`
+// (mode 0777 less the umask) without following links below `root`. `root` itself is opened
+// normally. Fails with EINVAL when `folder` is not inside `root`.
+Fd openOrCreateFolderBelow(const std::string& root, const std::string& folder, FileError* error);
+
+// Compares an entry (fstatat without following a link) with `expected`. On success `stat` (when
+// given) receives its device, inode and mode; a mismatch fails with ESTALE.
+struct EntryStat {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    unsigned mode = 0;
+};
+std::optional<FileError> statEntryAt(int folderFd, const std::string& name, const EntryIdentity& expected,
+                                     EntryStat* stat, std::string_view pathForMessages);
+
+// Deletes `name` inside the open folder: a file or link with unlinkat, a folder with everything
+// inside it, staying on `device` (a mount point below is left alone and makes the delete fail
+// with EXDEV).
+std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std::uint64_t device,
+                                      std::string_view pathForMessages);
+
+// Deletes the entry at the absolute `path` (folders with their contents) after checking it is
+// still `expected`; the parent is opened with openResolvedFolder when `resolveParent`, else with
+// openFolderNoFollow.
+std::optional<FileError> removeItem(const std::string& path, const EntryIdentity& expected, bool resolveParent = false);
+
+}  // namespace quillmoor::platform

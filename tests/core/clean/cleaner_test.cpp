@@ -1,0 +1,212 @@
+#include "core/clean/cleaner.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "gate_fixture.h"
+
+namespace quillmoor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::makeRule;
+
+class CleanerTest : public ::testing::Test {
+protected:
+    Cleaner cleaner(CleanerActions actions = {}) {
+        return Cleaner(
+            f.gate(), ledger, [this] { return available.load(); }, trash, std::move(actions));
+    }
+    CleanItem entry(const std::string& relative, Rule rule) { return {f.item(relative), std::move(rule)}; }
+
+    test::GateFixture f;
+    platform::Trash trash{f.home + "/.local/share/Trash"};
+    std::shared_ptr<UndoLedger> ledger =
+        std::make_shared<UndoLedger>(f.dir / "support/ledger.json", 604800, &Date::now, trash, f.home);
+    std::atomic<std::int64_t> available{1000};
+};
+
+TEST_F(CleanerTest, DeletesMovesEmptiesAndRefusesInOneBatch) {
+    f.dir.write("home/.cache/app/blob", std::string(5000, 'c'));
+    f.dir.write("home/Downloads/old.iso", "iso");
+    f.dir.write("home/.local/share/Trash/files/junk", "j");
+    f.dir.write("home/.local/share/Trash/info/junk.trashinfo", "[Trash Info]\n");
+    f.dir.write("home/Documents/Old", "d");
+    f.dir.write("home/notes.txt", "n");
+    std::vector<CleanItem> items{
+        entry(".cache/app", makeRule({".cache/*"})),
+        entry("Downloads/old.iso", makeRule({"Downloads/*.iso"}, CleanAction::trash)),
+        entry(".local/share/Trash/files/junk", makeRule({".local/share/Trash/files/*"}, CleanAction::emptyTrash)),
+        entry("Documents/Old", makeRule({"Documents/*"})),
+        entry("notes.txt", makeRule({"*.txt"}, CleanAction::none)),
+        entry("vanished", makeRule({"*"})),
+    };
+    items[0].item.bytes = 100;
+    items[1].item.bytes = 20;
+    items[2].item.bytes = 3;
+
+    std::vector<CleanProgress> seen;
+    std::mutex mutex;
+    available = 1000;
+    auto task = cleaner().clean(items, [&](const CleanProgress& p) {
+        std::lock_guard lock(mutex);
+        seen.push_back(p);
+        available = 1200;
+    });
+    const CleanReport report = QCoro::waitFor(task);
+
+    EXPECT_EQ(report.deletedBytes, 100);
+    EXPECT_EQ(report.trashedBytes, 20);
+    EXPECT_EQ(report.emptiedBytes, 3);
+    EXPECT_EQ(report.measuredFreed, 200);
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{items[0].item.path, items[1].item.path, items[2].item.path}));
+    EXPECT_EQ(report.failures, (std::map<std::string, std::string>{
+                                   {items[3].item.path, "Protected location"},
+                                   {items[4].item.path, "Not something Quillmoor cleans"},
+                                   {items[5].item.path, "Changed since the scan \u2014 skipped"},
+                               }));
+    EXPECT_TRUE(report.permissionDenied.empty());
+    EXPECT_FALSE(fs::exists(f.home + "/.cache/app"));
+    EXPECT_FALSE(fs::exists(f.home + "/.local/share/Trash/info/junk.trashinfo"));
+    EXPECT_TRUE(fs::exists(f.home + "/Documents/Old"));
+
+    const auto entries = QCoro::waitFor(ledger->entries(report.batch));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].original, items[1].item.path);
+    EXPECT_EQ(entries[0].trashed, f.home + "/.local/share/Trash/files/old.iso");
+    EXPECT_EQ(entries[0].inode, LedgerEntry::inodeAt(entries[0].trashed));
+    EXPECT_EQ(entries[0].bytes, 20);
+
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().done, 0);
+    EXPECT_EQ(seen.back().done, 6);
+    EXPECT_EQ(seen.back().total, 6);
+    EXPECT_FALSE(seen.back().current);
+    EXPECT_EQ(seen.back().bytesCleaned, 123);
+    EXPECT_EQ(seen.back().bytesRemoved, 103);
+    EXPECT_EQ(seen.back().cleaned, report.cleanedIDs);
+
+    // Undo puts the moved item back.
+    const auto restored = QCoro::waitFor(ledger->restore(report.batch));
+    EXPECT_EQ(restored.restored.size(), 1u);
+    EXPECT_TRUE(fs::exists(items[1].item.path));
+}
+
+TEST_F(CleanerTest, EmptyBatchDeliversOneProgress) {
+    int calls = 0;
+    CleanProgress last(99);
+    available = 50;
+    const auto report = QCoro::waitFor(cleaner().clean({}, [&](const CleanProgress& p) {
+        ++calls;
+        last = p;
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(last, CleanProgress(0));
+    EXPECT_EQ(report.cleanedBytes(), 0);
+    EXPECT_EQ(report.measuredFreed, 0);
+    EXPECT_TRUE(report.failures.empty() && report.cleanedIDs.empty());
+}
+
+TEST_F(CleanerTest, AtMostFourDeletionsAtOnceAndMovesAfterAll) {
+    std::vector<CleanItem> items;
+    for (int i = 0; i < 5; ++i) {
+        f.dir.write("home/c/" + std::to_string(i), "x");
+        items.push_back(entry("c/" + std::to_string(i), makeRule({"c/*"})));
+    }
+    f.dir.write("home/t", "x");
+    items.insert(items.begin() + 2, entry("t", makeRule({"t"}, CleanAction::trash)));
+
+    std::atomic<int> running{0};
+    std::atomic<int> peak{0};
+    std::atomic<int> finished{0};
+    std::atomic<int> finishedAtMove{-1};
+    CleanerActions actions;
+    actions.remove = [&](const GateTarget&) -> std::optional<platform::FileError> {
+        const int now = ++running;
+        int expected = peak.load();
+        while (now > expected && !peak.compare_exchange_weak(expected, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        --running;
+        ++finished;
+        return std::nullopt;
+    };
+    actions.moveToTrash = [&](const GateTarget&) {
+        finishedAtMove = finished.load();
+        return platform::Trash::Moved{};  // moved, destination unknown
+    };
+    const auto report = QCoro::waitFor(cleaner(actions).clean(items));
+    EXPECT_EQ(peak.load(), 4);
+    EXPECT_EQ(finishedAtMove.load(), 5);
+    EXPECT_EQ(report.cleanedIDs.size(), 6u);
+    // A move without a known destination counts but cannot be undone.
+    EXPECT_EQ(report.trashedBytes, items[2].item.bytes);
+    EXPECT_TRUE(QCoro::waitFor(ledger->all()).empty());
+}
+
+TEST_F(CleanerTest, PermissionRefusalsOfMovesAreMarked) {
+    f.dir.write("home/a", "a");
+    f.dir.write("home/b", "b");
+    CleanerActions actions;
+    const auto refusal =
+        platform::FileError::wrapping(EIO, "Couldn't move it.", platform::FileError::posix(EACCES, "move", "/x"));
+    actions.moveToTrash = [&](const GateTarget&) { return platform::Trash::Moved{{}, refusal}; };
+    actions.remove = [&](const GateTarget&) { return std::optional(refusal); };
+    const auto report = QCoro::waitFor(
+        cleaner(actions).clean({entry("a", makeRule({"a"}, CleanAction::trash)), entry("b", makeRule({"b"}))}));
+    EXPECT_EQ(report.failures.size(), 2u);
+    EXPECT_EQ(report.failures.at(f.home + "/a"), "Couldn't move it.");
+    EXPECT_EQ(report.permissionDenied, std::set<std::string>{f.home + "/a"});
+    EXPECT_FALSE(Cleaner::isPermissionDenied(platform::FileError::posix(EROFS, "move", "/x")));
+}
+
+TEST_F(CleanerTest, ALedgerThatCannotBeSavedMakesEveryMoveAFailure) {
+    f.dir.write("blocker", "file");
+    ledger = std::make_shared<UndoLedger>(f.dir / "blocker/ledger.json", 604800, &Date::now, trash, f.home);
+    f.dir.write("home/a", "a");
+    const auto report = QCoro::waitFor(cleaner().clean({entry("a", makeRule({"a"}, CleanAction::trash))}));
+    EXPECT_EQ(report.cleanedIDs, std::set<std::string>{f.home + "/a"});
+    ASSERT_EQ(report.failures.count(f.home + "/a"), 1u);
+    EXPECT_FALSE(report.failures.at(f.home + "/a").empty());
+    EXPECT_GT(report.trashedBytes, 0);
+}
+
+// The gate checked a path; a folder on it swapped for a link before the delete must not redirect it.
+TEST_F(CleanerTest, AFolderSwappedForALinkAfterTheCheckIsNotFollowed) {
+    f.dir.write("home/cache/sub/item", "x");
+    const auto outside = f.dir.write("outside/sub/item", "precious");
+    CleanerActions actions;
+    actions.remove = [&](const GateTarget& target) {
+        fs::rename(f.home + "/cache", f.home + "/cache-old");
+        fs::create_directory_symlink(f.dir / "outside", f.home + "/cache");
+        return platform::removeItem(target.path, {target.device, target.inode});
+    };
+    const auto report = QCoro::waitFor(cleaner(actions).clean({entry("cache/sub/item", makeRule({"cache/**"}))}));
+    EXPECT_EQ(report.failures.at(f.home + "/cache/sub/item"), "Changed since the scan \u2014 skipped");
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST_F(CleanerTest, PicksGoToTheTrashUnderTheCallersBatch) {
+    f.dir.write("home/Videos/clip.mkv", "v");
+    f.dir.mkdir("home/Documents");
+    const QUuid batch = QUuid::createUuid();
+    std::vector<PickedItem> picks{{*pickItem(f.home + "/Videos/clip.mkv"), PickKind::userFile},
+                                  {*pickItem(f.home + "/Documents"), PickKind::userFile}};
+    const auto report = QCoro::waitFor(cleaner().trashPicks(picks, batch));
+    EXPECT_EQ(report.batch, batch);
+    EXPECT_EQ(report.cleanedIDs, std::set<std::string>{f.home + "/Videos/clip.mkv"});
+    EXPECT_EQ(report.failures.at(f.home + "/Documents"), "Protected location");
+    EXPECT_EQ(QCoro::waitFor(ledger->entries(batch)).size(), 1u);
+    EXPECT_EQ(Cleaner::reason(GateError::ownerRunning("org.x"), "Editor"), "Quit Editor first");
+    EXPECT_EQ(Cleaner::reason(GateError::outsideHome(), "x"), "Outside your home folder");
+}
+
+}  // namespace
+}  // namespace quillmoor

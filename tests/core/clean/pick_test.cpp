@@ -1,0 +1,161 @@
+#include "core/findings/pick.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/clean/safety_gate.h"
+#include "gate_fixture.h"
+
+namespace quillmoor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GateFixture;
+
+TEST(PickTest, RefusalFromThePathTextAlone) {
+    GateFixture f;
+    const SafetyGate gate = f.gate();
+    const auto& h = f.home;
+    const struct {
+        std::string path;
+        std::optional<GateError> expected;
+    } cases[] = {
+        {"/System/x", GateError::denied("/system")},
+        {"/SYSTEM/x", GateError::denied("/system")},
+        {"/usr/bin/ls", GateError::denied("/usr")},
+        {"/private/etc/hosts", GateError::denied("/private")},
+        {h, GateError::denied("realHome")},
+        {h + "///", GateError::outsideHome()},
+        {f.dir / "elsewhere", GateError::outsideHome()},
+        {h + "/Documents", GateError::denied("documents")},
+        {h + "/Documents/report.pdf", std::nullopt},
+        {h + "/Downloads", GateError::denied("downloads")},
+        {h + "/.ssh/config", GateError::denied(".ssh")},
+        {h + "/Library", GateError::denied("library")},
+        {h + "/Library/Caches/x", std::nullopt},
+        {h + "/Library/Mail/x", GateError::denied("library/mail")},
+        {h + "/Library/Application Support/Quillmoor/ledger.json", GateError::denied("quillmoor")},
+        {h + "/Library/Application Support", GateError::denied("quillmoor")},
+        {h + "/.local/share/Quillmoor/ledger.json", GateError::denied("quillmoor")},
+        {h + "/.local/share", GateError::denied(".local/share/keyrings")},
+        {h + "/.local/share/Ossel", GateError::denied("quillmoor")},
+        {h + "/.local/share/Trash/files/x", GateError::denied(".trash")},
+        {h + "/.local/share/keyrings", GateError::denied(".local/share/keyrings")},
+        {h + "/Applications", GateError::denied("appRoot")},
+        {h + "/Pictures/Old.photoslibrary", GateError::denied(".photoslibrary")},
+        {h + "/Videos/clip.mkv", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gate.pickRefusal(c.path), c.expected) << c.path;
+}
+
+TEST(PickTest, RefusalJudgesAPathWrittenThroughALinkedHome) {
+    GateFixture f;
+    const std::string link = f.dir / "linked-home";
+    fs::create_directory_symlink(f.home, link);
+    const SafetyGate gate(link, f.home, f.environment());
+    EXPECT_EQ(gate.pickRefusal(link + "/Documents"), GateError::denied("documents"));
+    EXPECT_EQ(gate.pickRefusal(link + "/Documents/x"), std::nullopt);
+    EXPECT_EQ(gate.pickRefusal(link), GateError::denied("realHome"));
+}
+
+TEST(PickTest, ItemFromAPath) {
+    GateFixture f;
+    f.dir.mkdir("home/Applications/Foo.APP");
+    const auto app = pickItem(f.home + "/Applications/Foo.APP");
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->name, "Foo");
+    EXPECT_EQ(app->bytes, 0);
+    EXPECT_TRUE(app->isDirectory);
+    EXPECT_FALSE(pickItem(f.home + "/missing"));
+    const auto file = pickItem(f.dir.write("home/a.bin", std::string(10000, 'x')));
+    ASSERT_TRUE(file);
+    EXPECT_GE(file->bytes, 8192);
+    EXPECT_EQ(file->bytes % 512, 0);
+    EXPECT_EQ(pickItem(file->path, 7)->bytes, 7);
+    EXPECT_FALSE(file->defaultSelected || file->locked || file->tag);
+}
+
+TEST(PickTest, PickPathChecksFilesFoldersAndApps) {
+    GateFixture f;
+    const auto apps = f.home + "/Applications";
+    f.writeApp(apps, "Editor.app", "org.example.editor");
+    f.writeApp(apps, "Safari.app", "com.apple.Safari");
+    f.writeApp(apps, "Install macOS Sonoma.app", "com.apple.InstallAssistant.Sonoma");
+    f.writeApp(apps, "Other Installer.app", "com.apple.InstallAssistant.Other");
+    f.writeApp(apps, "Broken.app", "");
+    f.writeApp(apps, "Running.app", "org.example.running");
+    f.writeApp(apps, "OnDisc.app", "org.example.disc");
+    f.writeApp(f.home + "/Downloads", "Loose.app", "org.example.loose");
+    f.running.insert("org.example.running");
+    f.readOnly.insert(apps + "/OnDisc.app");
+    f.dir.write("home/Stuff/Photos/Lib.photoslibrary/db", "x");
+    f.dir.write("home/Music/album/song.mp3", "x");
+    fs::create_symlink(f.home + "/Music", f.home + "/music-link");
+    f.dir.write("home/Applications/Linked.app/Contents/real.plist",
+                "<plist><dict><key>CFBundleIdentifier</key><string>x</string></dict></plist>");
+    fs::create_symlink("real.plist", apps + "/Linked.app/Contents/Info.plist");
+
+    const struct {
+        std::string relative;
+        PickKind kind;
+        std::optional<GateError> expected;
+    } cases[] = {
+        {"Applications/Editor.app", PickKind::appBundle, std::nullopt},
+        {"Applications/Editor.app", PickKind::userFile, std::nullopt},
+        {"Applications/Safari.app", PickKind::appBundle, GateError::denied("com.apple.")},
+        {"Applications/Install macOS Sonoma.app", PickKind::appBundle, std::nullopt},
+        {"Applications/Other Installer.app", PickKind::appBundle, GateError::denied("com.apple.")},
+        {"Applications/Broken.app", PickKind::appBundle, GateError::notActionable()},
+        {"Applications/Linked.app", PickKind::appBundle, GateError::notActionable()},
+        {"Applications/Running.app", PickKind::appBundle, GateError::ownerRunning("org.example.running")},
+        {"Applications/OnDisc.app", PickKind::appBundle, GateError::denied("readOnly")},
+        {"Downloads/Loose.app", PickKind::appBundle, GateError::notActionable()},
+        {"Downloads/Loose.app", PickKind::userFile, std::nullopt},
+        {"Stuff", PickKind::userFile, GateError::denied(".photoslibrary")},
+        {"Music/album", PickKind::userFile, std::nullopt},
+        {"music-link", PickKind::userFile, GateError::denied("symlink")},
+    };
+    const SafetyGate gate = f.gate();
+    for (const auto& c : cases) {
+        const auto item = f.item(c.relative);
+        EXPECT_EQ(gate.checkPick(item, c.kind), c.expected) << c.relative;
+    }
+
+    // A pick that changed after its item was made.
+    auto item = f.item("Music/album/song.mp3");
+    test::setModified(item.path, item.modified.unix() + 5);
+    EXPECT_EQ(gate.checkPick(item, PickKind::userFile), GateError::changedSinceScan());
+    item = f.item("Music/album/song.mp3");
+    EXPECT_EQ(gate.pickPath(item, PickKind::userFile).value(), item.path);
+}
+
+// Root reads every folder, so the unreadable case runs the check in a child as an ordinary user.
+TEST(PickTest, FolderThatCannotBeFullyListedIsRefused) {
+    GateFixture f;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::getuid() != 0) GTEST_SKIP() << "needs root and the user nobody";
+    f.dir.write("home/Old/readable/a", "x");
+    f.dir.write("home/Old/secret/b", "x");
+    ::chmod(f.home.c_str(), 0755);
+    ::chmod((f.home + "/Old").c_str(), 0755);
+    ::chmod((f.home + "/Old/readable").c_str(), 0755);
+    ::chmod((f.home + "/Old/secret").c_str(), 0700);
+    const SafetyGate gate = f.gate();
+    const auto item = f.item("Old");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+        ::_exit(gate.checkPick(item, PickKind::userFile) == GateError::denied("unreadable") ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace quillmoor

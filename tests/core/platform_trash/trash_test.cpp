@@ -1,0 +1,240 @@
+#include "platform/trash.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/file_ops.h"
+#include "support/temp_dir.h"
+
+namespace quillmoor::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::uint64_t inodeOf(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_ino;
+}
+
+std::string infoFor(const std::string& trashed) {
+    const fs::path p(trashed);
+    return (p.parent_path().parent_path() / "info" / (p.filename().string() + ".trashinfo")).string();
+}
+
+class TrashTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string home = dir.mkdir("home");
+    Trash trash{home + "/.local/share/Trash"};
+};
+
+TEST_F(TrashTest, MovesFilesAndFoldersWithInfoAndRestoresThem) {
+    const auto file = dir.write("home/Downloads/a b%.txt", "x");
+    const auto folder = dir.mkdir("home/Downloads/folder");
+    dir.write("home/Downloads/folder/inner", "y");
+
+    const auto movedFile = trash.moveToTrash(file);
+    ASSERT_FALSE(movedFile.error) << movedFile.error->description;
+    EXPECT_EQ(movedFile.trashed, home + "/.local/share/Trash/files/a b%.txt");
+    EXPECT_FALSE(exists(file));
+    const auto info = slurp(infoFor(movedFile.trashed));
+    EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + home + "/Downloads/a%20b%25.txt\nDeletionDate=")) << info;
+    EXPECT_TRUE(trash.isInTrash(movedFile.trashed));
+
+    const auto movedFolder = trash.moveToTrash(folder);
+    ASSERT_FALSE(movedFolder.error);
+    EXPECT_TRUE(exists(movedFolder.trashed + "/inner"));
+
+    // The same name again gets a fresh name and its own info file.
+    dir.write("home/Downloads/a b%.txt", "second");
+    const auto again = trash.moveToTrash(file);
+    ASSERT_FALSE(again.error);
+    EXPECT_NE(again.trashed, movedFile.trashed);
+    EXPECT_TRUE(exists(infoFor(again.trashed)));
+
+    // Restoring never replaces what is at the original path now.
+    dir.write("home/Downloads/a b%.txt", "third");
+    const auto blocked = trash.restore(movedFile.trashed, file, home);
+    ASSERT_TRUE(blocked);
+    EXPECT_EQ(blocked->code, EEXIST);
+    EXPECT_EQ(slurp(file), "third");
+    EXPECT_TRUE(exists(movedFile.trashed));
+
+    // A missing folder chain is re-created below home.
+    fs::remove_all(home + "/Downloads");
+    EXPECT_FALSE(trash.restore(movedFolder.trashed, folder, home));
+    EXPECT_EQ(slurp(folder + "/inner"), "y");
+    EXPECT_FALSE(exists(infoFor(movedFolder.trashed)));
+
+    EXPECT_FALSE(trash.deleteFromTrash(movedFile.trashed));
+    EXPECT_FALSE(exists(movedFile.trashed));
+    EXPECT_FALSE(exists(infoFor(movedFile.trashed)));
+}
+
+TEST_F(TrashTest, NonUtf8NamesRoundTrip) {
+    const std::string name = "bad\xff\xfe.bin";
+    const auto file = dir.write("home/" + name, "z");
+    const auto moved = trash.moveToTrash(file);
+    ASSERT_FALSE(moved.error);
+    EXPECT_NE(slurp(infoFor(moved.trashed)).find("bad%FF%FE.bin"), std::string::npos);
+    EXPECT_FALSE(trash.restore(moved.trashed, file, home));
+    EXPECT_EQ(slurp(file), "z");
+}
+
+TEST_F(TrashTest, RefusesASwappedEntryOrALinkedParent) {
+    const auto file = dir.write("home/x", "x");
+    const auto stale = trash.moveToTrash(file, {std::nullopt, inodeOf(file) + 1});
+    ASSERT_TRUE(stale.error);
+    EXPECT_EQ(stale.error->code, ESTALE);
+    EXPECT_TRUE(exists(file));
+
+    // A parent that is a symbolic link is never followed: the file behind it stays.
+    const auto outside = dir.write("outside/victim", "keep");
+    fs::create_directory_symlink(dir / "outside", home + "/link");
+    const auto viaLink = trash.moveToTrash(home + "/link/victim");
+    ASSERT_TRUE(viaLink.error);
+    EXPECT_TRUE(viaLink.error->code == ELOOP || viaLink.error->code == ENOTDIR) << viaLink.error->code;
+    EXPECT_TRUE(removeItem(home + "/link/victim", {}).has_value());
+    EXPECT_EQ(slurp(outside), "keep");
+}
+
+TEST_F(TrashTest, IsInTrashOnlyInsideFilesFolders) {
+    dir.write("home/.local/share/Trash/files/a/b", "1");
+    dir.write("vol/.Trash-" + std::to_string(::getuid()) + "/files/c", "1");
+    dir.write("vol/.Trash/" + std::to_string(::getuid()) + "/files/d", "1");
+    dir.write("home/.Trash/e", "1");
+    const struct {
+        std::string path;
+        bool inTrash;
+    } cases[] = {
+        {home + "/.local/share/Trash/files/a", true},
+        {home + "/.local/share/Trash/files/a/b", true},
+        {home + "/.local/share/Trash/files", false},
+        {home + "/.local/share/Trash", false},
+        {home + "/.local/share/Trash/info/a.trashinfo", false},
+        {dir / "vol/.Trash-" + std::to_string(::getuid()) + "/files/c", true},
+        {dir / "vol/.Trash/" + std::to_string(::getuid()) + "/files/d", true},
+        {home + "/.Trash/e", false},
+        {home + "/.local/share/Trash/files/../files/a", false},
+        {home + "/missing/x", false},
+        {"relative/files/x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trash.isInTrash(c.path), c.inTrash) << c.path;
+}
+
+// Mounting needs privileges that some machines lack; those runs skip.
+class MountedVolume {
+public:
+    explicit MountedVolume(const std::string& at) : at_(at) {
+        fs::create_directories(at);
+        mounted_ = ::mount("none", at.c_str(), "tmpfs", 0, "size=4m") == 0;
+    }
+    ~MountedVolume() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+TEST_F(TrashTest, DeletingAFolderNeverDescendsIntoAMountPoint) {
+    dir.write("home/cache/a", "1");
+    MountedVolume volume(home + "/cache/mnt");
+    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    dir.write("home/cache/mnt/precious", "keep");
+    const auto error = removeItem(home + "/cache", {});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, EXDEV);
+    EXPECT_EQ(slurp(home + "/cache/mnt/precious"), "keep");
+    EXPECT_FALSE(exists(home + "/cache/a"));
+}
+
+TEST_F(TrashTest, ItemsOnAnotherDeviceGoToThatDevicesTrash) {
+    MountedVolume volume(dir / "media");
+    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const auto file = dir.write("media/docs/report.txt", "r");
+    const auto moved = trash.moveToTrash(file);
+    ASSERT_FALSE(moved.error) << moved.error->description;
+    EXPECT_EQ(moved.trashed, dir / "media/.Trash-" + std::to_string(::getuid()) + "/files/report.txt");
+    EXPECT_NE(slurp(infoFor(moved.trashed)).find("Path=docs/report.txt\n"), std::string::npos);
+    EXPECT_TRUE(trash.isInTrash(moved.trashed));
+    EXPECT_FALSE(trash.restore(moved.trashed, file, home));
+    EXPECT_EQ(slurp(file), "r");
+}
+
+// The desktop's own tools (trash-cli) read what we trash, and we empty what they trash.
+class TrashPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QProcess::execute("trash-list", {"--version"}) != 0) GTEST_SKIP() << "trash-cli is not installed";
+        const char* old = std::getenv("XDG_DATA_HOME");
+        if (old) savedDataHome_ = old;
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    }
+    void TearDown() override {
+        if (savedDataHome_) {
+            ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+    }
+    std::string run(const QString& program, const QStringList& args) {
+        QProcess process;
+        process.start(program, args);
+        process.waitForFinished(30000);
+        return process.readAllStandardOutput().toStdString();
+    }
+
+    TempDir dir;
+    std::optional<std::string> savedDataHome_;
+};
+
+TEST_F(TrashPeerTest, TrashListSeesOurItemsAndWeEmptyTheirs) {
+    const Trash trash;  // the home Trash of $XDG_DATA_HOME
+    ASSERT_EQ(trash.homeFolder(), dir / "data/Trash");
+    const auto file = dir.write("home/notes.txt", "n");
+    const auto folder = dir.mkdir("home/old project");
+    ASSERT_FALSE(trash.moveToTrash(file).error);
+    ASSERT_FALSE(trash.moveToTrash(folder).error);
+    const auto listed = run("trash-list", {});
+    EXPECT_NE(listed.find(" " + file + "\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(" " + folder + "\n"), std::string::npos) << listed;
+
+    const auto theirs = dir.write("home/theirs.log", "t");
+    ASSERT_EQ(QProcess::execute("trash-put", {QString::fromStdString(theirs)}), 0);
+    const std::string trashed = dir / "data/Trash/files/theirs.log";
+    ASSERT_TRUE(exists(trashed));
+    EXPECT_TRUE(trash.isInTrash(trashed));
+    EXPECT_FALSE(trash.deleteFromTrash(trashed));
+    EXPECT_FALSE(exists(trashed));
+    EXPECT_EQ(run("trash-list", {}).find("theirs.log"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillmoor::platform

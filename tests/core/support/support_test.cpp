@@ -1,0 +1,116 @@
+#include "core/support/atomic_file.h"
+#include "core/support/date.h"
+#include "core/support/dispatch_queue.h"
+#include "core/support/json.h"
+#include "core/support/off_main.h"
+#include "support/temp_dir.h"
+
+#include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace quillmoor {
+namespace {
+
+TEST(Date, ConvertsBetweenUnixAndReferenceExactly) {
+    EXPECT_EQ(Date::fromUnix(978'307'200).sinceReference(), 0.0);
+    EXPECT_EQ(Date::fromReference(-1.5).unix(), 978'307'198.5);
+    const double stored = 722'000'000.123456;
+    EXPECT_EQ(Json::parse(Json(Date::fromReference(stored).sinceReference()).dump()).get<double>(), stored);
+}
+
+TEST(AtomicFile, WritesReplacesAndKeepsTheOldFileOnFailure) {
+    test::TempDir dir;
+    const std::string path = dir / "data.json";
+    ASSERT_TRUE(writeFileAtomically(path, "one"));
+    ASSERT_TRUE(writeFileAtomically(path, "two"));
+    EXPECT_EQ(readSmallFile(path), "two");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(dir / "missing/data.json", "x", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(readSmallFile(dir / "missing/data.json"));
+    EXPECT_FALSE(readSmallFile(path, 2));  // larger than the cap
+    EXPECT_TRUE(ensureFolder(dir / "a/b/c"));
+}
+
+TEST(AtomicFile, MoveAsideNeverReplacesAnEarlierCopy) {
+    test::TempDir dir;
+    const std::string path = dir / "ledger.json";
+    dir.write("ledger.json", "first");
+    EXPECT_EQ(moveAside(path, 1000), path + ".corrupt-1000");
+    dir.write("ledger.json", "second");
+    EXPECT_EQ(moveAside(path, 1000), path + ".corrupt-1000-2");
+    EXPECT_EQ(readSmallFile(path + ".corrupt-1000"), "first");
+    EXPECT_EQ(readSmallFile(path + ".corrupt-1000-2"), "second");
+    EXPECT_FALSE(moveAside(path, 1000));  // nothing left to move
+}
+
+TEST(DispatchQueue, SerialRunsInOrderAndConcurrentRunsInParallel) {
+    std::vector<int> order;
+    {
+        DispatchQueue serial("quillmoor.test", DispatchQueue::Kind::serial, QualityOfService::utility);
+        for (int i = 0; i < 100; ++i) serial.async([&, i] { order.push_back(i); });
+    }  // the destructor waits for queued work
+    ASSERT_EQ(order.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+
+    std::atomic<int> inside = 0;
+    std::atomic<int> peak = 0;
+    {
+        DispatchQueue concurrent("quillmoor.test.c", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 4);
+        for (int i = 0; i < 8; ++i) {
+            concurrent.async([&] {
+                const int now = ++inside;
+                int seen = peak.load();
+                while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                --inside;
+            });
+        }
+    }
+    EXPECT_GT(peak.load(), 1);
+    EXPECT_LE(peak.load(), 4);
+}
+
+QCoro::Task<int> addOffMain(DispatchQueue& queue, std::thread::id* ranOn, std::thread::id* resumedOn) {
+    const int value = co_await offMain(queue, [ranOn] {
+        *ranOn = std::this_thread::get_id();
+        return 41;
+    });
+    *resumedOn = std::this_thread::get_id();
+    co_return value + 1;
+}
+
+QCoro::Task<bool> throwsOffMain(DispatchQueue& queue) {
+    try {
+        co_await offMain(queue, []() -> void { throw std::runtime_error("boom"); });
+    } catch (const std::runtime_error&) {
+        co_return true;
+    }
+    co_return false;
+}
+
+TEST(OffMain, RunsOnTheQueueAndResumesOnTheCallingThread) {
+    DispatchQueue queue("quillmoor.test.off", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
+    std::thread::id ranOn;
+    std::thread::id resumedOn;
+    EXPECT_EQ(QCoro::waitFor(addOffMain(queue, &ranOn, &resumedOn)), 42);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(resumedOn, std::this_thread::get_id());
+    EXPECT_TRUE(QCoro::waitFor(throwsOffMain(queue)));
+}
+
+}  // namespace
+}  // namespace quillmoor
