@@ -7,7 +7,7 @@
 
 #include "core/support/path_text.h"
 #include "platform/app_registry.h"
-#include "platform/support_folder.h"
+#include "platform/trash.h"
 
 namespace quillmoor {
 
@@ -83,27 +83,6 @@ std::string normalisedPath(std::string_view path) {
         out.append(part);
     }
     return out.empty() ? "/" : out;
-}
-
-bool isDigits(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
-bool liesInTrash(const std::string& path) {
-    const std::string homeTrash = normalisedPath(platform::realHomeFolder() + "/.local/share/Trash") + "/";
-    const std::string dataTrash = normalisedPath(platform::dataHome() + "/Trash") + "/";
-    if (startsWith(path, homeTrash) || startsWith(path, dataTrash)) return true;
-    const auto components = pathComponents(path);
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        const auto c = components[i];
-        if (startsWith(c, ".Trash-") && isDigits(c.substr(7))) return true;
-        if (c == ".Trash" && i + 1 < components.size() && isDigits(components[i + 1])) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -227,11 +206,15 @@ std::vector<std::string> Tagging::installedCopies(const std::string& bundleID) {
 }
 
 bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies) {
+    return isUninstalledApp(bundleDir, copies, platform::Trash());
+}
+
+bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const platform::Trash& trash) {
     const std::string id = withoutPlist(lastComponent(bundleDir));
     if (!isLeftoverID(id)) return false;
     if (!copies) return true;
     for (const auto& copy : copies(id)) {
-        if (!liesInTrash(normalisedPath(copy))) return false;
+        if (!trash.isInTrash(normalisedPath(copy))) return false;
     }
     return true;
 }

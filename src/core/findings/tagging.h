@@ -19,6 +19,10 @@
 
 namespace quillmoor {
 
+namespace platform {
+class Trash;
+}
+
 struct Tagging {
     Tagging() = delete;
 
@@ -52,11 +56,14 @@ struct Tagging {
     // True when `bundleDir` (a data folder or preferences file named after a bundle identifier,
     // such as ".../com.example.tool" or ".../com.example.tool.plist") belongs to an app that is no
     // longer installed: its name passes isLeftoverID and every copy `copies` returns lies in a
-    // Trash (or there is none). `copies` is not called when the name fails isLeftoverID. A copy
-    // lies in a Trash when its normalised path is inside the real home folder's Trash
-    // ("<real home>/.local/share/Trash/", also "$XDG_DATA_HOME/Trash/") or has a component
-    // ".Trash-<uid>" or ".Trash" followed by "<uid>" (the Trash folders of other volumes).
+    // Trash (or there is none). `copies` is not called when the name fails isLeftoverID. Each copy's
+    // path is normalised (".", ".." and repeated slashes removed, lexically) and then tested with
+    // the desktop Trash (platform::Trash::isInTrash: the home Trash or another volume's Trash).
+    // Reads the disk only to resolve copies' folders; may be called from any thread.
     static bool isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies);
+    // The same against a given Trash (tests use a Trash folder of their own).
+    static bool isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies,
+                                 const platform::Trash& trash);
 };
 
 }  // namespace quillmoor

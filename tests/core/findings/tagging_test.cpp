@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/support_folder.h"
+#include "platform/trash.h"
 #include "support/temp_dir.h"
 
 namespace quillmoor {
@@ -287,7 +287,13 @@ TEST(TaggingLeftover, IsLeftoverID) {
 }
 
 TEST(TaggingLeftover, IsUninstalledAppLooksPastTrashedCopies) {
-    const std::string trash = platform::realHomeFolder() + "/.local/share/Trash/files/Tool.app";
+    test::TempDir dir;
+    const platform::Trash trash(dir / "home/.local/share/Trash", 1000);
+    const std::string trashed = dir.mkdir("home/.local/share/Trash/files/Tool.app");
+    const std::string otherVolume = dir.mkdir("vol/.Trash-1000/files/Tool.app");
+    const std::string topTrash = dir.mkdir("vol2/.Trash/1000/files/Tool.app");
+    const std::string installed = dir.mkdir("Applications/Tool.app");
+    const std::string notATrash = dir.mkdir("vol/.Trash-x/files/Tool.app");
     struct Case {
         const char* label;
         std::vector<std::string> copies;
@@ -295,13 +301,16 @@ TEST(TaggingLeftover, IsUninstalledAppLooksPastTrashedCopies) {
     };
     const Case cases[] = {
         {"no copies", {}, true},
-        {"only copy in the Trash", {trash}, true},
-        {"copy in the Trash of another volume", {"/media/disk/.Trash-1000/files/Tool.app"}, true},
-        {"copy in a topdir Trash", {"/media/disk/.Trash/1000/files/Tool.app"}, true},
-        {"installed copy", {"/Applications/Tool.app"}, false},
-        {"one installed, one trashed", {trash, "/Applications/Tool.app"}, false},
-        {"dot-dot walking out of the Trash", {platform::realHomeFolder() + "/.local/share/Trash/../Tool.app"}, false},
-        {"a folder merely named like a Trash", {"/data/.Trash-x/Tool.app"}, false},
+        {"only copy in the Trash", {trashed}, true},
+        {"copy in the Trash of another volume", {otherVolume}, true},
+        {"copy in a top folder's Trash", {topTrash}, true},
+        {"copy in the Trash, named with a double slash", {dir / "home/.local/share/Trash/files//Tool.app"}, true},
+        {"installed copy", {installed}, false},
+        {"one installed, one trashed", {trashed, installed}, false},
+        {"dot-dot walking out of the Trash",
+         {dir / "home/.local/share/Trash/files/../../../../Applications/Tool.app"},
+         false},
+        {"a folder merely named like a Trash", {notATrash}, false},
     };
     for (const auto& c : cases) {
         std::vector<std::string> asked;
@@ -309,9 +318,10 @@ TEST(TaggingLeftover, IsUninstalledAppLooksPastTrashedCopies) {
             asked.push_back(id);
             return c.copies;
         };
-        EXPECT_EQ(Tagging::isUninstalledApp("/h/Library/Application Support/com.example.tool", lookup), c.expected)
+        EXPECT_EQ(Tagging::isUninstalledApp("/h/Library/Application Support/com.example.tool", lookup, trash),
+                  c.expected)
             << c.label;
-        EXPECT_EQ(Tagging::isUninstalledApp("/h/Library/Preferences/com.example.tool.plist", lookup), c.expected)
+        EXPECT_EQ(Tagging::isUninstalledApp("/h/Library/Preferences/com.example.tool.plist", lookup, trash), c.expected)
             << c.label;
         EXPECT_EQ(asked, (std::vector<std::string>{"com.example.tool", "com.example.tool"})) << c.label;
     }
