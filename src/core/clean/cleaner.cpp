@@ -7,6 +7,7 @@
 #include <ctime>
 #include <deque>
 #include <mutex>
+#include <latch>
 #include <thread>
 #include <variant>
 
@@ -98,7 +99,12 @@ class Tracker {
 public:
     Tracker(int total, Cleaner::Progress receiver) : receiver_(std::move(receiver)) {
         state_.withLock([&](State& s) { s.progress = CleanProgress(total); });
-        if (receiver_) sampler_ = std::thread([this] { sample(); });
+        if (receiver_) {
+            // The receiver sees the initial state before any item starts.
+            std::latch firstDelivered(1);
+            sampler_ = std::thread([this, &firstDelivered] { sample(&firstDelivered); });
+            firstDelivered.wait();
+        }
     }
     ~Tracker() {
         if (sampler_.joinable()) sampler_.join();
@@ -144,7 +150,7 @@ private:
         bool ended = false;
     };
 
-    void sample() {
+    void sample(std::latch* firstDelivered) {
         std::int64_t lastSent = -1;
         for (;;) {
             const auto [progress, version, ended] =
@@ -152,6 +158,10 @@ private:
             if (version != lastSent) {
                 receiver_(progress);
                 lastSent = version;
+            }
+            if (firstDelivered) {
+                firstDelivered->count_down();
+                firstDelivered = nullptr;
             }
             if (ended) break;
             sleepTick();

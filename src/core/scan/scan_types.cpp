@@ -1,8 +1,15 @@
 #include "core/scan/scan_types.h"
 
 #include "core/support/path_text.h"
+#include "platform/system_info.h"
 
 namespace quillmoor {
+
+DiskInfo DiskInfo::current(const std::string& path) {
+    const auto capacity = platform::volumeCapacity(path);
+    if (!capacity) return {};
+    return {capacity->total, capacity->available};
+}
 
 Json toJson(const Hit& hit) {
     Json out = Json::object();
@@ -43,9 +50,12 @@ Hit hitFromJson(const Json& v) {
 }
 
 ScanSummary scanSummaryFromJson(const Json& v) {
-    return {json::int64At(v, "files"), json::int64At(v, "bytes"), json::int64At(v, "inaccessible"), json::doubleAt(v, "duration")};
+    return {json::int64At(v, "files"), json::int64At(v, "bytes"), json::int64At(v, "inaccessible"),
+            json::doubleAt(v, "duration")};
 }
 
-DiskInfo diskInfoFromJson(const Json& v) { return {json::int64At(v, "total"), json::int64At(v, "available")}; }
+DiskInfo diskInfoFromJson(const Json& v) {
+    return {json::int64At(v, "total"), json::int64At(v, "available")};
+}
 
 }  // namespace quillmoor

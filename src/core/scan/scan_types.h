@@ -3,14 +3,14 @@
 // The values a scan produces: rule hits, running counts, the final summary, the events the
 // walker streams, and the size figures of a volume.
 
-#include "core/scan/scan_extras.h"
-#include "core/support/date.h"
-#include "core/support/json.h"
-
 #include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "core/scan/scan_extras.h"
+#include "core/support/date.h"
+#include "core/support/json.h"
 
 namespace quillmoor {
 
@@ -19,7 +19,7 @@ struct Hit {
     std::string path;        // absolute, as the walk reached it, no trailing "/"
     std::int64_t bytes = 0;  // a folder's bytes include everything counted below it
     std::uint64_t inode = 0;
-    Date modified;           // the path's own modification time
+    Date modified;  // the path's own modification time
     bool isDirectory = false;
     bool operator==(const Hit&) const = default;
 };
@@ -43,6 +43,9 @@ struct ScanSummary {
 struct DiskInfo {
     std::int64_t total = 0;
     std::int64_t available = 0;
+    // The volume holding `path`; total 0 and available 0 when it cannot be queried. Blocks while
+    // the file system answers: call it off the GUI thread.
+    static DiskInfo current(const std::string& path);
     bool operator==(const DiskInfo&) const = default;
 };
 

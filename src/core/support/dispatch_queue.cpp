@@ -37,9 +37,10 @@ DispatchQueue::~DispatchQueue() {
 void DispatchQueue::async(std::function<void()> work) {
     std::lock_guard lock(mutex_);
     pending_.push_back(std::move(work));
-    if (idle_ > 0) {
-        wake_.notify_one();
-    } else if (threads_ < width_) {
+    if (idle_ > 0) wake_.notify_one();
+    // Idle workers take at most one queued item each; start a worker for the rest, so that an
+    // item never waits behind one that happens to block while a worker could still be added.
+    if (pending_.size() > idle_ && threads_ < width_) {
         ++threads_;
         std::thread([this] { workerLoop(); }).detach();
     }
@@ -49,7 +50,8 @@ void DispatchQueue::applyToCurrentThread(QualityOfService qos) {
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     const bool utility = qos == QualityOfService::utility;
     ::setpriority(PRIO_PROCESS, tid, utility ? 10 : 0);
-    const int ioprio = utility ? (ioprioClassIdle << ioprioClassShift) : (ioprioClassBestEffort << ioprioClassShift) | 4;
+    const int ioprio =
+        utility ? (ioprioClassIdle << ioprioClassShift) : (ioprioClassBestEffort << ioprioClassShift) | 4;
     ::syscall(SYS_ioprio_set, ioprioWhoProcess, static_cast<int>(tid), ioprio);
 }
 

@@ -3,7 +3,9 @@
 // Dispatch queues: a labelled FIFO of work items run by worker threads of our own.
 //
 //  - serial: one item at a time, in the order they were queued;
-//  - concurrent: up to `width` items at once (default: the number of cores), started in order.
+//  - concurrent: up to `width` items at once (default: the number of cores), started in order;
+//    with `unboundedWidth` a thread is started whenever no idle one is free, for owners that bound
+//    their own concurrency and must not wait behind items blocked in the kernel.
 //
 // The quality of service sets the workers' priority: userInitiated runs at normal priority,
 // utility at lower CPU priority (nice 10) and idle-class I/O priority, so background scans do
@@ -27,6 +29,7 @@ enum class QualityOfService { userInitiated, utility };
 class DispatchQueue {
 public:
     enum class Kind { serial, concurrent };
+    static constexpr std::size_t unboundedWidth = static_cast<std::size_t>(-1);
 
     DispatchQueue(std::string label, Kind kind, QualityOfService qos, std::size_t width = 0);
     ~DispatchQueue();
@@ -54,9 +57,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable drained_;
     std::deque<std::function<void()>> pending_;
-    std::size_t threads_ = 0;   // live worker threads
-    std::size_t idle_ = 0;      // of which waiting for work
-    std::size_t running_ = 0;   // items being run
+    std::size_t threads_ = 0;  // live worker threads
+    std::size_t idle_ = 0;     // of which waiting for work
+    std::size_t running_ = 0;  // items being run
     bool stopping_ = false;
 };
 

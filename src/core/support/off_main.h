@@ -5,6 +5,9 @@
 //
 //     const auto report = co_await offMain(queue, [=] { return cleaner.run(items); });
 //
+// g++ 12 can destroy temporaries of a co_await expression twice (a double free): inside our
+// coroutines, pass named values, not temporaries such as braced lists, to the awaited call.
+//
 // The awaiting thread must run a Qt event loop: the resumption is a queued call to it. An
 // exception thrown by the function is rethrown in the awaiting coroutine.
 

@@ -36,6 +36,14 @@ protected:
             file, 604800, [this] { return now; }, trash, home);
     }
 
+    // Puts a different file (a new inode: it is made while the old one still exists, so the
+    // file system cannot hand the freed inode number straight back) in place of `path`.
+    void replaceWithNewFile(const std::string& path, const std::string& contents) {
+        const std::string temp = path + ".new";
+        std::ofstream(temp) << contents;
+        fs::rename(temp, path);
+    }
+
     // Moves a fresh file at `relative` to the Trash and returns its entry.
     LedgerEntry trashed(const std::string& relative, std::int64_t bytes = 10, const QUuid& b = QUuid()) {
         const auto path = dir.write("home/" + relative, relative);
@@ -123,8 +131,7 @@ TEST_F(UndoLedgerTest, RestoreSkipsWhatIsGoneOrOccupiedAndKeepsTryingLater) {
     ASSERT_FALSE(trash.deleteFromTrash(emptied.trashed));
     dir.write("home/occupied", "new");
     fs::remove_all(home + "/deep");
-    fs::remove(replaced.trashed);
-    std::ofstream(replaced.trashed) << "another";
+    replaceWithNewFile(replaced.trashed, "another");
 
     const auto first = QCoro::waitFor(ledger->restore(batch));
     EXPECT_EQ(first.restored, std::vector<LedgerEntry>{movedAway});
@@ -153,8 +160,7 @@ TEST_F(UndoLedgerTest, EmptyDeletesOnlyWhatItRecorded) {
     const LedgerEntry other = trashed("other", 13, QUuid::createUuid());
     QCoro::waitFor(ledger->record({kept, gone, swapped, other}));
     fs::remove(gone.trashed);
-    fs::remove(swapped.trashed);
-    std::ofstream(swapped.trashed) << "not ours";
+    replaceWithNewFile(swapped.trashed, "not ours");
 
     EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(batch)), 5);
     EXPECT_FALSE(exists(kept.trashed));

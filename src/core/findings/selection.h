@@ -1,0 +1,58 @@
+#pragma once
+
+// The ticked items across all findings, by item path. Only selectable items are ever ticked or
+// counted: items that are not locked, in findings whose rule's action is not `none`. `selected`
+// may hold paths no current finding contains (they survive every operation but `adopt`, and count
+// nowhere). A pure value without disk access; one owner at a time.
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/findings/finding.h"
+
+namespace quillmoor {
+
+enum class CheckState { on, off, mixed };
+
+template <>
+struct EnumNames<CheckState> {
+    static constexpr std::array<std::string_view, 3> names{"on", "off", "mixed"};
+};
+
+struct Selection {
+    std::unordered_set<std::string> selected;
+
+    Selection() = default;
+    // Ticks every selectable item whose defaultSelected is set.
+    static Selection defaultsFor(const std::vector<Finding>& findings);
+
+    // Rebuilds the ticks for new findings: an item whose path is in `known` keeps the tick it had
+    // in `previous`; any other item is ticked when its defaultSelected is set. Everything else is
+    // dropped (so a known item that became locked loses its tick).
+    void adopt(const std::vector<Finding>& findings, const Selection& previous,
+               const std::unordered_set<std::string>& known);
+    // Flips the first selectable item with this path (findings and items in order); nothing when none.
+    void toggle(const std::string& itemID, const std::vector<Finding>& findings);
+    // Ticks every selectable item whose path is in `ids`; never unticks.
+    void select(const std::unordered_set<std::string>& ids, const std::vector<Finding>& findings);
+    // For the first finding with this rule id: unticks all its selectable items when all are
+    // ticked, otherwise ticks them all. Nothing when no such finding or it has no selectable item.
+    void toggleAll(const std::string& findingID, const std::vector<Finding>& findings);
+
+    // off when none of the finding's selectable items is ticked (also when it has none), on when
+    // all are, mixed otherwise.
+    CheckState state(const Finding& finding) const;
+    // Bytes of the ticked selectable items.
+    std::int64_t selectedBytes(const std::vector<Finding>& findings) const;
+    // Bytes of the selectable items that are not ticked, whatever their rule's safety.
+    std::int64_t reviewableBytes(const std::vector<Finding>& findings) const;
+
+    bool operator==(const Selection&) const = default;
+};
+
+// Whether an item of this finding can be ticked at all.
+bool isSelectable(const Finding& finding, const FindingItem& item);
+
+}  // namespace quillmoor

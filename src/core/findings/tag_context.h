@@ -1,0 +1,51 @@
+#pragma once
+
+// What tagging needs from the running system: the clock, the idle threshold, which apps run,
+// what installed apps are called, and which wallpaper videos are in use. Tagging itself is a pure
+// function of these, so tests drive it with fixed values.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/support/date.h"
+
+namespace quillmoor {
+
+namespace platform {
+class AppRegistry;
+struct PlistValue;
+}  // namespace platform
+
+// An aggregate: TagContext{now, idleDays, staleDays, isAppRunning, appName, aerialsInUse}.
+struct TagContext {
+    using AppRunning = std::function<bool(const std::string& bundleID)>;
+    using AppName = std::function<std::optional<std::string>(const std::string& bundleID)>;
+
+    Date now;                            // reference time of every age tagging computes
+    std::int64_t idleDays = 60;          // a project untouched this many whole days is idle
+    std::int64_t staleDays = 90;         // kept for the record; nothing reads it
+    AppRunning isAppRunning;             // may be called from any thread; an empty function answers false
+    AppName appName;                     // may be called from any thread; an empty function answers nullopt
+    std::set<std::string> aerialsInUse;  // UUID strings of the wallpaper videos in use
+
+
+    // The context of this machine: now, 60 idle days, 90 stale days, the system app registry,
+    // and the wallpaper store under `home` (absent on Linux: an empty set).
+    static TagContext live(const std::string& home);
+    // The same with the given app registry (tests pass a fake).
+    static TagContext live(const std::string& home, std::shared_ptr<const platform::AppRegistry> apps);
+
+    // The identifiers of wallpaper videos in use, read from
+    // "<home>/Library/Application Support/com.apple.wallpaper/Store/Index.plist": empty when the
+    // file is missing, not a regular file, larger than 16 MiB or not a property list.
+    static std::set<std::string> readAerialsInUse(const std::string& home);
+    // Gathers UUID strings from a property-list value: UUID strings as written, Base64 strings and
+    // data values that hold nested property lists, and UUIDs in data that is UTF-8 text.
+    static void gatherAerials(const platform::PlistValue& value, std::set<std::string>& out);
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,222 @@
+#include "core/findings/tagging.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/support/path_text.h"
+#include "platform/app_registry.h"
+#include "platform/trash.h"
+
+namespace quillmoor {
+
+namespace {
+
+constexpr std::string_view plistSuffix = ".plist";
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string withoutPlist(std::string_view name) {
+    if (endsWith(name, plistSuffix)) name.remove_suffix(plistSuffix.size());
+    return std::string(name);
+}
+
+std::string trimmedHome(std::string_view home) {
+    while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
+    return std::string(home);
+}
+
+std::optional<Date> modificationDate(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return Date::fromTimespec(st.st_mtim);
+}
+
+// Whole days from `then` to `now`, cut toward zero; NaN counts as 0 and huge spans saturate.
+std::int64_t wholeDays(Date now, Date then) {
+    const double days = std::trunc(now.since(then) / 86400.0);
+    if (std::isnan(days)) return 0;
+    if (days >= 9.0e18) return std::numeric_limits<std::int64_t>::max();
+    if (days <= -9.0e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(days);
+}
+
+bool equalIgnoringASCIICase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The last component without its extension ("a.b.mov" gives "a.b"; a leading dot is no extension).
+std::string_view withoutExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return name;
+    return name.substr(0, dot);
+}
+
+// Removes ".", "..", and repeated slashes without touching the disk.
+std::string normalisedPath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    for (auto component : pathComponents(path)) {
+        if (component == ".") continue;
+        if (component == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(component);
+    }
+    std::string out;
+    for (auto part : parts) {
+        out += '/';
+        out.append(part);
+    }
+    return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+FindingItem Tagging::item(const Hit& hit, const Rule& rule, const std::string& homeFolder, const TagContext& context) {
+    const std::string home = trimmedHome(homeFolder);
+    const std::string base = withoutPlist(lastComponent(hit.path));
+
+    std::string name;
+    switch (rule.naming) {
+        case ChildNaming::lastComponent:
+            name = base;
+            break;
+        case ChildNaming::projectPath: {
+            const std::string parent(parentPath(hit.path));
+            const std::string prefix = home + "/";
+            name = startsWith(parent, prefix) ? parent.substr(prefix.size()) : parent;
+            break;
+        }
+        case ChildNaming::appName: {
+            std::optional<std::string> app;
+            if (context.appName) app = context.appName(base);
+            name = app ? *app : base;
+            break;
+        }
+    }
+
+    std::optional<std::string> tag;
+    bool tagLock = false;
+    bool candidate = rule.safety == Safety::safe;
+    if (rule.tagger) {
+        switch (*rule.tagger) {
+            case Tagger::idleProject: {
+                const std::string project(parentPath(hit.path));
+                Date activity = hit.modified;
+                if (auto newest = newestActivity(project))
+                    activity = *newest;
+                else if (auto own = modificationDate(project))
+                    activity = *own;
+                const std::int64_t days = std::max<std::int64_t>(0, wholeDays(context.now, activity));
+                if (days < context.idleDays) {
+                    tag = "Active \u00B7 " + std::to_string(days) + " days ago";
+                    candidate = false;
+                } else {
+                    tag = "Idle " + std::to_string(days) + " days";
+                }
+                break;
+            }
+            case Tagger::aerialInUse: {
+                const std::string_view id = withoutExtension(lastComponent(hit.path));
+                if (context.aerialsInUse.empty()) {
+                    candidate = false;
+                    break;
+                }
+                bool inUse = false;
+                for (const auto& member : context.aerialsInUse) {
+                    if (equalIgnoringASCIICase(member, id)) {
+                        inUse = true;
+                        break;
+                    }
+                }
+                if (inUse) {
+                    tag = "In use";
+                    tagLock = true;
+                    candidate = false;
+                } else {
+                    tag = "Not in use";
+                }
+                break;
+            }
+            case Tagger::staleTool: {
+                const std::int64_t days = wholeDays(context.now, hit.modified);
+                const std::int64_t months = days >= 30 ? days / 30 : 1;
+                tag = "Last used " + std::to_string(months) + " mo ago";
+                candidate = false;
+                break;
+            }
+            case Tagger::ownerRunning:
+                if (context.isAppRunning && context.isAppRunning(base)) {
+                    tag = "Open \u2014 quit to clean";
+                    candidate = false;
+                }
+                break;
+        }
+    }
+
+    FindingItem item;
+    item.path = hit.path;
+    item.name = std::move(name);
+    item.bytes = hit.bytes;
+    item.inode = hit.inode;
+    item.modified = hit.modified;
+    item.isDirectory = hit.isDirectory;
+    item.tag = std::move(tag);
+    item.locked = rule.safety == Safety::keep || tagLock;
+    item.defaultSelected = rule.safety == Safety::safe && !tagLock && candidate;
+    return item;
+}
+
+std::optional<Date> Tagging::newestActivity(const std::string& projectDir) {
+    std::optional<Date> newest;
+    for (const char* entry : {"package.json", ".git/index", "src"}) {
+        if (auto date = modificationDate(joinPath(projectDir, entry)); date && (!newest || *date > *newest)) {
+            newest = date;
+        }
+    }
+    return newest;
+}
+
+bool Tagging::isLeftoverID(std::string_view name) {
+    std::size_t dots = 0;
+    for (char c : name) {
+        if (c == '.') ++dots;
+        if (c == ' ') return false;
+    }
+    return dots >= 2 && !startsWith(name, "com.apple.") && !startsWith(name, "group.");
+}
+
+std::vector<std::string> Tagging::installedCopies(const std::string& bundleID) {
+    return platform::systemAppRegistry()->copies(bundleID);
+}
+
+bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies) {
+    return isUninstalledApp(bundleDir, copies, platform::Trash());
+}
+
+bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const platform::Trash& trash) {
+    const std::string id = withoutPlist(lastComponent(bundleDir));
+    if (!isLeftoverID(id)) return false;
+    if (!copies) return true;
+    for (const auto& copy : copies(id)) {
+        if (!trash.isInTrash(normalisedPath(copy))) return false;
+    }
+    return true;
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,125 @@
+#include "core/scan/extras_builder.h"
+
+#include <algorithm>
+#include <map>
+
+namespace quillmoor {
+
+namespace {
+
+// The path without its last component ("/" for a top-level path).
+std::string parentOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+// True when `path` itself, or an ancestor longer than `root`, is a key of `set`.
+bool inside(const std::unordered_map<std::string, std::int64_t>& set, const std::string& path,
+            const std::string& root) {
+    std::string p = path;
+    while (p.size() > root.size()) {
+        if (set.contains(p)) return true;
+        p = parentOf(p);
+    }
+    return false;
+}
+
+SizeNode buildNode(const std::string& path, const std::unordered_map<std::string, std::int64_t>& dirs,
+                   const std::unordered_map<std::string, std::vector<std::string>>& links) {
+    SizeNode node;
+    node.path = path;
+    if (const auto it = dirs.find(path); it != dirs.end()) node.bytes = it->second;
+    if (const auto it = links.find(path); it != links.end()) {
+        node.children.reserve(it->second.size());
+        for (const auto& child : it->second) node.children.push_back(buildNode(child, dirs, links));
+        std::sort(node.children.begin(), node.children.end(), [](const SizeNode& a, const SizeNode& b) {
+            return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
+        });
+    }
+    return node;
+}
+
+}  // namespace
+
+void sortBySize(std::vector<BigFile>& files) {
+    std::sort(files.begin(), files.end(), [](const BigFile& a, const BigFile& b) {
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
+    });
+}
+
+void ExtrasBuilder::merge(const JobCollector& collector, const std::string& path) {
+    for (const auto& [p, b] : collector.tree) dirs[p] += b;
+    std::string ancestor = path;
+    for (int i = 0; i < collector.depth; ++i) {
+        ancestor = parentOf(ancestor);
+        dirs[ancestor] += collector.total;
+    }
+    for (const auto& [p, b] : collector.projects) projects[p] = b;
+    installers.insert(installers.end(), collector.installers.begin(), collector.installers.end());
+    topFiles.insert(topFiles.end(), collector.topFiles.begin(), collector.topFiles.end());
+    if (topFiles.size() > 2 * topFileLimit) {
+        sortBySize(topFiles);
+        topFiles.resize(topFileLimit);
+    }
+    if (!collector.kinds.empty()) jobKinds[path] = collector.kinds;
+}
+
+ScanExtras ExtrasBuilder::finish(const std::string& root) const {
+    ScanExtras extras;
+
+    std::unordered_map<std::string, std::vector<std::string>> links;
+    for (const auto& [p, b] : dirs) {
+        if (b >= sizeTreeThreshold && p != root) links[parentOf(p)].push_back(p);
+    }
+
+    std::vector<std::pair<std::string, std::int64_t>> topLevel;
+    for (const auto& [p, b] : projects) {
+        bool nested = false;
+        std::string ancestor = p;
+        for (;;) {
+            ancestor = parentOf(ancestor);
+            if (ancestor.empty()) break;
+            if (projects.contains(ancestor)) {
+                nested = true;
+                break;
+            }
+            if (ancestor.size() <= root.size()) break;
+        }
+        if (!nested) topLevel.emplace_back(p, b);
+    }
+
+    KindTotals kinds;
+    for (const auto& [jobPath, jobTotals] : jobKinds) {
+        if (inside(projects, jobPath, root)) continue;
+        kinds.add(jobTotals);
+    }
+
+    std::vector<BigFile> top = topFiles;
+    for (const auto& [file, counted] : installers) {
+        const auto it = dirs.find(file.path);
+        const std::int64_t size = it != dirs.end() ? it->second : file.bytes;
+        BigFile app{file.path, size, file.modified, FileKind::installer};
+        if (size >= topFileThreshold) top.push_back(app);
+        if (counted && !inside(projects, file.path, root)) {
+            KindTotals one;
+            one.addFile(FileKind::installer, size, &app, app.path, app.modified);
+            kinds.add(one);
+        }
+    }
+
+    extras.tree = buildNode(root, dirs, links);
+    sortBySize(top);
+    if (top.size() > topFileLimit) top.resize(topFileLimit);
+    extras.topFiles = std::move(top);
+    extras.kinds = kinds.toMap();
+    for (const auto& [p, b] : topLevel) {
+        const auto it = dirs.find(p);
+        extras.codeProjects += it != dirs.end() ? it->second : b;
+    }
+    extras.codeProjectCount = static_cast<std::int64_t>(topLevel.size());
+    return extras;
+}
+
+}  // namespace quillmoor

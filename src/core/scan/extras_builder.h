@@ -1,0 +1,36 @@
+#pragma once
+
+// ExtrasBuilder: the scan-wide accumulator of the scan extras. Every job that ends normally is
+// merged in once (in any order); finish() then builds the ScanExtras. The result does not depend
+// on the order of merges, except which of several equally large files becomes a kind's largest.
+//
+// Not thread-safe: the walker keeps it behind its extras lock.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/scan/job_collector.h"
+#include "core/scan/scan_extras.h"
+
+namespace quillmoor {
+
+class ExtrasBuilder {
+public:
+    // Folds a finished job's collector in; `path` is the job's full path.
+    void merge(const JobCollector& collector, const std::string& path);
+    // `root` is the scan root's path exactly as used for the job paths.
+    ScanExtras finish(const std::string& root) const;
+
+    std::unordered_map<std::string, std::int64_t> dirs;
+    std::unordered_map<std::string, std::int64_t> projects;
+    std::vector<JobCollector::Installer> installers;
+    std::vector<BigFile> topFiles;
+    std::unordered_map<std::string, KindTotals> jobKinds;
+};
+
+// Largest first, equal sizes by path in plain byte order.
+void sortBySize(std::vector<BigFile>& files);
+
+}  // namespace quillmoor

@@ -1,0 +1,92 @@
+#pragma once
+
+// JobCollector: what one walk job gathers for the scan extras while it walks: folder sizes for
+// the size tree, code projects, installer apps, top files and kind totals of the user's files.
+// The walk calls enter()/leave() for every folder it walks, noteProjectMarker() for every entry
+// name and noteFile() for every regular file; the walker then merges the collector into the
+// scan's ExtrasBuilder (extras_builder.h).
+//
+// A value owned by one job's walk; not thread-safe. Paths and names are exact bytes; strings are
+// only made for what is recorded.
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/scan/scan_extras.h"
+
+namespace quillmoor {
+
+// Kind totals indexed by FileKind; a kind is present when it counted at least one file.
+struct KindTotals {
+    std::array<KindTotal, allFileKinds.size()> byKind;
+
+    bool empty() const;
+    void addFile(FileKind kind, std::int64_t bytes, const BigFile* file, std::string_view path, Date modified);
+    void add(const KindTotals& other);  // files and bytes summed; largest kept unless strictly smaller
+    std::map<FileKind, KindTotal> toMap() const;
+};
+
+class JobCollector {
+public:
+    struct Frame {
+        int level = 0;
+        std::int64_t bytes = 0;
+        std::size_t projectMark = 0;
+        bool isProject = false;
+        bool inProject = false;
+        bool excluded = false;
+        bool inInstaller = false;
+        std::optional<Date> installer;  // the installer app's own folder: its modification date
+        KindTotals kinds;
+    };
+    struct Recorded {
+        std::string path;
+        std::int64_t bytes = 0;
+        bool operator==(const Recorded&) const = default;
+    };
+    struct Installer {
+        BigFile file;
+        bool counted = false;  // false for one in a hidden or system location
+        bool operator==(const Installer&) const = default;
+    };
+
+    // `relativePath`: the job folder's path below the scan root without a leading "/" ("" for the root job).
+    JobCollector(int depth, std::string_view relativePath, int maxDepth);
+
+    // A folder at `level` of the job is entered with its own allocated size and modification time.
+    void enter(int level, std::string_view path, std::int64_t bytes, timespec modified);
+    // The name of an entry at `level` is seen (".git" or "package.json" mark the folder above).
+    void noteProjectMarker(int level, std::string_view name);
+    // Adds a counted non-folder's bytes to the innermost open folder.
+    void addBytes(std::int64_t bytes);
+    // The file rule: a regular file (its bytes already added) seen in the innermost open folder.
+    void noteFile(std::string_view name, std::string_view path, std::int64_t bytes, timespec modified);
+    // The folder at `level` is left; a folder that was never entered leaves no trace.
+    void leave(int level, std::string_view path);
+
+    bool hasOpenFrame() const { return !stack.empty(); }
+
+    int depth = 0;
+    int maxDepth = SizeNode::maxDepth;
+    std::vector<Frame> stack;
+    Frame above;
+    std::vector<Recorded> tree;
+    std::vector<Recorded> projects;
+    std::vector<Installer> installers;
+    std::vector<BigFile> topFiles;
+    KindTotals kinds;  // set when the job's own folder is left
+    std::int64_t total = 0;
+
+private:
+    Frame makeFrame(const Frame& parent, std::string_view name, int absoluteDepth, int level, std::int64_t bytes) const;
+};
+
+Date dateFromTimespec(timespec t);
+
+}  // namespace quillmoor

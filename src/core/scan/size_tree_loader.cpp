@@ -1,0 +1,35 @@
+#include "core/scan/size_tree_loader.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/scan/walker.h"
+
+namespace quillmoor {
+
+bool SizeTreeLoader::refuses(const std::string& path) {
+    if (!path.starts_with('/') || path == "/") return true;
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return lower == "/system" || lower.starts_with("/system/");
+}
+
+QCoro::Task<SizeNode> SizeTreeLoader::subtree(std::string at, int depth, std::string protectedHome,
+                                              QualityOfService priority) {
+    const SizeNode empty{at, 0, {}};
+    if (refuses(at)) co_return empty;
+
+    Walker walker(at, RuleMatcher({}, [](const RuleFilter&, const std::string&) { return false; }),
+                  std::chrono::milliseconds(33));
+    walker.treeDepth = depth;
+    walker.protectedHome = std::move(protectedHome);
+    walker.priority = priority;
+    auto stream = walker.scan();
+    while (auto event = co_await stream.next()) {
+        if (auto* finished = std::get_if<ScanFinished>(&*event)) co_return std::move(finished->extras.tree);
+    }
+    co_return empty;
+}
+
+}  // namespace quillmoor

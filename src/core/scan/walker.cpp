@@ -1,0 +1,568 @@
+#include "core/scan/walker.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "core/scan/extras_builder.h"
+#include "core/scan/full_disk_access_probe.h"
+#include "core/scan/job_collector.h"
+#include "core/support/dispatch_timer.h"
+#include "core/support/locked.h"
+#include "core/support/path_text.h"
+#include "platform/file_traversal.h"
+#include "platform/system_info.h"
+
+namespace quillmoor {
+
+namespace {
+
+using platform::FileTraversal;
+using Info = FileTraversal::Info;
+
+constexpr std::uint64_t handOverEvery = 4096;
+
+std::uint64_t uptimeNow() {
+    timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+double continuousNow() {
+    timespec t;
+    ::clock_gettime(CLOCK_BOOTTIME, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+std::string currentHome() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+struct Job {
+    std::string path;
+    int depth = 0;
+};
+
+struct Lease {
+    std::mutex mutex;
+    std::uint64_t tick = 0;
+    bool abandoned = false;
+    bool ended = false;
+};
+
+struct Schedule {
+    std::vector<Job> pending;  // a stack: the last added starts first
+    std::unordered_map<Lease*, std::shared_ptr<Lease>> running;
+    std::int64_t parked = 0;
+    bool cancelled = false;
+    bool ended = false;
+};
+
+struct Collected {
+    ScanProgress progress;
+    ScanProgress sent;
+    std::vector<Hit> pending;
+    bool done = false;
+};
+
+struct Context {
+    Walker walker;
+    std::string rootPath;
+    std::uint64_t rootDev = 0;
+    std::size_t prefixLength = 0;
+    double start = 0;
+    Locked<Collected> state;
+    Locked<Schedule> schedule;
+    Locked<Walker::FileKeySet> seenLinks;
+    Locked<ExtrasBuilder> extras;
+    Walker::FileKeySet gated;
+    std::unordered_set<std::string> excluded;
+    AsyncStream<ScanEvent>::Continuation continuation;
+    DispatchQueue* jobs = nullptr;
+    DispatchQueue* timers = nullptr;
+    std::unique_ptr<DispatchTimer> timer;
+
+    explicit Context(Walker w) : walker(std::move(w)) {}
+};
+
+// The link between a scan and its stream's termination: cancels the scan when the consumer goes.
+struct ScanTask {
+    std::mutex mutex;
+    bool cancelled = false;
+    std::shared_ptr<Context> context;  // set while the scan runs
+};
+
+void cancelSchedule(Context& ctx) {
+    ctx.schedule.withLock([](Schedule& s) {
+        s.cancelled = true;
+        s.pending.clear();
+    });
+}
+
+bool isCancelled(Context& ctx) {
+    return ctx.schedule.withLock([](Schedule& s) { return s.cancelled; });
+}
+
+// Sign of life: renews the lease and tells whether the job may go on.
+bool signOfLife(Lease& lease) {
+    std::lock_guard lock(lease.mutex);
+    lease.tick = uptimeNow();
+    return !lease.abandoned;
+}
+
+// Always called with the state lock held.
+void deliver(Context& ctx, Collected& c, const ScanSummary* summary, const ScanExtras* extras) {
+    if (c.done) return;
+    if (!summary && c.pending.empty() && c.progress == c.sent) return;
+    ctx.continuation.yield(ScanBatch{std::move(c.pending), c.progress});
+    c.sent = c.progress;
+    c.pending.clear();
+    if (summary) {
+        c.done = true;
+        ctx.continuation.yield(ScanFinished{*summary, *extras});
+    }
+}
+
+void enqueue(const std::shared_ptr<Context>& ctx, std::vector<Job> jobs, Lease* finished);
+
+void finishScan(const std::shared_ptr<Context>& ctx) {
+    if (ctx->timer) ctx->timer->cancel();
+    const ScanProgress progress = ctx->state.withLock([](Collected& c) { return c.progress; });
+    const double duration = continuousNow() - ctx->start;
+    const ScanExtras extras = ctx->extras.withLock([&](ExtrasBuilder& b) { return b.finish(ctx->rootPath); });
+    const ScanSummary summary{progress.files, progress.bytes, progress.inaccessible, duration};
+    ctx->state.withLock([&](Collected& c) { deliver(*ctx, c, &summary, &extras); });
+    ctx->continuation.finish();
+}
+
+void signalEnd(const std::shared_ptr<Context>& ctx) {
+    ctx->jobs->async([ctx] { finishScan(ctx); });
+}
+
+struct Starts {
+    std::vector<std::pair<Job, std::shared_ptr<Lease>>> starts;
+    std::int64_t dropped = 0;
+    bool signal = false;
+};
+
+// The locked part of scheduling.
+Starts takeStarts(Context& ctx, std::vector<Job>& jobs, Lease* finished) {
+    const int limit = ctx.walker.jobLimit > 0 ? ctx.walker.jobLimit : platform::activeProcessorCount();
+    const auto n = static_cast<std::size_t>(limit);
+    Starts out;
+    ctx.schedule.withLock([&](Schedule& s) {
+        if (finished) s.running.erase(finished);
+        if (!s.cancelled) {
+            for (auto& job : jobs) s.pending.push_back(std::move(job));
+        }
+        while (s.running.size() < n && s.parked <= limit && !s.pending.empty()) {
+            Job job = std::move(s.pending.back());
+            s.pending.pop_back();
+            auto lease = std::make_shared<Lease>();
+            lease->tick = uptimeNow();
+            s.running.emplace(lease.get(), lease);
+            out.starts.emplace_back(std::move(job), std::move(lease));
+        }
+        if (s.running.empty()) {
+            out.dropped = static_cast<std::int64_t>(s.pending.size());
+            s.pending.clear();
+            if (!s.ended) {
+                s.ended = true;
+                out.signal = true;
+            }
+        }
+    });
+    return out;
+}
+
+std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease);
+
+void runJob(const std::shared_ptr<Context>& ctx, const Job& job, const std::shared_ptr<Lease>& lease) {
+    std::vector<Job> children = walk(job, *ctx, *lease);
+    bool abandoned = false;
+    {
+        std::lock_guard lock(lease->mutex);
+        abandoned = lease->abandoned;
+        lease->ended = !abandoned;
+    }
+    if (!abandoned) {
+        enqueue(ctx, std::move(children), lease.get());
+    } else {
+        ctx->schedule.withLock([](Schedule& s) { s.parked -= 1; });
+        enqueue(ctx, {}, nullptr);
+    }
+}
+
+void carryOut(const std::shared_ptr<Context>& ctx, Starts starts) {
+    for (auto& [job, lease] : starts.starts) {
+        ctx->jobs->async([ctx, job = std::move(job), lease = std::move(lease)] { runJob(ctx, job, lease); });
+    }
+    if (starts.dropped > 0) ctx->state.withLock([&](Collected& c) { c.progress.inaccessible += starts.dropped; });
+    if (starts.signal) signalEnd(ctx);
+}
+
+void enqueue(const std::shared_ptr<Context>& ctx, std::vector<Job> jobs, Lease* finished) {
+    carryOut(ctx, takeStarts(*ctx, jobs, finished));
+}
+
+void reapStalled(const std::shared_ptr<Context>& ctx) {
+    const auto limit = static_cast<std::uint64_t>(std::max<std::int64_t>(0, ctx->walker.stallLimit.count()));
+    std::vector<std::shared_ptr<Lease>> collected;
+    ctx->schedule.withLock([&](Schedule& s) {
+        const std::uint64_t now = uptimeNow();
+        for (auto& [key, lease] : s.running) {
+            std::lock_guard lock(lease->mutex);
+            if (!lease->ended && !lease->abandoned && now > lease->tick && now - lease->tick > limit) {
+                lease->abandoned = true;
+                collected.push_back(lease);
+            }
+        }
+        s.parked += static_cast<std::int64_t>(collected.size());
+    });
+    for (const auto& lease : collected) {
+        ctx->state.withLock([](Collected& c) { c.progress.inaccessible += 1; });
+        std::vector<Job> none;
+        carryOut(ctx, takeStarts(*ctx, none, lease.get()));
+    }
+}
+
+bool isSplitDeeper(std::string_view relative) {
+    const auto& list = Walker::splitDeeper();
+    return std::find(list.begin(), list.end(), relative) != list.end();
+}
+
+struct OpenHit {
+    std::string ruleID;
+    std::string path;
+    std::int64_t bytes = 0;
+    std::uint64_t inode = 0;
+    Date modified;
+    Hit hit() && { return Hit{std::move(ruleID), std::move(path), bytes, inode, modified, true}; }
+};
+
+std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
+    const Walker& w = ctx.walker;
+    if (w.onJobStart) w.onJobStart(job.depth);
+    if (isCancelled(ctx)) return {};
+    if (!signOfLife(lease)) return {};
+
+    const std::size_t prefix = ctx.prefixLength;
+    const std::string_view jobRelative =
+        job.path.size() > prefix ? std::string_view(job.path).substr(prefix) : std::string_view();
+    const bool split = job.depth < 2 || isSplitDeeper(jobRelative);
+    JobCollector collector(job.depth, jobRelative, w.treeDepth);
+
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    std::int64_t inaccessible = 0;
+    std::vector<Hit> hits;
+    std::vector<Job> children;
+    std::optional<OpenHit> open;
+    int stop = -1;  // the level below which nothing is matched; -1: none
+    std::uint64_t counter = 0;
+    std::string absolute;  // reused for the matcher's filter check
+
+    const auto handOver = [&] {
+        ctx.state.withLock([&](Collected& c) {
+            c.progress.files += files;
+            c.progress.bytes += bytes;
+            c.progress.inaccessible += inaccessible;
+            c.pending.insert(c.pending.end(), std::make_move_iterator(hits.begin()),
+                             std::make_move_iterator(hits.end()));
+        });
+        files = bytes = inaccessible = 0;
+        hits.clear();
+    };
+    const auto flush = [&] {
+        if (!signOfLife(lease)) return false;
+        handOver();
+        return !isCancelled(ctx);
+    };
+
+    FileTraversal traversal(job.path, job.depth == 0);
+    if (!traversal.open()) {
+        inaccessible = 1;
+        flush();
+        return {};
+    }
+
+    const auto closeAt = [&](int level) {
+        if (stop == level) {
+            if (open) {
+                hits.push_back(std::move(*open).hit());
+                open.reset();
+            }
+            stop = -1;
+        }
+    };
+    const auto relativeOf = [&](std::string_view path) { return path.substr(prefix); };
+
+    while (const FileTraversal::Entry* e = traversal.read()) {
+        if (!signOfLife(lease)) return {};
+        bool handedOff = false;
+        switch (e->info) {
+            case Info::directory: {
+                if (e->dataless || ctx.gated.contains({e->dev, e->ino})) {
+                    collector.noteProjectMarker(e->level, e->name);
+                    traversal.skip();
+                    inaccessible += 1;
+                } else if (!ctx.excluded.empty() && ctx.excluded.contains(std::string(e->path))) {
+                    collector.noteProjectMarker(e->level, e->name);
+                    traversal.skip();
+                } else if (split && e->level == 1 && !open && e->dev == ctx.rootDev) {
+                    collector.noteProjectMarker(1, e->name);
+                    traversal.skip();
+                    children.push_back(Job{std::string(e->path), job.depth + 1});
+                    handedOff = true;
+                } else {
+                    const std::int64_t size = e->allocated;
+                    bytes += size;
+                    collector.enter(e->level, e->path, size, e->modified);
+                    if (open) {
+                        open->bytes += size;
+                    } else if (stop < 0 && e->path.size() > prefix) {
+                        const std::string_view rel = relativeOf(e->path);
+                        if (!w.matcher.mayMatchBelow(rel)) {
+                            stop = e->level;
+                        } else {
+                            absolute.assign(e->path);
+                            if (const Rule* rule = w.matcher.match(rel, absolute, true)) {
+                                open = OpenHit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified)};
+                                stop = e->level;
+                            }
+                        }
+                    }
+                }
+                break;
+            }
+            case Info::directoryPost:
+                closeAt(e->level);
+                collector.leave(e->level, e->path);
+                break;
+            case Info::directoryUnreadable:
+                inaccessible += 1;
+                closeAt(e->level);
+                collector.leave(e->level, e->path);
+                break;
+            case Info::noStatus:
+                inaccessible += 1;
+                break;
+            case Info::regular:
+            case Info::symlink:
+            case Info::other: {
+                if (e->nlink >= 2) {
+                    const bool first = ctx.seenLinks.withLock([&](Walker::FileKeySet& seen) {
+                        return seen.insert({e->dev, e->ino}).second;
+                    });
+                    if (!first) break;
+                }
+                const std::int64_t size = e->allocated;
+                files += 1;
+                bytes += size;
+                const bool regular = e->info == Info::regular;
+                if (collector.hasOpenFrame()) {
+                    collector.addBytes(size);
+                    collector.noteProjectMarker(e->level, e->name);
+                    if (regular) collector.noteFile(e->name, e->path, size, e->modified);
+                }
+                if (open) {
+                    open->bytes += size;
+                } else if (regular && stop < 0 && e->path.size() > prefix) {
+                    const std::string_view rel = relativeOf(e->path);
+                    if (w.matcher.mayMatchBelow(rel)) {
+                        absolute.assign(e->path);
+                        if (const Rule* rule = w.matcher.match(rel, absolute, false)) {
+                            hits.push_back(Hit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified), false});
+                        }
+                    }
+                }
+                break;
+            }
+        }
+        if (handedOff) continue;
+        if (++counter % handOverEvery == 0) {
+            if (!signOfLife(lease)) return {};
+            handOver();
+            if (isCancelled(ctx)) return {};
+        }
+    }
+
+    if (open) {
+        hits.push_back(std::move(*open).hit());
+        open.reset();
+    }
+    if (!flush()) return {};
+    ctx.extras.withLock([&](ExtrasBuilder& b) { b.merge(collector, job.path); });
+    return children;
+}
+
+bool isDirectoryNoFollow(const std::string& path, Walker::FileKey* key) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (key) *key = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+}
+
+std::vector<std::string> listNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string_view name = d->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+}  // namespace
+
+Walker::Walker(std::string rootPath, RuleMatcher rules, std::chrono::nanoseconds interval)
+    : root(std::move(rootPath)), matcher(std::move(rules)), batchInterval(interval), protectedHome(currentHome()) {}
+
+const std::vector<std::string_view>& Walker::splitDeeper() {
+    static const std::vector<std::string_view> list{"Library/Caches",
+                                                    "Library/Application Support",
+                                                    "Library/Containers",
+                                                    "Library/Group Containers",
+                                                    ".cache",
+                                                    ".local/share",
+                                                    ".config",
+                                                    ".var/app"};
+    return list;
+}
+
+DispatchQueue& Walker::jobQueue(QualityOfService qos) {
+    static DispatchQueue normal("quillmoor.walker", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated,
+                                DispatchQueue::unboundedWidth);
+    static DispatchQueue utility("quillmoor.walker.utility", DispatchQueue::Kind::concurrent, QualityOfService::utility,
+                                 DispatchQueue::unboundedWidth);
+    return qos == QualityOfService::utility ? utility : normal;
+}
+
+DispatchQueue& Walker::timerQueue(QualityOfService qos) {
+    static DispatchQueue normal("quillmoor.walker.timer", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
+    static DispatchQueue utility("quillmoor.walker.timer.utility", DispatchQueue::Kind::serial,
+                                 QualityOfService::utility);
+    return qos == QualityOfService::utility ? utility : normal;
+}
+
+std::string Walker::standardizedPath(std::string_view path) {
+    const bool absolute = path.starts_with('/');
+    std::vector<std::string_view> parts;
+    for (const auto piece : pathComponents(path)) {
+        if (piece == ".") continue;
+        if (piece == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+            } else if (!absolute) {
+                parts.push_back(piece);
+            }
+            continue;
+        }
+        parts.push_back(piece);
+    }
+    std::string out = absolute ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out.push_back('/');
+        out.append(parts[i]);
+    }
+    return out;
+}
+
+Walker::FileKeySet Walker::promptGated(const std::string& home) {
+    return promptGated(home, FullDiskAccessProbe::granted(home));
+}
+
+Walker::FileKeySet Walker::promptGated(const std::string& home, bool fullDiskAccess) {
+    FileKeySet gated;
+    if (fullDiskAccess) return gated;
+    FileKey key;
+    for (const char* name : {"Desktop", "Documents", "Downloads"}) {
+        if (isDirectoryNoFollow(home + "/" + name, &key)) gated.insert(key);
+    }
+    const std::string caches = home + "/Library/Caches";
+    for (const auto& name : listNames(caches)) {
+        if (name.starts_with("com.apple.") && isDirectoryNoFollow(caches + "/" + name, &key)) gated.insert(key);
+    }
+    for (const char* sub : {"Library/Containers", "Library/Group Containers"}) {
+        const std::string base = home + "/" + sub;
+        for (const auto& name : listNames(base)) {
+            struct stat st;
+            const std::string folder = base + "/" + name;
+            if (::lstat((folder + "/.com.apple.containermanagerd.metadata.plist").c_str(), &st) == 0 &&
+                isDirectoryNoFollow(folder, &key)) {
+                gated.insert(key);
+            }
+        }
+    }
+    return gated;
+}
+
+AsyncStream<ScanEvent> Walker::scan() const {
+    auto [stream, continuation] = AsyncStream<ScanEvent>::make();
+    auto task = std::make_shared<ScanTask>();
+    continuation.setOnTermination([task] {
+        std::shared_ptr<Context> ctx;
+        {
+            std::lock_guard lock(task->mutex);
+            task->cancelled = true;
+            ctx = task->context;
+        }
+        if (ctx) cancelSchedule(*ctx);
+    });
+
+    jobQueue(priority).async([walker = *this, continuation, task] {
+        auto ctx = std::make_shared<Context>(walker);
+        ctx->start = continuousNow();
+        ctx->continuation = continuation;
+        ctx->rootPath = standardizedPath(walker.root);
+        // The root is followed when it is a link, so its device is the one of the folder scanned.
+        struct stat st;
+        ctx->rootDev = ::stat(ctx->rootPath.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_dev) : 0;
+        ctx->prefixLength = ctx->rootPath.size() + (ctx->rootPath.ends_with('/') ? 0 : 1);
+        for (const auto& url : walker.excluded) {
+            std::string p = standardizedPath(url);
+            while (p.size() >= 2 && p.back() == '/') p.pop_back();
+            if (p.empty() || p == ctx->rootPath) continue;
+            const std::string withSlash = p.ends_with('/') ? p : p + "/";
+            if (ctx->rootPath.starts_with(withSlash)) continue;
+            ctx->excluded.insert(std::move(p));
+        }
+        ctx->gated = promptGated(walker.protectedHome);
+        ctx->jobs = &jobQueue(walker.priority);
+        ctx->timers = &timerQueue(walker.priority);
+
+        {
+            std::lock_guard lock(task->mutex);
+            task->context = ctx;
+            if (task->cancelled) cancelSchedule(*ctx);
+        }
+        // The timer holds the context only while it runs; finishScan cancels it.
+        std::weak_ptr<Context> weak = ctx;
+        ctx->timer = std::make_unique<DispatchTimer>(*ctx->timers, walker.batchInterval, [weak] {
+            const auto c = weak.lock();
+            if (!c) return;
+            reapStalled(c);
+            c->state.withLock([&](Collected& collected) { deliver(*c, collected, nullptr, nullptr); });
+        });
+        // When the scan ends, finish() releases the termination handler and with it the task's
+        // hold on the context.
+        enqueue(ctx, {Job{ctx->rootPath, 0}}, nullptr);
+    });
+    return std::move(stream);
+}
+
+}  // namespace quillmoor

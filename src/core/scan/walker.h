@@ -1,0 +1,80 @@
+#pragma once
+
+// Walker: measures one folder tree in parallel and streams rule hits with running counts.
+//
+// scan() returns at once with an AsyncStream of ScanEvent: zero or more batches (one per batch
+// interval, only when something changed), then one final batch and one `finished` event carrying
+// the summary and the scan extras; then the stream ends. Nothing is ever reported as an error:
+// unreadable folders, entries without status, stalled jobs and dropped jobs count as
+// `inaccessible`.
+//
+// The tree is divided into jobs (one folder each): the root's sub-folders and theirs (and those of
+// a few known cache folders) are handed off as jobs of their own. At most `jobLimit` jobs (default:
+// the active processor cores) run at once on the walker's job queue; a job that shows no sign of
+// life for longer than `stallLimit` is given up (parked) and another job takes its slot. The job
+// queues start extra threads rather than wait, so parked jobs never hold up new ones.
+//
+// Dropping the stream (or cancel() on it) cancels the scan: no further job starts and running
+// jobs stop at their next check. A Walker is a plain value; every scan() is independent.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/rules/rule_matcher.h"
+#include "core/scan/scan_types.h"
+#include "core/support/async_stream.h"
+#include "core/support/dispatch_queue.h"
+
+namespace quillmoor {
+
+class Walker {
+public:
+    struct FileKey {
+        std::uint64_t dev = 0;
+        std::uint64_t ino = 0;
+        bool operator==(const FileKey&) const = default;
+    };
+    struct FileKeyHash {
+        std::size_t operator()(const FileKey& k) const noexcept {
+            return std::hash<std::uint64_t>()(k.dev * 0x9E3779B97F4A7C15ull ^ k.ino);
+        }
+    };
+    using FileKeySet = std::unordered_set<FileKey, FileKeyHash>;
+
+    Walker(std::string root, RuleMatcher matcher, std::chrono::nanoseconds batchInterval);
+
+    std::string root;  // folder to scan; a symbolic link here is followed (only here)
+    RuleMatcher matcher;
+    std::chrono::nanoseconds batchInterval;
+    std::function<void(int depth)> onJobStart;  // called on a job thread as each job starts
+    std::string protectedHome;                  // default: the current user's home folder
+    std::chrono::nanoseconds stallLimit = std::chrono::seconds(10);
+    int treeDepth = SizeNode::maxDepth;
+    std::vector<std::string> excluded;  // folders never entered
+    QualityOfService priority = QualityOfService::userInitiated;
+    int jobLimit = 0;  // jobs running at once; 0: the active processor cores, read at every start
+
+    AsyncStream<ScanEvent> scan() const;
+
+    // Folders (below the root, relative) whose sub-folders are handed off although they lie deeper.
+    static const std::vector<std::string_view>& splitDeeper();
+
+    // Folders of `home` a walk must not enter because reading them would raise a privacy prompt;
+    // empty when the application holds Full Disk Access (always, on Linux).
+    static FileKeySet promptGated(const std::string& home);
+    // The same with the access answer given.
+    static FileKeySet promptGated(const std::string& home, bool fullDiskAccess);
+
+    // The shared queues, made on first use.
+    static DispatchQueue& jobQueue(QualityOfService qos);
+    static DispatchQueue& timerQueue(QualityOfService qos);
+
+    // A path without "." and ".." components, doubled or trailing slashes ("/" stays "/").
+    static std::string standardizedPath(std::string_view path);
+};
+
+}  // namespace quillmoor

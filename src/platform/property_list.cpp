@@ -1,0 +1,287 @@
+#include "platform/property_list.h"
+
+#include <fcntl.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace quillmoor::platform {
+
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistHandle = std::unique_ptr<void, PlistFree>;
+
+struct MallocFree {
+    void operator()(char* p) const { std::free(p); }
+};
+
+// Copies `node` into `out`; false when a limit is exceeded.
+bool convert(plist_t node, PlistValue& out, std::size_t depth, std::size_t& nodes) {
+    if (depth > plistMaxDepth || ++nodes > plistMaxNodes) return false;
+    switch (plist_get_node_type(node)) {
+        case PLIST_STRING: {
+            char* raw = nullptr;
+            plist_get_string_val(node, &raw);
+            std::unique_ptr<char, MallocFree> text(raw);
+            out.kind = PlistValue::Kind::string;
+            if (text) out.bytes = text.get();
+            return true;
+        }
+        case PLIST_DATA: {
+            char* raw = nullptr;
+            uint64_t length = 0;
+            plist_get_data_val(node, &raw, &length);
+            std::unique_ptr<char, MallocFree> data(raw);
+            out.kind = PlistValue::Kind::data;
+            if (data) out.bytes.assign(data.get(), static_cast<std::size_t>(length));
+            return true;
+        }
+        case PLIST_ARRAY: {
+            out.kind = PlistValue::Kind::array;
+            const uint32_t size = plist_array_get_size(node);
+            out.items.reserve(std::min<uint32_t>(size, 4096));
+            for (uint32_t i = 0; i < size; ++i) {
+                PlistValue child;
+                if (!convert(plist_array_get_item(node, i), child, depth + 1, nodes)) return false;
+                out.items.push_back(std::move(child));
+            }
+            return true;
+        }
+        case PLIST_DICT: {
+            out.kind = PlistValue::Kind::dictionary;
+            plist_dict_iter iter = nullptr;
+            plist_dict_new_iter(node, &iter);
+            if (!iter) return true;
+            bool ok = true;
+            for (;;) {
+                char* rawKey = nullptr;
+                plist_t child = nullptr;
+                plist_dict_next_item(node, iter, &rawKey, &child);
+                std::unique_ptr<char, MallocFree> key(rawKey);
+                if (!child) break;
+                PlistValue value;
+                if (!convert(child, value, depth + 1, nodes)) {
+                    ok = false;
+                    break;
+                }
+                out.keys.emplace_back(key ? key.get() : "");
+                out.items.push_back(std::move(value));
+            }
+            std::free(iter);
+            return ok;
+        }
+        default:
+            out.kind = PlistValue::Kind::other;
+            return true;
+    }
+}
+
+// libplist copies a binary list's shared objects once per reference and frees nested values
+// recursively, so a tiny file of shared or deeply nested containers can exhaust memory or the
+// stack. These checks refuse such input before libplist sees it.
+
+std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// True when the binary property list, with every shared object counted once per reference, holds
+// at most plistMaxNodes values nested at most plistMaxDepth deep, without cycles.
+bool binaryWithinLimits(std::string_view bytes) {
+    constexpr std::size_t trailerSize = 32;
+    if (bytes.size() < 8 + trailerSize) return false;
+    const std::size_t trailer = bytes.size() - trailerSize;
+    const std::size_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+    const std::size_t refSize = static_cast<unsigned char>(bytes[trailer + 7]);
+    const std::uint64_t count = bigEndian(bytes, trailer + 8, 8);
+    const std::uint64_t top = bigEndian(bytes, trailer + 16, 8);
+    const std::uint64_t table = bigEndian(bytes, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return false;
+    if (count == 0 || count > bytes.size() || top >= count || table > trailer ||
+        count > (trailer - table) / offsetSize) {
+        return false;
+    }
+
+    // The references an object holds (array and set elements; dictionary keys and values).
+    const auto children = [&](std::uint64_t object, std::vector<std::uint64_t>& out) -> bool {
+        out.clear();
+        const std::uint64_t offset =
+            bigEndian(bytes, static_cast<std::size_t>(table + object * offsetSize), offsetSize);
+        if (offset < 8 || offset >= table) return false;
+        std::size_t at = static_cast<std::size_t>(offset);
+        const auto marker = static_cast<unsigned char>(bytes[at++]);
+        const unsigned type = marker >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD) return true;
+        std::uint64_t n = marker & 0x0F;
+        if (n == 0x0F) {
+            if (at >= table) return false;
+            const auto intMarker = static_cast<unsigned char>(bytes[at++]);
+            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return false;
+            const std::size_t width = std::size_t{1} << (intMarker & 0x0F);
+            if (at + width > table) return false;
+            n = bigEndian(bytes, at, width);
+            at += width;
+        }
+        const std::uint64_t refs = type == 0xD ? n * 2 : n;
+        if (n > table || refs > (table - at) / refSize) return false;
+        out.reserve(static_cast<std::size_t>(refs));
+        for (std::uint64_t i = 0; i < refs; ++i) {
+            const std::uint64_t ref = bigEndian(bytes, at + static_cast<std::size_t>(i) * refSize, refSize);
+            if (ref >= count) return false;
+            out.push_back(ref);
+        }
+        return true;
+    };
+
+    // Iterative depth-first walk: expanded size and depth of each object, computed once.
+    enum : std::uint8_t { unseen, open, done };
+    std::vector<std::uint8_t> state(static_cast<std::size_t>(count), unseen);
+    std::vector<std::uint64_t> size(static_cast<std::size_t>(count), 0);
+    std::vector<std::uint32_t> depth(static_cast<std::size_t>(count), 0);
+    struct Frame {
+        std::uint64_t object;
+        std::vector<std::uint64_t> refs;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    const auto push = [&](std::uint64_t object) -> bool {
+        Frame frame{object, {}, 0};
+        if (!children(object, frame.refs)) return false;
+        state[static_cast<std::size_t>(object)] = open;
+        stack.push_back(std::move(frame));
+        return stack.size() <= plistMaxDepth + 1;
+    };
+    if (!push(top)) return false;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next < frame.refs.size()) {
+            const std::uint64_t child = frame.refs[frame.next++];
+            const auto s = state[static_cast<std::size_t>(child)];
+            if (s == open) return false;  // a cycle
+            if (s == unseen && !push(child)) return false;
+            continue;
+        }
+        std::uint64_t total = 1;
+        std::uint32_t deepest = 0;
+        for (const std::uint64_t child : frame.refs) {
+            total = std::min<std::uint64_t>(total + size[static_cast<std::size_t>(child)], plistMaxNodes + 1);
+            deepest = std::max(deepest, depth[static_cast<std::size_t>(child)] + 1);
+        }
+        if (total > plistMaxNodes || deepest > plistMaxDepth) return false;
+        const auto index = static_cast<std::size_t>(frame.object);
+        size[index] = total;
+        depth[index] = deepest;
+        state[index] = done;
+        stack.pop_back();
+    }
+    return true;
+}
+
+// True when the XML nests "array" and "dict" elements at most plistMaxDepth deep. Tags inside
+// comments or CDATA count too, which can only refuse a list, never let a deep one through.
+bool xmlWithinLimits(std::string_view bytes) {
+    std::size_t depth = 0;
+    for (std::size_t i = bytes.find('<'); i != std::string_view::npos; i = bytes.find('<', i + 1)) {
+        std::string_view rest = bytes.substr(i + 1);
+        const bool closing = !rest.empty() && rest.front() == '/';
+        if (closing) rest.remove_prefix(1);
+        for (const std::string_view tag : {std::string_view("array"), std::string_view("dict")}) {
+            if (rest.substr(0, tag.size()) != tag || rest.size() == tag.size()) continue;
+            const char after = rest[tag.size()];
+            if (after != '>' && after != '/' && after != ' ' && after != '\t' && after != '\n' && after != '\r')
+                continue;
+            const std::size_t end = rest.find('>');
+            const bool selfClosing = end != std::string_view::npos && end > 0 && rest[end - 1] == '/';
+            if (closing) {
+                if (depth > 0) --depth;
+            } else if (!selfClosing && ++depth > plistMaxDepth) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const PlistValue* PlistValue::value(std::string_view key) const {
+    if (kind != Kind::dictionary) return nullptr;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) return &items[i];
+    }
+    return nullptr;
+}
+
+std::optional<std::string> PlistValue::string(std::string_view key) const {
+    const PlistValue* v = value(key);
+    if (!v || v->kind != Kind::string) return std::nullopt;
+    return v->bytes;
+}
+
+std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    const bool binary = bytes.substr(0, 6) == "bplist";
+    if (binary ? !binaryWithinLimits(bytes) : !xmlWithinLimits(bytes)) return std::nullopt;
+    plist_t raw = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
+    if (!raw) return std::nullopt;
+    PlistHandle root(raw);
+    PlistValue out;
+    std::size_t nodes = 0;
+    if (!convert(root.get(), out, 0, nodes)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::size_t>(st.st_size) <= maxBytes) {
+        std::string data;
+        // Read one byte past the cap so that a file that grew since fstat is refused, not cut.
+        data.resize(maxBytes < 65536 ? maxBytes + 1 : static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t used = 0;
+        bool failed = false;
+        for (;;) {
+            if (used == data.size()) {
+                if (used > maxBytes) break;
+                data.resize(std::min(maxBytes + 1, data.size() * 2));
+            }
+            const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                failed = true;
+                break;
+            }
+            if (n == 0) break;
+            used += static_cast<std::size_t>(n);
+        }
+        if (!failed && used <= maxBytes) {
+            data.resize(used);
+            result = std::move(data);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+std::optional<PlistValue> readPropertyListFile(const std::string& path, std::size_t maxBytes) {
+    auto data = readSmallFile(path, maxBytes);
+    if (!data) return std::nullopt;
+    return parsePropertyList(*data);
+}
+
+}  // namespace quillmoor::platform

@@ -1,0 +1,45 @@
+#pragma once
+
+// Property lists (XML or binary) read through libplist and copied into a small owned tree, so
+// that callers never touch libplist handles. Every reader is bounded: files are read only when
+// they are regular files (never through a symbolic link) no larger than the caller's cap, and the
+// tree is cut off as unreadable when it nests deeper than `maxDepth` or holds more than `maxNodes`
+// values. Thread-safe: plain functions over values.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmoor::platform {
+
+struct PlistValue {
+    enum class Kind { string, data, array, dictionary, other };
+
+    Kind kind = Kind::other;
+    std::string bytes;              // the text of a string (UTF-8) or the bytes of a data value
+    std::vector<PlistValue> items;  // array elements, or dictionary values in stored order
+    std::vector<std::string> keys;  // dictionary keys, parallel to `items`
+
+    // The dictionary value for `key`, or nullptr (also for values that are not dictionaries).
+    const PlistValue* value(std::string_view key) const;
+    // The text of the dictionary value for `key` when it is a string.
+    std::optional<std::string> string(std::string_view key) const;
+};
+
+inline constexpr std::size_t plistMaxDepth = 128;
+inline constexpr std::size_t plistMaxNodes = 1'000'000;
+
+// Parses a property list in any format libplist reads; nullopt when the bytes are not one, or
+// when the value exceeds the depth or node limits.
+std::optional<PlistValue> parsePropertyList(std::string_view bytes);
+
+// The contents of a regular file opened without following a final symbolic link, or nullopt when
+// it cannot be opened or read, is not a regular file, or is larger than `maxBytes`.
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes);
+
+// readSmallFile then parsePropertyList.
+std::optional<PlistValue> readPropertyListFile(const std::string& path, std::size_t maxBytes);
+
+}  // namespace quillmoor::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+// Small facts about the machine and its volumes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quillmoor::platform {
+
+// Processor cores this process may run on (its CPU affinity), at least 1. Read anew at every call.
+int activeProcessorCount();
+
+struct VolumeCapacity {
+    std::int64_t total = 0;      // f_blocks * f_frsize
+    std::int64_t available = 0;  // f_bavail * f_frsize
+};
+// The capacity of the volume holding `path` (statvfs); nullopt when it cannot be queried.
+std::optional<VolumeCapacity> volumeCapacity(const std::string& path);
+
+// Whether the application may read the user's privacy-protected folders. Linux has no such
+// protection, so the answer is always true.
+bool fullDiskAccessGranted(const std::string& home);
+
+}  // namespace quillmoor::platform

@@ -1,0 +1,100 @@
+#include "core/findings/selection.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmoor {
+namespace {
+
+FindingItem makeItem(std::string path, std::int64_t bytes, bool preselected, bool locked = false) {
+    FindingItem item;
+    item.path = std::move(path);
+    item.name = item.path;
+    item.bytes = bytes;
+    item.defaultSelected = preselected;
+    item.locked = locked;
+    return item;
+}
+
+Finding makeFinding(std::string id, CleanAction action, std::vector<FindingItem> items) {
+    Rule rule;
+    rule.id = std::move(id);
+    rule.action = action;
+    rule.safety = Safety::safe;
+    return Finding::unsorted(rule, std::move(items));
+}
+
+class SelectionTest : public ::testing::Test {
+protected:
+    // "caches": a (10, ticked by default), b (20), locked l (40, preselected flag set but locked);
+    // "logs": c (100, ticked by default); "info": action none, d (1000, preselected).
+    std::vector<Finding> findings{
+        makeFinding("caches", CleanAction::deleteRegenerable,
+                    {makeItem("/a", 10, true), makeItem("/b", 20, false), makeItem("/l", 40, true, true)}),
+        makeFinding("logs", CleanAction::trash, {makeItem("/c", 100, true)}),
+        makeFinding("info", CleanAction::none, {makeItem("/d", 1000, true)}),
+    };
+
+    static Selection of(std::unordered_set<std::string> paths) {
+        Selection s;
+        s.selected = std::move(paths);
+        return s;
+    }
+};
+
+TEST_F(SelectionTest, DefaultsTickOnlySelectablePreselectedItems) {
+    const Selection s = Selection::defaultsFor(findings);
+    EXPECT_EQ(s, of({"/a", "/c"}));
+    EXPECT_EQ(s.state(findings[0]), CheckState::mixed);
+    EXPECT_EQ(s.state(findings[1]), CheckState::on);
+    EXPECT_EQ(s.state(findings[2]), CheckState::off);
+    EXPECT_EQ(s.selectedBytes(findings), 110);
+    EXPECT_EQ(s.reviewableBytes(findings), 20);
+}
+
+TEST_F(SelectionTest, ToggleAllTicksThenUnticksAndSkipsUnselectable) {
+    Selection s = Selection::defaultsFor(findings);
+    s.toggleAll("caches", findings);
+    EXPECT_EQ(s, of({"/a", "/b", "/c"}));
+    EXPECT_EQ(s.state(findings[0]), CheckState::on);
+    s.toggleAll("caches", findings);
+    EXPECT_EQ(s, of({"/c"}));
+    EXPECT_EQ(s.state(findings[0]), CheckState::off);
+
+    const Selection before = s;
+    s.toggleAll("info", findings);
+    s.toggleAll("nothing", findings);
+    EXPECT_EQ(s, before);
+}
+
+TEST_F(SelectionTest, ToggleAndSelectIgnoreUnselectableAndUnknownPaths) {
+    Selection s = of({"/gone"});
+    for (const char* path : {"/l", "/d", "/nowhere"}) s.toggle(path, findings);
+    s.select({"/l", "/d", "/nowhere"}, findings);
+    s.toggleAll("logs", findings);
+    s.toggleAll("logs", findings);
+    EXPECT_EQ(s, of({"/gone"}));
+    EXPECT_EQ(s.selectedBytes(findings), 0);
+    EXPECT_EQ(s.state(findings[0]), CheckState::off);
+
+    s.toggle("/b", findings);
+    s.select({"/a"}, findings);
+    EXPECT_EQ(s, of({"/gone", "/a", "/b"}));
+    s.toggle("/b", findings);
+    EXPECT_EQ(s, of({"/gone", "/a"}));
+}
+
+TEST_F(SelectionTest, AdoptKeepsKnownChoicesAndDefaultsNewItems) {
+    // Previously: a unticked by the user, b ticked, l ticked while it was unlocked; /gone stale.
+    const Selection previous = of({"/b", "/l", "/gone"});
+    const std::unordered_set<std::string> known{"/a", "/b", "/l", "/gone"};
+    Selection s;
+    s.adopt(findings, previous, known);
+    EXPECT_EQ(s, of({"/b", "/c"}));  // a stays unticked, c is new and preselected, l is locked now
+
+    Selection fresh = of({"/x"});
+    fresh.adopt(findings, previous, {});
+    EXPECT_EQ(fresh, Selection::defaultsFor(findings));
+}
+
+}  // namespace
+}  // namespace quillmoor

@@ -1,0 +1,116 @@
+#include "core/findings/tag_context.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QByteArray>
+
+#include "platform/app_registry.h"
+#include "platform/property_list.h"
+#include "support/temp_dir.h"
+
+namespace quillmoor {
+namespace {
+
+const std::string storePath = "Library/Application Support/com.apple.wallpaper/Store/Index.plist";
+const std::string uuidA = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
+const std::string uuidB = "abcdefab-cdef-abcd-efab-cdefabcdefab";
+const std::string uuidC = "11111111-2222-3333-4444-555555555555";
+const std::string uuidD = "99999999-8888-7777-6666-555555555555";
+
+std::string plist(const std::string& body) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>)"
+           R"(<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">)"
+           R"(<plist version="1.0">)" +
+           body + "</plist>";
+}
+
+std::string base64(const std::string& bytes) {
+    return QByteArray::fromStdString(bytes).toBase64().toStdString();
+}
+
+TEST(TagContextAerials, GathersFromEveryNestingTheStoreUses) {
+    const std::string nested = plist("<dict><key>asset</key><string>" + uuidB + "</string></dict>");
+    const std::string index = plist(
+        "<dict>"
+        "<key>AllSpacesAndDisplays</key><dict><key>Desktop</key><dict>"
+        "<key>Content</key><dict><key>Choices</key><array><dict>"
+        "<key>Configuration</key><data>" +
+        base64(nested) +
+        "</data>"
+        "<key>Files</key><array><string>" +
+        uuidA +
+        "</string><string>not-a-uuid</string></array>"
+        "</dict></array></dict></dict></dict>"
+        "<key>Encoded</key><string>" +
+        base64(plist("<array><string>" + uuidC + "</string></array>")) +
+        "</string>"
+        "<key>Text</key><data>" +
+        base64("provider=aerials;id=" + uuidD + ";" + uuidD + "x") +
+        "</data>"
+        "<key>Number</key><integer>7</integer>"
+        "<key>" +
+        uuidD.substr(0, 8) +
+        "-key-is-ignored</key><true/>"
+        "</dict>");
+    const std::string bad = plist("<array><data>" + base64("\xff\xfe" + uuidA) + "</data><string>!!!</string></array>");
+
+    test::TempDir home;
+    home.write(storePath, index);
+    EXPECT_EQ(TagContext::readAerialsInUse(home.path()), (std::set<std::string>{uuidA, uuidB, uuidC, uuidD}));
+
+    std::set<std::string> none;
+    TagContext::gatherAerials(*platform::parsePropertyList(bad), none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(TagContextAerials, UnreadableStoresGiveAnEmptySet) {
+    test::TempDir home;
+    EXPECT_TRUE(TagContext::readAerialsInUse(home.path()).empty());  // missing
+
+    home.write(storePath, "<plist><dict><key>a</key><string>" + uuidA);  // corrupt
+    EXPECT_TRUE(TagContext::readAerialsInUse(home.path()).empty());
+
+    home.write(storePath,
+               plist("<array><string>" + uuidA + "</string></array>") + std::string(17u << 20, ' '));  // huge
+    EXPECT_TRUE(TagContext::readAerialsInUse(home.path()).empty());
+
+    // A link to a readable store is not followed.
+    test::TempDir elsewhere;
+    const std::string real = elsewhere.write("Index.plist", plist("<array><string>" + uuidA + "</string></array>"));
+    ::unlink((home.path() + "/" + storePath).c_str());
+    ASSERT_EQ(::symlink(real.c_str(), (home.path() + "/" + storePath).c_str()), 0);
+    EXPECT_TRUE(TagContext::readAerialsInUse(home.path()).empty());
+
+    // Deep nesting is cut off instead of exhausting the stack.
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<array>";
+    for (int i = 0; i < 5000; ++i) deep += "</array>";
+    ::unlink((home.path() + "/" + storePath).c_str());
+    home.write(storePath, plist(deep));
+    EXPECT_TRUE(TagContext::readAerialsInUse(home.path()).empty());
+}
+
+TEST(TagContextLive, UsesTheAppRegistry) {
+    auto apps = std::make_shared<platform::FakeAppRegistry>(std::vector<platform::FakeAppRegistry::App>{
+        {"com.example.notes", "/Applications/Notes.app", "Notes.app", true},
+        {"org.example.Viewer", "/var/lib/flatpak/app/org.example.Viewer", "Viewer", false},
+    });
+    test::TempDir home;
+    const Date before = Date::now();
+    const TagContext context = TagContext::live(home.path(), apps);
+    EXPECT_GE(context.now, before);
+    EXPECT_EQ(context.idleDays, 60);
+    EXPECT_EQ(context.staleDays, 90);
+    EXPECT_TRUE(context.aerialsInUse.empty());
+    EXPECT_EQ(context.appName("com.example.notes"), "Notes");
+    EXPECT_EQ(context.appName("org.example.Viewer"), "Viewer");
+    EXPECT_EQ(context.appName("com.example.missing"), std::nullopt);
+    EXPECT_TRUE(context.isAppRunning("com.example.notes"));
+    EXPECT_FALSE(context.isAppRunning("org.example.Viewer"));
+    apps->setRunning("org.example.Viewer", true);
+    EXPECT_TRUE(context.isAppRunning("org.example.Viewer"));
+}
+
+}  // namespace
+}  // namespace quillmoor

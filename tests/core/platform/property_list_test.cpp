@@ -1,0 +1,105 @@
+#include "platform/property_list.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+
+namespace quillmoor::platform {
+namespace {
+
+void putBigEndian(std::string& out, std::uint64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A binary property list from raw objects: each object is its marker and payload, references are
+// 2-byte object numbers, offsets 4 bytes; object 0 is the top.
+std::string binaryList(const std::vector<std::string>& objects) {
+    std::string out = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    const std::uint64_t table = out.size();
+    for (auto offset : offsets) putBigEndian(out, offset, 4);
+    out += std::string(6, '\0');
+    out += static_cast<char>(4);
+    out += static_cast<char>(2);
+    putBigEndian(out, objects.size(), 8);
+    putBigEndian(out, 0, 8);
+    putBigEndian(out, table, 8);
+    return out;
+}
+
+std::string arrayOf(std::vector<std::uint16_t> refs) {
+    std::string object(1, static_cast<char>(0xA0 | refs.size()));
+    for (auto ref : refs) putBigEndian(object, ref, 2);
+    return object;
+}
+
+std::string asciiString(const std::string& text) {
+    return std::string(1, static_cast<char>(0x50 | text.size())) + text;
+}
+
+TEST(PropertyList, ReadsXMLAndBinary) {
+    const auto xml = parsePropertyList(
+        R"(<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleIdentifier</key><string>com.example.tool</string>)"
+        R"(<key>Blob</key><data>AAEC</data><key>List</key><array><integer>1</integer><array/></array></dict></plist>)");
+    ASSERT_TRUE(xml.has_value());
+    EXPECT_EQ(xml->string("CFBundleIdentifier"), "com.example.tool");
+    EXPECT_EQ(xml->value("Blob")->bytes, std::string("\0\1\2", 3));
+    EXPECT_EQ(xml->value("List")->items.size(), 2u);
+    EXPECT_EQ(xml->string("List"), std::nullopt);
+
+    const auto binary = parsePropertyList(binaryList({arrayOf({1, 1}), asciiString("shared")}));
+    ASSERT_TRUE(binary.has_value());
+    ASSERT_EQ(binary->kind, PlistValue::Kind::array);
+    ASSERT_EQ(binary->items.size(), 2u);
+    EXPECT_EQ(binary->items[1].bytes, "shared");
+}
+
+TEST(PropertyList, RefusesHostileShapesInsteadOfCrashing) {
+    // 40 levels of arrays that each refer twice to the next: 150 bytes, 2^40 values once expanded.
+    std::vector<std::string> objects;
+    for (std::uint16_t i = 0; i < 40; ++i)
+        objects.push_back(arrayOf({static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 1)}));
+    objects.push_back(asciiString("x"));
+    EXPECT_EQ(parsePropertyList(binaryList(objects)), std::nullopt);
+
+    // A cycle, and a reference past the object table.
+    EXPECT_EQ(parsePropertyList(binaryList({arrayOf({1}), arrayOf({0})})), std::nullopt);
+    EXPECT_EQ(parsePropertyList(binaryList({arrayOf({5})})), std::nullopt);
+
+    // A long chain of nested arrays, binary and XML.
+    std::vector<std::string> chain;
+    for (std::uint16_t i = 0; i < 5000; ++i) chain.push_back(arrayOf({static_cast<std::uint16_t>(i + 1)}));
+    chain.push_back(arrayOf({}));
+    EXPECT_EQ(parsePropertyList(binaryList(chain)), std::nullopt);
+    std::string deep = "<plist version=\"1.0\">";
+    for (int i = 0; i < 300000; ++i) deep += "<array>";
+    for (int i = 0; i < 300000; ++i) deep += "</array>";
+    EXPECT_EQ(parsePropertyList(deep + "</plist>"), std::nullopt);
+
+    for (const std::string& junk :
+         {std::string(), std::string("bplist00"), std::string("<plist><dict>"), std::string(100, '\xff')}) {
+        EXPECT_EQ(parsePropertyList(junk), std::nullopt);
+    }
+}
+
+TEST(PropertyList, SmallFileReaderRefusesLinksFoldersAndLargeFiles) {
+    test::TempDir dir;
+    const std::string file = dir.write("a.plist", "0123456789");
+    EXPECT_EQ(readSmallFile(file, 10), "0123456789");
+    EXPECT_EQ(readSmallFile(file, 9), std::nullopt);
+    EXPECT_EQ(readSmallFile(dir.write("empty"), 10), "");
+    EXPECT_EQ(readSmallFile(dir.mkdir("folder"), 10), std::nullopt);
+    EXPECT_EQ(readSmallFile(dir / "missing", 10), std::nullopt);
+    ASSERT_EQ(::symlink(file.c_str(), (dir / "link").c_str()), 0);
+    EXPECT_EQ(readSmallFile(dir / "link", 10), std::nullopt);
+    const std::string big = dir.write("big", std::string(200000, 'x'));
+    EXPECT_EQ(readSmallFile(big, 200000)->size(), 200000u);
+}
+
+}  // namespace
+}  // namespace quillmoor::platform

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "scan_test_support.h"
+#include "support/temp_dir.h"
+
+namespace quillmoor::test {
+namespace {
+
+// Checks the stream contract: batches with non-decreasing counts, periodic ones only when
+// something changed, a final batch equal to the summary, then `finished` and nothing after it.
+void expectStreamContract(const ScanOutcome& outcome) {
+    ASSERT_TRUE(outcome.finished);
+    ASSERT_FALSE(outcome.batches.empty());
+    EXPECT_FALSE(outcome.eventAfterFinished);
+    ScanProgress previous;
+    for (std::size_t i = 0; i < outcome.batches.size(); ++i) {
+        const auto& b = outcome.batches[i];
+        EXPECT_GE(b.progress.files, previous.files);
+        EXPECT_GE(b.progress.bytes, previous.bytes);
+        EXPECT_GE(b.progress.inaccessible, previous.inaccessible);
+        if (i + 1 < outcome.batches.size()) {
+            EXPECT_TRUE(!b.hits.empty() || b.progress != previous) << "batch " << i;
+        }
+        previous = b.progress;
+    }
+    const auto& s = outcome.finished->summary;
+    EXPECT_EQ((ScanProgress{s.files, s.bytes, s.inaccessible}), outcome.batches.back().progress);
+    EXPECT_GE(s.duration, 0.0);
+}
+
+const Hit* hitAt(const std::vector<Hit>& hits, const std::string& path) {
+    const auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.path == path; });
+    return it == hits.end() ? nullptr : &*it;
+}
+
+TEST(Walker, EmptyFolderEndsWithOneBatchOfItsOwnSizeThenFinished) {
+    TempDir dir;
+    const auto outcome = runScan(makeWalker(dir.path()));
+    expectStreamContract(outcome);
+    EXPECT_EQ(outcome.batches.back().progress, (ScanProgress{0, allocatedSize(dir.path()), 0}));
+    EXPECT_TRUE(outcome.hits().empty());
+    EXPECT_EQ(outcome.finished->extras.tree, (SizeNode{dir.path(), allocatedSize(dir.path()), {}}));
+}
+
+TEST(Walker, MissingRootGivesANormalStreamWithOneInaccessible) {
+    TempDir dir;
+    const auto outcome = runScan(makeWalker(dir / "missing"));
+    expectStreamContract(outcome);
+    EXPECT_EQ(outcome.finished->summary.files, 0);
+    EXPECT_EQ(outcome.finished->summary.bytes, 0);
+    EXPECT_EQ(outcome.finished->summary.inaccessible, 1);
+}
+
+TEST(Walker, MatchedFolderSumsItsSubtreeIntoOneHitAndFilesHitOnTheirOwn) {
+    TempDir dir;
+    dir.write("Library/Caches/com.example/a.log", std::string(9000, 'a'));
+    dir.write("Library/Caches/com.example/deep/b.log", std::string(3000, 'b'));
+    dir.write("Library/Caches/other/c.txt", "c");
+    dir.write("notes/x.log", std::string(5000, 'x'));
+    dir.write("y.log", "y");
+    const std::string target(20000, 't');
+    dir.write("big.dat", target);
+    ASSERT_EQ(::symlink((dir / "big.dat").c_str(), (dir / "notes/link.log").c_str()), 0);
+
+    const auto outcome = runScan(makeWalker(
+        dir.path(), {makeRule("appCaches", {"Library/Caches/com.example"}), makeRule("logs", {"**/*.log"})}));
+    expectStreamContract(outcome);
+    const auto hits = outcome.hits();
+
+    const Hit* folder = hitAt(hits, dir / "Library/Caches/com.example");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->isDirectory);
+    EXPECT_EQ(folder->ruleID, "appCaches");
+    EXPECT_EQ(folder->bytes, duBytes(dir / "Library/Caches/com.example"));
+    EXPECT_EQ(hitAt(hits, dir / "Library/Caches/com.example/a.log"), nullptr);  // inside a matched folder
+
+    const Hit* file = hitAt(hits, dir / "notes/x.log");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->isDirectory);
+    EXPECT_EQ(file->bytes, allocatedSize(dir / "notes/x.log"));
+    EXPECT_NE(hitAt(hits, dir / "y.log"), nullptr);           // directly in the root: one component
+    EXPECT_EQ(hitAt(hits, dir / "notes/link.log"), nullptr);  // links are counted, never matched
+    EXPECT_EQ(hits.size(), 3u);
+    EXPECT_EQ(outcome.finished->summary.bytes, duBytes(dir.path()));
+}
+
+TEST(Walker, HardLinkedFileCountsAndMatchesOnce) {
+    TempDir dir;
+    dir.write("one/data.log", std::string(30000, 'd'));
+    dir.mkdir("two");
+    ASSERT_EQ(::link((dir / "one/data.log").c_str(), (dir / "two/data.log").c_str()), 0);
+    for (const int jobs : {1, 4}) {
+        Walker walker = makeWalker(dir.path(), {makeRule("logs", {"**/*.log"})});
+        walker.jobLimit = jobs;
+        const auto outcome = runScan(walker);
+        EXPECT_EQ(outcome.hits().size(), 1u);
+        EXPECT_EQ(outcome.finished->summary.files, 1);
+        EXPECT_EQ(outcome.finished->summary.bytes, duBytes(dir.path()));
+    }
+}
+
+TEST(Walker, SplitsTopFoldersAndKnownCachesIntoJobs) {
+    TempDir dir;
+    for (const char* p : {"Library/Caches/a/x", "Library/Caches/b/x", "Library/Caches/c/x", "Library/Logs/a/x",
+                          "Library/Logs/b/x", "Matched/sub/x", "Matched/sub2/x"}) {
+        dir.write(p, "x");
+    }
+    auto depths = std::make_shared<std::vector<int>>();
+    auto mutex = std::make_shared<std::mutex>();
+    Walker walker = makeWalker(dir.path(), {makeRule("m", {"Matched"})});
+    walker.onJobStart = [=](int depth) {
+        std::lock_guard lock(*mutex);
+        depths->push_back(depth);
+    };
+    const auto outcome = runScan(walker);
+    std::sort(depths->begin(), depths->end());
+    // root; Library, Matched; Caches, Logs; a, b, c of Caches (Logs and Matched keep theirs).
+    EXPECT_EQ(*depths, (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 3}));
+    const auto hits = outcome.hits();
+    const Hit* matched = hitAt(hits, dir / "Matched");
+    ASSERT_NE(matched, nullptr);
+    EXPECT_EQ(matched->bytes, duBytes(dir / "Matched"));
+    EXPECT_EQ(outcome.finished->summary.bytes, duBytes(dir.path()));
+}
+
+TEST(Walker, ExcludedFolderIsNeitherCountedNorInaccessible) {
+    TempDir dir;
+    dir.write("keep/a", std::string(5000, 'a'));
+    dir.write("skip/b", std::string(5000, 'b'));
+    dir.write("skip/c", "c");
+    Walker walker = makeWalker(dir.path());
+    walker.excluded = {dir / "skip/", dir.path(), "/",
+                       dir.path() + "/../" + std::filesystem::path(dir.path()).filename().string()};
+    const auto outcome = runScan(walker);
+    const auto& s = outcome.finished->summary;
+    EXPECT_EQ(s.bytes, duBytes(dir.path()) - duBytes(dir / "skip"));
+    EXPECT_EQ(s.files, 1);
+    EXPECT_EQ(s.inaccessible, 0);
+}
+
+TEST(Walker, StandardizedPath) {
+    EXPECT_EQ(Walker::standardizedPath("/a/./b//c/"), "/a/b/c");
+    EXPECT_EQ(Walker::standardizedPath("/a/b/../c"), "/a/c");
+    EXPECT_EQ(Walker::standardizedPath("/"), "/");
+    EXPECT_EQ(Walker::standardizedPath("/.."), "/");
+}
+
+// Blocks the jobs it is told to until released.
+struct StallGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int stalledStarts = 0;  // depth-1 jobs that blocked
+    int returned = 0;       // of those, returned from the gate
+    int depthOneStarts = 0;
+
+    void block() {
+        std::unique_lock lock(mutex);
+        ++stalledStarts;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        ++returned;
+        changed.notify_all();
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    void waitForReturns(int n) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return returned >= n; });
+    }
+};
+
+TEST(Walker, StalledJobsAreParkedWhileNewJobsRun) {
+    // As many stalled jobs as may run at once: the scan still walks every other folder.
+    const int limit = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    const int folders = limit + 5;
+    TempDir dir;
+    for (int i = 0; i < folders; ++i) dir.write("f" + std::to_string(i) + "/file", "x");
+    auto gate = std::make_shared<StallGate>();
+    Walker walker = makeWalker(dir.path());
+    walker.jobLimit = limit;
+    walker.stallLimit = std::chrono::milliseconds(300);
+    walker.onJobStart = [gate, limit](int depth) {
+        if (depth != 1) return;
+        bool stall = false;
+        {
+            std::lock_guard lock(gate->mutex);
+            stall = ++gate->depthOneStarts <= limit;
+        }
+        if (stall) gate->block();
+    };
+    const auto outcome = runScan(walker);
+    expectStreamContract(outcome);
+    EXPECT_EQ(outcome.finished->summary.inaccessible, limit);
+    EXPECT_EQ(outcome.finished->summary.files, folders - limit);
+    gate->release();
+    gate->waitForReturns(limit);
+}
+
+TEST(Walker, TooManyStalledJobsDropThePendingOnesAndEndTheScan) {
+    TempDir dir;
+    for (const char* p : {"a/x", "b/x", "c/x", "d/x"}) dir.write(p, "x");
+    auto gate = std::make_shared<StallGate>();
+    Walker walker = makeWalker(dir.path());
+    walker.jobLimit = 1;
+    walker.stallLimit = std::chrono::milliseconds(300);
+    walker.onJobStart = [gate](int depth) {
+        if (depth == 1) gate->block();
+    };
+    const auto outcome = runScan(walker);
+    expectStreamContract(outcome);
+    // Two stalled (the second makes parked exceed the limit), two dropped while pending.
+    EXPECT_EQ(outcome.finished->summary.inaccessible, 4);
+    EXPECT_EQ(outcome.finished->summary.files, 0);
+    EXPECT_EQ(gate->stalledStarts, 2);
+    gate->release();
+    gate->waitForReturns(2);
+}
+
+TEST(Walker, CancelStopsFurtherJobsAndStillFinishes) {
+    TempDir dir;
+    for (int i = 0; i < 20; ++i) dir.write("f" + std::to_string(i) + "/file", "x");
+    auto gate = std::make_shared<StallGate>();
+    Walker walker = makeWalker(dir.path());
+    walker.jobLimit = 1;
+    walker.onJobStart = [gate](int depth) {
+        if (depth == 1) gate->block();
+    };
+    auto stream = walker.scan();
+    {
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return gate->stalledStarts == 1; });
+    }
+    stream.cancel();
+    gate->release();
+    std::optional<ScanFinished> finished;
+    while (auto event = stream.nextBlocking()) {
+        if (auto* f = std::get_if<ScanFinished>(&*event)) finished = *f;
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(gate->stalledStarts, 1);  // no job started after the cancel
+    EXPECT_EQ(finished->summary.files, 0);
+    EXPECT_EQ(finished->summary.inaccessible, 0);
+    EXPECT_EQ(finished->summary.bytes, allocatedSize(dir.path()));  // the root job only
+}
+
+TEST(Walker, DroppingTheStreamCancelsTheScan) {
+    TempDir dir;
+    for (int i = 0; i < 20; ++i) dir.write("f" + std::to_string(i) + "/file", "x");
+    auto gate = std::make_shared<StallGate>();
+    Walker walker = makeWalker(dir.path());
+    walker.jobLimit = 1;
+    walker.onJobStart = [gate](int depth) {
+        if (depth == 1) gate->block();
+    };
+    {
+        auto stream = walker.scan();
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return gate->stalledStarts == 1; });
+    }
+    gate->release();
+    gate->waitForReturns(1);
+    // A second scan of the same walker value runs on its own and to its end.
+    walker.onJobStart = nullptr;
+    EXPECT_EQ(runScan(walker).finished->summary.files, 20);
+    EXPECT_EQ(gate->stalledStarts, 1);
+}
+
+}  // namespace
+}  // namespace quillmoor::test
