@@ -123,16 +123,27 @@ KindTotal kindTotalFromJson(const Json& value) {
     return t;
 }
 
-SizeNode sizeNodeFromJson(const Json& value) {
+namespace {
+
+// Size trees are a few levels deep (SizeNode::maxDepth); a hand-made file nested thousands of
+// levels deep must fail to decode rather than exhaust the stack.
+constexpr int sizeNodeDepthLimit = 256;
+
+SizeNode sizeNodeFromJson(const Json& value, int depth) {
+    if (depth > sizeNodeDepthLimit) throw DecodingError("The size tree is nested too deeply.");
     SizeNode node;
     node.path = pathAt(value, "path");
     node.bytes = json::int64At(value, "bytes");
     const Json& children = json::require(value, "children");
     if (!children.is_array()) throw DecodingError("Expected to decode an array for \"children\".");
     node.children.reserve(children.size());
-    for (const Json& child : children) node.children.push_back(sizeNodeFromJson(child));
+    for (const Json& child : children) node.children.push_back(sizeNodeFromJson(child, depth + 1));
     return node;
 }
+
+}  // namespace
+
+SizeNode sizeNodeFromJson(const Json& value) { return sizeNodeFromJson(value, 0); }
 
 ScanExtras scanExtrasFromJson(const Json& value) {
     ScanExtras e;
