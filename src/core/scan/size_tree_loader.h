@@ -4,11 +4,12 @@
 // outside the home folder. Runs an ordinary walk with no rules and returns its tree.
 //
 // Never fails: a relative path, "/", anything on the system volume ("/System" in any letter case),
-// or a walk that ends without its result give the empty node (the path as passed, 0 bytes, no
-// children). Destroying the awaiting coroutine cancels the walk. Await from a thread with a Qt
-// event loop.
+// a load cancelled through `stop`, or a walk that ends without its result give the empty node (the
+// path as passed, 0 bytes, no children). A stop request cancels the walk (no further folder is
+// started) and may come from any thread. Await from a thread with a Qt event loop.
 
 #include <QCoro/QCoroTask>
+#include <stop_token>
 #include <string>
 
 #include "core/scan/scan_extras.h"
@@ -19,7 +20,7 @@ namespace quillmoor {
 struct SizeTreeLoader {
     // `depth`: how many levels below the folder the tree records (0 is the folder itself).
     static QCoro::Task<SizeNode> subtree(std::string at, int depth, std::string protectedHome,
-                                         QualityOfService priority);
+                                         QualityOfService priority, std::stop_token stop = {});
     // True when subtree() answers the empty node without walking.
     static bool refuses(const std::string& path);
 };

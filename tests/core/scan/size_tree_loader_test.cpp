@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoro/QCoroTask>
+#include <stop_token>
 
 #include "support/temp_dir.h"
 
@@ -53,6 +54,25 @@ TEST(SizeTreeLoader, TreeStopsAtTheDepthButCountsEverything) {
     }
     EXPECT_EQ(levels, 6);  // d7 lies 7 levels down: counted in its ancestors only
     EXPECT_EQ(node->path, dir.path() + "/d1/d2/d3/d4/d5/d6");
+}
+
+TEST(SizeTreeLoader, ACancelledLoadGivesTheEmptyNode) {
+    TempDir dir;
+    for (int i = 0; i < 20; ++i) dir.write("f" + std::to_string(i) + "/x", "x");
+    const SizeNode empty{dir.path(), 0, {}};
+
+    std::stop_source before;
+    before.request_stop();
+    EXPECT_EQ(QCoro::waitFor(SizeTreeLoader::subtree(dir.path(), 6, "/nonexistent", QualityOfService::userInitiated,
+                                                     before.get_token())),
+              empty);
+
+    // Cancelled while the walk runs: the walk is stopped and its tree is not returned.
+    std::stop_source during;
+    auto load =
+        SizeTreeLoader::subtree(dir.path(), 6, "/nonexistent", QualityOfService::userInitiated, during.get_token());
+    during.request_stop();
+    EXPECT_EQ(QCoro::waitFor(std::move(load)), empty);
 }
 
 TEST(SizeTreeLoader, SmallFolderHasNoChildren) {
