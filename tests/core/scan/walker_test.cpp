@@ -223,9 +223,9 @@ TEST(Walker, TooManyStalledJobsDropThePendingOnesAndEndTheScan) {
     // Two stalled (the second makes parked exceed the limit), two dropped while pending.
     EXPECT_EQ(outcome.finished->summary.inaccessible, 4);
     EXPECT_EQ(outcome.finished->summary.files, 0);
-    EXPECT_EQ(gate->stalledStarts, 2);
     gate->release();
     gate->waitForReturns(2);
+    EXPECT_EQ(gate->stalledStarts, 2);  // read after the gate's lock, as the stalled threads wrote it
 }
 
 TEST(Walker, CancelStopsFurtherJobsAndStillFinishes) {
