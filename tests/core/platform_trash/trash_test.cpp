@@ -230,6 +230,17 @@ TEST_F(TrashTest, ItemsOnAnotherDeviceGoToThatDevicesTrash) {
     EXPECT_EQ(slurp(file), "r");
 }
 
+// A mount point cannot be moved; trying leaves no Trash folder behind in the folder above it.
+TEST_F(TrashTest, AMountPointIsNotMovedAndLeavesNoTrashFolder) {
+    MountedVolume volume(home + "/cache/vol");
+    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    dir.write("home/cache/vol/data", "keep");
+    const auto moved = trash.moveToTrash(home + "/cache/vol");
+    ASSERT_TRUE(moved.error);
+    EXPECT_EQ(slurp(home + "/cache/vol/data"), "keep");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home + "/cache"), fs::directory_iterator()), 1);
+}
+
 // The desktop's own tools (trash-cli) read what we trash, and we empty what they trash.
 class TrashPeerTest : public ::testing::Test {
 protected:
