@@ -23,6 +23,14 @@ bool isDotName(std::string_view name) {
     return name.empty() || name == "." || name == "..";
 }
 
+// True when the open folder is the root of a mount. A bind mount of the same file system keeps
+// the device number, so comparing devices alone would walk into it.
+bool isMountRoot(int dir) {
+    struct statx stx {};
+    if (::statx(dir, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, 0, &stx) != 0) return false;
+    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 }  // namespace
 
 FileError FileError::posix(int code, std::string_view what, std::string_view path) {
@@ -175,6 +183,7 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
     if (::fstat(dir.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
         return FileError::posix(ESTALE, "delete", path);
     }
+    if (isMountRoot(dir.get())) return FileError::posix(EXDEV, "delete", path);
     if (auto error = emptyFolder(dir.get(), device, path)) return error;
     if (::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
         return FileError::posix(errno, "delete", path);

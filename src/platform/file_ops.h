@@ -83,8 +83,8 @@ std::optional<FileError> statEntryAt(int folderFd, const std::string& name, cons
                                      EntryStat* stat, std::string_view pathForMessages);
 
 // Deletes `name` inside the open folder: a file or link with unlinkat, a folder with everything
-// inside it, staying on `device` (a mount point below is left alone and makes the delete fail
-// with EXDEV).
+// inside it, staying on `device` and its own mount (a mount point below, bind mounts included,
+// or a folder that is itself a mount point is left alone and makes the delete fail with EXDEV).
 std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std::uint64_t device,
                                       std::string_view pathForMessages);
 

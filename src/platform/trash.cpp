@@ -68,7 +68,10 @@ bool prepareTrashFolder(const std::string& trash, std::uint32_t uid) {
 }
 
 // The highest folder above `folder` (itself included) that is still on `device`: the mount point.
-std::string topFolder(std::string folder, std::uint64_t device) {
+// None when `folder` itself is on another device (the item is a mount point and cannot be moved).
+std::optional<std::string> topFolder(std::string folder, std::uint64_t device) {
+    struct stat own {};
+    if (::stat(folder.c_str(), &own) != 0 || static_cast<std::uint64_t>(own.st_dev) != device) return std::nullopt;
     while (folder != "/") {
         const std::string up(parentPath(folder));
         struct stat st {};
@@ -166,7 +169,9 @@ Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& ex
         static_cast<std::uint64_t>(homeStat.st_dev) == st.device) {
         trash = homeTrash_;
     } else {
-        const std::string top = topFolder(std::string(parentPath(path)), st.device);
+        const auto topFound = topFolder(std::string(parentPath(path)), st.device);
+        if (!topFound) return {{}, FileError::posix(EXDEV, "move to the Trash", path)};
+        const std::string& top = *topFound;
         const auto own = deviceTrash(top, uid_);
         if (!own) return {{}, FileError::posix(EXDEV, "move to the Trash", path)};
         trash = *own;

@@ -175,6 +175,48 @@ TEST_F(TrashTest, DeletingAFolderNeverDescendsIntoAMountPoint) {
     EXPECT_FALSE(exists(home + "/cache/a"));
 }
 
+// A bind mount keeps its file system's device number, so only the mount itself tells it apart.
+class BindMount {
+public:
+    BindMount(const std::string& from, const std::string& at) : at_(at) {
+        fs::create_directories(at);
+        mounted_ = ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+TEST_F(TrashTest, DeletingNeverEmptiesABindMountOrAMountedItem) {
+    const auto outside = dir.write("outside/precious", "keep");
+    dir.write("home/cache/a", "1");
+    BindMount bound(dir / "outside", home + "/cache/mnt");
+    if (!bound.mounted()) GTEST_SKIP() << "cannot bind-mount here";
+    const auto error = removeItem(home + "/cache", {});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, EXDEV);
+    EXPECT_EQ(slurp(outside), "keep");
+    EXPECT_FALSE(exists(home + "/cache/a"));
+
+    // The item itself is a mount point: nothing on the mounted volume is touched.
+    const auto item = removeItem(home + "/cache/mnt", {});
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->code, EXDEV);
+    EXPECT_EQ(slurp(outside), "keep");
+
+    // The same holds for an entry of the Trash.
+    dir.write("home/.local/share/Trash/files/vol/x", "1");
+    BindMount inTrash(dir / "outside", home + "/.local/share/Trash/files/vol");
+    ASSERT_TRUE(inTrash.mounted());
+    EXPECT_TRUE(trash.deleteFromTrash(home + "/.local/share/Trash/files/vol"));
+    EXPECT_EQ(slurp(outside), "keep");
+}
+
 TEST_F(TrashTest, ItemsOnAnotherDeviceGoToThatDevicesTrash) {
     MountedVolume volume(dir / "media");
     if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -186,6 +228,17 @@ TEST_F(TrashTest, ItemsOnAnotherDeviceGoToThatDevicesTrash) {
     EXPECT_TRUE(trash.isInTrash(moved.trashed));
     EXPECT_FALSE(trash.restore(moved.trashed, file, home));
     EXPECT_EQ(slurp(file), "r");
+}
+
+// A mount point cannot be moved; trying leaves no Trash folder behind in the folder above it.
+TEST_F(TrashTest, AMountPointIsNotMovedAndLeavesNoTrashFolder) {
+    MountedVolume volume(home + "/cache/vol");
+    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    dir.write("home/cache/vol/data", "keep");
+    const auto moved = trash.moveToTrash(home + "/cache/vol");
+    ASSERT_TRUE(moved.error);
+    EXPECT_EQ(slurp(home + "/cache/vol/data"), "keep");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home + "/cache"), fs::directory_iterator()), 1);
 }
 
 // The desktop's own tools (trash-cli) read what we trash, and we empty what they trash.
