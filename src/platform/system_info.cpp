@@ -1,5 +1,7 @@
 #include "platform/system_info.h"
 
+#include <sys/resource.h>
+
 #include <sched.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -28,6 +30,13 @@ std::optional<VolumeCapacity> volumeCapacity(const std::string& path) {
 
 bool fullDiskAccessGranted(const std::string&) {
     return true;
+}
+
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace quillmoor::platform

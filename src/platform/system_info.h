@@ -18,6 +18,11 @@ struct VolumeCapacity {
 // The capacity of the volume holding `path` (statvfs); nullopt when it cannot be queried.
 std::optional<VolumeCapacity> volumeCapacity(const std::string& path);
 
+// Raises the soft limit of open files to the hard limit. A scan keeps a few dozen folders open
+// per job, one job per core, which passes the usual soft limit of 1024 on machines with more than
+// about 30 cores. Called once at start-up; a failure leaves the limit as it was.
+void raiseOpenFileLimit();
+
 // Whether the application may read the user's privacy-protected folders. Linux has no such
 // protection, so the answer is always true.
 bool fullDiskAccessGranted(const std::string& home);

@@ -1,5 +1,8 @@
 #include "platform/user_defaults.h"
 
+#include <climits>
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 #include <QByteArray>
@@ -146,8 +149,18 @@ UserDefaults::~UserDefaults() = default;
 void UserDefaults::load() {
     struct stat st {};
     if (::lstat(file_.c_str(), &st) != 0 && errno == ENOENT) return;
+    if (S_ISLNK(st.st_mode)) {
+        // Read and save through the link's target so a dotfile manager's link stays in place.
+        char resolved[PATH_MAX];
+        if (::realpath(file_.c_str(), resolved)) file_ = resolved;
+    }
 
     bool damaged = false;
+    if (::access(file_.c_str(), R_OK) != 0 && errno != ENOENT) {
+        // Unreadable but present: never replace what we could not read.
+        if (mode_ == Mode::file) mode_ = Mode::memory;
+        return;
+    }
     if (const auto text = readSmallFile(file_)) {
         try {
             const Json root = json::parse(*text);

@@ -12,9 +12,12 @@
 // {"quillmoor.general.idleDays": {"integer": 90}, "x": {"date": 712345678.5}}. Data is Base64;
 // strings and member names use the lossless path form; non-finite doubles are "nan", "inf", "-inf".
 //
-// A file that cannot be read or decoded is moved aside ("defaults.json.corrupt-<unix time>", made
-// unique) and the store starts again from the entries that still decode, so one bad write never
-// loses the other settings. A save that fails (a folder that cannot be created, a full disk) is
+// A file that does not decode is moved aside ("defaults.json.corrupt-<unix time>", made unique)
+// and the store starts again from the entries that still decode, so one bad write never loses the
+// other settings. A file that exists but cannot be read at all (no permission, an I/O error) is
+// left untouched and the store keeps its values in memory only for this run: replacing it would
+// lose settings we never saw. A symbolic link (a dotfile manager's) is followed, and saves go to
+// the file it points at, so the link stays in place. A save that fails (a folder that cannot be created, a full disk) is
 // ignored: the values stay in memory and the previous file stays whole.
 //
 // Thread: made and observed on the GUI thread; reads and writes are safe from any thread. `changed`

@@ -1,5 +1,7 @@
 #include "app/shell/application.h"
 
+#include "platform/system_info.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -8,6 +10,7 @@
 namespace quillmoor {
 
 int runApplication(int argc, char** argv) {
+    platform::raiseOpenFileLimit();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("Quillmoor");
     QGuiApplication::setOrganizationName("Quillmoor");

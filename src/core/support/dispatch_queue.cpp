@@ -17,7 +17,6 @@ constexpr auto idleTimeout = std::chrono::seconds(5);
 constexpr int ioprioWhoProcess = 1;  // IOPRIO_WHO_PROCESS (a thread id here)
 constexpr int ioprioClassShift = 13;
 constexpr int ioprioClassBestEffort = 2;
-constexpr int ioprioClassIdle = 3;
 
 }  // namespace
 
@@ -50,8 +49,9 @@ void DispatchQueue::applyToCurrentThread(QualityOfService qos) {
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     const bool utility = qos == QualityOfService::utility;
     ::setpriority(PRIO_PROCESS, tid, utility ? 10 : 0);
-    const int ioprio =
-        utility ? (ioprioClassIdle << ioprioClassShift) : (ioprioClassBestEffort << ioprioClassShift) | 4;
+    // Utility work gets the lowest best-effort I/O level, not the idle class: under sustained disk
+    // load the idle class can wait for seconds, long enough for a scan to give its jobs up as stalled.
+    const int ioprio = (ioprioClassBestEffort << ioprioClassShift) | (utility ? 7 : 4);
     ::syscall(SYS_ioprio_set, ioprioWhoProcess, static_cast<int>(tid), ioprio);
 }
 

@@ -8,7 +8,7 @@
 //    their own concurrency and must not wait behind items blocked in the kernel.
 //
 // The quality of service sets the workers' priority: userInitiated runs at normal priority,
-// utility at lower CPU priority (nice 10) and idle-class I/O priority, so background scans do
+// utility at lower CPU priority (nice 10) and the lowest best-effort I/O priority, so background scans do
 // not slow the desktop. Threads start on demand and stop after a short idle time.
 //
 // The destructor waits for the items already queued; queue owners therefore outlive their work.

@@ -1,7 +1,10 @@
 #include "platform/user_defaults.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -146,6 +149,44 @@ TEST(UserDefaults, AReadOnlyStoreNeverTouchesItsFile) {
     EXPECT_TRUE(store->dictionaryRepresentation().empty());
     store->set("a", 1);
     EXPECT_EQ(readSmallFile(file), "not json");
+}
+
+TEST(UserDefaults, ALinkedFileIsFollowedAndStaysALink) {
+    TempDir dir;
+    const std::string target = dir.write("dotfiles/defaults.json", R"({"a": {"integer": 1}})");
+    const std::string link = dir / "config/defaults.json";
+    std::filesystem::create_directories(dir / "config");
+    std::filesystem::create_symlink(target, link);
+    auto store = UserDefaults::open(link);
+    EXPECT_EQ(store->integerValue("a"), 1);
+    store->set("b", std::int64_t{2});
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(UserDefaults::open(target)->integerValue("b"), 2);
+}
+
+// Root reads every file, so the unreadable case runs in a child as an ordinary user.
+TEST(UserDefaults, AFileThatCannotBeReadIsNeverReplaced) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::getuid() != 0) GTEST_SKIP() << "needs root and the user nobody";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string file = dir.write("defaults.json", R"({"keep": {"integer": 7}})");
+    ::chmod(file.c_str(), 0600);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+        auto store = UserDefaults::open(file);
+        store->set("other", std::int64_t{1});
+        ::_exit(store->integerValue("other") == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readSmallFile(file), R"({"keep": {"integer": 7}})");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1u);  // nothing moved aside, nothing written beside it
 }
 
 }  // namespace
