@@ -21,18 +21,6 @@ namespace {
 constexpr std::size_t nameMax = 255;
 constexpr std::string_view infoSuffix = ".trashinfo";
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // The n-th name tried for an item in "files": the name itself, then "stem.2.ext", "stem.3.ext", ...
 // Kept short enough that "<name>.trashinfo" is still a valid file name.
 std::string candidateName(const std::string& name, int n) {

@@ -13,6 +13,16 @@ namespace quillmoor {
 
 namespace {
 
+void fsyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -24,16 +34,6 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-void fsyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-}  // namespace
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     const auto fail = [&](const char* what, int err, const std::string& temp) {

@@ -16,6 +16,9 @@ namespace quillmoor {
 // and `error` (when given) receives one sentence. New files are readable by the owner only.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
+// Writes all of `bytes` to `fd`, retrying short writes and EINTR. False on any other error (errno set).
+bool writeAll(int fd, std::string_view bytes);
+
 // Creates a folder and its missing parents (mode 0700 for the ones it makes). True when the folder
 // exists afterwards.
 bool ensureFolder(const std::string& path);
