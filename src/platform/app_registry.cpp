@@ -198,7 +198,8 @@ std::shared_ptr<const LinuxAppRegistry::Index> LinuxAppRegistry::index() const {
 std::vector<std::string> LinuxAppRegistry::copies(const std::string& bundleID) const {
     const std::string id = asciiLower(bundleID);
     std::vector<std::string> paths;
-    for (const auto& entry : index()->entries) {
+    const auto apps = index();  // held: another thread may replace the cached list meanwhile
+    for (const auto& entry : apps->entries) {
         if (entry.idLower == id) paths.push_back(entry.path);
     }
     return paths;
@@ -206,7 +207,8 @@ std::vector<std::string> LinuxAppRegistry::copies(const std::string& bundleID) c
 
 std::optional<std::string> LinuxAppRegistry::displayName(const std::string& bundleID) const {
     const std::string id = asciiLower(bundleID);
-    for (const auto& entry : index()->entries) {
+    const auto apps = index();
+    for (const auto& entry : apps->entries) {
         if (entry.idLower == id) return entry.displayName;
     }
     return std::nullopt;
@@ -216,7 +218,8 @@ bool LinuxAppRegistry::isRunning(const std::string& bundleID) const {
     const std::string id = asciiLower(bundleID);
     std::vector<std::string> bundles;
     bool flatpak = false;
-    for (const auto& entry : index()->entries) {
+    const auto apps = index();
+    for (const auto& entry : apps->entries) {
         if (entry.idLower != id) continue;
         if (entry.flatpak)
             flatpak = true;

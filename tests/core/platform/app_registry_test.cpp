@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -95,6 +99,27 @@ TEST_F(LinuxAppRegistryTest, FlatpakAppRunsWhileItsInstanceIsLocked) {
     EXPECT_FALSE(registry.isRunning("org.example.Other"));
     ::close(fd);
     EXPECT_FALSE(registry.isRunning("org.example.Viewer"));
+}
+
+TEST_F(LinuxAppRegistryTest, AnswersStaySoundWhileAnotherThreadRebuildsTheList) {
+    for (int i = 0; i < 40; ++i)
+        bundle(system, "App" + std::to_string(i) + ".app", "com.example.app" + std::to_string(i));
+    std::atomic<bool> done{false};
+    // Each change of the app root's time makes the next question rebuild the list and drop the old one.
+    std::thread changer([&] {
+        for (long second = 1; !done; ++second) {
+            const timespec times[2] = {{second, 0}, {second, 0}};
+            ::utimensat(AT_FDCWD, system.c_str(), times, 0);
+            registry.copies("com.example.app0");
+        }
+    });
+    for (int i = 0; i < 3000; ++i) {
+        EXPECT_EQ(registry.displayName("com.example.app39"), "App39.app");
+        EXPECT_EQ(registry.copies("com.example.app39").size(), 1u);
+        EXPECT_FALSE(registry.isRunning("com.example.app39"));
+    }
+    done = true;
+    changer.join();
 }
 
 TEST(FakeAppRegistry, AnswersFromItsList) {
