@@ -188,27 +188,59 @@ bool binaryWithinLimits(std::string_view bytes) {
     return true;
 }
 
-// True when the XML nests "array" and "dict" elements at most plistMaxDepth deep. Tags inside
-// comments or CDATA count too, which can only refuse a list, never let a deep one through.
+// Index just past the first `what` at or after `from` that lies outside quotes, or npos (also
+// when a quote is left open).
+std::size_t findOutsideQuotes(std::string_view text, std::size_t from, std::string_view what) {
+    for (std::size_t i = from; i < text.size();) {
+        if (text[i] == '"' || text[i] == '\'') {
+            const std::size_t mate = text.find(text[i], i + 1);
+            if (mate == std::string_view::npos) return std::string_view::npos;
+            i = mate + 1;
+        } else if (text.substr(i, what.size()) == what) {
+            return i + what.size();
+        } else {
+            ++i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// True when the XML nests "array" and "dict" elements at most plistMaxDepth deep. The reader skips
+// comments, processing instructions, the DOCTYPE, quoted attribute values and character data, so
+// a closing tag inside one of them closes nothing. Each of those must therefore end before the
+// next "<"; one that runs past it is refused, so that no skipped text can hold a tag this count
+// would take for real. Tag names are cut where the reader cuts them.
 bool xmlWithinLimits(std::string_view bytes) {
     std::size_t depth = 0;
-    for (std::size_t i = bytes.find('<'); i != std::string_view::npos; i = bytes.find('<', i + 1)) {
-        std::string_view rest = bytes.substr(i + 1);
-        const bool closing = !rest.empty() && rest.front() == '/';
-        if (closing) rest.remove_prefix(1);
-        for (const std::string_view tag : {std::string_view("array"), std::string_view("dict")}) {
-            if (rest.substr(0, tag.size()) != tag || rest.size() == tag.size()) continue;
-            const char after = rest[tag.size()];
-            if (after != '>' && after != '/' && after != ' ' && after != '\t' && after != '\n' && after != '\r')
-                continue;
-            const std::size_t end = rest.find('>');
-            const bool selfClosing = end != std::string_view::npos && end > 0 && rest[end - 1] == '/';
-            if (closing) {
-                if (depth > 0) --depth;
-            } else if (!selfClosing && ++depth > plistMaxDepth) {
-                return false;
+    for (std::size_t at = bytes.find('<'); at != std::string_view::npos;) {
+        const std::size_t next = bytes.find('<', at + 1);
+        const std::string_view part = bytes.substr(at, next == std::string_view::npos ? bytes.size() - at : next - at);
+        std::size_t end = std::string_view::npos;
+        if (part.starts_with("<!--")) {
+            end = part.find("-->", 4);
+        } else if (part.starts_with("<![CDATA[")) {
+            end = part.find("]]>", 9);
+        } else if (part.starts_with("<?")) {
+            end = findOutsideQuotes(part, 2, "?>");
+        } else if (part.starts_with("<!DOCTYPE")) {
+            end = findOutsideQuotes(part, 9, ">");
+            const std::size_t subset = findOutsideQuotes(part, 9, "[");
+            if (subset != std::string_view::npos && subset < end) end = findOutsideQuotes(part, subset, "]>");
+        } else if (part.starts_with("<!")) {
+            return false;
+        } else {
+            const std::size_t nameEnd = std::min(part.find_first_of(" \r\n\t>", 1), part.size());
+            end = findOutsideQuotes(part, nameEnd, ">");
+            if (end != std::string_view::npos) {
+                std::string_view name = part.substr(1, nameEnd - 1);
+                const bool empty = part[end - 2] == '/';
+                if (empty && name.ends_with('/')) name.remove_suffix(1);
+                if ((name == "array" || name == "dict") && !empty && ++depth > plistMaxDepth) return false;
+                if ((name == "/array" || name == "/dict") && !empty && depth > 0) --depth;
             }
         }
+        if (end == std::string_view::npos) return false;
+        at = next;
     }
     return true;
 }

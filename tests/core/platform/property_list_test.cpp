@@ -1,6 +1,7 @@
 #include "platform/property_list.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "support/temp_dir.h"
@@ -85,6 +86,51 @@ TEST(PropertyList, RefusesHostileShapesInsteadOfCrashing) {
          {std::string(), std::string("bplist00"), std::string("<plist><dict>"), std::string(100, '\xff')}) {
         EXPECT_EQ(parsePropertyList(junk), std::nullopt);
     }
+}
+
+// Parses on a thread with a small stack, as a worker queue's thread may have.
+std::optional<PlistValue> parseOnSmallStack(const std::string& bytes) {
+    struct Job {
+        const std::string* bytes;
+        std::optional<PlistValue> result;
+    } job{&bytes, std::nullopt};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1024 * 1024);
+    pthread_t thread;
+    const auto run = [](void* arg) -> void* {
+        auto* j = static_cast<Job*>(arg);
+        j->result = parsePropertyList(*j->bytes);
+        return nullptr;
+    };
+    EXPECT_EQ(pthread_create(&thread, &attr, run, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    return std::move(job.result);
+}
+
+TEST(PropertyList, ClosingTagsHiddenFromTheReaderDoNotHideDepth) {
+    // Each level opens an array and shows a closing tag that the reader skips: inside a comment,
+    // a processing instruction, a DOCTYPE subset, a quoted attribute, or character data.
+    for (const std::string level : {"<array><!--</array>-->", "<array><?x </array>?>", "<array><!DOCTYPE x [</array>]>",
+                                    "<array x=\"</array>\">", "<array><string><![CDATA[</array>]]></string>"}) {
+        std::string deep = "<plist version=\"1.0\">";
+        for (int i = 0; i < 50000; ++i) deep += level;
+        for (int i = 0; i < 50000; ++i) deep += "</array>";
+        EXPECT_EQ(parseOnSmallStack(deep + "</plist>"), std::nullopt) << level;
+    }
+
+    // The same constructs in an ordinary list are read.
+    const auto plain = parseOnSmallStack(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\"><!-- a note --><dict><key>A</key><array><string><![CDATA[x]]></string>"
+        "<dict/><array/></array></dict></plist>");
+    ASSERT_TRUE(plain);
+    ASSERT_NE(plain->value("A"), nullptr);
+    EXPECT_EQ(plain->value("A")->items.size(), 3u);
+    EXPECT_EQ(plain->value("A")->items[0].bytes, "x");
 }
 
 TEST(PropertyList, SmallFileReaderRefusesLinksFoldersAndLargeFiles) {
