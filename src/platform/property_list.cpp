@@ -97,7 +97,8 @@ std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t widt
 }
 
 // True when the binary property list, with every shared object counted once per reference, holds
-// at most plistMaxNodes values nested at most plistMaxDepth deep, without cycles.
+// at most plistMaxNodes values and plistMaxBytes bytes of text and data, nested at most
+// plistMaxDepth deep, without cycles.
 bool binaryWithinLimits(std::string_view bytes) {
     constexpr std::size_t trailerSize = 32;
     if (bytes.size() < 8 + trailerSize) return false;
@@ -113,16 +114,21 @@ bool binaryWithinLimits(std::string_view bytes) {
         return false;
     }
 
-    // The references an object holds (array and set elements; dictionary keys and values).
-    const auto children = [&](std::uint64_t object, std::vector<std::uint64_t>& out) -> bool {
+    // The references an object holds (array and set elements; dictionary keys and values), and
+    // the bytes of its own text or data.
+    const auto children = [&](std::uint64_t object, std::vector<std::uint64_t>& out, std::uint64_t& payload) -> bool {
         out.clear();
+        payload = 0;
         const std::uint64_t offset =
             bigEndian(bytes, static_cast<std::size_t>(table + object * offsetSize), offsetSize);
         if (offset < 8 || offset >= table) return false;
         std::size_t at = static_cast<std::size_t>(offset);
         const auto marker = static_cast<unsigned char>(bytes[at++]);
         const unsigned type = marker >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) return true;
+        const bool container = type == 0xA || type == 0xC || type == 0xD;
+        // Data, ASCII, UTF-16 and UTF-8 strings; a UTF-16 unit may take 3 bytes once converted.
+        const std::uint64_t unit = type == 0x4 || type == 0x5 || type == 0x7 ? 1 : type == 0x6 ? 3 : 0;
+        if (!container && unit == 0) return true;
         std::uint64_t n = marker & 0x0F;
         if (n == 0x0F) {
             if (at >= table) return false;
@@ -132,6 +138,10 @@ bool binaryWithinLimits(std::string_view bytes) {
             if (at + width > table) return false;
             n = bigEndian(bytes, at, width);
             at += width;
+        }
+        if (!container) {
+            payload = std::min<std::uint64_t>(n, plistMaxBytes) * unit;
+            return true;
         }
         const std::uint64_t refs = type == 0xD ? n * 2 : n;
         if (n > table || refs > (table - at) / refSize) return false;
@@ -149,6 +159,7 @@ bool binaryWithinLimits(std::string_view bytes) {
     std::vector<std::uint8_t> state(static_cast<std::size_t>(count), unseen);
     std::vector<std::uint64_t> size(static_cast<std::size_t>(count), 0);
     std::vector<std::uint32_t> depth(static_cast<std::size_t>(count), 0);
+    std::vector<std::uint64_t> payloadBytes(static_cast<std::size_t>(count), 0);
     struct Frame {
         std::uint64_t object;
         std::vector<std::uint64_t> refs;
@@ -157,7 +168,7 @@ bool binaryWithinLimits(std::string_view bytes) {
     std::vector<Frame> stack;
     const auto push = [&](std::uint64_t object) -> bool {
         Frame frame{object, {}, 0};
-        if (!children(object, frame.refs)) return false;
+        if (!children(object, frame.refs, payloadBytes[static_cast<std::size_t>(object)])) return false;
         state[static_cast<std::size_t>(object)] = open;
         stack.push_back(std::move(frame));
         return stack.size() <= plistMaxDepth + 1;
@@ -172,14 +183,18 @@ bool binaryWithinLimits(std::string_view bytes) {
             if (s == unseen && !push(child)) return false;
             continue;
         }
+        const auto index = static_cast<std::size_t>(frame.object);
         std::uint64_t total = 1;
+        std::uint64_t totalBytes = payloadBytes[index];
         std::uint32_t deepest = 0;
         for (const std::uint64_t child : frame.refs) {
             total = std::min<std::uint64_t>(total + size[static_cast<std::size_t>(child)], plistMaxNodes + 1);
+            totalBytes =
+                std::min<std::uint64_t>(totalBytes + payloadBytes[static_cast<std::size_t>(child)], plistMaxBytes + 1);
             deepest = std::max(deepest, depth[static_cast<std::size_t>(child)] + 1);
         }
-        if (total > plistMaxNodes || deepest > plistMaxDepth) return false;
-        const auto index = static_cast<std::size_t>(frame.object);
+        if (total > plistMaxNodes || totalBytes > plistMaxBytes || deepest > plistMaxDepth) return false;
+        payloadBytes[index] = totalBytes;
         size[index] = total;
         depth[index] = deepest;
         state[index] = done;

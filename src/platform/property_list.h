@@ -4,7 +4,8 @@
 // that callers never touch libplist handles. Every reader is bounded: files are read only when
 // they are regular files (never through a symbolic link) no larger than the caller's cap, and the
 // tree is cut off as unreadable when it nests deeper than `maxDepth` or holds more than `maxNodes`
-// values. Thread-safe: plain functions over values.
+// values (or, in a binary list, expands to more than `plistMaxBytes` bytes of text and data).
+// Thread-safe: plain functions over values.
 
 #include <cstddef>
 #include <optional>
@@ -30,6 +31,8 @@ struct PlistValue {
 
 inline constexpr std::size_t plistMaxDepth = 128;
 inline constexpr std::size_t plistMaxNodes = 1'000'000;
+// Bytes of text and data a binary list may expand to once shared values are copied per reference.
+inline constexpr std::size_t plistMaxBytes = 64u << 20;
 
 // Parses a property list in any format libplist reads; nullopt when the bytes are not one, or
 // when the value exceeds the depth or node limits.

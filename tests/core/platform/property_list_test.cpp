@@ -68,6 +68,21 @@ TEST(PropertyList, RefusesHostileShapesInsteadOfCrashing) {
     objects.push_back(asciiString("x"));
     EXPECT_EQ(parsePropertyList(binaryList(objects)), std::nullopt);
 
+    // One megabyte of data referred to 200 times: libplist would copy it for each reference.
+    std::string shared(1, static_cast<char>(0xAF));
+    shared += static_cast<char>(0x11);
+    putBigEndian(shared, 200, 2);
+    for (int i = 0; i < 200; ++i) putBigEndian(shared, 1, 2);
+    std::string data(1, static_cast<char>(0x4F));
+    data += static_cast<char>(0x12);
+    putBigEndian(data, 1 << 20, 4);
+    data += std::string(1 << 20, 'x');
+    EXPECT_EQ(parsePropertyList(binaryList({shared, data})), std::nullopt);
+    // Referred to twice, it is read.
+    const auto twice = parsePropertyList(binaryList({arrayOf({1, 1}), data}));
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->items.size(), 2u);
+
     // A cycle, and a reference past the object table.
     EXPECT_EQ(parsePropertyList(binaryList({arrayOf({1}), arrayOf({0})})), std::nullopt);
     EXPECT_EQ(parsePropertyList(binaryList({arrayOf({5})})), std::nullopt);
