@@ -96,5 +96,16 @@ TEST_F(SelectionTest, AdoptKeepsKnownChoicesAndDefaultsNewItems) {
     EXPECT_EQ(fresh, Selection::defaultsFor(findings));
 }
 
+TEST(Selection, ByteSumsStopAtTheEndOfTheRangeInsteadOfWrapping) {
+    // Sizes read back from a damaged cache.
+    const std::int64_t half = INT64_MAX / 2 + 1;
+    const std::vector<Finding> findings{makeFinding("big", CleanAction::trash,
+                                                    {makeItem("/x", half, true), makeItem("/y", half, true),
+                                                     makeItem("/p", half, false), makeItem("/q", half, false)})};
+    const Selection s = Selection::defaultsFor(findings);
+    EXPECT_EQ(s.selectedBytes(findings), INT64_MAX);
+    EXPECT_EQ(s.reviewableBytes(findings), INT64_MAX);
+}
+
 }  // namespace
 }  // namespace quillmoor
