@@ -130,6 +130,7 @@ struct LinuxAppRegistry::Index {
         std::string path;
         std::string displayName;
         bool flatpak = false;
+        std::string resolved;  // a bundle's path with links resolved, as process executables name it
     };
     std::vector<Entry> entries;
 };
@@ -173,7 +174,12 @@ std::shared_ptr<const LinuxAppRegistry::Index> LinuxAppRegistry::index() const {
             if (!info) continue;
             const auto id = info->string("CFBundleIdentifier");
             if (!id || id->empty()) continue;
-            index->entries.push_back({asciiLower(*id), bundle, name, false});
+            std::string resolved;
+            if (char* real = ::realpath(bundle.c_str(), nullptr)) {
+                resolved = real;
+                std::free(real);
+            }
+            index->entries.push_back({asciiLower(*id), bundle, name, false, std::move(resolved)});
         }
     }
     for (const auto& root : places_.flatpakRoots) {
@@ -185,7 +191,7 @@ std::shared_ptr<const LinuxAppRegistry::Index> LinuxAppRegistry::index() const {
             if (const auto text = readSmallFile(desktop, keyFileCap)) {
                 if (auto value = keyFileValue(*text, "Desktop Entry", "Name"); value && !value->empty()) name = *value;
             }
-            index->entries.push_back({asciiLower(id), folder, std::move(name), true});
+            index->entries.push_back({asciiLower(id), folder, std::move(name), true, {}});
         }
     }
 
@@ -221,10 +227,12 @@ bool LinuxAppRegistry::isRunning(const std::string& bundleID) const {
     const auto apps = index();
     for (const auto& entry : apps->entries) {
         if (entry.idLower != id) continue;
-        if (entry.flatpak)
+        if (entry.flatpak) {
             flatpak = true;
-        else
+        } else {
             bundles.push_back(entry.path);
+            if (!entry.resolved.empty() && entry.resolved != entry.path) bundles.push_back(entry.resolved);
+        }
     }
 
     if (flatpak && !places_.runtimeDir.empty()) {

@@ -83,6 +83,20 @@ TEST_F(LinuxAppRegistryTest, RunningBundlesAreFoundThroughProcessExecutables) {
     EXPECT_FALSE(registry.isRunning("com.example.missing"));
 }
 
+TEST_F(LinuxAppRegistryTest, RunningBundleIsFoundWhenItsAppRootIsReachedThroughALink) {
+    // A home folder behind a link: process executables name the bundle by its real path.
+    dir.mkdir("real/Applications");
+    ASSERT_EQ(::symlink((dir / "real").c_str(), (dir / "linked").c_str()), 0);
+    LinuxAppRegistry linked{{{dir / "linked/Applications"}, {}, proc, runtime}};
+    bundle(dir / "real/Applications", "Tool.app", "com.example.tool");
+    char* real = ::realpath((dir / "real/Applications/Tool.app").c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    process("7", std::string(real) + "/Contents/MacOS/tool");
+    std::free(real);
+    EXPECT_EQ(linked.copies("com.example.tool"), (std::vector<std::string>{dir / "linked/Applications/Tool.app"}));
+    EXPECT_TRUE(linked.isRunning("com.example.tool"));
+}
+
 TEST_F(LinuxAppRegistryTest, FlatpakAppRunsWhileItsInstanceIsLocked) {
     flatpakApp("org.example.Viewer", "[Desktop Entry]\nName=Viewer\n");
     dir.write("run/.flatpak/123/info", "[Application]\nname=org.example.Viewer\n");
