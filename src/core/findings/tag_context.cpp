@@ -15,6 +15,28 @@ constexpr std::size_t wallpaperIndexCap = 16u << 20;
 // Base64 and data values may hold property lists that hold more of them; each level is smaller
 // than the one around it, and this bounds the walk as well.
 constexpr int maxNesting = 16;
+// Each nested list is read from a few bytes of its parent but may be far larger (a binary list
+// shares values), so nesting can multiply the work without end. The walk stops opening nested
+// lists once they have added this many values and bytes in all; what it found then is not the
+// whole set, so it counts as unreadable.
+constexpr std::uint64_t nestedBudget = 32u << 20;
+
+// Values plus bytes of text and data in a property-list tree.
+std::uint64_t weight(const platform::PlistValue& value) {
+    std::uint64_t total = 1 + value.bytes.size();
+    for (const auto& item : value.items) total += weight(item);
+    return total;
+}
+
+// Takes `cost` from `budget`; false (and the budget emptied) when it does not cover it.
+bool spend(std::uint64_t& budget, std::uint64_t cost) {
+    if (cost > budget) {
+        budget = 0;
+        return false;
+    }
+    budget -= cost;
+    return true;
+}
 
 bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -31,7 +53,8 @@ bool isUUIDAt(std::string_view text, std::size_t at) {
     return true;
 }
 
-void gather(const platform::PlistValue& value, std::set<std::string>& out, int nesting) {
+void gather(const platform::PlistValue& value, std::set<std::string>& out, int nesting, std::uint64_t& budget) {
+    if (budget == 0) return;
     using Kind = platform::PlistValue::Kind;
     switch (value.kind) {
         case Kind::string: {
@@ -46,14 +69,14 @@ void gather(const platform::PlistValue& value, std::set<std::string>& out, int n
             if (!decoded || decoded.decoded.isEmpty()) return;
             if (auto nested = platform::parsePropertyList(
                     std::string_view(decoded.decoded.constData(), static_cast<std::size_t>(decoded.decoded.size())))) {
-                gather(*nested, out, nesting + 1);
+                if (spend(budget, weight(*nested))) gather(*nested, out, nesting + 1, budget);
             }
             return;
         }
         case Kind::data: {
             if (nesting < maxNesting) {
                 if (auto nested = platform::parsePropertyList(value.bytes)) {
-                    gather(*nested, out, nesting + 1);
+                    if (spend(budget, weight(*nested))) gather(*nested, out, nesting + 1, budget);
                     return;
                 }
             }
@@ -71,7 +94,7 @@ void gather(const platform::PlistValue& value, std::set<std::string>& out, int n
         }
         case Kind::array:
         case Kind::dictionary:
-            for (const auto& item : value.items) gather(item, out, nesting);
+            for (const auto& item : value.items) gather(item, out, nesting, budget);
             return;
         case Kind::other:
             return;
@@ -104,12 +127,15 @@ std::set<std::string> TagContext::readAerialsInUse(const std::string& home) {
     std::set<std::string> ids;
     const auto index = platform::readPropertyListFile(
         joinPath(home, "Library/Application Support/com.apple.wallpaper/Store/Index.plist"), wallpaperIndexCap);
-    if (index) gather(*index, ids, 0);
+    if (index) gatherAerials(*index, ids);
     return ids;
 }
 
 void TagContext::gatherAerials(const platform::PlistValue& value, std::set<std::string>& out) {
-    gather(value, out, 0);
+    std::set<std::string> found;
+    std::uint64_t budget = nestedBudget;
+    gather(value, found, 0, budget);
+    if (budget > 0) out.merge(found);
 }
 
 }  // namespace quillmoor

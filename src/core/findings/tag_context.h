@@ -32,7 +32,6 @@ struct TagContext {
     AppName appName;                     // may be called from any thread; an empty function answers nullopt
     std::set<std::string> aerialsInUse;  // UUID strings of the wallpaper videos in use
 
-
     // The context of this machine: now, 60 idle days, 90 stale days, the system app registry,
     // and the wallpaper store under `home` (absent on Linux: an empty set).
     static TagContext live(const std::string& home);
@@ -45,6 +44,10 @@ struct TagContext {
     static std::set<std::string> readAerialsInUse(const std::string& home);
     // Gathers UUID strings from a property-list value: UUID strings as written, Base64 strings and
     // data values that hold nested property lists, and UUIDs in data that is UTF-8 text.
+    // Nested lists are opened up to 16 levels deep and up to a fixed total size, so that a small
+    // value whose nested lists share and multiply their contents cannot make the walk endless; a
+    // walk cut short by that size adds nothing (the set in use is then unknown, as for an
+    // unreadable store).
     static void gatherAerials(const platform::PlistValue& value, std::set<std::string>& out);
 };
 

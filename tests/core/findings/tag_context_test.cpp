@@ -64,6 +64,53 @@ TEST(TagContextAerials, GathersFromEveryNestingTheStoreUses) {
     EXPECT_TRUE(none.empty());
 }
 
+// A binary property list: an array that refers `count` times to one data value holding `payload`.
+std::string sharedData(const std::string& payload, int count) {
+    const auto bigEndian = [](std::string& out, std::uint64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    std::string out = "bplist00";
+    const std::uint64_t data = 8 + 4 + 2 * static_cast<std::uint64_t>(count);
+    out += static_cast<char>(0xAF);
+    out += static_cast<char>(0x11);
+    bigEndian(out, static_cast<std::uint64_t>(count), 2);
+    for (int i = 0; i < count; ++i) bigEndian(out, 1, 2);
+    out += static_cast<char>(0x4F);
+    out += static_cast<char>(0x12);
+    bigEndian(out, payload.size(), 4);
+    out += payload;
+    const std::uint64_t table = out.size();
+    bigEndian(out, 8, 4);
+    bigEndian(out, data, 4);
+    out += std::string(6, '\0');
+    out += static_cast<char>(4);
+    out += static_cast<char>(2);
+    bigEndian(out, 2, 8);
+    bigEndian(out, 0, 8);
+    bigEndian(out, table, 8);
+    return out;
+}
+
+TEST(TagContextAerials, NestedListsThatMultiplyTheirContentsEndTheWalk) {
+    // Six levels, each a thousand references to the level below: a few kilobytes that unfold into
+    // 10^18 values.
+    std::string level = "no property list here, nor a UUID";
+    for (int i = 0; i < 6; ++i) level = sharedData(level, 1000);
+    platform::PlistValue store;
+    store.kind = platform::PlistValue::Kind::array;
+    store.items.resize(2);
+    store.items[0].kind = platform::PlistValue::Kind::string;
+    store.items[0].bytes = uuidA;
+    store.items[1].kind = platform::PlistValue::Kind::data;
+    store.items[1].bytes = level;
+
+    // The walk ends, and since it could not see everything, the set in use stays unknown (empty)
+    // rather than partial, which would call a video in use "Not in use".
+    std::set<std::string> found;
+    TagContext::gatherAerials(store, found);
+    EXPECT_TRUE(found.empty());
+}
+
 TEST(TagContextAerials, UnreadableStoresGiveAnEmptySet) {
     test::TempDir home;
     EXPECT_TRUE(TagContext::readAerialsInUse(home.path()).empty());  // missing
