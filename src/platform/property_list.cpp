@@ -221,21 +221,26 @@ std::size_t findOutsideQuotes(std::string_view text, std::size_t from, std::stri
 }
 
 // True when the XML nests "array" and "dict" elements at most plistMaxDepth deep. The reader skips
-// comments, processing instructions, the DOCTYPE, quoted attribute values and character data, so
-// a closing tag inside one of them closes nothing. Each of those must therefore end before the
-// next "<"; one that runs past it is refused, so that no skipped text can hold a tag this count
-// would take for real. Tag names are cut where the reader cuts them.
+// comments, character data, processing instructions, the DOCTYPE and quoted attribute values, so
+// a closing tag inside one of them closes nothing. Comments and character data end at their first
+// end marker, as for the reader, and are skipped whole. The others must end before the next "<";
+// one that runs past it is refused, so that no skipped text can hold a tag this count would take
+// for real. Tag names are cut where the reader cuts them.
 bool xmlWithinLimits(std::string_view bytes) {
     std::size_t depth = 0;
     for (std::size_t at = bytes.find('<'); at != std::string_view::npos;) {
+        const std::string_view rest = bytes.substr(at);
+        if (rest.starts_with("<!--") || rest.starts_with("<![CDATA[")) {
+            const bool comment = rest.starts_with("<!--");
+            const std::size_t close = bytes.find(comment ? "-->" : "]]>", at + (comment ? 4 : 9));
+            if (close == std::string_view::npos) return false;
+            at = bytes.find('<', close + 3);
+            continue;
+        }
         const std::size_t next = bytes.find('<', at + 1);
         const std::string_view part = bytes.substr(at, next == std::string_view::npos ? bytes.size() - at : next - at);
         std::size_t end = std::string_view::npos;
-        if (part.starts_with("<!--")) {
-            end = part.find("-->", 4);
-        } else if (part.starts_with("<![CDATA[")) {
-            end = part.find("]]>", 9);
-        } else if (part.starts_with("<?")) {
+        if (part.starts_with("<?")) {
             end = findOutsideQuotes(part, 2, "?>");
         } else if (part.starts_with("<!DOCTYPE")) {
             end = findOutsideQuotes(part, 9, ">");

@@ -140,7 +140,8 @@ TEST(PropertyList, ClosingTagsHiddenFromTheReaderDoNotHideDepth) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\"><!-- a note --><dict><key>A</key><array><string><![CDATA[x]]></string>"
+        "<plist version=\"1.0\"><!-- a note, and a key left out: <key>B</key><array> "
+        "--><dict><key>A</key><array><string><![CDATA[x]]></string>"
         "<dict/><array/></array></dict></plist>");
     ASSERT_TRUE(plain);
     ASSERT_NE(plain->value("A"), nullptr);
