@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <system_error>
 
@@ -43,6 +45,18 @@ std::string TempDir::mkdir(const std::string& relative) const {
     const fs::path full = fs::path(path_) / relative;
     fs::create_directories(full);
     return full.string();
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs) {

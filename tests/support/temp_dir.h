@@ -28,6 +28,11 @@ private:
     std::string path_;
 };
 
+// The whole content of a file ("" when it cannot be read).
+std::string slurp(const std::string& path);
+// True when an entry exists at `path` (a symbolic link counts as itself, dangling or not).
+bool exists(const std::string& path);
+
 // Runs the Qt event loop until the predicate holds or the time runs out; returns the predicate's value.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 
