@@ -13,7 +13,7 @@
 #include "core/rules/rule_book.h"
 #include "core/rules/rule_matcher.h"
 #include "core/scan/walker.h"
-#include "core/support/json.h"
+#include "support/json.h"
 #include "platform/system_info.h"
 
 int main(int argc, char** argv) {

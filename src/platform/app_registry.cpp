@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 #include "platform/property_list.h"
 #include "platform/support_folder.h"
 
@@ -22,14 +22,6 @@ namespace {
 
 constexpr std::size_t infoPlistCap = 1 << 20;
 constexpr std::size_t keyFileCap = 256 * 1024;
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -268,56 +260,6 @@ std::shared_ptr<const AppRegistry> systemAppRegistry() {
     static const std::shared_ptr<const AppRegistry> registry =
         std::make_shared<LinuxAppRegistry>(LinuxAppRegistry::Places::system());
     return registry;
-}
-
-struct FakeAppRegistry::State {
-    mutable std::mutex mutex;
-    std::vector<App> apps;
-};
-
-FakeAppRegistry::FakeAppRegistry() : state_(std::make_unique<State>()) {}
-
-FakeAppRegistry::FakeAppRegistry(std::vector<App> apps) : FakeAppRegistry() {
-    state_->apps = std::move(apps);
-}
-
-FakeAppRegistry::~FakeAppRegistry() = default;
-
-void FakeAppRegistry::add(App app) {
-    std::lock_guard lock(state_->mutex);
-    state_->apps.push_back(std::move(app));
-}
-
-void FakeAppRegistry::setRunning(const std::string& bundleID, bool running) {
-    std::lock_guard lock(state_->mutex);
-    for (auto& app : state_->apps) {
-        if (asciiLower(app.bundleID) == asciiLower(bundleID)) app.running = running;
-    }
-}
-
-std::vector<std::string> FakeAppRegistry::copies(const std::string& bundleID) const {
-    std::lock_guard lock(state_->mutex);
-    std::vector<std::string> paths;
-    for (const auto& app : state_->apps) {
-        if (asciiLower(app.bundleID) == asciiLower(bundleID)) paths.push_back(app.path);
-    }
-    return paths;
-}
-
-std::optional<std::string> FakeAppRegistry::displayName(const std::string& bundleID) const {
-    std::lock_guard lock(state_->mutex);
-    for (const auto& app : state_->apps) {
-        if (asciiLower(app.bundleID) == asciiLower(bundleID)) return app.displayName;
-    }
-    return std::nullopt;
-}
-
-bool FakeAppRegistry::isRunning(const std::string& bundleID) const {
-    std::lock_guard lock(state_->mutex);
-    for (const auto& app : state_->apps) {
-        if (asciiLower(app.bundleID) == asciiLower(bundleID) && app.running) return true;
-    }
-    return false;
 }
 
 }  // namespace quillmoor::platform

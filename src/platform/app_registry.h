@@ -67,30 +67,4 @@ private:
     std::unique_ptr<Cache> cache_;
 };
 
-// A registry of fixed apps for tests; apps and running flags may change while in use.
-class FakeAppRegistry final : public AppRegistry {
-public:
-    struct App {
-        std::string bundleID;
-        std::string path;
-        std::string displayName;
-        bool running = false;
-    };
-
-    FakeAppRegistry();
-    explicit FakeAppRegistry(std::vector<App> apps);
-    ~FakeAppRegistry() override;
-
-    void add(App app);
-    void setRunning(const std::string& bundleID, bool running);
-
-    std::vector<std::string> copies(const std::string& bundleID) const override;
-    std::optional<std::string> displayName(const std::string& bundleID) const override;
-    bool isRunning(const std::string& bundleID) const override;
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
-
 }  // namespace quillmoor::platform

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor::platform {
 

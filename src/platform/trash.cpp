@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/support/atomic_file.h"
-#include "core/support/path_text.h"
+#include "support/atomic_file.h"
+#include "support/path_text.h"
 #include "platform/support_folder.h"
 
 namespace quillmoor::platform {

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cmath>
 
-#include "core/support/atomic_file.h"
-#include "core/support/json.h"
-#include "core/support/path_text.h"
+#include "support/atomic_file.h"
+#include "support/json.h"
+#include "support/path_text.h"
 
 namespace quillmoor::platform {
 

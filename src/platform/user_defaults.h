@@ -25,7 +25,7 @@
 
 // moc cannot parse the standard library's concepts, which date.h brings in; it needs none of it.
 #ifndef Q_MOC_RUN
-#include "core/support/date.h"
+#include "support/date.h"
 #endif
 
 #include <QObject>

@@ -3,7 +3,7 @@
 #include <sys/types.h>
 #include <sys/xattr.h>
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor::platform {
 

@@ -10,6 +10,6 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -I"$root/src
   "$root/tests/fuzz/rule_book_fuzz.cpp" \
   "$root/src/core/rules/rule.cpp" "$root/src/core/rules/path_pattern.cpp" \
   "$root/src/core/rules/rule_book.cpp" "$root/src/core/rules/rule_matcher.cpp" \
-  "$root/src/core/support/json.cpp" "$root/src/core/support/path_text.cpp" \
+  "$root/src/support/json.cpp" "$root/src/support/path_text.cpp" \
   $(pkg-config --libs Qt6Core) -o "$out/rule_book_fuzz"
 echo "built $out/rule_book_fuzz"

@@ -20,7 +20,7 @@
 
 #include "core/rules/feed_signature.h"
 #include "core/rules/rule_book.h"
-#include "core/support/atomic_file.h"
+#include "support/atomic_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/apps/app_info.h"
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/storage/app_bundle.h"
-#include "core/support/date.h"
-#include "core/support/enum_names.h"
-#include "core/support/json.h"
+#include "support/date.h"
+#include "support/enum_names.h"
+#include "support/json.h"
 
 namespace quillmoor {
 

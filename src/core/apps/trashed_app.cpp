@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "core/support/date.h"
-#include "core/support/json.h"
+#include "support/date.h"
+#include "support/json.h"
 
 namespace quillmoor {
 

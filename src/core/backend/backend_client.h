@@ -19,8 +19,8 @@
 #include <variant>
 
 #include "core/backend/backend_error.h"
-#include "core/backend/http_transport.h"
-#include "core/support/json.h"
+#include "core/net/http_transport.h"
+#include "support/json.h"
 
 namespace quillmoor {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/support/json.h"
+#include "support/json.h"
 
 namespace quillmoor {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <variant>
 
-#include "core/support/dispatch_queue.h"
-#include "core/support/locked.h"
-#include "core/support/off_main.h"
-#include "core/support/path_text.h"
+#include "support/dispatch_queue.h"
+#include "support/locked.h"
+#include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

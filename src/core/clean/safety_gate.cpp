@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "core/rules/path_pattern.h"
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 #include "platform/support_folder.h"
 
 namespace quillmoor {
@@ -69,14 +69,6 @@ void addRelative(std::vector<std::vector<std::string>>& table, const std::string
 }
 
 }  // namespace
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 SafetyGate::SafetyGate(const std::string& home, const std::string& realHome, Environment environment)
     : home_(realpathOr(home)),

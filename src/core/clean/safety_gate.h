@@ -114,7 +114,4 @@ private:
     std::vector<std::vector<std::string>> trashData_;  // code ".trash": the home Trash folder
 };
 
-// ASCII lowercase, byte for byte.
-std::string asciiLower(std::string_view text);
-
 }  // namespace quillmoor

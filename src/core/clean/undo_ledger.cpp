@@ -5,9 +5,9 @@
 #include <cmath>
 #include <set>
 
-#include "core/support/atomic_file.h"
-#include "core/support/off_main.h"
-#include "core/support/path_text.h"
+#include "support/atomic_file.h"
+#include "support/off_main.h"
+#include "support/path_text.h"
 #include "platform/support_folder.h"
 
 namespace quillmoor {

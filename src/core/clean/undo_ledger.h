@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "core/support/date.h"
-#include "core/support/dispatch_queue.h"
-#include "core/support/enum_names.h"
-#include "core/support/json.h"
+#include "support/date.h"
+#include "support/dispatch_queue.h"
+#include "support/enum_names.h"
+#include "support/json.h"
 #include "platform/trash.h"
 
 namespace quillmoor {

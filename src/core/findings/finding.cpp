@@ -1,6 +1,6 @@
 #include "core/findings/finding.h"
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 #include <algorithm>
 

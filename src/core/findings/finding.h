@@ -4,8 +4,8 @@
 // types travel the whole cleanup road: builder, cache, query, selection, safety gate, cleaner.
 
 #include "core/rules/rule.h"
-#include "core/support/date.h"
-#include "core/support/json.h"
+#include "support/date.h"
+#include "support/json.h"
 
 #include <cstdint>
 #include <optional>

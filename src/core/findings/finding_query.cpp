@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

@@ -2,8 +2,8 @@
 
 // User picks: files and folders the user chose by hand (explore, large files, duplicates) and
 // applications to uninstall. A pick becomes a FindingItem so that it goes through the same gate,
-// cleaner and undo ledger as findings. The gate's pick checks (SafetyGate::pickPath,
-// SafetyGate::pickRefusal) are implemented beside this in pick.cpp.
+// cleaner and undo ledger as findings. The gate's pick checks live with the gate in
+// core/clean/safety_gate_picks.cpp.
 
 #include <cstdint>
 #include <optional>

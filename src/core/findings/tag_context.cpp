@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <string_view>
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 #include "platform/app_registry.h"
 #include "platform/property_list.h"
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "core/support/date.h"
+#include "support/date.h"
 
 namespace quillmoor {
 

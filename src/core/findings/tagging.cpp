@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 #include "platform/app_registry.h"
 #include "platform/trash.h"
 

@@ -15,7 +15,7 @@
 #include "core/findings/tag_context.h"
 #include "core/rules/rule.h"
 #include "core/scan/scan_types.h"
-#include "core/support/date.h"
+#include "support/date.h"
 
 namespace quillmoor {
 

@@ -4,8 +4,8 @@
 // patterns), how safe it is to remove, what a clean does with it, and how its items are named and
 // tagged. Rules are immutable values read from the rule book and carried inside every finding.
 
-#include "core/support/enum_names.h"
-#include "core/support/json.h"
+#include "support/enum_names.h"
+#include "support/json.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "core/rules/rules_feed.h"
 
-#include "core/support/atomic_file.h"
-#include "core/support/path_text.h"
+#include "support/atomic_file.h"
+#include "support/path_text.h"
 #include "platform/support_folder.h"
 
 namespace quillmoor {

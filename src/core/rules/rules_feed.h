@@ -21,12 +21,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/backend/http_transport.h"
+#include "core/net/http_transport.h"
 #include "core/rules/feed_signature.h"
 #include "core/rules/rule_book.h"
-#include "core/support/date.h"
-#include "core/support/json.h"
-#include "core/support/locked.h"
+#include "support/date.h"
+#include "support/json.h"
+#include "support/locked.h"
 
 namespace quillmoor {
 

@@ -1,6 +1,6 @@
 #include "core/scan/job_collector.h"
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

@@ -1,6 +1,6 @@
 #include "core/scan/scan_extras.h"
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 #include <unordered_map>
 

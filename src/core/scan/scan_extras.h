@@ -5,9 +5,9 @@
 // and the size and number of code projects. Carried by the walker's finished event and stored
 // in the scan cache.
 
-#include "core/support/date.h"
-#include "core/support/enum_names.h"
-#include "core/support/json.h"
+#include "support/date.h"
+#include "support/enum_names.h"
+#include "support/json.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "core/scan/scan_types.h"
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 #include "platform/system_info.h"
 
 namespace quillmoor {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/scan/scan_extras.h"
-#include "core/support/dispatch_queue.h"
+#include "support/dispatch_queue.h"
 
 namespace quillmoor {
 

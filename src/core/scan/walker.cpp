@@ -17,9 +17,9 @@
 #include "core/scan/extras_builder.h"
 #include "core/scan/full_disk_access_probe.h"
 #include "core/scan/job_collector.h"
-#include "core/support/dispatch_timer.h"
-#include "core/support/locked.h"
-#include "core/support/path_text.h"
+#include "support/dispatch_timer.h"
+#include "support/locked.h"
+#include "support/path_text.h"
 #include "platform/file_traversal.h"
 #include "platform/system_info.h"
 

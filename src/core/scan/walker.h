@@ -26,8 +26,8 @@
 
 #include "core/rules/rule_matcher.h"
 #include "core/scan/scan_types.h"
-#include "core/support/async_stream.h"
-#include "core/support/dispatch_queue.h"
+#include "support/async_stream.h"
+#include "support/dispatch_queue.h"
 
 namespace quillmoor {
 

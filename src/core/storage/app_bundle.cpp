@@ -1,6 +1,6 @@
 #include "core/storage/app_bundle.h"
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

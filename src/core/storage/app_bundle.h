@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/support/json.h"
+#include "support/json.h"
 
 namespace quillmoor {
 

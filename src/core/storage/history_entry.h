@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/storage/storage_snapshot.h"
-#include "core/support/date.h"
-#include "core/support/json.h"
+#include "support/date.h"
+#include "support/json.h"
 
 namespace quillmoor {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

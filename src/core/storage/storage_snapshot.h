@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/support/enum_names.h"
-#include "core/support/json.h"
+#include "support/enum_names.h"
+#include "support/json.h"
 
 namespace quillmoor {
 

@@ -6,8 +6,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "core/support/atomic_file.h"
-#include "core/support/path_text.h"
+#include "support/atomic_file.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

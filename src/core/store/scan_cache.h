@@ -23,7 +23,7 @@
 #include "core/storage/app_bundle.h"
 #include "core/storage/history_entry.h"
 #include "core/storage/storage_snapshot.h"
-#include "core/support/date.h"
+#include "support/date.h"
 
 namespace quillmoor {
 

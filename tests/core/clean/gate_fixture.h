@@ -13,7 +13,7 @@
 
 #include "core/clean/safety_gate.h"
 #include "core/findings/pick.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor {
 

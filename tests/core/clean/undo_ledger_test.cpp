@@ -9,8 +9,8 @@
 #include <memory>
 #include <sstream>
 
-#include "core/support/atomic_file.h"
-#include "support/temp_dir.h"
+#include "support/atomic_file.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor {
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/where_froms.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor {
 namespace {

@@ -7,7 +7,8 @@
 
 #include "platform/app_registry.h"
 #include "platform/property_list.h"
-#include "support/temp_dir.h"
+#include "test_support/fake_app_registry.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor {
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/trash.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/backend/machine_id.h"
 #include "platform/device_sources.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor {
 namespace {

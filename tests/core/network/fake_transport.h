@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/backend/http_transport.h"
+#include "core/net/http_transport.h"
 
 namespace quillmoor::test {
 

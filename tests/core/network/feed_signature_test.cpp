@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <fstream>
 
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "test_keys.h"
 
 namespace quillmoor {

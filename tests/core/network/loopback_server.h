@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/backend/http_transport.h"
+#include "core/net/http_transport.h"
 
 namespace quillmoor::test {
 

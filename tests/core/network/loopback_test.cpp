@@ -7,9 +7,9 @@
 
 #include "core/backend/backend_client.h"
 #include "core/rules/rules_feed.h"
-#include "core/support/atomic_file.h"
+#include "support/atomic_file.h"
 #include "loopback_server.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "test_keys.h"
 
 namespace quillmoor {

@@ -5,9 +5,9 @@
 #include <QCoro/QCoroTask>
 #include <filesystem>
 
-#include "core/support/atomic_file.h"
+#include "support/atomic_file.h"
 #include "fake_transport.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "test_keys.h"
 
 namespace quillmoor {

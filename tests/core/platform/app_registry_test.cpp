@@ -8,7 +8,8 @@
 #include <atomic>
 #include <thread>
 
-#include "support/temp_dir.h"
+#include "test_support/fake_app_registry.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
 namespace {

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "platform/file_ops.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
 namespace {

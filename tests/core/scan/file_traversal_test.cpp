@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/scan/scan_types.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/scan/full_disk_access_probe.h"
 #include "core/scan/walker.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {

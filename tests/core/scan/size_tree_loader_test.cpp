@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <stop_token>
 
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {

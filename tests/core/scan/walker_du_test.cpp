@@ -13,7 +13,7 @@
 #include <string>
 
 #include "scan_test_support.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "scan_test_support.h"
-#include "support/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {

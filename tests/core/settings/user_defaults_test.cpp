@@ -9,8 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/support/atomic_file.h"
-#include "support/temp_dir.h"
+#include "support/atomic_file.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/support/async_stream.h"
+#include "support/async_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <future>
 #include <thread>
 
-#include "core/support/dispatch_queue.h"
-#include "core/support/dispatch_timer.h"
-#include "support/temp_dir.h"
+#include "support/dispatch_queue.h"
+#include "support/dispatch_timer.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 #include <gtest/gtest.h>
 

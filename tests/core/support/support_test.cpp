@@ -1,9 +1,9 @@
-#include "core/support/atomic_file.h"
-#include "core/support/date.h"
-#include "core/support/dispatch_queue.h"
-#include "core/support/json.h"
-#include "core/support/off_main.h"
-#include "support/temp_dir.h"
+#include "support/atomic_file.h"
+#include "support/date.h"
+#include "support/dispatch_queue.h"
+#include "support/json.h"
+#include "support/off_main.h"
+#include "test_support/temp_dir.h"
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>

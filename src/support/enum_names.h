@@ -5,7 +5,7 @@
 // Specialise EnumNames<E> with `static constexpr std::array names` listing the case names in
 // declaration order; toString/enumFromString/enumFromJson then work for E.
 
-#include "core/support/json.h"
+#include "support/json.h"
 
 #include <array>
 #include <cstddef>

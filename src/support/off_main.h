@@ -11,7 +11,7 @@
 // The awaiting thread must run a Qt event loop: the resumption is a queued call to it. An
 // exception thrown by the function is rethrown in the awaiting coroutine.
 
-#include "core/support/dispatch_queue.h"
+#include "support/dispatch_queue.h"
 
 #include <QMetaObject>
 #include <QObject>

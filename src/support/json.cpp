@@ -1,4 +1,4 @@
-#include "core/support/json.h"
+#include "support/json.h"
 
 namespace quillmoor::json {
 

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/support/dispatch_queue.h"
+#include "support/dispatch_queue.h"
 
 namespace quillmoor {
 

@@ -11,7 +11,7 @@
 // No real path contains NUL, so the leading NUL marks the escaped form unambiguously and the
 // mapping is lossless in both directions.
 
-#include "core/support/json.h"
+#include "support/json.h"
 
 #include <QString>
 
@@ -39,6 +39,10 @@ std::vector<std::string_view> pathComponents(std::string_view path);
 
 // The last component of a path ("" for "/" or ""); trailing slashes are ignored.
 std::string_view lastComponent(std::string_view path);
+
+// ASCII lowercase, byte for byte: bytes that are not ASCII letters (and names that are not UTF-8)
+// stay as they are.
+std::string asciiLower(std::string_view text);
 // The path without its last component ("/" for a top-level path, "" for a bare name).
 std::string_view parentPath(std::string_view path);
 // `base` + "/" + `name`, without doubling a slash.

@@ -1,4 +1,4 @@
-#include "core/support/dispatch_timer.h"
+#include "support/dispatch_timer.h"
 
 namespace quillmoor {
 

@@ -1,4 +1,4 @@
-#include "core/support/dispatch_queue.h"
+#include "support/dispatch_queue.h"
 
 #include <pthread.h>
 #include <sys/resource.h>

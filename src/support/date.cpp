@@ -1,4 +1,4 @@
-#include "core/support/date.h"
+#include "support/date.h"
 
 namespace quillmoor {
 

@@ -1,6 +1,6 @@
-#include "core/support/atomic_file.h"
+#include "support/atomic_file.h"
 
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 #include <cerrno>
 #include <cstdio>

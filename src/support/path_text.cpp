@@ -1,4 +1,4 @@
-#include "core/support/path_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -137,6 +137,14 @@ std::string tildePath(std::string_view path, std::string_view home) {
     const auto rel = relativePath(path, home);
     if (!rel) return std::string(path);
     return rel->empty() ? std::string("~") : "~/" + *rel;
+}
+
+std::string asciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
 }
 
 }  // namespace quillmoor

@@ -1,4 +1,4 @@
-#include "core/backend/http_transport.h"
+#include "core/net/http_transport.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
