@@ -1,11 +1,12 @@
 #include "app/shell/application.h"
 
-#include "platform/system_info.h"
-
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QUrl>
+
+#include "app/app_context.h"
+#include "platform/system_info.h"
 
 namespace quillmoor {
 
@@ -18,7 +19,10 @@ int runApplication(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("quillmoor");
     QQuickStyle::setStyle("Basic");
 
+    // Declared before the engine: the engine's singletons point into it until the engine is gone.
+    const auto context = AppContext::live();
     QQmlApplicationEngine engine;
+    context->install(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

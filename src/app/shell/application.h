@@ -5,7 +5,7 @@ class QQmlApplicationEngine;
 namespace quillmoor {
 
 // The address of the main window's QML file inside the application's resources.
-inline constexpr const char* mainWindowUrl = "qrc:/qml/shell/MainWindow.qml";
+inline constexpr const char* mainWindowUrl = "qrc:/qml/Quillmoor/shell/MainWindow.qml";
 
 // Creates the application object, loads the main window and runs the event loop until the user
 // quits. Returns the process exit code (1 when the main window fails to load).

@@ -1,0 +1,109 @@
+#include <QQuickItem>
+#include <QTest>
+
+#include "app/components/palette.h"
+#include "qml_harness.h"
+
+using namespace quillmoor;
+using quillmoor::testing::QmlHarness;
+
+namespace {
+
+[[maybe_unused]] platform::Appearance looks(bool dark, bool reduceMotion = false) {
+    return {.dark = dark, .reduceMotion = reduceMotion, .accent = std::nullopt};
+}
+
+// [owner, member] of every named colour, for the gallery's swatches.
+[[maybe_unused]] QVariantList swatchNames() {
+    QVariantList names;
+    for (const auto& entry : paletteTable()) {
+        const auto [owner, member] = qmlPaletteName(entry.name);
+        names.append(QVariant(QStringList{owner, member}));
+    }
+    return names;
+}
+
+[[maybe_unused]] QColor pixel(const QImage& image, QQuickItem* item, QPointF local) {
+    const QPointF p = item->mapToScene(local) * image.devicePixelRatio();
+    return image.pixelColor(p.toPoint());
+}
+
+}  // namespace
+
+class GalleryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void singletonsResolve() {
+        QmlHarness h;
+        QVERIFY(
+            h.load(QStringLiteral("Text { text: Colors.dark + ' ' + Colors.freedInk + ' ' + "
+                                  "Colors.diskCard.documents + ' ' + (Motion.standardDuration > 400) + ' ' + "
+                                  "Format.bytes(1500) }")));
+        QCOMPARE(h.root()->property("text").toString(), QStringLiteral("false #17692e #4f8df9 true 2 KB"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Each component alone, as a screen would use it, in both appearances and with Reduce Motion.
+    void componentsLoadWithoutWarnings_data() {
+        QTest::addColumn<QString>("qml");
+        QTest::newRow("card") << "Card { width: 300; Text { text: 'x' } }";
+        QTest::newRow("accent card, no padding") << "Card { accent: true; padding: 0; width: 300; Item {} }";
+        QTest::newRow("card label") << "CardLabel { text: 'Disk' }";
+        QTest::newRow("card label with a colour") << "CardLabel { text: 'Disk'; color: Colors.heroCaption }";
+        QTest::newRow("info banner") << "InfoBanner { vertical: 7; Label { text: 'Info' } }";
+    }
+    void componentsLoadWithoutWarnings() {
+        QFETCH(QString, qml);
+        for (const bool dark : {false, true}) {
+            QmlHarness h(looks(dark, dark));
+            QVERIFY(h.load(qml));
+            h.setAppearance(looks(!dark));
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
+    // The gallery in both appearances: pictures for a person, pixel probes for the colour rules.
+    void gallery() {
+        QmlHarness h(looks(false));
+        QVERIFY(h.load(QStringLiteral("qrc:/harness/Gallery.qml")));
+        h.root()->setProperty("swatches", swatchNames());
+        QTRY_VERIFY(h.root()->implicitHeight() > 600);
+        h.root()->setHeight(h.root()->implicitHeight());
+        h.view().resize(h.root()->size().toSize());
+        auto* plain = h.find("plainCard");
+        auto* accent = h.find("accentCard");
+        auto* flat = h.find("flatCard");
+        QVERIFY(plain && accent && flat);
+        // Cards fill their row's share and the flat card the whole width.
+        QCOMPARE(flat->width(), h.root()->width() - 40);
+
+        QImage light = h.shoot(QStringLiteral("gallery"), QStringLiteral("components"));
+        // Plain card: white fill inside its border; accent card: blue wash near the top-leading
+        // corner, gone towards the far corner.
+        QCOMPARE(pixel(light, plain, {plain->width() - 10, plain->height() / 2}), QColor(Qt::white));
+        const QColor wash = pixel(light, accent, {3, accent->height() / 2});
+        QVERIFY2(wash.blue() > wash.red() + 3, qPrintable(wash.name()));
+        QCOMPARE(pixel(light, accent, {accent->width() - 10, accent->height() - 10}), QColor(Qt::white));
+        // Banner ink reaches text that sets no colour; text with its own colour keeps it.
+        QCOMPARE(h.find("kindText")->property("color").value<QColor>(), QColor::fromRgb(0x23406E));
+        QCOMPARE(h.find("ownColourText")->property("color").value<QColor>(), QColor::fromRgb(0x1E9E4A));
+
+        h.setAppearance(looks(true));
+        QImage dark = h.shoot(QStringLiteral("gallery"), QStringLiteral("components"));
+        const QColor darkFill = pixel(dark, plain, {plain->width() - 10, plain->height() / 2});
+        const QColor window = h.context().palette()->windowBackground();
+        // White at 5.5 % over the dark window.
+        QVERIFY2(std::abs(darkFill.red() - (window.red() + (255 - window.red()) * 0.055)) < 3,
+                 qPrintable(darkFill.name()));
+        QCOMPARE(h.find("kindText")->property("color").value<QColor>(), QColor::fromRgb(0xA9C4F5));
+        QCOMPARE(h.find("ownColourText")->property("color").value<QColor>(), QColor::fromRgb(0x5FD38A));
+
+        h.setAppearance(looks(false, true));
+        QVERIFY(h.find("motionText")->property("text").toString().startsWith(QLatin1String("Reduce Motion")));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(GalleryTest)
+#include "gallery_test.moc"
