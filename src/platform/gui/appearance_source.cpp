@@ -76,9 +76,13 @@ PortalAppearanceSource::PortalAppearanceSource(QObject* parent) : AppearanceSour
         qCInfo(logPlatform) << "no session bus: the appearance follows the Qt palette";
         return;
     }
-    bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
-                QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The slot's argument type must be known by name before QtDBus can match the signal to it.
+    qRegisterMetaType<QDBusVariant>();
+    // Only the portal's own signals: another process must not flip the appearance.
+    if (!bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+                     QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
+                     SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qCWarning(logPlatform) << "cannot follow the appearance portal's changes:" << bus.lastError().message();
     readKey(QString::fromLatin1(appearanceGroup), QStringLiteral("color-scheme"));
     readKey(QString::fromLatin1(appearanceGroup), QStringLiteral("accent-color"));
     readKey(QString::fromLatin1(gnomeInterfaceGroup), QStringLiteral("enable-animations"));
