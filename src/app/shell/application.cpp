@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QUrl>
 
 #include "app/app_context.h"
@@ -11,6 +12,10 @@
 namespace quillmoor {
 
 int runApplication(int argc, char** argv) {
+    return runApplication(argc, argv, {});
+}
+
+int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*)>& mainWindowShown) {
     platform::raiseOpenFileLimit();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName("Quillmoor");
@@ -28,6 +33,8 @@ int runApplication(int argc, char** argv) {
         Qt::QueuedConnection);
     engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
     if (engine.rootObjects().isEmpty()) return 1;
+    if (mainWindowShown)
+        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) mainWindowShown(window);
     return QGuiApplication::exec();
 }
 

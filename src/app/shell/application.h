@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 class QQmlApplicationEngine;
+class QQuickWindow;
 
 namespace quillmoor {
 
@@ -10,5 +13,9 @@ inline constexpr const char* mainWindowUrl = "qrc:/qml/Quillmoor/shell/MainWindo
 // Creates the application object, loads the main window and runs the event loop until the user
 // quits. Returns the process exit code (1 when the main window fails to load).
 int runApplication(int argc, char** argv);
+
+// The same, calling `mainWindowShown` with the main window once it is loaded (before its first
+// frame), so the start-up benchmark can time the real start.
+int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*)>& mainWindowShown);
 
 }  // namespace quillmoor

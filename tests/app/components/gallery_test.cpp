@@ -44,6 +44,26 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // The harness drives controls by their objectName.
+    void drivesControlsByName() {
+        QmlHarness h;
+        QVERIFY(
+            h.load(QStringLiteral("Button { objectName: 'scanAgain'; text: 'Scan Again'; property int clicks: 0; "
+                                  "onClicked: clicks++ }")));
+        QVERIFY(h.click("scanAgain"));
+        QVERIFY(h.click("scanAgain"));
+        QCOMPARE(h.root()->property("clicks").toInt(), 2);
+        QVERIFY(!h.click("noSuchControl"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A QML error fails the load and says why.
+    void reportsQmlErrors() {
+        QmlHarness h;
+        QVERIFY(!h.load(QStringLiteral("Rectangle { colour: 'x' }")));
+        QVERIFY(!h.warnings().isEmpty());
+    }
+
     // Each component alone, as a screen would use it, in both appearances and with Reduce Motion.
     void componentsLoadWithoutWarnings_data() {
         QTest::addColumn<QString>("qml");
