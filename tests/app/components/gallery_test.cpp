@@ -1,3 +1,5 @@
+#include <QEasingCurve>
+#include <QFont>
 #include <QQuickItem>
 #include <QTest>
 
@@ -62,6 +64,69 @@ private slots:
         QmlHarness h;
         QVERIFY(!h.load(QStringLiteral("Rectangle { colour: 'x' }")));
         QVERIFY(!h.warnings().isEmpty());
+    }
+
+    // Padding and sizes of the card and the banner around a 100 x 20 content.
+    void geometry_data() {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QPointF>("contentAt");
+        const QString content = QStringLiteral(
+            "Item { objectName: 'content'; implicitWidth: 100; implicitHeight: 20; "
+            "width: 100; height: 20 }");
+        QTest::newRow("card, padding 16")
+            << "Card { padding: 16; " + content + " }" << QSizeF(132, 52) << QPointF(16, 16);
+        QTest::newRow("card, padding 0") << "Card { padding: 0; accent: true; " + content + " }" << QSizeF(100, 20)
+                                         << QPointF(0, 0);
+        QTest::newRow("banner, vertical 7")
+            << "InfoBanner { vertical: 7; " + content + " }" << QSizeF(124, 34) << QPointF(12, 7);
+        QTest::newRow("banner, vertical 0")
+            << "InfoBanner { vertical: 0; " + content + " }" << QSizeF(124, 20) << QPointF(12, 0);
+    }
+    void geometry() {
+        QFETCH(QString, qml);
+        QFETCH(QSizeF, size);
+        QFETCH(QPointF, contentAt);
+        QmlHarness h;
+        QVERIFY(h.load(qml));
+        QCOMPARE(QSizeF(h.root()->implicitWidth(), h.root()->implicitHeight()), size);
+        auto* content = h.find("content");
+        QVERIFY(content);
+        QCOMPARE(content->mapToItem(h.root(), QPointF(0, 0)), contentAt);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A caption given in mixed case shows in capitals, in the secondary colour unless given one.
+    void cardLabel() {
+        QmlHarness h;
+        QVERIFY(
+            h.load(QStringLiteral("Column { CardLabel { objectName: 'plain'; text: 'Macintosh HD' } "
+                                  "CardLabel { objectName: 'tinted'; text: 'Hero'; color: Colors.heroCaption } }")));
+        auto* plain = h.find("plain");
+        QCOMPARE(plain->property("font").value<QFont>().capitalization(), QFont::AllUppercase);
+        QCOMPARE(plain->property("font").value<QFont>().pixelSize(), 11);
+        QCOMPARE(plain->property("text").toString(), QStringLiteral("Macintosh HD"));
+        QCOMPARE(plain->property("color").value<QColor>().rgba(), h.context().palette()->secondary().rgba());
+        QCOMPARE(h.find("tinted")->property("color").value<QColor>(), QColor::fromRgb(0x0B63C7));
+        h.setAppearance(looks(true));
+        QCOMPARE(plain->property("color").value<QColor>().rgba(), h.context().palette()->secondary().rgba());
+        QCOMPARE(h.find("tinted")->property("color").value<QColor>(), QColor::fromRgb(0x6CB4FF));
+    }
+
+    // Animations take their duration and curve from Motion, and follow Reduce Motion.
+    void animationsUseMotion() {
+        QmlHarness h;
+        QVERIFY(
+            h.load(QStringLiteral("Item { property NumberAnimation anim: NumberAnimation { "
+                                  "duration: Motion.standardDuration; easing: Motion.standardEasing } }")));
+        auto* anim = h.root()->property("anim").value<QObject*>();
+        QVERIFY(anim);
+        QCOMPARE(anim->property("easing").value<QEasingCurve>().type(), QEasingCurve::TCBSpline);
+        QVERIFY(anim->property("duration").toInt() > 400);
+        h.setAppearance(looks(false, true));
+        QCOMPARE(anim->property("easing").value<QEasingCurve>().type(), QEasingCurve::InOutQuad);
+        QCOMPARE(anim->property("duration").toInt(), 200);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // Each component alone, as a screen would use it, in both appearances and with Reduce Motion.
