@@ -1,12 +1,18 @@
 #include "core/storage/app_bundle_scanner.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "core/scan/size_tree_loader.h"
 #include "core/storage/size_node_lookup.h"
 #include "platform/flatpak.h"
 #include "platform/folder_listing.h"
 #include "platform/tree_size.h"
+#include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
 
@@ -74,7 +80,11 @@ QCoro::Task<std::vector<AppBundle>> AppBundleScanner::scan(std::vector<std::stri
 
 std::vector<std::string> AppBundleScanner::bundlePaths(const std::string& root) {
     std::vector<std::string> paths;
-    for (const auto& name : platform::entryNames(root)) {
+    const auto names = platform::entryNames(root);
+    if (names.empty() && ::access(root.c_str(), R_OK | X_OK) != 0 && errno != ENOENT) {
+        qCWarning(logApps) << "Skipping the app folder" << displayText(root) << "-" << std::strerror(errno);
+    }
+    for (const auto& name : names) {
         const std::string child = joinPath(root, name);
         if (isBundleName(name)) {
             paths.push_back(child);
@@ -121,8 +131,16 @@ AppBundle AppBundleScanner::bundle(const std::string& path, const std::string& r
 }
 
 platform::PlistValue AppBundleScanner::info(const std::string& bundlePath) {
-    auto value = platform::readPropertyListFile(joinPath(bundlePath, "Contents/Info.plist"), infoPlistCap);
-    if (!value || value->kind != platform::PlistValue::Kind::dictionary) return emptyDictionary();
+    const std::string file = joinPath(bundlePath, "Contents/Info.plist");
+    auto value = platform::readPropertyListFile(file, infoPlistCap);
+    if (!value || value->kind != platform::PlistValue::Kind::dictionary) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0) {
+            qCWarning(logApps) << "Reading" << displayText(file)
+                               << "as if empty: not a readable property list of at most 1 MiB holding a dictionary";
+        }
+        return emptyDictionary();
+    }
     return std::move(*value);
 }
 
