@@ -205,6 +205,39 @@ TEST_F(InventoryTest, FlatpakAppsGetTheirVarAppData) {
     EXPECT_EQ(apps[0].clearableCaches().size(), 1u);
 }
 
+TEST_F(InventoryTest, BadInputIsSkippedOrShownWithItsFallback) {
+    const auto odd = test::makeBundle(dir, "apps/Odd\xff.app", test::xmlInfo("tld.maker.Odd"));
+    const auto huge =
+        test::makeBundle(dir, "apps/Huge.app", test::xmlInfo("tld.maker.Huge", std::string(2 << 20, 'n')));
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<array>";
+    const auto nested = test::makeBundle(dir, "apps/Nested.app", "<plist>" + deep + "</plist>");
+    const auto locked = dir.mkdir("home/Library/Caches/tld.maker.Odd/locked");
+    dir.write("home/Library/Caches/tld.maker.Odd/locked/x", std::string(8192, 'x'));
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+
+    const auto apps = inventory({odd, huge, nested});
+    ::chmod(locked.c_str(), 0755);
+    ASSERT_EQ(apps.size(), 3u);
+    EXPECT_EQ(apps[0].bundle.name, "Odd\xff");  // bytes kept; the screens show a replacement character
+    ASSERT_EQ(apps[0].data.size(), 1u);
+    EXPECT_GT(apps[0].data[0].bytes.value_or(0), 0);  // what can be read is counted
+    EXPECT_EQ(apps[1].bundle.bundleID, std::nullopt);
+    EXPECT_EQ(apps[2].bundle.bundleID, std::nullopt);
+}
+
+TEST_F(InventoryTest, AStopLeavesUnmeasuredFoldersAtZero) {
+    const auto tool = test::makeBundle(dir, "apps/Tool.app", test::xmlInfo("tld.maker.Tool"));
+    dir.write("home/Library/Caches/tld.maker.Tool/a", std::string(8192, 'x'));
+    std::vector<AppBundle> bundles{AppBundleScanner::bundle(tool, dir / "apps", SizeNode{})};
+    std::stop_source stop;
+    stop.request_stop();
+    const auto apps = QCoro::waitFor(
+        AppsModel::inventory(bundles, home, SizeNode{}, QualityOfService::utility, {}, stop.get_token()));
+    ASSERT_EQ(apps[0].data.size(), 1u);
+    EXPECT_EQ(apps[0].data[0].bytes, 0);
+}
+
 TEST(AppsModelRules, UnusedKeepsAppsOpenedAtOrBeforeTheCutOff) {
     const Date now = Date::fromReference(800'000'000);
     std::vector<AppInfo> apps(4);
