@@ -1,19 +1,20 @@
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <QCoro/QCoroTask>
-#include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <stdexcept>
-#include <thread>
-
 #include "support/atomic_file.h"
 #include "support/date.h"
 #include "support/dispatch_queue.h"
 #include "support/json.h"
 #include "support/off_main.h"
 #include "test_support/temp_dir.h"
+
+#include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 namespace quillmoor {
 namespace {
@@ -67,8 +68,7 @@ TEST(DispatchQueue, SerialRunsInOrderAndConcurrentRunsInParallel) {
     std::atomic<int> inside = 0;
     std::atomic<int> peak = 0;
     {
-        DispatchQueue concurrent("quillmoor.test.c", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated,
-                                 4);
+        DispatchQueue concurrent("quillmoor.test.c", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 4);
         for (int i = 0; i < 8; ++i) {
             concurrent.async([&] {
                 const int now = ++inside;
