@@ -38,6 +38,14 @@ bool RefreshPolicy::shouldRefresh(Date now, std::optional<Date> lastScan, bool o
     return dayIn(*lastScan, zone) != dayIn(now, zone);
 }
 
+std::vector<TrashPairing::Entry> TrashPairing::entries(const std::vector<platform::TrashedItem>& items) {
+    std::vector<Entry> out;
+    out.reserve(items.size());
+    for (const auto& item : items)
+        out.push_back({item.originalName, Date::fromUnix(static_cast<double>(item.changed))});
+    return out;
+}
+
 std::vector<std::string> TrashPairing::match(const std::map<std::string, Date>& vanished,
                                              const std::vector<Entry>& trashEntries, Date now) {
     std::vector<std::string> out;  // the map iterates in ascending name order

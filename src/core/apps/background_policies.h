@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trash_entries.h"
 #include "support/date.h"
 
 namespace quillmoor {
@@ -56,6 +57,9 @@ struct TrashPairing {
         Date changed;
         bool operator==(const Entry&) const = default;
     };
+
+    // The entries of a Trash as platform::trashedItems() reads them.
+    static std::vector<Entry> entries(const std::vector<platform::TrashedItem>& items);
 
     // The names of `vanished` (bundle file name → when it disappeared) that vanished at most
     // `window` seconds before `now` and have a Trash entry of exactly that name changed within

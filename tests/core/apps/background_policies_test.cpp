@@ -93,6 +93,15 @@ TEST(TrashPairing, MatchWithinTheWindow) {
               (std::vector<std::string>{"Alpha.app", "Edge.app", "Future.app", "Notes.app"}));
 }
 
+TEST(TrashPairing, ARenamedTrashItemPairsUnderItsOriginalName) {
+    const Date now = Date::fromUnix(1'800'000'000);
+    const std::vector<platform::TrashedItem> items{{"Notes.app", "/t/files/Notes.2.app", 1'799'999'990}};
+    const auto entries = TrashPairing::entries(items);
+    EXPECT_EQ(entries, (std::vector<TrashPairing::Entry>{{"Notes.app", Date::fromUnix(1'799'999'990)}}));
+    EXPECT_EQ(TrashPairing::match({{"Notes.app", now.adding(-8)}}, entries, now),
+              (std::vector<std::string>{"Notes.app"}));
+}
+
 TEST(TrashPairing, FlatpakIdsPairWithTheirDataFolder) {
     const Date now = Date::fromReference(800'000'000);
     const std::map<std::string, Date> vanished{{"org.example.Paint", now.adding(-5)},
