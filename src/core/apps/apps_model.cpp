@@ -159,8 +159,11 @@ std::vector<DataLocation> flatpakLocations(const std::string& appID, const std::
                                            const AppsModel::SizeOf& sizeOf) {
     std::vector<DataLocation> out;
     if (!platform::isFlatpakAppID(appID)) return out;
-    const std::string folder = joinPath(joinPath(home, ".var/app"), appID);
-    if (!platform::isRealFolder(folder)) return out;
+    // Every step is checked, so a linked ".var" or ".var/app" cannot lead outside the home folder.
+    const std::string var = joinPath(home, ".var");
+    const std::string apps = joinPath(var, "app");
+    const std::string folder = joinPath(apps, appID);
+    if (!platform::isRealFolder(var) || !platform::isRealFolder(apps) || !platform::isRealFolder(folder)) return out;
     constexpr std::array<std::pair<DataLocationKind, const char*>, 3> parts{
         {{DataLocationKind::applicationSupport, "data"},
          {DataLocationKind::caches, "cache"},

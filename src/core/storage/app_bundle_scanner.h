@@ -25,7 +25,8 @@ struct AppBundleScanner {
     static DispatchQueue& appsQueue();
 
     // The bundles directly in each of `roots` and one folder below, then the Flatpak apps of each
-    // of `flatpakRoots` (an installation's "app" folder; see platform::flatpakAppRoots()), largest
+    // of `flatpakRoots` (an installation's ".../flatpak/app" folder, as platform::flatpakAppRoots()
+    // gives them: the folder shape is how a Flatpak app is told from a bundle later on), largest
     // first, equal sizes by path. Roots are handled one after another; a root without bundles is
     // never walked.
     static QCoro::Task<std::vector<AppBundle>> scan(std::vector<std::string> roots, QualityOfService priority,

@@ -117,6 +117,12 @@ TEST_F(DataLocationsTest, FlatpakDataComesFromItsVarAppFolder) {
     EXPECT_EQ(data[1].kind, DataLocationKind::caches);
     EXPECT_EQ(data[2].kind, DataLocationKind::preferences);
     EXPECT_TRUE(AppsModel::dataLocations("..", {}, home, noSize, true).empty());
+
+    TempDir other;
+    other.mkdir("elsewhere/app/org.example.Paint/cache");
+    const std::string linkedHome = other.mkdir("home");
+    ASSERT_EQ(::symlink((other / "elsewhere").c_str(), (linkedHome + "/.var").c_str()), 0);
+    EXPECT_TRUE(AppsModel::dataLocations("org.example.Paint", {}, linkedHome, noSize, true).empty());
 }
 
 class InventoryTest : public ::testing::Test {
