@@ -89,9 +89,17 @@ private slots:
         ManualAppearanceSource source;
         Palette palette(&source);
         const QByteArray key = name.toLatin1();
+        // What QML reads: a property of the singleton, or of the owner's group.
+        const auto [owner, member] = qmlPaletteName(key.constData());
+        const auto qmlValue = [&, owner = owner, member = member] {
+            const QObject* holder = owner.isEmpty() ? &palette : palette.property(owner.toLatin1()).value<QObject*>();
+            return holder ? holder->property(member.toLatin1()).value<QColor>() : QColor();
+        };
         QCOMPARE(palette.named(key.constData()), QColor::fromRgb(light));
+        QCOMPARE(qmlValue(), QColor::fromRgb(light));
         source.set(looks(true));
         QCOMPARE(palette.named(key.constData()), QColor::fromRgb(dark));
+        QCOMPARE(qmlValue(), QColor::fromRgb(dark));
     }
 
     // The same palette object answers with the other value when the appearance changes, and QML
