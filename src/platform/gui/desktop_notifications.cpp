@@ -56,41 +56,40 @@ QCoro::Task<bool> DBusNotifications::available() {
     QPointer<DBusNotifications> self(this);
     QDBusMessage owned = busCall("NameHasOwner");
     owned << QString::fromLatin1(service);
-    const QDBusMessage ownedReply = co_await bus_.asyncCall(owned);
+    QDBusPendingCall ownedCall = bus_.asyncCall(owned);
+    const QDBusMessage ownedReply = co_await ownedCall;
     if (!self) co_return false;
     if (ownedReply.type() == QDBusMessage::ReplyMessage && !ownedReply.arguments().isEmpty() &&
         ownedReply.arguments().first().toBool())
         co_return true;
     // A server the bus starts on the first call counts as running.
     const QDBusMessage activatable = busCall("ListActivatableNames");
-    const QDBusMessage listReply = co_await bus_.asyncCall(activatable);
+    QDBusPendingCall listCall = bus_.asyncCall(activatable);
+    const QDBusMessage listReply = co_await listCall;
     if (listReply.type() != QDBusMessage::ReplyMessage || listReply.arguments().isEmpty()) co_return false;
     co_return listReply.arguments().first().toStringList().contains(QString::fromLatin1(service));
-}
-
-QCoro::Task<std::optional<QStringList>> DBusNotifications::capabilities() {
-    if (capabilities_) co_return capabilities_;
-    QPointer<DBusNotifications> self(this);
-    const QDBusMessage call = notificationsCall("GetCapabilities");
-    const QDBusMessage reply = co_await bus_.asyncCall(call);
-    if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return std::nullopt;
-    capabilities_ = reply.arguments().first().toStringList();
-    co_return capabilities_;
 }
 
 QCoro::Task<std::optional<QString>> DBusNotifications::post(DesktopNotification notification) {
     if (!bus_.isConnected()) co_return QStringLiteral("no session bus");
     QPointer<DBusNotifications> self(this);
-    const std::optional<QStringList> caps = co_await capabilities();
-    if (!self) co_return QStringLiteral("closed");
-    if (!caps) co_return QStringLiteral("no notification server answers");
+    if (!capabilities_) {
+        const QDBusMessage query = notificationsCall("GetCapabilities");
+        QDBusPendingCall asked = bus_.asyncCall(query);
+        const QDBusMessage answer = co_await asked;
+        if (!self) co_return QStringLiteral("closed");
+        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+            co_return QStringLiteral("no notification server answers");
+        capabilities_ = answer.arguments().first().toStringList();
+    }
+    const QStringList caps = *capabilities_;
 
     QStringList actions;
-    if (caps->contains(QStringLiteral("actions"))) {
+    if (caps.contains(QStringLiteral("actions"))) {
         for (const auto& [key, label] : notification.actions) actions << key << label;
     }
     const QString body =
-        caps->contains(QStringLiteral("body-markup")) ? escapeMarkup(notification.body) : notification.body;
+        caps.contains(QStringLiteral("body-markup")) ? escapeMarkup(notification.body) : notification.body;
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
     hints.insert(QStringLiteral("suppress-sound"), true);
@@ -99,7 +98,8 @@ QCoro::Task<std::optional<QString>> DBusNotifications::post(DesktopNotification 
     const uint replaces = showing == byRequest_.end() ? 0u : showing->second;
     QDBusMessage call = notificationsCall("Notify");
     call << appName_ << replaces << QString() << notification.title << body << actions << hints << qint32(-1);
-    const QDBusMessage reply = co_await bus_.asyncCall(call);
+    QDBusPendingCall pending = bus_.asyncCall(call);
+    const QDBusMessage reply = co_await pending;
     if (!self) co_return QStringLiteral("closed");
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return reply.errorMessage().isEmpty() ? QStringLiteral("the server did not answer") : reply.errorMessage();

@@ -80,7 +80,6 @@ private:
         QString owner;  // unique name of the connection that issued the id
         bool answered = false;
     };
-    QCoro::Task<std::optional<QStringList>> capabilities();
     void forget(uint id);
 
     QDBusConnection bus_;
