@@ -1,6 +1,5 @@
 #include "app/alerts/trashed_app_watcher.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QMetaObject>
@@ -11,6 +10,7 @@
 #include "core/apps/background_policies.h"
 #include "core/storage/app_bundle_scanner.h"
 #include "platform/flatpak.h"
+#include "platform/folder_listing.h"
 #include "platform/trash_entries.h"
 
 namespace quillmoor {
@@ -21,19 +21,14 @@ namespace {
 // folder cannot be read.
 std::set<std::string> apps(const std::string& folder) {
     std::set<std::string> out;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return out;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() > 4 && name.ends_with(".app")) out.insert(name);
+    for (auto& name : platform::entryNames(folder)) {
+        if (name.size() > 4 && name.ends_with(".app")) out.insert(std::move(name));
     }
-    ::closedir(dir);
     return out;
 }
 
 bool isFolder(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return platform::isRealFolder(path);
 }
 
 // The folder itself when it exists, else its nearest existing ancestor (inotify cannot watch what
