@@ -218,9 +218,11 @@ std::vector<std::string> StorageModel::countedElsewhere(std::string_view homeTra
     return outermost(all);
 }
 
-std::int64_t StorageModel::documents(std::int64_t homeBytes, const SizeNode& tree, std::string_view homeTrash) {
+std::int64_t StorageModel::documents(std::int64_t homeBytes, const SizeNode& tree,
+                                     std::optional<std::string_view> homeTrash) {
+    const std::string trash = homeTrash ? std::string(*homeTrash) : StorageModel::homeTrash(tree.path);
     std::int64_t claimed = 0;
-    for (const std::string& path : countedElsewhere(homeTrash)) claimed = bytes::add(claimed, nodeBytes(tree, path));
+    for (const std::string& path : countedElsewhere(trash)) claimed = bytes::add(claimed, nodeBytes(tree, path));
     return bytes::atLeastZero(bytes::subtract(homeBytes, claimed));
 }
 
