@@ -43,10 +43,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool isInsideOrSame(std::string_view path, std::string_view folder) {
-    return startsWith(path, folder) && (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 bool lstatSucceeds(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -248,13 +244,13 @@ PieceMeasurements StorageModel::measurePieces(const std::string& home, const Siz
             for (const std::string_view path : piecePaths(id)) {
                 if (std::find(gatedInside.begin(), gatedInside.end(), path) != gatedInside.end()) continue;
                 for (const std::string_view folder : appDataPaths()) {
-                    if (isInsideOrSame(path, folder) && path != folder) plainInside.emplace_back(path);
+                    if (isWithin(path, folder) && path != folder) plainInside.emplace_back(path);
                 }
             }
         }
         const std::string trash = places.homeTrash ? *places.homeTrash : homeTrash(home);
         for (const std::string_view folder : appDataPaths()) {
-            if (!trash.empty() && isInsideOrSame(trash, folder) && trash != folder) plainInside.push_back(trash);
+            if (!trash.empty() && isWithin(trash, folder) && trash != folder) plainInside.push_back(trash);
         }
         for (const std::string& path : outermost(plainInside)) rest = bytes::subtract(rest, nodeBytes(tree, path));
         out.appData = bytes::atLeastZero(rest);
