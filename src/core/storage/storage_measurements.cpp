@@ -6,10 +6,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "core/storage/storage_model.h"
@@ -106,6 +110,132 @@ struct Walked {
     bool stopped = false;  // the deadline passed before the walk ended
 };
 
+using FileID = std::pair<std::uint64_t, std::uint64_t>;
+
+// One share of a walk: bytes counted, and the files with several links (counted once at the end).
+struct Share {
+    std::int64_t bytes = 0;
+    std::vector<std::pair<FileID, std::int64_t>> linked;
+    bool stopped = false;
+};
+
+constexpr unsigned walkThreads = 4;
+
+// A recursive walk shared by a few threads. Each thread walks a subtree; while some thread waits
+// for work, subfolders met directly below a subtree's root are handed to it instead, so one huge
+// folder never leaves the others idle and small folders cost no extra traversal. The threads
+// inherit the calling thread's CPU and I/O priority.
+class AllocatedWalk {
+public:
+    AllocatedWalk(std::uint64_t rootDev, std::optional<Clock::time_point> deadline)
+        : rootDev_(rootDev), deadline_(deadline) {}
+
+    // Counts what `walk` reports (its root too when `countRoot`). Subfolders directly below the root
+    // are offered to `handOff`, which returns true when it took one (it is then not entered here).
+    // False when the root cannot be read.
+    template <typename HandOff>
+    bool count(platform::FileTraversal& walk, bool recursive, bool countRoot, Share& share, HandOff&& handOff) {
+        using Info = platform::FileTraversal::Info;
+        std::size_t seen = 0;
+        while (const auto* entry = walk.read()) {
+            if ((++seen % 1024) == 0 && timeIsUp()) {
+                share.stopped = true;
+                return true;
+            }
+            if (entry->level == 0) {
+                if (entry->info == Info::directory) {
+                    if (countRoot) share.bytes = bytes::addCount(share.bytes, entry->allocated);
+                } else if (entry->info != Info::directoryPost) {
+                    errno = entry->error ? entry->error : ENOTDIR;
+                    return false;
+                }
+                continue;
+            }
+            switch (entry->info) {
+                case Info::directory:
+                    if (entry->dev != rootDev_) break;  // a mount point: another volume's root
+                    share.bytes = bytes::addCount(share.bytes, entry->allocated);
+                    if (!recursive || (entry->level == 1 && handOff(entry->path))) walk.skip();
+                    break;
+                case Info::regular:
+                case Info::symlink:
+                case Info::other:
+                    if (entry->nlink > 1)
+                        share.linked.push_back({{entry->dev, entry->ino}, entry->allocated});
+                    else
+                        share.bytes = bytes::addCount(share.bytes, entry->allocated);
+                    break;
+                case Info::directoryPost:
+                case Info::directoryUnreadable:
+                case Info::noStatus:
+                    break;
+            }
+        }
+        return true;
+    }
+
+    // Walks the given folders and everything below them; one share per thread.
+    std::vector<Share> run(std::vector<std::string> folders) {
+        pending_ = std::move(folders);
+        queued_ = pending_.size();
+        std::vector<Share> shares(walkThreads);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < shares.size(); ++i)
+            threads.emplace_back([this, mine = &shares[i]] { work(*mine); });
+        work(shares.front());
+        for (std::thread& thread : threads) thread.join();
+        return shares;
+    }
+
+private:
+    void work(Share& share) {
+        const auto handOff = [this](std::string_view path) {
+            if (queued_.load(std::memory_order_relaxed) >= walkThreads) return false;
+            std::lock_guard lock(mutex_);
+            pending_.emplace_back(path);
+            ++queued_;
+            wake_.notify_one();
+            return true;
+        };
+        for (;;) {
+            std::string folder;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || !pending_.empty() || active_ == 0; });
+                if (stop_ || pending_.empty()) {
+                    wake_.notify_all();
+                    return;
+                }
+                folder = std::move(pending_.back());
+                pending_.pop_back();
+                --queued_;
+                ++active_;
+            }
+            platform::FileTraversal walk(folder, /*followRoot=*/false);
+            // Its own entry was counted where it was found; an unreadable folder adds nothing more.
+            if (walk.open()) count(walk, true, false, share, handOff);
+            std::lock_guard lock(mutex_);
+            --active_;
+            if (share.stopped || timeIsUp()) {
+                share.stopped = true;
+                stop_ = true;
+            }
+            wake_.notify_all();
+        }
+    }
+
+    bool timeIsUp() const { return deadline_ && Clock::now() >= *deadline_; }
+
+    const std::uint64_t rootDev_;
+    const std::optional<Clock::time_point> deadline_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::string> pending_;
+    std::atomic<std::size_t> queued_{0};
+    int active_ = 0;
+    bool stop_ = false;
+};
+
 // Allocated bytes below `path` on its own device, each inode once.
 Walked walkAllocated(const std::string& path, bool recursive, std::optional<Clock::time_point> deadline) {
     struct stat st {};
@@ -115,47 +245,37 @@ Walked walkAllocated(const std::string& path, bool recursive, std::optional<Cloc
         return {};
     }
     platform::FileTraversal walk(path, /*followRoot=*/true);
-    if (!walk.open()) {
+    struct stat root {};
+    if (!walk.open() || ::stat(path.c_str(), &root) != 0) {
         qCWarning(logStorage) << "Cannot open" << displayText(path) << ":" << std::strerror(walk.error());
         return {};
     }
-    std::set<std::pair<std::uint64_t, std::uint64_t>> linked;  // files with more than one link, seen once
-    std::uint64_t rootDev = 0;
-    std::int64_t total = 0;
-    std::size_t entries = 0;
-    while (const auto* entry = walk.read()) {
-        if (deadline && (++entries % 1024) == 0 && Clock::now() >= *deadline) return {total, true};
-        using Info = platform::FileTraversal::Info;
-        if (entry->level == 0) {
-            if (entry->info == Info::directory) {
-                rootDev = entry->dev;
-                total = bytes::addCount(total, entry->allocated);
-                continue;
-            }
-            if (entry->info == Info::directoryPost) continue;
-            qCWarning(logStorage) << "Cannot read the folder" << displayText(path) << ":"
-                                  << std::strerror(entry->error ? entry->error : ENOTDIR);
-            return {};
-        }
-        switch (entry->info) {
-            case Info::directory:
-                if (entry->dev != rootDev) break;  // a mount point: another volume's root
-                total = bytes::addCount(total, entry->allocated);
-                if (!recursive) walk.skip();
-                break;
-            case Info::regular:
-            case Info::symlink:
-            case Info::other:
-                if (entry->nlink > 1 && !linked.emplace(entry->dev, entry->ino).second) break;
-                total = bytes::addCount(total, entry->allocated);
-                break;
-            case Info::directoryPost:
-            case Info::directoryUnreadable:
-            case Info::noStatus:
-                break;
+    AllocatedWalk counter(root.st_dev, deadline);
+    std::vector<Share> shares(1);
+    std::vector<std::string> subfolders;
+    const auto collect = [&](std::string_view folder) {
+        if (!recursive) return false;
+        subfolders.emplace_back(folder);
+        return true;
+    };
+    if (!counter.count(walk, recursive, true, shares.front(), collect)) {
+        qCWarning(logStorage) << "Cannot read the folder" << displayText(path) << ":" << std::strerror(errno);
+        return {};
+    }
+    if (!shares.front().stopped && !subfolders.empty()) {
+        auto more = counter.run(std::move(subfolders));
+        shares.insert(shares.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    Walked out{0};
+    std::set<FileID> linked;
+    for (const Share& share : shares) {
+        out.bytes = bytes::add(*out.bytes, share.bytes);
+        out.stopped = out.stopped || share.stopped;
+        for (const auto& [id, allocated] : share.linked) {
+            if (linked.insert(id).second) out.bytes = bytes::addCount(*out.bytes, allocated);
         }
     }
-    return {total};
+    return out;
 }
 
 struct StoredSystemBytes {
