@@ -119,6 +119,18 @@ TEST(HistoryStore, MovesAnUnreadableFileAsideUnderAUniqueName) {
     }
 }
 
+TEST(HistoryStore, ReadsBackWhatItWritesWithPathsThatAreNotUtf8) {
+    HistoryEntry odd = entry(Date::fromReference(812'345'678.25), 7);
+    odd.folders = {{"/h/caf\xe9", 5}, {"/h/100%", 6}, {"/h/plain", 7}};
+    odd.perRule = {{"Caches", 9}};
+    Json array = Json::array();
+    array.push_back(toJson(odd));
+    EXPECT_EQ(HistoryStore::decode(json::dump(array)), std::vector<HistoryEntry>{odd});
+    EXPECT_EQ(HistoryStore::decode(R"([{"date":"soon","categories":{},"perRule":{},"folders":{}}])"), std::nullopt);
+    EXPECT_EQ(HistoryStore::decode(R"([{"date":1,"categories":{},"perRule":{"r":-1},"folders":{"/x":1.5}}])"),
+              std::nullopt);
+}
+
 TEST(HistoryStore, AFailedWriteLeavesTheHistoryAsItWas) {
     test::TempDir dir;
     Clock clock;
