@@ -38,6 +38,16 @@ bool LocalCalendar::sameDay(Date a, Date b) const {
     return dayA && dayA == day(b);
 }
 
+int LocalCalendar::weekday(Date date) const {
+    const auto parts = localParts(date);
+    return parts ? parts->tm_wday + 1 : 0;
+}
+
+int LocalCalendar::hour(Date date) const {
+    const auto parts = localParts(date);
+    return parts ? parts->tm_hour : -1;
+}
+
 std::optional<LocalCalendar::Day> LocalCalendar::weekStart(Date date) const {
     auto parts = localParts(date);
     if (!parts) return std::nullopt;

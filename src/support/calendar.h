@@ -13,7 +13,7 @@ namespace quillmoor {
 class LocalCalendar {
 public:
     // `firstWeekday` as the calendar numbers weekdays: 1 = Sunday, 2 = Monday, ... 7 = Saturday.
-    explicit LocalCalendar(int firstWeekday = 1) : firstWeekday_(firstWeekday) {}
+    explicit LocalCalendar(int firstWeekday = 2) : firstWeekday_(firstWeekday) {}
 
     struct Day {
         int year = 0;
@@ -25,6 +25,10 @@ public:
     // The local calendar day of `date`; nullopt for a date the system cannot convert (NaN, huge).
     std::optional<Day> day(Date date) const;
     bool sameDay(Date a, Date b) const;
+    // The weekday (1 = Sunday ... 7 = Saturday) and hour (0...23) of `date`; 0 and -1 for a date
+    // the system cannot convert.
+    int weekday(Date date) const;
+    int hour(Date date) const;
     // The local day the week of `date` starts on.
     std::optional<Day> weekStart(Date date) const;
     bool sameWeek(Date a, Date b) const;
