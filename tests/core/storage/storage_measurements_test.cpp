@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "core/scan/scan_test_support.h"
@@ -142,6 +143,27 @@ TEST(StorageMeasurePieces, ProtectedPlacesNeedAccess) {
         for (const auto& [id, bytes] : with.pieces) EXPECT_EQ(bytes, 0) << c.name << " " << toString(id);
         EXPECT_EQ(with.appData, 0) << c.name;
     }
+}
+
+TEST(StorageMeasurePieces, SystemLogsCountOnlyOnTheHomesVolume) {
+    test::TempDir dir;
+    const std::string home = dir.mkdir("home");
+    writeBytes(dir, "var/log/syslog", 64 * 1024);
+    const SizeNode tree{home, 0, {}};
+    SystemPlaces places = fixturePlaces(dir);
+    places.volumeLogs = {dir / "var/log", dir / "missing"};
+    // Logs on another file system (a memory file system here) are not on the disk being explained.
+    char other[] = "/dev/shm/quillmoor-logs-XXXXXX";
+    if (::mkdtemp(other)) {
+        std::ofstream(std::string(other) + "/log") << std::string(64 * 1024, 'x');
+        places.volumeLogs.push_back(other);
+    }
+    EXPECT_EQ(StorageModel::measurePieces(home, tree, true, places).pieces.at(PieceID::logsBackups),
+              test::duBytes(dir / "var/log"));
+    std::filesystem::remove_all(other);
+    // The strict folders must be readable (or missing) for the piece to count as measured.
+    places.strictLogs = {dir / "missing", dir / "var/log/syslog"};  // a file cannot be opened as a folder
+    EXPECT_EQ(StorageModel::measurePieces(home, tree, true, places).pieces.at(PieceID::logsBackups), std::nullopt);
 }
 
 SizeNode node(const std::string& path, std::int64_t bytes, std::vector<SizeNode> children = {}) {
