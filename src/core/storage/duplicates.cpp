@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +55,8 @@ public:
     Sha256& operator=(const Sha256&) = delete;
 
     bool begin() { return context_ && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) == 1; }
+    // Continues from where `other` stands (the digest of the bytes both have seen so far).
+    bool copyFrom(const Sha256& other) { return context_ && EVP_MD_CTX_copy_ex(context_, other.context_) == 1; }
     bool add(const char* data, std::size_t length) { return EVP_DigestUpdate(context_, data, length) == 1; }
     std::optional<Digest> finish() {
         Digest digest{};
@@ -69,10 +72,14 @@ private:
 // What one hashing thread owns: a digest context and one read buffer for every file it reads.
 struct Worker {
     Sha256 sha;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
     char* room(std::size_t bytes) {
-        if (buffer.size() < bytes) buffer.resize(bytes);
-        return buffer.data();
+        if (capacity < bytes) {
+            buffer = std::make_unique_for_overwrite<char[]>(bytes);
+            capacity = bytes;
+        }
+        return buffer.get();
     }
 };
 
@@ -175,43 +182,216 @@ std::optional<Digest> fullDigest(int fd, std::int64_t length, Worker& worker, co
     return result;
 }
 
-// Runs fn(i, worker) for every i below `count` on up to `threads` threads. The calling thread
-// waits and calls `poll` every few milliseconds and once at the end; when poll answers false,
-// `stop` is raised and the threads leave after the item in hand. False when stopped.
-bool runParallel(std::size_t count, int threads, std::atomic<bool>& stop,
-                 const std::function<void(std::size_t, Worker&)>& fn, const std::function<bool()>& poll) {
-    if (stop.load()) return false;
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable allDone;
-    const int workers = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1))));
-    int running = workers;
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(static_cast<std::size_t>(workers));
-        for (int t = 0; t < workers; ++t) {
-            pool.emplace_back([&] {
-                Worker worker;
-                while (!stop.load(std::memory_order_relaxed)) {
-                    const std::size_t i = next.fetch_add(1);
-                    if (i >= count) break;
-                    fn(i, worker);
-                }
-                const std::lock_guard lock(mutex);
-                if (--running == 0) allDone.notify_one();
-            });
+// A set of identical copies found by the content rounds: its content hash and its members (indices
+// into the candidates, in listing order).
+struct Set {
+    Digest id;
+    std::vector<std::uint32_t> members;
+};
+
+// Copies read side by side in one content round share one read buffer of this many bytes per thread.
+constexpr std::int64_t sideBySideBytes = 512 * 1024;
+// Above this many copies of one edge bucket, each copy is hashed on its own.
+constexpr std::size_t maxSideBySide = 64;
+
+// The whole-content round for one bucket of copies with equal edges, read side by side, chunk by
+// chunk: of every class of copies still equal so far only the first is hashed, the others are
+// compared with it byte for byte, and a copy that matches no other any more is not read further.
+// This gives the classes and ids that hashing every copy would, while hashing each content once.
+// Copies that cannot be read in full, grow, or change are counted in `unreadable` and left out.
+std::vector<Set> compareSideBySide(const std::vector<std::uint32_t>& members, const std::vector<Candidate>& candidates,
+                                   Worker& worker, const std::atomic<bool>& stop,
+                                   std::atomic<std::int64_t>& unreadable) {
+    struct Open {
+        std::uint32_t index;
+        platform::Fd fd;
+        bool cached = false;
+    };
+    std::vector<Open> files;
+    for (const auto index : members) {
+        platform::Fd fd = openListed(candidates[index]);
+        if (!fd.valid()) {
+            unreadable.fetch_add(1, std::memory_order_relaxed);
+            continue;
         }
-        std::unique_lock lock(mutex);
-        while (running > 0) {
-            allDone.wait_for(lock, pollInterval);
-            lock.unlock();
-            if (!poll()) stop.store(true);
-            lock.lock();
+        platform::adviseSequential(fd.get());
+        files.push_back(Open{index, std::move(fd)});
+    }
+    if (files.size() < 2) return {};
+    const std::int64_t length = candidates[members.front()].bytes;
+    const std::int64_t chunk = std::min(chunkBytes, sideBySideBytes / static_cast<std::int64_t>(files.size()));
+    char* buffer = worker.room(static_cast<std::size_t>(chunk) * files.size());
+    const auto slot = [&](std::size_t f) { return buffer + static_cast<std::size_t>(chunk) * f; };
+
+    struct Class {
+        std::vector<std::size_t> files;
+        std::unique_ptr<Sha256> sha;
+    };
+    std::vector<Class> classes(1);
+    for (std::size_t f = 0; f < files.size(); ++f) classes[0].files.push_back(f);
+    classes[0].sha = std::make_unique<Sha256>();
+    if (!classes[0].sha->begin()) return {};
+
+    std::int64_t offset = 0;
+    while (offset < length && !classes.empty()) {
+        if (stop.load(std::memory_order_relaxed)) return {};
+        const std::int64_t n = std::min(chunk, length - offset);
+        std::vector<Class> next;
+        for (auto& current : classes) {
+            std::vector<std::vector<std::size_t>> parts;
+            for (const auto f : current.files) {
+                char* data = slot(f);
+                if (offset == 0) {
+                    files[f].cached =
+                        platform::readIfCached(files[f].fd.get(), data, static_cast<std::size_t>(n), 0) == n;
+                }
+                if (!(offset == 0 && files[f].cached) && !readExactly(files[f].fd.get(), data, n, offset)) {
+                    unreadable.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                auto part = std::find_if(parts.begin(), parts.end(), [&](const auto& p) {
+                    return std::memcmp(slot(p.front()), data, static_cast<std::size_t>(n)) == 0;
+                });
+                if (part == parts.end()) {
+                    parts.push_back({f});
+                } else {
+                    part->push_back(f);
+                }
+            }
+            std::erase_if(parts, [](const auto& p) { return p.size() < 2; });
+            // Every part but the first continues from a copy of the digest so far.
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                Class split;
+                split.files = std::move(parts[k]);
+                if (k + 1 == parts.size()) {
+                    split.sha = std::move(current.sha);
+                } else {
+                    split.sha = std::make_unique<Sha256>();
+                    if (!split.sha->copyFrom(*current.sha)) return {};
+                }
+                if (!split.sha->add(slot(split.files.front()), static_cast<std::size_t>(n))) return {};
+                next.push_back(std::move(split));
+            }
+        }
+        classes = std::move(next);
+        offset += n;
+    }
+
+    std::vector<Set> sets;
+    for (auto& done : classes) {
+        Set set;
+        for (const auto f : done.files) {
+            char probe = 0;
+            // Nothing may follow the listed length, and the file must still be the version listed.
+            if (::pread(files[f].fd.get(), &probe, 1, static_cast<off_t>(length)) == 0 &&
+                unchangedSince(files[f].fd.get(), candidates[files[f].index])) {
+                set.members.push_back(files[f].index);
+            } else {
+                unreadable.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        const auto digest = done.sha->finish();
+        if (digest && set.members.size() >= 2) {
+            set.id = *digest;
+            sets.push_back(std::move(set));
         }
     }
-    if (!poll()) stop.store(true);
-    return !stop.load();
+    for (const auto& file : files) {
+        if (!file.cached) platform::adviseDone(file.fd.get());
+    }
+    return sets;
 }
+
+// The hashing threads of one search. They start with the first round and stay for every later
+// one, each with its own buffer, so a search maps and unmaps memory only a few times: in a virtual
+// machine every unmap in a process with many threads costs an interrupt on each of their cores.
+class HashingPool {
+public:
+    HashingPool(int threads, std::atomic<bool>& stop) : size_(std::max(threads, 1)), stop_(stop) {}
+    ~HashingPool() {
+        {
+            const std::lock_guard lock(mutex_);
+            exit_ = true;
+        }
+        wake_.notify_all();
+    }
+    HashingPool(const HashingPool&) = delete;
+    HashingPool& operator=(const HashingPool&) = delete;
+
+    // Runs fn(i, worker) for every i below `count`. The calling thread waits and calls `poll` every
+    // few milliseconds and once at the end; when poll answers false, `stop` is raised and the
+    // threads leave the round after the item in hand. False when stopped.
+    bool run(std::size_t count, const std::function<void(std::size_t, Worker&)>& fn,
+             const std::function<bool()>& poll) {
+        if (stop_.load()) return false;
+        if (count > 0) {
+            if (threads_.empty()) start();
+            std::unique_lock lock(mutex_);
+            fn_ = &fn;
+            count_ = count;
+            next_.store(0);
+            busy_ = size_;
+            ++round_;
+            wake_.notify_all();
+            while (busy_ > 0) {
+                done_.wait_for(lock, pollInterval);
+                lock.unlock();
+                if (!poll()) stop_.store(true);
+                lock.lock();
+            }
+            fn_ = nullptr;
+        }
+        if (!poll()) stop_.store(true);
+        return !stop_.load();
+    }
+
+private:
+    void start() {
+        workers_ = std::make_unique<Worker[]>(static_cast<std::size_t>(size_));
+        for (int t = 0; t < size_; ++t)
+            threads_.emplace_back([this, t] { loop(workers_[static_cast<std::size_t>(t)]); });
+    }
+
+    void loop(Worker& worker) {
+        // The largest buffer any round needs, taken once: a buffer that grew later would be
+        // unmapped and mapped again.
+        worker.room(static_cast<std::size_t>(sideBySideBytes));
+        std::uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(std::size_t, Worker&)>* fn = nullptr;
+            std::size_t count = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return exit_ || round_ != seen; });
+                if (exit_) return;
+                seen = round_;
+                fn = fn_;
+                count = count_;
+            }
+            while (!stop_.load(std::memory_order_relaxed)) {
+                const std::size_t i = next_.fetch_add(1);
+                if (i >= count) break;
+                (*fn)(i, worker);
+            }
+            const std::lock_guard lock(mutex_);
+            if (--busy_ == 0) done_.notify_one();
+        }
+    }
+
+    const int size_;
+    std::atomic<bool>& stop_;
+    std::unique_ptr<Worker[]> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(std::size_t, Worker&)>* fn_ = nullptr;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::uint64_t round_ = 0;
+    int busy_ = 0;
+    bool exit_ = false;
+    std::vector<std::jthread> threads_;  // last: joined before the rest goes away
+};
 
 int hashingThreads(const SearchOptions& options, const std::vector<Candidate>& candidates) {
     if (options.threads > 0) return options.threads;
@@ -353,8 +533,8 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
     for (const auto& members : sizeGroups) shown.comparing += static_cast<std::int64_t>(members.size());
     report();
 
-    const int threads = hashingThreads(options, candidates);
     std::atomic<bool> stop{false};
+    HashingPool pool(hashingThreads(options, candidates), stop);
     std::vector<char> groupDone(sizeGroups.size(), 0);
     const auto finishGroup = [&](std::size_t g) {
         if (groupDone[g]) return;
@@ -378,8 +558,8 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
     std::vector<std::uint32_t> round1;
     for (const auto& members : sizeGroups) round1.insert(round1.end(), members.begin(), members.end());
     std::vector<std::optional<std::size_t>> precheck(candidates.size());
-    const bool round1Done = runParallel(
-        round1.size(), threads, stop,
+    const bool round1Done = pool.run(
+        round1.size(),
         [&](std::size_t k, Worker& worker) {
             Candidate& c = candidates[round1[k]];
             struct stat st {};
@@ -410,8 +590,8 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
         if (buckets[g].empty()) finishGroup(g);
     }
     std::vector<std::optional<Digest>> edge(candidates.size());
-    const bool round2Done = runParallel(
-        round2.size(), threads, stop,
+    const bool round2Done = pool.run(
+        round2.size(),
         [&](std::size_t k, Worker& worker) {
             const Candidate& c = candidates[round2[k]];
             const platform::Fd fd = openListed(c);
@@ -426,15 +606,15 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
     if (!round2Done) return {};
 
     // Round 3: whole files above 128 KiB whose edges matched; up to 128 KiB the edges are the content.
-    struct Set {
-        Digest id;
+    // One job per bucket read side by side, or per copy in a bucket too large for that.
+    struct Job {
+        std::uint32_t group;
         std::vector<std::uint32_t> members;
+        bool sideBySide;
     };
     std::vector<Set> sets;
-    std::vector<std::uint32_t> round3;
+    std::vector<Job> jobs;
     std::unique_ptr<std::atomic<int>[]> pending(new std::atomic<int>[sizeGroups.size()]);
-    std::vector<char> hashedWhole(sizeGroups.size(), 0);
-    std::vector<std::uint32_t> groupOf(candidates.size(), 0);
     for (std::size_t g = 0; g < sizeGroups.size(); ++g) {
         pending[g].store(0);
         if (groupDone[g]) continue;
@@ -448,59 +628,70 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
             continue;
         }
         int count = 0;
-        for (const auto& bucket : edgeBuckets) {
-            for (const auto i : bucket) {
-                round3.push_back(i);
-                groupOf[i] = static_cast<std::uint32_t>(g);
-                ++count;
+        for (auto& bucket : edgeBuckets) {
+            count += static_cast<int>(bucket.size());
+            const auto group = static_cast<std::uint32_t>(g);
+            if (bucket.size() <= maxSideBySide) {
+                jobs.push_back(Job{group, std::move(bucket), true});
+            } else {
+                for (const auto i : bucket) jobs.push_back(Job{group, {i}, false});
             }
         }
-        buckets[g] = std::move(edgeBuckets);
-        hashedWhole[g] = count > 0;
         pending[g].store(count);
         if (count == 0) finishGroup(g);
     }
-    // Largest files first keeps the threads busy to the end.
-    std::stable_sort(round3.begin(), round3.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return candidates[a].bytes > candidates[b].bytes; });
+    // The most bytes first keeps the threads busy to the end.
+    std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) {
+        return candidates[a.members.front()].bytes * static_cast<std::int64_t>(a.members.size()) >
+               candidates[b.members.front()].bytes * static_cast<std::int64_t>(b.members.size());
+    });
     noteFinished = [&] {
         for (std::size_t g = 0; g < sizeGroups.size(); ++g) {
             if (!groupDone[g] && pending[g].load(std::memory_order_acquire) == 0) finishGroup(g);
         }
     };
+    std::vector<std::vector<Set>> found(jobs.size());
     std::vector<std::optional<Digest>> full(candidates.size());
-    const bool round3Done = runParallel(
-        round3.size(), threads, stop,
+    const bool round3Done = pool.run(
+        jobs.size(),
         [&](std::size_t k, Worker& worker) {
-            const std::uint32_t i = round3[k];
-            const Candidate& c = candidates[i];
-            const platform::Fd fd = openListed(c);
-            auto digest = fd.valid() ? fullDigest(fd.get(), c.bytes, worker, stop) : std::nullopt;
-            if (digest && unchangedSince(fd.get(), c)) {
-                full[i] = digest;
+            const Job& job = jobs[k];
+            if (job.sideBySide) {
+                found[k] = compareSideBySide(job.members, candidates, worker, stop, unreadable);
             } else {
-                unreadable.fetch_add(1, std::memory_order_relaxed);
+                const Candidate& c = candidates[job.members.front()];
+                const platform::Fd fd = openListed(c);
+                auto digest = fd.valid() ? fullDigest(fd.get(), c.bytes, worker, stop) : std::nullopt;
+                if (digest && unchangedSince(fd.get(), c)) {
+                    full[job.members.front()] = digest;
+                } else {
+                    unreadable.fetch_add(1, std::memory_order_relaxed);
+                }
             }
-            pending[groupOf[i]].fetch_sub(1, std::memory_order_release);
+            pending[job.group].fetch_sub(static_cast<int>(job.members.size()), std::memory_order_release);
         },
         poll);
     if (!round3Done) return {};
     noteFinished = [] {};
-    for (std::size_t g = 0; g < sizeGroups.size(); ++g) {
-        if (!hashedWhole[g]) continue;
-        for (const auto& edgeBucket : buckets[g]) {
-            for (auto& bucket : bucketsOf<Digest>(edgeBucket, [&](std::uint32_t i) { return full[i]; })) {
-                sets.push_back(Set{*full[bucket.front()], std::move(bucket)});
-            }
-        }
-        finishGroup(g);
+    // Copies hashed one by one form their sets by digest, bucket by bucket.
+    std::map<std::pair<std::uint32_t, Digest>, std::vector<std::uint32_t>> hashedAlone;
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        for (auto& set : found[k]) sets.push_back(std::move(set));
+        const std::uint32_t i = jobs[k].members.front();
+        if (!jobs[k].sideBySide && full[i]) hashedAlone[{jobs[k].group, *full[i]}].push_back(i);
     }
+    for (auto& [key, members] : hashedAlone) {
+        if (members.size() < 2) continue;
+        std::sort(members.begin(), members.end());
+        sets.push_back(Set{key.second, std::move(members)});
+    }
+    for (std::size_t g = 0; g < sizeGroups.size(); ++g) finishGroup(g);
     if (shown.compared != lastReported) report();
 
     // The sets, with their reclaimable bytes and kept copies.
     std::vector<DuplicateGroup> groups(sets.size());
-    const bool grouped = runParallel(
-        sets.size(), threads, stop,
+    const bool grouped = pool.run(
+        sets.size(),
         [&](std::size_t k, Worker&) {
             std::vector<Candidate> members;
             members.reserve(sets[k].members.size());

@@ -297,6 +297,21 @@ TEST(DuplicatesSearch, ParallelResultEqualsOneThreadResult) {
     for (int round = 0; round < 3; ++round) EXPECT_EQ(run(h.options(Duplicates::minBytes, 8)), one);
 }
 
+TEST(DuplicatesSearch, ManyCopiesOfOneContent) {
+    // More copies with equal edges than are read side by side: each is hashed on its own.
+    Home h;
+    const std::string data = pattern(200'000, 75);
+    const std::string other = withByte(data, 100'000, 'o');
+    for (int i = 0; i < 70; ++i) h.put("Music/copy" + std::to_string(i) + ".bin", i % 10 == 3 ? other : data);
+    const auto groups = run(h.options(1000, 4));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].files.size(), 63u);
+    EXPECT_EQ(groups[0].id, sha256Hex(data));
+    EXPECT_EQ(groups[1].files.size(), 7u);
+    EXPECT_EQ(groups[1].id, sha256Hex(other));
+    EXPECT_EQ(groups[0].keep, h.path("Music/copy0.bin"));
+}
+
 TEST(DuplicatesSearch, HashingLeavesAccessTimesAlone) {
     Home h;
     const std::string data = pattern(1'400'000, 70);

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Compares the duplicate search with jdupes (and, for the record, rmlint and fdupes) on the tree of
+# make_dupes_tree.py, page cache warm, in one run:
+#   bench/dupes/compare.sh BUILD_DIR HOME
+# The six user folders of HOME are the roots of every tool. Each tool runs three times in turn; the
+# tree is read once before every run, so each starts with a warm cache whatever the one before it
+# dropped. Checks that the sets found equal jdupes' sets. Needs GNU time, taskset, jdupes, rmlint
+# and fdupes (packages time, util-linux, jdupes, rmlint, fdupes).
+set -euo pipefail
+build=$1
+home=$2
+bench="$build/bench/dupes/quillmoor-dupes-bench"
+roots=()
+for folder in Desktop Documents Downloads Pictures Videos Music; do roots+=("$home/$folder"); done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+warm() { find "${roots[@]}" -type f -exec cat {} + >/dev/null; }
+measure() {  # label, command...: prints wall seconds and peak MiB
+    local label=$1; shift
+    warm
+    /usr/bin/time -o "$work/time" -f '%e %M' "$@" >/dev/null 2>&1 || true
+    read -r wall kib <"$work/time"
+    printf '%-34s wall %6ss  peak %7.1f MiB\n' "$label" "$wall" "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')"
+}
+# jdupes prints sets as paths one per line with a blank line between sets.
+canonical() { python3 -c '
+import sys
+sets, current = [], []
+for line in sys.stdin.read().split("\n"):
+    if line: current.append(line)
+    elif current: sets.append("\t".join(sorted(current))); current = []
+if current: sets.append("\t".join(sorted(current)))
+print("\n".join(sorted(sets)))'; }
+
+echo "cores: $(nproc)   files: $(find "${roots[@]}" -type f | wc -l)   bytes: $(du -scb "${roots[@]}" | tail -1 | cut -f1)"
+warm
+"$bench" --threads "$(nproc)" --sets "$work/ours" "${roots[@]}"
+jdupes -q -r -A -X size+=:1000000 "${roots[@]}" | canonical >"$work/jdupes"
+if diff -q "$work/ours" "$work/jdupes" >/dev/null; then
+    echo "sets: same as jdupes ($(wc -l <"$work/ours") sets)"
+else
+    echo "sets: DIFFERENT from jdupes"; diff "$work/ours" "$work/jdupes" || true
+fi
+all=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+for i in 1 2 3; do
+    measure "quillmoor, $all threads" "$bench" --threads "$all" "${roots[@]}"
+    measure "quillmoor, threads as chosen" "$bench" "${roots[@]}"
+    measure "jdupes -r -A -X size+=:1000000" jdupes -q -r -A -X size+=:1000000 "${roots[@]}"
+    measure "rmlint -T df --size 1000000-" rmlint -T df --size 1000000- -o fdupes "${roots[@]}"
+    measure "fdupes -r -A -G 1000000" fdupes -q -r -A -G 1000000 "${roots[@]}"
+    measure "taskset -c 0 quillmoor, 1 thread" taskset -c 0 "$bench" --threads 1 "${roots[@]}"
+    measure "taskset -c 0 jdupes" taskset -c 0 jdupes -q -r -A -X size+=:1000000 "${roots[@]}"
+done
