@@ -245,25 +245,43 @@ std::vector<std::string> wholeDiskRoots(const std::vector<std::string>& base, co
 
 }  // namespace Explore
 
-SizeNode trimmed(const SizeNode& node, int levels, const std::map<std::string, std::int64_t>& removing) {
-    SizeNode copy;
-    copy.path = node.path;
-    // The keys strictly inside this node sort together right after path + "/".
-    const std::string prefix = node.path + "/";
+namespace {
+
+// The node's bytes less those of removed items strictly inside it, never below 0.
+std::int64_t trimmedBytes(const SizeNode& node, const std::map<std::string, std::int64_t>& removing) {
+    if (removing.empty()) return nonNegative(node.bytes);
+    // Keys that begin with the node's path sort together from the path on; those strictly inside
+    // it go on with "/".
     std::int64_t removed = 0;
-    for (auto it = removing.lower_bound(prefix); it != removing.end() && it->first.starts_with(prefix); ++it) {
-        removed = saturatingAdd(removed, nonNegative(it->second));
+    for (auto it = removing.lower_bound(node.path); it != removing.end() && it->first.starts_with(node.path); ++it) {
+        if (isBelow(it->first, node.path)) removed = saturatingAdd(removed, nonNegative(it->second));
     }
-    copy.bytes = std::max<std::int64_t>(nonNegative(node.bytes) - removed, 0);
-    if (levels >= 1) {
-        copy.children.reserve(node.children.size());
-        for (const auto& child : node.children) {
-            if (!removing.contains(child.path)) copy.children.push_back(trimmed(child, levels - 1, removing));
-        }
-        std::stable_sort(copy.children.begin(), copy.children.end(), [](const SizeNode& a, const SizeNode& b) {
-            return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
-        });
+    return std::max<std::int64_t>(nonNegative(node.bytes) - removed, 0);
+}
+
+}  // namespace
+
+SizeNode trimmed(const SizeNode& node, int levels, const std::map<std::string, std::int64_t>& removing) {
+    SizeNode copy{node.path, trimmedBytes(node, removing), {}};
+    if (levels < 1) return copy;
+    // Sorted before copying, so whole subtrees are never moved around by the sort.
+    struct Kept {
+        std::int64_t bytes;
+        const SizeNode* node;
+    };
+    std::vector<Kept> kept;
+    kept.reserve(node.children.size());
+    for (const auto& child : node.children) {
+        if (removing.empty() || !removing.contains(child.path))
+            kept.push_back(Kept{trimmedBytes(child, removing), &child});
     }
+    const auto before = [](const Kept& a, const Kept& b) {
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.node->path < b.node->path;
+    };
+    // A scan's tree comes sorted already; only what a removal reordered needs sorting.
+    if (!std::is_sorted(kept.begin(), kept.end(), before)) std::sort(kept.begin(), kept.end(), before);
+    copy.children.reserve(kept.size());
+    for (const auto& child : kept) copy.children.push_back(trimmed(*child.node, levels - 1, removing));
     return copy;
 }
 
