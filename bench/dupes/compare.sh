@@ -7,20 +7,21 @@
 # dropped. Checks that the sets found equal jdupes' sets. Needs GNU time, taskset, jdupes, rmlint
 # and fdupes (packages time, util-linux, jdupes, rmlint, fdupes).
 set -euo pipefail
-build=$1
+build=$(realpath "$1")
 home=$2
 bench="$build/bench/dupes/quillmoor-dupes-bench"
 roots=()
 for folder in Desktop Documents Downloads Pictures Videos Music; do roots+=("$home/$folder"); done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cd "$work"  # rmlint writes its own files into the working folder
 
 warm() { find "${roots[@]}" -type f -exec cat {} + >/dev/null; }
 measure() {  # label, command...: prints wall seconds and peak MiB
     local label=$1; shift
     warm
     /usr/bin/time -o "$work/time" -f '%e %M' "$@" >/dev/null 2>&1 || true
-    read -r wall kib <"$work/time"
+    read -r wall kib < <(tail -n 1 "$work/time")  # after "Command exited with ..." when there is one
     printf '%-34s wall %6ss  peak %7.1f MiB\n' "$label" "$wall" "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')"
 }
 # jdupes prints sets as paths one per line with a blank line between sets.
@@ -37,17 +38,21 @@ echo "cores: $(nproc)   files: $(find "${roots[@]}" -type f | wc -l)   bytes: $(
 warm
 "$bench" --threads "$(nproc)" --sets "$work/ours" "${roots[@]}"
 jdupes -q -r -A -X size+=:1000000 "${roots[@]}" | canonical >"$work/jdupes"
-if diff -q "$work/ours" "$work/jdupes" >/dev/null; then
-    echo "sets: same as jdupes ($(wc -l <"$work/ours") sets)"
-else
-    echo "sets: DIFFERENT from jdupes"; diff "$work/ours" "$work/jdupes" || true
-fi
+rmlint -T df -L --size 1000000 -o fdupes "${roots[@]}" 2>/dev/null | canonical >"$work/rmlint"
+fdupes -q -r -A -G 1000000 "${roots[@]}" | canonical >"$work/fdupes"
+for peer in jdupes rmlint fdupes; do
+    if diff -q "$work/ours" "$work/$peer" >/dev/null; then
+        echo "sets: same as $peer ($(wc -l <"$work/ours") sets)"
+    else
+        echo "sets: DIFFERENT from $peer"; diff "$work/ours" "$work/$peer" || true
+    fi
+done
 all=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 for i in 1 2 3; do
     measure "quillmoor, $all threads" "$bench" --threads "$all" "${roots[@]}"
     measure "quillmoor, threads as chosen" "$bench" "${roots[@]}"
     measure "jdupes -r -A -X size+=:1000000" jdupes -q -r -A -X size+=:1000000 "${roots[@]}"
-    measure "rmlint -T df --size 1000000-" rmlint -T df --size 1000000- -o fdupes "${roots[@]}"
+    measure "rmlint -T df -L --size 1000000" rmlint -T df -L --size 1000000 -o fdupes "${roots[@]}"
     measure "fdupes -r -A -G 1000000" fdupes -q -r -A -G 1000000 "${roots[@]}"
     measure "taskset -c 0 quillmoor, 1 thread" taskset -c 0 "$bench" --threads 1 "${roots[@]}"
     measure "taskset -c 0 jdupes" taskset -c 0 jdupes -q -r -A -X size+=:1000000 "${roots[@]}"

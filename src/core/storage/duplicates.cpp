@@ -139,13 +139,21 @@ bool readEdges(int fd, const EdgeSpans& spans, char* into) {
            (spans.second == 0 || readExactly(fd, into + spans.first, spans.second, spans.secondStart));
 }
 
-std::optional<Digest> edgeDigest(int fd, std::int64_t length, Worker& worker) {
+// The SHA-256 of a file's edges; with `bucketOnly` (a file above 128 KiB, whose edges only decide
+// which copies are compared further) a cheaper hash of them, which can only group more copies
+// together, never split copies with equal edges.
+std::optional<Digest> edgeDigest(int fd, std::int64_t length, Worker& worker, bool bucketOnly = false) {
     const EdgeSpans spans = edgeSpans(length, edgeBytes);
-    char* data = worker.room(static_cast<std::size_t>(spans.first + spans.second));
-    if (!readEdges(fd, spans, data) || !worker.sha.begin() ||
-        !worker.sha.add(data, static_cast<std::size_t>(spans.first + spans.second))) {
-        return std::nullopt;
+    const auto size = static_cast<std::size_t>(spans.first + spans.second);
+    char* data = worker.room(size);
+    if (!readEdges(fd, spans, data)) return std::nullopt;
+    if (bucketOnly) {
+        Digest key{};
+        const std::size_t hash = std::hash<std::string_view>{}(std::string_view(data, size));
+        std::memcpy(key.data(), &hash, sizeof hash);
+        return key;
     }
+    if (!worker.sha.begin() || !worker.sha.add(data, size)) return std::nullopt;
     return worker.sha.finish();
 }
 
@@ -595,7 +603,8 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
         [&](std::size_t k, Worker& worker) {
             const Candidate& c = candidates[round2[k]];
             const platform::Fd fd = openListed(c);
-            auto digest = fd.valid() ? edgeDigest(fd.get(), c.bytes, worker) : std::nullopt;
+            auto digest =
+                fd.valid() ? edgeDigest(fd.get(), c.bytes, worker, c.bytes > wholeContentLimit) : std::nullopt;
             if (digest && unchangedSince(fd.get(), c)) {
                 edge[round2[k]] = digest;
             } else {

@@ -575,6 +575,34 @@ TEST(UserDirs, ReadsOnlyHomeAndAbsoluteEntriesWithoutAShell) {
     EXPECT_EQ(platform::parseUserDirs(text, "/home/u"), expected);
 }
 
+TEST(DuplicatesFind, SearchesTheLocalisedUserFolders) {
+    TempDir home;
+    TempDir config;
+    config.write("user-dirs.dirs",
+                 "XDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9"
+                 "chargements\"\n");
+    const std::string data = pattern(1'000'500, 95);
+    home.write(
+        "T\xc3\xa9l\xc3\xa9"
+        "chargements/a.bin",
+        data);
+    home.write("Bilder/a.bin", data);
+    home.write("Pictures/a.bin", data);  // not a user folder here
+    home.write("a.bin", data);           // the home itself is never searched
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const auto groups = Duplicates::find(home.path(), {}, Duplicates::minBytes, nullptr, nullptr);
+    if (before) {
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].files.size(), 2u);
+    EXPECT_EQ(groups[0].keep, home / "Bilder/a.bin");
+}
+
 TEST(DuplicateGroup, DerivedValues) {
     DuplicateGroup g;
     EXPECT_EQ(g.bytes(), 0);
