@@ -20,9 +20,13 @@ warm() { find "${roots[@]}" -type f -exec cat {} + >/dev/null; }
 measure() {  # label, command...: prints wall seconds and peak MiB
     local label=$1; shift
     warm
-    /usr/bin/time -o "$work/time" -f '%e %M' "$@" >/dev/null 2>&1 || true
+    /usr/bin/time -o "$work/time" -f '%e %M' "$@" >"$work/out" 2>/dev/null || true
     read -r wall kib < <(tail -n 1 "$work/time")  # after "Command exited with ..." when there is one
-    printf '%-34s wall %6ss  peak %7.1f MiB\n' "$label" "$wall" "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')"
+    local search=""  # our own JSON line: the search alone, without loading the program
+    if [[ $(head -c 1 "$work/out") == "{" ]]; then
+        search=$(python3 -c 'import json,sys; print("search %.3fs" % json.load(sys.stdin)["seconds"])' <"$work/out")
+    fi
+    printf '%-34s wall %6ss  peak %7.1f MiB  %s\n' "$label" "$wall" "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')" "$search"
 }
 # jdupes prints sets as paths one per line with a blank line between sets.
 canonical() { python3 -c '
