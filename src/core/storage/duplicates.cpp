@@ -497,6 +497,8 @@ std::vector<Candidate> list(const std::vector<std::string>& roots, const std::ve
         if (cancelled) return {};
         if (result == platform::VisibleTreeResult::remote) {
             qCInfo(logStorage, "Duplicate search skipped %s: it is on a network or FUSE file system", root.c_str());
+        } else if (result == platform::VisibleTreeResult::unreadable) {
+            qCInfo(logStorage, "Duplicate search skipped %s: it is not a folder that can be read", root.c_str());
         }
     }
     if (counted) counted(count);
