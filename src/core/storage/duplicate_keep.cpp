@@ -10,9 +10,9 @@
 
 #include "core/storage/duplicates.h"
 #include "platform/quiet_file.h"
+#include "support/byte_math.h"
 #include "support/path_below.h"
 #include "support/path_text.h"
-#include "support/saturating.h"
 
 namespace quillmoor {
 
@@ -68,7 +68,7 @@ std::int64_t DuplicateGroup::bytes() const {
 std::int64_t DuplicateGroup::reclaimable() const {
     std::int64_t total = 0;
     for (const auto& file : files) {
-        if (file.path != keep) total = saturatingAdd(total, std::max<std::int64_t>(file.reclaimable, 0));
+        if (file.path != keep) total = bytes::addCount(total, file.reclaimable);
     }
     return total;
 }

@@ -9,21 +9,17 @@
 #include <numbers>
 #include <set>
 
+#include "support/byte_math.h"
 #include "support/path_below.h"
 #include "support/path_text.h"
-#include "support/saturating.h"
 
 namespace quillmoor {
 
 namespace {
 
-std::int64_t nonNegative(std::int64_t bytes) {
-    return bytes < 0 ? 0 : bytes;
-}
-
 std::int64_t childrenSum(const SizeNode& node) {
     std::int64_t sum = 0;
-    for (const auto& child : node.children) sum = saturatingAdd(sum, nonNegative(child.bytes));
+    for (const auto& child : node.children) sum = bytes::addCount(sum, child.bytes);
     return sum;
 }
 
@@ -33,7 +29,7 @@ namespace Explore {
 
 std::vector<Segment> layout(const SizeNode& node) {
     const std::int64_t sum = childrenSum(node);
-    const std::int64_t total = std::max(sum, nonNegative(node.bytes));
+    const std::int64_t total = std::max(sum, bytes::atLeastZero(node.bytes));
     const double divisor = total < 2 ? 1.0 : static_cast<double>(total);
     const std::int64_t wholeDivisor = total < 2 ? 1 : total;
 
@@ -43,20 +39,20 @@ std::vector<Segment> layout(const SizeNode& node) {
     std::int64_t small = 0;
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         const SizeNode& child = node.children[i];
-        const std::int64_t bytes = nonNegative(child.bytes);
-        const double share = static_cast<double>(bytes) / divisor;
+        const std::int64_t size = bytes::atLeastZero(child.bytes);
+        const double share = static_cast<double>(size) / divisor;
         // Arcs end at the full turn: only saturated (untrusted) sizes or rounding could reach past it.
         if (share >= minFraction && cursor < 1.0) {
             const double end = std::min(cursor + share, 1.0);
             segments.push_back(
-                Segment{0, cursor, end, child.path, std::nullopt, bytes, static_cast<int>(ringZero.size())});
+                Segment{0, cursor, end, child.path, std::nullopt, size, static_cast<int>(ringZero.size())});
             ringZero.push_back(i);
             cursor = end;
         } else {
-            small = saturatingAdd(small, bytes);
+            small = bytes::add(small, size);
         }
     }
-    const std::int64_t remainder = saturatingAdd(small, std::max<std::int64_t>(wholeDivisor - sum, 0));
+    const std::int64_t remainder = bytes::add(small, std::max<std::int64_t>(wholeDivisor - sum, 0));
     if (remainder >= 1 && cursor < 1.0) {
         segments.push_back(
             Segment{0, cursor, 1.0, std::nullopt, std::nullopt, remainder, static_cast<int>(ringZero.size())});
@@ -69,14 +65,14 @@ std::vector<Segment> layout(const SizeNode& node) {
         int rank = 0;
         std::int64_t rest = 0;
         for (const auto& grandchild : child.children) {
-            const std::int64_t bytes = nonNegative(grandchild.bytes);
-            const double share = static_cast<double>(bytes) / divisor;
+            const std::int64_t size = bytes::atLeastZero(grandchild.bytes);
+            const double share = static_cast<double>(size) / divisor;
             if (share >= minFraction && at < 1.0) {
                 const double end = std::min(at + share, 1.0);
-                segments.push_back(Segment{1, at, end, grandchild.path, child.path, bytes, rank++});
+                segments.push_back(Segment{1, at, end, grandchild.path, child.path, size, rank++});
                 at = end;
             } else {
-                rest = saturatingAdd(rest, bytes);
+                rest = bytes::add(rest, size);
             }
         }
         const double restShare = static_cast<double>(rest) / divisor;
@@ -249,14 +245,14 @@ namespace {
 
 // The node's bytes less those of removed items strictly inside it, never below 0.
 std::int64_t trimmedBytes(const SizeNode& node, const std::map<std::string, std::int64_t>& removing) {
-    if (removing.empty()) return nonNegative(node.bytes);
+    if (removing.empty()) return bytes::atLeastZero(node.bytes);
     // Keys that begin with the node's path sort together from the path on; those strictly inside
     // it go on with "/".
     std::int64_t removed = 0;
     for (auto it = removing.lower_bound(node.path); it != removing.end() && it->first.starts_with(node.path); ++it) {
-        if (isBelow(it->first, node.path)) removed = saturatingAdd(removed, nonNegative(it->second));
+        if (isBelow(it->first, node.path)) removed = bytes::addCount(removed, it->second);
     }
-    return std::max<std::int64_t>(nonNegative(node.bytes) - removed, 0);
+    return bytes::atLeastZero(bytes::subtract(bytes::atLeastZero(node.bytes), removed));
 }
 
 }  // namespace
