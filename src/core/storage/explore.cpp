@@ -76,7 +76,8 @@ std::vector<Segment> layout(const SizeNode& node) {
             }
         }
         const double restShare = static_cast<double>(rest) / divisor;
-        if (restShare >= minFraction) {
+        // Children that claim more than their folder push the cursor past its end: no room is left.
+        if (restShare >= minFraction && at < parentEnd) {
             segments.push_back(
                 Segment{1, at, std::min(at + restShare, parentEnd), std::nullopt, child.path, rest, rank});
         }

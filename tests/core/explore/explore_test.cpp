@@ -74,6 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   {1, 0.5, 0.999, "/r/b/x", "/r/b", 499, 0},
                                   {1, 0.999, 1.0, nullopt, "/r/b", 4, 1}}},
                       // Sizes read back from a cache are not trusted: negatives count as 0, sums saturate.
+                      // Children claiming more than their folder: named arcs run on, a remainder has no room left.
+                      LayoutCase{"childrenBeyondTheirFolder",
+                                 node("/r", 1000,
+                                      {node("/r/a", 100, {node("/r/a/x", 300), node("/r/a/y", 3)}), node("/r/b", 900)}),
+                                 {{0, 0, 0.1, "/r/a", nullopt, 100, 0},
+                                  {0, 0.1, 1.0, "/r/b", nullopt, 900, 1},
+                                  {1, 0, 0.3, "/r/a/x", "/r/a", 300, 0}}},
                       LayoutCase{"untrustedSizes",
                                  node("/r", -5, {node("/r/a", max64), node("/r/b", max64), node("/r/c", -7)}),
                                  {{0, 0, 1.0, "/r/a", nullopt, max64, 0}}}),
