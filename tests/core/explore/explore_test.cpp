@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Children claiming more than their folder: named arcs run on, a remainder has no room left.
                       LayoutCase{"childrenBeyondTheirFolder",
                                  node("/r", 1000,
-                                      {node("/r/a", 100, {node("/r/a/x", 300), node("/r/a/y", 3)}), node("/r/b", 900)}),
+                                      {node("/r/a", 100, {node("/r/a/x", 300), node("/r/a/y", 2), node("/r/a/z", 2)}),
+                                       node("/r/b", 900)}),
                                  {{0, 0, 0.1, "/r/a", nullopt, 100, 0},
                                   {0, 0.1, 1.0, "/r/b", nullopt, 900, 1},
                                   {1, 0, 0.3, "/r/a/x", "/r/a", 300, 0}}},
