@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/quiet_file.h"
 #include "platform/user_dirs.h"
 #include "test_support/temp_dir.h"
 
@@ -601,6 +602,28 @@ TEST(DuplicatesFind, SearchesTheLocalisedUserFolders) {
     ASSERT_EQ(groups.size(), 1u);
     ASSERT_EQ(groups[0].files.size(), 2u);
     EXPECT_EQ(groups[0].keep, home / "Bilder/a.bin");
+}
+
+TEST(PrivateSize, CountsTheExtentsAFileOwns) {
+    TempDir dir;
+    const auto dense = dir.write("dense.bin", pattern(1'000'000, 96));
+    // A sparse file: 10 MB long, one 4 KiB block of data at its end.
+    const auto sparse = dir / "sparse.bin";
+    {
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 's');
+        ASSERT_EQ(::pwrite(fd, block.data(), block.size(), 10'000'000 - 4096), 4096);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    const auto denseSize = platform::privateSize(dense);
+    const auto sparseSize = platform::privateSize(sparse);
+    if (!denseSize || !sparseSize) GTEST_SKIP() << "this file system does not map extents";
+    EXPECT_GE(*denseSize, 1'000'000);
+    EXPECT_LE(*sparseSize, 64 * 1024);
+    fs::create_symlink(dense, dir / "link.bin");
+    EXPECT_EQ(platform::privateSize(dir / "link.bin"), std::nullopt);
 }
 
 TEST(DuplicateGroup, DerivedValues) {
