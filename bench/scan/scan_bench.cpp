@@ -1,5 +1,6 @@
-// One full scan of ROOT with the built-in rule book, as the application runs it (all cores,
-// user-initiated priority), printed as one JSON line:
+// One full scan of ROOT (leaving out the EXCLUDED folders) with the built-in rule book, as the application runs it (all
+// cores, user-initiated priority), printed as one JSON line:
+//   quillmoor-scan-bench ROOT [EXCLUDED...]
 //   {"files":..,"bytes":..,"inaccessible":..,"hits":..,"seconds":..,"jobs":..,"peakMiB":..}
 // "seconds" is the scan's own duration; compare whole-process figures with /usr/bin/time
 // (see bench/README.md and compare.sh beside this file).
@@ -13,18 +14,20 @@
 #include "core/rules/rule_book.h"
 #include "core/rules/rule_matcher.h"
 #include "core/scan/walker.h"
-#include "support/json.h"
+#include "platform/support_folder.h"
 #include "platform/system_info.h"
+#include "support/json.h"
 
 int main(int argc, char** argv) {
     using namespace quillmoor;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quillmoor-scan-bench ROOT\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: quillmoor-scan-bench ROOT [EXCLUDED...]\n");
         return 2;
     }
     const RuleBook book = RuleBook::bundled();
     Walker walker(argv[1], RuleMatcher(book.rules, [](const RuleFilter&, const std::string&) { return true; }),
-                  std::chrono::milliseconds(33));
+                  std::chrono::milliseconds(33), platform::homeFolder());
+    for (int i = 2; i < argc; ++i) walker.excluded.emplace_back(argv[i]);
 
     std::int64_t hits = 0;
     std::optional<ScanSummary> summary;

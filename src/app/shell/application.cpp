@@ -1,11 +1,12 @@
 #include "app/shell/application.h"
 
-#include "platform/system_info.h"
-
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QUrl>
+
+#include "core/scan/walker.h"
+#include "platform/system_info.h"
 
 namespace quillmoor {
 
@@ -17,6 +18,9 @@ int runApplication(int argc, char** argv) {
     QGuiApplication::setApplicationDisplayName("Quillmoor");
     QGuiApplication::setDesktopFileName("quillmoor");
     QQuickStyle::setStyle("Basic");
+
+    // Quitting stops every scan; a job blocked in the kernel is left behind, never waited for.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Walker::cancelAllScans(); });
 
     QQmlApplicationEngine engine;
     QObject::connect(
