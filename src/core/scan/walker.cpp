@@ -44,10 +44,44 @@ double continuousNow() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+struct Context;
+
+// A matched folder whose subtree several jobs walk. Its hit is delivered once every part has
+// reported its bytes; if one never does (its job stalled, was cancelled or never started), the
+// sum is incomplete and the hit is dropped, as the hit of a stalled job is.
+struct SplitHit {
+    std::mutex mutex;
+    Hit hit;
+    int parts = 0;  // parts not yet ended
+    bool failed = false;
+};
+
+// One job's share of a split hit. Ended once, by report(); a share dropped unreported fails.
+class HitPart {
+public:
+    explicit HitPart(std::shared_ptr<SplitHit> split) : split_(std::move(split)) {
+        std::lock_guard lock(split_->mutex);
+        split_->parts += 1;
+    }
+    ~HitPart() { end(nullptr, 0); }
+    HitPart(const HitPart&) = delete;
+    HitPart& operator=(const HitPart&) = delete;
+
+    // Adds the share's bytes; the last part delivers the hit into the scan's pending hits.
+    void report(Context& ctx, std::int64_t bytes) { end(&ctx, bytes); }
+    // A part for a folder handed off below this one.
+    std::shared_ptr<HitPart> another() const { return std::make_shared<HitPart>(split_); }
+
+private:
+    void end(Context* ctx, std::int64_t bytes);
+    std::shared_ptr<SplitHit> split_;
+};
+
 struct Job {
     std::string path;
-    int depth = 0;           // folders between the root and this one (the root is 0)
-    bool matchBelow = true;  // false below a folder under which no rule can match
+    int depth = 0;                  // folders between the root and this one (the root is 0)
+    bool matchBelow = true;         // false below a folder under which no rule can match
+    std::shared_ptr<HitPart> part;  // set inside a matched folder: the job's bytes are its share
 };
 
 struct Lease {
@@ -95,6 +129,22 @@ struct Context {
 
     explicit Context(Walker w) : walker(std::move(w)) {}
 };
+
+void HitPart::end(Context* ctx, std::int64_t bytes) {
+    if (!split_) return;
+    std::optional<Hit> done;
+    {
+        std::lock_guard lock(split_->mutex);
+        if (ctx) {
+            split_->hit.bytes += bytes;
+        } else {
+            split_->failed = true;
+        }
+        if (--split_->parts == 0 && !split_->failed) done = std::move(split_->hit);
+    }
+    split_.reset();
+    if (done) ctx->state.withLock([&](Collected& c) { c.pending.push_back(std::move(*done)); });
+}
 
 // The link between a scan and its stream's termination: cancels the scan when the consumer goes.
 struct ScanTask {
@@ -292,6 +342,7 @@ struct OpenHit {
     std::int64_t bytes = 0;
     std::uint64_t inode = 0;
     Date modified;
+    std::shared_ptr<HitPart> part;  // set once part of the folder is handed off: bytes are this job's share
     Hit hit() && { return Hit{std::move(ruleID), std::move(path), bytes, inode, modified, true}; }
 };
 
@@ -315,6 +366,14 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
     std::vector<Job> children;
     std::optional<OpenHit> open;
     int stop = job.matchBelow ? -1 : 0;  // the level below which nothing is matched; -1: none
+    if (job.part) {
+        // Inside a matched folder: nothing is matched, every byte is the job's share of its hit.
+        open.emplace();
+        open->part = job.part;
+        stop = 0;
+    }
+    // Shares of split hits closed since the last hand-over; reported with the counts.
+    std::vector<std::pair<std::shared_ptr<HitPart>, std::int64_t>> shares;
     std::uint64_t counter = 0;
     std::string absolute;  // reused for the matcher's filter check
 
@@ -328,6 +387,8 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
         });
         files = bytes = inaccessible = 0;
         hits.clear();
+        for (auto& [part, share] : shares) part->report(ctx, share);
+        shares.clear();
     };
     const auto flush = [&] {
         if (!signOfLife(lease)) return false;
@@ -337,21 +398,28 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
 
     FileTraversal traversal(job.path, job.depth == 0);
     if (!traversal.open()) {
+        const std::string reason = std::error_code(traversal.error(), std::generic_category()).message();
         if (job.depth == 0) {
-            qCWarning(logScan) << "cannot scan" << job.path.c_str() << ":"
-                               << std::error_code(traversal.error(), std::generic_category()).message().c_str();
+            qCWarning(logScan) << "cannot scan" << job.path.c_str() << ":" << reason.c_str();
+        } else {
+            qCDebug(logScan) << "cannot walk" << job.path.c_str() << ":" << reason.c_str();
         }
         inaccessible = 1;
         flush();
         return {};
     }
 
+    const auto closeHit = [&] {
+        if (open->part) {
+            shares.emplace_back(std::move(open->part), open->bytes);
+        } else {
+            hits.push_back(std::move(*open).hit());
+        }
+        open.reset();
+    };
     const auto closeAt = [&](int level) {
         if (stop == level) {
-            if (open) {
-                hits.push_back(std::move(*open).hit());
-                open.reset();
-            }
+            if (open) closeHit();
             stop = -1;
         }
     };
@@ -373,15 +441,23 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                     collector.noteProjectMarker(1, e->name);
                     collector.handedOff();
                     traversal.skip();
-                    children.push_back(Job{std::string(e->path), job.depth + 1, stop < 0});
+                    children.push_back(Job{std::string(e->path), job.depth + 1, stop < 0, nullptr});
                     handedOff = true;
-                } else if (e->level >= 1 && !open && e->dev == ctx.rootDev &&
-                           ctx.wantsWork.load(std::memory_order_relaxed)) {
+                } else if (e->level >= 1 && e->dev == ctx.rootDev && ctx.wantsWork.load(std::memory_order_relaxed)) {
                     // Idle slots: this folder becomes a job of its own now, not when this one ends.
                     collector.noteProjectMarker(e->level, e->name);
                     collector.handedOff();
                     traversal.skip();
-                    enqueue(shared, {Job{std::string(e->path), job.depth + e->level, stop < 0}}, nullptr);
+                    Job child{std::string(e->path), job.depth + e->level, stop < 0, nullptr};
+                    if (open) {
+                        if (!open->part) {
+                            auto whole = std::make_shared<SplitHit>();
+                            whole->hit = Hit{open->ruleID, open->path, 0, open->inode, open->modified, true};
+                            open->part = std::make_shared<HitPart>(std::move(whole));
+                        }
+                        child.part = open->part->another();
+                    }
+                    enqueue(shared, {std::move(child)}, nullptr);
                     handedOff = true;
                 } else {
                     const std::int64_t size = e->allocated;
@@ -396,7 +472,8 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                         } else {
                             absolute.assign(e->path);
                             if (const Rule* rule = w.matcher.match(rel, absolute, true)) {
-                                open = OpenHit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified)};
+                                open =
+                                    OpenHit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified), nullptr};
                                 stop = e->level;
                             }
                         }
@@ -456,10 +533,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
         }
     }
 
-    if (open) {
-        hits.push_back(std::move(*open).hit());
-        open.reset();
-    }
+    if (open) closeHit();
     if (!flush()) return {};
     ctx.extras.withLock([&](ExtrasBuilder& b) { b.merge(collector, job.path); });
     return children;
@@ -619,7 +693,7 @@ AsyncStream<ScanEvent> Walker::scan() const {
         });
         // When the scan ends, finish() releases the termination handler and with it the task's
         // hold on the context.
-        enqueue(ctx, {Job{ctx->rootPath, 0}}, nullptr);
+        enqueue(ctx, {Job{ctx->rootPath, 0, true, nullptr}}, nullptr);
     });
     return std::move(stream);
 }

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QString>
+#include <QtGlobal>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -41,6 +44,43 @@ inline ScanOutcome drain(AsyncStream<ScanEvent>& stream) {
     }
     return out;
 }
+
+// Collects the warnings logged while it lives, from any thread.
+class WarningCapture {
+public:
+    WarningCapture() {
+        std::lock_guard lock(state().mutex);
+        state().messages.clear();
+        previous_ = qInstallMessageHandler(&WarningCapture::handle);
+    }
+    ~WarningCapture() { qInstallMessageHandler(previous_); }
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+
+    // Warnings of `category` containing `text`.
+    int count(const char* category, const QString& text) const {
+        std::lock_guard lock(state().mutex);
+        return static_cast<int>(std::count_if(state().messages.begin(), state().messages.end(), [&](const auto& m) {
+            return m.first == category && m.second.contains(text);
+        }));
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::vector<std::pair<std::string, QString>> messages;
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type != QtWarningMsg) return;
+        std::lock_guard lock(state().mutex);
+        state().messages.emplace_back(context.category ? context.category : "", message);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
 
 // Runs the scan to its end.
 inline ScanOutcome runScan(const Walker& walker) {

@@ -94,6 +94,8 @@ TEST(WalkerHandOff, DeepFolderSharedByJobsGivesWhatOneJobGives) {
     const std::vector<std::vector<Rule>> ruleSets{
         {makeRule("caches", {"a/b/c/*/cache"}), makeRule("logs", {"**/*.log"})},
         {makeRule("caches", {"a/b/c/*/cache"}), makeRule("logs", {"a/b/c/*/m0/*/*.log"})},
+        // The whole folder matched: its hit is summed over every job that walked a part of it.
+        {makeRule("all", {"a/b/c"})},
     };
     for (const auto& rules : ruleSets) {
         // One slot never hands off below the split rule's depth: the whole of "a/b/c" is one job's.
@@ -103,12 +105,17 @@ TEST(WalkerHandOff, DeepFolderSharedByJobsGivesWhatOneJobGives) {
         EXPECT_EQ(one.extras.codeProjectCount, 1);
         EXPECT_EQ(one.extras.codeProjects, duBytes(dir / "a/b/c/p5/m0/n0/proj"));
         ASSERT_EQ(one.extras.topFiles.size(), 1u);
-        for (int p = 0; p < 10; ++p) {
-            const std::string cache = dir / ("a/b/c/p" + std::to_string(p) + "/cache");
-            const auto it =
-                std::find_if(one.hits.begin(), one.hits.end(), [&](const Hit& h) { return h.path == cache; });
-            ASSERT_NE(it, one.hits.end()) << cache;
-            EXPECT_EQ(it->bytes, duBytes(cache));
+        if (rules.front().id == "all") {
+            ASSERT_EQ(one.hits.size(), 1u);
+            EXPECT_EQ(one.hits[0].bytes, duBytes(dir / "a/b/c"));
+        } else {
+            for (int p = 0; p < 10; ++p) {
+                const std::string cache = dir / ("a/b/c/p" + std::to_string(p) + "/cache");
+                const auto it =
+                    std::find_if(one.hits.begin(), one.hits.end(), [&](const Hit& h) { return h.path == cache; });
+                ASSERT_NE(it, one.hits.end()) << cache;
+                EXPECT_EQ(it->bytes, duBytes(cache));
+            }
         }
 
         for (const int jobs : {2, 3, 16}) {
@@ -133,7 +140,8 @@ TEST(WalkerHandOff, StalledDeepJobsAreGivenUpAndTheScanEnds) {
     TempDir dir;
     buildFlatDeepFolder(dir);
     auto gate = std::make_shared<StallGate>();
-    Walker walker = makeWalker(dir.path());
+    // "a/b/c" is matched: the jobs for its sub-folders are parts of one hit.
+    Walker walker = makeWalker(dir.path(), {makeRule("all", {"a/b/c"})});
     walker.jobLimit = 2;
     walker.stallLimit = std::chrono::milliseconds(300);
     walker.onJobStart = [gate](int depth) {
@@ -145,10 +153,13 @@ TEST(WalkerHandOff, StalledDeepJobsAreGivenUpAndTheScanEnds) {
         }
         if (stall) gate->block();
     };
+    WarningCapture warnings;
     const auto outcome = runScan(walker);
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.finished->summary.inaccessible, 2);
     EXPECT_EQ(outcome.finished->summary.files, 18);
+    EXPECT_EQ(warnings.count("quillmoor.scan", "gave up a scan job"), 2);  // once each
+    EXPECT_TRUE(outcome.hits().empty());  // parts of it were given up: its sum is incomplete
     gate->release();
     gate->waitForReturns(2);
 }

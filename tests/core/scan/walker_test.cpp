@@ -52,8 +52,10 @@ TEST(Walker, EmptyFolderEndsWithOneBatchOfItsOwnSizeThenFinished) {
 
 TEST(Walker, MissingRootGivesANormalStreamWithOneInaccessible) {
     TempDir dir;
+    WarningCapture warnings;
     const auto outcome = runScan(makeWalker(dir / "missing"));
     expectStreamContract(outcome);
+    EXPECT_EQ(warnings.count("quillmoor.scan", "No such file or directory"), 1);
     EXPECT_EQ(outcome.finished->summary.files, 0);
     EXPECT_EQ(outcome.finished->summary.bytes, 0);
     EXPECT_EQ(outcome.finished->summary.inaccessible, 1);
@@ -130,8 +132,8 @@ TEST(Walker, SplitsTopFoldersAndKnownCachesIntoJobs) {
             // (Logs and Matched keep theirs).
             EXPECT_EQ(*depths, (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 3}));
         } else {
-            // Idle slots may take Logs' folders too, never those inside the matched folder.
-            EXPECT_EQ(std::count(depths->begin(), depths->end(), 2), 2);
+            // Idle slots may take more folders (inside the matched one too, whose hit stays whole).
+            EXPECT_GE(depths->size(), 8u);
         }
         const auto hits = outcome.hits();
         ASSERT_EQ(hits.size(), 1u);
@@ -199,8 +201,10 @@ TEST(Walker, TooManyStalledJobsDropThePendingOnesAndEndTheScan) {
     walker.jobLimit = 1;
     walker.stallLimit = std::chrono::milliseconds(300);
     walker.onJobStart = blockFrom(gate, 1);
+    WarningCapture warnings;
     const auto outcome = runScan(walker);
     expectStreamContract(outcome);
+    EXPECT_EQ(warnings.count("quillmoor.scan", "dropped 2 waiting folders"), 1);
     // Two stalled (the second makes parked exceed the limit), two dropped while pending.
     EXPECT_EQ(outcome.finished->summary.inaccessible, 4);
     EXPECT_EQ(outcome.finished->summary.files, 0);
