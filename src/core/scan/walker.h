@@ -10,9 +10,10 @@
 //
 // The tree is divided into jobs (one folder each): the root's sub-folders and theirs (and those of
 // a few known cache folders) are handed off as jobs of their own; and while fewer jobs wait than
-// may run at once, a job also hands off the sub-folders it meets at any depth (on the root's
-// device, not inside a matched folder), so that a large deep folder keeps every core busy. What a
-// scan delivers does not depend on how the tree was split. At most `jobLimit` jobs (default: the
+// may run at once, a job also hands off the sub-folders it meets at any depth on the root's
+// device, so that a large deep folder keeps every core busy. Inside a matched folder those jobs
+// walk parts of one hit, delivered with the whole size once every part has ended. What a scan
+// delivers does not depend on how the tree was split. At most `jobLimit` jobs (default: the
 // active processor cores) run at once on the walker's job queue; a job that shows no sign of life
 // for longer than `stallLimit` is given up (parked) and another job takes its slot. The job queues
 // start extra threads rather than wait, so parked jobs never hold up new ones.
