@@ -43,8 +43,7 @@ void line(const char* name, std::int64_t ours, std::int64_t du) {
 int main(int argc, char** argv) {
     const std::string home = argc > 1 ? argv[1] : platform::homeFolder();
     Walker walker(home, RuleMatcher({}, [](const RuleFilter&, const std::string&) { return true; }),
-                  std::chrono::milliseconds(100));
-    walker.protectedHome = home;
+                  std::chrono::milliseconds(100), home);
     std::optional<ScanFinished> finished;
     auto stream = walker.scan();
     while (auto event = stream.nextBlocking()) {
