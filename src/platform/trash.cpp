@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "support/atomic_file.h"
-#include "support/path_text.h"
 #include "platform/support_folder.h"
+#include "support/atomic_file.h"
+#include "support/log.h"
+#include "support/path_text.h"
 
 namespace quillmoor::platform {
 
@@ -91,17 +92,76 @@ std::optional<std::string> resolved(const std::string& path) {
     return std::string(buffer);
 }
 
-// Drops "<trash>/info/<name>.trashinfo" for an item at "<trash>/files/<name>".
+// Drops "<trash>/info/<name>.trashinfo" for an item at "<trash>/files/<name>". The item has moved
+// already: a leftover info file only makes the file manager list a missing item, so it is logged.
 void removeInfo(const std::string& trashed) {
     const std::string files(parentPath(trashed));
     if (lastComponent(files) != "files") return;
-    const Fd info = openResolvedFolder(std::string(parentPath(files)) + "/info", nullptr);
-    if (!info.valid()) return;
+    FileError error;
+    const Fd info = openResolvedFolder(std::string(parentPath(files)) + "/info", &error);
+    if (!info.valid()) {
+        qCWarning(logPlatform) << "Trash info folder not opened:" << error.description.c_str();
+        return;
+    }
     const std::string name = std::string(lastComponent(trashed)) + std::string(infoSuffix);
-    ::unlinkat(info.get(), name.c_str(), 0);
+    if (::unlinkat(info.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
+        qCWarning(logPlatform) << FileError::posix(errno, "remove the Trash info of", trashed).description.c_str();
+    }
+}
+
+// Undoes the octal escapes (\040 for a space) of a path in the mount table.
+std::string unescapeMountPath(std::string_view text) {
+    std::string out;
+    const auto octal = [&](std::size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '7'; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out += static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace
+
+std::optional<std::string> trashInfoDeletionDate(const std::string& trashed) {
+    const std::string files(parentPath(trashed));
+    if (lastComponent(files) != "files") return std::nullopt;
+    const std::string info =
+        std::string(parentPath(files)) + "/info/" + std::string(lastComponent(trashed)) + std::string(infoSuffix);
+    const auto text = readSmallFile(info, 64 << 10);
+    if (!text) return std::nullopt;
+    constexpr std::string_view key = "\nDeletionDate=";
+    const std::size_t at = ("\n" + *text).find(key);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t start = at + key.size() - 1;
+    const std::size_t end = text->find('\n', start);
+    return text->substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::optional<std::string> mountPointBelow(const std::string& folder, std::string_view mountInfo) {
+    // Each line: id, parent id, major:minor, root, mount point, ...
+    for (std::size_t start = 0; start < mountInfo.size();) {
+        std::size_t end = mountInfo.find('\n', start);
+        if (end == std::string_view::npos) end = mountInfo.size();
+        const std::string_view line = mountInfo.substr(start, end - start);
+        start = end + 1;
+        std::size_t field = 0;
+        std::size_t at = 0;
+        for (; field < 4 && at != std::string_view::npos; ++field) {
+            at = line.find(' ', at);
+            if (at != std::string_view::npos) ++at;
+        }
+        if (at == std::string_view::npos) continue;
+        const std::size_t stop = line.find(' ', at);
+        const std::string point =
+            unescapeMountPath(line.substr(at, stop == std::string_view::npos ? line.size() - at : stop - at));
+        if (const auto below = relativePath(point, folder); below && !below->empty()) return point;
+    }
+    return std::nullopt;
+}
 
 std::string homeTrashFolder() {
     return dataHome() + "/Trash";
@@ -147,6 +207,20 @@ Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& ex
     if (!parent.valid()) return {{}, error};
     EntryStat st;
     if (auto mismatch = statEntryAt(parent.get(), name, expected, &st, path)) return {{}, *mismatch};
+    if (S_ISDIR(st.mode)) {
+        // A mount inside would move with the folder; the mount table is the only place that tells.
+        const auto folder = resolved(path);
+        if (!folder) return {{}, FileError::posix(errno, "move to the Trash", path)};
+        const auto table = readSmallFile("/proc/self/mountinfo", 16 << 20);
+        if (!table) return {{}, FileError::posix(EIO, "move to the Trash", path)};
+        if (const auto mount = mountPointBelow(*folder, *table)) {
+            FileError busy = FileError::posix(EBUSY, "move to the Trash", path);
+            busy.description = "Couldn't move \u201c" + displayText(name).toStdString() +
+                               "\u201d to the Trash: another file system is mounted inside it, at \u201c" +
+                               displayText(*mount).toStdString() + "\u201d.";
+            return {{}, busy};
+        }
+    }
 
     // The home Trash when it is on the item's device, else the Trash of the item's own device.
     std::string trash;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_ops.h"
 
@@ -38,6 +39,8 @@ public:
     };
     // Moves the entry at the absolute `path` (a link as the link itself) to the Trash of its device,
     // after checking it is still `expected`. The parent folder must be written without symbolic links.
+    // A folder that holds a mounted file system anywhere below it is refused (EBUSY, a sentence that
+    // says so): the mount would end up inside the Trash, where emptying cannot delete it.
     Moved moveToTrash(const std::string& path, const EntryIdentity& expected = {}) const;
 
     // Moves `trashed` back to `original` without ever replacing an entry there (EEXIST), creating
@@ -60,6 +63,14 @@ private:
     std::string homeTrash_;
     std::uint32_t uid_;
 };
+
+// The "DeletionDate" value of the ".trashinfo" of the item at "<trash>/files/<name>", exactly as
+// written; nullopt when the info file cannot be read or has none.
+std::optional<std::string> trashInfoDeletionDate(const std::string& trashed);
+
+// The first mount point strictly inside `folder` (an absolute path without links), from the mount
+// table `mountInfo` in the form of /proc/self/mountinfo; nullopt when there is none.
+std::optional<std::string> mountPointBelow(const std::string& folder, std::string_view mountInfo);
 
 // The ".trashinfo" text for an item: its path percent-encoded (bytes other than unreserved ones and
 // "/"), and the deletion date in local time as YYYY-MM-DDThh:mm:ss.
