@@ -281,7 +281,7 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
         if (const auto* failed = std::get_if<Failed>(&outcome)) {
             out.failures[failed->path] = failed->reason;
             if (failed->permissionDenied) out.permissionDenied.insert(failed->path);
-            qCInfo(logClean) << "Not cleaned:" << failed->reason.c_str();
+            qCWarning(logClean) << "Not cleaned:" << failed->reason.c_str();
             continue;
         }
         const auto& done = std::get<Done>(outcome);
