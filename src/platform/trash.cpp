@@ -189,12 +189,16 @@ std::string trashInfoText(const std::string& originalPath, std::int64_t unixSeco
             encoded += hex[c & 15];
         }
     }
+    return "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + deletionDateText(unixSeconds) + "\n";
+}
+
+std::string deletionDateText(std::int64_t unixSeconds) {
     const std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
     ::localtime_r(&t, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    return "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + date + "\n";
+    return date;
 }
 
 Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& expected) const {
@@ -244,7 +248,8 @@ Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& ex
     const Fd info(::open((trash + "/info").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!files.valid() || !info.valid()) return {{}, FileError::posix(errno, "move to the Trash", path)};
 
-    const std::string text = trashInfoText(recordedPath, static_cast<std::int64_t>(std::time(nullptr)));
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    const std::string text = trashInfoText(recordedPath, now);
     for (int n = 1; n < 10000; ++n) {
         const std::string candidate = candidateName(name, n);
         const std::string infoName = candidate + std::string(infoSuffix);
@@ -267,7 +272,7 @@ Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& ex
             if (err == EEXIST) continue;  // a stray entry in "files" without its info file
             return {{}, FileError::posix(err, "move to the Trash", path)};
         }
-        return {trash + "/files/" + candidate, std::nullopt};
+        return {trash + "/files/" + candidate, std::nullopt, deletionDateText(now)};
     }
     return {{}, FileError::posix(EEXIST, "move to the Trash", path)};
 }

@@ -34,8 +34,13 @@ public:
     const std::string& homeFolder() const { return homeTrash_; }
 
     struct Moved {
+        Moved() = default;
+        Moved(std::string trashedPath, std::optional<FileError> failure, std::string date = {})
+            : trashed(std::move(trashedPath)), error(std::move(failure)), deletionDate(std::move(date)) {}
+
         std::string trashed;             // the item's path inside the Trash ("…/files/<name>")
         std::optional<FileError> error;  // set when nothing was moved
+        std::string deletionDate;        // as written in its ".trashinfo" (empty when not known)
     };
     // Moves the entry at the absolute `path` (a link as the link itself) to the Trash of its device,
     // after checking it is still `expected`. The parent folder must be written without symbolic links.
@@ -75,5 +80,7 @@ std::optional<std::string> mountPointBelow(const std::string& folder, std::strin
 // The ".trashinfo" text for an item: its path percent-encoded (bytes other than unreserved ones and
 // "/"), and the deletion date in local time as YYYY-MM-DDThh:mm:ss.
 std::string trashInfoText(const std::string& originalPath, std::int64_t unixSeconds);
+// Its "DeletionDate" value alone.
+std::string deletionDateText(std::int64_t unixSeconds);
 
 }  // namespace quillmoor::platform

@@ -266,7 +266,7 @@ Outcome moveOne(const Cleaner::State& state, const FindingItem& item, const QUui
     entry.trashed = moved.trashed;
     entry.bytes = item.bytes;
     entry.date = Date::now();
-    entry.setIdentity(LedgerEntry::identityAt(moved.trashed));
+    entry.setIdentity(LedgerEntry::identityAt(moved.trashed, moved.deletionDate));
     entry.isDirectory = item.isDirectory;
     return Done{item, CleanAction::trash, std::move(entry)};
 }

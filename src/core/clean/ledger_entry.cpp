@@ -28,7 +28,7 @@ std::optional<std::uint64_t> LedgerEntry::inodeAt(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_ino);
 }
 
-LedgerEntry LedgerEntry::identityAt(const std::string& trashed) {
+LedgerEntry LedgerEntry::identityAt(const std::string& trashed, const std::string& deletionDate) {
     LedgerEntry out;
     struct stat st {};
     if (::lstat(trashed.c_str(), &st) != 0) return out;
@@ -36,7 +36,7 @@ LedgerEntry LedgerEntry::identityAt(const std::string& trashed) {
     out.device = static_cast<std::uint64_t>(st.st_dev);
     out.size = static_cast<std::int64_t>(st.st_size);
     out.changeTime = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    out.deletionDate = platform::trashInfoDeletionDate(trashed);
+    out.deletionDate = deletionDate.empty() ? platform::trashInfoDeletionDate(trashed) : deletionDate;
     return out;
 }
 

@@ -36,7 +36,8 @@ struct LedgerEntry {
 
     // The identity fields (inode, device, size, changeTime, deletionDate) of the Trash item at
     // `trashed` as it is now; all absent when lstat fails, deletionDate absent without an info file.
-    static LedgerEntry identityAt(const std::string& trashed);
+    // A non-empty `deletionDate` (what the move just wrote) saves reading the info file.
+    static LedgerEntry identityAt(const std::string& trashed, const std::string& deletionDate = {});
     // Copies the identity fields of `identity` into this entry.
     void setIdentity(const LedgerEntry& identity);
     // True when every identity field recorded here has the same value in `now` (from identityAt).

@@ -274,6 +274,7 @@ TEST_F(TrashTest, ReadsTheDeletionDateOfAnItem) {
     ASSERT_TRUE(date);
     EXPECT_NE(slurp(infoFor(moved.trashed)).find("\nDeletionDate=" + *date + "\n"), std::string::npos);
     EXPECT_EQ(date->size(), 19u);
+    EXPECT_EQ(moved.deletionDate, *date);
     EXPECT_EQ(trashInfoDeletionDate(home + "/a.txt"), std::nullopt);
 }
 
