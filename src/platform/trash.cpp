@@ -92,8 +92,15 @@ std::optional<std::string> resolved(const std::string& path) {
     return std::string(buffer);
 }
 
-// Drops "<trash>/info/<name>.trashinfo" for an item at "<trash>/files/<name>". The item has moved
-// already: a leftover info file only makes the file manager list a missing item, so it is logged.
+// Unlinks an info file in the open "info" folder. The item is not (or no longer) beside it: a
+// leftover info file only makes the file manager list a missing item, so a failure is logged.
+void unlinkInfo(int infoFolder, const std::string& infoName, const std::string& itemPath) {
+    if (::unlinkat(infoFolder, infoName.c_str(), 0) != 0 && errno != ENOENT) {
+        qCWarning(logPlatform) << FileError::posix(errno, "remove the Trash info of", itemPath).description.c_str();
+    }
+}
+
+// Drops "<trash>/info/<name>.trashinfo" for an item at "<trash>/files/<name>".
 void removeInfo(const std::string& trashed) {
     const std::string files(parentPath(trashed));
     if (lastComponent(files) != "files") return;
@@ -103,10 +110,7 @@ void removeInfo(const std::string& trashed) {
         qCWarning(logPlatform) << "Trash info folder not opened:" << error.description.c_str();
         return;
     }
-    const std::string name = std::string(lastComponent(trashed)) + std::string(infoSuffix);
-    if (::unlinkat(info.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
-        qCWarning(logPlatform) << FileError::posix(errno, "remove the Trash info of", trashed).description.c_str();
-    }
+    unlinkInfo(info.get(), std::string(lastComponent(trashed)) + std::string(infoSuffix), trashed);
 }
 
 // Undoes the octal escapes (\040 for a space) of a path in the mount table.
@@ -263,12 +267,12 @@ Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& ex
         const int writeError = errno;
         ::close(fd);
         if (!written) {
-            ::unlinkat(info.get(), infoName.c_str(), 0);
+            unlinkInfo(info.get(), infoName, path);
             return {{}, FileError::posix(writeError, "move to the Trash", path)};
         }
         if (::renameat2(parent.get(), name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
             const int err = errno;
-            ::unlinkat(info.get(), infoName.c_str(), 0);
+            unlinkInfo(info.get(), infoName, path);
             if (err == EEXIST) continue;  // a stray entry in "files" without its info file
             return {{}, FileError::posix(err, "move to the Trash", path)};
         }
