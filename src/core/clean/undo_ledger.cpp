@@ -89,7 +89,10 @@ std::vector<LedgerEntry> UndoLedger::entriesNow(const QUuid& batch) const {
 }
 
 bool UndoLedger::isStillTrashed(const LedgerEntry& e) const {
-    return trash_.isInTrash(e.trashed) && e.sameItem(LedgerEntry::identityAt(e.trashed));
+    if (!trash_.isInTrash(e.trashed)) return false;
+    if (e.sameItem(LedgerEntry::identityAt(e.trashed))) return true;
+    qCInfo(logClean) << "Undo entry dropped: the item in the Trash is no longer the one that was moved";
+    return false;
 }
 
 RestoreReport UndoLedger::restoreNow(const QUuid& batch) {
@@ -143,7 +146,7 @@ EmptyReport UndoLedger::emptyNow(const QUuid& batch) {
         }
         if (!trash_.isInTrash(e.trashed)) continue;
         // Another item in its place (emptied by another tool, a new one trashed under the name).
-        if (!e.sameItem(LedgerEntry::identityAt(e.trashed))) {
+        if (!isStillTrashed(e)) {
             done.insert(e.id);
             continue;
         }
