@@ -267,6 +267,8 @@ QCoro::Task<CleanReport> report(const Cleaner::State& state, const std::vector<O
 
 }  // namespace
 
+const SafetyGate& Cleaner::gate() const { return state_->gate; }
+
 Cleaner::Cleaner(SafetyGate gate, std::shared_ptr<UndoLedger> ledger, std::function<std::int64_t()> available,
                  platform::Trash trash, CleanerActions actions) {
     if (!actions.remove) {
