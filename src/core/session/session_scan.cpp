@@ -249,7 +249,7 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
     if (!deps_.scan) co_return;
     run->stream.emplace(deps_.scan(run->priority, *run->book));
     const auto accumulator = run->accumulator;
-    auto lastPublish = std::chrono::steady_clock::time_point::min();
+    std::optional<std::chrono::steady_clock::time_point> lastPublish;
 
     while (true) {
         auto next = run->stream->next();
@@ -260,7 +260,7 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
         if (auto* batch = std::get_if<ScanBatch>(&*event)) {
             const auto now = std::chrono::steady_clock::now();
             std::optional<Shown> basis;
-            if (run->streaming && now - lastPublish >= publishInterval) {
+            if (run->streaming && (!lastPublish || now - *lastPublish >= publishInterval)) {
                 basis = Shown{};
                 basis->previousRaw = rawFindings_;
                 basis->previousShown = findings_;
