@@ -66,6 +66,8 @@
 
 namespace quillmoor {
 
+class RulesFeed;
+
 class QuillmoorSession : public QObject {
     Q_OBJECT
 
@@ -170,6 +172,9 @@ public:
         // compiles it; throws std::system_error (the folder), DecodingError / RuleBookError (the
         // book) or PathPattern::InvalidPattern. Blocking: call it off the GUI thread.
         static Deps live(std::shared_ptr<platform::UserDefaults> defaults);
+        // The same with the rules feed made by `makeFeed` from its folder and the built-in book.
+        using FeedMaker = std::function<std::shared_ptr<RulesFeed>(const std::string& folder, const RuleBook& bundled)>;
+        static Deps live(std::shared_ptr<platform::UserDefaults> defaults, const FeedMaker& makeFeed);
         // A development home folder; none in this system.
         static std::optional<std::string> devHome();
         // "/Applications" then "<home>/Applications"; only the latter with the override.

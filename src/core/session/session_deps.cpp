@@ -71,13 +71,19 @@ bool QuillmoorSession::Deps::liveFilterCheck(const RuleFilter& filter, const std
 }
 
 QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::UserDefaults> defaults) {
+    return live(std::move(defaults), [](const std::string& folder, const RuleBook& bundled) {
+        return std::make_shared<RulesFeed>(folder, bundled, RulesConfig::publicKey(), RulesConfig::baseURL());
+    });
+}
+
+QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::UserDefaults> defaults,
+                                                    const FeedMaker& makeFeed) {
     const std::string home = platform::homeFolder();
     const std::string support = platform::supportFolder();
     std::filesystem::create_directories(support);  // throws filesystem_error
 
     RuleBook bundled = RuleBook::bundled();
-    auto feed =
-        std::make_shared<RulesFeed>(support + "/rules", bundled, RulesConfig::publicKey(), RulesConfig::baseURL());
+    const std::shared_ptr<RulesFeed> feed = makeFeed(support + "/rules", bundled);
     const FilterCheck check = &Deps::liveFilterCheck;
     const RuleMatcher startup(bundled.rules, check);
     checkFeedOnGuiThread(feed);
