@@ -4,21 +4,11 @@
 #include <unordered_map>
 
 #include "core/findings/tagging.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
 namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::int64_t saturatedAdd(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
@@ -35,7 +25,7 @@ std::int64_t LeftoverGroup::bytes() const {
 }
 
 std::string Leftovers::appKey(const std::string& path) {
-    std::string name = lastComponent(path);
+    std::string name = std::string(lastComponent(path));
     if (name.ends_with(".plist")) name.resize(name.size() - 6);
     return name;
 }
@@ -49,7 +39,7 @@ std::vector<LeftoverGroup> Leftovers::group(const std::optional<Finding>& findin
     std::vector<std::string> keys;                       // lower-cased id of each group
     for (const auto& item : finding->items) {
         const std::string id = appKey(item.path);
-        const std::string key = lower(id);
+        const std::string key = asciiLower(id);
         if (excluding.contains(key)) continue;
         auto [it, added] = index.try_emplace(key, groups.size());
         if (added) {
@@ -92,10 +82,10 @@ std::vector<LeftoverGroup> Leftovers::group(const std::optional<Finding>& findin
 
 std::int64_t Leftovers::listedBytes(const std::string& bundleID, const std::vector<DataLocation>& data) {
     if (!Tagging::isLeftoverID(bundleID)) return 0;
-    const std::string id = lower(bundleID);
+    const std::string id = asciiLower(bundleID);
     std::int64_t sum = 0;
     for (const auto& location : data) {
-        const std::string name = lower(lastComponent(location.path));
+        const std::string name = asciiLower(std::string(lastComponent(location.path)));
         bool named = false;
         switch (location.kind) {
             case DataLocationKind::applicationSupport:

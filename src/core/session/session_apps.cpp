@@ -10,6 +10,7 @@
 #include "core/findings/pick.h"
 #include "core/session/quillmoor_session.h"
 #include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -19,17 +20,6 @@ std::optional<std::string> realPath(const std::string& path) {
     char buffer[PATH_MAX];
     if (!::realpath(path.c_str(), buffer)) return std::nullopt;
     return std::string(buffer);
-}
-
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string parentOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return {};
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool isLink(const std::string& path, bool* isDirectory = nullptr) {
@@ -48,11 +38,11 @@ std::vector<FindingItem> cacheItems(const std::string& home, const std::vector<D
     const auto cachesRoot = realPath(home + "/Library/Caches");
     const auto flatpakRoot = realPath(home + "/.var/app");
     const auto isFlatpakCache = [&](const std::string& resolved) {
-        if (!flatpakRoot || lastComponent(resolved) != "cache") return false;
-        return parentOf(parentOf(resolved)) == *flatpakRoot;
+        if (!flatpakRoot || std::string(lastComponent(resolved)) != "cache") return false;
+        return parentPath(parentPath(resolved)) == *flatpakRoot;
     };
     const auto add = [&](const std::string& path, std::optional<std::int64_t> bytes) {
-        const std::string name = lastComponent(path);
+        const std::string name = std::string(lastComponent(path));
         if (name.empty() || name == "." || name == "..") return;
         if (isLink(path)) return;
         auto item = pickItem(path, bytes);
@@ -61,16 +51,16 @@ std::vector<FindingItem> cacheItems(const std::string& home, const std::vector<D
         items.push_back(std::move(*item));
     };
     for (const auto& location : locations) {
-        const std::string name = lastComponent(location.path);
+        const std::string name = std::string(lastComponent(location.path));
         if (name.empty() || name == "." || name == "..") continue;
-        const auto parent = realPath(parentOf(location.path));
+        const auto parent = realPath(std::string(parentPath(location.path)));
         if (!parent) continue;
         if ((cachesRoot && *parent == *cachesRoot) || isFlatpakCache(*parent)) {
             add(location.path, location.bytes);
             continue;
         }
         bool isDirectory = false;
-        if (name == "cache" && flatpakRoot && parentOf(*parent) == *flatpakRoot &&
+        if (name == "cache" && flatpakRoot && std::string(parentPath(*parent)) == *flatpakRoot &&
             !isLink(location.path, &isDirectory) && isDirectory) {
             DIR* dir = ::opendir(location.path.c_str());
             if (!dir) continue;

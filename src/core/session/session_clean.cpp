@@ -9,6 +9,7 @@
 #include "support/locked.h"
 #include "support/log.h"
 #include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -17,20 +18,6 @@ namespace {
 const std::string stillChecking = "Still checking apps \u2014 try again in a moment";
 const std::string installedSuffix = " is installed \u2014 skipped";
 const std::string ruleWithdrawn = "The cleanup rules no longer clean this \u2014 skipped";
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-// The folder holding `path`: "/" for a top-level entry and for "/", "" for a bare name.
-std::string parentOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return {};
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 // Progress of one cleaner run on its way from the cleaner's sampler thread to the GUI thread: the
 // newest value only, and at most one queued delivery at a time.
@@ -201,7 +188,7 @@ void QuillmoorSession::drop(const std::set<std::string>& ids) {
         std::string p = path;
         while (true) {
             if (ids.contains(p)) return true;
-            std::string parent = parentOf(p);
+            std::string parent = std::string(parentPath(p));
             if (parent.empty() || parent == p) return false;
             p = std::move(parent);
         }
@@ -243,10 +230,10 @@ QCoro::Task<std::map<std::string, std::string>> QuillmoorSession::leftoversToKee
     }
     std::map<std::string, std::string> names;
     for (const auto& app : *appInventory_)
-        if (app.bundle.bundleID) names.try_emplace(lower(*app.bundle.bundleID), app.bundle.name);
+        if (app.bundle.bundleID) names.try_emplace(asciiLower(*app.bundle.bundleID), app.bundle.name);
     std::vector<FindingItem> unresolved;
     for (auto& item : items) {
-        if (const auto found = names.find(lower(Leftovers::appKey(item.path))); found != names.end()) {
+        if (const auto found = names.find(asciiLower(Leftovers::appKey(item.path))); found != names.end()) {
             reasons.try_emplace(item.path, found->second + installedSuffix);
         } else {
             unresolved.push_back(std::move(item));

@@ -11,6 +11,7 @@
 #include "core/storage/storage_model.h"
 #include "support/log.h"
 #include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -116,10 +117,7 @@ QuillmoorSession::Findings QuillmoorSession::withoutLeftovers(const std::set<std
         }
         std::vector<FindingItem> items;
         for (const auto& item : finding.items) {
-            std::string key = Leftovers::appKey(item.path);
-            for (char& c : key)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (installed.contains(key)) continue;
+            if (installed.contains(asciiLower(Leftovers::appKey(item.path)))) continue;
             FindingItem kept = item;
             if (note) {
                 kept.tag = note;

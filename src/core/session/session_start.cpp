@@ -6,6 +6,7 @@
 #include "core/session/quillmoor_session.h"
 #include "support/log.h"
 #include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -57,10 +58,7 @@ QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
             if (contents->appInventory) {
                 for (const auto& app : *contents->appInventory) {
                     if (!app.bundle.bundleID) continue;
-                    std::string id = *app.bundle.bundleID;
-                    for (char& c : id)
-                        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-                    l.ids.insert(std::move(id));
+                    l.ids.insert(asciiLower(*app.bundle.bundleID));
                 }
                 l.inventory = std::make_shared<const std::vector<AppInfo>>(std::move(*contents->appInventory));
             }

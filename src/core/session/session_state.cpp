@@ -6,6 +6,7 @@
 
 #include "core/session/quillmoor_session.h"
 #include "support/log.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -13,12 +14,6 @@ namespace {
 
 constexpr std::size_t trashedLimit = 200;
 constexpr double recentUninstallSeconds = 120;
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::tm localDay(Date date) {
     const auto seconds = static_cast<std::time_t>(std::floor(date.unix()));
@@ -177,7 +172,7 @@ std::string QuillmoorSession::PickBatch::nounFor(const std::vector<std::optional
 std::set<std::string> QuillmoorSession::installedIDs() const {
     std::set<std::string> ids;
     for (const auto& app : *appInventory_)
-        if (app.bundle.bundleID) ids.insert(lower(*app.bundle.bundleID));
+        if (app.bundle.bundleID) ids.insert(asciiLower(*app.bundle.bundleID));
     return ids;
 }
 
@@ -258,7 +253,7 @@ void QuillmoorSession::armMidnightTimer() {
 
 void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::string& name) {
     TrashedApps apps = trashedApps_;
-    apps[lower(bundleID)] = TrashedApp{name, deps_.now()};
+    apps[asciiLower(bundleID)] = TrashedApp{name, deps_.now()};
     put(trashedApps_, TrashedApp::pruned(apps, deps_.now(), trashedLimit), &QuillmoorSession::trashedAppsChanged);
     if (!deps_.defaults) return;
     try {
