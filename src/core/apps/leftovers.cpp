@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/apps/byte_sum.h"
 #include "core/findings/tagging.h"
 #include "support/path_text.h"
 
@@ -10,98 +11,113 @@ namespace quillmoor {
 
 namespace {
 
-std::int64_t saturatedAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
-    return sum;
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// A Flatpak app keeps its data in ".var/app/<id>/{cache,data,config}": the folder above the
+// location is named after the identifier.
+bool isFlatpakDataOf(std::string_view path, std::string_view lowerID) {
+    const std::string_view app = parentPath(path);
+    if (asciiLower(lastComponent(app)) != lowerID) return false;
+    const std::string_view root = parentPath(app);
+    return root == ".var/app" || endsWith(root, "/.var/app");
 }
 
 }  // namespace
 
 std::int64_t LeftoverGroup::bytes() const {
-    std::int64_t sum = 0;
-    for (const auto& item : items) sum = saturatedAdd(sum, item.bytes);
-    return sum;
+    std::int64_t total = 0;
+    for (const auto& item : items) total = addBytes(total, item.bytes);
+    return total;
 }
 
-std::string Leftovers::appKey(const std::string& path) {
-    std::string name = std::string(lastComponent(path));
-    if (name.ends_with(".plist")) name.resize(name.size() - 6);
-    return name;
+std::string Leftovers::appIdentifier(std::string_view itemPath) {
+    std::string_view name = lastComponent(itemPath);
+    if (endsWith(name, ".plist")) name.remove_suffix(6);
+    // "." and ".." name the folder itself or its parent, never an app; grouping them would offer
+    // the whole data folder as one app's leftovers.
+    if (name == "." || name == "..") return {};
+    return std::string(name);
 }
 
 std::vector<LeftoverGroup> Leftovers::group(const std::optional<Finding>& finding,
                                             const std::set<std::string>& excluding,
                                             const std::map<std::string, TrashedApp>& trashed) {
+    if (!finding) return {};
     std::vector<LeftoverGroup> groups;
-    if (!finding) return groups;
-    std::unordered_map<std::string, std::size_t> index;  // lower-cased id -> group
-    std::vector<std::string> keys;                       // lower-cased id of each group
+    std::vector<std::string> keys;  // lower-cased identifier of each group
+    std::unordered_map<std::string, std::size_t> indexOf;
     for (const auto& item : finding->items) {
-        const std::string id = appKey(item.path);
-        const std::string key = asciiLower(id);
+        std::string id = appIdentifier(item.path);
+        if (id.empty()) continue;
+        std::string key = asciiLower(id);
         if (excluding.contains(key)) continue;
-        auto [it, added] = index.try_emplace(key, groups.size());
-        if (added) {
-            groups.push_back(LeftoverGroup{id, std::nullopt, {}, std::nullopt});
-            keys.push_back(key);
+        auto [it, inserted] = indexOf.try_emplace(key, groups.size());
+        if (inserted) {
+            groups.push_back({std::move(id), std::nullopt, {}, std::nullopt});
+            keys.push_back(std::move(key));
         }
         groups[it->second].items.push_back(item);
     }
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        auto& g = groups[i];
-        if (const auto known = trashed.find(keys[i]); known != trashed.end()) {
-            g.displayName = known->second.name;
-            g.removedAbout = known->second.at;
+        LeftoverGroup& group = groups[i];
+        if (const auto entry = trashed.find(keys[i]); entry != trashed.end()) {
+            group.displayName = entry->second.name;
+            group.removedAbout = entry->second.at;
             continue;
         }
-        for (const auto& item : g.items) {
-            if (item.name != appKey(item.path)) {
-                g.displayName = item.name;
+        for (const auto& item : group.items) {
+            if (item.name != appIdentifier(item.path)) {
+                group.displayName = item.name;
                 break;
             }
         }
-        for (const auto& item : g.items)
-            if (!g.removedAbout || item.modified > *g.removedAbout) g.removedAbout = item.modified;
+        for (const auto& item : group.items) {
+            if (!group.removedAbout || item.modified > *group.removedAbout) group.removedAbout = item.modified;
+        }
     }
-    std::vector<std::int64_t> totals;
+    std::vector<std::int64_t> sizes;
     std::vector<std::size_t> order(groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i) {
         order[i] = i;
-        totals.push_back(groups[i].bytes());
+        sizes.push_back(groups[i].bytes());
     }
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (totals[a] != totals[b]) return totals[a] > totals[b];
+        if (sizes[a] != sizes[b]) return sizes[a] > sizes[b];
         return groups[a].id < groups[b].id;
     });
-    std::vector<LeftoverGroup> sorted;
-    sorted.reserve(groups.size());
-    for (const std::size_t i : order) sorted.push_back(std::move(groups[i]));
-    return sorted;
+    std::vector<LeftoverGroup> out;
+    out.reserve(groups.size());
+    for (std::size_t i : order) out.push_back(std::move(groups[i]));
+    return out;
 }
 
 std::int64_t Leftovers::listedBytes(const std::string& bundleID, const std::vector<DataLocation>& data) {
     if (!Tagging::isLeftoverID(bundleID)) return 0;
-    const std::string id = asciiLower(bundleID);
-    std::int64_t sum = 0;
+    const std::string lowerID = asciiLower(bundleID);
+    const std::string lowerPlist = lowerID + ".plist";
+    std::int64_t total = 0;
     for (const auto& location : data) {
-        const std::string name = asciiLower(std::string(lastComponent(location.path)));
-        bool named = false;
+        const std::string name = asciiLower(lastComponent(location.path));
+        bool listed = false;
         switch (location.kind) {
             case DataLocationKind::applicationSupport:
             case DataLocationKind::caches:
+                listed = name == lowerID || isFlatpakDataOf(location.path, lowerID);
+                break;
             case DataLocationKind::containers:
-                named = name == id;
+                listed = name == lowerID;
                 break;
             case DataLocationKind::preferences:
-                named = name == id + ".plist";
+                listed = name == lowerPlist || isFlatpakDataOf(location.path, lowerID);
                 break;
             default:
                 break;
         }
-        if (named) sum = saturatedAdd(sum, location.bytes.value_or(0));
+        if (listed) total = addBytes(total, location.bytes.value_or(0));
     }
-    return sum;
+    return total;
 }
 
 }  // namespace quillmoor

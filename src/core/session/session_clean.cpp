@@ -116,7 +116,7 @@ QCoro::Task<CleanReport> QuillmoorSession::clean(std::vector<CleanItem> items) {
     for (const auto& finding : *beforeClean_)
         for (const auto& item : finding.items)
             if (report.cleanedIDs.contains(item.path)) byRule[finding.rule.id] += item.bytes;
-    if (!byRule.empty()) sendEvent(CleanEvent{std::move(byRule)});
+    if (!byRule.empty()) sendEvent(TelemetryEvent::clean(std::move(byRule)));
 
     {
         Batch group(*this);
@@ -233,7 +233,7 @@ QCoro::Task<std::map<std::string, std::string>> QuillmoorSession::leftoversToKee
         if (app.bundle.bundleID) names.try_emplace(asciiLower(*app.bundle.bundleID), app.bundle.name);
     std::vector<FindingItem> unresolved;
     for (auto& item : items) {
-        if (const auto found = names.find(asciiLower(Leftovers::appKey(item.path))); found != names.end()) {
+        if (const auto found = names.find(asciiLower(Leftovers::appIdentifier(item.path))); found != names.end()) {
             reasons.try_emplace(item.path, found->second + installedSuffix);
         } else {
             unresolved.push_back(std::move(item));
@@ -257,7 +257,7 @@ std::map<std::string, std::string> QuillmoorSession::installedLeftovers(
     std::map<std::string, std::string> reasons;
     for (const auto& item : items) {
         if (Tagging::isUninstalledApp(item.path, lookup)) continue;
-        const auto name = appName ? appName(Leftovers::appKey(item.path)) : std::nullopt;
+        const auto name = appName ? appName(Leftovers::appIdentifier(item.path)) : std::nullopt;
         reasons.try_emplace(item.path, (name ? *name : item.name) + installedSuffix);
     }
     return reasons;

@@ -117,7 +117,7 @@ QuillmoorSession::Findings QuillmoorSession::withoutLeftovers(const std::set<std
         }
         std::vector<FindingItem> items;
         for (const auto& item : finding.items) {
-            if (installed.contains(asciiLower(Leftovers::appKey(item.path)))) continue;
+            if (installed.contains(asciiLower(Leftovers::appIdentifier(item.path)))) continue;
             FindingItem kept = item;
             if (note) {
                 kept.tag = note;
@@ -315,7 +315,7 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
             put(showingCachedResults_, false, &QuillmoorSession::showingCachedResultsChanged);
             put(freedToday_, qint64{storedFreed()}, &QuillmoorSession::freedTodayChanged);
         }
-        sendEvent(ScanFinishedEvent{summary.files, summary.bytes, summary.duration});
+        sendEvent(TelemetryEvent::scanFinished(summary.files, summary.bytes, summary.duration));
 
         auto saving = saveCache();
         co_await saving;

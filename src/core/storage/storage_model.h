@@ -1,16 +1,85 @@
 #pragma once
 
-// The storage model: how the disk's categories and System Data pieces follow from measured figures.
-// Pure functions of their arguments, callable from any thread.
+// StorageModel turns measured figures into a storage snapshot, refreshes a snapshot when only the
+// volume totals changed, and reads the Documents and Developer figures off the home folder's size
+// tree. Static functions only; no state, no file access, safe on any thread.
+//
+// The disk being explained is the volume of the home folder. On a Linux home most System Data
+// pieces and developer folders sit directly in the home folder (not under "Library"), so every
+// home-relative path that some other category claims is listed in one table (`countedElsewhere`)
+// and Documents is the home folder less exactly those folders: each walked byte lands in one
+// category.
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/scan/scan_extras.h"
 #include "core/scan/scan_types.h"
 #include "core/storage/storage_snapshot.h"
 
-namespace quillmoor::StorageModel {
+namespace quillmoor {
 
-// The snapshot brought up to date for new volume totals: only System Data, its `unexplained`
-// piece and free move; the measured categories and pieces stay. Unchanged when `disk.total` is
-// below 1.
-StorageSnapshot refreshed(const StorageSnapshot& snapshot, const DiskInfo& disk);
+// The measured figures a snapshot is built from. Byte counts below 0 count as 0.
+struct StorageInputs {
+    std::int64_t volumeTotal = 0;
+    std::int64_t volumeUsed = 0;
+    std::int64_t macOS = 0;  // the operating system's own files on this volume
+    std::int64_t applications = 0;
+    std::optional<std::int64_t> appData;  // absent when it could not be measured
+    std::int64_t documents = 0;
+    std::int64_t developer = 0;
+    std::optional<std::int64_t> otherUsers;  // absent when not measured
+    // A missing key and a key with an absent value both mean "not measurable".
+    std::map<PieceID, std::optional<std::int64_t>> pieceSizes;
+    std::int64_t localSnapshots = 0;
+};
 
-}  // namespace quillmoor::StorageModel
+class StorageModel {
+public:
+    // Home-relative folder of the device simulators.
+    static constexpr std::string_view simulators = "Library/Developer/CoreSimulator";
+    // Home-relative home Trash when $XDG_DATA_HOME is left at its default.
+    static constexpr std::string_view defaultHomeTrash = ".local/share/Trash";
+
+    // The seven categories and the pieces of System Data. System Data is what no other category
+    // explains, never less than the measured pieces; free is total minus used, never negative.
+    // Sums saturate, so absurd inputs give absurd but defined figures.
+    static StorageSnapshot build(const StorageInputs& inputs);
+
+    // The snapshot with new volume totals: only System Data, its `unexplained` piece and free move.
+    // A `disk.total` below 1 (totals unreadable) returns the snapshot unchanged. The snapshot may
+    // come from a stored cache: negative figures count as 0 and sums saturate.
+    static StorageSnapshot refreshed(const StorageSnapshot& snapshot, const DiskInfo& disk);
+
+    // The home folder less every folder `countedElsewhere` names (0 at least). `homeTrash` is the
+    // home Trash relative to the home folder, or empty when it lies outside it.
+    static std::int64_t documents(std::int64_t homeBytes, const SizeNode& tree,
+                                  std::string_view homeTrash = defaultHomeTrash);
+    // The developer folders (`developerPaths`) less the simulators inside them (0 at least).
+    static std::int64_t developer(const SizeNode& tree);
+    // Bytes of "Library/Application Support/MobileSync".
+    static std::int64_t iPhoneBackups(const SizeNode& tree);
+
+    // Home-relative size-tree paths of one measured piece, in measuring order (none for
+    // `unexplained`).
+    static const std::vector<std::string_view>& piecePaths(PieceID id);
+    // Home-relative folders of the Developer category, simulators included (they are subtracted).
+    static const std::vector<std::string_view>& developerPaths();
+    // Home-relative folders whose contents are app data (into "applications"), less the pieces and
+    // the Trash inside them.
+    static const std::vector<std::string_view>& appDataPaths();
+    // Every home-relative folder another category claims (pieces, developer, app data, app bundles,
+    // the Trash), reduced to the outermost ones: Documents is the home folder less these.
+    static std::vector<std::string> countedElsewhere(std::string_view homeTrash = defaultHomeTrash);
+
+    // Bytes of the tree node at a home-relative path; 0 when the tree has none (or a negative count).
+    static std::int64_t nodeBytes(const SizeNode& tree, std::string_view relative);
+    // `paths` without those that lie inside (or equal) an earlier-kept one, in their order.
+    static std::vector<std::string> outermost(const std::vector<std::string>& paths);
+};
+
+}  // namespace quillmoor

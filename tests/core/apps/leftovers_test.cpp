@@ -2,66 +2,110 @@
 
 #include <gtest/gtest.h>
 
-#include "core/telemetry/telemetry_event.h"
-
 namespace quillmoor {
 namespace {
 
-FindingItem item(const std::string& path, std::int64_t bytes, const std::string& name, double modified = 0) {
+constexpr std::int64_t MB = 1'000'000;
+
+FindingItem item(std::string path, std::string name, std::int64_t bytes, double modified = 0) {
     FindingItem i;
-    i.path = path;
-    i.name = name;
+    i.path = std::move(path);
+    i.name = std::move(name);
     i.bytes = bytes;
     i.modified = Date::fromReference(modified);
     return i;
 }
 
-TEST(Leftovers, GroupsByAppIdentifierLargestFirst) {
-    Finding finding;
-    finding.rule.id = "appLeftovers";
-    finding.items = {
-        item("/h/Library/Preferences/tld.maker.Tool.plist", 4'000'000, "tld.maker.Tool", 10),
-        item("/h/Library/Application Support/TLD.Maker.Tool", 6'000'000, "Maker Tool", 20),
-        item("/h/Library/Application Support/b.maker.app", 10'000'000, "b.maker.app", 5),
-        item("/h/Library/Application Support/a.maker.app", 10'000'000, "a.maker.app", 5),
-        item("/h/Library/Preferences/x.maker.app.PLIST", 11'000'000, "x", 1),
-        item("/h/Library/Application Support/installed.maker.app", 99'000'000, "i", 1),
-    };
-    const std::map<std::string, TrashedApp> trashed{{"b.maker.app", TrashedApp{"Bee", Date::fromReference(99)}}};
-    const auto groups = Leftovers::group(finding, {"installed.maker.app"}, trashed);
-    ASSERT_EQ(groups.size(), 4u);
-    EXPECT_EQ(groups[0].id, "x.maker.app.PLIST");  // only a lower-case ".plist" is dropped
-    EXPECT_EQ(groups[1].id, "a.maker.app");        // 10 MB each: by id
-    EXPECT_EQ(groups[2].id, "b.maker.app");
-    EXPECT_EQ(groups[2].displayName, "Bee");
-    EXPECT_EQ(groups[2].removedAbout, Date::fromReference(99));
-    EXPECT_EQ(groups[3].id, "tld.maker.Tool");  // the first item's spelling; both items in one group
-    EXPECT_EQ(groups[3].items.size(), 2u);
-    EXPECT_EQ(groups[3].displayName, "Maker Tool");
-    EXPECT_EQ(groups[3].removedAbout, Date::fromReference(20));
-    EXPECT_EQ(groups[1].displayName, std::nullopt);
+Finding leftovers(std::vector<FindingItem> items) {
+    Rule rule;
+    rule.id = "appLeftovers";
+    return Finding::unsorted(rule, std::move(items));
+}
+
+std::vector<std::string> ids(const std::vector<LeftoverGroup>& groups) {
+    std::vector<std::string> out;
+    for (const auto& g : groups) out.push_back(g.id);
+    return out;
+}
+
+TEST(Leftovers, NothingToGroupWithoutAFindingOrWhenEveryAppIsInstalled) {
     EXPECT_TRUE(Leftovers::group(std::nullopt, {}, {}).empty());
+    const Finding f = leftovers({item("/h/Library/Caches/tld.maker.Tool", "Tool", 10),
+                                 item("/h/Library/Preferences/TLD.Maker.Tool.plist", "Tool", 1)});
+    EXPECT_TRUE(Leftovers::group(f, {"tld.maker.tool"}, {}).empty());
 }
 
-TEST(Leftovers, ListedBytesCountOnlyLocationsNamedAfterTheApp) {
+TEST(Leftovers, PreferencesAndFoldersOfOneAppFormOneGroupInFindingOrder) {
+    const Finding f = leftovers({item("/h/Library/Preferences/tld.maker.Tool.plist", "tld.maker.Tool", 1, 100),
+                                 item("/h/Library/Application Support/TLD.Maker.Tool", "Maker Tool", 5, 300),
+                                 item("/h/Library/Caches/tld.maker.tool", "Tool Cache", 4, 200),
+                                 item("/h/Library/Preferences/tld.maker.Tool.PLIST", "tld.maker.Tool.PLIST", 2, 50)});
+    const auto groups = Leftovers::group(f, {}, {});
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].id, "tld.maker.Tool");
+    ASSERT_EQ(groups[0].items.size(), 3u);
+    EXPECT_EQ(groups[0].items[1].path, "/h/Library/Application Support/TLD.Maker.Tool");
+    EXPECT_EQ(groups[0].bytes(), 10);
+    // The first item is named only by its identifier, so the second names the group.
+    EXPECT_EQ(groups[0].displayName, "Maker Tool");
+    EXPECT_EQ(groups[0].removedAbout, Date::fromReference(300));
+    // Only a lower-case ".plist" ending is taken off.
+    EXPECT_EQ(groups[1].id, "tld.maker.Tool.PLIST");
+    EXPECT_EQ(groups[1].displayName, std::nullopt);
+}
+
+TEST(Leftovers, TrashedRecordNamesAndDatesTheGroup) {
+    const Finding f = leftovers({item("/h/.var/app/org.example.Paint", "Paint Data", 7, 500)});
+    const std::map<std::string, TrashedApp> trashed{{"org.example.paint", {"Paint", Date::fromReference(42)}}};
+    const auto groups = Leftovers::group(f, {}, trashed);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].displayName, "Paint");
+    EXPECT_EQ(groups[0].removedAbout, Date::fromReference(42));
+}
+
+TEST(Leftovers, LargerGroupsFirstThenIdentifierOrder) {
+    const Finding f =
+        leftovers({item("/h/Library/Caches/tld.b.App", "B", 10 * MB), item("/h/Library/Caches/tld.a.App", "A", 10 * MB),
+                   item("/h/Library/Caches/tld.C.App", "C", 10 * MB), item("/h/Library/Caches/tld.small.App", "S", 1),
+                   item("/h/Library/Caches/tld.big.App", "Big", 11 * MB)});
+    EXPECT_EQ(ids(Leftovers::group(f, {}, {})),
+              (std::vector<std::string>{"tld.big.App", "tld.C.App", "tld.a.App", "tld.b.App", "tld.small.App"}));
+}
+
+TEST(Leftovers, DotEntriesNeverStandForAnApp) {
+    const Finding f = leftovers({item("/h/Library/Caches/..", "..", 100), item("/h/Library/Caches/.", ".", 100),
+                                 item("/h/Library/Preferences/..plist", "..plist", 3),
+                                 item("/h/Library/Caches/tld.maker.Tool", "Tool", 1)});
+    EXPECT_EQ(ids(Leftovers::group(f, {}, {})), (std::vector<std::string>{"tld.maker.Tool"}));
+}
+
+TEST(Leftovers, ListedBytesCountOnlyLocationsNamedAfterTheIdentifier) {
     const std::vector<DataLocation> data{
-        {DataLocationKind::applicationSupport, "/h/Library/Application Support/TLD.Maker.Tool", 10},
-        {DataLocationKind::caches, "/h/Library/Caches/tld.maker.tool", 20},
-        {DataLocationKind::preferences, "/h/Library/Preferences/tld.maker.tool.plist", 3},
-        {DataLocationKind::containers, "/h/Library/Containers/tld.maker.tool", std::nullopt},
-        {DataLocationKind::logs, "/h/Library/Logs/tld.maker.tool", 100},
-        {DataLocationKind::caches, "/h/Library/Caches/Tool", 100},
-    };
-    EXPECT_EQ(Leftovers::listedBytes("tld.maker.tool", data), 33);
-    EXPECT_EQ(Leftovers::listedBytes("maker.tool", data), 0);
+        {DataLocationKind::applicationSupport, "/h/Library/Application Support/TLD.Maker.Tool", 1},
+        {DataLocationKind::applicationSupport, "/h/Library/Application Support/Tool", 1000},  // by name
+        {DataLocationKind::caches, "/h/Library/Caches/tld.maker.tool", 2},
+        {DataLocationKind::caches, "/h/Library/Caches/tld.maker.tool.gated", std::nullopt},
+        {DataLocationKind::containers, "/h/Library/Containers/tld.maker.Tool", 4},
+        {DataLocationKind::preferences, "/h/Library/Preferences/tld.maker.Tool.plist", 8},
+        {DataLocationKind::preferences, "/h/Library/Preferences/tld.maker.Tool", 2000},
+        {DataLocationKind::logs, "/h/Library/Logs/tld.maker.Tool", 3000},
+        {DataLocationKind::webKit, "/h/Library/WebKit/tld.maker.Tool", 4000},
+        {DataLocationKind::groupContainers, "/h/Library/Group Containers/tld.maker.Tool", 5000}};
+    EXPECT_EQ(Leftovers::listedBytes("tld.maker.Tool", data), 15);
+    EXPECT_EQ(Leftovers::listedBytes("maker.Tool", {{DataLocationKind::caches, "/h/Library/Caches/maker.Tool", 9}}), 0);
+    EXPECT_EQ(
+        Leftovers::listedBytes("com.apple.Tool", {{DataLocationKind::caches, "/h/Library/Caches/com.apple.Tool", 9}}),
+        0);
+    EXPECT_EQ(Leftovers::listedBytes("tld.maker.Tool", {}), 0);
 }
 
-TEST(TelemetryEvent, ComparesByCaseAndPayloadAndNamesItsKind) {
-    EXPECT_EQ(TelemetryEvent(ScanFinishedEvent{1, 2, 3.0}), TelemetryEvent(ScanFinishedEvent{1, 2, 3.0}));
-    EXPECT_NE(TelemetryEvent(CleanEvent{{{"a", 1}}}), TelemetryEvent(CleanEvent{{{"a", 2}}}));
-    EXPECT_EQ(telemetryKind(ScanFinishedEvent{}), "scan_finished");
-    EXPECT_EQ(telemetryKind(CleanEvent{}), "clean");
-    EXPECT_EQ(telemetryKind(LaunchEvent{}), "launch");
+TEST(Leftovers, ListedBytesCountAFlatpakAppsOwnDataFolder) {
+    const std::vector<DataLocation> data{
+        {DataLocationKind::caches, "/h/.var/app/org.example.Paint/cache", 1},
+        {DataLocationKind::applicationSupport, "/h/.var/app/org.example.Paint/data", 2},
+        {DataLocationKind::preferences, "/h/.var/app/org.example.Paint/config", 4},
+        {DataLocationKind::caches, "/h/elsewhere/org.example.Paint/cache", 100}};
+    EXPECT_EQ(Leftovers::listedBytes("org.example.Paint", data), 7);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "support/atomic_file.h"
-#include "fake_transport.h"
+#include "test_support/fake_transport.h"
 #include "test_support/temp_dir.h"
 #include "test_keys.h"
 

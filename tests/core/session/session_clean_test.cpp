@@ -123,7 +123,7 @@ TEST_F(SessionClean, CleaningAFolderDropsEverythingBelowItAcrossRules) {
               platform::DefaultsValue(std::int64_t{100}));
     settle();
     ASSERT_EQ(events.size(), 1u);  // the clean; the telemetry counts exact paths only
-    EXPECT_EQ(std::get<CleanEvent>(events[0]).byRule, (std::map<std::string, std::int64_t>{{"caches", 100}}));
+    EXPECT_EQ(events[0].byRule(), (std::map<std::string, std::int64_t>{{"caches", 100}}));
 
     // A rescan was left pending: dismissing the result starts it.
     const std::size_t started = scans.scans.size();
