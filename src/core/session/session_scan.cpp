@@ -56,6 +56,7 @@ struct QuillmoorSession::Shown {
     std::int64_t reviewable = 0;
     bool sameFindings = false;
     bool sameSelection = false;
+    std::chrono::steady_clock::duration cost{};  // of making it ready
     // The basis.
     SharedFindings previousRaw;
     SharedFindings previousShown;
@@ -133,6 +134,7 @@ QuillmoorSession::Findings QuillmoorSession::withoutLeftovers(const std::set<std
 
 // Runs off the GUI thread: everything show() needs, from the basis it was given.
 void QuillmoorSession::prepareShown(Shown& s, bool adopt) {
+    const auto began = std::chrono::steady_clock::now();
     s.shown = shownFor(s.ids, s.note, s.raw);
     auto selection = std::make_shared<Selection>();
     if (adopt) {
@@ -145,6 +147,7 @@ void QuillmoorSession::prepareShown(Shown& s, bool adopt) {
     s.sameFindings = s.shown == s.previousShown || *s.shown == *s.previousShown;
     s.sameSelection = selection->selected == s.previousSelection->selected;
     s.selection = std::move(selection);
+    s.cost = std::chrono::steady_clock::now() - began;
 }
 
 void QuillmoorSession::show(Shown s) {
@@ -159,12 +162,13 @@ void QuillmoorSession::show(Shown s) {
     setRawFindings(s.raw);
     release(std::exchange(findings_, s.shown));
     if (!s.sameFindings) notify(&QuillmoorSession::findingsChanged);
-    selection_ = std::move(s.selection);
+    release(std::exchange(selection_, std::move(s.selection)));
     if (!s.sameSelection) notify(&QuillmoorSession::selectionChanged);
     put(headlineBytes_, qint64{s.headline}, &QuillmoorSession::headlineBytesChanged);
     put(reviewableBytes_, qint64{s.reviewable}, &QuillmoorSession::reviewableBytesChanged);
     release(std::move(s.previousRaw));
     release(std::move(s.previousShown));
+    release(std::move(s.previousSelection));
 }
 
 void QuillmoorSession::showOnMain(SharedFindings raw) {
@@ -248,6 +252,9 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
     run->stream.emplace(deps_.scan(run->priority, *run->book));
     const auto accumulator = run->accumulator;
     std::optional<std::chrono::steady_clock::time_point> lastPublish;
+    // Making a list ready costs more as it grows; publishing then spaces out, so the folding
+    // spends at most about a quarter of its time on lists for the screen.
+    std::chrono::steady_clock::duration interval = publishInterval;
 
     while (true) {
         auto next = run->stream->next();
@@ -258,7 +265,7 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
         if (auto* batch = std::get_if<ScanBatch>(&*event)) {
             const auto now = std::chrono::steady_clock::now();
             std::optional<Shown> basis;
-            if (run->streaming && (!lastPublish || now - *lastPublish >= publishInterval)) {
+            if (run->streaming && (!lastPublish || now - *lastPublish >= interval)) {
                 basis = Shown{};
                 basis->previousRaw = rawFindings_;
                 basis->previousShown = findings_;
@@ -279,8 +286,10 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
             Batch group(*this);
             put(progress_, batch->progress, &QuillmoorSession::progressChanged);
             if (shown) {
+                interval = std::max<std::chrono::steady_clock::duration>(publishInterval, 3 * shown->cost);
                 show(std::move(*shown));
-                lastPublish = now;
+                // Counted from the end of this publication, so slow ones do not follow each other.
+                lastPublish = std::chrono::steady_clock::now();
             }
             continue;
         }

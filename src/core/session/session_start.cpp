@@ -25,6 +25,14 @@ struct Loaded {
     std::shared_ptr<const std::vector<AppInfo>> inventory;
 };
 
+// Starts `work` on `queue` at once; the task gives its result when awaited.
+template <typename T>
+QCoro::Task<T> startedOn(DispatchQueue& queue, std::function<T()> work) {
+    auto awaiter = offMain(queue, std::move(work));
+    T result = co_await awaiter;
+    co_return result;
+}
+
 std::optional<QUuid> parseUuid(const std::string& text) {
     const QUuid id = QUuid::fromString(QString::fromStdString(text));
     if (id.isNull()) return std::nullopt;
@@ -35,31 +43,18 @@ std::optional<QUuid> parseUuid(const std::string& text) {
 
 QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
     QPointer<QuillmoorSession> self(this);
-    if (deps_.ledger) {
-        auto pruning = deps_.ledger->pruneExpired();
-        const auto error = co_await pruning;
-        if (!self) co_return;
-        if (error) qCWarning(logSession) << "Could not prune the undo ledger:" << error->c_str();
-    }
-    auto picks = refreshLastPick();
-    co_await picks;
-    if (!self) co_return;
-    auto uninstall = refreshLastUninstall();
-    co_await uninstall;
-    if (!self) co_return;
-
-    std::optional<Loaded> loaded;
+    // The cache is read while the ledger is pruned and read: neither waits for the other.
+    std::optional<QCoro::Task<std::optional<Loaded>>> loading;
     if (deps_.cache) {
         // At launch no inventory pass runs, so the note is "Scan again to clear".
-        auto work = [cache = deps_.cache, note = leftoverLockNote()]() -> std::optional<Loaded> {
+        std::function<std::optional<Loaded>()> work = [cache = deps_.cache,
+                                                       note = leftoverLockNote()]() -> std::optional<Loaded> {
             auto contents = cache->load();
             if (!contents) return std::nullopt;
             Loaded l;
             if (contents->appInventory) {
-                for (const auto& app : *contents->appInventory) {
-                    if (!app.bundle.bundleID) continue;
-                    l.ids.insert(asciiLower(*app.bundle.bundleID));
-                }
+                for (const auto& app : *contents->appInventory)
+                    if (app.bundle.bundleID) l.ids.insert(asciiLower(*app.bundle.bundleID));
                 l.inventory = std::make_shared<const std::vector<AppInfo>>(std::move(*contents->appInventory));
             }
             l.raw = std::make_shared<const Findings>(std::move(contents->findings));
@@ -71,14 +66,19 @@ QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
             l.contents = std::move(*contents);
             return l;
         };
-        auto loading = offMain(sessionQueue(), std::move(work));
-        loaded = co_await loading;
+        loading = startedOn(sessionQueue(), std::move(work));
+    }
+    // Pruning starts now too; the cached scan is shown as soon as it is read.
+    std::optional<QCoro::Task<std::optional<std::string>>> pruning;
+    if (deps_.ledger) pruning = deps_.ledger->pruneExpired();
+
+    std::optional<Loaded> loaded;
+    if (loading) {
+        loaded = co_await *loading;
         if (!self) co_return;
     }
     // A scan started meanwhile: it decides what is shown and the phase.
-    if (scanGeneration_ != 0) co_return;
-
-    if (loaded) {
+    if (loaded && scanGeneration_ == 0) {
         Batch group(*this);
         auto& c = loaded->contents;
         const bool hasInventory = loaded->inventory != nullptr;
@@ -109,6 +109,18 @@ QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
         put(lastScanned_, c.scanned, &QuillmoorSession::lastScannedChanged);
         put(showingCachedResults_, true, &QuillmoorSession::showingCachedResultsChanged);
     }
+
+    if (pruning) {
+        const auto error = co_await *pruning;
+        if (!self) co_return;
+        if (error) qCWarning(logSession) << "Could not prune the undo ledger:" << error->c_str();
+    }
+    auto picks = refreshLastPick();
+    co_await picks;
+    if (!self) co_return;
+    auto uninstall = refreshLastUninstall();
+    co_await uninstall;
+    if (!self || scanGeneration_ != 0) co_return;
 
     if (rescanAfter) {
         auto scanning = rescan(QualityOfService::userInitiated);

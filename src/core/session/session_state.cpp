@@ -103,7 +103,9 @@ void QuillmoorSession::setRawFindings(SharedFindings raw) {
 }
 
 void QuillmoorSession::setFindings(SharedFindings shown) {
-    const bool changed = shown != findings_ && !(*shown == *findings_);
+    // The same list again: nothing to announce and nothing to recount.
+    if (shown == findings_) return;
+    const bool changed = !(*shown == *findings_);
     release(std::exchange(findings_, std::move(shown)));
     if (changed) notify(&QuillmoorSession::findingsChanged);
     recount();
@@ -111,7 +113,7 @@ void QuillmoorSession::setFindings(SharedFindings shown) {
 
 void QuillmoorSession::installSelection(std::shared_ptr<Selection> selection) {
     const bool changed = selection->selected != selection_->selected;
-    selection_ = std::move(selection);
+    release(std::exchange(selection_, std::move(selection)));
     if (changed) notify(&QuillmoorSession::selectionChanged);
     recount();
 }
