@@ -193,7 +193,7 @@ TEST_F(SessionClean, TheBackgroundHookOnlyHearsOfInactiveCleansThatDidSomething)
         settle();
         EXPECT_EQ(calls, c.calls);
         session.reset();
-        settle();
+        drain();
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(SessionClean, CachedFindingsAreCleanedByTheRulesInForce) {
     const Hit item = hit("caches", ".cache/item", 10);
     scanned({item});
     session.reset();
-    settle();
+    drain();
     // The feed withdrew the rule since the cache was written.
     auto newer = std::make_shared<RuleBook>(*book);
     newer->version = 2;

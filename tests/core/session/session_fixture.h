@@ -129,7 +129,19 @@ protected:
 
     ~SessionFixture() override {
         session.reset();
-        settle();
+        drain();
+    }
+
+    // Waits until work already handed to the session's queues has run and its resumptions have
+    // been delivered, so that coroutines of a destroyed session end before the test does.
+    static void drain() {
+        for (DispatchQueue* queue : {&QuillmoorSession::sessionQueue(), &QuillmoorSession::utilityTagQueue(),
+                                     &QuillmoorSession::pickQueue(), &QuillmoorSession::measureQueue()}) {
+            std::atomic<bool> ran = false;
+            queue->async([&ran] { ran = true; });
+            waitUntil([&] { return ran.load(); });
+        }
+        settle(10);
     }
 
     QuillmoorSession::Deps deps() {

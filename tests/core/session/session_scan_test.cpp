@@ -29,7 +29,7 @@ TEST_F(SessionScan, StartFromCacheThenRescanScansOnceAndKeepsTicks) {
     const Hit c = hit("downloads", "Downloads/c", 7);
     scanOnce({a, b, c});
     session.reset();
-    settle();
+    drain();
 
     make();
     auto starting = session->start(true);
@@ -61,7 +61,7 @@ TEST_F(SessionScan, AScanStartedWhileTheCacheLoadsWins) {
     expectScanStart();
     scanOnce({hit("caches", ".cache/a", 100)});
     session.reset();
-    settle();
+    drain();
 
     make();
     auto starting = session->start(false);
@@ -146,7 +146,7 @@ TEST_F(SessionScan, ANewerScanSupersedesTheOlderAtEveryAwait) {
         EXPECT_EQ(measured, 1);
         EXPECT_TRUE(session->storage());
         session.reset();
-        settle();
+        drain();
     }
 }
 
