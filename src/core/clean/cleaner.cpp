@@ -319,6 +319,8 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
 
 }  // namespace
 
+const SafetyGate& Cleaner::gate() const { return state_->gate; }
+
 Cleaner::Cleaner(SafetyGate gate, std::shared_ptr<UndoLedger> ledger, std::function<std::int64_t()> available,
                  platform::Trash trash, CleanerActions actions) {
     if (!actions.remove) {

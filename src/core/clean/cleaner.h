@@ -76,6 +76,9 @@ public:
     // Moves every pick to the Trash under the caller's batch id.
     QCoro::Task<CleanReport> trashPicks(std::vector<PickedItem> picks, QUuid batch, Progress progress = {}) const;
 
+    // The gate every item passes; callers check picks with it before asking for a move.
+    const SafetyGate& gate() const;
+
     // The sentence for a refusal; `name` is what the sentence calls the item.
     static std::string reason(const GateError& error, const std::string& name);
     // True for EPERM/EACCES, here or in any underlying error.
