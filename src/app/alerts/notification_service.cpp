@@ -228,8 +228,8 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
 
     const bool notify = AlertPolicy::shouldNotifyLeftovers(trashed.bundleID, bytes, session.recentlyUninstalled(),
                                                            environment_.now(), scheduler_->settings());
-    qCInfo(logAlerts, "trashed %s (%s): %lld bytes listed, notify %d", trashed.bundleID.c_str(), trashed.name.c_str(),
-           static_cast<long long>(bytes), notify ? 1 : 0);
+    qCInfo(logAlerts, "trashed %s (%s): %lld bytes listed, notify %s", trashed.bundleID.c_str(), trashed.name.c_str(),
+           static_cast<long long>(bytes), notify ? "true" : "false");
     // The watcher may see one removal more than once; the user hears of it once.
     if (!notify || !scheduler_->claimLeftoversOffer(wanted)) co_return;
 
