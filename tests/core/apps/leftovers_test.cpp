@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "core/findings/tagging.h"
+#include "platform/app_registry.h"
+#include "platform/trash.h"
+#include "test_support/temp_dir.h"
+
 namespace quillmoor {
 namespace {
 
@@ -106,6 +114,27 @@ TEST(Leftovers, ListedBytesCountAFlatpakAppsOwnDataFolder) {
         {DataLocationKind::preferences, "/h/.var/app/org.example.Paint/config", 4},
         {DataLocationKind::caches, "/h/elsewhere/org.example.Paint/cache", 100}};
     EXPECT_EQ(Leftovers::listedBytes("org.example.Paint", data), 7);
+}
+
+TEST(Leftovers, AFlatpakAppsDataIsLeftOverOnceItsFolderVanishes) {
+    test::TempDir dir;
+    const std::string app = test::makeFlatpak(dir, "flatpak/app", "org.example.Paint", "[Desktop Entry]\nName=Paint\n");
+    const std::string data = dir.mkdir("home/.var/app/org.example.Paint");
+    dir.mkdir("home/.var/app/org.example.Paint/cache");
+    platform::LinuxAppRegistry::Places places;
+    places.flatpakRoots = {dir / "flatpak/app"};
+    const platform::LinuxAppRegistry registry(places);
+    const platform::Trash trash(dir / "Trash");
+    const auto copies = [&registry](const std::string& id) { return registry.copies(id); };
+
+    EXPECT_FALSE(Tagging::isUninstalledApp(data, copies, trash));
+    std::filesystem::remove_all(app);
+    EXPECT_TRUE(Tagging::isUninstalledApp(data, copies, trash));
+
+    const auto groups = Leftovers::group(leftovers({item(data, "org.example.Paint", 4096, 10)}), {}, {});
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].id, "org.example.Paint");
+    EXPECT_EQ(groups[0].items[0].path, data);
 }
 
 }  // namespace
