@@ -15,15 +15,24 @@ std::optional<int> mascotCell(MascotMood mood) {
 std::string_view mascotDescription(MascotMood mood) {
     switch (mood) {
         case MascotMood::idle:
-        case MascotMood::smile: return "happy";
-        case MascotMood::heart: return "delighted";
-        case MascotMood::sparkles: return "busy tidying";
-        case MascotMood::wow: return "surprised";
-        case MascotMood::starEyes: return "amazed";
-        case MascotMood::blush: return "bashful";
-        case MascotMood::sleepy: return "asleep";
-        case MascotMood::dizzy: return "dizzy";
-        case MascotMood::laugh: return "laughing";
+        case MascotMood::smile:
+            return "happy";
+        case MascotMood::heart:
+            return "delighted";
+        case MascotMood::sparkles:
+            return "busy tidying";
+        case MascotMood::wow:
+            return "surprised";
+        case MascotMood::starEyes:
+            return "amazed";
+        case MascotMood::blush:
+            return "bashful";
+        case MascotMood::sleepy:
+            return "asleep";
+        case MascotMood::dizzy:
+            return "dizzy";
+        case MascotMood::laugh:
+            return "laughing";
     }
     return "happy";
 }
@@ -51,9 +60,15 @@ std::optional<double> mascotNextChange(const std::optional<MascotEvent>& event) 
     if (!event) return std::nullopt;
     std::vector<double> points;
     switch (event->kind) {
-        case MascotEvent::Kind::found: points = {2.5}; break;
-        case MascotEvent::Kind::cleaned: points = {1.6, 5.0}; break;
-        case MascotEvent::Kind::failed: points = {3.0}; break;
+        case MascotEvent::Kind::found:
+            points = {2.5};
+            break;
+        case MascotEvent::Kind::cleaned:
+            points = {1.6, 5.0};
+            break;
+        case MascotEvent::Kind::failed:
+            points = {3.0};
+            break;
     }
     for (const double point : points) {
         if (point > event->age) return point - event->age;

@@ -17,8 +17,8 @@ namespace quillmoor {
 enum class MascotMood { idle, smile, heart, sparkles, wow, starEyes, blush, sleepy, dizzy, laugh };
 
 inline constexpr std::array<MascotMood, 10> allMascotMoods = {
-    MascotMood::idle,     MascotMood::smile,  MascotMood::heart,  MascotMood::sparkles, MascotMood::wow,
-    MascotMood::starEyes, MascotMood::blush,  MascotMood::sleepy, MascotMood::dizzy,    MascotMood::laugh};
+    MascotMood::idle,     MascotMood::smile, MascotMood::heart,  MascotMood::sparkles, MascotMood::wow,
+    MascotMood::starEyes, MascotMood::blush, MascotMood::sleepy, MascotMood::dizzy,    MascotMood::laugh};
 
 // The moods a click on the raccoon may show, in order.
 inline constexpr std::array<MascotMood, 6> mascotPokes = {MascotMood::smile,    MascotMood::heart, MascotMood::sparkles,
@@ -47,7 +47,7 @@ struct MascotInputs {
     double freePercent = 100;
     std::optional<MascotEvent> lastEvent;
     double idleSeconds = 0;
-    double threshold = 10;     // free share below which the raccoon is worried
+    double threshold = 10;      // free share below which the raccoon is worried
     bool tracksCursor = false;  // the caller shows the idle raccoon whose eyes follow the pointer
 };
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+// The table below names only the inputs each case is about; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace quillmoor {
 namespace {
 
@@ -34,7 +37,9 @@ TEST(MascotMood, RulesInOrder) {
         {"clean at 4.99", {.lastEvent = MascotEvent{Kind::cleaned, 4.99}}, MascotMood::laugh},
         {"clean at 5", {.lastEvent = MascotEvent{Kind::cleaned, 5.0}}, MascotMood::smile},
         {"clean in the future", {.lastEvent = MascotEvent{Kind::cleaned, -0.3}}, MascotMood::heart},
-        {"clean beats a scan", {.phase = Phase::scanning, .lastEvent = MascotEvent{Kind::cleaned, 0.5}}, MascotMood::heart},
+        {"clean beats a scan",
+         {.phase = Phase::scanning, .lastEvent = MascotEvent{Kind::cleaned, 0.5}},
+         MascotMood::heart},
         {"failure", {.lastEvent = MascotEvent{Kind::failed, 2.99}}, MascotMood::dizzy},
         {"old failure", {.lastEvent = MascotEvent{Kind::failed, 3.0}}, MascotMood::smile},
         {"cleaning", {.phase = Phase::cleaning}, MascotMood::sparkles},
@@ -73,9 +78,8 @@ TEST(MascotGaze, CellOfThePointerDirection) {
     };
     const double half = std::tan(M_PI / 8);  // an angle of exactly half a step
     const std::vector<Case> cases = {
-        {3, 4, 5, 4},       {-10, 0, 0, 3},    {-10, -0.0, 0, 3}, {10, 10, 0, 2},   {0, 0, 0, 4},
-        {10, 0, 1, 5},      {0, 10, 1, 1},     {0, -10, 1, 7},    {-10, -10, 1, 6}, {10, -10, 1, 8},
-        {-10, 10, 1, 0},    {std::nan(""), 1, 1, 4},
+        {3, 4, 5, 4},  {-10, 0, 0, 3}, {-10, -0.0, 0, 3}, {10, 10, 0, 2},  {0, 0, 0, 4},    {10, 0, 1, 5},
+        {0, 10, 1, 1}, {0, -10, 1, 7}, {-10, -10, 1, 6},  {10, -10, 1, 8}, {-10, 10, 1, 0}, {std::nan(""), 1, 1, 4},
     };
     for (const auto& c : cases) EXPECT_EQ(MascotGaze::cell(c.dx, c.dy, c.deadZone), c.cell) << c.dx << "," << c.dy;
     EXPECT_EQ(MascotGaze::cell(10, 10 * half * 1.0000001, 0), 2);
