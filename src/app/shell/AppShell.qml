@@ -74,6 +74,7 @@ Item {
                     icon.name: "view-refresh"
                     text: "Scan Again"
                     font.pixelSize: 12
+                    palette.buttonText: Colors.primary
                     Accessible.name: "Scan Again"
                     ToolTip.visible: hovered
                     ToolTip.text: "Scan Again"
@@ -181,12 +182,15 @@ Item {
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: model.section === ShellModel.Overview ? 20 : 22
-                CardLabel { text: "Scanning" }
-                Text {
-                    text: Format.bytes(0)
-                    color: Colors.primary
-                    font.pixelSize: 28
-                    font.weight: Font.Bold
+                Column {
+                    spacing: 4
+                    CardLabel { text: "Scanning" }
+                    Text {
+                        text: Format.bytes(0)
+                        color: Colors.primary
+                        font.pixelSize: 28
+                        font.weight: Font.Bold
+                    }
                 }
             }
         }

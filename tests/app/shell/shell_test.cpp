@@ -273,6 +273,7 @@ private slots:
             QCOMPARE(model->section(), int(Section::cleanup));
             QVERIFY(h.find("scanAgain")->property("enabled").toBool());
             model->setAccessReminder(true);
+            QTest::qWait(500);  // let the badges and the reminder finish coming in
             h.shoot("shell", "cleanup");
 
             model->setSection(int(Section::overview));
