@@ -13,6 +13,20 @@ Item {
     readonly property ShellModel shell: model
     property bool windowActive: true
 
+    // The window menu's actions that belong to the application, not to the shell.
+    signal settingsRequested()
+    signal aboutRequested()
+    signal quitRequested()
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: appShell.settingsRequested()
+    }
+    Shortcut {
+        sequence: StandardKey.Quit
+        onActivated: appShell.quitRequested()
+    }
+
     ShellModel {
         id: model
         windowActive: appShell.windowActive
@@ -25,6 +39,7 @@ Item {
         Sidebar {
             id: sidebar
             shell: model
+            onSettingsRequested: appShell.settingsRequested()
             Layout.fillHeight: true
             Layout.preferredWidth: 212
             Layout.minimumWidth: 200
@@ -79,6 +94,39 @@ Item {
                     ToolTip.visible: hovered
                     ToolTip.text: "Scan Again"
                     onClicked: model.scanAgain()
+                }
+                ToolButton {
+                    objectName: "windowMenuButton"
+                    text: "\u22EF"
+                    font.pixelSize: 16
+                    palette.buttonText: Colors.primary
+                    Accessible.name: "Menu"
+                    onClicked: windowMenu.open()
+
+                    Menu {
+                        id: windowMenu
+                        objectName: "windowMenu"
+                        y: parent.height
+                        palette.base: Colors.windowBackground
+                        palette.windowText: Colors.primary
+                        palette.text: Colors.primary
+                        palette.buttonText: Colors.primary
+                        palette.midlight: Colors.cardAccentWash
+                        palette.dark: Colors.cardBorder
+                        MenuItem {
+                            text: "Settings\u2026"
+                            onTriggered: appShell.settingsRequested()
+                        }
+                        MenuItem {
+                            text: "About Quillmoor"
+                            onTriggered: appShell.aboutRequested()
+                        }
+                        MenuSeparator {}
+                        MenuItem {
+                            text: "Quit Quillmoor"
+                            onTriggered: appShell.quitRequested()
+                        }
+                    }
                 }
             }
 

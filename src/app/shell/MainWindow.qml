@@ -20,5 +20,6 @@ ApplicationWindow {
         id: shell
         anchors.fill: parent
         windowActive: window.active
+        onQuitRequested: Qt.quit()
     }
 }

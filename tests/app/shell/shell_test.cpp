@@ -282,6 +282,12 @@ private slots:
             QCOMPARE(h.find("toastText")->property("text").toString(), QString("Freed 1 GB · 2 GB moved to Trash"));
             QTest::qWait(500);  // let the toast finish coming in
             h.shoot("shell", "toast");
+            QVERIFY(h.click("windowMenuButton"));
+            auto* menu = h.root()->findChild<QObject*>("windowMenu");
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->property("opened").toBool());
+            h.shoot("shell", "menu");
+            QTest::keyClick(&h.view(), Qt::Key_Escape);
             QVERIFY(h.click("toastDismiss"));
             QVERIFY(!model->toast());
             settle();
