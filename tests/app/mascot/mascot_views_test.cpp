@@ -9,6 +9,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/mascot/mascot_cheer.h"
 #include "app/mascot/mascot_moments.h"
 #include "app/mascot/mascot_sprites.h"
 #include "app/mascot/mascot_view_model.h"
@@ -220,6 +221,27 @@ private slots:
         gone->pokeNow();
         gone.reset();
         QTest::qWait(MascotViewModel::pokeMs + 100);
+    }
+
+    // The cheer steps along a clean's timeline 20 ms after each change and then stops.
+    void cheer() {
+        double elapsed = 0;
+        MascotCheer cheer([&] { return elapsed; }, nullptr);
+        QCOMPARE(int(cheer.mood()), int(MascotViewModel::Heart));
+        QCOMPARE(cheer.nextStepMs(), 1620);
+        elapsed = 1.62;
+        cheer.update();
+        QCOMPARE(int(cheer.mood()), int(MascotViewModel::Laugh));
+        QCOMPARE(cheer.nextStepMs(), 3400);
+        elapsed = 5.02;
+        cheer.update();
+        QCOMPARE(int(cheer.mood()), int(MascotViewModel::Idle));
+        QCOMPARE(cheer.nextStepMs(), -1);
+
+        QmlHarness h;
+        QVERIFY(h.load(QStringLiteral("CheerMascot { objectName: 'cheer'; size: 40 }")));
+        QCOMPARE(h.root()->property("shownMood").toInt(), int(MascotViewModel::Heart));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // The eyes follow the pointer over the window while idle, motion on and the window active.
