@@ -1,13 +1,15 @@
 #include "support/atomic_file.h"
 
-#include "support/path_text.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "support/log.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -38,7 +40,8 @@ bool writeAll(int fd, std::string_view bytes) {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     const auto fail = [&](const char* what, int err, const std::string& temp) {
         if (!temp.empty()) ::unlink(temp.c_str());
-        if (error) *error = std::string("Couldn't ") + what + " \"" + path + "\": " + std::strerror(err) + ".";
+        if (error)
+            *error = std::string("Couldn't ") + what + " \"" + path + "\": " + errnoText(err).toStdString() + ".";
         return false;
     };
     std::string temp = path + ".tmp-XXXXXX";
