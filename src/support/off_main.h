@@ -8,20 +8,24 @@
 // g++ 12 can destroy temporaries of a co_await expression twice (a double free): inside our
 // coroutines, pass named values, not temporaries such as braced lists, to the awaited call.
 //
+// Dropping a QCoro task does not cancel its coroutine: it runs on after its caller and its owner
+// are gone. So coroutines take their parameters by value (or shared pointer), never by reference,
+// and every use of an owner after a co_await goes through a guard (a QPointer, a shared alive
+// token, or the shared part of the owner held by value).
+//
 // The awaiting thread must run a Qt event loop: the resumption is a queued call to it. An
 // exception thrown by the function is rethrown in the awaiting coroutine.
 
-#include "support/dispatch_queue.h"
-
 #include <QMetaObject>
 #include <QObject>
-
 #include <coroutine>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <type_traits>
 #include <variant>
+
+#include "support/dispatch_queue.h"
 
 namespace quillmoor {
 
@@ -47,7 +51,8 @@ public:
                 error_ = std::current_exception();
             }
             QMetaObject::invokeMethod(
-                context, [handle, context] {
+                context,
+                [handle, context] {
                     delete context;
                     handle.resume();
                 },

@@ -24,6 +24,7 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
     if (context.category && capture->category_ == context.category) {
         std::lock_guard lock(capture->mutex_);
         capture->messages_.push_back(message);
+        capture->threads_.push_back(std::this_thread::get_id());
     }
     if (capture->previous_) capture->previous_(type, context, message);
 }
@@ -31,6 +32,11 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
 std::vector<QString> LogCapture::messages() const {
     std::lock_guard lock(mutex_);
     return messages_;
+}
+
+std::vector<std::thread::id> LogCapture::threads() const {
+    std::lock_guard lock(mutex_);
+    return threads_;
 }
 
 std::size_t LogCapture::count(const QString& text) const {

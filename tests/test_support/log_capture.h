@@ -4,6 +4,7 @@
 #include <QtMessageHandler>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillmoor::test {
@@ -21,6 +22,8 @@ public:
     std::vector<QString> messages() const;
     // How many of them contain `text`.
     std::size_t count(const QString& text) const;
+    // The threads that logged them, in the same order.
+    std::vector<std::thread::id> threads() const;
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
@@ -28,6 +31,7 @@ private:
     std::string category_;
     mutable std::mutex mutex_;
     std::vector<QString> messages_;
+    std::vector<std::thread::id> threads_;
     QtMessageHandler previous_ = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "core/backend/backend_client.h"
 
+#include "support/log.h"
+
 namespace quillmoor {
 
 namespace {
@@ -18,7 +20,7 @@ std::string BackendConfig::publishableKey() {
 }
 
 bool BackendConfig::enabled() {
-    return !baseURL().empty() && !publishableKey().empty();
+    return !baseURL().empty() && isSecureAddress(baseURL()) && !publishableKey().empty();
 }
 
 BackendClient::OKReply BackendClient::OKReply::fromJson(const Json& json) {
@@ -32,7 +34,9 @@ BackendClient::ErrorReply BackendClient::ErrorReply::fromJson(const Json& json) 
 }
 
 BackendClient::BackendClient(HttpTransport transport, std::string base, std::string key)
-    : transport_(std::move(transport)), base_(std::move(base)), key_(std::move(key)) {}
+    : transport_(std::move(transport)), base_(std::move(base)), key_(std::move(key)), secure_(isSecureAddress(base_)) {
+    if (!secure_) qCWarning(logBackend) << "Backend off: its address is not HTTPS";
+}
 
 BackendClient BackendClient::live() {
     return BackendClient(HttpTransport::live({.userAgent = {}, .timeout = backendTimeout, .maxBodyBytes = 1024 * 1024}),

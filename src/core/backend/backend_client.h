@@ -8,7 +8,8 @@
 // "Content-Type" "application/json"; the time-out is 60 s. Replies are classified as BackendError
 // (see backend_error.h): 2xx with a reply that decodes is success; a non-2xx JSON object with a
 // text "error" is `server`; a transport failure of kind `network` is `network`; all else is
-// `badResponse`.
+// `badResponse`. A base address that is not HTTPS (isSecureAddress) sends nothing: every call is
+// `badResponse`, logged once when the client is made.
 //
 // A client is an immutable value. Calls may run concurrently from several tasks, and the client
 // may be destroyed while a call is in flight (each call copies what it needs before suspending).
@@ -72,6 +73,7 @@ public:
     // encoded (invalid UTF-8 text, for one) fails with badResponse and sends nothing.
     template <typename Reply>
     QCoro::Task<BackendResult<Reply>> call(std::string function, Json body) const {
+        if (!secure_) co_return BackendError::badResponse();
         std::string encoded;
         try {
             encoded = json::dump(body);
@@ -105,6 +107,7 @@ private:
     HttpTransport transport_;
     std::string base_;
     std::string key_;
+    bool secure_;  // isSecureAddress(base_); a client with another address sends nothing
 };
 
 }  // namespace quillmoor

@@ -1,6 +1,7 @@
 #include "core/net/http_transport.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -49,6 +50,8 @@ QCoro::Task<HttpResult> sendWithQt(HttpTransport::Options options, HttpRequest r
     const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         co_return failure(HttpFailure::Kind::other, "The address is not a valid URL.");
+    if (!isSecureAddress(request.url))
+        co_return failure(HttpFailure::Kind::other, "Plain HTTP is refused except to this computer.");
 
     QNetworkRequest qtRequest(url);
     for (const auto& [name, value] : request.headers) {
@@ -86,17 +89,19 @@ QCoro::Task<HttpResult> sendWithQt(HttpTransport::Options options, HttpRequest r
     };
     auto flags = std::make_shared<Flags>();
     const std::int64_t cap = options.maxBodyBytes;
-    QObject::connect(
-        reply, &QNetworkReply::redirected, reply, [reply, url, carriesCredential, flags](const QUrl& target) {
-            const QUrl next = reply->url().resolved(target);
-            const bool downgrade = url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
-            if (downgrade || (carriesCredential && !sameOrigin(url, next))) {
-                flags->refusedRedirect = true;
-                reply->abort();
-                return;
-            }
-            emit reply->redirectAllowed();
-        });
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, url, carriesCredential, flags](const QUrl& target) {
+                         const QUrl next = reply->url().resolved(target);
+                         const bool downgrade =
+                             (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")) ||
+                             !isSecureAddress(next.toString().toStdString());
+                         if (downgrade || (carriesCredential && !sameOrigin(url, next))) {
+                             flags->refusedRedirect = true;
+                             reply->abort();
+                             return;
+                         }
+                         emit reply->redirectAllowed();
+                     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cap, flags] {
         if (reply->bytesAvailable() > cap) {
             flags->tooLarge = true;
@@ -138,6 +143,16 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 
 bool isCredentialHeader(std::string_view name) {
     return equalsIgnoringCase(name, "apikey") || equalsIgnoringCase(name, "Authorization");
+}
+
+bool isSecureAddress(std::string_view text) {
+    const QUrl url(QString::fromStdString(std::string(text)), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http")) return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
 std::string appendPathComponent(std::string_view base, std::string_view name) {
