@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "support/path_text.h"
 #include "platform/app_registry.h"
 #include "platform/trash.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -154,6 +154,12 @@ FindingItem Tagging::item(const Hit& hit, const Rule& rule, const std::string& h
                 break;
             }
             case Tagger::staleTool: {
+                if (context.toolchainsInUse.contains(hit.path)) {
+                    tag = "In use";
+                    tagLock = true;
+                    candidate = false;
+                    break;
+                }
                 const std::int64_t days = wholeDays(context.now, hit.modified);
                 const std::int64_t months = days >= 30 ? days / 30 : 1;
                 tag = "Last used " + std::to_string(months) + " mo ago";
