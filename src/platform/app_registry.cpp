@@ -12,20 +12,17 @@
 #include <mutex>
 #include <string_view>
 
-#include "support/path_text.h"
 #include "platform/property_list.h"
 #include "platform/support_folder.h"
+#include "support/atomic_file.h"
+#include "support/path_text.h"
 
 namespace quillmoor::platform {
 
 namespace {
 
 constexpr std::size_t infoPlistCap = 1 << 20;
-constexpr std::size_t keyFileCap = 256 * 1024;
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
+constexpr std::int64_t keyFileCap = 256 * 1024;
 
 // Names of the entries of a folder (without "." and ".."), in byte order; empty when unreadable.
 std::vector<std::string> listFolder(const std::string& path) {
@@ -159,7 +156,7 @@ std::shared_ptr<const LinuxAppRegistry::Index> LinuxAppRegistry::index() const {
     auto index = std::make_shared<Index>();
     for (const auto& root : places_.appRoots) {
         for (const auto& name : listFolder(root)) {
-            if (!endsWith(name, ".app")) continue;
+            if (!std::string_view(name).ends_with(".app")) continue;
             const std::string bundle = joinPath(root, name);
             if (!isRealDirectory(bundle)) continue;
             const auto info = readPropertyListFile(joinPath(bundle, "Contents/Info.plist"), infoPlistCap);
@@ -247,7 +244,7 @@ bool LinuxAppRegistry::isRunning(const std::string& bundleID) const {
             if (n <= 0) continue;
             const std::string_view exe(target, static_cast<std::size_t>(n));
             for (const auto& bundle : bundles) {
-                if (exe.size() > bundle.size() && exe.substr(0, bundle.size()) == bundle && exe[bundle.size()] == '/') {
+                if (exe.size() > bundle.size() && exe.starts_with(bundle) && exe[bundle.size()] == '/') {
                     return true;
                 }
             }

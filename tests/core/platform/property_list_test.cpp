@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "support/atomic_file.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
