@@ -8,21 +8,17 @@
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 #include <memory>
+
+#include "support/path_text.h"
 
 namespace quillmoor {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b,
-                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name) {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name)) return value;
+        if (equalsIgnoringASCIICase(key, name)) return value;
     }
     return std::nullopt;
 }
@@ -142,7 +138,7 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 }
 
 bool isCredentialHeader(std::string_view name) {
-    return equalsIgnoringCase(name, "apikey") || equalsIgnoringCase(name, "Authorization");
+    return equalsIgnoringASCIICase(name, "apikey") || equalsIgnoringASCIICase(name, "Authorization");
 }
 
 bool isSecureAddress(std::string_view text) {

@@ -72,9 +72,6 @@ public:
     // The shared queues, made on first use.
     static DispatchQueue& jobQueue(QualityOfService qos);
     static DispatchQueue& timerQueue(QualityOfService qos);
-
-    // A path without "." and ".." components, doubled or trailing slashes ("/" stays "/").
-    static std::string standardizedPath(std::string_view path);
 };
 
 }  // namespace quillmoor

@@ -146,13 +146,6 @@ TEST(Walker, ExcludedFolderIsNeitherCountedNorInaccessible) {
     EXPECT_EQ(s.inaccessible, 0);
 }
 
-TEST(Walker, StandardizedPath) {
-    EXPECT_EQ(Walker::standardizedPath("/a/./b//c/"), "/a/b/c");
-    EXPECT_EQ(Walker::standardizedPath("/a/b/../c"), "/a/c");
-    EXPECT_EQ(Walker::standardizedPath("/"), "/");
-    EXPECT_EQ(Walker::standardizedPath("/.."), "/");
-}
-
 // Blocks the jobs it is told to until released.
 struct StallGate {
     std::mutex mutex;
