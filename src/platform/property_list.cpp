@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "support/atomic_file.h"
+#include "support/log.h"
 
 namespace quillmoor::platform {
 
@@ -300,7 +301,9 @@ std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
 std::optional<PlistValue> readPropertyListFile(const std::string& path, std::size_t maxBytes) {
     auto data = readSmallFile(path, static_cast<std::int64_t>(std::min<std::size_t>(maxBytes, INT64_MAX)));
     if (!data) return std::nullopt;
-    return parsePropertyList(*data);
+    auto value = parsePropertyList(*data);
+    if (!value) qCInfo(logPlatform) << "Property list refused: not one, or over the depth or size limits";
+    return value;
 }
 
 }  // namespace quillmoor::platform

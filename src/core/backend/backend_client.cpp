@@ -60,7 +60,8 @@ QCoro::Task<std::optional<BackendError>> BackendClient::post(std::string functio
     co_return std::nullopt;
 }
 
-BackendError BackendClient::errorOf(const HttpFailure& failure) {
+BackendError BackendClient::errorOf(const std::string& function, const HttpFailure& failure) {
+    qCWarning(logBackend) << "Backend call" << function.c_str() << "failed:" << failure.detail.c_str();
     return failure.kind == HttpFailure::Kind::network ? BackendError::network() : BackendError::badResponse();
 }
 

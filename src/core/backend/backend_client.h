@@ -81,7 +81,7 @@ public:
             co_return BackendError::badResponse();
         }
         const HttpResult result = co_await transport_.send(request(function, std::move(encoded)));
-        if (const auto* failed = std::get_if<HttpFailure>(&result)) co_return errorOf(*failed);
+        if (const auto* failed = std::get_if<HttpFailure>(&result)) co_return errorOf(function, *failed);
         const auto& response = std::get<HttpResponse>(result);
         if (response.status >= 200 && response.status <= 299) {
             try {
@@ -100,7 +100,8 @@ public:
     HttpRequest request(const std::string& function, std::string encodedBody) const;
 
 private:
-    static BackendError errorOf(const HttpFailure& failure);
+    // Logs the failure's detail, which the error does not carry.
+    static BackendError errorOf(const std::string& function, const HttpFailure& failure);
     // For a reply that was not a decodable 2xx: `server` for a non-2xx {"error": text}, else badResponse.
     static BackendError errorOf(const HttpResponse& response);
 
