@@ -31,7 +31,7 @@ std::vector<std::string> listFolder(const std::string& path) {
     if (!dir) return names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        if (isDotName(name)) continue;
         names.emplace_back(name);
     }
     ::closedir(dir);

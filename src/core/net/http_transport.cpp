@@ -159,7 +159,8 @@ std::string appendPathComponent(std::string_view base, std::string_view name) {
 }
 
 HttpTransport HttpTransport::live(Options options) {
-    return HttpTransport{[options](HttpRequest request) { return sendWithQt(options, std::move(request)); }};
+    return HttpTransport{
+        [options = std::move(options)](HttpRequest request) { return sendWithQt(options, std::move(request)); }};
 }
 
 }  // namespace quillmoor

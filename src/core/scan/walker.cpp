@@ -501,7 +501,7 @@ AsyncStream<ScanEvent> Walker::scan() const {
         if (ctx) cancelSchedule(*ctx);
     });
 
-    jobQueue(priority).async([walker = *this, continuation, task] {
+    jobQueue(priority).async([walker = *this, continuation = continuation, task] {
         auto ctx = std::make_shared<Context>(walker);
         ctx->start = continuousNow();
         ctx->continuation = continuation;
