@@ -18,6 +18,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -50,6 +51,9 @@ public:
             } catch (...) {
                 error_ = std::current_exception();
             }
+            // Publishes the result to the resuming thread. Qt's queued call orders it too, but inside
+            // Qt, where ThreadSanitizer cannot see it.
+            ready_.store(true, std::memory_order_release);
             QMetaObject::invokeMethod(
                 context,
                 [handle, context] {
@@ -61,6 +65,7 @@ public:
     }
 
     T await_resume() {
+        [[maybe_unused]] const bool ready = ready_.load(std::memory_order_acquire);
         if (error_) std::rethrow_exception(error_);
         if constexpr (!std::is_void_v<T>) return std::move(*result_);
     }
@@ -71,6 +76,12 @@ private:
     std::function<T()> fn_;
     std::optional<Stored> result_;
     std::exception_ptr error_;
+    // Copyable (awaiters are moved into place before they suspend); set once the result is stored.
+    struct ReadyFlag : std::atomic<bool> {
+        ReadyFlag() : std::atomic<bool>(false) {}
+        ReadyFlag(const ReadyFlag& other) : std::atomic<bool>(other.load()) {}
+    };
+    ReadyFlag ready_;
 };
 
 template <typename F>
