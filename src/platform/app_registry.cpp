@@ -1,6 +1,5 @@
 #include "platform/app_registry.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -12,9 +11,10 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/flatpak.h"
+#include "platform/folder_listing.h"
 #include "platform/property_list.h"
 #include "platform/support_folder.h"
-#include "support/atomic_file.h"
 #include "support/path_text.h"
 
 namespace quillmoor::platform {
@@ -22,62 +22,7 @@ namespace quillmoor::platform {
 namespace {
 
 constexpr std::size_t infoPlistCap = 1 << 20;
-constexpr std::int64_t keyFileCap = 256 * 1024;
-
-// Names of the entries of a folder (without "." and ".."), in byte order; empty when unreadable.
-std::vector<std::string> listFolder(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (isDotName(name)) continue;
-        names.emplace_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool isRealDirectory(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// The value of `key` in `[group]` of a desktop-entry style key file.
-std::optional<std::string> keyFileValue(std::string_view text, std::string_view group, std::string_view key) {
-    bool inGroup = false;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inGroup = line.size() == group.size() + 2 && line.substr(1, group.size()) == group && line.back() == ']';
-            continue;
-        }
-        if (!inGroup) continue;
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        std::string_view name = line.substr(0, eq);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-        if (name != key) continue;
-        std::string_view value = line.substr(eq + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        return std::string(value);
-    }
-    return std::nullopt;
-}
+constexpr std::size_t keyFileCap = 256 * 1024;  // instance info files
 
 // Identity and change time of a folder; a missing folder has its own signature.
 struct FolderStamp {
@@ -133,7 +78,7 @@ struct LinuxAppRegistry::Cache {
 LinuxAppRegistry::Places LinuxAppRegistry::Places::system() {
     Places places;
     places.appRoots = {"/Applications", joinPath(homeFolder(), "Applications")};
-    places.flatpakRoots = {joinPath(dataHome(), "flatpak/app"), "/var/lib/flatpak/app"};
+    places.flatpakRoots = flatpakAppRoots();
     places.procRoot = "/proc";
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') places.runtimeDir = runtime;
     return places;
@@ -155,10 +100,10 @@ std::shared_ptr<const LinuxAppRegistry::Index> LinuxAppRegistry::index() const {
     // Built without the lock: two threads may both rebuild, and the later one wins.
     auto index = std::make_shared<Index>();
     for (const auto& root : places_.appRoots) {
-        for (const auto& name : listFolder(root)) {
+        for (const auto& name : sortedEntryNames(root)) {
             if (!std::string_view(name).ends_with(".app")) continue;
             const std::string bundle = joinPath(root, name);
-            if (!isRealDirectory(bundle)) continue;
+            if (!isRealFolder(bundle)) continue;
             const auto info = readPropertyListFile(joinPath(bundle, "Contents/Info.plist"), infoPlistCap);
             if (!info) continue;
             const auto id = info->string("CFBundleIdentifier");
@@ -172,15 +117,8 @@ std::shared_ptr<const LinuxAppRegistry::Index> LinuxAppRegistry::index() const {
         }
     }
     for (const auto& root : places_.flatpakRoots) {
-        for (const auto& id : listFolder(root)) {
-            const std::string folder = joinPath(root, id);
-            if (!isRealDirectory(folder) || !exists(joinPath(folder, "current"))) continue;
-            std::string name = id;
-            const std::string desktop = joinPath(folder, "current/active/export/share/applications/" + id + ".desktop");
-            if (const auto text = readSmallFile(desktop, keyFileCap)) {
-                if (auto value = keyFileValue(*text, "Desktop Entry", "Name"); value && !value->empty()) name = *value;
-            }
-            index->entries.push_back({asciiLower(id), folder, std::move(name), true, {}});
+        for (auto& app : flatpakApps(root)) {
+            index->entries.push_back({asciiLower(app.id), std::move(app.folder), std::move(app.name), true, {}});
         }
     }
 
@@ -226,7 +164,7 @@ bool LinuxAppRegistry::isRunning(const std::string& bundleID) const {
 
     if (flatpak && !places_.runtimeDir.empty()) {
         const std::string instances = joinPath(places_.runtimeDir, ".flatpak");
-        for (const auto& instance : listFolder(instances)) {
+        for (const auto& instance : sortedEntryNames(instances)) {
             const std::string folder = joinPath(instances, instance);
             const auto info = readSmallFile(joinPath(folder, "info"), keyFileCap);
             if (!info) continue;
@@ -236,7 +174,7 @@ bool LinuxAppRegistry::isRunning(const std::string& bundleID) const {
     }
 
     if (!bundles.empty()) {
-        for (const auto& pid : listFolder(places_.procRoot)) {
+        for (const auto& pid : sortedEntryNames(places_.procRoot)) {
             if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 continue;
             char target[PATH_MAX];

@@ -7,8 +7,9 @@
 //   - ".app" bundles directly inside the app roots ("/Applications", "~/Applications") whose
 //     "Contents/Info.plist" names a "CFBundleIdentifier"; such an app runs when a process's
 //     "/proc/<pid>/exe" lies inside the bundle;
-//   - installed Flatpak apps ("<flatpak root>/app/<id>/current" exists), whose reverse-DNS id is
-//     their bundle identifier and whose name is the "Name=" of their exported desktop file; such
+//   - installed Flatpak apps (platform::flatpakApps: "<flatpak root>/app/<id>/current" exists and
+//     the id is a valid app id), whose reverse-DNS id is their bundle identifier and whose name is
+//     the "Name=" of their exported desktop file (the id when it is missing or not UTF-8); such
 //     an app runs when a live instance of it is recorded under "$XDG_RUNTIME_DIR/.flatpak/".
 // Bundle identifiers are compared ASCII case-insensitively. Every call may come from any thread
 // and reads the disk as it is at that moment (the list of bundles is re-read when an app root or

@@ -13,7 +13,7 @@ constexpr std::size_t maxFactBytes = 64 * 1024;
 
 // These are the system's own files, often symbolic links ("/etc/os-release"), so links are followed.
 std::optional<std::string> readFact(const std::string& path) {
-    return readSmallFile(path, maxFactBytes, FollowLinks::yes);
+    return quillmoor::readSmallFile(path, maxFactBytes, FollowLinks::yes);
 }
 
 std::string_view trimmed(std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "support/error_text.h"
 #include "support/log.h"
 
 namespace quillmoor::platform {
@@ -26,7 +27,7 @@ std::optional<VolumeCapacity> volumeCapacity(const std::string& path) {
     struct statvfs info;
     if (::statvfs(path.c_str(), &info) != 0) {
         const int error = errno;
-        qCWarning(logPlatform) << "Volume capacity unknown:" << errnoText(error);
+        qCWarning(logPlatform) << "Volume capacity unknown:" << errorText(error).c_str();
         return std::nullopt;
     }
     VolumeCapacity capacity;

@@ -10,6 +10,7 @@
 
 #include "support/atomic_file.h"
 #include "support/json.h"
+#include "support/error_text.h"
 #include "support/log.h"
 #include "support/path_text.h"
 
@@ -196,7 +197,7 @@ void UserDefaults::load() {
         // Unreadable but present: never replace what we could not read.
         const int error = errno;
         qCWarning(logSettings) << "Defaults file cannot be read, settings are kept for this run only:"
-                               << errnoText(error);
+                               << errorText(error).c_str();
         if (mode_ == Mode::file) mode_ = Mode::memory;
         return;
     }
@@ -215,7 +216,7 @@ void UserDefaults::load() {
 void UserDefaults::writeFile(const std::string& text) const {
     if (mode_ != Mode::file) return;
     if (!ensureFolder(std::string(parentPath(file_)))) {
-        qCWarning(logSettings) << "Defaults not written: the folder cannot be made:" << errnoText(errno);
+        qCWarning(logSettings) << "Defaults not written: the folder cannot be made:" << errorText(errno).c_str();
         return;
     }
     std::string error;

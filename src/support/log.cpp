@@ -1,7 +1,5 @@
 #include "support/log.h"
 
-#include <cstring>
-
 namespace quillmoor {
 
 Q_LOGGING_CATEGORY(logScan, "quillmoor.scan")
@@ -17,11 +15,5 @@ Q_LOGGING_CATEGORY(logApps, "quillmoor.apps")
 Q_LOGGING_CATEGORY(logAlerts, "quillmoor.alerts")
 Q_LOGGING_CATEGORY(logTelemetry, "quillmoor.telemetry")
 Q_LOGGING_CATEGORY(logApp, "quillmoor.app")
-
-QString errnoText(int error) {
-    char buffer[256];
-    // The GNU strerror_r returns the text, in `buffer` or in a static string.
-    return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
-}
 
 }  // namespace quillmoor

@@ -5,7 +5,6 @@
 // area's category at warning level; never with the contents of a user's file.
 
 #include <QLoggingCategory>
-#include <QString>
 
 namespace quillmoor {
 
@@ -22,8 +21,5 @@ Q_DECLARE_LOGGING_CATEGORY(logApps)
 Q_DECLARE_LOGGING_CATEGORY(logAlerts)
 Q_DECLARE_LOGGING_CATEGORY(logTelemetry)
 Q_DECLARE_LOGGING_CATEGORY(logApp)
-
-// The system's text for an errno value, for a log line. Thread-safe, unlike strerror().
-QString errnoText(int error);
 
 }  // namespace quillmoor

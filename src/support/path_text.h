@@ -62,6 +62,12 @@ std::string joinPath(std::string_view base, std::string_view name);
 // Compares whole components: "/home/ab" is not inside "/home/a".
 std::optional<std::string> relativePath(std::string_view path, std::string_view root);
 
+// Whether `path` is `folder` or lies inside it, comparing whole components ("a/bc" is not inside
+// "a/b"); no slashes are trimmed. Does not allocate.
+constexpr bool isWithin(std::string_view path, std::string_view folder) {
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 // "~/x" for a path inside `home`, "~" for home itself, otherwise the path unchanged.
 std::string tildePath(std::string_view path, std::string_view home);
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build/fuzz. Run one for a few minutes, e.g.
 #   tests/fuzz/build.sh && build/fuzz/rule_book_fuzz -max_total_time=300 tests/fuzz/corpus
-# Each target has its seed corpus in tests/fuzz/corpus/<target without _fuzz>/ (the rule book's is
-# tests/fuzz/corpus itself). Pass target names to build only those.
+# Each target has its own seeds: corpus (rule book), corpus_plist, corpus_ledger, and
+# corpus/<target without _fuzz>/ for the others. Pass target names to build only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build/fuzz"
@@ -12,7 +12,8 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -I"$src" -I"$
   $(pkg-config --cflags Qt6Core))
 libs=($(pkg-config --libs Qt6Core))
 support=("$src/support/json.cpp" "$src/support/path_text.cpp" "$src/support/date.cpp"
-  "$src/support/atomic_file.cpp" "$src/support/dispatch_queue.cpp" "$src/support/log.cpp")
+  "$src/support/atomic_file.cpp" "$src/support/dispatch_queue.cpp" "$src/support/log.cpp"
+  "$src/support/error_text.cpp")
 
 fuzz_target() {
   local name=$1
@@ -27,6 +28,14 @@ fuzz_target rule_book_fuzz \
   "$src/core/rules/rule.cpp" "$src/core/rules/path_pattern.cpp" \
   "$src/core/rules/rule_book.cpp" "$src/core/rules/rule_matcher.cpp" \
   "$src/support/json.cpp" "$src/support/path_text.cpp"
+
+# The property-list reader with its pre-checks (libplist itself is not instrumented).
+fuzz_target property_list_fuzz "$src/platform/property_list.cpp" $(pkg-config --libs libplist-2.0)
+
+# The undo ledger's file decoder.
+fuzz_target ledger_fuzz "$src/core/clean/ledger_entry.cpp" \
+  "$src/platform/trash.cpp" "$src/platform/file_ops.cpp" "$src/platform/support_folder.cpp" \
+  "${support[@]}"
 
 /usr/lib/qt6/libexec/moc "$src/platform/user_defaults.h" -o "$out/moc_user_defaults.cpp"
 fuzz_target defaults_fuzz "$src/platform/user_defaults.cpp" "$out/moc_user_defaults.cpp" "${support[@]}"

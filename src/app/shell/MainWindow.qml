@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quillmoor
 
 // The main window. Its sections are filled in by the screens as they are built.
 ApplicationWindow {
@@ -10,4 +11,5 @@ ApplicationWindow {
     minimumWidth: 900
     minimumHeight: 600
     visible: true
+    color: Colors.windowBackground
 }

@@ -1,21 +1,15 @@
 #include "core/apps/app_info.h"
 
+#include "core/apps/byte_sum.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
 
 namespace {
 
-// Sizes come from the stored cache too; a sum past the 64-bit range stops at its end instead of wrapping.
-std::int64_t add(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
-    return sum;
-}
-
 std::int64_t sizeOf(const std::vector<DataLocation>& locations) {
     std::int64_t total = 0;
-    for (const auto& location : locations) total = add(total, location.bytes.value_or(0));
+    for (const auto& location : locations) total = addBytes(total, location.bytes.value_or(0));
     return total;
 }
 
@@ -28,7 +22,7 @@ bool isAppleCache(std::string_view path) {
 }  // namespace
 
 std::int64_t AppInfo::totalBytes() const {
-    return add(bundle.bytes, sizeOf(data));
+    return addBytes(bundle.bytes, sizeOf(data));
 }
 
 std::vector<DataLocation> AppInfo::clearableCaches() const {

@@ -1,5 +1,7 @@
 #include "core/backend/backend_client.h"
 
+#include <algorithm>
+
 #include "support/log.h"
 
 namespace quillmoor {
@@ -43,13 +45,19 @@ BackendClient BackendClient::live() {
                          BackendConfig::baseURL(), BackendConfig::publishableKey());
 }
 
+BackendClient BackendClient::withTimeout(std::chrono::milliseconds timeout) const {
+    BackendClient copy = *this;
+    copy.timeout_ = std::min(timeout_, timeout);
+    return copy;
+}
+
 HttpRequest BackendClient::request(const std::string& function, std::string encodedBody) const {
     HttpRequest request;
     request.url = appendPathComponent(base_, function);
     request.method = "POST";
     request.headers = {{"apikey", key_}, {"Content-Type", "application/json"}};
     request.body = std::move(encodedBody);
-    request.timeout = backendTimeout;
+    request.timeout = timeout_;
     return request;
 }
 

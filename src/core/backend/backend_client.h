@@ -15,6 +15,7 @@
 // may be destroyed while a call is in flight (each call copies what it needs before suspending).
 
 #include <QCoro/QCoroTask>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <variant>
@@ -96,6 +97,9 @@ public:
     // Returns nullopt on success.
     QCoro::Task<std::optional<BackendError>> post(std::string function, Json body) const;
 
+    // The same client with a shorter time limit per request (the flush at quit has 2 s in all).
+    BackendClient withTimeout(std::chrono::milliseconds timeout) const;
+
     // The request `call` sends; exposed so tests can check it without a transport.
     HttpRequest request(const std::string& function, std::string encodedBody) const;
 
@@ -108,6 +112,7 @@ private:
     HttpTransport transport_;
     std::string base_;
     std::string key_;
+    std::chrono::milliseconds timeout_{60'000};
     bool secure_;  // isSecureAddress(base_); a client with another address sends nothing
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/support_folder.h"
 #include "support/atomic_file.h"
+#include "support/error_text.h"
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -239,7 +240,7 @@ void RulesFeed::save(const std::string& dir, const std::string& file, const Cach
         return;
     }
     if (!ensureFolder(dir)) {
-        qCWarning(logRules) << "Rules feed cache not saved: its folder cannot be made:" << errnoText(errno);
+        qCWarning(logRules) << "Rules feed cache not saved: its folder cannot be made:" << errorText(errno).c_str();
         return;
     }
     std::string error;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/support_folder.h"
+#include "support/error_text.h"
 #include "support/log.h"
 
 namespace quillmoor::LegacyMigration {
@@ -46,7 +47,7 @@ void migrateDataFolder(const std::string& oldFolder, const std::string& newFolde
     // RENAME_NOREPLACE: a folder that appeared at the new path since the check is never replaced.
     if (::renameat2(AT_FDCWD, oldFolder.c_str(), AT_FDCWD, newFolder.c_str(), RENAME_NOREPLACE) != 0) {
         const int error = errno;
-        qCWarning(logSettings) << "Earlier data folder not moved:" << errnoText(error);
+        qCWarning(logSettings) << "Earlier data folder not moved:" << errorText(error).c_str();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "support/atomic_file.h"
+#include "support/error_text.h"
 #include "support/log.h"
 #include "support/path_text.h"
 
@@ -261,7 +262,7 @@ std::optional<ScanCacheContents> ScanCache::load() const {
     const auto bytes = readSmallFile(file_, maxCacheBytes);
     if (!bytes) {
         const int error = errno;
-        if (error != ENOENT) qCWarning(logStore) << "Scan cache not read:" << errnoText(error);
+        if (error != ENOENT) qCWarning(logStore) << "Scan cache not read:" << errorText(error).c_str();
         return std::nullopt;
     }
     auto contents = decode(*bytes);

@@ -1,9 +1,13 @@
-#include "app/shell/application.h"
-
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+
+#include "app/app_context.h"
+#include "app/shell/application.h"
+
+using quillmoor::AppContext;
+using quillmoor::platform::ManualAppearanceSource;
 
 // Loads the main window offscreen and fails on any QML warning or error.
 class MainWindowTest : public QObject {
@@ -11,7 +15,9 @@ class MainWindowTest : public QObject {
 
 private slots:
     void loadsWithoutWarnings() {
+        AppContext context(std::make_unique<ManualAppearanceSource>());
         QQmlApplicationEngine engine;
+        context.install(engine);
         QStringList warnings;
         connect(&engine, &QQmlEngine::warnings, this, [&](const QList<QQmlError>& list) {
             for (const auto& e : list) warnings << e.toString();

@@ -4,7 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "fake_transport.h"
+#include "test_support/fake_transport.h"
 
 namespace quillmoor {
 namespace {

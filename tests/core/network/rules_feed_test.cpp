@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "fake_transport.h"
 #include "support/atomic_file.h"
+#include "test_support/fake_transport.h"
+#include "test_support/log_capture.h"
+#include "test_support/temp_dir.h"
 #include "test_keys.h"
 #include "test_support/log_capture.h"
 #include "test_support/temp_dir.h"

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "support/atomic_file.h"
 #include "support/date.h"
 #include "support/dispatch_queue.h"
+#include "support/error_text.h"
 #include "support/json.h"
 #include "support/off_main.h"
 #include "test_support/temp_dir.h"
@@ -147,6 +149,24 @@ TEST(OffMain, RunsOnTheQueueAndResumesOnTheCallingThread) {
     EXPECT_NE(ranOn, std::this_thread::get_id());
     EXPECT_EQ(resumedOn, std::this_thread::get_id());
     EXPECT_TRUE(QCoro::waitFor(throwsOffMain(queue)));
+}
+
+// Deletion threads describe errors at the same time: each gets its own text, never another
+// thread's (std::strerror may share one buffer for unknown codes).
+TEST(ErrorText, IsTheSystemSentencePerThread) {
+    EXPECT_EQ(errorText(ENOENT), "No such file or directory");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 2000; ++i) {
+                const int code = 10000 + t;
+                if (errorText(code).find(std::to_string(code)) == std::string::npos) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -56,7 +56,10 @@ private:
         if (fake->gate) co_await fake->gate->wait();
         const auto found = fake->replies.find(request.url);
         if (found == fake->replies.end()) co_return HttpFailure{HttpFailure::Kind::network, "no reply"};
-        co_return found->second;
+        // A copy: QCoro's return_value moves from any lvalue it is given, which would empty the
+        // canned reply after its first use.
+        HttpResult reply = found->second;
+        co_return reply;
     }
 };
 

@@ -1,0 +1,60 @@
+#pragma once
+
+// The services every screen shares, one set per process (tests build their own). QML reaches them
+// as singletons of the Quillmoor module (`Palette`, `Motion`, `Format`); each singleton asks the
+// context installed on its engine, so two engines in one process (a light and a dark test run)
+// never share or outlive each other's objects, and nothing is global.
+//
+// Thread: GUI thread. The context must outlive every engine it is installed on.
+
+#include <QJSEngine>
+#include <QObject>
+#include <memory>
+
+#include "app/components/format.h"
+#include "app/components/motion.h"
+#include "app/components/palette.h"
+#include "platform/gui/appearance_source.h"
+
+class QQmlEngine;
+
+namespace quillmoor {
+
+class AppContext : public QObject {
+    Q_OBJECT
+public:
+    explicit AppContext(std::unique_ptr<platform::AppearanceSource> appearance, QObject* parent = nullptr);
+    ~AppContext() override;
+
+    // The context of the running application: appearance from the desktop's settings portal.
+    static std::unique_ptr<AppContext> live();
+
+    // Makes this context the one the engine's singletons come from, and the module importable.
+    void install(QQmlEngine& engine);
+    // The context installed on `engine`; nullptr (logged) when there is none.
+    static AppContext* of(QQmlEngine* engine);
+
+    // What a QML singleton's factory hands out: the object `getter` gives for the context installed
+    // on `engine`, owned by C++ (the engine must not delete it); nullptr without a context.
+    template <typename T>
+    static T* singletonFor(QQmlEngine* engine, T* (AppContext::*getter)() const) {
+        auto* context = of(engine);
+        if (!context) return nullptr;
+        T* object = (context->*getter)();
+        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+        return object;
+    }
+
+    platform::AppearanceSource* appearance() const { return appearance_.get(); }
+    Palette* palette() const { return palette_.get(); }
+    Motion* motion() const { return motion_.get(); }
+    Format* format() const { return format_.get(); }
+
+private:
+    std::unique_ptr<platform::AppearanceSource> appearance_;
+    std::unique_ptr<Palette> palette_;
+    std::unique_ptr<Motion> motion_;
+    std::unique_ptr<Format> format_;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,24 @@
+#include "app/components/format.h"
+
+#include <QQmlEngine>
+
+#include "app/app_context.h"
+#include "app/components/formatters.h"
+
+namespace quillmoor {
+
+Format* Format::create(QQmlEngine* qml, QJSEngine*) {
+    return AppContext::singletonFor(qml, &AppContext::format);
+}
+
+QString Format::bytes(qint64 value) const {
+    return formatBytes(value);
+}
+QString Format::count(qint64 value) const {
+    return formatCount(value);
+}
+QString Format::countNoun(qint64 value, const QString& singular, const QString& plural) const {
+    return quillmoor::countNoun(value, singular, plural);
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,62 @@
+#pragma once
+
+// The one list model behind every list on screen: rows with a stable key, replaced as a whole by
+// `setRows`, which tells views only what changed (rows removed, moved, inserted, and the roles
+// that changed in a kept row), never a reset. Views keep focus, selection and scroll position,
+// and rows animate.
+//
+// A row is a key and one value per role, in the order of the role names given at construction.
+// Keys must be unique: a later row with a key already seen is dropped (and logged).
+// Reordering moves the fewest rows: those outside the longest run already in the new order.
+//
+//     KeyedListModel model({"name", "size"});
+//     model.setRows({{"a", {"Alpha", "1 KB"}}, {"b", {"Beta", "2 KB"}}});
+//
+// Thread: GUI thread, like every model a view reads.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QVariant>
+
+namespace quillmoor {
+
+class KeyedListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Lists come from view models")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    struct Row {
+        QString key;
+        QList<QVariant> values;  // one per role, in role order
+        bool operator==(const Row&) const = default;
+    };
+
+    // The role names QML reads ("name" → model.name); the role "key" is always there as well.
+    explicit KeyedListModel(QList<QByteArray> roles, QObject* parent = nullptr);
+
+    void setRows(QList<Row> rows);
+    const QList<Row>& rows() const { return rows_; }
+    int count() const { return int(rows_.size()); }
+    // The row index of `key`, or -1.
+    Q_INVOKABLE int indexOf(const QString& key) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    void moveRow(int from, int to);
+
+    QList<QByteArray> roles_;
+    QList<Row> rows_;
+};
+
+}  // namespace quillmoor

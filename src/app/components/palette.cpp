@@ -1,0 +1,180 @@
+#include "app/components/palette.h"
+
+#include <QQmlEngine>
+
+#include "app/app_context.h"
+#include "support/log.h"
+
+namespace quillmoor {
+
+namespace {
+
+// Near pairs stay distinct on purpose (SplitBar.app and DiskCard.apps differ in dark, and so on):
+// each owner keeps its own entry even where the values look alike.
+constexpr NamedColor table[] = {
+    {"DiskCard.documents", {0x4F8DF9, 0x5C97FF}},
+    {"DiskCard.apps", {0xA98CF7, 0xB39BFA}},
+    {"DiskCard.macOS", {0x7C7F87, 0x8E9199}},
+    {"DiskCard.systemData", {0xB9BCC4, 0x6A6D74}},
+    {"DiskCard.used", {0xC3C6CD, 0x55585F}},
+    {"DiskCard.otherUsers", {0xD4D6DC, 0x5A5D66}},
+    {"DiskBar.elseColor", {0xD4D6DC, 0x5A5D66}},
+    {"DiskBar.freeColor", {0xFFFFFF, 0x2A2B30}},
+    {"Palette.freedInk", {0x17692E, 0x4CD964}},
+    {"Stripes.base", {0xC9CCD3, 0x4A4D54}},
+    {"Stripes.stripe", {0xB9BCC4, 0x5C5F66}},
+    {"Palette.lightStripeBase", {0xF3F4F6, 0x3A3C42}},
+    {"Palette.lightStripe", {0xE5E7EB, 0x45474D}},
+    {"PieceID.dockerVMs", {0x2B8FE0, 0x3A9BEA}},
+    {"PieceID.simulators", {0x9B87F5, 0xA897F7}},
+    {"PieceID.wallpapers", {0x7AA7FF, 0x86B0FF}},
+    {"PieceID.caches", {0xC4B5FD, 0xB3A3F0}},
+    {"PieceID.mailMessages", {0xF5C451, 0xF0C060}},
+    {"SplitBar.app", {0xA98CF7, 0xB59CFA}},
+    {"SplitBar.data", {0x4F8DF9, 0x5E9BFF}},
+    {"DoneView.tickInk", {0x17692E, 0x7FD99A}},
+    {"DoneView.tickBackground", {0xE3F6E8, 0x1F3A27}},
+    {"Palette.cautionTint", {0xFFF1D6, 0x3D3018}},
+    {"Palette.reviewInk", {0x7F4B00, 0xF5C451}},
+    {"Palette.cautionInk", {0x8A4F00, 0xF5C451}},
+    {"Palette.keepTint", {0xECEEF1, 0x34363B}},
+    {"Palette.keepInk", {0x4A505C, 0xB4B8C2}},
+    {"AppsFormat.stale", {0x9A5B00, 0xF2B451}},
+    {"Palette.growthInk", {0x9A5B00, 0xF5B451}},
+    {"Palette.popoverCardFill", {0xF2F6FF, 0x1C2738}},
+    {"Palette.popoverCardBorder", {0xDBE6FF, 0x2C3D58}},
+    {"CleanToast.surface", {0xFFFFFF, 0x2C2D32}},
+    {"FindingStats.keep", {0x8A8F99, 0x9EA3AD}},
+    {"Palette.checkboxOutline", {0xB8B8BE, 0x6E6E76}},
+    {"Palette.activeTagInk", {0x0B63C7, 0x5AA9FF}},
+    {"Palette.doneInk", {0x1E9E4A, 0x5FD38A}},
+    {"Palette.infoInk", {0x23406E, 0xA9C4F5}},
+    {"Palette.heroCaption", {0x0B63C7, 0x6CB4FF}},
+    {"Palette.trashRowSymbol", {0x3D74E8, 0x7FA8FA}},
+    {"Palette.videoTint", {0xFDE8E8, 0x3D2326}},
+    {"Palette.videoInk", {0xC93C3C, 0xFF8F87}},
+    {"Palette.imageTint", {0xF3ECFF, 0x2F2741}},
+    {"Palette.imageInk", {0x7548C9, 0xC4A8FF}},
+    {"Palette.archiveTint", {0xFFF1E3, 0x3B2D1F}},
+    {"Palette.archiveInk", {0xB8661A, 0xFFB46E}},
+    {"Palette.installerTint", {0xEEF0F4, 0x2E3036}},
+    {"Palette.installerInk", {0x5C6270, 0xB5BAC5}},
+    {"Palette.documentTint", {0xE6F4FF, 0x1F2F40}},
+    {"Palette.documentInk", {0x1F73C9, 0x7FBDFF}},
+};
+
+// The accent of a desktop that names none: the familiar system blue of each appearance.
+constexpr ColorPair defaultAccent{0x007AFF, 0x0A84FF};
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// Colours that follow the desktop (text and accent) rather than a fixed pair. Text is black or
+// white at the usual label strengths; washes and borders are the accent at low opacity.
+std::vector<std::pair<QString, QColor>> derivedColors(const platform::Appearance& a) {
+    const QColor ink = a.dark ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor accent = a.accent.value_or(resolveColor(defaultAccent, a.dark));
+    return {
+        {QStringLiteral("primary"), withAlpha(ink, 0.85)},
+        {QStringLiteral("secondary"), withAlpha(ink, a.dark ? 0.55 : 0.50)},
+        {QStringLiteral("tertiary"), withAlpha(ink, a.dark ? 0.25 : 0.26)},
+        {QStringLiteral("accent"), accent},
+        {QStringLiteral("windowBackground"), resolveColor({0xF5F5F7, 0x1E1E20}, a.dark)},
+        {QStringLiteral("cardFill"), a.dark ? withAlpha(Qt::white, 0.055) : QColor(Qt::white)},
+        {QStringLiteral("cardBorder"), withAlpha(ink, 0.08)},
+        {QStringLiteral("cardAccentBorder"), withAlpha(accent, 0.20)},
+        {QStringLiteral("cardAccentWash"), withAlpha(accent, a.dark ? 0.14 : 0.07)},
+        {QStringLiteral("clear"), withAlpha(accent, 0.0)},
+        {QStringLiteral("infoPanel"), withAlpha(accent, 0.08)},
+        {QStringLiteral("infoBorder"), withAlpha(accent, 0.18)},
+    };
+}
+
+QString lowerFirst(QString s) {
+    if (!s.isEmpty()) s[0] = s[0].toLower();
+    return s;
+}
+
+}  // namespace
+
+QColor resolveColor(ColorPair pair, bool dark) {
+    const quint32 value = (dark ? pair.dark : pair.light) & 0xFFFFFFu;
+    return QColor::fromRgb(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
+}
+
+std::span<const NamedColor> paletteTable() {
+    return table;
+}
+
+std::pair<QString, QString> qmlPaletteName(const char* name) {
+    const QString full = QString::fromLatin1(name);
+    const auto dot = full.indexOf(QLatin1Char('.'));
+    const QString owner = full.left(dot);
+    const QString member = full.mid(dot + 1);
+    if (owner == QLatin1String("Palette")) return {QString(), member};
+    return {lowerFirst(owner), member};
+}
+
+Palette::Palette(platform::AppearanceSource* source, QObject* parent)
+    : QObject(parent), source_(source), appearance_(source->appearance()) {
+    for (const auto& entry : table) {
+        const auto [owner, member] = qmlPaletteName(entry.name);
+        if (owner.isEmpty() || groups_.contains(owner)) continue;
+        auto* group = new QQmlPropertyMap(this);
+        groups_[owner] = group;
+    }
+    refresh();
+    connect(source_, &platform::AppearanceSource::changed, this, [this] {
+        const bool wasDark = appearance_.dark;
+        appearance_ = source_->appearance();
+        refresh();
+        if (wasDark != appearance_.dark) emit darkChanged();
+    });
+}
+
+Palette* Palette::create(QQmlEngine* qml, QJSEngine*) {
+    return AppContext::singletonFor(qml, &AppContext::palette);
+}
+
+void Palette::refresh() {
+    bool changed = false;
+    for (const auto& entry : table) {
+        const auto [owner, member] = qmlPaletteName(entry.name);
+        const QColor color = resolveColor(entry.pair, appearance_.dark);
+        if (owner.isEmpty()) {
+            auto& slot = named_[QString::fromLatin1(entry.name)];
+            changed = changed || slot != color;
+            slot = color;
+        } else {
+            // A property map tells QML of each changed value itself.
+            QQmlPropertyMap* map = groups_.at(owner);
+            if (map->value(member) != QVariant(color)) map->insert(member, color);
+        }
+    }
+    for (const auto& [name, color] : derivedColors(appearance_)) {
+        auto& slot = derived_[name];
+        changed = changed || slot != color;
+        slot = color;
+    }
+    if (changed) emit colorsChanged();
+}
+
+QColor Palette::named(const char* name) const {
+    const auto [owner, member] = qmlPaletteName(name);
+    if (owner.isEmpty()) return named_.value(QString::fromLatin1(name));
+    const auto it = groups_.find(owner);
+    if (it == groups_.end()) return {};
+    return it->second->value(member).value<QColor>();
+}
+
+QColor Palette::derived(const QString& name) const {
+    return derived_.value(name);
+}
+
+QColor Palette::pair(uint light, uint dark, bool darkNow) const {
+    return resolveColor({quint32(light), quint32(dark)}, darkNow);
+}
+
+}  // namespace quillmoor

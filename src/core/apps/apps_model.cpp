@@ -1,0 +1,336 @@
+#include "core/apps/apps_model.h"
+
+#include <sys/stat.h>
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "core/scan/size_tree_loader.h"
+#include "core/scan/walker.h"
+#include "core/storage/app_bundle_scanner.h"
+#include "core/storage/size_node_lookup.h"
+#include "platform/flatpak.h"
+#include "platform/folder_listing.h"
+#include "platform/last_used.h"
+#include "platform/tree_size.h"
+#include "support/off_main.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+enum class Match { id, idOrName, groupContainer, plist, savedState };
+
+struct KindFolder {
+    DataLocationKind kind;
+    const char* folder;
+    Match match;
+};
+
+constexpr std::array<KindFolder, 9> kindFolders{{
+    {DataLocationKind::applicationSupport, "Application Support", Match::idOrName},
+    {DataLocationKind::caches, "Caches", Match::id},
+    {DataLocationKind::containers, "Containers", Match::id},
+    {DataLocationKind::groupContainers, "Group Containers", Match::groupContainer},
+    {DataLocationKind::preferences, "Preferences", Match::plist},
+    {DataLocationKind::savedState, "Saved Application State", Match::savedState},
+    {DataLocationKind::logs, "Logs", Match::idOrName},
+    {DataLocationKind::httpStorages, "HTTPStorages", Match::id},
+    {DataLocationKind::webKit, "WebKit", Match::id},
+}};
+
+// Names compared ignoring case: Unicode case folding for UTF-8 text, ASCII otherwise.
+std::string fold(std::string_view text) {
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii || !isValidUtf8(text)) return asciiLower(text);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();
+}
+
+bool isTeamPrefix(std::string_view prefix) {
+    return prefix.size() == 10 && std::all_of(prefix.begin(), prefix.end(),
+                                              [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+// The part of a group-container name after a team or "group" prefix, or nothing.
+std::optional<std::string_view> groupSuffix(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    const std::string_view prefix = name.substr(0, dot);
+    if (!isTeamPrefix(prefix) && asciiLower(prefix) != "group") return std::nullopt;
+    return name.substr(dot + 1);
+}
+
+bool isNamingText(std::string_view text) {
+    return !text.empty() && text != "." && text != ".." && text.find('/') == std::string_view::npos;
+}
+
+bool lstatOf(const std::string& path, struct stat& st) {
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The kind folders of one Library, each listed once and indexed by folded entry name, so that an
+// inventory of many apps lists every folder once instead of once per app.
+class LibraryIndex {
+public:
+    explicit LibraryIndex(const std::string& home) : library_(joinPath(home, "Library")) {
+        if (!platform::isRealFolder(library_)) return;
+        for (std::size_t k = 0; k < kindFolders.size(); ++k) {
+            Folder& folder = folders_[k];
+            folder.path = joinPath(library_, kindFolders[k].folder);
+            if (!platform::isRealFolder(folder.path)) continue;
+            folder.present = true;
+            for (auto& name : platform::entryNames(folder.path)) {
+                if (kindFolders[k].match == Match::groupContainer) {
+                    if (const auto suffix = groupSuffix(name)) folder.bySuffix[fold(*suffix)].push_back(name);
+                }
+                folder.byName[fold(name)].push_back(std::move(name));
+            }
+        }
+    }
+
+    std::vector<DataLocation> locations(const std::string& bundleID, const std::vector<std::string>& names,
+                                        const AppsModel::SizeOf& sizeOf) const {
+        std::vector<DataLocation> out;
+        if (!isNamingText(bundleID)) return out;
+        const std::string id = fold(bundleID);
+        std::vector<std::string> usable;
+        for (const auto& name : names) {
+            if (isNamingText(name) && !AppsModel::isGenericName(name)) usable.push_back(fold(name));
+        }
+        for (std::size_t k = 0; k < kindFolders.size(); ++k) {
+            const Folder& folder = folders_[k];
+            if (!folder.present) continue;
+            std::set<std::string> accepted;  // entry names; sorted by byte value
+            const auto take = [&](const std::unordered_map<std::string, std::vector<std::string>>& map,
+                                  const std::string& key) {
+                if (const auto it = map.find(key); it != map.end())
+                    accepted.insert(it->second.begin(), it->second.end());
+            };
+            switch (kindFolders[k].match) {
+                case Match::id:
+                    take(folder.byName, id);
+                    break;
+                case Match::idOrName:
+                    take(folder.byName, id);
+                    for (const auto& name : usable) take(folder.byName, name);
+                    break;
+                case Match::plist:
+                    take(folder.byName, id + ".plist");
+                    break;
+                case Match::savedState:
+                    take(folder.byName, id + ".savedstate");
+                    break;
+                case Match::groupContainer:
+                    take(folder.byName, id);
+                    if (id.find('.') != std::string::npos) take(folder.bySuffix, id);
+                    break;
+            }
+            for (const auto& name : accepted) {
+                const std::string path = joinPath(folder.path, name);
+                struct stat st {};
+                if (lstatOf(path, st) && S_ISLNK(st.st_mode)) continue;
+                out.push_back({kindFolders[k].kind, path, sizeOf(path)});
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Folder {
+        bool present = false;
+        std::string path;
+        std::unordered_map<std::string, std::vector<std::string>> byName;
+        std::unordered_map<std::string, std::vector<std::string>> bySuffix;  // group containers
+    };
+    std::string library_;
+    std::array<Folder, kindFolders.size()> folders_;
+};
+
+// A Flatpak app keeps its data in "~/.var/app/<id>": "data" stands for Application Support,
+// "cache" for Caches and "config" for Preferences.
+std::vector<DataLocation> flatpakLocations(const std::string& appID, const std::string& home,
+                                           const AppsModel::SizeOf& sizeOf) {
+    std::vector<DataLocation> out;
+    if (!platform::isFlatpakAppID(appID)) return out;
+    // Every step is checked, so a linked ".var" or ".var/app" cannot lead outside the home folder.
+    const std::string var = joinPath(home, ".var");
+    const std::string apps = joinPath(var, "app");
+    const std::string folder = joinPath(apps, appID);
+    if (!platform::isRealFolder(var) || !platform::isRealFolder(apps) || !platform::isRealFolder(folder)) return out;
+    constexpr std::array<std::pair<DataLocationKind, const char*>, 3> parts{
+        {{DataLocationKind::applicationSupport, "data"},
+         {DataLocationKind::caches, "cache"},
+         {DataLocationKind::preferences, "config"}}};
+    for (const auto& [kind, name] : parts) {
+        const std::string path = joinPath(folder, name);
+        struct stat st {};
+        if (!lstatOf(path, st) || S_ISLNK(st.st_mode)) continue;
+        out.push_back({kind, path, sizeOf(path)});
+    }
+    return out;
+}
+
+bool isAppleApp(const std::string& bundleID, const std::string& bundlePath) {
+    const std::string id = asciiLower(bundleID);
+    if (!id.starts_with("com.apple.")) return false;
+    // The system installer apps are downloads, not part of the system.
+    return !(id.starts_with("com.apple.installassistant.") &&
+             asciiLower(lastComponent(bundlePath)).starts_with("install macos"));
+}
+
+struct Pass {
+    std::vector<AppInfo> apps;
+    std::vector<std::vector<std::size_t>> pending;  // per app: indices of locations left to measure
+};
+
+}  // namespace
+
+DispatchQueue& AppsModel::appsModelQueue() {
+    static DispatchQueue queue("quillmoor.appsModel", DispatchQueue::Kind::serial, QualityOfService::utility);
+    return queue;
+}
+
+bool AppsModel::isGenericName(std::string_view name) {
+    static const std::array<std::string_view, 7> generic{"electron", "java",   "python", "chromium",
+                                                         "node",     "helper", "updater"};
+    const std::string lower = asciiLower(name);
+    return std::find(generic.begin(), generic.end(), lower) != generic.end();
+}
+
+bool AppsModel::isGroupContainerOf(std::string_view name, std::string_view bundleID) {
+    const std::string id = fold(bundleID);
+    if (fold(name) == id) return true;
+    if (id.find('.') == std::string::npos) return false;
+    const auto suffix = groupSuffix(name);
+    return suffix && fold(*suffix) == id;
+}
+
+std::vector<DataLocation> AppsModel::dataLocations(const std::string& bundleID, const std::vector<std::string>& names,
+                                                   const std::string& home, const SizeOf& sizeOf, bool flatpak) {
+    if (flatpak) return flatpakLocations(bundleID, home, sizeOf);
+    if (!isNamingText(bundleID)) return {};
+    return LibraryIndex(home).locations(bundleID, names, sizeOf);
+}
+
+QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::vector<AppBundle> bundles, std::string home, SizeNode tree,
+                                                       QualityOfService priority, LastOpened lastOpened,
+                                                       std::stop_token stop) {
+    std::map<std::string, int> idCount;
+    for (const auto& bundle : bundles) {
+        if (bundle.bundleID) ++idCount[asciiLower(*bundle.bundleID)];
+    }
+
+    auto passWork = offMain(appsModelQueue(), [&bundles, &home, &tree, &lastOpened, &idCount] {
+        Pass pass;
+        const Walker::FileKeySet gated = Walker::promptGated(home);
+        const LibraryIndex library(home);
+        const std::string treeRoot = tree.path.empty() ? std::string() : tree.path + "/";
+        for (const auto& bundle : bundles) {
+            AppInfo app;
+            app.bundle = bundle;
+            std::vector<std::size_t> pending;
+            std::vector<std::string> toMeasure;
+            const SizeOf sizeOf = [&](const std::string& path) -> std::optional<std::int64_t> {
+                if (!treeRoot.empty() && path.starts_with(treeRoot)) {
+                    if (const SizeNode* node = nodeAt(tree, std::string_view(path).substr(treeRoot.size())))
+                        return node->bytes;
+                }
+                if (const auto bytes = fileBytes(path)) return bytes;
+                struct stat st {};
+                if (!gated.empty() && lstatOf(path, st) &&
+                    gated.contains({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}))
+                    return std::nullopt;
+                toMeasure.push_back(path);
+                return 0;
+            };
+            const bool flatpak = platform::isFlatpakAppFolder(bundle.path);
+            const platform::PlistValue info = flatpak ? platform::PlistValue{} : AppBundleScanner::info(bundle.path);
+            if (bundle.bundleID) {
+                const std::string& id = *bundle.bundleID;
+                std::vector<std::string> names{bundle.name};
+                if (auto name = info.string("CFBundleName")) names.push_back(std::move(*name));
+                app.data =
+                    flatpak ? flatpakLocations(id, home, sizeOf)
+                            : (isNamingText(id) ? library.locations(id, names, sizeOf) : std::vector<DataLocation>{});
+                app.isApple = !flatpak && isAppleApp(id, bundle.path);
+                app.sharedID = idCount[asciiLower(id)] > 1;
+            }
+            app.version = info.string("CFBundleShortVersionString");
+            if (lastOpened) app.lastOpened = lastOpened(bundle.path);
+            for (std::size_t i = 0; i < app.data.size(); ++i) {
+                if (std::find(toMeasure.begin(), toMeasure.end(), app.data[i].path) != toMeasure.end())
+                    pending.push_back(i);
+            }
+            pass.apps.push_back(std::move(app));
+            pass.pending.push_back(std::move(pending));
+        }
+        return pass;
+    });
+    Pass pass = co_await passWork;
+
+    std::set<std::string> paths;
+    for (std::size_t a = 0; a < pass.apps.size(); ++a) {
+        for (const std::size_t i : pass.pending[a]) paths.insert(pass.apps[a].data[i].path);
+    }
+    if (paths.empty()) co_return std::move(pass.apps);
+
+    // Many small folders: one direct walk each is far cheaper than a parallel scan per folder.
+    auto measureWork = offMain(appsModelQueue(), [&paths, priority, stop] {
+        std::map<std::string, std::int64_t> sizes;
+        std::atomic<bool> stopped{false};
+        const std::stop_callback onStop(stop, [&stopped] { stopped = true; });
+        DispatchQueue::applyToCurrentThread(priority);
+        for (const auto& path : paths) {
+            const bool skip = stopped.load() || SizeTreeLoader::refuses(path);
+            sizes[path] = skip ? 0 : platform::allocatedTreeBytes(path, &stopped);
+            if (stopped.load()) sizes[path] = 0;
+        }
+        DispatchQueue::applyToCurrentThread(appsModelQueue().qos());
+        return sizes;
+    });
+    const std::map<std::string, std::int64_t> sizes = co_await measureWork;
+    for (std::size_t a = 0; a < pass.apps.size(); ++a) {
+        for (const std::size_t i : pass.pending[a]) {
+            auto& location = pass.apps[a].data[i];
+            if (const auto it = sizes.find(location.path); it != sizes.end()) location.bytes = it->second;
+        }
+    }
+    co_return std::move(pass.apps);
+}
+
+std::optional<Date> AppsModel::lastOpened(const std::string& path) {
+    struct stat st {};
+    if (!lstatOf(path, st)) return std::nullopt;
+    if (!S_ISDIR(st.st_mode)) return platform::lastAccess(path);
+    if (platform::isFlatpakAppFolder(path)) {
+        const auto executable = platform::flatpakExecutable(path);
+        return executable ? platform::lastAccess(*executable) : std::nullopt;
+    }
+    const auto executable = AppBundleScanner::info(path).string("CFBundleExecutable");
+    if (!executable || !isNamingText(*executable)) return std::nullopt;
+    return platform::lastAccess(joinPath(joinPath(path, "Contents/MacOS"), *executable));
+}
+
+std::vector<AppInfo> AppsModel::unused(const std::vector<AppInfo>& apps, Date now, int days) {
+    const Date cutoff = now.adding(static_cast<double>(days) * -86'400.0);
+    std::vector<AppInfo> out;
+    for (const auto& app : apps) {
+        if (app.lastOpened && *app.lastOpened <= cutoff) out.push_back(app);
+    }
+    return out;
+}
+
+std::optional<std::int64_t> AppsModel::fileBytes(const std::string& path) {
+    struct stat st {};
+    if (!lstatOf(path, st) || S_ISDIR(st.st_mode)) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,123 @@
+#include "core/apps/leftovers.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/apps/byte_sum.h"
+#include "core/findings/tagging.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// A Flatpak app keeps its data in ".var/app/<id>/{cache,data,config}": the folder above the
+// location is named after the identifier.
+bool isFlatpakDataOf(std::string_view path, std::string_view lowerID) {
+    const std::string_view app = parentPath(path);
+    if (asciiLower(lastComponent(app)) != lowerID) return false;
+    const std::string_view root = parentPath(app);
+    return root == ".var/app" || endsWith(root, "/.var/app");
+}
+
+}  // namespace
+
+std::int64_t LeftoverGroup::bytes() const {
+    std::int64_t total = 0;
+    for (const auto& item : items) total = addBytes(total, item.bytes);
+    return total;
+}
+
+std::string Leftovers::appIdentifier(std::string_view itemPath) {
+    std::string_view name = lastComponent(itemPath);
+    if (endsWith(name, ".plist")) name.remove_suffix(6);
+    // "." and ".." name the folder itself or its parent, never an app; grouping them would offer
+    // the whole data folder as one app's leftovers.
+    if (name == "." || name == "..") return {};
+    return std::string(name);
+}
+
+std::vector<LeftoverGroup> Leftovers::group(const std::optional<Finding>& finding,
+                                            const std::set<std::string>& excluding,
+                                            const std::map<std::string, TrashedApp>& trashed) {
+    if (!finding) return {};
+    std::vector<LeftoverGroup> groups;
+    std::vector<std::string> keys;  // lower-cased identifier of each group
+    std::unordered_map<std::string, std::size_t> indexOf;
+    for (const auto& item : finding->items) {
+        std::string id = appIdentifier(item.path);
+        if (id.empty()) continue;
+        std::string key = asciiLower(id);
+        if (excluding.contains(key)) continue;
+        auto [it, inserted] = indexOf.try_emplace(key, groups.size());
+        if (inserted) {
+            groups.push_back({std::move(id), std::nullopt, {}, std::nullopt});
+            keys.push_back(std::move(key));
+        }
+        groups[it->second].items.push_back(item);
+    }
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        LeftoverGroup& group = groups[i];
+        if (const auto entry = trashed.find(keys[i]); entry != trashed.end()) {
+            group.displayName = entry->second.name;
+            group.removedAbout = entry->second.at;
+            continue;
+        }
+        for (const auto& item : group.items) {
+            if (item.name != appIdentifier(item.path)) {
+                group.displayName = item.name;
+                break;
+            }
+        }
+        for (const auto& item : group.items) {
+            if (!group.removedAbout || item.modified > *group.removedAbout) group.removedAbout = item.modified;
+        }
+    }
+    std::vector<std::int64_t> sizes;
+    std::vector<std::size_t> order(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        order[i] = i;
+        sizes.push_back(groups[i].bytes());
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (sizes[a] != sizes[b]) return sizes[a] > sizes[b];
+        return groups[a].id < groups[b].id;
+    });
+    std::vector<LeftoverGroup> out;
+    out.reserve(groups.size());
+    for (std::size_t i : order) out.push_back(std::move(groups[i]));
+    return out;
+}
+
+std::int64_t Leftovers::listedBytes(const std::string& bundleID, const std::vector<DataLocation>& data) {
+    if (!Tagging::isLeftoverID(bundleID)) return 0;
+    const std::string lowerID = asciiLower(bundleID);
+    const std::string lowerPlist = lowerID + ".plist";
+    std::int64_t total = 0;
+    for (const auto& location : data) {
+        const std::string name = asciiLower(lastComponent(location.path));
+        bool listed = false;
+        switch (location.kind) {
+            case DataLocationKind::applicationSupport:
+            case DataLocationKind::caches:
+                listed = name == lowerID || isFlatpakDataOf(location.path, lowerID);
+                break;
+            case DataLocationKind::containers:
+                listed = name == lowerID;
+                break;
+            case DataLocationKind::preferences:
+                listed = name == lowerPlist || isFlatpakDataOf(location.path, lowerID);
+                break;
+            default:
+                break;
+        }
+        if (listed) total = addBytes(total, location.bytes.value_or(0));
+    }
+    return total;
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,59 @@
+#pragma once
+
+// What deleted apps left behind: the items of the "appLeftovers" finding grouped by app, and the
+// bytes an app just moved to the Trash is known to have left in folders named after its identifier.
+// Stateless and pure; callable from any thread.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/apps/app_info.h"
+#include "core/apps/trashed_app.h"
+#include "core/findings/finding.h"
+#include "support/date.h"
+
+namespace quillmoor {
+
+// The leftovers of one deleted app.
+struct LeftoverGroup {
+    std::string id;                          // the app identifier of the group's first item, in its own case
+    std::optional<std::string> displayName;  // the app's name when known
+    std::vector<FindingItem> items;          // in the finding's order
+    std::optional<Date> removedAbout;        // when the app went to the Trash, else its items' newest date
+
+    // The items' bytes summed (saturating at the ends of the 64-bit range).
+    std::int64_t bytes() const;
+
+    bool operator==(const LeftoverGroup&) const = default;
+};
+
+struct Leftovers {
+    Leftovers() = delete;
+
+    // The app identifier of a leftover item: the path's last component less a trailing ".plist"
+    // (exact case). Empty for a name of ".", ".." or nothing, which never stands for an app.
+    static std::string appIdentifier(std::string_view itemPath);
+
+    // Groups the items of the "appLeftovers" finding by lower-cased app identifier, dropping items
+    // of installed apps (`excluding` holds lower-cased bundle identifiers) and items without an
+    // identifier. A group whose identifier is in `trashed` (keyed by lower-cased identifier) takes
+    // its name and date from there; otherwise the first item named apart from its identifier
+    // names it and the newest item date dates it. Larger groups first, then by id. Empty without
+    // a finding.
+    static std::vector<LeftoverGroup> group(const std::optional<Finding>& finding,
+                                            const std::set<std::string>& excluding,
+                                            const std::map<std::string, TrashedApp>& trashed);
+
+    // The bytes of the locations named exactly after `bundleID` (ignoring case): Application
+    // Support, Caches and Containers folders named after it, the "<id>.plist" preferences file, and
+    // the folders of a Flatpak app's own data folder ".var/app/<id>". 0 when the identifier does
+    // not look like a third-party one (Tagging::isLeftoverID).
+    static std::int64_t listedBytes(const std::string& bundleID, const std::vector<DataLocation>& data);
+};
+
+}  // namespace quillmoor

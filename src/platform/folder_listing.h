@@ -1,0 +1,20 @@
+#pragma once
+
+// Small shallow folder reads shared by the app readers. Thread-safe.
+
+#include <string>
+#include <vector>
+
+namespace quillmoor::platform {
+
+// The names of a folder's entries, hidden ones included and "." and ".." left out, in the order
+// the folder lists them; empty when it cannot be listed.
+std::vector<std::string> entryNames(const std::string& folder);
+
+// The same names in byte order.
+std::vector<std::string> sortedEntryNames(const std::string& folder);
+
+// True when `path` is a folder itself, not a symbolic link to one.
+bool isRealFolder(const std::string& path);
+
+}  // namespace quillmoor::platform

@@ -1,0 +1,194 @@
+#include <QEasingCurve>
+#include <QFont>
+#include <QQuickItem>
+#include <QTest>
+
+#include "app/components/palette.h"
+#include "qml_harness.h"
+
+using namespace quillmoor;
+using quillmoor::testing::QmlHarness;
+
+namespace {
+
+[[maybe_unused]] platform::Appearance looks(bool dark, bool reduceMotion = false) {
+    return {.dark = dark, .reduceMotion = reduceMotion, .accent = std::nullopt};
+}
+
+// [owner, member] of every named colour, for the gallery's swatches.
+[[maybe_unused]] QVariantList swatchNames() {
+    QVariantList names;
+    for (const auto& entry : paletteTable()) {
+        const auto [owner, member] = qmlPaletteName(entry.name);
+        names.append(QVariant(QStringList{owner, member}));
+    }
+    return names;
+}
+
+[[maybe_unused]] QColor pixel(const QImage& image, QQuickItem* item, QPointF local) {
+    const QPointF p = item->mapToScene(local) * image.devicePixelRatio();
+    return image.pixelColor(p.toPoint());
+}
+
+}  // namespace
+
+class GalleryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void singletonsResolve() {
+        QmlHarness h;
+        QVERIFY(
+            h.load(QStringLiteral("Text { text: Colors.dark + ' ' + Colors.freedInk + ' ' + "
+                                  "Colors.diskCard.documents + ' ' + (Motion.standardDuration > 400) + ' ' + "
+                                  "Format.bytes(1500) }")));
+        QCOMPARE(h.root()->property("text").toString(), QStringLiteral("false #17692e #4f8df9 true 2 KB"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // The harness drives controls by their objectName.
+    void drivesControlsByName() {
+        QmlHarness h;
+        QVERIFY(
+            h.load(QStringLiteral("Button { objectName: 'scanAgain'; text: 'Scan Again'; property int clicks: 0; "
+                                  "onClicked: clicks++ }")));
+        QVERIFY(h.click("scanAgain"));
+        QVERIFY(h.click("scanAgain"));
+        QCOMPARE(h.root()->property("clicks").toInt(), 2);
+        QVERIFY(!h.click("noSuchControl"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A QML error fails the load and says why.
+    void reportsQmlErrors() {
+        QmlHarness h;
+        QVERIFY(!h.load(QStringLiteral("Rectangle { colour: 'x' }")));
+        QVERIFY(!h.warnings().isEmpty());
+    }
+
+    // Padding and sizes of the card and the banner around a 100 x 20 content.
+    void geometry_data() {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QPointF>("contentAt");
+        const QString content = QStringLiteral(
+            "Item { objectName: 'content'; implicitWidth: 100; implicitHeight: 20; "
+            "width: 100; height: 20 }");
+        QTest::newRow("card, padding 16")
+            << "Card { padding: 16; " + content + " }" << QSizeF(132, 52) << QPointF(16, 16);
+        QTest::newRow("card, padding 0") << "Card { padding: 0; accent: true; " + content + " }" << QSizeF(100, 20)
+                                         << QPointF(0, 0);
+        QTest::newRow("banner, vertical 7")
+            << "InfoBanner { vertical: 7; " + content + " }" << QSizeF(124, 34) << QPointF(12, 7);
+        QTest::newRow("banner, vertical 0")
+            << "InfoBanner { vertical: 0; " + content + " }" << QSizeF(124, 20) << QPointF(12, 0);
+    }
+    void geometry() {
+        QFETCH(QString, qml);
+        QFETCH(QSizeF, size);
+        QFETCH(QPointF, contentAt);
+        QmlHarness h;
+        QVERIFY(h.load(qml));
+        QCOMPARE(QSizeF(h.root()->implicitWidth(), h.root()->implicitHeight()), size);
+        auto* content = h.find("content");
+        QVERIFY(content);
+        QCOMPARE(content->mapToItem(h.root(), QPointF(0, 0)), contentAt);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A caption given in mixed case shows in capitals, in the secondary colour unless given one.
+    void cardLabel() {
+        QmlHarness h;
+        QVERIFY(
+            h.load(QStringLiteral("Column { CardLabel { objectName: 'plain'; text: 'Macintosh HD' } "
+                                  "CardLabel { objectName: 'tinted'; text: 'Hero'; color: Colors.heroCaption } }")));
+        auto* plain = h.find("plain");
+        QCOMPARE(plain->property("font").value<QFont>().capitalization(), QFont::AllUppercase);
+        QCOMPARE(plain->property("font").value<QFont>().pixelSize(), 11);
+        QCOMPARE(plain->property("text").toString(), QStringLiteral("Macintosh HD"));
+        QCOMPARE(plain->property("color").value<QColor>().rgba(), h.context().palette()->secondary().rgba());
+        QCOMPARE(h.find("tinted")->property("color").value<QColor>(), QColor::fromRgb(0x0B63C7));
+        h.setAppearance(looks(true));
+        QCOMPARE(plain->property("color").value<QColor>().rgba(), h.context().palette()->secondary().rgba());
+        QCOMPARE(h.find("tinted")->property("color").value<QColor>(), QColor::fromRgb(0x6CB4FF));
+    }
+
+    // Animations take their duration and curve from Motion, and follow Reduce Motion.
+    void animationsUseMotion() {
+        QmlHarness h;
+        QVERIFY(
+            h.load(QStringLiteral("Item { property NumberAnimation anim: NumberAnimation { "
+                                  "duration: Motion.standardDuration; easing: Motion.standardEasing } }")));
+        auto* anim = h.root()->property("anim").value<QObject*>();
+        QVERIFY(anim);
+        QCOMPARE(anim->property("easing").value<QEasingCurve>().type(), QEasingCurve::TCBSpline);
+        QVERIFY(anim->property("duration").toInt() > 400);
+        h.setAppearance(looks(false, true));
+        QCOMPARE(anim->property("easing").value<QEasingCurve>().type(), QEasingCurve::InOutQuad);
+        QCOMPARE(anim->property("duration").toInt(), 200);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Each component alone, as a screen would use it, in both appearances and with Reduce Motion.
+    void componentsLoadWithoutWarnings_data() {
+        QTest::addColumn<QString>("qml");
+        QTest::newRow("card") << "Card { width: 300; Text { text: 'x' } }";
+        QTest::newRow("accent card, no padding") << "Card { accent: true; padding: 0; width: 300; Item {} }";
+        QTest::newRow("card label") << "CardLabel { text: 'Disk' }";
+        QTest::newRow("card label with a colour") << "CardLabel { text: 'Disk'; color: Colors.heroCaption }";
+        QTest::newRow("info banner") << "InfoBanner { vertical: 7; Label { text: 'Info' } }";
+    }
+    void componentsLoadWithoutWarnings() {
+        QFETCH(QString, qml);
+        for (const bool dark : {false, true}) {
+            QmlHarness h(looks(dark, dark));
+            QVERIFY(h.load(qml));
+            h.setAppearance(looks(!dark));
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
+    // The gallery in both appearances: pictures for a person, pixel probes for the colour rules.
+    void gallery() {
+        QmlHarness h(looks(false));
+        QVERIFY(h.load(QStringLiteral("qrc:/harness/Gallery.qml")));
+        h.root()->setProperty("swatches", swatchNames());
+        QTRY_VERIFY(h.root()->implicitHeight() > 600);
+        h.root()->setHeight(h.root()->implicitHeight());
+        h.view().resize(h.root()->size().toSize());
+        auto* plain = h.find("plainCard");
+        auto* accent = h.find("accentCard");
+        auto* flat = h.find("flatCard");
+        QVERIFY(plain && accent && flat);
+        // Cards fill their row's share and the flat card the whole width.
+        QCOMPARE(flat->width(), h.root()->width() - 40);
+
+        QImage light = h.shoot(QStringLiteral("gallery"), QStringLiteral("components"));
+        // Plain card: white fill inside its border; accent card: blue wash near the top-leading
+        // corner, gone towards the far corner.
+        QCOMPARE(pixel(light, plain, {plain->width() - 10, plain->height() / 2}), QColor(Qt::white));
+        const QColor wash = pixel(light, accent, {3, accent->height() / 2});
+        QVERIFY2(wash.blue() > wash.red() + 3, qPrintable(wash.name()));
+        QCOMPARE(pixel(light, accent, {accent->width() - 10, accent->height() - 10}), QColor(Qt::white));
+        // Banner ink reaches text that sets no colour; text with its own colour keeps it.
+        QCOMPARE(h.find("kindText")->property("color").value<QColor>(), QColor::fromRgb(0x23406E));
+        QCOMPARE(h.find("ownColourText")->property("color").value<QColor>(), QColor::fromRgb(0x1E9E4A));
+
+        h.setAppearance(looks(true));
+        QImage dark = h.shoot(QStringLiteral("gallery"), QStringLiteral("components"));
+        const QColor darkFill = pixel(dark, plain, {plain->width() - 10, plain->height() / 2});
+        const QColor window = h.context().palette()->windowBackground();
+        // White at 5.5 % over the dark window.
+        QVERIFY2(std::abs(darkFill.red() - (window.red() + (255 - window.red()) * 0.055)) < 3,
+                 qPrintable(darkFill.name()));
+        QCOMPARE(h.find("kindText")->property("color").value<QColor>(), QColor::fromRgb(0xA9C4F5));
+        QCOMPARE(h.find("ownColourText")->property("color").value<QColor>(), QColor::fromRgb(0x5FD38A));
+
+        h.setAppearance(looks(false, true));
+        QVERIFY(h.find("motionText")->property("text").toString().startsWith(QLatin1String("Reduce Motion")));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(GalleryTest)
+#include "gallery_test.moc"

@@ -1,0 +1,157 @@
+#include "app/components/keyed_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quillmoor;
+using Row = KeyedListModel::Row;
+
+namespace {
+
+// Rows whose single value is the key with a version, so a change of value is visible.
+QList<Row> rows(const QString& keys, const QString& version = QStringLiteral("1")) {
+    QList<Row> result;
+    for (const QChar c : keys) result.append({QString(c), {QString(c) + version}});
+    return result;
+}
+
+QString keysOf(const KeyedListModel& model) {
+    QString s;
+    for (const Row& r : model.rows()) s += r.key;
+    return s;
+}
+
+// Counts what the model told its views.
+struct Signals {
+    explicit Signals(KeyedListModel& m)
+        : inserted(&m, &QAbstractItemModel::rowsInserted),
+          removed(&m, &QAbstractItemModel::rowsRemoved),
+          moved(&m, &QAbstractItemModel::rowsMoved),
+          changed(&m, &QAbstractItemModel::dataChanged),
+          reset(&m, &QAbstractItemModel::modelReset),
+          layout(&m, &QAbstractItemModel::layoutChanged) {}
+    QSignalSpy inserted, removed, moved, changed, reset, layout;
+};
+
+}  // namespace
+
+class KeyedListModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // From one list of keys to another: the final rows, and how many of each change the views saw.
+    void diffs_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("inserts");
+        QTest::addColumn<int>("removes");
+        QTest::addColumn<int>("moves");
+        QTest::newRow("fill an empty list") << ""
+                                            << "abc" << 1 << 0 << 0;
+        QTest::newRow("empty a list") << "abc"
+                                      << "" << 0 << 1 << 0;
+        QTest::newRow("insert in the middle") << "ac"
+                                              << "abc" << 1 << 0 << 0;
+        QTest::newRow("insert apart") << "bd"
+                                      << "abcde" << 3 << 0 << 0;
+        QTest::newRow("remove in the middle") << "abcd"
+                                              << "ad" << 0 << 1 << 0;
+        QTest::newRow("remove apart") << "abcde"
+                                      << "bd" << 0 << 3 << 0;
+        QTest::newRow("move last to front") << "abcd"
+                                            << "dabc" << 0 << 0 << 1;
+        QTest::newRow("move first to end") << "abcd"
+                                           << "bcda" << 0 << 0 << 1;
+        QTest::newRow("swap two") << "abcd"
+                                  << "adcb" << 0 << 0 << 2;
+        QTest::newRow("reverse") << "abcde"
+                                 << "edcba" << 0 << 0 << 4;
+        QTest::newRow("everything at once") << "abcdef"
+                                            << "fxbdyc" << 2 << 2 << 2;
+        QTest::newRow("nothing changes") << "abc"
+                                         << "abc" << 0 << 0 << 0;
+    }
+    void diffs() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, inserts);
+        QFETCH(int, removes);
+        QFETCH(int, moves);
+        KeyedListModel model({"label"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows(rows(before));
+        Signals s(model);
+        model.setRows(rows(after));
+        QCOMPARE(keysOf(model), after);
+        QCOMPARE(s.inserted.count(), inserts);
+        QCOMPARE(s.removed.count(), removes);
+        QCOMPARE(s.moved.count(), moves);
+        QCOMPARE(s.changed.count(), 0);
+        QCOMPARE(s.reset.count(), 0);
+        QCOMPARE(s.layout.count(), 0);
+        for (int i = 0; i < model.count(); ++i)
+            QCOMPARE(model.data(model.index(i), Qt::UserRole + 1).toString(), after.mid(i, 1) + "1");
+    }
+
+    // A changed value is one dataChanged for that row, naming only the roles that changed.
+    void changesNameTheirRoles() {
+        KeyedListModel model({"name", "size"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows({{"a", {"Alpha", "1 KB"}}, {"b", {"Beta", "2 KB"}}, {"c", {"Gamma", "3 KB"}}});
+        Signals s(model);
+        model.setRows({{"c", {"Gamma", "3 KB"}}, {"a", {"Alpha", "1 KB"}}, {"b", {"Beta", "5 KB"}}});
+        QCOMPARE(s.moved.count(), 1);
+        QCOMPARE(s.changed.count(), 1);
+        const auto args = s.changed.first();
+        QCOMPARE(args.at(0).value<QModelIndex>().row(), 2);
+        QCOMPARE(args.at(2).value<QList<int>>(), QList<int>{Qt::UserRole + 2});
+        QCOMPARE(model.data(model.index(2), Qt::UserRole + 2).toString(), QStringLiteral("5 KB"));
+        QCOMPARE(model.data(model.index(2), Qt::UserRole).toString(), QStringLiteral("b"));
+        QCOMPARE(model.roleNames().value(Qt::UserRole + 1), QByteArray("name"));
+    }
+
+    // A reorder keeps persistent indexes (what a view's focus and selection hold) on their rows.
+    void reorderKeepsPersistentIndexes() {
+        KeyedListModel model({"label"});
+        model.setRows(rows("abcdefgh"));
+        QPersistentModelIndex e(model.index(4));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.setRows(rows("hgfxedcb", "2"));
+        QVERIFY(e.isValid());
+        QCOMPARE(e.row(), 4);
+        QCOMPARE(e.data(Qt::UserRole).toString(), QStringLiteral("e"));
+        QCOMPARE(e.data(Qt::UserRole + 1).toString(), QStringLiteral("e2"));
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(model.indexOf(QStringLiteral("x")), 3);
+        QCOMPARE(model.indexOf(QStringLiteral("a")), -1);
+    }
+
+    void duplicateKeysKeepTheFirst() {
+        KeyedListModel model({"label"});
+        QSignalSpy count(&model, &KeyedListModel::countChanged);
+        model.setRows({{"a", {"first"}}, {"b", {"b"}}, {"a", {"second"}}});
+        QCOMPARE(keysOf(model), QStringLiteral("ab"));
+        QCOMPARE(model.data(model.index(0), Qt::UserRole + 1).toString(), QStringLiteral("first"));
+        QCOMPARE(count.count(), 1);
+    }
+
+    // Random lists against a model tester: every diff ends in the wanted rows.
+    void randomDiffsEndInTheWantedRows() {
+        KeyedListModel model({"label"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QRandomGenerator random(42);
+        for (int round = 0; round < 200; ++round) {
+            QString keys;
+            for (char c = 'a'; c <= 'p'; ++c)
+                if (random.bounded(3) != 0) keys += QLatin1Char(c);
+            for (int i = int(keys.size()) - 1; i > 0; --i) std::swap(keys[i], keys[random.bounded(i + 1)]);
+            model.setRows(rows(keys, QString::number(round % 3)));
+            QCOMPARE(keysOf(model), keys);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(KeyedListModelTest)
+#include "keyed_list_model_test.moc"

@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// Every shared component built so far, as a person should see it, in the appearance the harness
+// sets. Tests load it, drive it by objectName and take its picture in light and dark.
+Page {
+    id: gallery
+
+    // [owner, member] of every named colour; the test fills it from the palette table.
+    property var swatches: []
+
+    width: 820
+    implicitHeight: column.implicitHeight + 40
+    palette.window: Colors.windowBackground
+    palette.windowText: Colors.primary
+    palette.text: Colors.primary
+    background: Rectangle { color: Colors.windowBackground }
+
+    ColumnLayout {
+        id: column
+        x: 20
+        y: 20
+        width: gallery.width - 40
+        spacing: 14
+
+        CardLabel { objectName: "galleryTitle"; text: "Components" }
+
+        RowLayout {
+            spacing: 14
+            Layout.fillWidth: true
+
+            Card {
+                objectName: "plainCard"
+                padding: 16
+                Layout.preferredWidth: 1
+                Layout.fillHeight: true
+                ColumnLayout {
+                    spacing: 6
+                    CardLabel { text: "Disk" }
+                    Label { text: "Plain card, padding 16"; font.pixelSize: 15; font.weight: Font.DemiBold }
+                    Label { text: Format.bytes(1234567890) + " of " + Format.bytes(994662584320); color: Colors.secondary }
+                }
+            }
+            Card {
+                objectName: "accentCard"
+                accent: true
+                padding: 16
+                Layout.preferredWidth: 1
+                Layout.fillHeight: true
+                ColumnLayout {
+                    spacing: 6
+                    CardLabel { text: "You can safely get back"; color: Colors.heroCaption }
+                    Label { text: Format.bytes(4200000000); font.pixelSize: 26; font.weight: Font.Bold }
+                    Label { text: Format.countNoun(1234, "file", "files"); color: Colors.secondary }
+                }
+            }
+        }
+
+        Card {
+            objectName: "flatCard"
+            padding: 0
+            Label { text: "A card with padding 0 wraps its own list"; padding: 10 }
+        }
+
+        InfoBanner {
+            objectName: "largeFilesBanner"
+            vertical: 7
+            Row {
+                spacing: 6
+                Label {
+                    id: infoSymbol
+                    text: "i"
+                    width: 14
+                    height: 14
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font.pixelSize: 10
+                    font.bold: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    background: Rectangle { radius: 7; color: Colors.clear; border.width: 1; border.color: infoSymbol.color }
+                }
+                Label { text: "3 files over 1 GB · " + Format.bytes(4200000000) + " total"; font.pixelSize: 12 }
+            }
+        }
+        InfoBanner {
+            objectName: "kindBanner"
+            vertical: 8
+            Layout.fillWidth: true
+            Label { objectName: "kindText"; text: "Only the 500 largest files of this kind are listed."; font.pixelSize: 12 }
+        }
+        InfoBanner {
+            objectName: "ownColourBanner"
+            vertical: 0
+            Label { objectName: "ownColourText"; text: "Content with its own colour keeps it"; color: Colors.doneInk; font.pixelSize: 12 }
+        }
+
+        CardLabel { text: "Palette" }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            Repeater {
+                model: gallery.swatches
+                delegate: Column {
+                    required property var modelData
+                    width: 88
+                    spacing: 2
+                    Rectangle {
+                        width: 88
+                        height: 22
+                        radius: 5
+                        color: modelData[0] === "" ? Colors[modelData[1]] : Colors[modelData[0]][modelData[1]]
+                        border.width: 1
+                        border.color: Colors.cardBorder
+                    }
+                    Text {
+                        width: 88
+                        text: (modelData[0] === "" ? "" : modelData[0] + ".") + modelData[1]
+                        font.pixelSize: 9
+                        elide: Text.ElideMiddle
+                        color: Colors.secondary
+                    }
+                }
+            }
+        }
+
+        CardLabel { text: "Motion" }
+        Label {
+            objectName: "motionText"
+            text: Motion.reduced ? "Reduce Motion: every change fades in " + Motion.fadeDuration + " ms"
+                                 : "standard " + Motion.standardDuration + " ms · hover " + Motion.hoverDuration
+                                   + " ms · numbers " + Motion.numberDuration + " ms · result " + Motion.resultDuration + " ms"
+            color: Colors.secondary
+        }
+    }
+}

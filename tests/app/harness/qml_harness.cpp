@@ -1,0 +1,110 @@
+#include "qml_harness.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QTest>
+
+namespace quillmoor::testing {
+
+namespace {
+constexpr auto imports = "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\nimport Quillmoor\n";
+}
+
+QmlHarness::QmlHarness(platform::Appearance appearance) {
+    // The style can be set once per process, before the first Controls import.
+    if (QQuickStyle::name().isEmpty()) QQuickStyle::setStyle(QStringLiteral("Basic"));
+    auto source = std::make_unique<platform::ManualAppearanceSource>(appearance);
+    appearance_ = source.get();
+    context_ = std::make_unique<AppContext>(std::move(source));
+    engine_ = std::make_unique<QQmlEngine>();
+    context_->install(*engine_);
+    QObject::connect(engine_.get(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+        for (const auto& e : list) warnings_ << e.toString();
+    });
+    engine_->setOutputWarningsToStandardError(true);
+    view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+    view_->setColor(context_->palette()->windowBackground());
+}
+
+QmlHarness::~QmlHarness() {
+    // The view's items go before the engine, the engine before the context its singletons use.
+    view_.reset();
+    engine_.reset();
+}
+
+bool QmlHarness::load(const QString& source, QSize size) {
+    if (source.startsWith(QLatin1String("qrc:")) || source.startsWith(QLatin1String("file:"))) {
+        view_->setSource(QUrl(source));
+    } else {
+        QQmlComponent component(engine_.get());
+        component.setData(QByteArray(imports) + source.toUtf8(), QUrl(QStringLiteral("qrc:/harness/Inline.qml")));
+        if (component.isError()) {
+            for (const auto& e : component.errors()) warnings_ << e.toString();
+            return false;
+        }
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        if (!item) {
+            for (const auto& e : component.errors()) warnings_ << e.toString();
+            return false;
+        }
+        view_->setContent(QUrl(), nullptr, item);
+    }
+    if (view_->status() == QQuickView::Error) {
+        for (const auto& e : view_->errors()) warnings_ << e.toString();
+        return false;
+    }
+    auto* item = root();
+    if (!item) return false;
+    if (size.isValid()) {
+        item->setSize(size);
+    } else {
+        // A root that sets its own size keeps it; otherwise it takes its implicit size.
+        const qreal width = item->width() > 0 ? item->width() : item->implicitWidth();
+        const qreal height = item->height() > 0 ? item->height() : item->implicitHeight();
+        item->setSize(QSizeF(std::max(width, 1.0), std::max(height, 1.0)));
+    }
+    view_->resize(item->size().toSize());
+    view_->show();
+    return QTest::qWaitForWindowExposed(view_.get());
+}
+
+QQuickItem* QmlHarness::root() const {
+    return view_->rootObject();
+}
+
+QQuickItem* QmlHarness::find(const char* objectName) const {
+    auto* r = root();
+    if (!r) return nullptr;
+    if (r->objectName() == QLatin1String(objectName)) return r;
+    return r->findChild<QQuickItem*>(QString::fromLatin1(objectName));
+}
+
+bool QmlHarness::click(const char* objectName) {
+    auto* item = find(objectName);
+    if (!item) return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+void QmlHarness::setAppearance(platform::Appearance appearance) {
+    appearance_->set(appearance);
+    view_->setColor(context_->palette()->windowBackground());
+}
+
+QImage QmlHarness::shoot(const QString& screen, const QString& state) {
+    // Let bindings and running animations settle before the picture.
+    QTest::qWait(1);
+    QCoreApplication::processEvents();
+    const QImage picture = view_->grabWindow();
+    const QString folder = qEnvironmentVariable("QUILLMOOR_TEST_SHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        const QString theme = context_->palette()->dark() ? QStringLiteral("dark") : QStringLiteral("light");
+        picture.save(QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(screen, state, theme)));
+    }
+    return picture;
+}
+
+}  // namespace quillmoor::testing

@@ -1,0 +1,302 @@
+#include "core/apps/apps_model.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <QCoro/QCoroTask>
+
+#include "app_fixture.h"
+#include "core/storage/app_bundle_scanner.h"
+#include "support/path_text.h"
+#include "test_support/temp_dir.h"
+
+namespace quillmoor {
+namespace {
+
+using test::TempDir;
+
+std::vector<std::string> tails(const std::vector<DataLocation>& data, const std::string& home) {
+    std::vector<std::string> out;
+    for (const auto& d : data) out.push_back(d.path.substr(home.size() + 1));
+    return out;
+}
+
+const AppsModel::SizeOf noSize = [](const std::string&) { return std::optional<std::int64_t>(1); };
+
+TEST(AppsModel, GenericNamesNeverClaimData) {
+    for (const char* name : {"Electron", "java", "PYTHON", "Chromium", "node", "Helper", "updater"})
+        EXPECT_TRUE(AppsModel::isGenericName(name)) << name;
+    for (const char* name : {"Electrons", "Notes", ""}) EXPECT_FALSE(AppsModel::isGenericName(name)) << name;
+}
+
+TEST(AppsModel, GroupContainerRule) {
+    struct Case {
+        const char* name;
+        bool belongs;
+    } cases[] = {{"tld.maker.app", true},          {"ABCDE12345.tld.maker.app", true},
+                 {"Group.tld.maker.App", true},    {"abcde12345.tld.maker.app", false},
+                 {"ABC.tld.maker.app", false},     {"ABCDE12345.tld.maker.app.shared", false},
+                 {"group.tld.maker.app.x", false}, {"tld.maker.app.extra", false}};
+    for (const auto& c : cases) EXPECT_EQ(AppsModel::isGroupContainerOf(c.name, "tld.maker.App"), c.belongs) << c.name;
+    EXPECT_FALSE(AppsModel::isGroupContainerOf("group.tool", "tool"));  // no "." in the id: only the id itself
+}
+
+class DataLocationsTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string home = dir.mkdir("home");
+
+    void entries(std::initializer_list<const char*> relative) {
+        for (const char* r : relative) {
+            const std::string path = std::string("home/Library/") + r;
+            if (path.ends_with("/"))
+                dir.mkdir(path);
+            else
+                dir.write(path, "x");
+        }
+    }
+};
+
+TEST_F(DataLocationsTest, KindsInTableOrderNamesAscendingAndEachRuleApplied) {
+    entries({"Application Support/notes plus/", "Application Support/tld.maker.App/", "Application Support/Helper/",
+             "Application Support/Other/", "Caches/tld.maker.app/", "Caches/tld.maker.App.extra/",
+             "Containers/TLD.MAKER.APP/", "Group Containers/ABCDE12345.tld.maker.app/",
+             "Group Containers/abcde12345.tld.maker.app/", "Preferences/tld.maker.App.plist",
+             "Preferences/tld.maker.App.extra.plist", "Saved Application State/tld.maker.App.savedState/",
+             "Logs/Notes Plus/", "Logs/Beta/", "Logs/alpha/", "HTTPStorages/tld.maker.App/", "WebKit/tld.maker.App/"});
+    const auto data = AppsModel::dataLocations("tld.maker.App", {"Helper", "Notes Plus"}, home, noSize);
+    EXPECT_EQ(tails(data, home),
+              (std::vector<std::string>{
+                  "Library/Application Support/notes plus", "Library/Application Support/tld.maker.App",
+                  "Library/Caches/tld.maker.app", "Library/Containers/TLD.MAKER.APP",
+                  "Library/Group Containers/ABCDE12345.tld.maker.app", "Library/Preferences/tld.maker.App.plist",
+                  "Library/Saved Application State/tld.maker.App.savedState", "Library/Logs/Notes Plus",
+                  "Library/HTTPStorages/tld.maker.App", "Library/WebKit/tld.maker.App"}));
+    EXPECT_EQ(data[1].kind, DataLocationKind::applicationSupport);
+    EXPECT_EQ(data.back().kind, DataLocationKind::webKit);
+    EXPECT_EQ(data[0].bytes, 1);
+
+    // Within a kind, by name: upper-case letters sort first.
+    const auto logs = AppsModel::dataLocations("tld.maker.Beta", {"alpha", "Beta"}, home, noSize);
+    EXPECT_EQ(tails(logs, home), (std::vector<std::string>{"Library/Logs/Beta", "Library/Logs/alpha"}));
+}
+
+TEST_F(DataLocationsTest, LinksDotNamesAndOddIdentifiersNeverYieldLocations) {
+    entries({"Caches/tld.maker.App/", "Application Support/x/"});
+    ASSERT_EQ(::symlink((dir / "home/Library/Caches/tld.maker.App").c_str(),
+                        (dir / "home/Library/Caches/tld.maker.Linked").c_str()),
+              0);
+    EXPECT_TRUE(AppsModel::dataLocations("tld.maker.Linked", {}, home, noSize).empty());
+    for (const char* id : {"", ".", "..", "tld/maker"})
+        EXPECT_TRUE(AppsModel::dataLocations(id, {".", "..", "", "a/b"}, home, noSize).empty()) << id;
+    // Names "." and ".." would stand for the kind folder or the Library itself.
+    EXPECT_TRUE(AppsModel::dataLocations("tld.maker.None", {".", ".."}, home, noSize).empty());
+
+    TempDir other;
+    other.write("real/Library/Caches/tld.maker.App/x");
+    const std::string linkedHome = other.mkdir("home");
+    ASSERT_EQ(::symlink((other / "real/Library").c_str(), (linkedHome + "/Library").c_str()), 0);
+    EXPECT_TRUE(AppsModel::dataLocations("tld.maker.App", {}, linkedHome, noSize).empty());
+}
+
+TEST_F(DataLocationsTest, FlatpakDataComesFromItsVarAppFolder) {
+    dir.mkdir("home/.var/app/org.example.Paint/cache");
+    dir.mkdir("home/.var/app/org.example.Paint/data");
+    dir.mkdir("home/.var/app/org.example.Paint/config");
+    dir.mkdir("home/.var/app/org.example.Paint/.ld.so");
+    entries({"Caches/org.example.Paint/"});  // not the Flatpak app's
+    const auto data = AppsModel::dataLocations("org.example.Paint", {"Paint"}, home, noSize, true);
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(tails(data, home),
+              (std::vector<std::string>{".var/app/org.example.Paint/data", ".var/app/org.example.Paint/cache",
+                                        ".var/app/org.example.Paint/config"}));
+    EXPECT_EQ(data[0].kind, DataLocationKind::applicationSupport);
+    EXPECT_EQ(data[1].kind, DataLocationKind::caches);
+    EXPECT_EQ(data[2].kind, DataLocationKind::preferences);
+    EXPECT_TRUE(AppsModel::dataLocations("..", {}, home, noSize, true).empty());
+
+    TempDir other;
+    other.mkdir("elsewhere/app/org.example.Paint/cache");
+    const std::string linkedHome = other.mkdir("home");
+    ASSERT_EQ(::symlink((other / "elsewhere").c_str(), (linkedHome + "/.var").c_str()), 0);
+    EXPECT_TRUE(AppsModel::dataLocations("org.example.Paint", {}, linkedHome, noSize, true).empty());
+}
+
+class InventoryTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string home = dir.mkdir("home");
+
+    std::vector<AppInfo> inventory(const std::vector<std::string>& paths, SizeNode tree = {},
+                                   AppsModel::LastOpened lastOpened = {}) {
+        std::vector<AppBundle> bundles;
+        for (const auto& p : paths)
+            bundles.push_back(AppBundleScanner::bundle(p, std::string(parentPath(p)), SizeNode{}));
+        return QCoro::waitFor(AppsModel::inventory(bundles, home, std::move(tree), QualityOfService::userInitiated,
+                                                   std::move(lastOpened)));
+    }
+};
+
+TEST_F(InventoryTest, BuildsRecordsWithDataSharedIdentifiersAndSystemApps) {
+    const auto tool = test::makeBundle(dir, "apps/Tool.app", test::xmlInfo("tld.Maker.App", "Tool Name", "2.0"));
+    const auto copy = test::makeBundle(dir, "apps/Copy.app", test::xmlInfo("tld.maker.app"));
+    const auto bare = test::makeBundle(dir, "apps/Bare.app", "<plist><dict/></plist>");
+    const auto installer =
+        test::makeBundle(dir, "apps/Install macOS Beta.app", test::xmlInfo("com.apple.InstallAssistant.Seed"));
+    const auto seed =
+        test::makeBundle(dir, "apps/Beta Installer.app", test::xmlInfo("com.apple.InstallAssistant.Seed"));
+    const auto binary = test::makeBundle(dir, "apps/Binary.app", test::binaryInfo());
+    dir.write("home/Library/Caches/tld.maker.app/blob", std::string(10000, 'x'));
+    dir.write("home/Library/Application Support/Tool Name/a", "x");
+    dir.write("home/Library/Preferences/tld.maker.App.plist", std::string(5000, 'x'));
+    dir.write("home/Library/Caches/tld.Maker.Binary/a", "x");
+
+    const Date opened = Date::fromReference(700'000'000);
+    const auto apps = inventory({tool, copy, bare, installer, seed, binary}, {},
+                                [opened](const std::string&) { return std::optional<Date>(opened); });
+    ASSERT_EQ(apps.size(), 6u);
+    EXPECT_TRUE(apps[0].sharedID);
+    EXPECT_TRUE(apps[1].sharedID);
+    EXPECT_EQ(apps[0].version, "2.0");
+    ASSERT_EQ(apps[0].data.size(), 3u);
+    EXPECT_EQ(apps[0].data[0].path, dir / "home/Library/Application Support/Tool Name");  // by its CFBundleName
+    EXPECT_EQ(apps[0].data[1].path, dir / "home/Library/Caches/tld.maker.app");
+    EXPECT_GE(apps[0].data[1].bytes.value_or(0), 10000);  // measured by a walk
+    EXPECT_GE(apps[0].data[2].bytes.value_or(0), 4096);   // a file: its own size
+    EXPECT_EQ(apps[1].data.size(), 2u);                   // "Copy" claims nothing by name
+
+    EXPECT_EQ(apps[2].bundle.bundleID, std::nullopt);
+    EXPECT_TRUE(apps[2].data.empty());
+    EXPECT_FALSE(apps[2].isApple);
+    EXPECT_FALSE(apps[2].sharedID);
+    EXPECT_EQ(apps[2].lastOpened, opened);
+
+    EXPECT_FALSE(apps[3].isApple);  // the system installer is a download
+    EXPECT_TRUE(apps[4].isApple);
+    EXPECT_TRUE(apps[3].sharedID);
+    EXPECT_EQ(apps[5].version, "3.0");
+    EXPECT_EQ(apps[5].data.size(), 1u);
+}
+
+TEST_F(InventoryTest, SizesComeFromTheTreeWhenItHoldsTheLocation) {
+    const auto tool = test::makeBundle(dir, "apps/Tool.app", test::xmlInfo("tld.maker.Tool"));
+    dir.write("home/Library/Caches/tld.maker.Tool/a", "x");
+    const SizeNode tree{home,
+                        100,
+                        {{home + "/Library",
+                          100,
+                          {{home + "/Library/Caches", 100, {{home + "/Library/Caches/tld.maker.Tool", 77, {}}}}}}}};
+    const auto apps = inventory({tool}, tree);
+    ASSERT_EQ(apps[0].data.size(), 1u);
+    EXPECT_EQ(apps[0].data[0].bytes, 77);
+    EXPECT_TRUE(QCoro::waitFor(AppsModel::inventory({}, home, {}, QualityOfService::userInitiated, {})).empty());
+}
+
+TEST_F(InventoryTest, FlatpakAppsGetTheirVarAppData) {
+    const auto paint = test::makeFlatpak(dir, "flatpak/app", "org.example.Paint", "[Desktop Entry]\nName=Paint\n");
+    dir.write("home/.var/app/org.example.Paint/cache/c", std::string(3000, 'x'));
+    dir.mkdir("home/.var/app/org.example.Paint/data");
+    dir.mkdir("home/.var/app/org.example.Paint/config");
+    dir.mkdir("home/Library/Caches/org.example.Paint");
+    const auto apps = inventory({paint});
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].bundle.name, "Paint");
+    EXPECT_FALSE(apps[0].isApple);
+    ASSERT_EQ(apps[0].data.size(), 3u);
+    EXPECT_EQ(apps[0].data[1].path, dir / "home/.var/app/org.example.Paint/cache");
+    EXPECT_GE(apps[0].data[1].bytes.value_or(0), 3000);
+    EXPECT_EQ(apps[0].clearableCaches().size(), 1u);
+}
+
+TEST_F(InventoryTest, BadInputIsSkippedOrShownWithItsFallback) {
+    const auto odd = test::makeBundle(dir, "apps/Odd\xff.app", test::xmlInfo("tld.maker.Odd"));
+    const auto huge =
+        test::makeBundle(dir, "apps/Huge.app", test::xmlInfo("tld.maker.Huge", std::string(2 << 20, 'n')));
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<array>";
+    const auto nested = test::makeBundle(dir, "apps/Nested.app", "<plist>" + deep + "</plist>");
+    const auto locked = dir.mkdir("home/Library/Caches/tld.maker.Odd/locked");
+    dir.write("home/Library/Caches/tld.maker.Odd/locked/x", std::string(8192, 'x'));
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+
+    const auto apps = inventory({odd, huge, nested});
+    ::chmod(locked.c_str(), 0755);
+    ASSERT_EQ(apps.size(), 3u);
+    EXPECT_EQ(apps[0].bundle.name, "Odd\xff");  // bytes kept; the screens show a replacement character
+    ASSERT_EQ(apps[0].data.size(), 1u);
+    EXPECT_GT(apps[0].data[0].bytes.value_or(0), 0);  // what can be read is counted
+    EXPECT_EQ(apps[1].bundle.bundleID, std::nullopt);
+    EXPECT_EQ(apps[2].bundle.bundleID, std::nullopt);
+}
+
+TEST_F(InventoryTest, AStopLeavesUnmeasuredFoldersAtZero) {
+    const auto tool = test::makeBundle(dir, "apps/Tool.app", test::xmlInfo("tld.maker.Tool"));
+    dir.write("home/Library/Caches/tld.maker.Tool/a", std::string(8192, 'x'));
+    std::vector<AppBundle> bundles{AppBundleScanner::bundle(tool, dir / "apps", SizeNode{})};
+    std::stop_source stop;
+    stop.request_stop();
+    const auto apps = QCoro::waitFor(
+        AppsModel::inventory(bundles, home, SizeNode{}, QualityOfService::utility, {}, stop.get_token()));
+    ASSERT_EQ(apps[0].data.size(), 1u);
+    EXPECT_EQ(apps[0].data[0].bytes, 0);
+}
+
+TEST(AppsModelRules, UnusedKeepsAppsOpenedAtOrBeforeTheCutOff) {
+    const Date now = Date::fromReference(800'000'000);
+    std::vector<AppInfo> apps(4);
+    apps[0].lastOpened = now.adding(-90 * 86'400.0);
+    apps[1].lastOpened = now.adding(-90 * 86'400.0 + 1);
+    apps[3].lastOpened = now.adding(-400 * 86'400.0);
+    const auto unused = AppsModel::unused(apps, now, 90);
+    ASSERT_EQ(unused.size(), 2u);
+    EXPECT_EQ(unused[0].lastOpened, apps[0].lastOpened);
+    EXPECT_EQ(unused[1].lastOpened, apps[3].lastOpened);
+}
+
+TEST(AppsModelRules, FileBytesOfFilesAndLinksButNotFolders) {
+    TempDir dir;
+    const auto file = dir.write("f", std::string(5000, 'x'));
+    ASSERT_EQ(::symlink(file.c_str(), (dir / "l").c_str()), 0);
+    EXPECT_GE(AppsModel::fileBytes(file).value_or(0), 4096);
+    EXPECT_LT(AppsModel::fileBytes(dir / "l").value_or(1 << 20), 4096);
+    EXPECT_EQ(AppsModel::fileBytes(dir.path()), std::nullopt);
+    EXPECT_EQ(AppsModel::fileBytes(dir / "missing"), std::nullopt);
+}
+
+void setTimes(const std::string& path, double accessed, double modified) {
+    const auto ts = [](double s) { return timespec{static_cast<time_t>(s), 0}; };
+    const timespec times[2] = {ts(accessed), ts(modified)};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(AppsModelRules, LastOpenedIsTheAccessTimeOfWhatTheAppRuns) {
+    TempDir dir;
+    struct statvfs volume {};
+    ASSERT_EQ(::statvfs(dir.path().c_str(), &volume), 0);
+    if (volume.f_flag & ST_NOATIME) GTEST_SKIP() << "the temporary folder records no access times";
+
+    const auto app = test::makeBundle(dir, "Tool.app", test::xmlInfo("tld.maker.Tool", "", "", "Tool"), "Tool");
+    const auto exe = dir / "Tool.app/Contents/MacOS/Tool";
+    const double now = static_cast<double>(::time(nullptr));
+    setTimes(exe, now + 100, now);
+    ASSERT_TRUE(AppsModel::lastOpened(app));
+    EXPECT_NEAR(AppsModel::lastOpened(app)->unix(), now + 100, 1);
+    setTimes(exe, now + 1, now);  // read no later than it was written: never opened
+    EXPECT_EQ(AppsModel::lastOpened(app), std::nullopt);
+
+    // The folder's own access time says nothing.
+    const auto noExe = test::makeBundle(dir, "Bare.app", test::xmlInfo("tld.maker.Bare", "", "", "../../x"));
+    setTimes(noExe, now + 100, now);
+    EXPECT_EQ(AppsModel::lastOpened(noExe), std::nullopt);
+
+    const auto paint = test::makeFlatpak(dir, "flatpak/app", "org.example.Paint", "[Desktop Entry]\nName=Paint\n");
+    setTimes(paint + "/x86_64/stable/0123abcd/files/bin/tool", now + 50, now);
+    ASSERT_TRUE(AppsModel::lastOpened(paint));
+    EXPECT_NEAR(AppsModel::lastOpened(paint)->unix(), now + 50, 1);
+}
+
+}  // namespace
+}  // namespace quillmoor

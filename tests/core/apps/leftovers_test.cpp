@@ -1,0 +1,141 @@
+#include "core/apps/leftovers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "core/findings/tagging.h"
+#include "platform/app_registry.h"
+#include "platform/trash.h"
+#include "test_support/temp_dir.h"
+
+namespace quillmoor {
+namespace {
+
+constexpr std::int64_t MB = 1'000'000;
+
+FindingItem item(std::string path, std::string name, std::int64_t bytes, double modified = 0) {
+    FindingItem i;
+    i.path = std::move(path);
+    i.name = std::move(name);
+    i.bytes = bytes;
+    i.modified = Date::fromReference(modified);
+    return i;
+}
+
+Finding leftovers(std::vector<FindingItem> items) {
+    Rule rule;
+    rule.id = "appLeftovers";
+    return Finding::unsorted(rule, std::move(items));
+}
+
+std::vector<std::string> ids(const std::vector<LeftoverGroup>& groups) {
+    std::vector<std::string> out;
+    for (const auto& g : groups) out.push_back(g.id);
+    return out;
+}
+
+TEST(Leftovers, NothingToGroupWithoutAFindingOrWhenEveryAppIsInstalled) {
+    EXPECT_TRUE(Leftovers::group(std::nullopt, {}, {}).empty());
+    const Finding f = leftovers({item("/h/Library/Caches/tld.maker.Tool", "Tool", 10),
+                                 item("/h/Library/Preferences/TLD.Maker.Tool.plist", "Tool", 1)});
+    EXPECT_TRUE(Leftovers::group(f, {"tld.maker.tool"}, {}).empty());
+}
+
+TEST(Leftovers, PreferencesAndFoldersOfOneAppFormOneGroupInFindingOrder) {
+    const Finding f = leftovers({item("/h/Library/Preferences/tld.maker.Tool.plist", "tld.maker.Tool", 1, 100),
+                                 item("/h/Library/Application Support/TLD.Maker.Tool", "Maker Tool", 5, 300),
+                                 item("/h/Library/Caches/tld.maker.tool", "Tool Cache", 4, 200),
+                                 item("/h/Library/Preferences/tld.maker.Tool.PLIST", "tld.maker.Tool.PLIST", 2, 50)});
+    const auto groups = Leftovers::group(f, {}, {});
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].id, "tld.maker.Tool");
+    ASSERT_EQ(groups[0].items.size(), 3u);
+    EXPECT_EQ(groups[0].items[1].path, "/h/Library/Application Support/TLD.Maker.Tool");
+    EXPECT_EQ(groups[0].bytes(), 10);
+    // The first item is named only by its identifier, so the second names the group.
+    EXPECT_EQ(groups[0].displayName, "Maker Tool");
+    EXPECT_EQ(groups[0].removedAbout, Date::fromReference(300));
+    // Only a lower-case ".plist" ending is taken off.
+    EXPECT_EQ(groups[1].id, "tld.maker.Tool.PLIST");
+    EXPECT_EQ(groups[1].displayName, std::nullopt);
+}
+
+TEST(Leftovers, TrashedRecordNamesAndDatesTheGroup) {
+    const Finding f = leftovers({item("/h/.var/app/org.example.Paint", "Paint Data", 7, 500)});
+    const std::map<std::string, TrashedApp> trashed{{"org.example.paint", {"Paint", Date::fromReference(42)}}};
+    const auto groups = Leftovers::group(f, {}, trashed);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].displayName, "Paint");
+    EXPECT_EQ(groups[0].removedAbout, Date::fromReference(42));
+}
+
+TEST(Leftovers, LargerGroupsFirstThenIdentifierOrder) {
+    const Finding f =
+        leftovers({item("/h/Library/Caches/tld.b.App", "B", 10 * MB), item("/h/Library/Caches/tld.a.App", "A", 10 * MB),
+                   item("/h/Library/Caches/tld.C.App", "C", 10 * MB), item("/h/Library/Caches/tld.small.App", "S", 1),
+                   item("/h/Library/Caches/tld.big.App", "Big", 11 * MB)});
+    EXPECT_EQ(ids(Leftovers::group(f, {}, {})),
+              (std::vector<std::string>{"tld.big.App", "tld.C.App", "tld.a.App", "tld.b.App", "tld.small.App"}));
+}
+
+TEST(Leftovers, DotEntriesNeverStandForAnApp) {
+    const Finding f = leftovers({item("/h/Library/Caches/..", "..", 100), item("/h/Library/Caches/.", ".", 100),
+                                 item("/h/Library/Preferences/..plist", "..plist", 3),
+                                 item("/h/Library/Caches/tld.maker.Tool", "Tool", 1)});
+    EXPECT_EQ(ids(Leftovers::group(f, {}, {})), (std::vector<std::string>{"tld.maker.Tool"}));
+}
+
+TEST(Leftovers, ListedBytesCountOnlyLocationsNamedAfterTheIdentifier) {
+    const std::vector<DataLocation> data{
+        {DataLocationKind::applicationSupport, "/h/Library/Application Support/TLD.Maker.Tool", 1},
+        {DataLocationKind::applicationSupport, "/h/Library/Application Support/Tool", 1000},  // by name
+        {DataLocationKind::caches, "/h/Library/Caches/tld.maker.tool", 2},
+        {DataLocationKind::caches, "/h/Library/Caches/tld.maker.tool.gated", std::nullopt},
+        {DataLocationKind::containers, "/h/Library/Containers/tld.maker.Tool", 4},
+        {DataLocationKind::preferences, "/h/Library/Preferences/tld.maker.Tool.plist", 8},
+        {DataLocationKind::preferences, "/h/Library/Preferences/tld.maker.Tool", 2000},
+        {DataLocationKind::logs, "/h/Library/Logs/tld.maker.Tool", 3000},
+        {DataLocationKind::webKit, "/h/Library/WebKit/tld.maker.Tool", 4000},
+        {DataLocationKind::groupContainers, "/h/Library/Group Containers/tld.maker.Tool", 5000}};
+    EXPECT_EQ(Leftovers::listedBytes("tld.maker.Tool", data), 15);
+    EXPECT_EQ(Leftovers::listedBytes("maker.Tool", {{DataLocationKind::caches, "/h/Library/Caches/maker.Tool", 9}}), 0);
+    EXPECT_EQ(
+        Leftovers::listedBytes("com.apple.Tool", {{DataLocationKind::caches, "/h/Library/Caches/com.apple.Tool", 9}}),
+        0);
+    EXPECT_EQ(Leftovers::listedBytes("tld.maker.Tool", {}), 0);
+}
+
+TEST(Leftovers, ListedBytesCountAFlatpakAppsOwnDataFolder) {
+    const std::vector<DataLocation> data{
+        {DataLocationKind::caches, "/h/.var/app/org.example.Paint/cache", 1},
+        {DataLocationKind::applicationSupport, "/h/.var/app/org.example.Paint/data", 2},
+        {DataLocationKind::preferences, "/h/.var/app/org.example.Paint/config", 4},
+        {DataLocationKind::caches, "/h/elsewhere/org.example.Paint/cache", 100}};
+    EXPECT_EQ(Leftovers::listedBytes("org.example.Paint", data), 7);
+}
+
+TEST(Leftovers, AFlatpakAppsDataIsLeftOverOnceItsFolderVanishes) {
+    test::TempDir dir;
+    const std::string app = test::makeFlatpak(dir, "flatpak/app", "org.example.Paint", "[Desktop Entry]\nName=Paint\n");
+    const std::string data = dir.mkdir("home/.var/app/org.example.Paint");
+    dir.mkdir("home/.var/app/org.example.Paint/cache");
+    platform::LinuxAppRegistry::Places places;
+    places.flatpakRoots = {dir / "flatpak/app"};
+    const platform::LinuxAppRegistry registry(places);
+    const platform::Trash trash(dir / "Trash");
+    const auto copies = [&registry](const std::string& id) { return registry.copies(id); };
+
+    EXPECT_FALSE(Tagging::isUninstalledApp(data, copies, trash));
+    std::filesystem::remove_all(app);
+    EXPECT_TRUE(Tagging::isUninstalledApp(data, copies, trash));
+
+    const auto groups = Leftovers::group(leftovers({item(data, "org.example.Paint", 4096, 10)}), {}, {});
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].id, "org.example.Paint");
+    EXPECT_EQ(groups[0].items[0].path, data);
+}
+
+}  // namespace
+}  // namespace quillmoor
