@@ -1,15 +1,44 @@
 #!/usr/bin/env bash
 # Installs the build dependencies, builds everything (tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, warnings fatal) and runs every test with ctest.
+#
+#   scripts/test.sh            the sanitized build in build/test, every test
+#   scripts/test.sh --tsan     the engine tests under ThreadSanitizer in build/tsan
+# JOBS (default: the number of cores) limits the build, TEST_JOBS (default: JOBS) ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
+test_jobs=${TEST_JOBS:-$jobs}
+tsan=false
+for arg in "$@"; do
+  case $arg in
+    --tsan) tsan=true ;;
+    *) echo "usage: $0 [--tsan]" >&2; exit 2 ;;
+  esac
+done
 "$root/scripts/install-deps.sh"
+export QT_QPA_PLATFORM=offscreen
+
+if $tsan; then
+  # The engine tests only (tests/core): Qt Quick under ThreadSanitizer reports inside its own
+  # uninstrumented libraries and tells nothing about our code.
+  build="$root/build/tsan"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_TSAN=ON -DQUILLMOOR_WERROR=ON \
+    -DQUILLMOOR_BUILD_BENCH=OFF
+  targets=$(cd "$root/tests/core" && for d in */; do echo "test_core_${d%/}"; done)
+  # shellcheck disable=SC2086
+  cmake --build "$build" -j "$jobs" --target $targets
+  export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:second_deadlock_stack=1"
+  cd "$build"
+  ctest --output-on-failure --timeout 900 -j "$test_jobs" -E '^app\.'
+  exit
+fi
+
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_WERROR=ON
-cmake --build "$build"
+cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --timeout 600 -j "$(nproc)"
+ctest --output-on-failure --timeout 600 -j "$test_jobs"

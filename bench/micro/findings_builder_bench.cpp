@@ -49,7 +49,7 @@ std::vector<std::vector<Hit>> makeBatches() {
 void BM_FoldScanBatches(benchmark::State& state) {
     const RuleBook book = makeBook();
     const auto batches = makeBatches();
-    const TagContext context{Date::fromReference(800'000'000), 60, 90, {}, {}, {}};
+    const TagContext context{Date::fromReference(800'000'000), 60, 90, {}, {}, {}, {}};
     for (auto _ : state) {
         FindingsBuilder builder(book, "/home/user", context);
         std::int64_t seen = 0;
@@ -69,7 +69,7 @@ BENCHMARK(BM_FoldScanBatches)->Unit(benchmark::kMillisecond);
 void BM_FoldScanBatchesCopyingFindings(benchmark::State& state) {
     const RuleBook book = makeBook();
     const auto batches = makeBatches();
-    const TagContext context{Date::fromReference(800'000'000), 60, 90, {}, {}, {}};
+    const TagContext context{Date::fromReference(800'000'000), 60, 90, {}, {}, {}, {}};
     for (auto _ : state) {
         FindingsBuilder builder(book, "/home/user", context);
         for (const auto& batch : batches) {

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
     // The cache: 50,000 items in 40 findings.
     {
-        FindingsBuilder builder(*book, home, TagContext{Date::now(), 60, 90, {}, {}, {}});
+        FindingsBuilder builder(*book, home, TagContext{Date::now(), 60, 90, {}, {}, {}, {}});
         builder.add(hits(home, 50'000));
         ScanCacheContents contents;
         contents.findings = builder.findings();
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     };
     deps.rules = [book] { return book; };
     deps.home = home;
-    deps.tagContext = TagContext{Date::now(), 60, 90, {}, {}, {}};
+    deps.tagContext = TagContext{Date::now(), 60, 90, {}, {}, {}, {}};
     deps.ledger = std::make_shared<UndoLedger>(root + "/ledger.json");
     deps.cache = cache;
     deps.disk = [] { return DiskInfo{1'000'000'000, 500'000'000}; };
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
 
     // Peer: the same hits folded by a bare builder in one go.
     {
-        FindingsBuilder builder(*book, home, TagContext{Date::now(), 60, 90, {}, {}, {}});
+        FindingsBuilder builder(*book, home, TagContext{Date::now(), 60, 90, {}, {}, {}, {}});
         const auto all = hits(home, 100'000);
         const auto start = Clock::now();
         for (std::size_t i = 0; i < all.size(); i += 500)

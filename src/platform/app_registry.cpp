@@ -24,10 +24,6 @@ namespace {
 constexpr std::size_t infoPlistCap = 1 << 20;
 constexpr std::size_t keyFileCap = 256 * 1024;  // instance info files
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // Identity and change time of a folder; a missing folder has its own signature.
 struct FolderStamp {
     bool present = false;
@@ -105,7 +101,7 @@ std::shared_ptr<const LinuxAppRegistry::Index> LinuxAppRegistry::index() const {
     auto index = std::make_shared<Index>();
     for (const auto& root : places_.appRoots) {
         for (const auto& name : sortedEntryNames(root)) {
-            if (!endsWith(name, ".app")) continue;
+            if (!std::string_view(name).ends_with(".app")) continue;
             const std::string bundle = joinPath(root, name);
             if (!isRealFolder(bundle)) continue;
             const auto info = readPropertyListFile(joinPath(bundle, "Contents/Info.plist"), infoPlistCap);
@@ -186,7 +182,7 @@ bool LinuxAppRegistry::isRunning(const std::string& bundleID) const {
             if (n <= 0) continue;
             const std::string_view exe(target, static_cast<std::size_t>(n));
             for (const auto& bundle : bundles) {
-                if (exe.size() > bundle.size() && exe.substr(0, bundle.size()) == bundle && exe[bundle.size()] == '/') {
+                if (exe.size() > bundle.size() && exe.starts_with(bundle) && exe[bundle.size()] == '/') {
                     return true;
                 }
             }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+
+#include "support/atomic_file.h"
 
 namespace quillmoor::platform {
 
@@ -12,13 +13,7 @@ constexpr std::size_t maxFactBytes = 64 * 1024;
 
 // These are the system's own files, often symbolic links ("/etc/os-release"), so links are followed.
 std::optional<std::string> readFact(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes(maxFactBytes, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) return std::nullopt;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    return quillmoor::readSmallFile(path, maxFactBytes, FollowLinks::yes);
 }
 
 std::string_view trimmed(std::string_view text) {

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-bool isDotName(std::string_view name) {
-    return name.empty() || name == "." || name == "..";
-}
-
 // True when the open folder is the root of a mount. A bind mount of the same file system keeps
 // the device number, so comparing devices alone would walk into it.
 bool isMountRoot(int dir) {

@@ -1,10 +1,14 @@
 #include "platform/system_info.h"
 
-#include <sys/resource.h>
-
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "support/error_text.h"
+#include "support/log.h"
 
 namespace quillmoor::platform {
 
@@ -21,7 +25,11 @@ int activeProcessorCount() {
 
 std::optional<VolumeCapacity> volumeCapacity(const std::string& path) {
     struct statvfs info;
-    if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
+    if (::statvfs(path.c_str(), &info) != 0) {
+        const int error = errno;
+        qCWarning(logPlatform) << "Volume capacity unknown:" << errorText(error).c_str();
+        return std::nullopt;
+    }
     VolumeCapacity capacity;
     capacity.total = static_cast<std::int64_t>(info.f_blocks) * static_cast<std::int64_t>(info.f_frsize);
     capacity.available = static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);

@@ -1,16 +1,17 @@
 #include "platform/user_defaults.h"
 
-#include <climits>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 
 #include "support/atomic_file.h"
 #include "support/json.h"
+#include "support/error_text.h"
+#include "support/log.h"
 #include "support/path_text.h"
 
 namespace quillmoor::platform {
@@ -73,7 +74,12 @@ Json encode(const DefaultsValue& value) {
     return out;
 }
 
-DefaultsValue decode(const Json& tagged) {
+// Deeper values are refused: the decoder recurses, and a hostile or damaged file must not overflow
+// the stack at every start. Real settings nest two or three levels.
+constexpr int maxDepth = 64;
+
+DefaultsValue decode(const Json& tagged, int depth = 0) {
+    if (depth > maxDepth) throw DecodingError("Values are nested too deeply.");
     if (!tagged.is_object() || tagged.size() != 1) throw DecodingError("Expected a one-member typed value.");
     const auto member = tagged.begin();
     const std::string& type = member.key();
@@ -94,13 +100,13 @@ DefaultsValue decode(const Json& tagged) {
         if (!v.is_array()) throw DecodingError("Expected to decode an array.");
         DefaultsValue::Array array;
         array.reserve(v.size());
-        for (const Json& element : v) array.push_back(decode(element));
+        for (const Json& element : v) array.push_back(decode(element, depth + 1));
         return array;
     }
     if (type == "dictionary") {
         if (!v.is_object()) throw DecodingError("Expected to decode an object.");
         DefaultsValue::Dictionary dictionary;
-        for (const auto& [name, element] : v.items()) dictionary[keyFromMemberName(name)] = decode(element);
+        for (const auto& [name, element] : v.items()) dictionary[keyFromMemberName(name)] = decode(element, depth + 1);
         return dictionary;
     }
     throw DecodingError("Unknown value type \"" + type + "\".");
@@ -142,13 +148,44 @@ std::unique_ptr<UserDefaults> UserDefaults::inMemory() {
     return std::unique_ptr<UserDefaults>(new UserDefaults({}, Mode::memory));
 }
 
-UserDefaults::UserDefaults(std::string file, Mode mode) : file_(std::move(file)), mode_(mode) {}
+UserDefaults::UserDefaults(std::string file, Mode mode) : file_(std::move(file)), mode_(mode) {
+    if (mode_ == Mode::file) {
+        queue_ = std::make_unique<DispatchQueue>("quillmoor.defaults", DispatchQueue::Kind::serial,
+                                                 QualityOfService::userInitiated);
+    }
+}
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults() {
+    flush();
+}
+
+std::string UserDefaults::encodeEntries(const DefaultsValue::Dictionary& values) {
+    Json root = Json::object();
+    for (const auto& [key, value] : values) root[memberName(key)] = encode(value);
+    return json::dump(root);
+}
+
+DefaultsValue::Dictionary UserDefaults::decodeEntries(std::string_view text, bool& damaged) {
+    DefaultsValue::Dictionary values;
+    try {
+        const Json root = json::parse(text);
+        if (!root.is_object()) throw DecodingError("Expected an object of values.");
+        for (const auto& [name, tagged] : root.items()) {
+            try {
+                values[keyFromMemberName(name)] = decode(tagged);
+            } catch (const DecodingError&) {
+                damaged = true;
+            }
+        }
+    } catch (const DecodingError&) {
+        damaged = true;
+    }
+    return values;
+}
 
 void UserDefaults::load() {
     struct stat st {};
-    if (::lstat(file_.c_str(), &st) != 0 && errno == ENOENT) return;
+    if (::lstat(file_.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
     if (S_ISLNK(st.st_mode)) {
         // Read and save through the link's target so a dotfile manager's link stays in place.
         char resolved[PATH_MAX];
@@ -158,41 +195,33 @@ void UserDefaults::load() {
     bool damaged = false;
     if (::access(file_.c_str(), R_OK) != 0 && errno != ENOENT) {
         // Unreadable but present: never replace what we could not read.
+        const int error = errno;
+        qCWarning(logSettings) << "Defaults file cannot be read, settings are kept for this run only:"
+                               << errorText(error).c_str();
         if (mode_ == Mode::file) mode_ = Mode::memory;
         return;
     }
     if (const auto text = readSmallFile(file_)) {
-        try {
-            const Json root = json::parse(*text);
-            if (!root.is_object()) throw DecodingError("Expected an object of values.");
-            for (const auto& [name, tagged] : root.items()) {
-                try {
-                    values_[keyFromMemberName(name)] = decode(tagged);
-                } catch (const DecodingError&) {
-                    damaged = true;
-                }
-            }
-        } catch (const DecodingError&) {
-            damaged = true;
-        }
+        values_ = decodeEntries(*text, damaged);
     } else {
         damaged = true;
     }
     if (!damaged || mode_ != Mode::file) return;
-    moveAside(file_, static_cast<std::int64_t>(Date::now().unix()));
-    if (!values_.empty()) writeFile(encodeLocked());
-}
-
-std::string UserDefaults::encodeLocked() const {
-    Json root = Json::object();
-    for (const auto& [key, value] : values_) root[memberName(key)] = encode(value);
-    return json::dump(root);
+    const auto aside = moveAside(file_, static_cast<std::int64_t>(Date::now().unix()));
+    qCWarning(logSettings).nospace() << "Defaults file does not decode; kept " << values_.size() << " entries and "
+                                     << (aside ? "moved it aside" : "could not move it aside");
+    if (!values_.empty()) writeFile(encodeEntries(values_));
 }
 
 void UserDefaults::writeFile(const std::string& text) const {
     if (mode_ != Mode::file) return;
-    if (!ensureFolder(std::string(parentPath(file_)))) return;
-    writeFileAtomically(file_, text);
+    if (!ensureFolder(std::string(parentPath(file_)))) {
+        qCWarning(logSettings) << "Defaults not written: the folder cannot be made:" << errorText(errno).c_str();
+        return;
+    }
+    std::string error;
+    if (!writeFileAtomically(file_, text, &error))
+        qCWarning(logSettings) << "Defaults not written:" << QString::fromStdString(error);
 }
 
 std::optional<DefaultsValue> UserDefaults::value(std::string_view key) const {
@@ -257,26 +286,45 @@ void UserDefaults::remove(const std::string& key) {
 }
 
 void UserDefaults::write(const std::string& key, std::optional<DefaultsValue> value) {
+    bool schedule = false;
     {
-        // Writers take turns so that the file ends with the newest values; readers only wait for
-        // the value lock, which is never held across the file write.
-        std::lock_guard turn(writeMutex_);
-        std::string text;
-        {
-            std::lock_guard lock(mutex_);
-            const auto it = values_.find(key);
-            if (value) {
-                if (it != values_.end() && it->second == *value) return;
-                values_[key] = std::move(*value);
-            } else {
-                if (it == values_.end()) return;
-                values_.erase(it);
-            }
-            if (mode_ == Mode::file) text = encodeLocked();
+        std::lock_guard lock(mutex_);
+        const auto it = values_.find(key);
+        if (value) {
+            if (it != values_.end() && it->second == *value) return;
+            values_[key] = std::move(*value);
+        } else {
+            if (it == values_.end()) return;
+            values_.erase(it);
         }
-        writeFile(text);
+        if (mode_ == Mode::file) {
+            dirty_ = true;
+            schedule = !scheduled_;
+            scheduled_ = true;
+        }
     }
+    // One queued write takes every change made before it starts.
+    if (schedule) queue_->async([this] { writePending(); });
     emit changed(QString::fromStdString(key));
+}
+
+void UserDefaults::writePending() {
+    // Writers take turns so that the file ends with the newest values; readers only wait for the
+    // value lock, which is never held across the file write.
+    std::lock_guard turn(writeMutex_);
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        scheduled_ = false;
+        if (!dirty_) return;
+        dirty_ = false;
+        text = encodeEntries(values_);
+    }
+    writeFile(text);
+}
+
+void UserDefaults::flush() {
+    if (mode_ == Mode::file) writePending();
 }
 
 }  // namespace quillmoor::platform

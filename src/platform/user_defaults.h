@@ -1,7 +1,7 @@
 #pragma once
 
 // The user-defaults store: typed values under string keys, kept in one JSON file
-// (platform::defaultsFile()) and written atomically after every change.
+// (platform::defaultsFile()).
 //
 // Values are property-list-like: bool, integer, double, string, date, data, array and dictionary
 // (a string list is an array of strings). Every value reads back exactly as it was set, strings
@@ -11,21 +11,28 @@
 // File form: one JSON object from key to a one-member object naming the type, e.g.
 // {"quillmoor.general.idleDays": {"integer": 90}, "x": {"date": 712345678.5}}. Data is Base64;
 // strings and member names use the lossless path form; non-finite doubles are "nan", "inf", "-inf".
+// Values nested more than 64 levels deep do not decode.
 //
 // A file that does not decode is moved aside ("defaults.json.corrupt-<unix time>", made unique)
 // and the store starts again from the entries that still decode, so one bad write never loses the
 // other settings. A file that exists but cannot be read at all (no permission, an I/O error) is
 // left untouched and the store keeps its values in memory only for this run: replacing it would
 // lose settings we never saw. A symbolic link (a dotfile manager's) is followed, and saves go to
-// the file it points at, so the link stays in place. A save that fails (a folder that cannot be created, a full disk) is
-// ignored: the values stay in memory and the previous file stays whole.
+// the file it points at, so the link stays in place.
+//
+// Writing: set() and remove() change the value in memory at once and return; the file is written
+// atomically on the store's own serial queue, and changes made while a write waits are coalesced
+// into that write. flush() (and the destructor) write what is still pending and wait for it; the
+// application calls it at quit. A save that fails (a folder that cannot be created, a full disk)
+// is logged: the values stay in memory and the previous file stays whole.
 //
 // Thread: made and observed on the GUI thread; reads and writes are safe from any thread. `changed`
-// is emitted on the writing thread, once per write that changed the key's value.
+// is emitted on the calling thread, once per set() or remove() that changed the key's value.
 
 // moc cannot parse the standard library's concepts, which date.h brings in; it needs none of it.
 #ifndef Q_MOC_RUN
 #include "support/date.h"
+#include "support/dispatch_queue.h"
 #endif
 
 #include <QObject>
@@ -107,6 +114,13 @@ public:
 
     void set(const std::string& key, DefaultsValue value);
     void remove(const std::string& key);
+    // Writes any change not yet in the file and returns when it is written (or the write failed).
+    void flush();
+
+    // The file text for `values`, and the entries of a file's text that decode (`damaged` is set
+    // when the text or any entry did not). Exposed for the fuzz target.
+    static std::string encodeEntries(const DefaultsValue::Dictionary& values);
+    static DefaultsValue::Dictionary decodeEntries(std::string_view text, bool& damaged);
 
     // The file behind the store ("" for the in-memory twin).
     const std::string& file() const { return file_; }
@@ -118,15 +132,19 @@ private:
     enum class Mode { file, readOnly, memory };
     UserDefaults(std::string file, Mode mode);
     void load();
-    std::string encodeLocked() const;  // needs mutex_
     void writeFile(const std::string& text) const;
     void write(const std::string& key, std::optional<DefaultsValue> value);
+    void writePending();
 
     std::string file_;
     Mode mode_;
     std::mutex writeMutex_;     // one writer at a time, held across the file write
-    mutable std::mutex mutex_;  // guards values_; never held across a file-system call
+    mutable std::mutex mutex_;  // guards the three below; never held across a file-system call
     DefaultsValue::Dictionary values_;
+    bool dirty_ = false;      // values_ changed since the last snapshot written
+    bool scheduled_ = false;  // a write is queued and has not yet taken its snapshot
+    // Last: destroyed first, so its queued writes finish while the members they use still exist.
+    std::unique_ptr<DispatchQueue> queue_;
 };
 
 }  // namespace quillmoor::platform

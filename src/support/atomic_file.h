@@ -23,9 +23,14 @@ bool writeAll(int fd, std::string_view bytes);
 // exists afterwards.
 bool ensureFolder(const std::string& path);
 
+enum class FollowLinks { no, yes };
+
 // The whole content of a regular file, or nullopt when it is missing, unreadable, not a regular
-// file or larger than `maxBytes`. Does not follow a symbolic link at the last component.
-std::optional<std::string> readSmallFile(const std::string& path, std::int64_t maxBytes = 64 << 20);
+// file or larger than `maxBytes` (also when it grows past that while being read). A symbolic link
+// at the last component is refused unless `follow` is yes (the system's own files, often links).
+// Never blocks on a FIFO or device opened by mistake.
+std::optional<std::string> readSmallFile(const std::string& path, std::int64_t maxBytes = 64 << 20,
+                                         FollowLinks follow = FollowLinks::no);
 
 // Moves an unreadable file aside as "<path>.corrupt-<unixSeconds>", adding "-2", "-3", ... when
 // that name is taken, so an earlier moved-aside file is never replaced. Returns the new path,

@@ -5,7 +5,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <system_error>
+
+#include "support/log.h"
 
 namespace quillmoor {
 
@@ -18,7 +22,17 @@ constexpr int ioprioWhoProcess = 1;  // IOPRIO_WHO_PROCESS (a thread id here)
 constexpr int ioprioClassShift = 13;
 constexpr int ioprioClassBestEffort = 2;
 
+void startDetached(std::function<void()> body) {
+    std::thread(std::move(body)).detach();
+}
+
+std::atomic<DispatchQueue::ThreadStarter> threadStarter{&startDetached};
+
 }  // namespace
+
+void DispatchQueue::setThreadStarter(ThreadStarter starter) {
+    threadStarter = starter ? starter : &startDetached;
+}
 
 DispatchQueue::DispatchQueue(std::string label, Kind kind, QualityOfService qos, std::size_t width)
     : label_(std::move(label)),
@@ -27,6 +41,15 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind, QualityOfService qos,
 
 DispatchQueue::~DispatchQueue() {
     std::unique_lock lock(mutex_);
+    // Items left without a worker (none could be started) run here rather than never.
+    while (threads_ == 0 && !pending_.empty()) {
+        auto work = std::move(pending_.front());
+        pending_.pop_front();
+        lock.unlock();
+        work();
+        work = nullptr;
+        lock.lock();
+    }
     drained_.wait(lock, [&] { return pending_.empty() && running_ == 0; });
     stopping_ = true;
     wake_.notify_all();
@@ -40,8 +63,14 @@ void DispatchQueue::async(std::function<void()> work) {
     // Idle workers take at most one queued item each; start a worker for the rest, so that an
     // item never waits behind one that happens to block while a worker could still be added.
     if (pending_.size() > idle_ && threads_ < width_) {
-        ++threads_;
-        std::thread([this] { workerLoop(); }).detach();
+        // Counted only once the thread exists, so a failed start leaves the count true.
+        try {
+            threadStarter.load()([this] { workerLoop(); });
+            ++threads_;
+        } catch (const std::system_error& error) {
+            qCWarning(logPlatform) << "Queue" << label_.c_str()
+                                   << "could not start a worker, the item waits:" << error.what();
+        }
     }
 }
 

@@ -12,6 +12,9 @@
 // not slow the desktop. Threads start on demand and stop after a short idle time.
 //
 // The destructor waits for the items already queued; queue owners therefore outlive their work.
+//
+// A worker thread that cannot be started (the system is out of threads) is logged and the item
+// stays queued: a running worker takes it when it is free, or the next async() tries again.
 
 #include <condition_variable>
 #include <cstddef>
@@ -45,6 +48,11 @@ public:
 
     // Gives the calling thread the CPU and I/O priority of `qos`.
     static void applyToCurrentThread(QualityOfService qos);
+
+    // Starts a detached thread running `body`; throws std::system_error when it cannot. Tests
+    // replace it to make thread creation fail; nullptr restores the default.
+    using ThreadStarter = void (*)(std::function<void()> body);
+    static void setThreadStarter(ThreadStarter starter);
 
 private:
     void workerLoop();

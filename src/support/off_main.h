@@ -14,20 +14,25 @@
 //    guard: a QPointer for a QObject, or a shared alive token (a std::weak_ptr locked and checked)
 //    for anything else. A raw `this` used after co_await is a use after free waiting to happen.
 //
+// Dropping a QCoro task does not cancel its coroutine: it runs on after its caller and its owner
+// are gone. So coroutines take their parameters by value (or shared pointer), never by reference,
+// and every use of an owner after a co_await goes through a guard (a QPointer, a shared alive
+// token, or the shared part of the owner held by value).
+//
 // The awaiting thread must run a Qt event loop: the resumption is a queued call to it. An
 // exception thrown by the function is rethrown in the awaiting coroutine.
 
-#include "support/dispatch_queue.h"
-
 #include <QMetaObject>
 #include <QObject>
-
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <type_traits>
 #include <variant>
+
+#include "support/dispatch_queue.h"
 
 namespace quillmoor {
 
@@ -52,8 +57,12 @@ public:
             } catch (...) {
                 error_ = std::current_exception();
             }
+            // Publishes the result to the resuming thread. Qt's queued call orders it too, but inside
+            // Qt, where ThreadSanitizer cannot see it.
+            ready_.store(true, std::memory_order_release);
             QMetaObject::invokeMethod(
-                context, [handle, context] {
+                context,
+                [handle, context] {
                     delete context;
                     handle.resume();
                 },
@@ -62,6 +71,7 @@ public:
     }
 
     T await_resume() {
+        [[maybe_unused]] const bool ready = ready_.load(std::memory_order_acquire);
         if (error_) std::rethrow_exception(error_);
         if constexpr (!std::is_void_v<T>) return std::move(*result_);
     }
@@ -72,6 +82,12 @@ private:
     std::function<T()> fn_;
     std::optional<Stored> result_;
     std::exception_ptr error_;
+    // Copyable (awaiters are moved into place before they suspend); set once the result is stored.
+    struct ReadyFlag : std::atomic<bool> {
+        ReadyFlag() : std::atomic<bool>(false) {}
+        ReadyFlag(const ReadyFlag& other) : std::atomic<bool>(other.load()) {}
+    };
+    ReadyFlag ready_;
 };
 
 template <typename F>

@@ -1,5 +1,7 @@
 #include "support/path_text.h"
 
+#include <algorithm>
+
 namespace quillmoor {
 
 namespace {
@@ -10,10 +12,17 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     if (c < 0x80) return 1;
     std::size_t len = 0;
     std::uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    else return 0;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+    } else
+        return 0;
     if (i + len > s.size()) return 0;
     for (std::size_t k = 1; k < len; ++k) {
         const auto cc = static_cast<unsigned char>(s[i + k]);
@@ -85,7 +94,9 @@ QString displayText(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-std::string pathBytes(const QString& text) { return text.toStdString(); }
+std::string pathBytes(const QString& text) {
+    return text.toStdString();
+}
 
 std::vector<std::string_view> pathComponents(std::string_view path) {
     std::vector<std::string_view> parts;
@@ -126,7 +137,8 @@ std::optional<std::string> relativePath(std::string_view path, std::string_view 
     while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     if (path == root) return std::string();
-    if (root == "/") return path.starts_with('/') ? std::optional<std::string>(std::string(path.substr(1))) : std::nullopt;
+    if (root == "/")
+        return path.starts_with('/') ? std::optional<std::string>(std::string(path.substr(1))) : std::nullopt;
     if (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/') {
         return std::string(path.substr(root.size() + 1));
     }
@@ -139,12 +151,49 @@ std::string tildePath(std::string_view path, std::string_view home) {
     return rel->empty() ? std::string("~") : "~/" + *rel;
 }
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+std::string standardizedPath(std::string_view path) {
+    const bool absolute = path.starts_with('/');
+    std::vector<std::string_view> parts;
+    for (const auto piece : pathComponents(path)) {
+        if (piece == ".") continue;
+        if (piece == "..") {
+            if (!parts.empty() && parts.back() != "..") {
+                parts.pop_back();
+            } else if (!absolute) {
+                parts.push_back(piece);
+            }
+            continue;
+        }
+        parts.push_back(piece);
+    }
+    std::string out = absolute ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out.push_back('/');
+        out.append(parts[i]);
     }
     return out;
+}
+
+namespace {
+
+char asciiLowerChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+std::string asciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = asciiLowerChar(c);
+    return out;
+}
+
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return asciiLowerChar(x) == asciiLowerChar(y); });
+}
+
+bool isDotName(std::string_view name) {
+    return name.empty() || name == "." || name == "..";
 }
 
 }  // namespace quillmoor

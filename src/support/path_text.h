@@ -38,12 +38,21 @@ std::string pathBytes(const QString& text);
 // Splits at "/" dropping empty pieces ("a//b/" gives a, b). The views point into `path`.
 std::vector<std::string_view> pathComponents(std::string_view path);
 
+// The path with ".", repeated and trailing slashes removed and each ".." taking off the component
+// before it, lexically (links are not resolved): "/a/./b//../c/" gives "/a/c". A ".." at the top of
+// an absolute path stays at "/"; a relative path stays relative and keeps its leading "..".
+std::string standardizedPath(std::string_view path);
+
 // The last component of a path ("" for "/" or ""); trailing slashes are ignored.
 std::string_view lastComponent(std::string_view path);
 
 // ASCII lowercase, byte for byte: bytes that are not ASCII letters (and names that are not UTF-8)
 // stay as they are.
 std::string asciiLower(std::string_view text);
+// True when the two are equal once ASCII letters are folded to lowercase (no locale involved).
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+// True for "", "." and "..": names that are no entry of their own in a folder.
+bool isDotName(std::string_view name);
 // The path without its last component ("/" for a top-level path, "" for a bare name).
 std::string_view parentPath(std::string_view path);
 // `base` + "/" + `name`, without doubling a slash.

@@ -1,32 +1,48 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build/fuzz. Run one for a few minutes, e.g.
 #   tests/fuzz/build.sh && build/fuzz/rule_book_fuzz -max_total_time=300 tests/fuzz/corpus
-# Each target has its own seed folder: corpus (rule book), corpus_plist, corpus_ledger.
+# Each target has its own seeds: corpus (rule book), corpus_plist, corpus_ledger, and
+# corpus/<target without _fuzz>/ for the others. Pass target names to build only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build/fuzz"
 mkdir -p "$out"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -I"$root/src" \
-  $(pkg-config --cflags Qt6Core) \
-  "$root/tests/fuzz/rule_book_fuzz.cpp" \
-  "$root/src/core/rules/rule.cpp" "$root/src/core/rules/path_pattern.cpp" \
-  "$root/src/core/rules/rule_book.cpp" "$root/src/core/rules/rule_matcher.cpp" \
-  "$root/src/support/json.cpp" "$root/src/support/path_text.cpp" \
-  $(pkg-config --libs Qt6Core) -o "$out/rule_book_fuzz"
-echo "built $out/rule_book_fuzz"
+src="$root/src"
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -I"$src" -I"$out"
+  $(pkg-config --cflags Qt6Core))
+libs=($(pkg-config --libs Qt6Core))
+support=("$src/support/json.cpp" "$src/support/path_text.cpp" "$src/support/date.cpp"
+  "$src/support/atomic_file.cpp" "$src/support/dispatch_queue.cpp" "$src/support/log.cpp"
+  "$src/support/error_text.cpp")
+
+fuzz_target() {
+  local name=$1
+  shift
+  if [[ ${#wanted[@]} -gt 0 && ! " ${wanted[*]} " =~ " $name " ]]; then return; fi
+  clang++ "${flags[@]}" "$root/tests/fuzz/$name.cpp" "$@" "${libs[@]}" -o "$out/$name"
+  echo "built $out/$name"
+}
+
+wanted=("$@")
+fuzz_target rule_book_fuzz \
+  "$src/core/rules/rule.cpp" "$src/core/rules/path_pattern.cpp" \
+  "$src/core/rules/rule_book.cpp" "$src/core/rules/rule_matcher.cpp" \
+  "$src/support/json.cpp" "$src/support/path_text.cpp"
 
 # The property-list reader with its pre-checks (libplist itself is not instrumented).
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -I"$root/src" \
-  "$root/tests/fuzz/property_list_fuzz.cpp" "$root/src/platform/property_list.cpp" \
-  $(pkg-config --libs libplist-2.0) -o "$out/property_list_fuzz"
-echo "built $out/property_list_fuzz"
+fuzz_target property_list_fuzz "$src/platform/property_list.cpp" $(pkg-config --libs libplist-2.0)
 
 # The undo ledger's file decoder.
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -I"$root/src" \
-  $(pkg-config --cflags Qt6Core) \
-  "$root/tests/fuzz/ledger_fuzz.cpp" "$root/src/core/clean/ledger_entry.cpp" \
-  "$root/src/platform/trash.cpp" "$root/src/platform/file_ops.cpp" "$root/src/platform/support_folder.cpp" \
-  "$root/src/support/json.cpp" "$root/src/support/date.cpp" "$root/src/support/path_text.cpp" \
-  "$root/src/support/atomic_file.cpp" "$root/src/support/error_text.cpp" "$root/src/support/log.cpp" \
-  $(pkg-config --libs Qt6Core) -o "$out/ledger_fuzz"
-echo "built $out/ledger_fuzz"
+fuzz_target ledger_fuzz "$src/core/clean/ledger_entry.cpp" \
+  "$src/platform/trash.cpp" "$src/platform/file_ops.cpp" "$src/platform/support_folder.cpp" \
+  "${support[@]}"
+
+/usr/lib/qt6/libexec/moc "$src/platform/user_defaults.h" -o "$out/moc_user_defaults.cpp"
+fuzz_target defaults_fuzz "$src/platform/user_defaults.cpp" "$out/moc_user_defaults.cpp" "${support[@]}"
+
+fuzz_target scan_cache_fuzz "$src/core/store/scan_cache.cpp" \
+  "$src/core/scan/scan_types.cpp" "$src/core/scan/scan_extras.cpp" \
+  "$src/core/findings/finding.cpp" "$src/core/rules/rule.cpp" "$src/core/rules/path_pattern.cpp" \
+  "$src/core/storage/storage_snapshot.cpp" "$src/core/storage/app_bundle.cpp" \
+  "$src/core/storage/history_entry.cpp" "$src/core/apps/app_info.cpp" "$src/platform/system_info.cpp" \
+  "${support[@]}" -lsimdjson

@@ -1,15 +1,17 @@
 // libFuzzer target: the rule-book decoder and the path-pattern parser must refuse bad input with
 // their own errors, never crash. Built by tests/fuzz/build.sh, not part of the normal build.
-#include "core/rules/path_pattern.h"
-#include "core/rules/rule_book.h"
-#include "core/rules/rule_matcher.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "core/rules/path_pattern.h"
+#include "core/rules/rule_book.h"
+#include "core/rules/rule_matcher.h"
+
 namespace quillmoor::resources {
-std::string_view builtInRuleBook() { return "{}"; }
+std::string_view builtInRuleBook() {
+    return "{}";
+}
 }  // namespace quillmoor::resources
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

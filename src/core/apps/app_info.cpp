@@ -16,13 +16,7 @@ std::int64_t sizeOf(const std::vector<DataLocation>& locations) {
 bool isAppleCache(std::string_view path) {
     constexpr std::string_view prefix = "com.apple.";
     const std::string_view name = lastComponent(path);
-    if (name.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
+    return equalsIgnoringASCIICase(name.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/log.h"
+
 namespace quillmoor {
 
 namespace {
@@ -20,7 +22,7 @@ std::string BackendConfig::publishableKey() {
 }
 
 bool BackendConfig::enabled() {
-    return !baseURL().empty() && !publishableKey().empty();
+    return !baseURL().empty() && isSecureAddress(baseURL()) && !publishableKey().empty();
 }
 
 BackendClient::OKReply BackendClient::OKReply::fromJson(const Json& json) {
@@ -34,7 +36,9 @@ BackendClient::ErrorReply BackendClient::ErrorReply::fromJson(const Json& json) 
 }
 
 BackendClient::BackendClient(HttpTransport transport, std::string base, std::string key)
-    : transport_(std::move(transport)), base_(std::move(base)), key_(std::move(key)) {}
+    : transport_(std::move(transport)), base_(std::move(base)), key_(std::move(key)), secure_(isSecureAddress(base_)) {
+    if (!secure_) qCWarning(logBackend) << "Backend off: its address is not HTTPS";
+}
 
 BackendClient BackendClient::live() {
     return BackendClient(HttpTransport::live({.userAgent = {}, .timeout = backendTimeout, .maxBodyBytes = 1024 * 1024}),
@@ -64,7 +68,8 @@ QCoro::Task<std::optional<BackendError>> BackendClient::post(std::string functio
     co_return std::nullopt;
 }
 
-BackendError BackendClient::errorOf(const HttpFailure& failure) {
+BackendError BackendClient::errorOf(const std::string& function, const HttpFailure& failure) {
+    qCWarning(logBackend) << "Backend call" << function.c_str() << "failed:" << failure.detail.c_str();
     return failure.kind == HttpFailure::Kind::network ? BackendError::network() : BackendError::badResponse();
 }
 

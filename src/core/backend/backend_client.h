@@ -8,7 +8,8 @@
 // "Content-Type" "application/json"; the time-out is 60 s. Replies are classified as BackendError
 // (see backend_error.h): 2xx with a reply that decodes is success; a non-2xx JSON object with a
 // text "error" is `server`; a transport failure of kind `network` is `network`; all else is
-// `badResponse`.
+// `badResponse`. A base address that is not HTTPS (isSecureAddress) sends nothing: every call is
+// `badResponse`, logged once when the client is made.
 //
 // A client is an immutable value. Calls may run concurrently from several tasks, and the client
 // may be destroyed while a call is in flight (each call copies what it needs before suspending).
@@ -73,6 +74,7 @@ public:
     // encoded (invalid UTF-8 text, for one) fails with badResponse and sends nothing.
     template <typename Reply>
     QCoro::Task<BackendResult<Reply>> call(std::string function, Json body) const {
+        if (!secure_) co_return BackendError::badResponse();
         std::string encoded;
         try {
             encoded = json::dump(body);
@@ -80,7 +82,7 @@ public:
             co_return BackendError::badResponse();
         }
         const HttpResult result = co_await transport_.send(request(function, std::move(encoded)));
-        if (const auto* failed = std::get_if<HttpFailure>(&result)) co_return errorOf(*failed);
+        if (const auto* failed = std::get_if<HttpFailure>(&result)) co_return errorOf(function, *failed);
         const auto& response = std::get<HttpResponse>(result);
         if (response.status >= 200 && response.status <= 299) {
             try {
@@ -102,7 +104,8 @@ public:
     HttpRequest request(const std::string& function, std::string encodedBody) const;
 
 private:
-    static BackendError errorOf(const HttpFailure& failure);
+    // Logs the failure's detail, which the error does not carry.
+    static BackendError errorOf(const std::string& function, const HttpFailure& failure);
     // For a reply that was not a decodable 2xx: `server` for a non-2xx {"error": text}, else badResponse.
     static BackendError errorOf(const HttpResponse& response);
 
@@ -110,6 +113,7 @@ private:
     std::string base_;
     std::string key_;
     std::chrono::milliseconds timeout_{60'000};
+    bool secure_;  // isSecureAddress(base_); a client with another address sends nothing
 };
 
 }  // namespace quillmoor

@@ -21,25 +21,6 @@ std::string realpathOr(const std::string& path) {
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
 }
 
-// Dot segments removed without resolving links; no trailing slash.
-std::string standardized(const std::string& path) {
-    std::vector<std::string_view> out;
-    for (const auto piece : pathComponents(path)) {
-        if (piece == ".") continue;
-        if (piece == "..") {
-            if (!out.empty()) out.pop_back();
-            continue;
-        }
-        out.push_back(piece);
-    }
-    std::string result;
-    for (const auto piece : out) {
-        result += '/';
-        result += piece;
-    }
-    return result.empty() ? "/" : result;
-}
-
 bool beginsWith(const std::vector<std::string>& list, const std::vector<std::string>& prefix) {
     return list.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), list.begin());
 }
@@ -86,7 +67,7 @@ SafetyGate::SafetyGate(const std::string& home, const std::string& realHome, Env
         if (::realpath(root.c_str(), buffer)) appRoots_.push_back(asciiLower(buffer));
     }
     for (const auto& [written, real] :
-         {std::pair{standardized(home), home_}, std::pair{standardized(realHome), realHome_}}) {
+         {std::pair{standardizedPath(home), home_}, std::pair{standardizedPath(realHome), realHome_}}) {
         if (written != real) aliases_.emplace_back(written, real);
     }
 

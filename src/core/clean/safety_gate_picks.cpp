@@ -18,10 +18,6 @@ namespace quillmoor {
 namespace {
 
 
-bool isDotName(std::string_view name) {
-    return name.empty() || name == "." || name == "..";
-}
-
 // True when the open folder holds a ".photoslibrary" entry anywhere below it; `unreadable` is set
 // when some folder could not be listed. Packages (".app", ".bundle") are not looked into, links
 // are never followed.

@@ -1,11 +1,14 @@
 #include "core/findings/tag_context.h"
 
 #include <QByteArray>
+#include <filesystem>
 #include <string_view>
+#include <vector>
 
-#include "support/path_text.h"
 #include "platform/app_registry.h"
 #include "platform/property_list.h"
+#include "support/atomic_file.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -106,7 +109,145 @@ std::string withoutAppSuffixes(std::string name) {
     return name;
 }
 
+constexpr std::int64_t toolchainFileCap = 64 * 1024;
+
+// A name from a version manager's file that may name a folder: one or more plain components.
+bool isPlainRelativeName(std::string_view name) {
+    if (name.empty() || name.starts_with('/')) return false;
+    for (const auto piece : pathComponents(name)) {
+        if (piece == "." || piece == "..") return false;
+    }
+    return name.find('\0') == std::string_view::npos;
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    constexpr std::string_view space = " \t\r\n";
+    for (std::size_t at = text.find_first_not_of(space); at != std::string_view::npos;) {
+        const std::size_t end = std::min(text.find_first_of(space, at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = text.find_first_not_of(space, end);
+    }
+    return out;
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+void addPyenv(const std::string& home, std::set<std::string>& out) {
+    const auto text = readSmallFile(joinPath(home, ".pyenv/version"), toolchainFileCap, FollowLinks::yes);
+    if (!text) return;
+    for (std::string_view rest = *text; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, std::min(rest.find('#'), end));  // comments run to the line's end
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        for (const auto word : words(line)) {
+            if (word == "system" || !isPlainRelativeName(word)) continue;
+            out.insert(joinPath(home, ".pyenv/versions/" + std::string(pathComponents(word).front())));
+        }
+    }
+}
+
+// The quoted value of a `key = "value"` line, or nullopt.
+std::optional<std::string> quotedValue(std::string_view line) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return std::nullopt;
+    const auto open = line.find('"', equals);
+    const auto close = open == std::string_view::npos ? open : line.find('"', open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::string(line.substr(open + 1, close - open - 1));
+}
+
+void addRustup(const std::string& home, std::set<std::string>& out) {
+    const std::string folder = joinPath(home, ".rustup/toolchains");
+    const auto text = readSmallFile(joinPath(home, ".rustup/settings.toml"), toolchainFileCap, FollowLinks::yes);
+    if (!text) return;
+    std::vector<std::string> names;
+    std::string_view section;
+    for (std::string_view rest = *text; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.starts_with('[')) {
+            section = line.substr(0, line.find(']') + 1);
+            continue;
+        }
+        const bool isDefault = section.empty() && line.starts_with("default_toolchain");
+        if (!isDefault && section != "[overrides]") continue;
+        if (auto value = quotedValue(line);
+            value && isPlainRelativeName(*value) && value->find('/') == std::string::npos)
+            names.push_back(std::move(*value));
+    }
+    if (names.empty()) return;
+    const auto installed = folderNames(folder);
+    for (const auto& name : names) {
+        for (const auto& candidate : installed) {
+            if (candidate == name || candidate.starts_with(name + "-")) out.insert(joinPath(folder, candidate));
+        }
+    }
+}
+
+// The numbers of "v20.1.0" (nullopt for a name that is not a version).
+std::optional<std::vector<long>> versionNumbers(std::string_view name) {
+    if (!name.starts_with('v') || name.size() < 2) return std::nullopt;
+    std::vector<long> numbers{0};
+    for (const char c : name.substr(1)) {
+        if (c == '.') {
+            numbers.push_back(0);
+        } else if (c >= '0' && c <= '9') {
+            numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 999'999'999L);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return numbers;
+}
+
+void addNvm(const std::string& home, std::set<std::string>& out) {
+    const std::string nvm = joinPath(home, ".nvm");
+    std::string name = "default";
+    // An alias file holds a version or the name of another alias.
+    for (int step = 0; step < 8; ++step) {
+        if (!isPlainRelativeName(name)) return;
+        const auto text = readSmallFile(joinPath(nvm, "alias/" + name), toolchainFileCap, FollowLinks::yes);
+        if (!text) break;
+        const auto found = words(*text);
+        if (found.empty()) return;
+        name = std::string(found.front());
+    }
+    if (name == "default") return;
+    const bool newestOfAll = name == "node" || name == "stable";
+    if (!newestOfAll && !name.empty() && name.front() >= '0' && name.front() <= '9') name = "v" + name;
+    const std::string folder = joinPath(nvm, "versions/node");
+    std::optional<std::vector<long>> best;
+    std::string bestName;
+    for (const auto& candidate : folderNames(folder)) {
+        if (!newestOfAll && candidate != name && !candidate.starts_with(name + ".")) continue;
+        const auto numbers = versionNumbers(candidate);
+        if (numbers && (!best || *numbers > *best)) {
+            best = numbers;
+            bestName = candidate;
+        }
+    }
+    if (best) out.insert(joinPath(folder, bestName));
+}
+
 }  // namespace
+
+std::set<std::string> TagContext::readToolchainsInUse(const std::string& home) {
+    std::set<std::string> out;
+    addPyenv(home, out);
+    addRustup(home, out);
+    addNvm(home, out);
+    return out;
+}
 
 TagContext TagContext::live(const std::string& home) {
     return live(home, platform::systemAppRegistry());
@@ -120,7 +261,8 @@ TagContext TagContext::live(const std::string& home, std::shared_ptr<const platf
         if (!display) return std::nullopt;
         return withoutAppSuffixes(std::move(*display));
     };
-    return TagContext{Date::now(), 60, 90, std::move(running), std::move(name), readAerialsInUse(home)};
+    return TagContext{
+        Date::now(), 60, 90, std::move(running), std::move(name), readAerialsInUse(home), readToolchainsInUse(home)};
 }
 
 std::set<std::string> TagContext::readAerialsInUse(const std::string& home) {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "support/path_text.h"
 #include "platform/app_registry.h"
 #include "platform/trash.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -15,16 +15,8 @@ namespace {
 
 constexpr std::string_view plistSuffix = ".plist";
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 std::string withoutPlist(std::string_view name) {
-    if (endsWith(name, plistSuffix)) name.remove_suffix(plistSuffix.size());
+    if (name.ends_with(plistSuffix)) name.remove_suffix(plistSuffix.size());
     return std::string(name);
 }
 
@@ -48,41 +40,11 @@ std::int64_t wholeDays(Date now, Date then) {
     return static_cast<std::int64_t>(days);
 }
 
-bool equalIgnoringASCIICase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The last component without its extension ("a.b.mov" gives "a.b"; a leading dot is no extension).
 std::string_view withoutExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return name;
     return name.substr(0, dot);
-}
-
-// Removes ".", "..", and repeated slashes without touching the disk.
-std::string normalisedPath(std::string_view path) {
-    std::vector<std::string_view> parts;
-    for (auto component : pathComponents(path)) {
-        if (component == ".") continue;
-        if (component == "..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(component);
-    }
-    std::string out;
-    for (auto part : parts) {
-        out += '/';
-        out.append(part);
-    }
-    return out.empty() ? "/" : out;
 }
 
 }  // namespace
@@ -99,7 +61,7 @@ FindingItem Tagging::item(const Hit& hit, const Rule& rule, const std::string& h
         case ChildNaming::projectPath: {
             const std::string parent(parentPath(hit.path));
             const std::string prefix = home + "/";
-            name = startsWith(parent, prefix) ? parent.substr(prefix.size()) : parent;
+            name = parent.starts_with(prefix) ? parent.substr(prefix.size()) : parent;
             break;
         }
         case ChildNaming::appName: {
@@ -139,7 +101,7 @@ FindingItem Tagging::item(const Hit& hit, const Rule& rule, const std::string& h
                 }
                 bool inUse = false;
                 for (const auto& member : context.aerialsInUse) {
-                    if (equalIgnoringASCIICase(member, id)) {
+                    if (equalsIgnoringASCIICase(member, id)) {
                         inUse = true;
                         break;
                     }
@@ -154,6 +116,12 @@ FindingItem Tagging::item(const Hit& hit, const Rule& rule, const std::string& h
                 break;
             }
             case Tagger::staleTool: {
+                if (context.toolchainsInUse.contains(hit.path)) {
+                    tag = "In use";
+                    tagLock = true;
+                    candidate = false;
+                    break;
+                }
                 const std::int64_t days = wholeDays(context.now, hit.modified);
                 const std::int64_t months = days >= 30 ? days / 30 : 1;
                 tag = "Last used " + std::to_string(months) + " mo ago";
@@ -198,7 +166,7 @@ bool Tagging::isLeftoverID(std::string_view name) {
         if (c == '.') ++dots;
         if (c == ' ') return false;
     }
-    return dots >= 2 && !startsWith(name, "com.apple.") && !startsWith(name, "group.");
+    return dots >= 2 && !name.starts_with("com.apple.") && !name.starts_with("group.");
 }
 
 std::vector<std::string> Tagging::installedCopies(const std::string& bundleID) {
@@ -214,7 +182,7 @@ bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup&
     if (!isLeftoverID(id)) return false;
     if (!copies) return true;
     for (const auto& copy : copies(id)) {
-        if (!trash.isInTrash(normalisedPath(copy))) return false;
+        if (!trash.isInTrash(standardizedPath(copy))) return false;
     }
     return true;
 }

@@ -32,7 +32,8 @@ struct Tagging {
     // context's app name for that component, or the component. Tags, for the rule's tagger:
     //   idleProject   "Active · N days ago" (not preselected) below context.idleDays, else "Idle N days"
     //   aerialInUse   "In use" (locked), "Not in use", or none when the set in use is unknown (empty)
-    //   staleTool     "Last used N mo ago" (never preselected)
+    //   staleTool     "In use" (locked) for a toolchain in context.toolchainsInUse, else
+    //                 "Last used N mo ago" (never preselected)
     //   ownerRunning  "Open — quit to clean" while the owning app runs (not preselected, not locked)
     // `locked` is set for keep rules and "In use"; only safe rules' items are ever preselected.
     // Reads the file system for idleProject hits only (see newestActivity); never throws.

@@ -1,27 +1,24 @@
 #include "core/net/http_transport.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 #include <memory>
+
+#include "support/path_text.h"
 
 namespace quillmoor {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b,
-                              [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name) {
     for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name)) return value;
+        if (equalsIgnoringASCIICase(key, name)) return value;
     }
     return std::nullopt;
 }
@@ -49,6 +46,8 @@ QCoro::Task<HttpResult> sendWithQt(HttpTransport::Options options, HttpRequest r
     const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         co_return failure(HttpFailure::Kind::other, "The address is not a valid URL.");
+    if (!isSecureAddress(request.url))
+        co_return failure(HttpFailure::Kind::other, "Plain HTTP is refused except to this computer.");
 
     QNetworkRequest qtRequest(url);
     for (const auto& [name, value] : request.headers) {
@@ -86,17 +85,19 @@ QCoro::Task<HttpResult> sendWithQt(HttpTransport::Options options, HttpRequest r
     };
     auto flags = std::make_shared<Flags>();
     const std::int64_t cap = options.maxBodyBytes;
-    QObject::connect(
-        reply, &QNetworkReply::redirected, reply, [reply, url, carriesCredential, flags](const QUrl& target) {
-            const QUrl next = reply->url().resolved(target);
-            const bool downgrade = url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
-            if (downgrade || (carriesCredential && !sameOrigin(url, next))) {
-                flags->refusedRedirect = true;
-                reply->abort();
-                return;
-            }
-            emit reply->redirectAllowed();
-        });
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, url, carriesCredential, flags](const QUrl& target) {
+                         const QUrl next = reply->url().resolved(target);
+                         const bool downgrade =
+                             (url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")) ||
+                             !isSecureAddress(next.toString().toStdString());
+                         if (downgrade || (carriesCredential && !sameOrigin(url, next))) {
+                             flags->refusedRedirect = true;
+                             reply->abort();
+                             return;
+                         }
+                         emit reply->redirectAllowed();
+                     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cap, flags] {
         if (reply->bytesAvailable() > cap) {
             flags->tooLarge = true;
@@ -137,7 +138,17 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 }
 
 bool isCredentialHeader(std::string_view name) {
-    return equalsIgnoringCase(name, "apikey") || equalsIgnoringCase(name, "Authorization");
+    return equalsIgnoringASCIICase(name, "apikey") || equalsIgnoringASCIICase(name, "Authorization");
+}
+
+bool isSecureAddress(std::string_view text) {
+    const QUrl url(QString::fromStdString(std::string(text)), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http")) return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
 std::string appendPathComponent(std::string_view base, std::string_view name) {
@@ -148,7 +159,8 @@ std::string appendPathComponent(std::string_view base, std::string_view name) {
 }
 
 HttpTransport HttpTransport::live(Options options) {
-    return HttpTransport{[options](HttpRequest request) { return sendWithQt(options, std::move(request)); }};
+    return HttpTransport{
+        [options = std::move(options)](HttpRequest request) { return sendWithQt(options, std::move(request)); }};
 }
 
 }  // namespace quillmoor

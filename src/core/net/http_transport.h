@@ -57,6 +57,10 @@ using HttpResult = std::variant<HttpResponse, HttpFailure>;
 // Headers whose value is a credential: never sent to another origin on a redirect.
 bool isCredentialHeader(std::string_view name);
 
+// True for an "https" address, and for plain "http" only to this computer ("localhost", 127.0.0.0/8,
+// [::1]). The feed and the backend refuse every other address: nothing of theirs travels in clear.
+bool isSecureAddress(std::string_view url);
+
 // `base` + "/" + `name` without doubling the slash ("https://h/a/" + "x" and "https://h/a" + "x"
 // both give "https://h/a/x").
 std::string appendPathComponent(std::string_view base, std::string_view name);
@@ -72,11 +76,12 @@ struct HttpTransport {
         std::int64_t maxBodyBytes = 8 * 1024 * 1024;  // larger replies fail with `other`
     };
 
-    // Qt Network. Each request gets a fresh access manager: no response cache, no stored cookies.
-    // TLS peers are always verified. The effective time-out is the smaller of the request's and
-    // `timeout`; it runs while no data moves (an idle time-out). Redirects are followed at most 5
-    // times, never from HTTPS to plain HTTP, and a request that carries a credential header follows
-    // a redirect only within its own origin (scheme, host and port); otherwise it fails with `other`.
+    // Qt Network. An address that is not isSecureAddress fails with `other` before anything is
+    // sent, and so does a redirect to one. Each request gets a fresh access manager: no response cache, no stored
+    // cookies. TLS peers are always verified. The effective time-out is the smaller of the request's and `timeout`; it
+    // runs while no data moves (an idle time-out). Redirects are followed at most 5 times, never from HTTPS to plain
+    // HTTP, and a request that carries a credential header follows a redirect only within its own origin (scheme, host
+    // and port); otherwise it fails with `other`.
     static HttpTransport live(Options options);
 };
 

@@ -1,8 +1,11 @@
 #include "core/rules/rules_feed.h"
 
-#include "support/atomic_file.h"
-#include "support/path_text.h"
 #include "platform/support_folder.h"
+#include "support/atomic_file.h"
+#include "support/error_text.h"
+#include "support/log.h"
+#include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -67,33 +70,43 @@ RulesFeed::Cache RulesFeed::Cache::fromJson(const Json& json) {
 
 RulesFeed::RulesFeed(std::string dir, RuleBook bundled, std::string publicKey, std::string baseURL,
                      std::function<Date()> now, HttpTransport fetch)
-    : dir_(std::move(dir)),
-      file_(joinPath(dir_, "feed.json")),
-      publicKey_(std::move(publicKey)),
-      baseURL_(std::move(baseURL)),
-      now_(std::move(now)),
-      fetch_(std::move(fetch)) {
+    : shared_(std::make_shared<Shared>()) {
+    Shared& shared = *shared_;
+    shared.dir = std::move(dir);
+    shared.file = joinPath(shared.dir, "feed.json");
+    shared.publicKey = std::move(publicKey);
+    shared.baseURL = std::move(baseURL);
+    shared.now = std::move(now);
+    shared.fetch = std::move(fetch);
+    if (!shared.baseURL.empty() && !isSecureAddress(shared.baseURL)) {
+        qCWarning(logRules) << "Rules feed off: its address is not HTTPS";
+        shared.baseURL.clear();
+    }
+
     Cache cache;
-    if (const auto bytes = readSmallFile(file_)) {
+    if (const auto bytes = readSmallFile(shared.file)) {
         try {
             cache = Cache::fromJson(json::parse(*bytes));
-        } catch (const std::exception&) {
-            moveAside(file_, static_cast<std::int64_t>(now_().unix()));
+        } catch (const std::exception& error) {
+            const bool moved = moveAside(shared.file, static_cast<std::int64_t>(shared.now().unix())).has_value();
+            qCWarning(logRules) << "Rules feed cache does not decode," << (moved ? "moved aside:" : "not moved aside:")
+                                << error.what();
         }
     }
 
     std::shared_ptr<const RuleBook> book = std::make_shared<const RuleBook>(std::move(bundled));
     if (cache.file) {
         try {
-            RuleBook cached = verify(*cache.file, cache.sig.value_or(std::string()), publicKey_);
+            RuleBook cached = verify(*cache.file, cache.sig.value_or(std::string()), shared.publicKey);
             if (cached.version > book->version) book = std::make_shared<const RuleBook>(std::move(cached));
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // A cached book that no longer verifies (a new key, a damaged file) is forgotten, and with
             // it the time of the last check, so the next refresh asks the server at once.
+            qCWarning(logRules) << "Cached rule book not verified, forgotten:" << error.what();
             cache = Cache{};
         }
     }
-    state_.set(State{std::move(book), std::move(cache), false});
+    shared.state.set(State{std::move(book), std::move(cache), false});
 }
 
 HttpTransport RulesFeed::live() {
@@ -106,11 +119,11 @@ std::string RulesFeed::defaultFolder() {
 }
 
 std::shared_ptr<const RuleBook> RulesFeed::current() const {
-    return state_.withLock([](const State& state) { return state.book; });
+    return shared_->state.withLock([](const State& state) { return state.book; });
 }
 
 RulesFeed::Cache RulesFeed::cache() const {
-    return state_.withLock([](const State& state) { return state.cache; });
+    return shared_->state.withLock([](const State& state) { return state.cache; });
 }
 
 RuleBook RulesFeed::verify(std::string_view document, std::string_view signature, std::string_view publicKey) {
@@ -118,18 +131,22 @@ RuleBook RulesFeed::verify(std::string_view document, std::string_view signature
     return RuleBook::fromData(document);
 }
 
-bool RulesFeed::isDue(const Cache& cache) const {
+bool RulesFeed::isDue(const Shared& shared, const Cache& cache) {
     if (!cache.lastCheck) return true;
-    const double elapsed = now_().since(*cache.lastCheck);
+    const double elapsed = shared.now().since(*cache.lastCheck);
     // A last check more than an interval in the future comes from a clock that was wrong; waiting for
     // it would stop updates for as long as the clock was off.
     return elapsed >= RulesConfig::checkInterval || -elapsed > RulesConfig::checkInterval;
 }
 
 QCoro::Task<void> RulesFeed::refreshIfDue() {
-    if (baseURL_.empty() || publicKey_.empty()) co_return;
-    const std::optional<Cache> copy = state_.withLock([this](State& state) -> std::optional<Cache> {
-        if (state.checking || !isDue(state.cache)) return std::nullopt;
+    return refresh(shared_);
+}
+
+QCoro::Task<void> RulesFeed::refresh(std::shared_ptr<Shared> shared) {
+    if (shared->baseURL.empty() || shared->publicKey.empty()) co_return;
+    const std::optional<Cache> copy = shared->state.withLock([&shared](State& state) -> std::optional<Cache> {
+        if (state.checking || !isDue(*shared, state.cache)) return std::nullopt;
         state.checking = true;
         return state.cache;
     });
@@ -137,78 +154,97 @@ QCoro::Task<void> RulesFeed::refreshIfDue() {
 
     CheckResult result{*copy, nullptr};
     try {
-        result = co_await check(*copy);
-    } catch (const std::exception&) {
+        result = co_await check(shared, *copy);
+    } catch (const std::exception& error) {
+        qCWarning(logRules) << "Rules feed check failed:" << error.what();
         result = CheckResult{*copy, nullptr};
     }
-    state_.withLock([&result](State& state) {
+    shared->state.withLock([&result](State& state) {
         state.checking = false;
         state.cache = std::move(result.cache);
         if (result.book) state.book = std::move(result.book);
     });
 }
 
-QCoro::Task<RulesFeed::CheckResult> RulesFeed::check(Cache cache) {
+QCoro::Task<RulesFeed::CheckResult> RulesFeed::check(std::shared_ptr<Shared> shared, Cache cache) {
     HttpRequest documentRequest;
-    documentRequest.url = appendPathComponent(baseURL_, "rules.json");
+    documentRequest.url = appendPathComponent(shared->baseURL, "rules.json");
     documentRequest.timeout = requestTimeout;
     if (cache.etag && isUsableTag(*cache.etag)) documentRequest.headers.emplace_back("If-None-Match", *cache.etag);
 
-    const HttpResult documentResult = co_await fetch_.send(std::move(documentRequest));
+    const HttpResult documentResult = co_await shared->fetch.send(std::move(documentRequest));
     const auto* document = std::get_if<HttpResponse>(&documentResult);
-    if (!document || document->status == 0) co_return CheckResult{std::move(cache), nullptr};
-
-    cache.lastCheck = now_();
-    if (document->status != 200) {
-        save(cache);
+    if (!document || document->status == 0) {
+        const auto* failed = std::get_if<HttpFailure>(&documentResult);
+        qCWarning(logRules) << "Rules feed not reached:" << (failed ? failed->detail.c_str() : "no HTTP answer");
         co_return CheckResult{std::move(cache), nullptr};
     }
 
-    HttpRequest signatureRequest;
-    signatureRequest.url = appendPathComponent(baseURL_, "rules.json.sig");
-    signatureRequest.timeout = requestTimeout;
-    const HttpResult signatureResult = co_await fetch_.send(std::move(signatureRequest));
-    const auto* signatureReply = std::get_if<HttpResponse>(&signatureResult);
+    cache.lastCheck = shared->now();
+    std::optional<HttpResult> signatureResult;
+    if (document->status == 200) {
+        HttpRequest signatureRequest;
+        signatureRequest.url = appendPathComponent(shared->baseURL, "rules.json.sig");
+        signatureRequest.timeout = requestTimeout;
+        signatureResult = co_await shared->fetch.send(std::move(signatureRequest));
+    } else if (document->status != 304) {
+        qCWarning(logRules) << "Rules feed answered with status" << document->status;
+    }
+
+    // The signature check, the parsing and the file write are heavy: they run on the feed's queue.
+    const std::int64_t inForce = shared->state.withLock([](const State& state) { return state.book->version; });
+    std::function<CheckResult()> work = [dir = shared->dir, file = shared->file, publicKey = shared->publicKey,
+                                         documentReply = *document, signatureResult, cache, inForce]() mutable {
+        CheckResult result{std::move(cache), nullptr};
+        if (documentReply.status == 200) result = adopt(documentReply, signatureResult, publicKey, inForce, result);
+        save(dir, file, result.cache);
+        return result;
+    };
+    auto awaiter = offMain(shared->queue, std::move(work));
+    co_return co_await awaiter;
+}
+
+RulesFeed::CheckResult RulesFeed::adopt(const HttpResponse& document, const std::optional<HttpResult>& signatureResult,
+                                        const std::string& publicKey, std::int64_t inForce, CheckResult result) {
+    const auto* signatureReply = signatureResult ? std::get_if<HttpResponse>(&*signatureResult) : nullptr;
     std::optional<std::string> signature;
     if (signatureReply && signatureReply->status == 200) signature = base64Decode(trimmed(signatureReply->body));
     if (!signature) {
-        save(cache);
-        co_return CheckResult{std::move(cache), nullptr};
+        qCWarning(logRules) << "Rules feed not verified: no readable signature";
+        return result;
     }
-
     std::optional<RuleBook> book;
     try {
-        book = verify(document->body, *signature, publicKey_);
-    } catch (const std::exception&) {
-    }
-    if (!book) {
-        save(cache);
-        co_return CheckResult{std::move(cache), nullptr};
+        book = verify(document.body, *signature, publicKey);
+    } catch (const std::exception& error) {
+        qCWarning(logRules) << "Rules feed not verified:" << error.what();
+        return result;
     }
 
-    const std::optional<std::string> tag = document->header("ETag");
-    cache.etag = tag && isUsableTag(*tag) ? tag : std::nullopt;
-
-    const std::int64_t inForce = state_.withLock([](const State& state) { return state.book->version; });
-    std::shared_ptr<const RuleBook> adopted;
+    const std::optional<std::string> tag = document.header("ETag");
+    result.cache.etag = tag && isUsableTag(*tag) ? tag : std::nullopt;
     if (book->version > inForce) {
-        cache.file = document->body;
-        cache.sig = std::move(*signature);
-        adopted = std::make_shared<const RuleBook>(std::move(*book));
+        result.cache.file = document.body;
+        result.cache.sig = std::move(*signature);
+        result.book = std::make_shared<const RuleBook>(std::move(*book));
     }
-    save(cache);
-    co_return CheckResult{std::move(cache), std::move(adopted)};
+    return result;
 }
 
-void RulesFeed::save(const Cache& cache) const {
+void RulesFeed::save(const std::string& dir, const std::string& file, const Cache& cache) {
     std::string text;
     try {
         text = json::dump(cache.toJson());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(logRules) << "Rules feed cache not saved:" << error.what();
         return;
     }
-    if (!ensureFolder(dir_)) return;
-    writeFileAtomically(file_, text);
+    if (!ensureFolder(dir)) {
+        qCWarning(logRules) << "Rules feed cache not saved: its folder cannot be made:" << errorText(errno).c_str();
+        return;
+    }
+    std::string error;
+    if (!writeFileAtomically(file, text, &error)) qCWarning(logRules) << "Rules feed cache not saved:" << error.c_str();
 }
 
 }  // namespace quillmoor

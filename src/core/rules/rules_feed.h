@@ -7,11 +7,15 @@
 // entity tag as "If-None-Match") and then "rules.json.sig", verifies the signature (feed_signature.h)
 // and the book, stores the tag, and adopts the book only when it is newer than the one in force.
 // The small cache "feed.json" (in the folder given at creation) keeps "lastCheck", "etag", "file"
-// and "sig". Every failure is silent: the feed keeps the book it has.
+// and "sig". No failure reaches the caller: the feed keeps the book it has and logs why.
+//
+// The feed talks only HTTPS (plain HTTP only to this computer, for tests): another address turns
+// checking off. The signature check, the parsing of the book and the writing of "feed.json" run on
+// the feed's own queue, never on the awaiting (GUI) thread.
 //
 // Thread-safe: the state sits behind one mutex, held only for a few field reads or writes (never
-// across a download or a file-system call); at most one check runs at a time. The feed must outlive
-// a running refreshIfDue(); production keeps its one feed for the life of the process.
+// across a download or a file-system call); at most one check runs at a time. A running
+// refreshIfDue() shares what it uses with the feed, so the feed may be destroyed while it runs.
 
 #include <QCoro/QCoroTask>
 #include <exception>
@@ -25,6 +29,7 @@
 #include "core/rules/feed_signature.h"
 #include "core/rules/rule_book.h"
 #include "support/date.h"
+#include "support/dispatch_queue.h"
 #include "support/json.h"
 #include "support/locked.h"
 
@@ -66,7 +71,8 @@ public:
 
     // Never fails: reads "<dir>/feed.json" (a missing or unreadable file is an empty cache; one that
     // does not decode is also moved aside) and picks the starting book. Nothing is created or written
-    // here. An empty `baseURL` or `publicKey` turns checking off: refreshIfDue() then returns at once.
+    // here. An empty `baseURL` or `publicKey`, or a `baseURL` that is not HTTPS (isSecureAddress),
+    // turns checking off: refreshIfDue() then returns at once.
     RulesFeed(std::string dir, RuleBook bundled, std::string publicKey, std::string baseURL,
               std::function<Date()> now = &Date::now, HttpTransport fetch = live());
 
@@ -88,7 +94,7 @@ public:
 
     // The cache as it stands (for tests and diagnostics).
     Cache cache() const;
-    const std::string& file() const { return file_; }
+    const std::string& file() const { return shared_->file; }
 
 private:
     struct State {
@@ -101,17 +107,29 @@ private:
         std::shared_ptr<const RuleBook> book;  // set only when a newer book was verified
     };
 
-    QCoro::Task<CheckResult> check(Cache cache);
-    void save(const Cache& cache) const;
-    bool isDue(const Cache& cache) const;
+    // Everything a check uses, shared between the feed and its running check.
+    struct Shared {
+        std::string dir;
+        std::string file;
+        std::string publicKey;
+        std::string baseURL;
+        std::function<Date()> now;
+        HttpTransport fetch;
+        Locked<State> state;
+        // Last: destroyed first, while what its items use still exists.
+        DispatchQueue queue{"quillmoor.rules.feed", DispatchQueue::Kind::serial, QualityOfService::utility};
+    };
 
-    std::string dir_;
-    std::string file_;
-    std::string publicKey_;
-    std::string baseURL_;
-    std::function<Date()> now_;
-    HttpTransport fetch_;
-    Locked<State> state_;
+    // Coroutines take the shared part by value: nothing of the feed object is used after a suspension.
+    static QCoro::Task<void> refresh(std::shared_ptr<Shared> shared);
+    static QCoro::Task<CheckResult> check(std::shared_ptr<Shared> shared, Cache cache);
+    // The cache after a document answered 200: verified and, when newer than `inForce`, adopted.
+    static CheckResult adopt(const HttpResponse& document, const std::optional<HttpResult>& signatureResult,
+                             const std::string& publicKey, std::int64_t inForce, CheckResult result);
+    static void save(const std::string& dir, const std::string& file, const Cache& cache);
+    static bool isDue(const Shared& shared, const Cache& cache);
+
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace quillmoor

@@ -11,11 +11,7 @@ namespace {
 // An extension of at most 8 bytes packed into 64 bits, first byte highest.
 std::uint64_t packExtension(std::string_view ext) {
     std::uint64_t key = 0;
-    for (const char c : ext) {
-        auto b = static_cast<unsigned char>(c);
-        if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-        key = (key << 8) | b;
-    }
+    for (const char c : asciiLower(ext)) key = (key << 8) | static_cast<unsigned char>(c);
     return key;
 }
 

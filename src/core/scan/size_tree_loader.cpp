@@ -6,14 +6,13 @@
 #include <memory>
 
 #include "core/scan/walker.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
 bool SizeTreeLoader::refuses(const std::string& path) {
     if (!path.starts_with('/') || path == "/") return true;
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    const std::string lower = asciiLower(path);
     return lower == "/system" || lower.starts_with("/system/");
 }
 

@@ -599,29 +599,6 @@ void Walker::cancelAllScans() {
     for (const auto& task : ScanRegistry::shared().live()) cancelTask(*task);
 }
 
-std::string Walker::standardizedPath(std::string_view path) {
-    const bool absolute = path.starts_with('/');
-    std::vector<std::string_view> parts;
-    for (const auto piece : pathComponents(path)) {
-        if (piece == ".") continue;
-        if (piece == "..") {
-            if (!parts.empty() && parts.back() != "..") {
-                parts.pop_back();
-            } else if (!absolute) {
-                parts.push_back(piece);
-            }
-            continue;
-        }
-        parts.push_back(piece);
-    }
-    std::string out = absolute ? "/" : "";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) out.push_back('/');
-        out.append(parts[i]);
-    }
-    return out;
-}
-
 Walker::FileKeySet Walker::promptGated(const std::string& home) {
     return promptGated(home, FullDiskAccessProbe::granted(home));
 }
@@ -657,17 +634,17 @@ AsyncStream<ScanEvent> Walker::scan() const {
     continuation.setOnTermination([task] { cancelTask(*task); });
     ScanRegistry::shared().add(task);
 
-    jobQueue(priority).async([walker = *this, continuation, task] {
+    jobQueue(priority).async([walker = *this, continuation = continuation, task] {
         auto ctx = std::make_shared<Context>(walker);
         ctx->start = continuousNow();
         ctx->continuation = continuation;
-        ctx->rootPath = standardizedPath(walker.root);
+        ctx->rootPath = quillmoor::standardizedPath(walker.root);
         // The root is followed when it is a link, so its device is the one of the folder scanned.
         struct stat st;
         ctx->rootDev = ::stat(ctx->rootPath.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_dev) : 0;
         ctx->prefixLength = ctx->rootPath.size() + (ctx->rootPath.ends_with('/') ? 0 : 1);
         for (const auto& url : walker.excluded) {
-            std::string p = standardizedPath(url);
+            std::string p = quillmoor::standardizedPath(url);
             while (p.size() >= 2 && p.back() == '/') p.pop_back();
             if (p.empty() || p == ctx->rootPath) continue;
             const std::string withSlash = p.ends_with('/') ? p : p + "/";

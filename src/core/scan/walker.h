@@ -84,9 +84,6 @@ public:
     // The shared queues, made on first use and never destroyed.
     static DispatchQueue& jobQueue(QualityOfService qos);
     static DispatchQueue& timerQueue(QualityOfService qos);
-
-    // A path without "." and ".." components, doubled or trailing slashes ("/" stays "/").
-    static std::string standardizedPath(std::string_view path);
 };
 
 }  // namespace quillmoor

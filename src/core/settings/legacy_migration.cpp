@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "platform/support_folder.h"
+#include "support/error_text.h"
+#include "support/log.h"
 
 namespace quillmoor::LegacyMigration {
 
@@ -43,7 +45,10 @@ void migrateDataFolder(const std::string& oldFolder, const std::string& newFolde
     if (::lstat(oldFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     if (::lstat(newFolder.c_str(), &st) == 0 || errno != ENOENT) return;
     // RENAME_NOREPLACE: a folder that appeared at the new path since the check is never replaced.
-    ::renameat2(AT_FDCWD, oldFolder.c_str(), AT_FDCWD, newFolder.c_str(), RENAME_NOREPLACE);
+    if (::renameat2(AT_FDCWD, oldFolder.c_str(), AT_FDCWD, newFolder.c_str(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        qCWarning(logSettings) << "Earlier data folder not moved:" << errorText(error).c_str();
+    }
 }
 
 }  // namespace quillmoor::LegacyMigration

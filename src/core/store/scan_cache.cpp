@@ -2,11 +2,14 @@
 
 #include <simdjson.h>
 
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
 
 #include "support/atomic_file.h"
+#include "support/error_text.h"
+#include "support/log.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -257,18 +260,26 @@ std::optional<ScanCacheContents> ScanCache::decode(std::string_view text) {
 
 std::optional<ScanCacheContents> ScanCache::load() const {
     const auto bytes = readSmallFile(file_, maxCacheBytes);
-    if (!bytes) return std::nullopt;
-    return decode(*bytes);
+    if (!bytes) {
+        const int error = errno;
+        if (error != ENOENT) qCWarning(logStore) << "Scan cache not read:" << errorText(error).c_str();
+        return std::nullopt;
+    }
+    auto contents = decode(*bytes);
+    if (!contents) qCWarning(logStore) << "Scan cache does not decode; the next scan replaces it";
+    return contents;
 }
 
 void ScanCache::save(const ScanCacheContents& contents) const {
     std::string bytes;
     try {
         bytes = encode(contents);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCWarning(logStore) << "Scan cache not saved:" << error.what();
         return;
     }
-    writeFileAtomically(file_, bytes);
+    std::string error;
+    if (!writeFileAtomically(file_, bytes, &error)) qCWarning(logStore) << "Scan cache not saved:" << error.c_str();
 }
 
 }  // namespace quillmoor

@@ -26,7 +26,7 @@ Hit makeHit(std::string ruleID, std::string path, std::int64_t bytes) {
 }
 
 TagContext fixedContext() {
-    return TagContext{Date::fromReference(2000), 60, 90, {}, {}, {}};
+    return TagContext{Date::fromReference(2000), 60, 90, {}, {}, {}, {}};
 }
 
 std::vector<std::string> ids(const std::vector<Finding>& findings) {

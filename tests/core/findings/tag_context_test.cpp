@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <filesystem>
 
 #include "platform/app_registry.h"
 #include "platform/property_list.h"
@@ -137,6 +138,50 @@ TEST(TagContextAerials, UnreadableStoresGiveAnEmptySet) {
     ::unlink((home.path() + "/" + storePath).c_str());
     home.write(storePath, plist(deep));
     EXPECT_TRUE(TagContext::readAerialsInUse(home.path()).empty());
+}
+
+// The version managers' own files say which toolchain is in use; its folder's age says nothing.
+TEST(TagContextToolchains, ReadsTheVersionManagersSelections) {
+    test::TempDir home;
+    for (const char* folder :
+         {".pyenv/versions/3.11.4", ".pyenv/versions/3.8.10", ".pyenv/versions/2.7.18",
+          ".rustup/toolchains/stable-x86_64-unknown-linux-gnu", ".rustup/toolchains/nightly-x86_64-unknown-linux-gnu",
+          ".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu", ".rustup/toolchains/beta-x86_64-unknown-linux-gnu",
+          ".nvm/versions/node/v18.20.1", ".nvm/versions/node/v20.9.0", ".nvm/versions/node/v20.11.1",
+          ".nvm/versions/node/v21.0.0"}) {
+        home.mkdir(folder);
+    }
+    home.write(".pyenv/version", "# comment\n3.11.4\n3.8.10/envs/tools\nsystem\n../../etc\n");
+    home.write(".rustup/settings.toml",
+               "version = \"12\"\ndefault_toolchain = \"stable\"\nprofile = \"default\"\n\n"
+               "[overrides]\n\"/home/u/old\" = \"1.70.0-x86_64-unknown-linux-gnu\"\n");
+    home.write(".nvm/alias/default", "lts/iron\n");
+    home.write(".nvm/alias/lts/iron", "v20\n");
+    const auto path = [&](const char* relative) { return home / relative; };
+    EXPECT_EQ(TagContext::readToolchainsInUse(home.path()),
+              (std::set<std::string>{path(".pyenv/versions/3.11.4"), path(".pyenv/versions/3.8.10"),
+                                     path(".rustup/toolchains/stable-x86_64-unknown-linux-gnu"),
+                                     path(".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu"),
+                                     path(".nvm/versions/node/v20.11.1")}));
+
+    // nvm's other forms; aliases that loop or leave the folder name nothing.
+    const std::pair<const char*, const char*> nvm[] = {
+        {"v18.20.1", ".nvm/versions/node/v18.20.1"},
+        {"18", ".nvm/versions/node/v18.20.1"},
+        {"node", ".nvm/versions/node/v21.0.0"},
+        {"v20.9", ".nvm/versions/node/v20.9.0"},
+        {"default", nullptr},
+        {"../../x", nullptr},
+        {"v19", nullptr},
+    };
+    std::filesystem::remove_all(home / ".pyenv");
+    std::filesystem::remove_all(home / ".rustup");
+    for (const auto& [alias, expected] : nvm) {
+        home.write(".nvm/alias/default", alias);
+        const auto found = TagContext::readToolchainsInUse(home.path());
+        EXPECT_EQ(found, expected ? std::set<std::string>{path(expected)} : std::set<std::string>{}) << alias;
+    }
+    EXPECT_TRUE(TagContext::readToolchainsInUse(home / "missing").empty());
 }
 
 TEST(TagContextLive, UsesTheAppRegistry) {

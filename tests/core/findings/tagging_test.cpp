@@ -29,7 +29,8 @@ Hit makeHit(std::string path, Date modified = now, bool isDirectory = true) {
     return Hit{"r", std::move(path), 4096, 7, modified, isDirectory};
 }
 
-TagContext context(std::set<std::string> aerials = {}, std::set<std::string> running = {}) {
+TagContext context(std::set<std::string> aerials = {}, std::set<std::string> running = {},
+                   std::set<std::string> toolchains = {}) {
     return TagContext{now,
                       60,
                       90,
@@ -38,7 +39,8 @@ TagContext context(std::set<std::string> aerials = {}, std::set<std::string> run
                           if (id == "com.example.notes") return "Notes";
                           return std::nullopt;
                       },
-                      std::move(aerials)};
+                      std::move(aerials),
+                      std::move(toolchains)};
 }
 
 void setModified(const std::string& path, Date date) {
@@ -203,6 +205,20 @@ TEST(TaggingItem, FlagsFollowSafetyAndTaggers) {
         EXPECT_EQ(item.locked, c.locked) << c.label;
         EXPECT_EQ(item.defaultSelected, c.preselected) << c.label;
     }
+}
+
+TEST(TaggingItem, AToolchainInUseIsLockedWhateverItsAge) {
+    const Rule rule = makeRule(Safety::review, Tagger::staleTool);
+    const TagContext inUse = context({}, {}, {"/h/.pyenv/versions/3.11.4"});
+    const FindingItem active =
+        Tagging::item(makeHit("/h/.pyenv/versions/3.11.4", now.adding(-400 * 86400.0)), rule, "/h", inUse);
+    EXPECT_EQ(active.tag, "In use");
+    EXPECT_TRUE(active.locked);
+    EXPECT_FALSE(active.defaultSelected);
+    const FindingItem old =
+        Tagging::item(makeHit("/h/.pyenv/versions/3.8.10", now.adding(-400 * 86400.0)), rule, "/h", inUse);
+    EXPECT_EQ(old.tag, "Last used 13 mo ago");
+    EXPECT_FALSE(old.locked);
 }
 
 TEST(TaggingItem, EmptyContextFunctionsAnswerNothing) {

@@ -93,6 +93,14 @@ TEST_F(BackendClientTest, FunctionNameIsAppendedAsOnePathComponent) {
     }
 }
 
+TEST(BackendClientAddress, APlainHttpBackendSendsNothing) {
+    const auto fake = std::make_shared<FakeTransport>();
+    const BackendClient client(FakeTransport::transport(fake), "http://backend.test/functions/v1/", "key");
+    fake->replies["http://backend.test/functions/v1/events"] = FakeTransport::reply(200, R"({"ok": true})");
+    EXPECT_EQ(QCoro::waitFor(client.post("events", Json{{"n", 1}})), BackendError::badResponse());
+    EXPECT_TRUE(fake->requests.empty());
+}
+
 TEST(BackendErrorTest, EqualityComparesCaseAndMessage) {
     EXPECT_EQ(BackendError::server("a"), BackendError::server("a"));
     EXPECT_NE(BackendError::server("a"), BackendError::server("b"));

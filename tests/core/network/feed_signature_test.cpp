@@ -6,8 +6,8 @@
 #include <QProcess>
 #include <fstream>
 
-#include "test_support/temp_dir.h"
 #include "test_keys.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor {
 namespace {

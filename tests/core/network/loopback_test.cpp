@@ -7,10 +7,10 @@
 
 #include "core/backend/backend_client.h"
 #include "core/rules/rules_feed.h"
-#include "support/atomic_file.h"
 #include "loopback_server.h"
-#include "test_support/temp_dir.h"
+#include "support/atomic_file.h"
 #include "test_keys.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor {
 namespace {

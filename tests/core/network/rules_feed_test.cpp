@@ -4,11 +4,15 @@
 
 #include <QCoro/QCoroTask>
 #include <filesystem>
+#include <thread>
 
 #include "support/atomic_file.h"
 #include "test_support/fake_transport.h"
+#include "test_support/log_capture.h"
 #include "test_support/temp_dir.h"
 #include "test_keys.h"
+#include "test_support/log_capture.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor {
 namespace {
@@ -331,13 +335,66 @@ TEST_F(RulesFeedTest, AnEntityTagWithControlCharactersIsNeitherStoredNorSent) {
     EXPECT_FALSE(fake->requests[0].header("If-None-Match"));
 }
 
-TEST_F(RulesFeedTest, AFeedThatCannotSaveStillAdoptsTheBook) {
+// The verification and the cache write run on the feed's queue, and a failed write is logged there.
+TEST_F(RulesFeedTest, AFeedThatCannotSaveStillAdoptsTheBookAndLogsItOffTheCallingThread) {
+    const test::LogCapture log("quillmoor.rules");
     const std::string blocker = dir.write("blocker", "a file where the folder should be");
     auto feed = makeFeed(12, blocker + "/rules");
     serveBook(13);
     refresh(*feed);
     EXPECT_TRUE(inForce(*feed, 13));
     EXPECT_EQ(feed->cache().lastCheck, clock);
+    ASSERT_EQ(log.count("Rules feed cache not saved"), 1u);
+    for (const auto thread : log.threads()) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+// A check in flight keeps what it needs: dropping the feed (or the task) while it waits for the
+// server neither crashes nor loses the answer's cache.
+TEST_F(RulesFeedTest, TheFeedMayGoWhileACheckWaitsForTheServer) {
+    auto feed = makeFeed(12);
+    serveBook(13);
+    test::Gate gate;
+    fake->gate = &gate;
+    auto task = feed->refreshIfDue();
+    feed.reset();
+    gate.release();
+    QCoro::waitFor(task);
+    ASSERT_TRUE(savedCache());
+    EXPECT_EQ(savedCache()->lastCheck, clock);
+    EXPECT_TRUE(savedCache()->file);
+}
+
+TEST_F(RulesFeedTest, APlainHttpAddressTurnsTheFeedOff) {
+    const test::LogCapture log("quillmoor.rules");
+    serveBook(13);
+    for (const std::string address : {"http://feed.test/rules/v1/", "ftp://feed.test/rules/v1/"}) {
+        RulesFeed feed(
+            dir.path(), RuleBook::fromData(bookDocument(12)), key.publicKey(), address, [this] { return clock; },
+            FakeTransport::transport(fake));
+        refresh(feed);
+    }
+    EXPECT_TRUE(fake->requests.empty());
+    EXPECT_EQ(log.count("not HTTPS"), 2u);
+}
+
+TEST(SecureAddress, OnlyHttpsOrPlainHttpToThisComputer) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://feed.test/rules/v1/", true},
+        {"HTTPS://feed.test/", true},
+        {"http://127.0.0.1:8080/x", true},
+        {"http://127.1.2.3/", true},
+        {"http://localhost:9/", true},
+        {"http://[::1]:80/", true},
+        {"http://feed.test/rules/v1/", false},
+        {"http://10.0.0.1/", false},
+        {"http://localhost.feed.test/", false},
+        {"http://127.0.0.1.feed.test/", false},
+        {"ftp://127.0.0.1/", false},
+        {"file:///etc/passwd", false},
+        {"https:///nohost", false},
+        {"", false},
+    };
+    for (const auto& [url, secure] : cases) EXPECT_EQ(isSecureAddress(url), secure) << url;
 }
 
 TEST_F(RulesFeedTest, WithoutAnAddressOrKeyTheFeedIsOff) {

@@ -1,16 +1,18 @@
 #include "core/rules/rule_book.h"
-#include "core/rules/rule_matcher.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include "core/rules/rule_matcher.h"
+
 namespace quillmoor {
 namespace {
 
 std::string ruleJson(const std::string& id, const std::string& extra = "") {
-    std::string s = R"({"id":")" + id +
-                    R"(","group":"everyone","name":"N","explanation":"E","symbol":"s","safety":"review","action":"trash","patterns":["a"])";
+    std::string s =
+        R"({"id":")" + id +
+        R"(","group":"everyone","name":"N","explanation":"E","symbol":"s","safety":"review","action":"trash","patterns":["a"])";
     if (!extra.empty()) {
         Json j = Json::parse(s + "}");
         j.update(Json::parse(extra));
@@ -47,7 +49,8 @@ TEST(RuleBook, ReadsSchemaVersions) {
 }
 
 TEST(RuleBook, DecodingFailuresComeBeforeTheSchemaCheck) {
-    EXPECT_THROW(RuleBook::fromData(book({ruleJson("a", R"({"safety":"maybe"})")}, R"("schemaVersion":3,"version":1)")), DecodingError);
+    EXPECT_THROW(RuleBook::fromData(book({ruleJson("a", R"({"safety":"maybe"})")}, R"("schemaVersion":3,"version":1)")),
+                 DecodingError);
     EXPECT_THROW(RuleBook::fromData(R"({"rules":[]})"), DecodingError);
     EXPECT_THROW(RuleBook::fromData(R"({"version":1})"), DecodingError);
     EXPECT_THROW(RuleBook::fromData("not json"), DecodingError);
@@ -64,7 +67,8 @@ TEST(RuleBook, ValidationTable) {
         {{ruleJson("k", R"({"safety":"keep"})")}, RuleBookError::keepMustHaveNoAction("k")},
         {{ruleJson("e", R"({"patterns":[]})")}, RuleBookError::emptyPatterns("e")},
         {{ruleJson("x", R"({"excludes":["a/../b"]})")}, RuleBookError::invalidPattern("x", "a/../b")},
-        {{ruleJson("p", R"({"patterns":["ok","/abs"],"excludes":["a//b"]})")}, RuleBookError::invalidPattern("p", "/abs")},
+        {{ruleJson("p", R"({"patterns":["ok","/abs"],"excludes":["a//b"]})")},
+         RuleBookError::invalidPattern("p", "/abs")},
         {{ruleJson("first", R"({"patterns":[]})"), ruleJson("first")}, RuleBookError::emptyPatterns("first")},
     };
     for (const auto& c : cases) {
@@ -86,7 +90,8 @@ TEST(RuleBook, LooksRulesUpByExactID) {
 // The built-in book must load, validate, and route typical home paths to the right rules.
 TEST(BuiltInRuleBook, ValidatesAndCoversBothHomeLayouts) {
     const RuleBook b = RuleBook::bundled();
-    for (const char* id : {"appCaches", "appLeftovers", "oldInstallers", "oldScreenshots"}) EXPECT_TRUE(b.rule(id)) << id;
+    for (const char* id : {"appCaches", "appLeftovers", "oldInstallers", "oldScreenshots"})
+        EXPECT_TRUE(b.rule(id)) << id;
     for (const Rule& r : b.rules) {
         // "safe" rules are only for data that rebuilds itself: they never keep anything back from the user.
         if (r.safety == Safety::safe) {
@@ -110,7 +115,8 @@ TEST(BuiltInRuleBook, ValidatesAndCoversBothHomeLayouts) {
         {"Library/Caches/com.example.App", true, "appLeftovers"},  // filter says uninstalled
         {".local/share/Trash/files/old.txt", false, "trash"},
         {"Downloads/tool_1.0_amd64.deb", false, "oldInstallers"},
-        {"Downloads/tool.AppImage", false, "oldInstallers"},
+        {"Downloads/tool.AppImage", false, ""},  // an app users run from Downloads, not an installer
+        {"Downloads/tool.appimage", false, ""},
         {"Downloads/macOS.dmg", false, "oldInstallers"},
         {"Pictures/Screenshots/Screenshot from 2024-01-01.png", false, "oldScreenshots"},
         {"Pictures/Screenshot_20240101_120000.png", false, "oldScreenshots"},

@@ -159,12 +159,6 @@ TEST(Walker, ExcludedFolderIsNeitherCountedNorInaccessible) {
     EXPECT_EQ(s.inaccessible, 0);
 }
 
-TEST(Walker, StandardizedPath) {
-    EXPECT_EQ(Walker::standardizedPath("/a/./b//c/"), "/a/b/c");
-    EXPECT_EQ(Walker::standardizedPath("/a/b/../c"), "/a/c");
-    EXPECT_EQ(Walker::standardizedPath("/"), "/");
-    EXPECT_EQ(Walker::standardizedPath("/.."), "/");
-}
 
 TEST(Walker, StalledJobsAreParkedWhileNewJobsRun) {
     // As many stalled jobs as may run at once: the scan still walks every other folder.

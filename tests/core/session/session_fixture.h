@@ -154,6 +154,7 @@ protected:
                                   90,
                                   [this](const std::string& id) { return apps->isRunning(id); },
                                   [this](const std::string& id) { return apps->displayName(id); },
+                                  {},
                                   {}};
         GateEnvironment env;
         env.appRoots = std::vector<std::string>{home + "/Applications"};

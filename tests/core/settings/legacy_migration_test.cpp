@@ -92,6 +92,7 @@ TEST(LegacyMigration, RunMigratesSettingsFromTheEarlierFileAndTheFolder) {
     const auto legacy = UserDefaults::openReadOnly(dir / "config/Ossel/defaults.json");
     const auto current = UserDefaults::open(dir / "config/Quillmoor/defaults.json");
     LegacyMigration::run(*current, legacy.get(), dir / "share/Ossel", dir / "share/Quillmoor");
+    current->flush();
     EXPECT_EQ(UserDefaults::open(current->file())->stringList("quillmoor.general.excluded"),
               std::vector<std::string>{"/h/Movies"});
     EXPECT_TRUE(std::filesystem::exists(dir / "share/Quillmoor/history.json"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "support/atomic_file.h"
+#include "test_support/log_capture.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
@@ -50,6 +52,7 @@ TEST(UserDefaults, EveryTypeRoundTripsExactlyThroughTheFile) {
     EXPECT_TRUE(std::signbit(*reopened->doubleValue("negativeZero")));
 
     reopened->set("nan", std::nan(""));
+    reopened->flush();
     EXPECT_TRUE(std::isnan(*UserDefaults::open(file)->doubleValue("nan")));
 }
 
@@ -103,6 +106,7 @@ TEST(UserDefaults, ACorruptFileIsMovedAsideAndAFreshStoreStarts) {
         EXPECT_TRUE(store->dictionaryRepresentation().empty()) << text;
         EXPECT_FALSE(std::filesystem::exists(file)) << text;
         store->set("fresh", true);
+        store->flush();
         EXPECT_EQ(UserDefaults::open(file)->boolValue("fresh"), true);
         std::filesystem::remove(file);
     }
@@ -131,13 +135,78 @@ TEST(UserDefaults, EntriesThatStillDecodeSurviveADamagedFile) {
     EXPECT_TRUE(keptOriginal);
 }
 
-TEST(UserDefaults, AFolderThatCannotBeMadeKeepsValuesInMemoryOnly) {
+TEST(UserDefaults, AFolderThatCannotBeMadeKeepsValuesInMemoryOnlyAndIsLogged) {
     TempDir dir;
+    const test::LogCapture log("quillmoor.settings");
     const std::string blocker = dir.write("plain-file", "x");
     const auto store = UserDefaults::open(blocker + "/Quillmoor/defaults.json");
     store->set("a", 1);
+    store->flush();
     EXPECT_EQ(store->integerValue("a"), 1);
     EXPECT_EQ(readSmallFile(blocker), "x");
+    EXPECT_EQ(log.count("Defaults not written"), 1u);
+}
+
+// The GUI thread sets values at will: the file is written on the store's queue, many changes in
+// one write, and everything set is in the file after flush().
+TEST(UserDefaults, WritesAreCoalescedOffTheCallerAndFlushed) {
+    TempDir dir;
+    const std::string file = dir / "defaults.json";
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CLOSE_WRITE), 0);
+    constexpr int changes = 300;
+    {
+        const auto store = UserDefaults::open(file);
+        for (int i = 0; i < changes; ++i) store->set("counter", i);
+        store->flush();
+        EXPECT_EQ(UserDefaults::openReadOnly(file)->integerValue("counter"), changes - 1);
+        store->set("last", true);
+    }  // the destructor writes what is pending
+    EXPECT_EQ(UserDefaults::openReadOnly(file)->boolValue("last"), true);
+
+    // Each write closes its own temporary file.
+    int writes = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len && std::string_view(event->name).starts_with("defaults.json.tmp-")) ++writes;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_GE(writes, 2);
+    EXPECT_LT(writes, changes / 10);
+}
+
+// A file nested deeper than any real settings (a damaged or hostile one) used to overflow the
+// stack at every start; now it is moved aside like any file that does not decode.
+TEST(UserDefaults, ADeeplyNestedFileIsMovedAsideNotACrash) {
+    TempDir dir;
+    const std::string file = dir / "defaults.json";
+    constexpr int depth = 100'000;
+    std::string deep;
+    for (int i = 0; i < depth; ++i) deep += R"({"array": [)";
+    deep += R"({"bool": true})";
+    for (int i = 0; i < depth; ++i) deep += "]}";
+    ASSERT_TRUE(writeFileAtomically(file, R"({"keep": {"integer": 1}, "deep": )" + deep + "}"));
+
+    std::string shallow = R"({"bool": true})";
+    for (int i = 0; i < 60; ++i) shallow = R"({"dictionary": {"x": )" + shallow + "}}";
+    const auto store = UserDefaults::open(file);
+    EXPECT_EQ(store->integerValue("keep"), 1);
+    EXPECT_FALSE(store->value("deep"));
+    store->flush();
+    std::size_t aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        aside += e.path().filename().string().starts_with("defaults.json.corrupt-") ? 1 : 0;
+    EXPECT_EQ(aside, 1u);
+
+    bool damaged = false;
+    const auto values = UserDefaults::decodeEntries(R"({"ok": )" + shallow + "}", damaged);
+    EXPECT_FALSE(damaged) << "real nesting still decodes";
+    EXPECT_EQ(values.size(), 1u);
 }
 
 TEST(UserDefaults, AReadOnlyStoreNeverTouchesItsFile) {
@@ -160,6 +229,7 @@ TEST(UserDefaults, ALinkedFileIsFollowedAndStaysALink) {
     auto store = UserDefaults::open(link);
     EXPECT_EQ(store->integerValue("a"), 1);
     store->set("b", std::int64_t{2});
+    store->flush();
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(UserDefaults::open(target)->integerValue("b"), 2);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/atomic_file.h"
+#include "test_support/log_capture.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -205,13 +206,20 @@ TEST(ScanCache, AnythingMalformedLoadsAsNothingAndLeavesTheFileAlone) {
     EXPECT_FALSE(ScanCache(dir.path()).load().has_value());  // a folder
 }
 
-TEST(ScanCache, SavingIntoAMissingFolderWritesNothing) {
+TEST(ScanCache, SavingIntoAMissingFolderWritesNothingAndIsLogged) {
     TempDir dir;
+    const test::LogCapture log("quillmoor.store");
     const ScanCache cache(dir / "absent/scan-cache.json");
     cache.save(full());
     struct stat st {};
     EXPECT_NE(::stat((dir / "absent").c_str(), &st), 0);
     EXPECT_FALSE(cache.load().has_value());
+    EXPECT_EQ(log.count("Scan cache not saved"), 1u);
+    EXPECT_EQ(log.messages().size(), 1u) << "a missing cache is no failure";
+
+    const std::string damaged = dir.write("damaged.json", R"({"version": 3, "findings": 1})");
+    EXPECT_FALSE(ScanCache(damaged).load().has_value());
+    EXPECT_EQ(log.count("Scan cache does not decode"), 1u);
 }
 
 TEST(ScanCache, AFailedSaveLeavesThePreviousFileWhole) {

@@ -8,12 +8,12 @@ namespace {
 TEST(PathText, JsonFormIsLosslessForAnyBytes) {
     const std::string cases[] = {
         "/home/u/plain.txt",
-        "/home/u/caf\xc3\xa9",          // valid UTF-8 stays a plain string
-        "/home/u/caf\xe9",              // Latin-1 byte
-        "/home/u/100%\xff\xfe done",    // '%' beside invalid bytes
-        "/home/u/%41",                  // looks like an escape but is plain UTF-8
-        std::string("\0/x", 3),         // a leading NUL (never a real path) still round-trips
-        "/home/u/\xed\xa0\x80",         // encoded surrogate: invalid UTF-8
+        "/home/u/caf\xc3\xa9",        // valid UTF-8 stays a plain string
+        "/home/u/caf\xe9",            // Latin-1 byte
+        "/home/u/100%\xff\xfe done",  // '%' beside invalid bytes
+        "/home/u/%41",                // looks like an escape but is plain UTF-8
+        std::string("\0/x", 3),       // a leading NUL (never a real path) still round-trips
+        "/home/u/\xed\xa0\x80",       // encoded surrogate: invalid UTF-8
         "",
     };
     for (const auto& path : cases) {
@@ -45,6 +45,14 @@ TEST(PathText, DisplayTextReplacesInvalidBytes) {
     EXPECT_EQ(displayText("caf\xe9"), QString::fromUtf8("caf\xef\xbf\xbd"));
     EXPECT_TRUE(isValidUtf8("caf\xc3\xa9"));
     EXPECT_FALSE(isValidUtf8("\xc0\xaf"));  // overlong "/"
+}
+
+TEST(PathText, StandardizedPath) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/./b//c/", "/a/b/c"}, {"/a/b/../c", "/a/c"},   {"/", "/"}, {"/..", "/"}, {"/a/../..", "/"},
+        {"a/./b/..", "a"},        {"../a/../..", "../.."}, {"", ""},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(standardizedPath(path), expected) << path;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "support/atomic_file.h"
@@ -55,6 +56,42 @@ TEST(AtomicFile, MoveAsideNeverReplacesAnEarlierCopy) {
     EXPECT_EQ(readSmallFile(path + ".corrupt-1000"), "first");
     EXPECT_EQ(readSmallFile(path + ".corrupt-1000-2"), "second");
     EXPECT_FALSE(moveAside(path, 1000));  // nothing left to move
+}
+
+// The system can run out of threads: the item then waits for a worker that exists, the caller
+// gets no exception, and the queue's count of workers stays true (its destructor returns).
+TEST(DispatchQueue, AWorkerThatCannotStartLeavesTheItemForAnother) {
+    static std::atomic<int> starts{0};
+    DispatchQueue::setThreadStarter([](std::function<void()> body) {
+        if (starts++ == 1) throw std::system_error(EAGAIN, std::generic_category(), "no threads");
+        std::thread(std::move(body)).detach();
+    });
+    std::atomic<int> ran{0};
+    {
+        DispatchQueue queue("quillmoor.test", DispatchQueue::Kind::concurrent, QualityOfService::utility, 4);
+        std::atomic<bool> release{false};
+        queue.async([&] {
+            while (!release) std::this_thread::yield();
+            ++ran;
+        });
+        EXPECT_NO_THROW(queue.async([&] { ++ran; }));  // its worker fails to start
+        EXPECT_EQ(ran, 0);
+        release = true;
+        queue.async([&] { ++ran; });
+    }
+    DispatchQueue::setThreadStarter(nullptr);
+    EXPECT_EQ(ran, 3);
+    EXPECT_GE(starts, 2);
+
+    // With no worker at all, the queue's destructor runs what is left.
+    DispatchQueue::setThreadStarter(
+        [](std::function<void()>) { throw std::system_error(EAGAIN, std::generic_category(), "no threads"); });
+    {
+        DispatchQueue queue("quillmoor.test", DispatchQueue::Kind::serial, QualityOfService::utility);
+        queue.async([&] { ++ran; });
+    }
+    DispatchQueue::setThreadStarter(nullptr);
+    EXPECT_EQ(ran, 4);
 }
 
 TEST(DispatchQueue, SerialRunsInOrderAndConcurrentRunsInParallel) {
