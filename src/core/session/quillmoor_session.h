@@ -19,7 +19,8 @@
 // rescans, hooks) is started with a queued call, never inside the caller's turn.
 //
 // The implementation is split by area: session_deps, session_state, session_start, session_scan,
-// session_clean, session_undo, session_picks, session_apps, session_queues.
+// session_clean, session_undo, session_picks, session_apps, session_uninstall, session_queues;
+// storage_measuring holds the production post-scan measuring.
 
 #include <QObject>
 #include <QPointer>
@@ -39,11 +40,13 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "core/apps/app_info.h"
 #include "core/apps/leftovers.h"
 #include "core/apps/trashed_app.h"
+#include "core/apps/uninstall_plan.h"
 #include "core/clean/clean_report.h"
 #include "core/clean/cleaner.h"
 #include "core/clean/undo_ledger.h"
@@ -112,6 +115,7 @@ public:
     using SharedFindings = std::shared_ptr<const Findings>;
     using TrashedApps = std::map<std::string, TrashedApp>;
     using Hook = std::function<void(const TelemetryEvent&)>;
+    using UninstallResult = std::variant<CleanReport, UninstallError>;
 
     // What the post-scan measuring is handed, and what it gives back (storage analysis).
     struct MeasureRequest {
@@ -319,6 +323,13 @@ public:
     QCoro::Task<CleanReport> autoClean(std::set<std::string> ruleIDs);
     QCoro::Task<CleanReport> clearCaches(AppInfo app);
 
+    // Moves the plan's ticked, measured rows to the Trash as one undoable batch: the bundle first,
+    // the data only once the bundle is gone. Refuses apps of the system, Flatpak apps (the plan's
+    // refusal, nothing moved) and running apps. Counts as a running action; never changes the phase.
+    QCoro::Task<UninstallResult> uninstall(UninstallPlan plan);
+    // Puts the last uninstall back; a rescan follows when anything came back.
+    QCoro::Task<RestoreReport> undoUninstall();
+
     void recordTrashed(const std::string& bundleID, const std::string& name);
     // Re-derives freed today from the stored count (at local midnight, and after a wake).
     void refreshFreedToday();
@@ -441,6 +452,10 @@ private:
     void abandonScan();
     // Drops the reference on a session queue, so a big value is freed off the GUI thread.
     static void release(std::shared_ptr<const void> value);
+
+    // -- picks: restores a batch, refreshes its record, rescans when anything came back
+    using Refresh = QCoro::Task<void> (QuillmoorSession::*)();
+    QCoro::Task<RestoreReport> restoreBatch(QUuid batch, Refresh refresh);
 
     // -- start (session_start.cpp)
     QCoro::Task<void> refreshLastPick();

@@ -12,7 +12,10 @@
 #include "core/rules/rules_feed.h"
 #include "core/scan/walker.h"
 #include "core/session/quillmoor_session.h"
+#include "core/session/storage_measuring.h"
 #include "core/settings/scan_settings.h"
+#include "core/storage/history_store.h"
+#include "platform/flatpak.h"
 #include "platform/support_folder.h"
 #include "support/log.h"
 
@@ -126,7 +129,13 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
         walker.priority = priority;
         return walker.scan();
     };
-    // Measuring, the storage history and the app inventory come with the storage analysis.
+
+    const auto history = std::make_shared<HistoryStore>(HistoryStore::defaultFile());
+    deps.measure = [probe = StorageMeasuring::liveProbe(home), history](const MeasureRequest& request) {
+        return StorageMeasuring::measure(request, probe, *history, platform::flatpakAppRoots());
+    };
+    deps.recordHistory = [history](const HistoryEntry& entry) { StorageMeasuring::record(*history, entry); };
+    deps.inventory = &StorageMeasuring::inventory;
     return deps;
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/session/quillmoor_session.h"
+#include "support/log.h"
 #include "support/off_main.h"
 
 namespace quillmoor {
@@ -42,13 +43,21 @@ QCoro::Task<CleanReport> QuillmoorSession::trashPicks(std::vector<FindingItem> i
 }
 
 QCoro::Task<RestoreReport> QuillmoorSession::undoPicks() {
+    if (!lastPick_) co_return RestoreReport{};
+    auto restoring = restoreBatch(lastPick_->id, &QuillmoorSession::refreshLastPick);
+    co_return co_await restoring;
+}
+
+QCoro::Task<RestoreReport> QuillmoorSession::restoreBatch(QUuid batch, Refresh refresh) {
     QPointer<QuillmoorSession> self(this);
     ActionScope action(*this);
-    if (!lastPick_ || !deps_.ledger) co_return RestoreReport{};
-    auto restoring = deps_.ledger->restore(lastPick_->id);
+    if (!deps_.ledger) co_return RestoreReport{};
+    auto restoring = deps_.ledger->restore(batch);
     RestoreReport report = co_await restoring;
+    if (report.saveError)
+        qCWarning(logSession) << "Put the items back, but the undo list was not saved:" << report.saveError->c_str();
     if (!self) co_return report;
-    auto refreshing = refreshLastPick();
+    auto refreshing = (this->*refresh)();
     co_await refreshing;
     if (!self) co_return report;
     if (!report.restored.empty()) startRescan(QualityOfService::userInitiated);

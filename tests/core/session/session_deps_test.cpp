@@ -97,8 +97,7 @@ TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
     EXPECT_EQ(built->appRoots, (std::vector<std::string>{"/Applications", home + "/Applications"}));
     ASSERT_TRUE(built->rules && built->rules());
     EXPECT_EQ(built->rules()->version, RuleBook::bundled().version);
-    EXPECT_FALSE(built->measure);  // supplied by the storage analysis
-    EXPECT_FALSE(built->inventory);
+    EXPECT_TRUE(built->measure && built->recordHistory && built->inventory);
     EXPECT_EQ(built->disk().total > 0, true);
 }
 

@@ -1,0 +1,169 @@
+// Uninstalling an app (bundle first, then its data, as one undoable batch) and its undo.
+
+#include <QPointer>
+
+#include "core/findings/pick.h"
+#include "core/session/quillmoor_session.h"
+#include "support/log.h"
+#include "support/off_main.h"
+
+namespace quillmoor {
+
+namespace {
+
+constexpr double recentSeconds = 120;
+constexpr const char* notOurs = "Not something Quillmoor cleans";
+constexpr const char* changedSinceScan = "Changed since the scan \u2014 skipped";
+
+struct Paired {
+    UninstallItem row;
+    std::optional<FindingItem> item;  // absent when the path can no longer be examined
+};
+
+// The bundle alone, and only once it is gone the data rows; the progress counts the whole run.
+// Parameters by value: the caller may be gone before this ends.
+QCoro::Task<CleanReport> moveApp(std::shared_ptr<const Cleaner> cleaner, std::optional<PickedItem> bundle,
+                                 std::vector<PickedItem> data, QUuid batch, int total, Cleaner::Progress progress) {
+    CleanReport result(batch);
+    CleanProgress before(total);
+    if (bundle) {
+        const std::string path = bundle->item.path;
+        std::vector<PickedItem> one{std::move(*bundle)};
+        auto moving = cleaner->trashPicks(std::move(one), batch, [progress, total](const CleanProgress& p) {
+            CleanProgress value = p;
+            value.total = total;
+            if (progress) progress(value);
+        });
+        result = co_await moving;
+        if (!result.cleanedIDs.contains(path)) co_return result;
+        before.done = 1;
+        before.bytesCleaned = result.trashedBytes;
+        before.cleaned = result.cleanedIDs;
+    }
+    if (data.empty()) co_return result;
+    auto moving = cleaner->trashPicks(std::move(data), batch, [progress, before](const CleanProgress& p) {
+        CleanProgress value = p;
+        value.total = before.total;
+        value.done += before.done;
+        value.bytesCleaned += before.bytesCleaned;
+        value.cleaned.insert(before.cleaned.begin(), before.cleaned.end());
+        if (progress) progress(value);
+    });
+    const CleanReport rest = co_await moving;
+    result.add(rest);
+    co_return result;
+}
+
+}  // namespace
+
+QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(UninstallPlan plan) {
+    QPointer<QuillmoorSession> self(this);
+    ActionScope action(*this);
+    if (plan.app.isApple) co_return UninstallError::appleApp;
+
+    std::vector<UninstallItem> ticked;
+    for (const auto& row : plan.items)
+        if (row.selected && row.measured) ticked.push_back(row);
+
+    CleanReport report(QUuid::createUuid());
+    // Moving any part of a Flatpak installation would break it: nothing moves, whatever is ticked.
+    if (plan.refusal) {
+        qCInfo(logApps) << "Uninstall refused:" << plan.refusal->c_str();
+        report.failures[plan.app.bundle.path] = *plan.refusal;
+        for (const auto& row : ticked) report.failures[row.path] = *plan.refusal;
+        co_return report;
+    }
+    const auto& bundleID = plan.app.bundle.bundleID;
+    if (!bundleID) {
+        for (const auto& row : ticked) report.failures[row.path] = notOurs;
+        co_return report;
+    }
+    if (deps_.tagContext.isAppRunning && deps_.tagContext.isAppRunning(*bundleID)) co_return UninstallError::running;
+    if (!deps_.cleaner) co_return report;
+
+    auto pairing = offMain(pickQueue(), [ticked, name = plan.app.bundle.name] {
+        std::vector<Paired> paired;
+        for (const auto& row : ticked) {
+            auto item = pickItem(row.path, row.bytes);
+            if (item) {
+                item->name = name;
+                item->tag.reset();
+                item->locked = false;
+                item->defaultSelected = false;
+            }
+            paired.push_back(Paired{row, std::move(item)});
+        }
+        return paired;
+    });
+    const std::vector<Paired> paired = co_await pairing;
+    if (!self) co_return report;
+
+    int total = 0;
+    for (const auto& pair : paired) {
+        if (pair.item) {
+            ++total;
+        } else {
+            report.failures[pair.row.path] = changedSinceScan;
+        }
+    }
+    const auto bundleRow = std::find_if(paired.begin(), paired.end(), [](const Paired& p) { return p.row.isBundle; });
+    if (bundleRow != paired.end() && !bundleRow->item) co_return report;  // the app is gone already
+
+    std::optional<PickedItem> bundle;
+    std::vector<PickedItem> data;
+    for (auto at = paired.begin(); at != paired.end(); ++at) {
+        const Paired& pair = *at;
+        if (!pair.item) continue;
+        if (at == bundleRow) {
+            bundle = PickedItem{*pair.item, PickKind::appBundle};
+        } else if (!pair.row.isBundle) {
+            data.push_back(PickedItem{*pair.item, PickKind::userFile});
+        }
+    }
+
+    // Remembered before the move, so that the Trash watcher never mistakes our own uninstall for
+    // the user's; put back as it was when the bundle stays.
+    std::optional<Date> previous;
+    if (bundle) {
+        const Date now = deps_.now();
+        std::erase_if(uninstalledAt_, [&](const auto& entry) { return now.since(entry.second) >= recentSeconds; });
+        if (const auto at = uninstalledAt_.find(*bundleID); at != uninstalledAt_.end()) previous = at->second;
+        uninstalledAt_[*bundleID] = now;
+    }
+    const std::string bundlePath = bundle ? bundle->item.path : std::string();
+    auto moving = withProgress([cleaner = deps_.cleaner, bundle, data = std::move(data), batch = report.batch,
+                                total](Cleaner::Progress progress) {
+        return moveApp(cleaner, bundle, data, batch, total, std::move(progress));
+    });
+    const CleanReport moved = co_await moving;
+    if (!self) co_return moved;
+
+    if (bundle && !moved.cleanedIDs.contains(bundlePath)) {
+        if (previous) {
+            uninstalledAt_[*bundleID] = *previous;
+        } else {
+            uninstalledAt_.erase(*bundleID);
+        }
+        if (!moved.permissionDenied.empty()) co_return UninstallError::needsPermission;
+    }
+    report.add(moved);
+
+    if (!report.cleanedIDs.empty() && deps_.defaults) {
+        platform::DefaultsValue::Dictionary stored{{"batch", uuidText(report.batch)}, {"app", plan.app.bundle.name}};
+        deps_.defaults->set(lastUninstallKey, std::move(stored));
+        auto refreshing = refreshLastUninstall();
+        co_await refreshing;
+        if (!self) co_return report;
+    }
+    auto settling = settle(report);
+    co_await settling;
+    co_return report;
+}
+
+QCoro::Task<RestoreReport> QuillmoorSession::undoUninstall() {
+    if (!lastUninstall_) co_return RestoreReport{};
+    auto restoring = restoreBatch(lastUninstall_->id, &QuillmoorSession::refreshLastUninstall);
+    co_return co_await restoring;
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,148 @@
+// Uninstalling an app with its data and putting it back, and the uninstalls that must move nothing.
+
+#include <cerrno>
+
+#include "core/apps/app_fixture.h"
+#include "session_fixture.h"
+#include "support/path_text.h"
+
+namespace quillmoor::test {
+namespace {
+
+using Result = QuillmoorSession::UninstallResult;
+
+class SessionUninstall : public SessionFixture {
+protected:
+    SessionUninstall() {
+        bundlePath = makeBundle(dir, "home/Applications/Notes.app", xmlInfo("tld.maker.Notes", "Notes"), "Notes");
+        support = dir.write("home/Library/Application Support/tld.maker.Notes/notes.db", "\x01\x02 notes");
+        prefs = dir.write("home/Library/Preferences/tld.maker.Notes.plist", "<plist/>");
+    }
+
+    UninstallPlan notesPlan(std::optional<std::string> id = "tld.maker.Notes") const {
+        AppInfo app;
+        app.bundle = AppBundle{bundlePath, id, "Notes", 4096};
+        app.data = {DataLocation{DataLocationKind::applicationSupport, std::string(parentPath(support)), 10},
+                    DataLocation{DataLocationKind::caches, home + "/Library/Caches/tld.maker.Notes", 10}};
+        UninstallPlan plan(app);
+        plan.items.push_back({"Preferences", prefs, 8, true, false, true});
+        return plan;
+    }
+
+    static CleanReport reportOf(const Result& result) {
+        EXPECT_TRUE(std::holds_alternative<CleanReport>(result));
+        return std::holds_alternative<CleanReport>(result) ? std::get<CleanReport>(result) : CleanReport();
+    }
+
+    std::size_t ledgerEntries() { return QCoro::waitFor(ledger->all()).size(); }
+
+    std::string bundlePath, support, prefs;
+};
+
+TEST_F(SessionUninstall, UninstallMovesTheAppAndItsDataAndUndoPutsThemBackAsTheyWere) {
+    ready();
+    const std::string executable = bundlePath + "/Contents/MacOS/Notes";
+    const std::string before[] = {slurp(support), slurp(prefs), slurp(executable)};
+
+    const CleanReport report = reportOf(QCoro::waitFor(session->uninstall(notesPlan())));
+    // The caches row was never there: reported, not moved.
+    EXPECT_EQ(report.failures, (std::map<std::string, std::string>{{home + "/Library/Caches/tld.maker.Notes",
+                                                                    "Changed since the scan \u2014 skipped"}}));
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{bundlePath, std::string(parentPath(support)), prefs}));
+    EXPECT_FALSE(exists(bundlePath) || exists(support) || exists(prefs));
+    ASSERT_TRUE(session->lastUninstall());
+    EXPECT_EQ(session->lastUninstall()->id, report.batch);
+    EXPECT_EQ(session->lastUninstall()->appName, "Notes");
+    EXPECT_TRUE(session->recentlyUninstalled().contains("tld.maker.Notes"));
+    EXPECT_EQ(session->actionsRunning(), 0);
+
+    const RestoreReport restored = QCoro::waitFor(session->undoUninstall());
+    EXPECT_EQ(restored.restored.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{slurp(support), slurp(prefs), slurp(executable)}),
+              std::vector<std::string>(std::begin(before), std::end(before)));
+    EXPECT_FALSE(session->lastUninstall());
+    EXPECT_FALSE(defaults->dictionaryValue(QuillmoorSession::lastUninstallKey));
+}
+
+TEST_F(SessionUninstall, AFlatpakAppIsRefusedWithNothingMoved) {
+    ready();
+    const std::string folder =
+        makeFlatpak(dir, "home/.local/share/flatpak/app", "org.example.Tool", "[Desktop Entry]\nName=Tool\n");
+    const std::string cache = dir.write("home/.var/app/org.example.Tool/cache/blob", "cached");
+    AppInfo app;
+    app.bundle = AppBundle{folder, "org.example.Tool", "Tool", 4096};
+    app.data = {DataLocation{DataLocationKind::caches, std::string(parentPath(cache)), 6}};
+    UninstallPlan plan(app);
+    ASSERT_TRUE(plan.refusal);
+    for (auto& row : plan.items) row.selected = true;  // even a tick on the app itself moves nothing
+
+    const CleanReport report = reportOf(QCoro::waitFor(session->uninstall(plan)));
+    EXPECT_EQ(report.failures.at(folder),
+              "Remove Tool with your software manager \u2014 its data can be cleaned here afterwards");
+    EXPECT_EQ(report.failures.at(std::string(parentPath(cache))), report.failures.at(folder));
+    EXPECT_TRUE(report.cleanedIDs.empty());
+    EXPECT_TRUE(exists(folder + "/current/active/metadata") && exists(cache));
+    EXPECT_TRUE(session->recentlyUninstalled().empty());
+    EXPECT_EQ(ledgerEntries(), 0u);
+}
+
+TEST_F(SessionUninstall, ABundleTheSystemWillNotMoveNeedsPermissionAndLeavesNoTrace) {
+    // The move of the bundle is refused for permission; data moves would succeed.
+    auto d = deps();
+    GateEnvironment env;
+    env.appRoots = std::vector<std::string>{home + "/Applications"};
+    env.isReadOnly = [](const std::string&) { return false; };
+    env.trash = trash;
+    CleanerActions actions;
+    const std::string refused = bundlePath;
+    const platform::Trash realTrash = trash;
+    actions.moveToTrash = [refused, realTrash](const GateTarget& target) {
+        if (target.path == refused)
+            return platform::Trash::Moved({}, platform::FileError::posix(EACCES, "move", target.path));
+        return realTrash.moveToTrash(target.path);
+    };
+    d.cleaner = std::make_shared<const Cleaner>(
+        SafetyGate(home, home, env), ledger, [] { return std::int64_t{1000}; }, trash, actions);
+    session = std::make_unique<QuillmoorSession>(std::move(d));
+    QCoro::waitFor(session->start(false));
+
+    const Result result = QCoro::waitFor(session->uninstall(notesPlan()));
+    ASSERT_TRUE(std::holds_alternative<UninstallError>(result));
+    EXPECT_EQ(std::get<UninstallError>(result), UninstallError::needsPermission);
+    EXPECT_TRUE(exists(bundlePath) && exists(support) && exists(prefs));
+    EXPECT_TRUE(session->recentlyUninstalled().empty());  // what was recorded is rolled back
+    EXPECT_EQ(ledgerEntries(), 0u);
+    EXPECT_FALSE(session->lastUninstall());
+    EXPECT_EQ(session->actionsRunning(), 0);
+}
+
+TEST_F(SessionUninstall, UninstallsThatMoveNothing) {
+    ready();
+    // No identifier: every ticked row is reported, nothing recorded.
+    const CleanReport unknown = reportOf(QCoro::waitFor(session->uninstall(notesPlan(std::nullopt))));
+    EXPECT_EQ(unknown.failures.at(bundlePath), "Not something Quillmoor cleans");
+    EXPECT_EQ(unknown.failures.at(prefs), "Not something Quillmoor cleans");
+
+    // A running app.
+    apps->add({"tld.maker.Notes", bundlePath, "Notes", true});
+    const Result running = QCoro::waitFor(session->uninstall(notesPlan()));
+    EXPECT_EQ(std::get<UninstallError>(running), UninstallError::running);
+    apps->setRunning("tld.maker.Notes", false);
+
+    // An app of the system, before anything else.
+    UninstallPlan system = notesPlan();
+    system.app.isApple = true;
+    EXPECT_EQ(std::get<UninstallError>(QCoro::waitFor(session->uninstall(system))), UninstallError::appleApp);
+
+    // A bundle gone since the scan: its data stays too.
+    std::filesystem::remove_all(bundlePath);
+    const CleanReport gone = reportOf(QCoro::waitFor(session->uninstall(notesPlan())));
+    EXPECT_EQ(gone.failures.at(bundlePath), "Changed since the scan \u2014 skipped");
+    EXPECT_TRUE(gone.cleanedIDs.empty());
+    EXPECT_TRUE(exists(support) && exists(prefs));
+    EXPECT_EQ(ledgerEntries(), 0u);
+    EXPECT_FALSE(session->lastUninstall());
+}
+
+}  // namespace
+}  // namespace quillmoor::test
