@@ -1,12 +1,15 @@
 #include <qcoro/qcorotask.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <memory>
 
 #include "app/components/disk_bar_layout.h"
@@ -84,7 +87,15 @@ public:
         env.trash = trash;
         env.ownFolders = std::vector<std::string>{dir.path().toStdString() + "/support"};
         d.cleaner = std::make_shared<const Cleaner>(
-            SafetyGate(home, home, env), ledger, [this] { return disk.get().available; }, trash);
+            SafetyGate(home, home, env), ledger,
+            [this] {
+                // A test may hold the clean here, mid-way, to look at the screen.
+                // (never on the GUI thread, and never for long).
+                for (int i = 0; i < 1000 && hold.load() && QThread::currentThread() != qApp->thread(); ++i)
+                    QThread::msleep(5);
+                return disk.get().available;
+            },
+            trash);
         d.ledger = ledger;
         d.cache = std::make_shared<const ScanCache>(dir.path().toStdString() + "/support/scan-cache.json");
         d.disk = [this] { return disk.get(); };
@@ -121,6 +132,7 @@ public:
     std::shared_ptr<UndoLedger> ledger;
     Locked<DiskInfo> disk{DiskInfo{100'000'000'000, 40'000'000'000}};
     std::vector<Hit> hits;
+    std::atomic<bool> hold = false;
     std::unique_ptr<QuillmoorSession> session;
 };
 
@@ -391,6 +403,21 @@ private slots:
         QVERIFY(t.session->phase().is(Kind::ready));
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("cleanup", "findings");
+
+        // While cleaning: progress in the header, the filter bar off, the list inert.
+        h.setAppearance({});
+        t.hold = true;
+        vm->requestClean();
+        vm->clean();
+        QTRY_VERIFY(t.session->phase().is(Kind::cleaning));
+        QVERIFY(h.find("cleaningProgress")->isVisible());
+        QVERIFY(!h.find("filterBar")->isEnabled());
+        QVERIFY(!h.find("findingsList")->isEnabled());
+        h.shoot("cleanup", "cleaning");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "cleaning");
+        t.hold = false;
+        QTRY_VERIFY(t.session->phase().is(Kind::done));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

@@ -136,7 +136,8 @@ QString CleanupModel::cleanButtonText() const {
 }
 
 bool CleanupModel::canClean() const {
-    return session_ && session_->phase().is(Kind::ready) && session_->headlineBytes() > 0;
+    // Busy follows the session's running actions too: no clean while another operation runs.
+    return session_ && !session_->isBusy() && session_->phase().is(Kind::ready) && session_->headlineBytes() > 0;
 }
 
 QString CleanupModel::confirmTitle() const {
