@@ -67,6 +67,7 @@ class Palette : public QObject {
     Q_PROPERTY(QColor popoverCardFill READ popoverCardFill NOTIFY colorsChanged)
     Q_PROPERTY(QColor popoverCardBorder READ popoverCardBorder NOTIFY colorsChanged)
     Q_PROPERTY(QColor checkboxOutline READ checkboxOutline NOTIFY colorsChanged)
+    Q_PROPERTY(QColor checkboxGlyph READ checkboxGlyph NOTIFY colorsChanged)
     Q_PROPERTY(QColor activeTagInk READ activeTagInk NOTIFY colorsChanged)
     Q_PROPERTY(QColor doneInk READ doneInk NOTIFY colorsChanged)
     Q_PROPERTY(QColor infoInk READ infoInk NOTIFY colorsChanged)
@@ -130,6 +131,7 @@ public:
     QColor popoverCardFill() const { return named("Palette.popoverCardFill"); }
     QColor popoverCardBorder() const { return named("Palette.popoverCardBorder"); }
     QColor checkboxOutline() const { return named("Palette.checkboxOutline"); }
+    QColor checkboxGlyph() const { return named("Palette.checkboxGlyph"); }
     QColor activeTagInk() const { return named("Palette.activeTagInk"); }
     QColor doneInk() const { return named("Palette.doneInk"); }
     QColor infoInk() const { return named("Palette.infoInk"); }

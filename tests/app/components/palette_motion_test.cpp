@@ -78,6 +78,9 @@ private slots:
             {"Palette.installerInk", 0x5C6270, 0xB5BAC5},
             {"Palette.documentTint", 0xE6F4FF, 0x1F2F40},
             {"Palette.documentInk", 0x1F73C9, 0x7FBDFF},
+            {"Palette.checkboxGlyph", 0xFFFFFF, 0xFFFFFF},
+            {"DiskBar.freedColor", 0x34C759, 0x34C759},
+            {"DiskBar.afterInk", 0x17692E, 0x4CD964},
         };
         QCOMPARE(paletteTable().size(), std::size(expected));
         for (const auto& e : expected) QTest::newRow(e.name) << QString::fromLatin1(e.name) << e.light << e.dark;

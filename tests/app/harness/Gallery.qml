@@ -176,6 +176,18 @@ Page {
             }
         }
 
+        CardLabel { text: "Tick boxes and safety chips" }
+        Row {
+            spacing: 12
+            TriStateCheckbox { objectName: "galleryCheckOff"; checkState: "off" }
+            TriStateCheckbox { checkState: "on" }
+            TriStateCheckbox { checkState: "mixed" }
+            TriStateCheckbox { checkState: "on"; size: 14 }
+            SafetyChip { safety: "safe" }
+            SafetyChip { safety: "review" }
+            SafetyChip { safety: "keep" }
+        }
+
         CardLabel { text: "Motion" }
         Label {
             objectName: "motionText"

@@ -1,0 +1,374 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The cleanup section: header with the headline and Clean (its confirmation anchored to the
+// button), the disk bar, the filter bar and the findings list. Every figure comes from the view
+// model over `session`. Keys: Up/Down move through rows, Right/Left open and close a finding,
+// Space ticks, Ctrl+Return asks to clean, Ctrl+F searches.
+FocusScope {
+    id: screen
+
+    property QtObject session
+    readonly property alias model: vm
+    property int currentRow: -1
+
+    implicitWidth: 760
+    implicitHeight: 720
+
+    CleanupModel {
+        id: vm
+        session: screen.session
+    }
+
+    Rectangle { anchors.fill: parent; color: Colors.windowBackground }
+
+    Shortcut {
+        sequence: "Ctrl+Return"
+        enabled: vm.canClean
+        onActivated: vm.requestClean()
+    }
+    Shortcut {
+        sequence: StandardKey.Find
+        onActivated: search.forceActiveFocus()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        opacity: vm.allClean ? 0 : 1
+
+        // ---- Header
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 22
+            Layout.rightMargin: 22
+            Layout.topMargin: 22
+            spacing: 16
+
+            ColumnLayout {
+                spacing: 6
+                visible: !vm.cleaning
+                Text {
+                    objectName: "caption"
+                    text: vm.captionText
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: Colors.secondary
+                }
+                Text {
+                    objectName: "headline"
+                    text: vm.headlineText
+                    font.pixelSize: 46
+                    font.bold: true
+                    font.letterSpacing: -1.2
+                    color: Colors.primary
+                    Accessible.name: vm.headlineText + " can be safely removed"
+                }
+                Text {
+                    objectName: "subtitle"
+                    text: vm.subtitleText
+                    font.pixelSize: 12
+                    color: Colors.secondary
+                }
+            }
+            ColumnLayout {
+                objectName: "cleaningProgress"
+                Layout.preferredWidth: 420
+                spacing: 6
+                visible: vm.cleaning
+                Text {
+                    text: vm.statusText
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: Colors.secondary
+                    elide: Text.ElideMiddle
+                    Layout.fillWidth: true
+                }
+                Text {
+                    text: vm.cleanedText
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: Colors.secondary
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 6
+                    radius: 3
+                    color: Colors.diskBar.elseColor
+                    Accessible.role: Accessible.ProgressBar
+                    Accessible.name: "Cleaning progress"
+                    Accessible.description: Math.round(vm.progressFraction * 100) + " percent, " + vm.cleanedText
+                    Rectangle {
+                        width: parent.width * Math.max(0, Math.min(1, vm.progressFraction))
+                        height: parent.height
+                        radius: 3
+                        color: Colors.accent
+                        Behavior on width { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+                    }
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                id: cleanButton
+                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                objectName: "cleanButton"
+                text: vm.cleanButtonText
+                enabled: vm.canClean
+                highlighted: true
+                Accessible.name: text
+                onClicked: vm.requestClean()
+
+                Popup {
+                    id: confirm
+                    objectName: "confirmation"
+                    y: cleanButton.height + 6
+                    x: cleanButton.width - width
+                    width: 320
+                    padding: 18
+                    visible: vm.confirming
+                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                    onClosed: if (vm.confirming) vm.cancelClean()
+                    background: Rectangle {
+                        radius: 12
+                        color: Colors.popoverCardFill
+                        border.color: Colors.popoverCardBorder
+                    }
+                    contentItem: ColumnLayout {
+                        spacing: 16
+                        Text {
+                            text: vm.confirmTitle
+                            font.pixelSize: 16
+                            font.weight: Font.DemiBold
+                            color: Colors.primary
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 8
+                            Item { Layout.fillWidth: true }
+                            Button {
+                                objectName: "cancelClean"
+                                text: "Cancel"
+                                onClicked: vm.cancelClean()
+                            }
+                            Button {
+                                objectName: "confirmClean"
+                                text: "Clean"
+                                highlighted: true
+                                onClicked: vm.clean()
+                                Keys.onReturnPressed: vm.clean()
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- Disk bar
+        DiskBar {
+            objectName: "diskBar"
+            Layout.fillWidth: true
+            Layout.leftMargin: 22
+            Layout.rightMargin: 22
+            Layout.topMargin: 16
+            segments: vm.segments
+            elseShare: vm.elseShare
+            freedShare: vm.freedShare
+            freeShare: vm.freeShare
+            freeText: vm.freeText
+            totalText: vm.totalText
+            afterText: vm.afterText
+            hovered: vm.hovered
+            onHoveredChanged: vm.hovered = hovered
+        }
+
+        // ---- Filter bar
+        RowLayout {
+            objectName: "filterBar"
+            Layout.fillWidth: true
+            Layout.leftMargin: 22
+            Layout.rightMargin: 22
+            Layout.topMargin: 14
+            Layout.bottomMargin: 2
+            spacing: 10
+            enabled: !vm.cleaning
+
+            TabBar {
+                objectName: "safetyFilter"
+                Accessible.name: "Show"
+                currentIndex: vm.filter
+                onCurrentIndexChanged: vm.filter = currentIndex
+                TabButton { objectName: "filterAll"; text: "All"; width: implicitWidth }
+                TabButton { objectName: "filterSafe"; text: vm.safeFilterText; width: implicitWidth }
+                TabButton { objectName: "filterReview"; text: vm.reviewFilterText; width: implicitWidth }
+            }
+            TextField {
+                id: search
+                objectName: "search"
+                Layout.fillWidth: true
+                placeholderText: "Search findings"
+                Accessible.name: "Search findings"
+                text: vm.searchText
+                onTextEdited: vm.searchText = text
+                Keys.onEscapePressed: vm.searchText = ""
+            }
+            TabBar {
+                objectName: "sort"
+                Accessible.name: "Sort by"
+                currentIndex: vm.sort
+                onCurrentIndexChanged: vm.sort = currentIndex
+                TabButton { text: "Size"; width: implicitWidth }
+                TabButton { text: "Name"; width: implicitWidth }
+            }
+        }
+
+        // ---- Findings list
+        ListView {
+            id: list
+            objectName: "findingsList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            topMargin: 2
+            bottomMargin: 12
+            clip: true
+            focus: true
+            interactive: !vm.cleaning
+            enabled: !vm.cleaning
+            model: vm.rows
+            currentIndex: screen.currentRow
+            highlightFollowsCurrentItem: false
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            Accessible.role: Accessible.List
+            Accessible.name: "Findings"
+
+            Keys.onUpPressed: screen.step(-1)
+            Keys.onDownPressed: screen.step(1)
+            Keys.onRightPressed: screen.openCurrent(true)
+            Keys.onLeftPressed: screen.openCurrent(false)
+            Keys.onSpacePressed: screen.tickCurrent()
+
+            delegate: Loader {
+                id: rowLoader
+                required property int index
+                required property string key
+                required property string kind
+                required property string findingId
+                required property string title
+                required property string detail
+                required property string sizeText
+                required property string ofText
+                required property string checkState
+                required property bool selectable
+                required property bool expanded
+                required property var colorValue
+                required property var inkLight
+                required property bool keep
+                required property string safety
+                required property string path
+                required property string tag
+                required property bool selected
+                required property int delay
+
+                width: ListView.view.width
+                sourceComponent: kind === "group" ? groupRow : kind === "finding" ? findingRow : itemRow
+
+                Component {
+                    id: groupRow
+                    RowLayout {
+                        height: 36
+                        Text {
+                            Layout.leftMargin: 14
+                            Layout.topMargin: 10
+                            text: rowLoader.title
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            font.letterSpacing: 0.5
+                            color: Colors.secondary
+                        }
+                        Item { Layout.fillWidth: true }
+                        Text {
+                            Layout.rightMargin: 14
+                            Layout.topMargin: 10
+                            text: rowLoader.sizeText
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            color: Colors.secondary
+                        }
+                    }
+                }
+                Component {
+                    id: findingRow
+                    FindingRow {
+                        objectName: "finding-" + rowLoader.findingId
+                        findingId: rowLoader.findingId
+                        title: rowLoader.title
+                        detail: rowLoader.detail
+                        sizeText: rowLoader.sizeText
+                        ofText: rowLoader.ofText
+                        checkState: rowLoader.checkState
+                        selectable: rowLoader.selectable
+                        expanded: rowLoader.expanded
+                        colorValue: rowLoader.colorValue
+                        inkLight: rowLoader.inkLight
+                        keep: rowLoader.keep
+                        safety: rowLoader.safety
+                        highlighted: vm.hovered === rowLoader.findingId
+                        current: list.activeFocus && screen.currentRow === rowLoader.index
+                        onToggleExpanded: { screen.currentRow = rowLoader.index; vm.toggleExpanded(rowLoader.findingId) }
+                        onToggleAll: vm.toggleAll(rowLoader.findingId)
+                        onHoverChanged: (inside) => {
+                            if (inside) vm.hovered = rowLoader.findingId
+                            else if (vm.hovered === rowLoader.findingId) vm.hovered = ""
+                        }
+                    }
+                }
+                Component {
+                    id: itemRow
+                    ItemRow {
+                        itemKey: rowLoader.key
+                        title: rowLoader.title
+                        path: rowLoader.path
+                        tag: rowLoader.tag
+                        sizeText: rowLoader.sizeText
+                        selectable: rowLoader.selectable
+                        selected: rowLoader.selected
+                        current: list.activeFocus && screen.currentRow === rowLoader.index
+                        onToggle: vm.toggleItem(rowLoader.key)
+                    }
+                }
+            }
+
+            Text {
+                objectName: "noMatches"
+                anchors.centerIn: parent
+                visible: vm.noMatchesText !== ""
+                text: vm.noMatchesText
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: Colors.secondary
+            }
+        }
+    }
+
+    // Keyboard: rows other than group headers take the focus in turn.
+    function step(delta) {
+        let i = currentRow
+        const n = vm.rows.count
+        do { i += delta } while (i >= 0 && i < n && rowAt(i).kind === "group")
+        if (i >= 0 && i < n) { currentRow = i; list.positionViewAtIndex(i, ListView.Contain) }
+    }
+    function rowAt(i) { return list.itemAtIndex(i) || { kind: "" } }
+    function openCurrent(open) {
+        const row = list.itemAtIndex(currentRow)
+        if (row && row.kind === "finding" && row.expanded !== open) vm.toggleExpanded(row.findingId)
+    }
+    function tickCurrent() {
+        const row = list.itemAtIndex(currentRow)
+        if (!row) return
+        if (row.kind === "finding") vm.toggleAll(row.findingId)
+        else if (row.kind === "item") vm.toggleItem(row.key)
+    }
+}

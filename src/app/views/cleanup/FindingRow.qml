@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillmoor
+
+// One finding: chevron, tick box, symbol tile, name with its safety chip and explanation, size.
+// Clicking the row opens or closes its items; the tick box ticks them all.
+Rectangle {
+    id: row
+
+    property string findingId
+    property string title
+    property string detail
+    property string sizeText
+    property string ofText
+    property string checkState: "off"
+    property bool selectable
+    property bool expanded
+    property var colorValue
+    property var inkLight
+    property bool keep
+    property string safety
+    property bool highlighted
+    property bool current
+
+    signal toggleExpanded()
+    signal toggleAll()
+    signal hoverChanged(bool inside)
+
+    implicitHeight: 52
+    radius: 10
+    color: highlighted || current ? Colors.cardAccentWash : Colors.clear
+    border.width: current ? 1 : 0
+    border.color: Colors.cardAccentBorder
+    Behavior on color { ColorAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title + ", " + sizeText
+
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: row.toggleExpanded()
+        onEntered: row.hoverChanged(true)
+        onExited: row.hoverChanged(false)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 14
+        spacing: 10
+
+        Text {
+            text: "\u203A"
+            font.pixelSize: 16
+            font.bold: true
+            color: Colors.secondary
+            horizontalAlignment: Text.AlignHCenter
+            Layout.preferredWidth: 18
+            rotation: row.expanded ? 90 : 0
+            Behavior on rotation { enabled: !Motion.reduced; NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+        }
+        TriStateCheckbox {
+            objectName: "check-" + row.findingId
+            size: 16
+            checkState: row.checkState
+            visible: row.selectable
+            accessibleName: row.title
+            onToggled: row.toggleAll()
+        }
+        Item { implicitWidth: 16; visible: !row.selectable }
+        Rectangle {
+            Layout.preferredWidth: 28
+            Layout.preferredHeight: 28
+            radius: 7
+            color: row.keep ? Colors.keepTint : Colors.pair(row.colorValue, row.colorValue, Colors.dark)
+            opacity: row.keep ? 1 : 0.22
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            RowLayout {
+                spacing: 7
+                Text {
+                    text: row.title
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: Colors.primary
+                    elide: Text.ElideRight
+                    Layout.maximumWidth: row.width * 0.5
+                }
+                SafetyChip { safety: row.safety }
+            }
+            Text {
+                text: row.detail
+                font.pixelSize: 12
+                color: Colors.secondary
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        Row {
+            spacing: 4
+            Text {
+                text: row.sizeText
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Colors.primary
+            }
+            Text {
+                visible: row.ofText !== ""
+                text: row.ofText
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: Colors.secondary
+                anchors.baseline: parent.children[0].baseline
+            }
+        }
+    }
+}

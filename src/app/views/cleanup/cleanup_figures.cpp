@@ -1,0 +1,51 @@
+#include "cleanup_figures.h"
+
+#include <algorithm>
+
+#include "core/apps/byte_sum.h"
+
+namespace quillmoor {
+
+CleanupFigures CleanupFigures::of(const Input& in) {
+    CleanupFigures out;
+    if (in.cleaning) {
+        out.progress = in.progress.value_or(CleanProgress(0));
+        out.removed = std::max<std::int64_t>(out.progress->bytesRemoved, 0);
+        out.disk.total = in.startDisk.total;
+        // A volume never has more room than its size, whatever the progress claims.
+        out.disk.available = std::min(addBytes(in.startDisk.available, out.removed), in.startDisk.total);
+        out.freed = addBytes(in.startFreed, out.removed);
+    } else {
+        out.headline = in.headlineBytes;
+        out.disk = in.disk;
+        out.freed = in.freedToday;
+    }
+    out.freed = std::clamp<std::int64_t>(out.freed, 0, std::max<std::int64_t>(out.disk.available, 0));
+    return out;
+}
+
+double progressFraction(const CleanProgress& progress) {
+    if (progress.total <= 0) return 0;
+    return std::clamp(double(progress.done) / double(progress.total), 0.0, 1.0);
+}
+
+QString displayPath(const QString& path, const QString& root) {
+    if (root.isEmpty() || !path.startsWith(root + QLatin1Char('/'))) return path;
+    return QStringLiteral("~") + path.mid(root.size());
+}
+
+std::vector<std::string> cleanOrder(const std::vector<Finding>& findings, const Selection& selection) {
+    std::vector<std::string> order;
+    for (const RuleGroup group : {RuleGroup::everyone, RuleGroup::developer}) {
+        for (const auto& finding : findings) {
+            if (finding.rule.group != group) continue;
+            const bool ticked = std::any_of(finding.items.begin(), finding.items.end(), [&](const FindingItem& item) {
+                return selection.selected.contains(item.path);
+            });
+            if (ticked) order.push_back(finding.id());
+        }
+    }
+    return order;
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,51 @@
+#pragma once
+
+// The figures the cleanup screen hands its header and disk bar, derived from the session and the
+// screen's record of the clean it started. During a clean the disk grows by the bytes already
+// removed from the totals read at its start; freed never exceeds the available bytes and the
+// available bytes never exceed the total.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clean/clean_report.h"
+#include "core/findings/finding.h"
+#include "core/findings/selection.h"
+#include "core/scan/scan_types.h"
+
+namespace quillmoor {
+
+struct CleanupFigures {
+    struct Input {
+        bool cleaning = false;
+        std::int64_t headlineBytes = 0;         // the session's
+        DiskInfo disk;                          // the session's
+        std::int64_t freedToday = 0;            // the session's
+        std::optional<CleanProgress> progress;  // the session's clean progress, else the last one seen
+        DiskInfo startDisk;                     // read when the clean started
+        std::int64_t startFreed = 0;
+    };
+
+    std::int64_t headline = 0;  // for the header and the disk bar's after-cleaning figure
+    DiskInfo disk;
+    std::int64_t freed = 0;
+    std::int64_t removed = 0;
+    std::optional<CleanProgress> progress;  // while cleaning: never absent (empty when none arrived yet)
+
+    static CleanupFigures of(const Input& in);
+    bool operator==(const CleanupFigures&) const = default;
+};
+
+// Done over total, within [0, 1]; 0 without a total.
+double progressFraction(const CleanProgress& progress);
+
+// `path` with `root` shown as "~" when it lies below it; otherwise unchanged.
+QString displayPath(const QString& path, const QString& root);
+
+// The findings a clean starts from, everyone group first, each with at least one ticked item.
+std::vector<std::string> cleanOrder(const std::vector<Finding>& findings, const Selection& selection);
+
+}  // namespace quillmoor

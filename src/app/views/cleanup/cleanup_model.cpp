@@ -1,0 +1,399 @@
+#include "cleanup_model.h"
+
+#include "app/components/disk_bar_layout.h"
+#include "app/components/formatters.h"
+#include "app/components/guarded_task.h"
+#include "cleanup_figures.h"
+#include "core/apps/byte_sum.h"
+#include "support/log.h"
+
+namespace quillmoor {
+
+namespace {
+
+using Kind = QuillmoorSession::Phase::Kind;
+
+constexpr int searchDebounceMs = 150;
+constexpr int resultWaitMs = 400;
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString stateName(CheckState state) {
+    switch (state) {
+        case CheckState::on:
+            return QStringLiteral("on");
+        case CheckState::mixed:
+            return QStringLiteral("mixed");
+        case CheckState::off:
+            break;
+    }
+    return QStringLiteral("off");
+}
+
+QString safetyName(Safety safety) {
+    return QString::fromLatin1(toString(safety).data(), qsizetype(toString(safety).size()));
+}
+
+}  // namespace
+
+const QList<QByteArray>& CleanupModel::rowRoles() {
+    static const QList<QByteArray> roles{"kind",       "findingId",  "title",    "detail",     "sizeText", "ofText",
+                                         "checkState", "selectable", "expanded", "colorValue", "inkLight", "keep",
+                                         "safety",     "path",       "tag",      "locked",     "selected", "delay"};
+    return roles;
+}
+
+CleanupModel::CleanupModel(QObject* parent)
+    : QObject(parent), rows_(rowRoles()), segments_({"share", "colorValue", "selectedFraction"}) {
+    searchDebounce_.setSingleShot(true);
+    searchDebounce_.setInterval(searchDebounceMs);
+    connect(&searchDebounce_, &QTimer::timeout, this, &CleanupModel::flushSearch);
+}
+
+void CleanupModel::setSession(QObject* object) {
+    auto* session = qobject_cast<QuillmoorSession*>(object);
+    if (session == session_) return;
+    if (session_) disconnect(session_, nullptr, this, nullptr);
+    session_ = session;
+    if (session_) {
+        for (auto signal :
+             {&QuillmoorSession::findingsChanged, &QuillmoorSession::selectionChanged,
+              &QuillmoorSession::headlineBytesChanged, &QuillmoorSession::reviewableBytesChanged,
+              &QuillmoorSession::diskChanged, &QuillmoorSession::freedTodayChanged, &QuillmoorSession::progressChanged,
+              &QuillmoorSession::summaryChanged, &QuillmoorSession::isBusyChanged, &QuillmoorSession::extrasChanged})
+            connect(session_, signal, this, &CleanupModel::refresh);
+        connect(session_, &QuillmoorSession::cleanProgressChanged, this, [this] {
+            if (session_->cleanProgress()) lastProgress_ = session_->cleanProgress();
+            refresh();
+        });
+        connect(session_, &QuillmoorSession::phaseChanged, this, &CleanupModel::onPhaseChanged);
+        // Shown while a result is pending: the result at once.
+        if (session_->phase().is(Kind::done)) doneReport_ = session_->phase().report;
+    }
+    emit sessionChanged();
+    refresh();
+}
+
+bool CleanupModel::scanning() const {
+    return session_ && session_->phase().is(Kind::scanning);
+}
+bool CleanupModel::cleaning() const {
+    return session_ && session_->phase().is(Kind::cleaning);
+}
+bool CleanupModel::confirming() const {
+    return session_ && session_->phase().is(Kind::confirming);
+}
+
+bool CleanupModel::allClean() const {
+    if (!session_) return false;
+    const auto& phase = session_->phase();
+    return session_->headlineBytes() == 0 && session_->summary().has_value() &&
+           (phase.is(Kind::ready) || phase.is(Kind::scanning));
+}
+
+QString CleanupModel::headlineText() const {
+    return formatBytes(shownHeadline_);
+}
+
+QString CleanupModel::captionText() const {
+    return scanning() ? QStringLiteral("Looking for space you can get back…")
+                      : QStringLiteral("You can safely get back");
+}
+
+QString CleanupModel::subtitleText() const {
+    if (!session_) return {};
+    if (scanning())
+        return QStringLiteral("Scanning… ") + formatCount(session_->progress().files) + QStringLiteral(" files");
+    QString out;
+    if (session_->reviewableBytes() >= 1'000'000'000)
+        out =
+            QStringLiteral("+ ") + formatBytes(session_->reviewableBytes()) + QStringLiteral(" more you can review · ");
+    const auto count = std::int64_t(session_->findings().size());
+    return out + (count == 1 ? QStringLiteral("1 finding") : QString::number(count) + QStringLiteral(" findings"));
+}
+
+QString CleanupModel::statusText() const {
+    if (!shownProgress_) return {};
+    const auto& p = *shownProgress_;
+    if (p.current) return QStringLiteral("Cleaning ") + text(*p.current) + QStringLiteral("…");
+    return p.done == p.total ? QStringLiteral("Finishing up…") : QStringLiteral("Cleaning…");
+}
+
+double CleanupModel::progressFraction() const {
+    return shownProgress_ ? quillmoor::progressFraction(*shownProgress_) : 0.0;
+}
+
+QString CleanupModel::cleanedText() const {
+    if (!shownProgress_) return {};
+    return formatBytes(shownProgress_->bytesCleaned) + QStringLiteral(" cleaned of ") + formatBytes(cleaningTotal_);
+}
+
+QString CleanupModel::cleanButtonText() const {
+    if (cleaning()) return QStringLiteral("Cleaning…");
+    return QStringLiteral("Clean ") + formatBytes(shownHeadline_) + QStringLiteral("…");
+}
+
+bool CleanupModel::canClean() const {
+    // Busy follows the session's running actions too: no clean while another operation runs.
+    return session_ && !session_->isBusy() && session_->phase().is(Kind::ready) && session_->headlineBytes() > 0;
+}
+
+QString CleanupModel::confirmTitle() const {
+    return QStringLiteral("Clean ") + formatBytes(session_ ? session_->headlineBytes() : 0) + QStringLiteral("?");
+}
+
+QString CleanupModel::freeText() const {
+    return formatBytes(shownDisk_.available) + QStringLiteral(" free");
+}
+QString CleanupModel::totalText() const {
+    return formatBytes(shownDisk_.total);
+}
+QString CleanupModel::afterText() const {
+    return shownHeadline_ >= 1 ? formatBytes(shownDisk_.available + shownHeadline_) : QString();
+}
+
+QString CleanupModel::safeFilterText() const {
+    return QStringLiteral("Safe · ") + formatBytes(session_ ? session_->headlineBytes() : 0);
+}
+QString CleanupModel::reviewFilterText() const {
+    return QStringLiteral("Review · ") + formatBytes(session_ ? session_->reviewableBytes() : 0);
+}
+
+QString CleanupModel::noMatchesText() const {
+    if (!session_ || session_->findings().empty() || rows_.count() > 0) return {};
+    const QString search = searchText_.trimmed();
+    if (!search.isEmpty()) return QStringLiteral("No Results for “") + search + QStringLiteral("”");
+    return query_.filter == FindingQuery::Filter::safe ? QStringLiteral("Nothing safe to clean")
+                                                       : QStringLiteral("Nothing to review");
+}
+
+void CleanupModel::setFilter(int filter) {
+    const auto value = FindingQuery::Filter(std::clamp(filter, 0, 2));
+    if (value == query_.filter) return;
+    query_.filter = value;
+    refresh();
+}
+
+void CleanupModel::setSort(int sort) {
+    const auto value = FindingQuery::Sort(std::clamp(sort, 0, 1));
+    if (value == query_.sort) return;
+    query_.sort = value;
+    refresh();
+}
+
+void CleanupModel::setSearchText(const QString& typed) {
+    if (typed == searchText_) return;
+    searchText_ = typed;
+    emit searchTextChanged();
+    if (typed.isEmpty()) {
+        flushSearch();
+    } else {
+        searchDebounce_.start();
+    }
+}
+
+void CleanupModel::flushSearch() {
+    searchDebounce_.stop();
+    const std::string search = searchText_.toStdString();
+    if (search == query_.search) return;
+    query_.search = search;
+    collapsedInSearch_.clear();
+    refresh();
+}
+
+void CleanupModel::setHovered(const QString& id) {
+    if (id == hovered_) return;
+    hovered_ = id;
+    emit hoveredChanged();
+}
+
+void CleanupModel::toggleAll(const QString& findingID) {
+    if (!session_ || cleaning()) return;
+    const std::string id = findingID.toStdString();
+    const auto& findings = session_->findings();
+    session_->changeSelection([&](Selection& s) { s.toggleAll(id, findings); });
+}
+
+void CleanupModel::toggleItem(const QString& itemKey) {
+    if (!session_ || cleaning()) return;
+    const auto it = itemPaths_.find(itemKey);
+    if (it == itemPaths_.end()) return;
+    const std::string path = it->second;
+    const auto& findings = session_->findings();
+    session_->changeSelection([&](Selection& s) { s.toggle(path, findings); });
+}
+
+void CleanupModel::toggleExpanded(const QString& findingID) {
+    const std::string id = findingID.toStdString();
+    const auto& opened = memo_(session_ ? session_->findingsSnapshot() : nullptr, query_).expand;
+    const bool open = (expanded_.contains(id) || opened.contains(id)) && !collapsedInSearch_.contains(id);
+    if (open) {
+        expanded_.erase(id);
+        if (opened.contains(id)) collapsedInSearch_.insert(id);
+    } else {
+        collapsedInSearch_.erase(id);
+        expanded_.insert(id);
+    }
+    rebuildRows();
+}
+
+void CleanupModel::requestClean() {
+    if (session_) session_->requestClean();
+}
+
+void CleanupModel::cancelClean() {
+    if (session_) session_->cancelClean();
+}
+
+void CleanupModel::clean() {
+    if (!session_ || !confirming()) return;
+    cleanOrder_ = cleanOrder(session_->findings(), session_->selection());
+    staggerRank_.clear();
+    cleaningTotal_ = session_->headlineBytes();
+    startDisk_ = session_->disk();
+    startFreed_ = session_->freedToday();
+    lastProgress_.reset();
+    // The clean runs to its end whether or not the screen is still there.
+    whenAlive(this, session_->confirmClean(), [] {});
+}
+
+void CleanupModel::undo() {
+    if (!session_) return;
+    staggerRank_.clear();
+    int rank = 0;
+    for (auto it = cleanOrder_.rbegin(); it != cleanOrder_.rend(); ++it) staggerRank_[*it] = rank++;
+    whenAlive(this, session_->undo(), [](RestoreReport report) {
+        for (const auto& [path, skip] : report.skipped)
+            qCInfo(logApp) << "undo could not put back" << QString::fromStdString(path)
+                           << (skip == RestoreSkip::alreadyEmptied ? "(no longer in the Trash)"
+                                                                   : "(in use or replaced)");
+    });
+}
+
+int CleanupModel::staggerDelay(const std::string& findingID) const {
+    const auto it = staggerRank_.find(findingID);
+    return it == staggerRank_.end() ? -1 : 120 + 40 * it->second;
+}
+
+QString CleanupModel::itemKey(const std::string& path) {
+    return QStringLiteral("i:") + QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
+void CleanupModel::onPhaseChanged() {
+    const auto& phase = session_->phase();
+    if (phase.is(Kind::done)) {
+        const CleanReport report = phase.report;
+        QTimer::singleShot(resultWaitMs, this, [this, report] {
+            if (!session_ || !(session_->phase() == QuillmoorSession::Phase::done(report))) return;
+            doneReport_ = report;
+            emit changed();
+        });
+    } else if (doneReport_) {
+        doneReport_.reset();
+    }
+    refresh();
+}
+
+QString CleanupModel::rootPath() const {
+    if (!session_) return {};
+    const auto extras = session_->extras();
+    if (extras && !extras->tree.path.empty()) return text(extras->tree.path);
+    return text(session_->home());
+}
+
+void CleanupModel::refresh() {
+    if (session_) {
+        stats_ = FindingStats::all(session_->findings(), session_->selection());
+        std::optional<CleanProgress> progress;
+        if (cleaning()) progress = session_->cleanProgress() ? session_->cleanProgress() : lastProgress_;
+        const auto figures = CleanupFigures::of({cleaning(), session_->headlineBytes(), session_->disk(),
+                                                 session_->freedToday(), progress, startDisk_, startFreed_});
+        shownDisk_ = figures.disk;
+        shownHeadline_ = figures.headline;
+        shownProgress_ = figures.progress;
+
+        QList<KeyedListModel::Row> segmentRows;
+        std::vector<std::int64_t> bytes;
+        for (const auto& finding : session_->findings()) {
+            const auto it = stats_.find(finding.id());
+            if (it == stats_.end() || !it->second.selectable) continue;
+            const auto& s = it->second;
+            bytes.push_back(s.shownBytes);
+            const double selected = s.shownBytes < 1 ? 0.0 : double(s.selectedBytes) / double(s.shownBytes);
+            segmentRows.append({text(finding.id()), {0.0, s.color, std::clamp(selected, 0.0, 1.0)}});
+        }
+        const auto layout = DiskBarLayout::of(bytes, figures.disk, figures.freed);
+        for (qsizetype i = 0; i < segmentRows.size(); ++i) segmentRows[i].values[0] = layout.segments[std::size_t(i)];
+        segments_.setRows(std::move(segmentRows));
+        elseShare_ = layout.elseShare;
+        freedShare_ = layout.freedShare;
+        freeShare_ = layout.freeShare;
+    } else {
+        stats_.clear();
+        segments_.setRows({});
+    }
+    rebuildRows();
+}
+
+void CleanupModel::rebuildRows() {
+    QList<KeyedListModel::Row> out;
+    itemPaths_.clear();
+    if (session_) {
+        const auto& result = memo_(session_->findingsSnapshot(), query_);
+        const QString root = rootPath();
+        const auto& selected = session_->selection().selected;
+        for (const RuleGroup group : {RuleGroup::everyone, RuleGroup::developer}) {
+            const qsizetype headerAt = out.size();
+            std::int64_t total = 0;
+            bool any = false;
+            for (const auto& finding : result.findings) {
+                if (finding.rule.group != group) continue;
+                const auto it = stats_.find(finding.id());
+                if (it == stats_.end()) continue;
+                if (!any) {
+                    out.append(KeyedListModel::Row{});
+                    any = true;
+                }
+                const auto& s = it->second;
+                if (s.selectable) total = addBytes(total, s.shownBytes);
+                const std::string& id = finding.id();
+                const bool open =
+                    (expanded_.contains(id) || result.expand.contains(id)) && !collapsedInSearch_.contains(id);
+                const bool mixed = s.state == CheckState::mixed;
+                out.append({QStringLiteral("f:") + text(id),
+                            {QStringLiteral("finding"), text(id), text(finding.rule.name),
+                             text(rowExplanation(finding.rule)), formatBytes(mixed ? s.selectedBytes : s.shownBytes),
+                             mixed ? QStringLiteral("of ") + formatBytes(s.shownBytes) : QString(), stateName(s.state),
+                             s.selectable, open, s.color, s.inkLight, s.keep,
+                             s.selectable ? safetyName(finding.rule.safety) : QStringLiteral("keep"), QString(),
+                             QString(), false, false, staggerDelay(id)}});
+                if (!open) continue;
+                int position = 0;
+                for (const auto& item : finding.items) {
+                    const QString key = itemKey(item.path);
+                    itemPaths_.emplace(key, item.path);
+                    out.append({key,
+                                {QStringLiteral("item"), text(id), text(item.name), QString(), formatBytes(item.bytes),
+                                 QString(), QString(), s.selectable && !item.locked, false, s.color, s.inkLight, s.keep,
+                                 QString(), displayPath(text(item.path), root), item.tag ? text(*item.tag) : QString(),
+                                 item.locked, selected.contains(item.path), 30 * std::min(position++, 12)}});
+                }
+            }
+            if (any) {
+                const QString title =
+                    group == RuleGroup::everyone ? QStringLiteral("FOR EVERYONE") : QStringLiteral("DEVELOPER");
+                out[headerAt] = {QStringLiteral("g:") +
+                                     QString::fromLatin1(toString(group).data(), qsizetype(toString(group).size())),
+                                 {QStringLiteral("group"), QString(), title, QString(),
+                                  total >= 1 ? formatBytes(total) : QString(), QString(), QString(), false, false, 0u,
+                                  0u, false, QString(), QString(), QString(), false, false, -1}};
+            }
+        }
+    }
+    rows_.setRows(std::move(out));
+    emit changed();
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,168 @@
+#pragma once
+
+// The cleanup screen's view model: what the last scan found, narrowed by the filter bar, as one
+// flat list of group headers, finding rows and (for opened findings) item rows; the header's and
+// disk bar's figures; and the clean and undo flows. It keeps no engine data: every figure is read
+// from the session, and every action is a session operation.
+//
+// QML: `CleanupModel { session: ... }`, created and destroyed with the screen.
+// Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "app/components/keyed_list_model.h"
+#include "finding_query_memo.h"
+#include "finding_stats.h"
+
+#ifndef Q_MOC_RUN
+#include "core/session/quillmoor_session.h"
+#endif
+
+namespace quillmoor {
+
+class CleanupModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* session READ sessionObject WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(quillmoor::KeyedListModel* segments READ segments CONSTANT)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    Q_PROPERTY(bool cleaning READ cleaning NOTIFY changed)
+    Q_PROPERTY(bool confirming READ confirming NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool allClean READ allClean NOTIFY changed)
+    Q_PROPERTY(QString headlineText READ headlineText NOTIFY changed)
+    Q_PROPERTY(QString captionText READ captionText NOTIFY changed)
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed)
+    Q_PROPERTY(QString cleanedText READ cleanedText NOTIFY changed)
+    Q_PROPERTY(QString cleanButtonText READ cleanButtonText NOTIFY changed)
+    Q_PROPERTY(bool canClean READ canClean NOTIFY changed)
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
+    Q_PROPERTY(double elseShare READ elseShare NOTIFY changed)
+    Q_PROPERTY(double freedShare READ freedShare NOTIFY changed)
+    Q_PROPERTY(double freeShare READ freeShare NOTIFY changed)
+    Q_PROPERTY(QString freeText READ freeText NOTIFY changed)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
+    Q_PROPERTY(QString afterText READ afterText NOTIFY changed)
+    Q_PROPERTY(QString safeFilterText READ safeFilterText NOTIFY changed)
+    Q_PROPERTY(QString reviewFilterText READ reviewFilterText NOTIFY changed)
+    Q_PROPERTY(QString noMatchesText READ noMatchesText NOTIFY changed)
+    Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY changed)
+    Q_PROPERTY(int sort READ sort WRITE setSort NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
+    Q_PROPERTY(bool resultReady READ resultReady NOTIFY changed)
+
+public:
+    // The roles of `rows`, in order. kind: "group", "finding" or "item".
+    static const QList<QByteArray>& rowRoles();
+
+    explicit CleanupModel(QObject* parent = nullptr);
+
+    QObject* sessionObject() const { return session_; }
+    void setSession(QObject* session);
+    KeyedListModel* rows() { return &rows_; }
+    KeyedListModel* segments() { return &segments_; }
+
+    bool scanning() const;
+    bool cleaning() const;
+    bool confirming() const;
+    bool busy() const { return session_ && session_->isBusy(); }
+    bool allClean() const;
+    QString headlineText() const;
+    QString captionText() const;
+    QString subtitleText() const;
+    QString statusText() const;
+    double progressFraction() const;
+    QString cleanedText() const;
+    QString cleanButtonText() const;
+    bool canClean() const;
+    QString confirmTitle() const;
+    double elseShare() const { return elseShare_; }
+    double freedShare() const { return freedShare_; }
+    double freeShare() const { return freeShare_; }
+    QString freeText() const;
+    QString totalText() const;
+    QString afterText() const;
+    QString safeFilterText() const;
+    QString reviewFilterText() const;
+    QString noMatchesText() const;
+    int filter() const { return int(query_.filter); }
+    void setFilter(int filter);
+    int sort() const { return int(query_.sort); }
+    void setSort(int sort);
+    QString searchText() const { return searchText_; }
+    // As typed: reaches the query 0.15 s after the last change, or at once when emptied.
+    void setSearchText(const QString& text);
+    QString hovered() const { return hovered_; }
+    void setHovered(const QString& id);
+    bool resultReady() const { return doneReport_.has_value(); }
+
+    // What the list would show for the query as it stands (applies a pending search at once).
+    Q_INVOKABLE void flushSearch();
+    Q_INVOKABLE void toggleAll(const QString& findingID);
+    Q_INVOKABLE void toggleItem(const QString& itemKey);
+    Q_INVOKABLE void toggleExpanded(const QString& findingID);
+    Q_INVOKABLE void requestClean();
+    Q_INVOKABLE void cancelClean();
+    Q_INVOKABLE void clean();
+    Q_INVOKABLE void undo();
+    // The index of the row with `key` in `rows`, or -1.
+    Q_INVOKABLE int rowOf(const QString& key) const { return rows_.indexOf(key); }
+
+    // Milliseconds before a returning finding row appears after an undo; -1 without a rank.
+    int staggerDelay(const std::string& findingID) const;
+    const FindingQueryMemo& memo() const { return memo_; }
+    // The row key of an item path (exact bytes survive, whatever their encoding).
+    static QString itemKey(const std::string& path);
+
+signals:
+    void sessionChanged();
+    void changed();
+    void searchTextChanged();
+    void hoveredChanged();
+
+private:
+    void refresh();
+    void rebuildRows();
+    void onPhaseChanged();
+    QString rootPath() const;
+
+    QPointer<QuillmoorSession> session_;
+    KeyedListModel rows_;
+    KeyedListModel segments_;
+    FindingQueryMemo memo_;
+    FindingQuery query_;
+    QString searchText_;
+    QTimer searchDebounce_;
+    QString hovered_;
+    std::set<std::string> expanded_;
+    std::set<std::string> collapsedInSearch_;
+    std::unordered_map<std::string, FindingStats> stats_;
+    std::unordered_map<QString, std::string> itemPaths_;  // row key → exact path
+
+    std::int64_t cleaningTotal_ = 0;
+    DiskInfo startDisk_;
+    std::int64_t startFreed_ = 0;
+    std::vector<std::string> cleanOrder_;
+    std::optional<CleanProgress> lastProgress_;
+    std::unordered_map<std::string, int> staggerRank_;
+    std::optional<CleanReport> doneReport_;
+
+    double elseShare_ = 0, freedShare_ = 0, freeShare_ = 0;
+    DiskInfo shownDisk_;
+    std::int64_t shownHeadline_ = 0;
+    std::optional<CleanProgress> shownProgress_;
+};
+
+}  // namespace quillmoor

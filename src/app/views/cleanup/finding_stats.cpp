@@ -1,0 +1,69 @@
+#include "finding_stats.h"
+
+#include <array>
+#include <span>
+
+#include "core/apps/byte_sum.h"
+
+namespace quillmoor {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 3> everyonePalette{0x7AA7FF, 0x92B4FF, 0xADC6FF};
+constexpr std::array<std::uint32_t, 2> developerPalette{0xFF9F45, 0xFFB46E};
+constexpr std::array<std::uint32_t, 2> reviewPalette{0xF5C451, 0xF8D37F};
+
+bool anyUnlocked(const Finding& finding) {
+    for (const auto& item : finding.items)
+        if (!item.locked) return true;
+    return false;
+}
+
+}  // namespace
+
+std::uint32_t FindingStats::deepened(std::uint32_t rgb) {
+    std::uint32_t out = 0;
+    for (const int shift : {16, 8, 0}) {
+        const auto channel = static_cast<double>((rgb >> shift) & 0xFF);
+        out |= static_cast<std::uint32_t>(channel * 0.68) << shift;
+    }
+    return out;
+}
+
+std::unordered_map<std::string, FindingStats> FindingStats::all(const std::vector<Finding>& findings,
+                                                                const Selection& selection) {
+    std::size_t everyone = 0, developer = 0, review = 0;
+    std::unordered_map<std::string, FindingStats> out;
+    for (const auto& finding : findings) {
+        // The selection's own sums, for one finding without copying it into a list.
+        FindingStats s;
+        std::int64_t reviewable = 0;
+        for (const auto& item : finding.items) {
+            if (!isSelectable(finding, item)) continue;
+            auto& sum = selection.selected.contains(item.path) ? s.selectedBytes : reviewable;
+            sum = addBytes(sum, item.bytes);
+        }
+        s.selectable = finding.rule.action != CleanAction::none && anyUnlocked(finding);
+        if (s.selectable) {
+            auto pick = [](std::span<const std::uint32_t> palette, std::size_t& counter) {
+                return palette[counter++ % palette.size()];
+            };
+            if (finding.rule.safety == Safety::review)
+                s.color = pick(reviewPalette, review);
+            else if (finding.rule.group == RuleGroup::developer)
+                s.color = pick(developerPalette, developer);
+            else
+                s.color = pick(everyonePalette, everyone);
+            s.inkLight = deepened(s.color);
+            s.shownBytes = addBytes(s.selectedBytes, reviewable);
+        } else {
+            s.keep = true;
+            s.shownBytes = finding.bytes();
+        }
+        s.state = selection.state(finding);
+        out[finding.id()] = s;
+    }
+    return out;
+}
+
+}  // namespace quillmoor

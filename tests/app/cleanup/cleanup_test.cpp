@@ -1,0 +1,426 @@
+#include <qcoro/qcorotask.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#include "app/components/disk_bar_layout.h"
+#include "app/views/cleanup/cleanup_figures.h"
+#include "app/views/cleanup/cleanup_model.h"
+#include "app/views/cleanup/finding_query_memo.h"
+#include "app/views/cleanup/finding_stats.h"
+#include "core/clean/safety_gate.h"
+#include "core/session/quillmoor_session.h"
+#include "qml_harness.h"
+#include "support/locked.h"
+
+using namespace quillmoor;
+using quillmoor::testing::QmlHarness;
+using Kind = QuillmoorSession::Phase::Kind;
+
+namespace {
+
+Rule rule(std::string id, std::string pattern, CleanAction action, Safety safety = Safety::safe,
+          RuleGroup group = RuleGroup::everyone) {
+    Rule r;
+    r.id = id;
+    r.name = id;
+    r.explanation = "Files " + id + " keeps";
+    r.patterns = {std::move(pattern)};
+    r.action = action;
+    r.safety = safety;
+    r.group = group;
+    return r;
+}
+
+FindingItem item(std::string path, std::int64_t bytes, bool locked = false) {
+    FindingItem i;
+    i.name = path.substr(path.rfind('/') + 1);
+    i.path = std::move(path);
+    i.bytes = bytes;
+    i.locked = locked;
+    return i;
+}
+
+// A real session over a temporary home whose scans report the hits the test sets, at once.
+class TestSession {
+public:
+    TestSession() {
+        ::chmod(dir.path().toUtf8().constData(), 0755);
+        home = (dir.path() + "/home").toStdString();
+        QDir().mkpath(QString::fromStdString(home + "/Applications"));
+        QDir().mkpath(dir.path() + "/support");
+        book->version = 1;
+        book->rules = {
+            rule("caches", ".cache/*", CleanAction::deleteRegenerable),
+            rule("downloads", "Downloads/*", CleanAction::trash, Safety::review),
+            rule("tools", ".tools/*", CleanAction::deleteRegenerable, Safety::safe, RuleGroup::developer),
+        };
+        trash = platform::Trash(home + "/.local/share/Trash");
+        ledger = std::make_shared<UndoLedger>(
+            dir.path().toStdString() + "/support/ledger.json", 604800, [] { return Date::fromUnix(1'750'000'000); },
+            trash, home);
+
+        QuillmoorSession::Deps d;
+        d.scan = [this](QualityOfService, const RuleBook&) {
+            auto [stream, feed] = AsyncStream<ScanEvent>::make();
+            feed.yield(ScanBatch{hits, ScanProgress{1234, 10, 0}});
+            feed.yield(ScanFinished{ScanSummary{1234, 10, 0, 1.0}, {}});
+            feed.finish();
+            return std::move(stream);
+        };
+        d.rules = [this] { return std::shared_ptr<const RuleBook>(book); };
+        d.home = home;
+        d.tagContext = TagContext{Date::fromUnix(1'750'000'000), 60, 90, {}, {}, {}};
+        GateEnvironment env;
+        env.appRoots = std::vector<std::string>{home + "/Applications"};
+        env.isReadOnly = [](const std::string&) { return false; };
+        env.isAppRunning = [](const std::string&) { return false; };
+        env.trash = trash;
+        env.ownFolders = std::vector<std::string>{dir.path().toStdString() + "/support"};
+        d.cleaner = std::make_shared<const Cleaner>(
+            SafetyGate(home, home, env), ledger,
+            [this] {
+                // A test may hold the clean here, mid-way, to look at the screen.
+                // (never on the GUI thread, and never for long).
+                for (int i = 0; i < 1000 && hold.load() && QThread::currentThread() != qApp->thread(); ++i)
+                    QThread::msleep(5);
+                return disk.get().available;
+            },
+            trash);
+        d.ledger = ledger;
+        d.cache = std::make_shared<const ScanCache>(dir.path().toStdString() + "/support/scan-cache.json");
+        d.disk = [this] { return disk.get(); };
+        d.appRoots = {home + "/Applications"};
+        d.now = [] { return Date::fromUnix(1'750'000'000); };
+        d.defaults = platform::UserDefaults::inMemory();
+        d.appCopies = [](const std::string&) { return std::vector<std::string>{}; };
+        session = std::make_unique<QuillmoorSession>(std::move(d));
+        QCoro::waitFor(session->start(false));
+    }
+
+    // A file under home of `bytes` and the hit a scan reports for it.
+    Hit hit(const std::string& ruleID, const std::string& relative, std::int64_t bytes) {
+        const std::string path = home + "/" + relative;
+        QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+        QFile file(QString::fromStdString(path));
+        file.open(QIODevice::WriteOnly);
+        file.write("x");
+        file.close();
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        return Hit{ruleID, path, bytes, std::uint64_t(st.st_ino), Date::fromTimespec(st.st_mtim), false};
+    }
+
+    void scan(std::vector<Hit> found) {
+        hits = std::move(found);
+        QCoro::waitFor(session->rescan(QualityOfService::userInitiated));
+    }
+
+    QTemporaryDir dir;
+    std::string home;
+    std::shared_ptr<RuleBook> book = std::make_shared<RuleBook>();
+    platform::Trash trash;
+    std::shared_ptr<UndoLedger> ledger;
+    Locked<DiskInfo> disk{DiskInfo{100'000'000'000, 40'000'000'000}};
+    std::vector<Hit> hits;
+    std::atomic<bool> hold = false;
+    std::unique_ptr<QuillmoorSession> session;
+};
+
+QStringList column(const KeyedListModel& model, const char* role) {
+    const int r = int(CleanupModel::rowRoles().indexOf(role));
+    QStringList out;
+    for (const auto& row : model.rows()) out << row.values[r].toString();
+    return out;
+}
+
+QStringList keys(const KeyedListModel& model) {
+    QStringList out;
+    for (const auto& row : model.rows()) out << row.key;
+    return out;
+}
+
+}  // namespace
+
+class CleanupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The figures before, during and after a clean, with the clamps.
+    void figuresAroundAClean() {
+        const DiskInfo disk{100, 30};
+        const DiskInfo start{100, 20};
+        CleanProgress progress(4);
+        progress.bytesRemoved = 15;
+        CleanProgress huge(4);
+        huge.bytesRemoved = 500;
+        struct Case {
+            const char* name;
+            CleanupFigures::Input in;
+            std::int64_t headline;
+            DiskInfo disk;
+            std::int64_t freed;
+            std::optional<int> progressTotal;
+        };
+        const std::vector<Case> cases{
+            {"before", {false, 12, disk, 5, std::nullopt, start, 3}, 12, disk, 5, std::nullopt},
+            {"freed capped at available", {false, 12, disk, 50, std::nullopt, start, 3}, 12, disk, 30, std::nullopt},
+            {"during, no progress yet", {true, 12, disk, 5, std::nullopt, start, 3}, 0, start, 3, 0},
+            {"during", {true, 12, disk, 5, progress, start, 3}, 0, DiskInfo{100, 35}, 18, 4},
+            {"available never above total", {true, 12, disk, 5, huge, start, 3}, 0, DiskInfo{100, 100}, 100, 4},
+            {"after",
+             {false, 0, DiskInfo{100, 45}, 20, std::nullopt, start, 3},
+             0,
+             DiskInfo{100, 45},
+             20,
+             std::nullopt},
+        };
+        for (const auto& c : cases) {
+            const auto f = CleanupFigures::of(c.in);
+            QVERIFY2(f.headline == c.headline, c.name);
+            QVERIFY2(f.disk == c.disk, c.name);
+            QVERIFY2(f.freed == c.freed, c.name);
+            QVERIFY2(f.progress.has_value() == c.progressTotal.has_value(), c.name);
+            if (c.progressTotal) QVERIFY2(f.progress->total == *c.progressTotal, c.name);
+        }
+        CleanProgress over(2);
+        over.done = 5;
+        QCOMPARE(progressFraction(over), 1.0);
+        QCOMPARE(progressFraction(CleanProgress(0)), 0.0);
+    }
+
+    void displayPaths() {
+        const QString root = QStringLiteral("/home/ana");
+        QCOMPARE(displayPath(root, root), root);
+        QCOMPARE(displayPath(QStringLiteral("/home/anabel/x"), root), QStringLiteral("/home/anabel/x"));
+        QCOMPARE(displayPath(QStringLiteral("/home/ana/.cache/é"), root), QStringLiteral("~/.cache/é"));
+        QCOMPARE(displayPath(QStringLiteral("/etc/x"), root), QStringLiteral("/etc/x"));
+    }
+
+    // Colours in list order per palette; unselectable findings are grey and use none up.
+    void findingStats() {
+        const auto none = rule("none", "", CleanAction::none);
+        const std::vector<Finding> findings{
+            Finding(rule("a", "", CleanAction::trash), {item("/h/a1", 10), item("/h/a2", 5)}),
+            Finding(rule("locked", "", CleanAction::trash), {item("/h/l", 7, true)}),
+            Finding(none, {item("/h/n", 3)}),
+            Finding(rule("b", "", CleanAction::trash), {item("/h/b", 4)}),
+            Finding(rule("dev", "", CleanAction::trash, Safety::review, RuleGroup::developer), {item("/h/d", 2)}),
+            Finding(rule("c", "", CleanAction::trash), {item("/h/c", 1)}),
+            Finding(rule("d", "", CleanAction::trash), {item("/h/dd", 1)}),
+        };
+        Selection selection;
+        selection.selected = {"/h/a1", "/h/l"};
+        const auto stats = FindingStats::all(findings, selection);
+        QCOMPARE(stats.size(), std::size_t(7));
+        QCOMPARE(stats.at("a").color, 0x7AA7FFu);
+        QCOMPARE(stats.at("b").color, 0x92B4FFu);
+        QCOMPARE(stats.at("c").color, 0xADC6FFu);
+        QCOMPARE(stats.at("d").color, 0x7AA7FFu);
+        QCOMPARE(stats.at("dev").color, 0xF5C451u);  // review safety wins over the developer group
+        QCOMPARE(stats.at("a").inkLight, 0x5271ADu);
+        QVERIFY(stats.at("a").state == CheckState::mixed);
+        QCOMPARE(stats.at("a").selectedBytes, std::int64_t(10));
+        QCOMPARE(stats.at("a").shownBytes, std::int64_t(15));
+        for (const char* grey : {"locked", "none"}) {
+            QVERIFY(!stats.at(grey).selectable);
+            QVERIFY(stats.at(grey).keep);
+            QCOMPARE(stats.at(grey).selectedBytes, std::int64_t(0));
+        }
+        QCOMPARE(stats.at("locked").shownBytes, std::int64_t(7));
+        QVERIFY(FindingStats::all({}, selection).empty());
+    }
+
+    void memoComputesOnlyForANewQuery() {
+        auto findings = std::make_shared<const std::vector<Finding>>(
+            std::vector<Finding>{Finding(rule("a", "", CleanAction::trash), {item("/h/Ärger", 10), item("/h/b", 5)})});
+        FindingQueryMemo memo;
+        FindingQuery q;
+        memo(findings, q);
+        memo(findings, q);
+        memo(std::make_shared<const std::vector<Finding>>(*findings), q);  // equal copy
+        QCOMPARE(memo.computations(), 1);
+        q.sort = FindingQuery::Sort::name;
+        memo(findings, q);
+        q.sort = FindingQuery::Sort::size;
+        memo(findings, q);
+        QCOMPARE(memo.computations(), 3);
+        q.search = "ärg";  // case ignored
+        const auto& result = memo(findings, q);
+        QCOMPARE(result.findings.at(0).items.size(), std::size_t(1));
+        QVERIFY(result.expand.contains("a"));
+    }
+
+    // Blocks never overrun the bar, however the figures disagree.
+    void diskBarShares() {
+        struct Case {
+            std::vector<std::int64_t> segments;
+            DiskInfo disk;
+            std::int64_t freed;
+        };
+        const std::vector<Case> cases{{{10, 20}, {100, 40}, 5},
+                                      {{80, 80}, {100, 40}, 5},
+                                      {{10}, {0, 0}, 0},
+                                      {{10}, {100, 40}, 500},
+                                      {{-5}, {100, 150}, -3}};
+        for (const auto& c : cases) {
+            const auto l = DiskBarLayout::of(c.segments, c.disk, c.freed);
+            double sum = l.elseShare + l.freedShare + l.freeShare;
+            for (const double s : l.segments) {
+                QVERIFY(s >= 0);
+                sum += s;
+            }
+            QVERIFY(sum <= 1.0 + 1e-9);
+            QVERIFY(l.elseShare >= 0 && l.freedShare >= 0 && l.freeShare >= 0);
+        }
+        const auto plain = DiskBarLayout::of({10, 20}, {100, 40}, 5);
+        QCOMPARE(plain.segments, (std::vector<double>{0.1, 0.2}));
+        QCOMPARE(plain.elseShare, 0.3);
+        QCOMPARE(plain.freedShare, 0.05);
+        QCOMPARE(plain.freeShare, 0.35);
+    }
+
+    // The view model over a real session: rows, ticks, search expansion, the clean and the undo.
+    void modelOverASession() {
+        TestSession t;
+        t.scan({t.hit("caches", ".cache/one", 3'000'000), t.hit("caches", ".cache/two", 1'000'000),
+                t.hit("downloads", "Downloads/Setup.deb", 2'000'000), t.hit("tools", ".tools/node", 500'000)});
+        CleanupModel model;
+        model.setSession(t.session.get());
+        QCOMPARE(keys(*model.rows()), (QStringList{"g:everyone", "f:caches", "f:downloads", "g:developer", "f:tools"}));
+        QCOMPARE(column(*model.rows(), "checkState"), (QStringList{"", "on", "off", "", "on"}));
+        QCOMPARE(column(*model.rows(), "sizeText"), (QStringList{"6 MB", "4 MB", "2 MB", "500 KB", "500 KB"}));
+        QCOMPARE(model.headlineText(), QStringLiteral("4.5 MB"));
+        QCOMPARE(model.subtitleText(), QStringLiteral("3 findings"));
+        QCOMPARE(model.segments()->count(), 3);
+        QVERIFY(!model.allClean());
+
+        // Ticking: one item of a finding makes it mixed; toggling all from mixed ticks every item.
+        model.toggleExpanded("downloads");
+        const QString setup = CleanupModel::itemKey(t.home + "/Downloads/Setup.deb");
+        QVERIFY(keys(*model.rows()).contains(setup));
+        model.toggleExpanded("caches");
+        model.toggleItem(CleanupModel::itemKey(t.home + "/.cache/two"));
+        QCOMPARE(column(*model.rows(), "checkState").at(1), QStringLiteral("mixed"));
+        QCOMPARE(column(*model.rows(), "ofText").at(1), QStringLiteral("of 4 MB"));
+        model.toggleAll("caches");
+        QCOMPARE(column(*model.rows(), "checkState").at(1), QStringLiteral("on"));
+        model.toggleExpanded("caches");
+        model.toggleExpanded("downloads");
+
+        // A search that matches some items opens the finding; closing it holds until the text changes.
+        model.setSearchText("ON");
+        QCOMPARE(model.rows()->count(), 5);  // debounced: nothing yet
+        QTRY_VERIFY(keys(*model.rows()).contains(CleanupModel::itemKey(t.home + "/.cache/one")));
+        model.toggleExpanded("caches");
+        QVERIFY(!keys(*model.rows()).contains(CleanupModel::itemKey(t.home + "/.cache/one")));
+        model.setSearchText("on");
+        model.flushSearch();
+        QVERIFY(keys(*model.rows()).contains(CleanupModel::itemKey(t.home + "/.cache/one")));
+        model.setSearchText("zzz");
+        model.flushSearch();
+        QCOMPARE(model.noMatchesText(), QStringLiteral("No Results for “zzz”"));
+        model.setSearchText("");
+        QCOMPARE(model.rows()->count(), 5);  // emptied at once
+        model.setFilter(int(FindingQuery::Filter::review));
+        QCOMPARE(keys(*model.rows()), (QStringList{"g:everyone", "f:downloads"}));
+        model.setFilter(int(FindingQuery::Filter::all));
+
+        // Clean: confirm, run, done; the result waits, then the undo ranks the rows.
+        model.requestClean();
+        QVERIFY(model.confirming());
+        model.clean();
+        QTRY_VERIFY(t.session->phase().is(Kind::done));
+        QVERIFY(!model.resultReady());
+        QTRY_VERIFY(model.resultReady());
+        QCOMPARE(keys(*model.rows()), (QStringList{"g:everyone", "f:downloads"}));
+        model.undo();
+        QCOMPARE(model.staggerDelay("tools"), 120);
+        QCOMPARE(model.staggerDelay("caches"), 160);
+        QCOMPARE(model.staggerDelay("downloads"), -1);
+        QTRY_VERIFY(t.session->phase().is(Kind::ready));
+        QTRY_VERIFY(keys(*model.rows()).contains("f:caches"));
+    }
+
+    // The screen's clean task outlives the screen; the session finishes regardless.
+    void cleanOutlivesTheScreen() {
+        TestSession t;
+        t.scan({t.hit("caches", ".cache/one", 3'000'000)});
+        auto model = std::make_unique<CleanupModel>();
+        model->setSession(t.session.get());
+        model->requestClean();
+        model->clean();
+        model.reset();
+        QTRY_VERIFY(t.session->phase().is(Kind::done));
+    }
+
+    void screen() {
+        TestSession t;
+        t.scan({t.hit("caches", ".cache/thumbnails", 3'400'000'000), t.hit("caches", ".cache/pip", 820'000'000),
+                t.hit("downloads", "Downloads/Setup-2.4.deb", 1'250'000'000),
+                t.hit("downloads", "Downloads/holiday.zip", 2'300'000'000),
+                t.hit("tools", ".tools/node-v18", 640'000'000)});
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("CleanupScreen { width: 760; height: 720 }")),
+                 qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        auto* vm = h.root()->property("model").value<CleanupModel*>();
+        QVERIFY(vm);
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        vm->toggleExpanded("downloads");
+        h.shoot("cleanup", "findings");
+
+        // Keyboard: down to the first finding, Space ticks it all, Right opens it.
+        auto* list = h.find("findingsList");
+        QVERIFY(list);
+        list->forceActiveFocus();
+        QTest::keyClick(&h.view(), Qt::Key_Down);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QCOMPARE(column(*vm->rows(), "checkState").at(1), QStringLiteral("off"));
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QCOMPARE(column(*vm->rows(), "checkState").at(1), QStringLiteral("on"));
+        QTest::keyClick(&h.view(), Qt::Key_Right);
+        QTRY_VERIFY(keys(*vm->rows()).contains(CleanupModel::itemKey(t.home + "/.cache/pip")));
+
+        // Clean with its shortcut shows the confirmation.
+        QTest::keyClick(&h.view(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(t.session->phase().is(Kind::confirming));
+        QTRY_VERIFY(h.find("confirmClean") && h.find("confirmClean")->isVisible());
+        h.shoot("cleanup", "confirming");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "confirming");
+        h.setAppearance({});
+        vm->cancelClean();
+        QVERIFY(t.session->phase().is(Kind::ready));
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "findings");
+
+        // While cleaning: progress in the header, the filter bar off, the list inert.
+        h.setAppearance({});
+        t.hold = true;
+        vm->requestClean();
+        vm->clean();
+        QTRY_VERIFY(t.session->phase().is(Kind::cleaning));
+        QVERIFY(h.find("cleaningProgress")->isVisible());
+        QVERIFY(!h.find("filterBar")->isEnabled());
+        QVERIFY(!h.find("findingsList")->isEnabled());
+        h.shoot("cleanup", "cleaning");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "cleaning");
+        t.hold = false;
+        QTRY_VERIFY(t.session->phase().is(Kind::done));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(CleanupTest)
+#include "cleanup_test.moc"
