@@ -79,7 +79,7 @@ public:
         };
         d.rules = [this] { return std::shared_ptr<const RuleBook>(book); };
         d.home = home;
-        d.tagContext = TagContext{Date::fromUnix(1'750'000'000), 60, 90, {}, {}, {}};
+        d.tagContext = TagContext{Date::fromUnix(1'750'000'000), 60, 90, {}, {}, {}, {}};
         GateEnvironment env;
         env.appRoots = std::vector<std::string>{home + "/Applications"};
         env.isReadOnly = [](const std::string&) { return false; };
