@@ -33,11 +33,12 @@ void SessionLoader::load(bool rescan) {
 
 QCoro::Task<void> SessionLoader::run(bool rescan) {
     QPointer<SessionLoader> self(this);
-    auto build = services_.buildDeps;
+    // Named, not a temporary inside the co_await expression (g++ 12 destroys those twice).
+    std::function<QuillmoorSession::Deps()> build = services_.buildDeps;
     std::optional<QuillmoorSession::Deps> deps;
     std::string error;
     try {
-        deps = co_await offMain(loaderQueue(), [build] { return build(); });
+        deps = co_await offMain(loaderQueue(), build);
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {
