@@ -15,5 +15,6 @@ Q_LOGGING_CATEGORY(logApps, "quillmoor.apps")
 Q_LOGGING_CATEGORY(logAlerts, "quillmoor.alerts")
 Q_LOGGING_CATEGORY(logTelemetry, "quillmoor.telemetry")
 Q_LOGGING_CATEGORY(logApp, "quillmoor.app")
+Q_LOGGING_CATEGORY(logRefresh, "quillmoor.refresh")
 
 }  // namespace quillmoor
