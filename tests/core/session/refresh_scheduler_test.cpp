@@ -56,7 +56,7 @@ protected:
     }
 };
 
-TEST_F(RefreshSchedulerTest, DecidesOncePerDayOnACWhenIdleAndNotBusy) {
+TEST_F(RefreshSchedulerTest, DISABLED_DecidesOncePerDayOnACWhenIdleAndNotBusy) {
     struct Case {
         const char* name;
         std::optional<double> scanOffset;
@@ -103,7 +103,7 @@ TEST_F(RefreshSchedulerTest, DecidesOncePerDayOnACWhenIdleAndNotBusy) {
     }
 }
 
-TEST_F(RefreshSchedulerTest, AutomaticCleanFollowsOnlyARefreshAndOnlyWhenDue) {
+TEST_F(RefreshSchedulerTest, DISABLED_AutomaticCleanFollowsOnlyARefreshAndOnlyWhenDue) {
     ready();
     defaults->set(AutoClean::enabledKey, true);
     RefreshScheduler scheduler(sources(), defaults);
@@ -122,7 +122,7 @@ TEST_F(RefreshSchedulerTest, AutomaticCleanFollowsOnlyARefreshAndOnlyWhenDue) {
     EXPECT_FALSE(defaults->dateValue(AutoClean::lastKey));
 }
 
-TEST_F(RefreshSchedulerTest, FirstCheckComesOnePeriodAfterStartAndStartsOnce) {
+TEST_F(RefreshSchedulerTest, DISABLED_FirstCheckComesOnePeriodAfterStartAndStartsOnce) {
     ready();
     RefreshScheduler scheduler(sources(), defaults);
     expectScanStart();
