@@ -23,5 +23,6 @@ QUILLMOOR_LOGGING_CATEGORY(logApps, "quillmoor.apps")
 QUILLMOOR_LOGGING_CATEGORY(logAlerts, "quillmoor.alerts")
 QUILLMOOR_LOGGING_CATEGORY(logTelemetry, "quillmoor.telemetry")
 QUILLMOOR_LOGGING_CATEGORY(logApp, "quillmoor.app")
+QUILLMOOR_LOGGING_CATEGORY(logRefresh, "quillmoor.refresh")
 
 }  // namespace quillmoor

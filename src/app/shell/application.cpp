@@ -2,13 +2,22 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QUrl>
 
 #include "app/app_context.h"
+#include "app/shell/quit_handler.h"
+#include "core/backend/backend_client.h"
+#include "core/backend/build_info.h"
+#include "core/backend/device_info.h"
+#include "core/backend/machine_id.h"
 #include "core/scan/walker.h"
+#include "core/session/session_loader.h"
+#include "platform/support_folder.h"
 #include "platform/system_info.h"
+#include "platform/user_defaults.h"
 
 namespace quillmoor {
 
@@ -28,10 +37,29 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     // Quitting stops every scan; a job blocked in the kernel is left behind, never waited for.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Walker::cancelAllScans(); });
 
+    // The long-lived services and the session's owner, declared before the engine that shows them.
+    std::shared_ptr<platform::UserDefaults> defaults = platform::UserDefaults::open(platform::defaultsFile());
+    auto telemetry =
+        std::make_shared<Telemetry>(BackendClient::live(), MachineID::hash(), DeviceInfo::current(BuildInfo::version()),
+                                    *defaults, TelemetryClocks{}, std::vector<std::string>{platform::homeFolder()});
+    SessionLoader::Services services;
+    services.buildDeps = [defaults] { return QuillmoorSession::Deps::live(defaults); };
+    services.telemetry = telemetry;
+    services.isAppActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    SessionLoader loader(std::move(services));
+
+    // Every quit goes through one path that lets a clean finish its item and its undo record.
+    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get()});
+    quit.watchSignals();
+    app.installEventFilter(&quit);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, &QuitHandler::requestQuit);
+
     // Declared before the engine: the engine's singletons point into it until the engine is gone.
     const auto context = AppContext::live();
     QQmlApplicationEngine engine;
     context->install(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("sessionLoader"), &loader);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
@@ -39,6 +67,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     if (engine.rootObjects().isEmpty()) return 1;
     if (mainWindowShown)
         if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) mainWindowShown(window);
+    // The main window is up: show the cache and scan the home folder once.
+    loader.load(true);
     return QGuiApplication::exec();
 }
 

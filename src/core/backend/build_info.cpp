@@ -1,0 +1,9 @@
+#include "core/backend/build_info.h"
+
+namespace quillmoor {
+
+std::string_view BuildInfo::version() {
+    return QUILLMOOR_VERSION;
+}
+
+}  // namespace quillmoor

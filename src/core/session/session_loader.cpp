@@ -1,0 +1,84 @@
+#include "core/session/session_loader.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QPointer>
+#include <exception>
+
+#include "support/dispatch_queue.h"
+#include "support/log.h"
+#include "support/off_main.h"
+
+namespace quillmoor {
+
+namespace {
+DispatchQueue& loaderQueue() {
+    static DispatchQueue queue("quillmoor.loader", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
+    return queue;
+}
+}  // namespace
+
+SessionLoader::SessionLoader(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+
+SessionLoader::~SessionLoader() = default;
+
+void SessionLoader::load(bool rescan) {
+    if (started_) return;
+    started_ = true;
+    if (services_.telemetry) services_.telemetry->record(TelemetryEvent::launch());
+    // Started from a queued call: the caller's turn ends before any step runs.
+    QMetaObject::invokeMethod(
+        this, [this, rescan] { run(rescan); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> SessionLoader::run(bool rescan) {
+    QPointer<SessionLoader> self(this);
+    // Named, not a temporary inside the co_await expression (g++ 12 destroys those twice).
+    std::function<QuillmoorSession::Deps()> build = services_.buildDeps;
+    std::optional<QuillmoorSession::Deps> deps;
+    std::string error;
+    try {
+        deps = co_await offMain(loaderQueue(), build);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "An unknown error kept the app from starting.";
+    }
+    if (!self) co_return;
+    if (!deps) {
+        qCCritical(logSession) << "the session could not be built:" << error.c_str();
+        failure_ = error;
+        ended_ = true;
+        emit failureChanged();
+        emit loadEnded();
+        co_return;
+    }
+
+    auto session = std::make_unique<QuillmoorSession>(std::move(*deps));
+    if (auto telemetry = services_.telemetry) {
+        std::weak_ptr<Telemetry> weak = telemetry;
+        session->onEvent = [weak](const TelemetryEvent& event) {
+            if (auto t = weak.lock()) t->record(event);
+        };
+    }
+    session->isAppActive = services_.isAppActive;
+    session->onCleanedInBackground = services_.cleanedInBackground;
+    session_ = std::move(session);
+    emit sessionChanged();
+    if (services_.sessionCreated) services_.sessionCreated(*session_);
+
+    QPointer<QuillmoorSession> live(session_.get());
+    co_await live->start(rescan);
+    if (!self) co_return;
+    ended_ = true;
+    emit loadEnded();
+}
+
+QCoro::Task<void> SessionLoader::loaded() {
+    if (!started_ || ended_) co_return;
+    QPointer<SessionLoader> self(this);
+    co_await qCoro(this, &SessionLoader::loadEnded);
+    (void)self;
+}
+
+}  // namespace quillmoor

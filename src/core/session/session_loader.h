@@ -1,0 +1,76 @@
+#pragma once
+
+// SessionLoader: the application's single owner of the engine. It is made once at start-up with
+// the long-lived services (telemetry), and its first load() builds the session's dependencies off
+// the GUI thread, creates the session, installs its hooks and starts it. When the dependencies
+// cannot be built it keeps the error's text instead, and never retries in this process.
+//
+// Thread: a QObject of the GUI thread.
+
+#include <QObject>
+#include <QString>
+
+#ifndef Q_MOC_RUN
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/session/quillmoor_session.h"
+#include "core/telemetry/telemetry.h"
+#endif
+
+namespace quillmoor {
+
+class SessionLoader : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(quillmoor::QuillmoorSession* session READ session NOTIFY sessionChanged)
+    Q_PROPERTY(QString failure READ failureText NOTIFY failureChanged)
+
+public:
+    struct Services {
+        // Builds the session's dependencies; blocking and may throw. Run on a background queue.
+        std::function<QuillmoorSession::Deps()> buildDeps;
+        std::shared_ptr<Telemetry> telemetry;
+        // Whether the application is the active one; installed into the session.
+        std::function<bool()> isAppActive = [] { return true; };
+        // Called once the session exists and its hooks are in place, before it starts (the
+        // background refresh, the notification service).
+        std::function<void(QuillmoorSession&)> sessionCreated;
+        std::function<void(const CleanReport&)> cleanedInBackground;
+    };
+
+    explicit SessionLoader(Services services, QObject* parent = nullptr);
+    ~SessionLoader() override;
+
+    // Loads and starts the session; only the first call in the process acts, with its `rescan`.
+    void load(bool rescan);
+
+    QuillmoorSession* session() const { return session_.get(); }
+    const std::optional<std::string>& failure() const { return failure_; }
+    QString failureText() const { return failure_ ? QString::fromStdString(*failure_) : QString(); }
+    bool started() const { return started_; }
+    Telemetry& telemetry() const { return *services_.telemetry; }
+
+    // Resolves when the session's start (the cached scan and, with rescan, the first scan) has
+    // ended, or at once when there is nothing to wait for.
+    QCoro::Task<void> loaded();
+
+signals:
+    void sessionChanged();
+    void failureChanged();
+    void loadEnded();
+
+private:
+    QCoro::Task<void> run(bool rescan);
+
+    Services services_;
+    std::unique_ptr<QuillmoorSession> session_;
+    std::optional<std::string> failure_;
+    bool started_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace quillmoor
