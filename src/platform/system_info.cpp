@@ -1,10 +1,11 @@
 #include "platform/system_info.h"
 
-#include <sys/resource.h>
-
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <QStorageInfo>
 
 namespace quillmoor::platform {
 
@@ -37,6 +38,14 @@ void raiseOpenFileLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+std::optional<std::string> volumeLabel(const std::string& path) {
+    const QStorageInfo info(QString::fromStdString(path));
+    if (!info.isValid()) return std::nullopt;
+    const QString name = info.name();
+    if (name.trimmed().isEmpty()) return std::nullopt;
+    return name.toStdString();
 }
 
 }  // namespace quillmoor::platform
