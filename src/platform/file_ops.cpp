@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "support/error_text.h"
 #include "support/path_text.h"
 
 namespace quillmoor::platform {
@@ -38,7 +38,7 @@ FileError FileError::posix(int code, std::string_view what, std::string_view pat
     e.code = code;
     const std::string name(lastComponent(path).empty() ? path : lastComponent(path));
     e.description = "Couldn't " + std::string(what) + " \u201c" + displayText(name).toStdString() +
-                    "\u201d: " + std::strerror(code) + ".";
+                    "\u201d: " + errorText(code) + ".";
     return e;
 }
 

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+
+#include "support/log.h"
 
 namespace quillmoor::platform {
 
@@ -24,6 +27,10 @@ struct LinuxDirent64 {
     unsigned char d_type;
     char d_name[1];
 };
+
+std::string reason(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
 
 std::string_view nameOf(std::string_view path) {
     const auto slash = path.rfind('/');
@@ -56,6 +63,8 @@ bool FileTraversal::fillStatus(int dirFd, const char* relative, Entry& entry, bo
     if (::fstatat(dirFd, relative, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
         entry.info = Info::noStatus;
         entry.error = errno;
+        // Counted by the caller; the detail is for debugging a count that looks wrong.
+        qCDebug(logPlatform) << "no status for" << path_.c_str() << ":" << reason(entry.error).c_str();
         entry.dev = entry.ino = entry.nlink = 0;
         entry.allocated = 0;
         entry.modified = {};
@@ -126,6 +135,7 @@ bool FileTraversal::descend() {
             // Reached by full path: make sure it is still the folder that was listed.
             if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != entry_.dev ||
                 static_cast<std::uint64_t>(st.st_ino) != entry_.ino) {
+                qCDebug(logPlatform) << "folder replaced while walking, not read:" << path_.c_str();
                 ::close(fd);
                 fd = -1;
                 errno = ENOENT;
@@ -135,6 +145,7 @@ bool FileTraversal::descend() {
     if (fd < 0) {
         entry_.error = errno;
         entry_.info = Info::directoryUnreadable;
+        qCDebug(logPlatform) << "cannot open folder" << path_.c_str() << ":" << reason(entry_.error).c_str();
         return false;
     }
 
@@ -150,6 +161,7 @@ bool FileTraversal::descend() {
         if (n < 0) {
             entry_.error = errno;
             entry_.info = Info::directoryUnreadable;
+            qCDebug(logPlatform) << "cannot list folder" << path_.c_str() << ":" << reason(entry_.error).c_str();
             ::close(fd);
             return false;
         }

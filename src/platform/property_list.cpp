@@ -30,11 +30,11 @@ bool convert(plist_t node, PlistValue& out, std::size_t depth, std::size_t& node
     if (depth > plistMaxDepth || ++nodes > plistMaxNodes) return false;
     switch (plist_get_node_type(node)) {
         case PLIST_STRING: {
-            char* raw = nullptr;
-            plist_get_string_val(node, &raw);
-            std::unique_ptr<char, MallocFree> text(raw);
+            // By pointer and length: plist_get_string_val asserts (and aborts) on a NUL inside the text.
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
             out.kind = PlistValue::Kind::string;
-            if (text) out.bytes = text.get();
+            if (text) out.bytes.assign(text, static_cast<std::size_t>(length));
             return true;
         }
         case PLIST_DATA: {
@@ -114,41 +114,73 @@ bool binaryWithinLimits(std::string_view bytes) {
         return false;
     }
 
-    // The references an object holds (array and set elements; dictionary keys and values), and
-    // the bytes of its own text or data.
-    const auto children = [&](std::uint64_t object, std::vector<std::uint64_t>& out, std::uint64_t& payload) -> bool {
-        out.clear();
-        payload = 0;
+    // An object's type (the marker's high half), its count (elements, characters or bytes) and
+    // where its contents start; false when the header runs into the offset table.
+    struct Header {
+        unsigned type = 0;
+        std::uint64_t n = 0;
+        std::size_t at = 0;
+    };
+    const auto header = [&](std::uint64_t object, Header& out) -> bool {
         const std::uint64_t offset =
             bigEndian(bytes, static_cast<std::size_t>(table + object * offsetSize), offsetSize);
         if (offset < 8 || offset >= table) return false;
         std::size_t at = static_cast<std::size_t>(offset);
         const auto marker = static_cast<unsigned char>(bytes[at++]);
-        const unsigned type = marker >> 4;
-        const bool container = type == 0xA || type == 0xC || type == 0xD;
-        // Data, ASCII, UTF-16 and UTF-8 strings; a UTF-16 unit may take 3 bytes once converted.
-        const std::uint64_t unit = type == 0x4 || type == 0x5 || type == 0x7 ? 1 : type == 0x6 ? 3 : 0;
-        if (!container && unit == 0) return true;
-        std::uint64_t n = marker & 0x0F;
-        if (n == 0x0F) {
+        out.type = marker >> 4;
+        out.n = marker & 0x0F;
+        const bool counted =
+            (out.type >= 0x4 && out.type <= 0x7) || out.type == 0xA || out.type == 0xC || out.type == 0xD;
+        if (out.n == 0x0F && counted) {
             if (at >= table) return false;
             const auto intMarker = static_cast<unsigned char>(bytes[at++]);
             if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return false;
             const std::size_t width = std::size_t{1} << (intMarker & 0x0F);
             if (at + width > table) return false;
-            n = bigEndian(bytes, at, width);
+            out.n = bigEndian(bytes, at, width);
             at += width;
         }
+        out.at = at;
+        return true;
+    };
+
+    // libplist aborts on a dictionary key with a NUL character inside (it asserts that the key's
+    // length is its C string length), so such a key makes the list unreadable here.
+    const auto keyHoldsNul = [&](std::uint64_t object) -> bool {
+        Header h;
+        if (!header(object, h)) return true;
+        const std::size_t width = h.type == 0x6 ? 2 : h.type == 0x5 || h.type == 0x7 ? 1 : 0;
+        if (width == 0) return false;
+        if (h.n > (table - h.at) / width) return true;
+        for (std::size_t i = 0; i < h.n; ++i) {
+            const std::string_view unit = bytes.substr(h.at + i * width, width);
+            if (unit.find_first_not_of('\0') == std::string_view::npos) return true;
+        }
+        return false;
+    };
+
+    // The references an object holds (array and set elements; dictionary keys and values), and
+    // the bytes of its own text or data.
+    const auto children = [&](std::uint64_t object, std::vector<std::uint64_t>& out, std::uint64_t& payload) -> bool {
+        out.clear();
+        payload = 0;
+        Header h;
+        if (!header(object, h)) return false;
+        const bool container = h.type == 0xA || h.type == 0xC || h.type == 0xD;
+        // Data, ASCII, UTF-16 and UTF-8 strings; a UTF-16 unit may take 3 bytes once converted.
+        const std::uint64_t unit = h.type == 0x4 || h.type == 0x5 || h.type == 0x7 ? 1 : h.type == 0x6 ? 3 : 0;
+        if (!container && unit == 0) return true;
         if (!container) {
-            payload = std::min<std::uint64_t>(n, plistMaxBytes) * unit;
+            payload = std::min<std::uint64_t>(h.n, plistMaxBytes) * unit;
             return true;
         }
-        const std::uint64_t refs = type == 0xD ? n * 2 : n;
-        if (n > table || refs > (table - at) / refSize) return false;
+        const std::uint64_t refs = h.type == 0xD ? h.n * 2 : h.n;
+        if (h.n > table || refs > (table - h.at) / refSize) return false;
         out.reserve(static_cast<std::size_t>(refs));
         for (std::uint64_t i = 0; i < refs; ++i) {
-            const std::uint64_t ref = bigEndian(bytes, at + static_cast<std::size_t>(i) * refSize, refSize);
+            const std::uint64_t ref = bigEndian(bytes, h.at + static_cast<std::size_t>(i) * refSize, refSize);
             if (ref >= count) return false;
+            if (h.type == 0xD && i < h.n && keyHoldsNul(ref)) return false;
             out.push_back(ref);
         }
         return true;
@@ -296,7 +328,11 @@ std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
 }
 
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    return readSmallFileAt(AT_FDCWD, path, maxBytes);
+}
+
+std::optional<std::string> readSmallFileAt(int folderFd, const std::string& name, std::size_t maxBytes) {
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> result;
     struct stat st {};
@@ -331,7 +367,11 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t ma
 }
 
 std::optional<PlistValue> readPropertyListFile(const std::string& path, std::size_t maxBytes) {
-    auto data = readSmallFile(path, maxBytes);
+    return readPropertyListAt(AT_FDCWD, path, maxBytes);
+}
+
+std::optional<PlistValue> readPropertyListAt(int folderFd, const std::string& name, std::size_t maxBytes) {
+    auto data = readSmallFileAt(folderFd, name, maxBytes);
     if (!data) return std::nullopt;
     return parsePropertyList(*data);
 }

@@ -42,7 +42,12 @@ std::optional<PlistValue> parsePropertyList(std::string_view bytes);
 // it cannot be opened or read, is not a regular file, or is larger than `maxBytes`.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes);
 
-// readSmallFile then parsePropertyList.
+// The same for the entry `name` of an open folder (an O_PATH descriptor will do).
+std::optional<std::string> readSmallFileAt(int folderFd, const std::string& name, std::size_t maxBytes);
+
+// readSmallFile then parsePropertyList; every property list we read goes through here or
+// parsePropertyList, never to libplist directly.
 std::optional<PlistValue> readPropertyListFile(const std::string& path, std::size_t maxBytes);
+std::optional<PlistValue> readPropertyListAt(int folderFd, const std::string& name, std::size_t maxBytes);
 
 }  // namespace quillmoor::platform

@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "support/atomic_file.h"
-#include "support/path_text.h"
 #include "platform/support_folder.h"
+#include "support/atomic_file.h"
+#include "support/log.h"
+#include "support/path_text.h"
 
 namespace quillmoor::platform {
 
@@ -91,17 +92,80 @@ std::optional<std::string> resolved(const std::string& path) {
     return std::string(buffer);
 }
 
+// Unlinks an info file in the open "info" folder. The item is not (or no longer) beside it: a
+// leftover info file only makes the file manager list a missing item, so a failure is logged.
+void unlinkInfo(int infoFolder, const std::string& infoName, const std::string& itemPath) {
+    if (::unlinkat(infoFolder, infoName.c_str(), 0) != 0 && errno != ENOENT) {
+        qCWarning(logPlatform) << FileError::posix(errno, "remove the Trash info of", itemPath).description.c_str();
+    }
+}
+
 // Drops "<trash>/info/<name>.trashinfo" for an item at "<trash>/files/<name>".
 void removeInfo(const std::string& trashed) {
     const std::string files(parentPath(trashed));
     if (lastComponent(files) != "files") return;
-    const Fd info = openResolvedFolder(std::string(parentPath(files)) + "/info", nullptr);
-    if (!info.valid()) return;
-    const std::string name = std::string(lastComponent(trashed)) + std::string(infoSuffix);
-    ::unlinkat(info.get(), name.c_str(), 0);
+    FileError error;
+    const Fd info = openResolvedFolder(std::string(parentPath(files)) + "/info", &error);
+    if (!info.valid()) {
+        qCWarning(logPlatform) << "Trash info folder not opened:" << error.description.c_str();
+        return;
+    }
+    unlinkInfo(info.get(), std::string(lastComponent(trashed)) + std::string(infoSuffix), trashed);
+}
+
+// Undoes the octal escapes (\040 for a space) of a path in the mount table.
+std::string unescapeMountPath(std::string_view text) {
+    std::string out;
+    const auto octal = [&](std::size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '7'; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out += static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 }  // namespace
+
+std::optional<std::string> trashInfoDeletionDate(const std::string& trashed) {
+    const std::string files(parentPath(trashed));
+    if (lastComponent(files) != "files") return std::nullopt;
+    const std::string info =
+        std::string(parentPath(files)) + "/info/" + std::string(lastComponent(trashed)) + std::string(infoSuffix);
+    const auto text = readSmallFile(info, 64 << 10);
+    if (!text) return std::nullopt;
+    constexpr std::string_view key = "\nDeletionDate=";
+    const std::size_t at = ("\n" + *text).find(key);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t start = at + key.size() - 1;
+    const std::size_t end = text->find('\n', start);
+    return text->substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::optional<std::string> mountPointBelow(const std::string& folder, std::string_view mountInfo) {
+    // Each line: id, parent id, major:minor, root, mount point, ...
+    for (std::size_t start = 0; start < mountInfo.size();) {
+        std::size_t end = mountInfo.find('\n', start);
+        if (end == std::string_view::npos) end = mountInfo.size();
+        const std::string_view line = mountInfo.substr(start, end - start);
+        start = end + 1;
+        std::size_t field = 0;
+        std::size_t at = 0;
+        for (; field < 4 && at != std::string_view::npos; ++field) {
+            at = line.find(' ', at);
+            if (at != std::string_view::npos) ++at;
+        }
+        if (at == std::string_view::npos) continue;
+        const std::size_t stop = line.find(' ', at);
+        const std::string point =
+            unescapeMountPath(line.substr(at, stop == std::string_view::npos ? line.size() - at : stop - at));
+        if (const auto below = relativePath(point, folder); below && !below->empty()) return point;
+    }
+    return std::nullopt;
+}
 
 std::string homeTrashFolder() {
     return dataHome() + "/Trash";
@@ -129,12 +193,16 @@ std::string trashInfoText(const std::string& originalPath, std::int64_t unixSeco
             encoded += hex[c & 15];
         }
     }
+    return "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + deletionDateText(unixSeconds) + "\n";
+}
+
+std::string deletionDateText(std::int64_t unixSeconds) {
     const std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
     ::localtime_r(&t, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    return "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + date + "\n";
+    return date;
 }
 
 Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& expected) const {
@@ -147,6 +215,20 @@ Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& ex
     if (!parent.valid()) return {{}, error};
     EntryStat st;
     if (auto mismatch = statEntryAt(parent.get(), name, expected, &st, path)) return {{}, *mismatch};
+    if (S_ISDIR(st.mode)) {
+        // A mount inside would move with the folder; the mount table is the only place that tells.
+        const auto folder = resolved(path);
+        if (!folder) return {{}, FileError::posix(errno, "move to the Trash", path)};
+        const auto table = readSmallFile("/proc/self/mountinfo", 16 << 20);
+        if (!table) return {{}, FileError::posix(EIO, "move to the Trash", path)};
+        if (const auto mount = mountPointBelow(*folder, *table)) {
+            FileError busy = FileError::posix(EBUSY, "move to the Trash", path);
+            busy.description = "Couldn't move \u201c" + displayText(name).toStdString() +
+                               "\u201d to the Trash: another file system is mounted inside it, at \u201c" +
+                               displayText(*mount).toStdString() + "\u201d.";
+            return {{}, busy};
+        }
+    }
 
     // The home Trash when it is on the item's device, else the Trash of the item's own device.
     std::string trash;
@@ -170,7 +252,8 @@ Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& ex
     const Fd info(::open((trash + "/info").c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!files.valid() || !info.valid()) return {{}, FileError::posix(errno, "move to the Trash", path)};
 
-    const std::string text = trashInfoText(recordedPath, static_cast<std::int64_t>(std::time(nullptr)));
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    const std::string text = trashInfoText(recordedPath, now);
     for (int n = 1; n < 10000; ++n) {
         const std::string candidate = candidateName(name, n);
         const std::string infoName = candidate + std::string(infoSuffix);
@@ -184,16 +267,16 @@ Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& ex
         const int writeError = errno;
         ::close(fd);
         if (!written) {
-            ::unlinkat(info.get(), infoName.c_str(), 0);
+            unlinkInfo(info.get(), infoName, path);
             return {{}, FileError::posix(writeError, "move to the Trash", path)};
         }
         if (::renameat2(parent.get(), name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
             const int err = errno;
-            ::unlinkat(info.get(), infoName.c_str(), 0);
+            unlinkInfo(info.get(), infoName, path);
             if (err == EEXIST) continue;  // a stray entry in "files" without its info file
             return {{}, FileError::posix(err, "move to the Trash", path)};
         }
-        return {trash + "/files/" + candidate, std::nullopt};
+        return {trash + "/files/" + candidate, std::nullopt, deletionDateText(now)};
     }
     return {{}, FileError::posix(EEXIST, "move to the Trash", path)};
 }

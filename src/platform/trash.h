@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_ops.h"
 
@@ -33,11 +34,18 @@ public:
     const std::string& homeFolder() const { return homeTrash_; }
 
     struct Moved {
+        Moved() = default;
+        Moved(std::string trashedPath, std::optional<FileError> failure, std::string date = {})
+            : trashed(std::move(trashedPath)), error(std::move(failure)), deletionDate(std::move(date)) {}
+
         std::string trashed;             // the item's path inside the Trash ("…/files/<name>")
         std::optional<FileError> error;  // set when nothing was moved
+        std::string deletionDate;        // as written in its ".trashinfo" (empty when not known)
     };
     // Moves the entry at the absolute `path` (a link as the link itself) to the Trash of its device,
     // after checking it is still `expected`. The parent folder must be written without symbolic links.
+    // A folder that holds a mounted file system anywhere below it is refused (EBUSY, a sentence that
+    // says so): the mount would end up inside the Trash, where emptying cannot delete it.
     Moved moveToTrash(const std::string& path, const EntryIdentity& expected = {}) const;
 
     // Moves `trashed` back to `original` without ever replacing an entry there (EEXIST), creating
@@ -61,8 +69,18 @@ private:
     std::uint32_t uid_;
 };
 
+// The "DeletionDate" value of the ".trashinfo" of the item at "<trash>/files/<name>", exactly as
+// written; nullopt when the info file cannot be read or has none.
+std::optional<std::string> trashInfoDeletionDate(const std::string& trashed);
+
+// The first mount point strictly inside `folder` (an absolute path without links), from the mount
+// table `mountInfo` in the form of /proc/self/mountinfo; nullopt when there is none.
+std::optional<std::string> mountPointBelow(const std::string& folder, std::string_view mountInfo);
+
 // The ".trashinfo" text for an item: its path percent-encoded (bytes other than unreserved ones and
 // "/"), and the deletion date in local time as YYYY-MM-DDThh:mm:ss.
 std::string trashInfoText(const std::string& originalPath, std::int64_t unixSeconds);
+// Its "DeletionDate" value alone.
+std::string deletionDateText(std::int64_t unixSeconds);
 
 }  // namespace quillmoor::platform

@@ -1,13 +1,15 @@
 #include "support/atomic_file.h"
 
-#include "support/path_text.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "support/error_text.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -38,7 +40,7 @@ bool writeAll(int fd, std::string_view bytes) {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     const auto fail = [&](const char* what, int err, const std::string& temp) {
         if (!temp.empty()) ::unlink(temp.c_str());
-        if (error) *error = std::string("Couldn't ") + what + " \"" + path + "\": " + std::strerror(err) + ".";
+        if (error) *error = std::string("Couldn't ") + what + " \"" + path + "\": " + errorText(err) + ".";
         return false;
     };
     std::string temp = path + ".tmp-XXXXXX";
@@ -100,10 +102,37 @@ std::optional<std::string> readSmallFile(const std::string& path, std::int64_t m
     return out;
 }
 
-std::optional<std::string> moveAside(const std::string& path, std::int64_t unixSeconds) {
+namespace {
+
+// The n-th name tried for a file set aside: "<path>.corrupt-<seconds>", then "-2", "-3", ...
+std::string asideName(const std::string& path, std::int64_t unixSeconds, int attempt) {
     const std::string base = path + ".corrupt-" + std::to_string(unixSeconds);
+    return attempt == 1 ? base : base + "-" + std::to_string(attempt);
+}
+
+}  // namespace
+
+std::optional<std::string> copyAside(const std::string& path, std::string_view bytes, std::int64_t unixSeconds) {
     for (int attempt = 1; attempt < 1000; ++attempt) {
-        const std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        const std::string target = asideName(path, unixSeconds, attempt);
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return std::nullopt;
+        }
+        const bool written = writeAll(fd, bytes);
+        if (::close(fd) != 0 || !written) {
+            ::unlink(target.c_str());
+            return std::nullopt;
+        }
+        return target;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> moveAside(const std::string& path, std::int64_t unixSeconds) {
+    for (int attempt = 1; attempt < 1000; ++attempt) {
+        const std::string target = asideName(path, unixSeconds, attempt);
         // link() never replaces an existing name, which rename() would.
         if (::link(path.c_str(), target.c_str()) == 0) {
             ::unlink(path.c_str());

@@ -32,4 +32,8 @@ std::optional<std::string> readSmallFile(const std::string& path, std::int64_t m
 // or nullopt when the move failed.
 std::optional<std::string> moveAside(const std::string& path, std::int64_t unixSeconds);
 
+// Writes `bytes` (a file's content as it was read) under the name moveAside would choose, leaving
+// the file itself in place: a copy kept for inspection when only part of a file was unreadable.
+std::optional<std::string> copyAside(const std::string& path, std::string_view bytes, std::int64_t unixSeconds);
+
 }  // namespace quillmoor

@@ -5,8 +5,14 @@
 //
 //     const auto report = co_await offMain(queue, [=] { return cleaner.run(items); });
 //
-// g++ 12 can destroy temporaries of a co_await expression twice (a double free): inside our
-// coroutines, pass named values, not temporaries such as braced lists, to the awaited call.
+// Pitfalls of coroutines here:
+//  - g++ 12 can destroy temporaries of a co_await expression twice (a double free): inside our
+//    coroutines, pass named values, not temporaries such as braced lists, to the awaited call.
+//  - A dropped QCoro::Task does not cancel its coroutine: it runs on to its end. So a coroutine
+//    takes its parameters by value or shared pointer, never by reference (the caller's object may
+//    be gone at the next resumption), and after every co_await it touches its owner only through a
+//    guard: a QPointer for a QObject, or a shared alive token (a std::weak_ptr locked and checked)
+//    for anything else. A raw `this` used after co_await is a use after free waiting to happen.
 //
 // The awaiting thread must run a Qt event loop: the resumption is a queued call to it. An
 // exception thrown by the function is rethrown in the awaiting coroutine.

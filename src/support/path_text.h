@@ -11,14 +11,13 @@
 // No real path contains NUL, so the leading NUL marks the escaped form unambiguously and the
 // mapping is lossless in both directions.
 
-#include "support/json.h"
-
 #include <QString>
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/json.h"
 
 namespace quillmoor {
 
@@ -27,7 +26,9 @@ bool isValidUtf8(std::string_view bytes);
 Json pathToJson(std::string_view path);
 // Reads a path written by pathToJson; throws DecodingError when `value` is not a string.
 std::string pathFromJson(const Json& value, const char* what);
-inline std::string pathAt(const Json& object, const char* key) { return pathFromJson(json::require(object, key), key); }
+inline std::string pathAt(const Json& object, const char* key) {
+    return pathFromJson(json::require(object, key), key);
+}
 
 // Text for the screen: invalid UTF-8 sequences become U+FFFD.
 QString displayText(std::string_view bytes);
@@ -51,6 +52,12 @@ std::string joinPath(std::string_view base, std::string_view name);
 // The part of `path` below `root` ("" for root itself), or nullopt when `path` is not inside root.
 // Compares whole components: "/home/ab" is not inside "/home/a".
 std::optional<std::string> relativePath(std::string_view path, std::string_view root);
+
+// Whether `path` is `folder` or lies inside it, comparing whole components ("a/bc" is not inside
+// "a/b"); no slashes are trimmed. Does not allocate.
+constexpr bool isWithin(std::string_view path, std::string_view folder) {
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
 
 // "~/x" for a path inside `home`, "~" for home itself, otherwise the path unchanged.
 std::string tildePath(std::string_view path, std::string_view home);

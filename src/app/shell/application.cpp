@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "app/app_context.h"
+#include "core/scan/walker.h"
 #include "platform/system_info.h"
 
 namespace quillmoor {
@@ -23,6 +24,9 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     QGuiApplication::setApplicationDisplayName("Quillmoor");
     QGuiApplication::setDesktopFileName("quillmoor");
     QQuickStyle::setStyle("Basic");
+
+    // Quitting stops every scan; a job blocked in the kernel is left behind, never waited for.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Walker::cancelAllScans(); });
 
     // Declared before the engine: the engine's singletons point into it until the engine is gone.
     const auto context = AppContext::live();

@@ -1,52 +1,8 @@
 #include "core/alerts/alert_policy.h"
 
-#include <cmath>
-#include <ctime>
-
 #include "support/path_text.h"
 
 namespace quillmoor {
-
-namespace {
-
-std::tm localTime(Date date) {
-    const auto seconds = static_cast<std::time_t>(std::floor(date.unix()));
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    return local;
-}
-
-// The local date (as days since the epoch of a proleptic calendar) of the Monday that starts the
-// week holding `date`.
-long weekStart(Date date) {
-    std::tm local = localTime(date);
-    const int daysSinceMonday = (local.tm_wday + 6) % 7;
-    // Days from civil date (Howard Hinnant's algorithm), so no mktime and no DST edge.
-    int y = local.tm_year + 1900;
-    const unsigned m = static_cast<unsigned>(local.tm_mon + 1);
-    const unsigned d = static_cast<unsigned>(local.tm_mday);
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long days = era * 146097 + static_cast<long>(doe) - 719468;
-    return days - daysSinceMonday;
-}
-
-}  // namespace
-
-int LocalCalendar::weekday(Date date) const {
-    return localTime(date).tm_wday + 1;
-}
-
-int LocalCalendar::hour(Date date) const {
-    return localTime(date).tm_hour;
-}
-
-bool LocalCalendar::sameWeek(Date a, Date b) const {
-    return weekStart(a) == weekStart(b);
-}
 
 namespace AlertPolicy {
 

@@ -11,19 +11,10 @@
 #include <string>
 
 #include "core/alerts/alert_settings.h"
+#include "support/calendar.h"
 #include "support/date.h"
 
 namespace quillmoor {
-
-// Calendar days and weeks in local time (localtime_r, so TZ is honoured). Weeks start on Monday
-// and are compared by the date they start on, never by week number and year, so the turn of the
-// year needs no special case.
-struct LocalCalendar {
-    // 1 = Sunday, 2 = Monday, ... 7 = Saturday.
-    int weekday(Date date) const;
-    int hour(Date date) const;
-    bool sameWeek(Date a, Date b) const;
-};
 
 namespace AlertPolicy {
 

@@ -1,18 +1,22 @@
 #include "core/clean/cleaner.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <QMetaObject>
 #include <QObject>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <coroutine>
-#include <ctime>
 #include <deque>
+#include <exception>
 #include <mutex>
-#include <latch>
 #include <thread>
 #include <variant>
 
 #include "support/dispatch_queue.h"
-#include "support/locked.h"
+#include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
 
@@ -94,99 +98,138 @@ private:
     std::coroutine_handle<> waiter_;
 };
 
-// Shares the newest progress of one batch with a sampler thread that delivers it.
+// Set at quit: no batch starts another item.
+std::atomic<bool> quitting{false};
+// Batches between their start and their report (ledger record included).
+std::atomic<int> activeBatches{0};
+
+struct BatchInFlight {
+    BatchInFlight() { ++activeBatches; }
+    ~BatchInFlight() { --activeBatches; }
+    BatchInFlight(const BatchInFlight&) = delete;
+    BatchInFlight& operator=(const BatchInFlight&) = delete;
+};
+
+Failed notStarted(const FindingItem& item) {
+    return Failed{item.path, "Not cleaned: Quillmoor was quitting", false};
+}
+
+// Runs one item's work; an exception becomes a failed item (logged with its message) so that the
+// batch goes on and nothing is thrown into a worker queue or across the awaiting coroutine.
+template <typename F>
+Outcome guarded(const FindingItem& item, F&& work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        qCWarning(logClean) << "Cleaning an item failed unexpectedly:" << e.what();
+    } catch (...) {
+        qCWarning(logClean) << "Cleaning an item failed unexpectedly";
+    }
+    return Failed{
+        item.path,
+        "Couldn't clean \u201c" + displayText(item.name).toStdString() + "\u201d: something unexpected went wrong.",
+        false};
+}
+
+// Shares the newest progress of one batch with a sampler thread that delivers it. Neither the
+// constructor nor the destructor waits for the sampler's schedule: the first value delivered is
+// the batch's initial state whenever the sampler starts, and the destructor (also when an
+// exception unwinds the batch) wakes the sampler and waits at most for a delivery in progress.
 class Tracker {
 public:
-    Tracker(int total, Cleaner::Progress receiver) : receiver_(std::move(receiver)) {
-        state_.withLock([&](State& s) { s.progress = CleanProgress(total); });
-        if (receiver_) {
-            // The receiver sees the initial state before any item starts.
-            std::latch firstDelivered(1);
-            sampler_ = std::thread([this, &firstDelivered] { sample(&firstDelivered); });
-            firstDelivered.wait();
-        }
+    Tracker(int total, Cleaner::Progress receiver) : receiver_(std::move(receiver)), initial_(total) {
+        progress_ = initial_;
+        if (receiver_) sampler_ = std::thread([this] { sample(); });
     }
     ~Tracker() {
+        {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        wake_.notify_all();
         if (sampler_.joinable()) sampler_.join();
     }
+    Tracker(const Tracker&) = delete;
+    Tracker& operator=(const Tracker&) = delete;
 
     void start(const FindingItem& item) {
         if (!receiver_) return;
         const std::string name = CleanProgress::displayName(item);
-        state_.withLock([&](State& s) {
-            s.progress.current = name;
-            ++s.version;
-        });
+        std::lock_guard lock(mutex_);
+        progress_.current = name;
+        ++version_;
     }
 
     void finish(const Outcome& outcome) {
         if (!receiver_) return;
-        state_.withLock([&](State& s) {
-            ++s.progress.done;
-            if (const auto* done = std::get_if<Done>(&outcome)) {
-                s.progress.bytesCleaned += done->item.bytes;
-                if (done->action == CleanAction::deleteRegenerable || done->action == CleanAction::emptyTrash) {
-                    s.progress.bytesRemoved += done->item.bytes;
-                }
-                s.progress.cleaned.insert(done->item.path);
+        std::lock_guard lock(mutex_);
+        ++progress_.done;
+        if (const auto* done = std::get_if<Done>(&outcome)) {
+            progress_.bytesCleaned += done->item.bytes;
+            if (done->action == CleanAction::deleteRegenerable || done->action == CleanAction::emptyTrash) {
+                progress_.bytesRemoved += done->item.bytes;
             }
-            if (s.progress.done == s.progress.total) s.progress.current.reset();
-            ++s.version;
-        });
+            progress_.cleaned.insert(done->item.path);
+        }
+        if (progress_.done == progress_.total) progress_.current.reset();
+        ++version_;
     }
 
     // Marks the batch ended and waits (without blocking the event loop) for the final delivery.
     QCoro::Task<void> end() {
-        state_.withLock([](State& s) { s.ended = true; });
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
         if (!receiver_) co_return;
-        co_await finished_.next();
-        sampler_.join();
+        wake_.notify_all();
+        auto finished = finished_.next();
+        co_await finished;
     }
 
 private:
-    struct State {
-        CleanProgress progress;
-        std::int64_t version = 0;
-        bool ended = false;
-    };
+    static constexpr auto tick = std::chrono::milliseconds(34);
 
-    void sample(std::latch* firstDelivered) {
-        std::int64_t lastSent = -1;
+    void deliver(const CleanProgress& progress) {
+        try {
+            receiver_(progress);
+        } catch (const std::exception& e) {
+            qCWarning(logClean) << "A progress receiver threw:" << e.what();
+        } catch (...) {
+            qCWarning(logClean) << "A progress receiver threw";
+        }
+    }
+
+    void sample() {
+        deliver(initial_);
+        std::int64_t lastSent = 0;
+        std::unique_lock lock(mutex_);
         for (;;) {
-            const auto [progress, version, ended] =
-                state_.withLock([](const State& s) { return std::tuple(s.progress, s.version, s.ended); });
-            if (version != lastSent) {
-                receiver_(progress);
-                lastSent = version;
-            }
-            if (firstDelivered) {
-                firstDelivered->count_down();
-                firstDelivered = nullptr;
+            // At most one delivery per tick; an abandoned batch stops at once.
+            wake_.wait_for(lock, tick, [&] { return abandoned_; });
+            if (abandoned_) return;
+            const bool ended = ended_;
+            if (version_ != lastSent) {
+                const CleanProgress progress = progress_;
+                lastSent = version_;
+                lock.unlock();
+                deliver(progress);
+                lock.lock();
             }
             if (ended) break;
-            sleepTick();
         }
+        lock.unlock();
         finished_.push(true);
     }
 
-    // 34 ms on a clock that keeps counting while the machine sleeps; an interrupted sleep is ignored.
-    static void sleepTick() {
-        timespec until{};
-        clockid_t clock = CLOCK_BOOTTIME;
-        if (::clock_gettime(clock, &until) != 0) {
-            clock = CLOCK_MONOTONIC;
-            ::clock_gettime(clock, &until);
-        }
-        until.tv_nsec += 34'000'000;
-        if (until.tv_nsec >= 1'000'000'000) {
-            until.tv_nsec -= 1'000'000'000;
-            ++until.tv_sec;
-        }
-        ::clock_nanosleep(clock, TIMER_ABSTIME, &until, nullptr);
-    }
-
-    Cleaner::Progress receiver_;
-    Locked<State> state_;
+    const Cleaner::Progress receiver_;
+    const CleanProgress initial_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    CleanProgress progress_;
+    std::int64_t version_ = 0;
+    bool ended_ = false;
+    bool abandoned_ = false;
     Completions<bool> finished_;
     std::thread sampler_;
 };
@@ -223,19 +266,22 @@ Outcome moveOne(const Cleaner::State& state, const FindingItem& item, const QUui
     entry.trashed = moved.trashed;
     entry.bytes = item.bytes;
     entry.date = Date::now();
-    entry.inode = LedgerEntry::inodeAt(moved.trashed);
+    entry.setIdentity(LedgerEntry::identityAt(moved.trashed, moved.deletionDate));
     entry.isDirectory = item.isDirectory;
     return Done{item, CleanAction::trash, std::move(entry)};
 }
 
-QCoro::Task<CleanReport> report(const Cleaner::State& state, const std::vector<Outcome>& outcomes, QUuid batch,
+// Parameters by value: a coroutine may outlive whatever its caller's references pointed to.
+QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std::vector<Outcome> outcomes, QUuid batch,
                                 std::int64_t before) {
     CleanReport out(batch);
     std::vector<LedgerEntry> entries;
+    std::vector<std::string> emptied;
     for (const auto& outcome : outcomes) {
         if (const auto* failed = std::get_if<Failed>(&outcome)) {
             out.failures[failed->path] = failed->reason;
             if (failed->permissionDenied) out.permissionDenied.insert(failed->path);
+            qCWarning(logClean) << "Not cleaned:" << failed->reason.c_str();
             continue;
         }
         const auto& done = std::get<Done>(outcome);
@@ -249,6 +295,7 @@ QCoro::Task<CleanReport> report(const Cleaner::State& state, const std::vector<O
                 break;
             case CleanAction::emptyTrash:
                 out.emptiedBytes += done.item.bytes;
+                emptied.push_back(done.item.path);
                 break;
             case CleanAction::none:
                 break;
@@ -256,16 +303,23 @@ QCoro::Task<CleanReport> report(const Cleaner::State& state, const std::vector<O
         if (done.entry) entries.push_back(*done.entry);
     }
     if (!entries.empty()) {
-        auto recording = state.ledger->record(entries);
+        auto recording = state->ledger->record(entries);
         if (const auto error = co_await recording) {
             for (const auto& e : entries) out.failures[e.original] = *error;
         }
     }
-    out.measuredFreed = state.available() - before;
+    // Items our own empty-Trash rule deleted can no longer be put back.
+    if (!emptied.empty()) {
+        auto forgetting = state->ledger->forget(std::move(emptied));
+        co_await forgetting;
+    }
+    out.measuredFreed = state->available() - before;
     co_return out;
 }
 
 }  // namespace
+
+const SafetyGate& Cleaner::gate() const { return state_->gate; }
 
 Cleaner::Cleaner(SafetyGate gate, std::shared_ptr<UndoLedger> ledger, std::function<std::int64_t()> available,
                  platform::Trash trash, CleanerActions actions) {
@@ -284,17 +338,34 @@ Cleaner::Cleaner(SafetyGate gate, std::shared_ptr<UndoLedger> ledger, std::funct
         State{std::move(gate), std::move(ledger), std::move(available), std::move(trash), std::move(actions)});
 }
 
+// Never destroyed: a queue's destructor waits for its items, and an item blocked in the kernel
+// (a hung network mount) must not keep the process from exiting.
 DispatchQueue& Cleaner::workQueue() {
-    static DispatchQueue queue("quillmoor.cleaner", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated);
-    return queue;
+    static auto* queue =
+        new DispatchQueue("quillmoor.cleaner", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated);
+    return *queue;
 }
 
 DispatchQueue& Cleaner::trashQueue() {
-    static DispatchQueue queue("quillmoor.cleaner.trash", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
-    return queue;
+    static auto* queue =
+        new DispatchQueue("quillmoor.cleaner.trash", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
+    return *queue;
+}
+
+QCoro::Task<bool> Cleaner::shutdown(std::chrono::milliseconds limit) {
+    quitting = true;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (activeBatches.load() > 0 && std::chrono::steady_clock::now() < until) {
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await pause;
+    }
+    const bool finished = activeBatches.load() == 0;
+    if (!finished) qCWarning(logClean) << "Quit with a clean still running: an item did not finish in time";
+    co_return finished;
 }
 
 QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress progress) const {
+    const BatchInFlight inFlight;
     const auto state = state_;
     const QUuid batch = QUuid::createUuid();
     const std::int64_t before = state->available();
@@ -314,23 +385,39 @@ QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress p
             const CleanItem* entry = deletions[next++];
             tracker.start(entry->item);
             ++running;
-            workQueue().async([state, entry, &completions] { completions.push(removeOne(*state, *entry)); });
+            workQueue().async([state, entry, &completions] {
+                completions.push(guarded(entry->item, [&] { return removeOne(*state, *entry); }));
+            });
         };
-        while (next < deletions.size() && running < deletionWidth) startNext();
+        while (next < deletions.size() && running < deletionWidth && !quitting) startNext();
         while (running > 0) {
-            Outcome outcome = co_await completions.next();
+            auto completed = completions.next();
+            Outcome outcome = co_await completed;
             --running;
             tracker.finish(outcome);
             outcomes.push_back(std::move(outcome));
-            if (next < deletions.size()) startNext();
+            if (next < deletions.size() && !quitting) startNext();
+        }
+        for (; next < deletions.size(); ++next) {
+            Outcome outcome = notStarted(deletions[next]->item);
+            tracker.finish(outcome);
+            outcomes.push_back(std::move(outcome));
         }
     }
 
     // Moves to the Trash, one at a time.
     for (const CleanItem* entry : moves) {
+        if (quitting) {
+            Outcome outcome = notStarted(entry->item);
+            tracker.finish(outcome);
+            outcomes.push_back(std::move(outcome));
+            continue;
+        }
         tracker.start(entry->item);
         auto work = [state, entry, batch] {
-            return moveOne(*state, entry->item, batch, state->gate.resolvedTarget(entry->item, entry->rule));
+            return guarded(entry->item, [&] {
+                return moveOne(*state, entry->item, batch, state->gate.resolvedTarget(entry->item, entry->rule));
+            });
         };
         auto awaiter = offMain(trashQueue(), std::move(work));
         Outcome outcome = co_await awaiter;
@@ -340,22 +427,31 @@ QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress p
 
     auto ending = tracker.end();
     co_await ending;
-    auto reporting = report(*state, outcomes, batch, before);
+    auto reporting = report(state, std::move(outcomes), batch, before);
     CleanReport result = co_await reporting;
     co_return result;
 }
 
 QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUuid batch, Progress progress) const {
+    const BatchInFlight inFlight;
     const auto state = state_;
     const std::int64_t before = state->available();
     Tracker tracker(static_cast<int>(picks.size()), std::move(progress));
     std::vector<Outcome> outcomes;
     outcomes.reserve(picks.size());
     for (const auto& pick : picks) {
+        if (quitting) {
+            Outcome outcome = notStarted(pick.item);
+            tracker.finish(outcome);
+            outcomes.push_back(std::move(outcome));
+            continue;
+        }
         tracker.start(pick.item);
         const PickedItem* entry = &pick;
         auto work = [state, entry, batch] {
-            return moveOne(*state, entry->item, batch, state->gate.pickTarget(entry->item, entry->kind));
+            return guarded(entry->item, [&] {
+                return moveOne(*state, entry->item, batch, state->gate.pickTarget(entry->item, entry->kind));
+            });
         };
         auto awaiter = offMain(trashQueue(), std::move(work));
         Outcome outcome = co_await awaiter;
@@ -364,7 +460,7 @@ QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUui
     }
     auto ending = tracker.end();
     co_await ending;
-    auto reporting = report(*state, outcomes, batch, before);
+    auto reporting = report(state, std::move(outcomes), batch, before);
     CleanReport result = co_await reporting;
     co_return result;
 }

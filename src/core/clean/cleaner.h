@@ -11,13 +11,19 @@
 // ledger entries are recorded in one call at its end. No per-item failure stops a batch.
 //
 // Cleaner is a cheap immutable value. clean/trashPicks are coroutines awaited on a thread with a
-// Qt event loop; the progress receiver is called on a sampler thread, never with a lock held, at
-// most once per 34 ms and only with the newest value, and exactly once with the final value
-// before the coroutine returns.
+// Qt event loop; they never block that thread. The progress receiver is called on a sampler
+// thread, never with a lock held, first with the batch's initial state, then at most once per
+// 34 ms and only with the newest value, and exactly once with the final value before the coroutine
+// returns; an exception it throws is logged and ignored. An item whose operation throws becomes a
+// failed item and the batch goes on. Handled failures are logged (quillmoor.clean).
+//
+// At quit, shutdown() stops every batch before its next item; the items not started are reported
+// as failures. The queues are never destroyed, so exit never waits for an item blocked in the kernel.
 
 #include <qcoro/qcorotask.h>
 
 #include <QUuid>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +76,9 @@ public:
     // Moves every pick to the Trash under the caller's batch id.
     QCoro::Task<CleanReport> trashPicks(std::vector<PickedItem> picks, QUuid batch, Progress progress = {}) const;
 
+    // The gate every item passes; callers check picks with it before asking for a move.
+    const SafetyGate& gate() const;
+
     // The sentence for a refusal; `name` is what the sentence calls the item.
     static std::string reason(const GateError& error, const std::string& name);
     // True for EPERM/EACCES, here or in any underlying error.
@@ -77,6 +86,11 @@ public:
 
     static DispatchQueue& workQueue();   // "quillmoor.cleaner", concurrent
     static DispatchQueue& trashQueue();  // "quillmoor.cleaner.trash", serial
+
+    // For quitting: from now on no batch of this process starts another item. Waits (awaited on the
+    // GUI thread, without blocking it) at most `limit` for the items in flight and their batches'
+    // ledger records; true when every batch finished in time.
+    static QCoro::Task<bool> shutdown(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     struct State;
 

@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <set>
 
+#include "platform/support_folder.h"
 #include "support/atomic_file.h"
+#include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
-#include "platform/support_folder.h"
 
 namespace quillmoor {
 
@@ -16,56 +19,12 @@ namespace {
 
 constexpr std::int64_t maxLedgerBytes = std::int64_t{256} << 20;
 
-QUuid uuidFromJson(const Json& value, const char* what) {
-    const std::string text = json::asString(value, what);
-    const QUuid id = QUuid::fromString(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    if (text.size() != 36 || id.isNull()) throw DecodingError(std::string("Invalid UUID for \"") + what + "\".");
-    return id;
-}
-
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
-
-std::string uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper().toStdString();
-}
-
-std::optional<std::uint64_t> LedgerEntry::inodeAt(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return static_cast<std::uint64_t>(st.st_ino);
-}
-
-Json toJson(const LedgerEntry& e) {
-    Json out = Json::object();
-    out["id"] = uuidText(e.id);
-    out["batch"] = uuidText(e.batch);
-    out["original"] = pathToJson(e.original);
-    out["trashed"] = pathToJson(e.trashed);
-    out["bytes"] = e.bytes;
-    out["date"] = e.date.sinceReference();
-    if (e.inode) out["inode"] = *e.inode;
-    if (e.isDirectory) out["isDirectory"] = *e.isDirectory;
-    return out;
-}
-
-LedgerEntry ledgerEntryFromJson(const Json& value) {
-    if (!value.is_object()) throw DecodingError("A ledger entry is not an object.");
-    LedgerEntry e;
-    e.id = uuidFromJson(json::require(value, "id"), "id");
-    e.batch = uuidFromJson(json::require(value, "batch"), "batch");
-    e.original = pathAt(value, "original");
-    e.trashed = pathAt(value, "trashed");
-    e.bytes = json::int64At(value, "bytes");
-    e.date = Date::fromReference(json::doubleAt(value, "date"));
-    if (const Json* inode = json::optional(value, "inode")) e.inode = json::asUInt64(*inode, "inode");
-    if (const Json* dir = json::optional(value, "isDirectory")) e.isDirectory = json::asBool(*dir, "isDirectory");
-    return e;
-}
 
 std::string UndoLedger::defaultFile() {
     return platform::supportFolder() + "/ledger.json";
@@ -81,19 +40,29 @@ UndoLedger::UndoLedger(std::string file, double window, Clock now, platform::Tra
       trash_(std::move(trash)),
       home_(std::move(home)),
       queue_(std::make_unique<DispatchQueue>("quillmoor.ledger", DispatchQueue::Kind::serial,
-                                             QualityOfService::userInitiated)) {
+                                             QualityOfService::userInitiated)) {}
+
+void UndoLedger::loadOnce() {
+    if (loaded_) return;
+    loaded_ = true;
     if (!exists(file_)) return;
+    const auto seconds = static_cast<std::int64_t>(std::trunc(now_().unix()));
+    const auto data = readSmallFile(file_, maxLedgerBytes);
     try {
-        const auto data = readSmallFile(file_, maxLedgerBytes);
-        if (!data) throw DecodingError("The ledger could not be read.");
-        const Json document = json::parse(*data);
-        if (!document.is_array()) throw DecodingError("The ledger is not an array.");
-        std::vector<LedgerEntry> read;
-        read.reserve(document.size());
-        for (const auto& value : document) read.push_back(ledgerEntryFromJson(value));
-        all_ = std::move(read);
-    } catch (const DecodingError&) {
-        moveAside(file_, static_cast<std::int64_t>(std::trunc(now_().unix())));
+        if (!data) throw DecodingError("The file could not be read.");
+        LedgerDocument document = decodeLedger(*data);
+        all_ = std::move(document.entries);
+        if (document.dropped > 0) {
+            const auto copy = copyAside(file_, *data, seconds);
+            qCWarning(logClean).nospace() << "Undo ledger: " << document.dropped
+                                          << " entries could not be read and were dropped; a copy of the file is "
+                                          << (copy ? copy->c_str() : "not kept (the copy failed)");
+        }
+    } catch (const DecodingError& error) {
+        const auto aside = moveAside(file_, seconds);
+        qCWarning(logClean).nospace()
+            << "Undo ledger unreadable (" << error.what() << "), "
+            << (aside ? "moved aside to " + *aside : std::string("and could not be moved aside")).c_str();
         all_.clear();
     }
 }
@@ -104,7 +73,10 @@ std::optional<std::string> UndoLedger::save() {
     Json document = Json::array();
     for (const auto& e : all_) document.push_back(toJson(e));
     std::string error;
-    if (!writeFileAtomically(file_, json::dump(document), &error)) return error;
+    if (!writeFileAtomically(file_, json::dump(document), &error)) {
+        qCWarning(logClean) << "Undo ledger not saved:" << error.c_str();
+        return error;
+    }
     return std::nullopt;
 }
 
@@ -118,40 +90,53 @@ std::vector<LedgerEntry> UndoLedger::entriesNow(const QUuid& batch) const {
 
 bool UndoLedger::isStillTrashed(const LedgerEntry& e) const {
     if (!trash_.isInTrash(e.trashed)) return false;
-    if (e.inode) {
-        const auto inode = LedgerEntry::inodeAt(e.trashed);
-        if (!inode || *inode != *e.inode) return false;
-    }
-    return true;
+    if (e.sameItem(LedgerEntry::identityAt(e.trashed))) return true;
+    qCInfo(logClean) << "Undo entry dropped: the item in the Trash is no longer the one that was moved";
+    return false;
 }
 
 RestoreReport UndoLedger::restoreNow(const QUuid& batch) {
     RestoreReport report;
     std::set<QUuid> done;
+    const auto emptied = [&](const LedgerEntry& e) {
+        report.skipped[e.original] = RestoreSkip::alreadyEmptied;
+        report.reasons.erase(e.original);
+        done.insert(e.id);
+    };
     for (const auto& e : entriesNow(batch)) {
         if (!exists(e.trashed) || !isStillTrashed(e)) {
-            report.skipped[e.original] = RestoreSkip::alreadyEmptied;
-            done.insert(e.id);
+            emptied(e);
             continue;
         }
         if (exists(e.original)) {
             report.skipped[e.original] = RestoreSkip::originalExists;
+            report.reasons.erase(e.original);
             continue;
         }
-        if (trash_.restore(e.trashed, e.original, home_, {std::nullopt, e.inode})) {
-            report.skipped[e.original] = RestoreSkip::originalExists;
+        if (const auto error = trash_.restore(e.trashed, e.original, home_, {e.device, e.inode})) {
+            // The item may have gone or changed in the meantime; otherwise say what failed.
+            if (!exists(e.trashed) || !isStillTrashed(e)) {
+                emptied(e);
+            } else if (error->code == EEXIST || error->code == ENOTEMPTY) {
+                report.skipped[e.original] = RestoreSkip::originalExists;
+                report.reasons.erase(e.original);
+            } else {
+                report.skipped[e.original] = RestoreSkip::moveFailed;
+                report.reasons[e.original] = error->description;
+                qCWarning(logClean) << "Not put back:" << error->description.c_str();
+            }
             continue;
         }
         report.restored.push_back(e);
         done.insert(e.id);
     }
     std::erase_if(all_, [&](const LedgerEntry& e) { return done.contains(e.id); });
-    save();
+    report.saveError = save();
     return report;
 }
 
-std::int64_t UndoLedger::emptyNow(const QUuid& batch) {
-    std::int64_t total = 0;
+EmptyReport UndoLedger::emptyNow(const QUuid& batch) {
+    EmptyReport report;
     std::set<QUuid> done;
     for (const auto& e : all_) {
         if (e.batch != batch) continue;
@@ -159,15 +144,26 @@ std::int64_t UndoLedger::emptyNow(const QUuid& batch) {
             done.insert(e.id);
             continue;
         }
-        if (!isStillTrashed(e)) continue;
-        if (!trash_.deleteFromTrash(e.trashed, {std::nullopt, e.inode})) {
-            total += e.bytes;
+        if (!trash_.isInTrash(e.trashed)) continue;
+        // Another item in its place (emptied by another tool, a new one trashed under the name).
+        if (!isStillTrashed(e)) {
             done.insert(e.id);
+            continue;
         }
+        if (const auto error = trash_.deleteFromTrash(e.trashed, {e.device, e.inode})) {
+            if (error->code == ESTALE) {
+                done.insert(e.id);
+            } else {
+                qCWarning(logClean) << "Not emptied from the Trash:" << error->description.c_str();
+            }
+            continue;
+        }
+        report.bytes += e.bytes;
+        done.insert(e.id);
     }
     std::erase_if(all_, [&](const LedgerEntry& e) { return done.contains(e.id); });
-    save();
-    return total;
+    report.saveError = save();
+    return report;
 }
 
 // Each operation takes its turn on the ledger's queue. The work and the awaiter are named
@@ -181,6 +177,7 @@ static auto onQueue(DispatchQueue& queue, F work) -> QCoro::Task<std::invoke_res
 
 QCoro::Task<std::optional<std::string>> UndoLedger::record(std::vector<LedgerEntry> entries) {
     auto work = [this, list = std::move(entries)] {
+        loadOnce();
         all_.insert(all_.end(), list.begin(), list.end());
         return save();
     };
@@ -188,26 +185,52 @@ QCoro::Task<std::optional<std::string>> UndoLedger::record(std::vector<LedgerEnt
 }
 
 QCoro::Task<std::vector<LedgerEntry>> UndoLedger::entries(QUuid batch) {
-    return onQueue(*queue_, [this, batch] { return entriesNow(batch); });
+    return onQueue(*queue_, [this, batch] {
+        loadOnce();
+        return entriesNow(batch);
+    });
 }
 
 QCoro::Task<RestoreReport> UndoLedger::restore(QUuid batch) {
-    return onQueue(*queue_, [this, batch] { return restoreNow(batch); });
+    return onQueue(*queue_, [this, batch] {
+        loadOnce();
+        return restoreNow(batch);
+    });
 }
 
-QCoro::Task<std::int64_t> UndoLedger::emptyFromTrash(QUuid batch) {
-    return onQueue(*queue_, [this, batch] { return emptyNow(batch); });
+QCoro::Task<EmptyReport> UndoLedger::emptyFromTrash(QUuid batch) {
+    return onQueue(*queue_, [this, batch] {
+        loadOnce();
+        return emptyNow(batch);
+    });
+}
+
+QCoro::Task<std::optional<std::string>> UndoLedger::forget(std::vector<std::string> trashed) {
+    auto work = [this, paths = std::move(trashed)]() -> std::optional<std::string> {
+        loadOnce();
+        const auto known = [&](const LedgerEntry& e) {
+            return std::any_of(paths.begin(), paths.end(),
+                               [&](const std::string& p) { return relativePath(e.trashed, p).has_value(); });
+        };
+        if (std::erase_if(all_, known) == 0) return std::nullopt;
+        return save();
+    };
+    return onQueue(*queue_, std::move(work));
 }
 
 QCoro::Task<std::optional<std::string>> UndoLedger::pruneExpired() {
     return onQueue(*queue_, [this] {
+        loadOnce();
         std::erase_if(all_, [&](const LedgerEntry& e) { return now_().since(e.date) > window_; });
         return save();
     });
 }
 
 QCoro::Task<std::vector<LedgerEntry>> UndoLedger::all() {
-    return onQueue(*queue_, [this] { return all_; });
+    return onQueue(*queue_, [this] {
+        loadOnce();
+        return all_;
+    });
 }
 
 }  // namespace quillmoor

@@ -6,7 +6,14 @@
 //
 // UndoLedger runs one operation at a time on its own serial queue: each public operation is a
 // coroutine that the caller awaits (on a thread with a Qt event loop); the entry list and the file
-// are only touched inside those turns. The constructor reads the file on the calling thread.
+// are only touched inside those turns. The constructor does no file work: the file is read in the
+// first turn.
+//
+// An entry acts on its Trash item only while the item is still the one that was moved: same device,
+// inode, size and change time as read right after the move, and the same deletion date in its
+// ".trashinfo". Inode numbers are reused, so a new file trashed under the same name by another tool
+// after ours was emptied must never be restored or deleted in its place. An entry whose item is gone
+// or different is dropped as emptied.
 
 #include <qcoro/qcorotask.h>
 
@@ -19,43 +26,33 @@
 #include <string>
 #include <vector>
 
+#include "core/clean/ledger_entry.h"
+#include "platform/trash.h"
 #include "support/date.h"
 #include "support/dispatch_queue.h"
 #include "support/enum_names.h"
 #include "support/json.h"
-#include "platform/trash.h"
 
 namespace quillmoor {
 
-struct LedgerEntry {
-    QUuid id;
-    QUuid batch;
-    std::string original;  // where the item was; restore moves it back here
-    std::string trashed;   // where it is inside the Trash
-    std::int64_t bytes = 0;
-    Date date;                           // when it was moved; the window counts from here
-    std::optional<std::uint64_t> inode;  // of the item in the Trash, read right after the move
-    std::optional<bool> isDirectory;
-
-    // lstat's inode of the entry at `path` (a final link not followed); nullopt when lstat fails.
-    static std::optional<std::uint64_t> inodeAt(const std::string& path);
-
-    bool operator==(const LedgerEntry&) const = default;
-};
-
-// JSON: "id", "batch" (36-character UUID text), "original", "trashed", "bytes", "date" (seconds
-// since 2001), then "inode" and "isDirectory" only when present. Reading throws DecodingError.
-Json toJson(const LedgerEntry& entry);
-LedgerEntry ledgerEntryFromJson(const Json& value);
-// The UUID text form used in stored files (upper case, 36 characters).
-std::string uuidText(const QUuid& id);
-
-enum class RestoreSkip { alreadyEmptied, originalExists };
+// alreadyEmptied: the item is gone from the Trash or is not the one moved; originalExists: something
+// is at the original path; moveFailed: putting it back failed for another reason (no permission, no
+// space, a folder that could not be made), told in RestoreReport::reasons. The entry stays for
+// originalExists and moveFailed.
+enum class RestoreSkip { alreadyEmptied, originalExists, moveFailed };
 
 struct RestoreReport {
     std::vector<LedgerEntry> restored;           // put back, in ledger order
     std::map<std::string, RestoreSkip> skipped;  // original path -> why not
+    std::map<std::string, std::string> reasons;  // original path -> sentence, for moveFailed
+    std::optional<std::string> saveError;        // the ledger file could not be saved afterwards
     bool operator==(const RestoreReport&) const = default;
+};
+
+struct EmptyReport {
+    std::int64_t bytes = 0;                // of the items deleted
+    std::optional<std::string> saveError;  // the ledger file could not be saved afterwards
+    bool operator==(const EmptyReport&) const = default;
 };
 
 class UndoLedger {
@@ -63,9 +60,11 @@ public:
     using Clock = std::function<Date()>;
     static constexpr double productionWindow = 604800;
 
-    // Opens the ledger at `file`, reading it when it exists. An unreadable or undecodable file is
-    // moved aside as "<file>.corrupt-<unix seconds>" (never replacing an earlier one) and the ledger
-    // starts empty. Restores re-create missing folders only below `home`.
+    // Opens the ledger at `file`, read in the first operation's turn. A file that cannot be read or
+    // is not a JSON array is moved aside as "<file>.corrupt-<unix seconds>" (never replacing an
+    // earlier one) and the ledger starts empty; when only some entries fail to decode, the others
+    // are kept and a copy of the file is put aside under that name. Restores re-create missing
+    // folders only below `home`. Handled failures are logged (quillmoor.clean).
     explicit UndoLedger(std::string file, double window = productionWindow, Clock now = &Date::now,
                         platform::Trash trash = platform::Trash(), std::string home = defaultHome());
 
@@ -78,8 +77,11 @@ public:
     QCoro::Task<std::vector<LedgerEntry>> entries(QUuid batch);
     // Puts the batch back; never replaces anything at an original path.
     QCoro::Task<RestoreReport> restore(QUuid batch);
-    // Deletes the batch's items from the Trash (whatever their age); the bytes deleted.
-    QCoro::Task<std::int64_t> emptyFromTrash(QUuid batch);
+    // Deletes the batch's items from the Trash (whatever their age).
+    QCoro::Task<EmptyReport> emptyFromTrash(QUuid batch);
+    // Drops the entries whose Trash item is one of `trashed` or lies inside one (they were deleted
+    // from the Trash by other means) and saves when any was dropped; the save error.
+    QCoro::Task<std::optional<std::string>> forget(std::vector<std::string> trashed);
     // Drops entries older than the window and saves (even when nothing changed); the save error.
     QCoro::Task<std::optional<std::string>> pruneExpired();
 
@@ -89,10 +91,11 @@ public:
     const std::string& file() const { return file_; }
 
 private:
+    void loadOnce();
     std::optional<std::string> save();
     std::vector<LedgerEntry> entriesNow(const QUuid& batch) const;
     RestoreReport restoreNow(const QUuid& batch);
-    std::int64_t emptyNow(const QUuid& batch);
+    EmptyReport emptyNow(const QUuid& batch);
     bool isStillTrashed(const LedgerEntry& entry) const;
 
     const std::string file_;
@@ -100,6 +103,7 @@ private:
     const Clock now_;
     const platform::Trash trash_;
     const std::string home_;
+    bool loaded_ = false;
     std::vector<LedgerEntry> all_;
     std::unique_ptr<DispatchQueue> queue_;
 };
@@ -108,5 +112,5 @@ private:
 
 template <>
 struct quillmoor::EnumNames<quillmoor::RestoreSkip> {
-    static constexpr std::array<std::string_view, 2> names{"alreadyEmptied", "originalExists"};
+    static constexpr std::array<std::string_view, 3> names{"alreadyEmptied", "originalExists", "moveFailed"};
 };

@@ -51,10 +51,11 @@ void sortBySize(std::vector<BigFile>& files) {
 
 void ExtrasBuilder::merge(const JobCollector& collector, const std::string& path) {
     for (const auto& [p, b] : collector.tree) dirs[p] += b;
+    for (const auto& [p, b] : collector.deepShared) deepDirs[p] += b;
     std::string ancestor = path;
-    for (int i = 0; i < collector.depth; ++i) {
+    for (int depth = collector.depth - 1; depth >= 0; --depth) {
         ancestor = parentOf(ancestor);
-        dirs[ancestor] += collector.total;
+        (depth <= collector.maxDepth ? dirs : deepDirs)[ancestor] += collector.total;
     }
     for (const auto& [p, b] : collector.projects) projects[p] = b;
     installers.insert(installers.end(), collector.installers.begin(), collector.installers.end());
@@ -64,6 +65,12 @@ void ExtrasBuilder::merge(const JobCollector& collector, const std::string& path
         topFiles.resize(topFileLimit);
     }
     if (!collector.kinds.empty()) jobKinds[path] = collector.kinds;
+}
+
+std::int64_t ExtrasBuilder::folderTotal(const std::string& path, std::int64_t fallback) const {
+    if (const auto it = dirs.find(path); it != dirs.end()) return it->second;
+    if (const auto it = deepDirs.find(path); it != deepDirs.end()) return it->second;
+    return fallback;
 }
 
 ScanExtras ExtrasBuilder::finish(const std::string& root) const {
@@ -98,8 +105,7 @@ ScanExtras ExtrasBuilder::finish(const std::string& root) const {
 
     std::vector<BigFile> top = topFiles;
     for (const auto& [file, counted] : installers) {
-        const auto it = dirs.find(file.path);
-        const std::int64_t size = it != dirs.end() ? it->second : file.bytes;
+        const std::int64_t size = folderTotal(file.path, file.bytes);
         BigFile app{file.path, size, file.modified, FileKind::installer};
         if (size >= topFileThreshold) top.push_back(app);
         if (counted && !inside(projects, file.path, root)) {
@@ -114,10 +120,7 @@ ScanExtras ExtrasBuilder::finish(const std::string& root) const {
     if (top.size() > topFileLimit) top.resize(topFileLimit);
     extras.topFiles = std::move(top);
     extras.kinds = kinds.toMap();
-    for (const auto& [p, b] : topLevel) {
-        const auto it = dirs.find(p);
-        extras.codeProjects += it != dirs.end() ? it->second : b;
-    }
+    for (const auto& [p, b] : topLevel) extras.codeProjects += folderTotal(p, b);
     extras.codeProjectCount = static_cast<std::int64_t>(topLevel.size());
     return extras;
 }

@@ -23,11 +23,17 @@ public:
     // `root` is the scan root's path exactly as used for the job paths.
     ScanExtras finish(const std::string& root) const;
 
-    std::unordered_map<std::string, std::int64_t> dirs;
+    std::unordered_map<std::string, std::int64_t> dirs;  // folders down to the tree's depth
+    // Folders deeper than the tree that several jobs share (see JobCollector::deepShared).
+    std::unordered_map<std::string, std::int64_t> deepDirs;
     std::unordered_map<std::string, std::int64_t> projects;
     std::vector<JobCollector::Installer> installers;
     std::vector<BigFile> topFiles;
     std::unordered_map<std::string, KindTotals> jobKinds;
+
+private:
+    // The whole size of a folder recorded by its jobs, or `fallback` (the size one job saw).
+    std::int64_t folderTotal(const std::string& path, std::int64_t fallback) const;
 };
 
 // Largest first, equal sizes by path in plain byte order.

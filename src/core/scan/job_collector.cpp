@@ -132,6 +132,10 @@ void JobCollector::noteFile(std::string_view name, std::string_view path, std::i
     }
 }
 
+void JobCollector::handedOff() {
+    if (!stack.empty()) stack.back().split = true;
+}
+
 void JobCollector::leave(int level, std::string_view path) {
     if (stack.empty() || stack.back().level != level) return;
     Frame f = std::move(stack.back());
@@ -144,9 +148,15 @@ void JobCollector::leave(int level, std::string_view path) {
         Frame& p = stack.back();
         p.bytes += f.bytes;
         p.kinds.add(f.kinds);
+        p.split = p.split || f.split;
     }
-    if (depth + level <= maxDepth && (level == 0 || f.bytes >= sizeTreeThreshold))
-        tree.push_back({std::string(path), f.bytes});
+    // Other jobs add their totals to the job's own folder and to every split one.
+    const bool shared = level == 0 || f.split;
+    if (depth + level <= maxDepth) {
+        if (shared || f.bytes >= sizeTreeThreshold) tree.push_back({std::string(path), f.bytes});
+    } else if (shared) {
+        deepShared.push_back({std::string(path), f.bytes});
+    }
     if (f.isProject) {
         projects.resize(std::min(projects.size(), f.projectMark));
         projects.push_back({std::string(path), f.bytes});

@@ -42,6 +42,7 @@ public:
         bool inProject = false;
         bool excluded = false;
         bool inInstaller = false;
+        bool split = false;             // part of its subtree is walked by another job
         std::optional<Date> installer;  // the installer app's own folder: its modification date
         KindTotals kinds;
     };
@@ -67,6 +68,9 @@ public:
     void addBytes(std::int64_t bytes);
     // The file rule: a regular file (its bytes already added) seen in the innermost open folder.
     void noteFile(std::string_view name, std::string_view path, std::int64_t bytes, timespec modified);
+    // A sub-folder of the innermost open folder is handed to another job: that folder and every
+    // one above it are recorded whatever their size, so that the jobs' parts add up in the builder.
+    void handedOff();
     // The folder at `level` is left; a folder that was never entered leaves no trace.
     void leave(int level, std::string_view path);
 
@@ -77,6 +81,9 @@ public:
     std::vector<Frame> stack;
     Frame above;
     std::vector<Recorded> tree;
+    // Folders deeper than the tree whose subtree other jobs share: their part here, so that a code
+    // project or installer app among them still gets its whole size.
+    std::vector<Recorded> deepShared;
     std::vector<Recorded> projects;
     std::vector<Installer> installers;
     std::vector<BigFile> topFiles;

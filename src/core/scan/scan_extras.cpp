@@ -1,8 +1,8 @@
 #include "core/scan/scan_extras.h"
 
-#include "support/path_text.h"
-
 #include <unordered_map>
+
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -20,17 +20,19 @@ std::uint64_t packExtension(std::string_view ext) {
 }
 
 const std::unordered_map<std::uint64_t, FileKind>& extensionTable() {
-    static const auto table = [] {
-        std::unordered_map<std::uint64_t, FileKind> t;
+    // Never destroyed: a walk job parked in the kernel may still read it while the process exits.
+    static const auto& table = *[] {
+        auto* t = new std::unordered_map<std::uint64_t, FileKind>;
         const auto add = [&](FileKind kind, std::initializer_list<std::string_view> exts) {
-            for (const auto e : exts) t.emplace(packExtension(e), kind);
+            for (const auto e : exts) t->emplace(packExtension(e), kind);
         };
         add(FileKind::video, {"mov", "mp4", "m4v", "mkv", "avi", "webm"});
         add(FileKind::image, {"jpg", "jpeg", "png", "heic", "gif", "tiff", "raw", "cr2", "nef", "arw", "dng", "psd"});
         add(FileKind::audio, {"mp3", "m4a", "wav", "aiff", "flac", "aac"});
         add(FileKind::archive, {"zip", "rar", "7z", "tar", "gz", "tgz", "bz2", "xz"});
         add(FileKind::installer, {"dmg", "pkg", "iso", "xip"});
-        add(FileKind::document, {"pdf", "doc", "docx", "pages", "key", "numbers", "xls", "xlsx", "ppt", "pptx", "txt", "md", "rtf"});
+        add(FileKind::document,
+            {"pdf", "doc", "docx", "pages", "key", "numbers", "xls", "xlsx", "ppt", "pptx", "txt", "md", "rtf"});
         return t;
     }();
     return table;
@@ -46,7 +48,8 @@ Json kindsToJson(const std::map<FileKind, KindTotal>& kinds) {
 }
 
 std::map<FileKind, KindTotal> kindsFromJson(const Json& value) {
-    if (!value.is_array() || value.size() % 2 != 0) throw DecodingError("Expected \"kinds\" to alternate kinds and totals.");
+    if (!value.is_array() || value.size() % 2 != 0)
+        throw DecodingError("Expected \"kinds\" to alternate kinds and totals.");
     std::map<FileKind, KindTotal> kinds;
     for (std::size_t i = 0; i < value.size(); i += 2) {
         kinds[enumFromJson<FileKind>(value[i], "kinds")] = kindTotalFromJson(value[i + 1]);
@@ -143,7 +146,9 @@ SizeNode sizeNodeFromJson(const Json& value, int depth) {
 
 }  // namespace
 
-SizeNode sizeNodeFromJson(const Json& value) { return sizeNodeFromJson(value, 0); }
+SizeNode sizeNodeFromJson(const Json& value) {
+    return sizeNodeFromJson(value, 0);
+}
 
 ScanExtras scanExtrasFromJson(const Json& value) {
     ScanExtras e;

@@ -1,7 +1,9 @@
 #include "core/scan/size_tree_loader.h"
 
+#include <QObject>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "core/scan/walker.h"
 
@@ -17,17 +19,27 @@ bool SizeTreeLoader::refuses(const std::string& path) {
 
 QCoro::Task<SizeNode> SizeTreeLoader::subtree(std::string at, int depth, std::string protectedHome,
                                               QualityOfService priority, std::stop_token stop) {
-    const SizeNode empty{at, 0, {}};
-    if (refuses(at) || stop.stop_requested()) co_return empty;
+    if (refuses(at) || stop.stop_requested()) co_return SizeNode{at, 0, {}};
 
     Walker walker(at, RuleMatcher({}, [](const RuleFilter&, const std::string&) { return false; }),
-                  std::chrono::milliseconds(33));
+                  std::chrono::milliseconds(33), std::move(protectedHome));
     walker.treeDepth = depth;
-    walker.protectedHome = std::move(protectedHome);
     walker.priority = priority;
-    auto stream = walker.scan();
+    co_return co_await treeFrom(walker.scan(), at, std::move(stop));
+}
+
+QCoro::Task<SizeNode> SizeTreeLoader::treeFrom(AsyncStream<ScanEvent> stream, std::string at, std::stop_token stop) {
+    const SizeNode empty{at, 0, {}};
     // A QCoro task cannot be cancelled from outside: the walk stops only when asked through `stop`.
-    const std::stop_callback stopWalk(stop, [&stream] { stream.cancel(); });
+    // The request may come from any thread, but the stream runs its termination handler on the
+    // thread that cancels it, which must be this one: post the cancel here. Once this frame ends,
+    // `here` is gone and Qt discards a cancel still queued for it.
+    const auto here = std::make_unique<QObject>();
+    QObject* target = here.get();
+    const std::stop_callback stopWalk(stop, [target, &stream] {
+        QMetaObject::invokeMethod(
+            target, [&stream] { stream.cancel(); }, Qt::QueuedConnection);
+    });
     while (auto event = co_await stream.next()) {
         if (auto* finished = std::get_if<ScanFinished>(&*event)) {
             if (stop.stop_requested()) co_return empty;

@@ -6,13 +6,16 @@
 // Never fails: a relative path, "/", anything on the system volume ("/System" in any letter case),
 // a load cancelled through `stop`, or a walk that ends without its result give the empty node (the
 // path as passed, 0 bytes, no children). A stop request cancels the walk (no further folder is
-// started) and may come from any thread. Await from a thread with a Qt event loop.
+// started) and may come from any thread; the walk's stream is told on the awaiting thread. Await
+// from a thread with a Qt event loop.
 
 #include <QCoro/QCoroTask>
 #include <stop_token>
 #include <string>
 
 #include "core/scan/scan_extras.h"
+#include "core/scan/scan_types.h"
+#include "support/async_stream.h"
 #include "support/dispatch_queue.h"
 
 namespace quillmoor {
@@ -23,6 +26,8 @@ struct SizeTreeLoader {
                                          QualityOfService priority, std::stop_token stop = {});
     // True when subtree() answers the empty node without walking.
     static bool refuses(const std::string& path);
+    // The second half of subtree(): the tree that the walk of `at` streams, or the empty node.
+    static QCoro::Task<SizeNode> treeFrom(AsyncStream<ScanEvent> stream, std::string at, std::stop_token stop);
 };
 
 }  // namespace quillmoor

@@ -1,27 +1,27 @@
 #include "core/scan/walker.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 
 #include "core/scan/extras_builder.h"
 #include "core/scan/full_disk_access_probe.h"
 #include "core/scan/job_collector.h"
-#include "support/dispatch_timer.h"
-#include "support/locked.h"
-#include "support/path_text.h"
 #include "platform/file_traversal.h"
 #include "platform/system_info.h"
+#include "support/dispatch_timer.h"
+#include "support/locked.h"
+#include "support/log.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -44,15 +44,44 @@ double continuousNow() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-std::string currentHome() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
-}
+struct Context;
+
+// A matched folder whose subtree several jobs walk. Its hit is delivered once every part has
+// reported its bytes; if one never does (its job stalled, was cancelled or never started), the
+// sum is incomplete and the hit is dropped, as the hit of a stalled job is.
+struct SplitHit {
+    std::mutex mutex;
+    Hit hit;
+    int parts = 0;  // parts not yet ended
+    bool failed = false;
+};
+
+// One job's share of a split hit. Ended once, by report(); a share dropped unreported fails.
+class HitPart {
+public:
+    explicit HitPart(std::shared_ptr<SplitHit> split) : split_(std::move(split)) {
+        std::lock_guard lock(split_->mutex);
+        split_->parts += 1;
+    }
+    ~HitPart() { end(nullptr, 0); }
+    HitPart(const HitPart&) = delete;
+    HitPart& operator=(const HitPart&) = delete;
+
+    // Adds the share's bytes; the last part delivers the hit into the scan's pending hits.
+    void report(Context& ctx, std::int64_t bytes) { end(&ctx, bytes); }
+    // A part for a folder handed off below this one.
+    std::shared_ptr<HitPart> another() const { return std::make_shared<HitPart>(split_); }
+
+private:
+    void end(Context* ctx, std::int64_t bytes);
+    std::shared_ptr<SplitHit> split_;
+};
 
 struct Job {
     std::string path;
-    int depth = 0;
+    int depth = 0;                  // folders between the root and this one (the root is 0)
+    bool matchBelow = true;         // false below a folder under which no rule can match
+    std::shared_ptr<HitPart> part;  // set inside a matched folder: the job's bytes are its share
 };
 
 struct Lease {
@@ -60,6 +89,7 @@ struct Lease {
     std::uint64_t tick = 0;
     bool abandoned = false;
     bool ended = false;
+    std::string path;  // the job's folder, for the log; fixed
 };
 
 struct Schedule {
@@ -89,6 +119,9 @@ struct Context {
     Locked<ExtrasBuilder> extras;
     Walker::FileKeySet gated;
     std::unordered_set<std::string> excluded;
+    // Whether running jobs should hand off the sub-folders they meet: fewer jobs wait than may run
+    // at once. Written under the schedule lock, read by every walk without it.
+    std::atomic<bool> wantsWork{false};
     AsyncStream<ScanEvent>::Continuation continuation;
     DispatchQueue* jobs = nullptr;
     DispatchQueue* timers = nullptr;
@@ -96,6 +129,22 @@ struct Context {
 
     explicit Context(Walker w) : walker(std::move(w)) {}
 };
+
+void HitPart::end(Context* ctx, std::int64_t bytes) {
+    if (!split_) return;
+    std::optional<Hit> done;
+    {
+        std::lock_guard lock(split_->mutex);
+        if (ctx) {
+            split_->hit.bytes += bytes;
+        } else {
+            split_->failed = true;
+        }
+        if (--split_->parts == 0 && !split_->failed) done = std::move(split_->hit);
+    }
+    split_.reset();
+    if (done) ctx->state.withLock([&](Collected& c) { c.pending.push_back(std::move(*done)); });
+}
 
 // The link between a scan and its stream's termination: cancels the scan when the consumer goes.
 struct ScanTask {
@@ -105,11 +154,46 @@ struct ScanTask {
 };
 
 void cancelSchedule(Context& ctx) {
-    ctx.schedule.withLock([](Schedule& s) {
+    ctx.schedule.withLock([&](Schedule& s) {
         s.cancelled = true;
         s.pending.clear();
+        ctx.wantsWork.store(false, std::memory_order_relaxed);
     });
 }
+
+void cancelTask(ScanTask& task) {
+    std::shared_ptr<Context> ctx;
+    {
+        std::lock_guard lock(task.mutex);
+        task.cancelled = true;
+        ctx = task.context;
+    }
+    if (ctx) cancelSchedule(*ctx);
+}
+
+// Every scan not yet finished, for cancelAllScans(). Never destroyed, like the queues.
+struct ScanRegistry {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<ScanTask>> tasks;
+
+    static ScanRegistry& shared() {
+        static ScanRegistry& registry = *new ScanRegistry;
+        return registry;
+    }
+    void add(const std::shared_ptr<ScanTask>& task) {
+        std::lock_guard lock(mutex);
+        std::erase_if(tasks, [](const auto& t) { return t.expired(); });
+        tasks.push_back(task);
+    }
+    std::vector<std::shared_ptr<ScanTask>> live() {
+        std::lock_guard lock(mutex);
+        std::vector<std::shared_ptr<ScanTask>> out;
+        for (const auto& t : tasks) {
+            if (auto task = t.lock()) out.push_back(std::move(task));
+        }
+        return out;
+    }
+};
 
 bool isCancelled(Context& ctx) {
     return ctx.schedule.withLock([](Schedule& s) { return s.cancelled; });
@@ -172,6 +256,7 @@ Starts takeStarts(Context& ctx, std::vector<Job>& jobs, Lease* finished) {
             s.pending.pop_back();
             auto lease = std::make_shared<Lease>();
             lease->tick = uptimeNow();
+            lease->path = job.path;
             s.running.emplace(lease.get(), lease);
             out.starts.emplace_back(std::move(job), std::move(lease));
         }
@@ -183,14 +268,16 @@ Starts takeStarts(Context& ctx, std::vector<Job>& jobs, Lease* finished) {
                 out.signal = true;
             }
         }
+        // With a single slot a hand-off only adds work.
+        ctx.wantsWork.store(!s.cancelled && !s.ended && limit > 1 && s.pending.size() < n, std::memory_order_relaxed);
     });
     return out;
 }
 
-std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease);
+std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Lease& lease);
 
 void runJob(const std::shared_ptr<Context>& ctx, const Job& job, const std::shared_ptr<Lease>& lease) {
-    std::vector<Job> children = walk(job, *ctx, *lease);
+    std::vector<Job> children = walk(job, ctx, *lease);
     bool abandoned = false;
     {
         std::lock_guard lock(lease->mutex);
@@ -209,7 +296,11 @@ void carryOut(const std::shared_ptr<Context>& ctx, Starts starts) {
     for (auto& [job, lease] : starts.starts) {
         ctx->jobs->async([ctx, job = std::move(job), lease = std::move(lease)] { runJob(ctx, job, lease); });
     }
-    if (starts.dropped > 0) ctx->state.withLock([&](Collected& c) { c.progress.inaccessible += starts.dropped; });
+    if (starts.dropped > 0) {
+        qCWarning(logScan) << "scan of" << ctx->rootPath.c_str() << "dropped" << starts.dropped
+                           << "waiting folders: every running job was given up as stalled";
+        ctx->state.withLock([&](Collected& c) { c.progress.inaccessible += starts.dropped; });
+    }
     if (starts.signal) signalEnd(ctx);
 }
 
@@ -232,6 +323,8 @@ void reapStalled(const std::shared_ptr<Context>& ctx) {
         s.parked += static_cast<std::int64_t>(collected.size());
     });
     for (const auto& lease : collected) {
+        qCWarning(logScan) << "gave up a scan job after" << ctx->walker.stallLimit.count() / 1'000'000
+                           << "ms without a sign of life (a blocked read?):" << lease->path.c_str();
         ctx->state.withLock([](Collected& c) { c.progress.inaccessible += 1; });
         std::vector<Job> none;
         carryOut(ctx, takeStarts(*ctx, none, lease.get()));
@@ -249,10 +342,12 @@ struct OpenHit {
     std::int64_t bytes = 0;
     std::uint64_t inode = 0;
     Date modified;
+    std::shared_ptr<HitPart> part;  // set once part of the folder is handed off: bytes are this job's share
     Hit hit() && { return Hit{std::move(ruleID), std::move(path), bytes, inode, modified, true}; }
 };
 
-std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
+std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Lease& lease) {
+    Context& ctx = *shared;
     const Walker& w = ctx.walker;
     if (w.onJobStart) w.onJobStart(job.depth);
     if (isCancelled(ctx)) return {};
@@ -270,7 +365,15 @@ std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
     std::vector<Hit> hits;
     std::vector<Job> children;
     std::optional<OpenHit> open;
-    int stop = -1;  // the level below which nothing is matched; -1: none
+    int stop = job.matchBelow ? -1 : 0;  // the level below which nothing is matched; -1: none
+    if (job.part) {
+        // Inside a matched folder: nothing is matched, every byte is the job's share of its hit.
+        open.emplace();
+        open->part = job.part;
+        stop = 0;
+    }
+    // Shares of split hits closed since the last hand-over; reported with the counts.
+    std::vector<std::pair<std::shared_ptr<HitPart>, std::int64_t>> shares;
     std::uint64_t counter = 0;
     std::string absolute;  // reused for the matcher's filter check
 
@@ -284,6 +387,8 @@ std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
         });
         files = bytes = inaccessible = 0;
         hits.clear();
+        for (auto& [part, share] : shares) part->report(ctx, share);
+        shares.clear();
     };
     const auto flush = [&] {
         if (!signOfLife(lease)) return false;
@@ -293,17 +398,28 @@ std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
 
     FileTraversal traversal(job.path, job.depth == 0);
     if (!traversal.open()) {
+        const std::string reason = std::error_code(traversal.error(), std::generic_category()).message();
+        if (job.depth == 0) {
+            qCWarning(logScan) << "cannot scan" << job.path.c_str() << ":" << reason.c_str();
+        } else {
+            qCDebug(logScan) << "cannot walk" << job.path.c_str() << ":" << reason.c_str();
+        }
         inaccessible = 1;
         flush();
         return {};
     }
 
+    const auto closeHit = [&] {
+        if (open->part) {
+            shares.emplace_back(std::move(open->part), open->bytes);
+        } else {
+            hits.push_back(std::move(*open).hit());
+        }
+        open.reset();
+    };
     const auto closeAt = [&](int level) {
         if (stop == level) {
-            if (open) {
-                hits.push_back(std::move(*open).hit());
-                open.reset();
-            }
+            if (open) closeHit();
             stop = -1;
         }
     };
@@ -323,8 +439,25 @@ std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
                     traversal.skip();
                 } else if (split && e->level == 1 && !open && e->dev == ctx.rootDev) {
                     collector.noteProjectMarker(1, e->name);
+                    collector.handedOff();
                     traversal.skip();
-                    children.push_back(Job{std::string(e->path), job.depth + 1});
+                    children.push_back(Job{std::string(e->path), job.depth + 1, stop < 0, nullptr});
+                    handedOff = true;
+                } else if (e->level >= 1 && e->dev == ctx.rootDev && ctx.wantsWork.load(std::memory_order_relaxed)) {
+                    // Idle slots: this folder becomes a job of its own now, not when this one ends.
+                    collector.noteProjectMarker(e->level, e->name);
+                    collector.handedOff();
+                    traversal.skip();
+                    Job child{std::string(e->path), job.depth + e->level, stop < 0, nullptr};
+                    if (open) {
+                        if (!open->part) {
+                            auto whole = std::make_shared<SplitHit>();
+                            whole->hit = Hit{open->ruleID, open->path, 0, open->inode, open->modified, true};
+                            open->part = std::make_shared<HitPart>(std::move(whole));
+                        }
+                        child.part = open->part->another();
+                    }
+                    enqueue(shared, {std::move(child)}, nullptr);
                     handedOff = true;
                 } else {
                     const std::int64_t size = e->allocated;
@@ -339,7 +472,8 @@ std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
                         } else {
                             absolute.assign(e->path);
                             if (const Rule* rule = w.matcher.match(rel, absolute, true)) {
-                                open = OpenHit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified)};
+                                open =
+                                    OpenHit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified), nullptr};
                                 stop = e->level;
                             }
                         }
@@ -399,10 +533,7 @@ std::vector<Job> walk(const Job& job, Context& ctx, Lease& lease) {
         }
     }
 
-    if (open) {
-        hits.push_back(std::move(*open).hit());
-        open.reset();
-    }
+    if (open) closeHit();
     if (!flush()) return {};
     ctx.extras.withLock([&](ExtrasBuilder& b) { b.merge(collector, job.path); });
     return children;
@@ -429,34 +560,43 @@ std::vector<std::string> listNames(const std::string& folder) {
 
 }  // namespace
 
-Walker::Walker(std::string rootPath, RuleMatcher rules, std::chrono::nanoseconds interval)
-    : root(std::move(rootPath)), matcher(std::move(rules)), batchInterval(interval), protectedHome(currentHome()) {}
+Walker::Walker(std::string rootPath, RuleMatcher rules, std::chrono::nanoseconds interval, std::string home)
+    : root(std::move(rootPath)), matcher(std::move(rules)), batchInterval(interval), protectedHome(std::move(home)) {}
 
 const std::vector<std::string_view>& Walker::splitDeeper() {
-    static const std::vector<std::string_view> list{"Library/Caches",
-                                                    "Library/Application Support",
-                                                    "Library/Containers",
-                                                    "Library/Group Containers",
-                                                    ".cache",
-                                                    ".local/share",
-                                                    ".config",
-                                                    ".var/app"};
+    // Never destroyed: parked jobs may still read it while the process exits.
+    static const auto& list = *new std::vector<std::string_view>{"Library/Caches",
+                                                                 "Library/Application Support",
+                                                                 "Library/Containers",
+                                                                 "Library/Group Containers",
+                                                                 ".cache",
+                                                                 ".local/share",
+                                                                 ".config",
+                                                                 ".var/app"};
     return list;
 }
 
+// The queues are never destroyed: a queue's destructor waits for its running items, and a job
+// parked in the kernel would then hold up the exit of the process for ever. Their workers are
+// detached threads that use nothing else that static destruction frees.
 DispatchQueue& Walker::jobQueue(QualityOfService qos) {
-    static DispatchQueue normal("quillmoor.walker", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated,
-                                DispatchQueue::unboundedWidth);
-    static DispatchQueue utility("quillmoor.walker.utility", DispatchQueue::Kind::concurrent, QualityOfService::utility,
-                                 DispatchQueue::unboundedWidth);
+    static DispatchQueue& normal = *new DispatchQueue("quillmoor.walker", DispatchQueue::Kind::concurrent,
+                                                      QualityOfService::userInitiated, DispatchQueue::unboundedWidth);
+    static DispatchQueue& utility = *new DispatchQueue("quillmoor.walker.utility", DispatchQueue::Kind::concurrent,
+                                                       QualityOfService::utility, DispatchQueue::unboundedWidth);
     return qos == QualityOfService::utility ? utility : normal;
 }
 
 DispatchQueue& Walker::timerQueue(QualityOfService qos) {
-    static DispatchQueue normal("quillmoor.walker.timer", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
-    static DispatchQueue utility("quillmoor.walker.timer.utility", DispatchQueue::Kind::serial,
-                                 QualityOfService::utility);
+    static DispatchQueue& normal =
+        *new DispatchQueue("quillmoor.walker.timer", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
+    static DispatchQueue& utility =
+        *new DispatchQueue("quillmoor.walker.timer.utility", DispatchQueue::Kind::serial, QualityOfService::utility);
     return qos == QualityOfService::utility ? utility : normal;
+}
+
+void Walker::cancelAllScans() {
+    for (const auto& task : ScanRegistry::shared().live()) cancelTask(*task);
 }
 
 std::string Walker::standardizedPath(std::string_view path) {
@@ -514,15 +654,8 @@ Walker::FileKeySet Walker::promptGated(const std::string& home, bool fullDiskAcc
 AsyncStream<ScanEvent> Walker::scan() const {
     auto [stream, continuation] = AsyncStream<ScanEvent>::make();
     auto task = std::make_shared<ScanTask>();
-    continuation.setOnTermination([task] {
-        std::shared_ptr<Context> ctx;
-        {
-            std::lock_guard lock(task->mutex);
-            task->cancelled = true;
-            ctx = task->context;
-        }
-        if (ctx) cancelSchedule(*ctx);
-    });
+    continuation.setOnTermination([task] { cancelTask(*task); });
+    ScanRegistry::shared().add(task);
 
     jobQueue(priority).async([walker = *this, continuation, task] {
         auto ctx = std::make_shared<Context>(walker);
@@ -560,7 +693,7 @@ AsyncStream<ScanEvent> Walker::scan() const {
         });
         // When the scan ends, finish() releases the termination handler and with it the task's
         // hold on the context.
-        enqueue(ctx, {Job{ctx->rootPath, 0}}, nullptr);
+        enqueue(ctx, {Job{ctx->rootPath, 0, true, nullptr}}, nullptr);
     });
     return std::move(stream);
 }

@@ -9,13 +9,19 @@
 // `inaccessible`.
 //
 // The tree is divided into jobs (one folder each): the root's sub-folders and theirs (and those of
-// a few known cache folders) are handed off as jobs of their own. At most `jobLimit` jobs (default:
-// the active processor cores) run at once on the walker's job queue; a job that shows no sign of
-// life for longer than `stallLimit` is given up (parked) and another job takes its slot. The job
-// queues start extra threads rather than wait, so parked jobs never hold up new ones.
+// a few known cache folders) are handed off as jobs of their own; and while fewer jobs wait than
+// may run at once, a job also hands off the sub-folders it meets at any depth on the root's
+// device, so that a large deep folder keeps every core busy. Inside a matched folder those jobs
+// walk parts of one hit, delivered with the whole size once every part has ended. What a scan
+// delivers does not depend on how the tree was split. At most `jobLimit` jobs (default: the
+// active processor cores) run at once on the walker's job queue; a job that shows no sign of life
+// for longer than `stallLimit` is given up (parked) and another job takes its slot. The job queues
+// start extra threads rather than wait, so parked jobs never hold up new ones.
 //
 // Dropping the stream (or cancel() on it) cancels the scan: no further job starts and running
-// jobs stop at their next check. A Walker is a plain value; every scan() is independent.
+// jobs stop at their next check; cancelAllScans() does that for every scan at quit. The queues are
+// never destroyed, so exiting never waits for a job parked in the kernel (a hung network folder).
+// A Walker is a plain value; every scan() is independent.
 
 #include <chrono>
 #include <cstdint>
@@ -45,13 +51,15 @@ public:
     };
     using FileKeySet = std::unordered_set<FileKey, FileKeyHash>;
 
-    Walker(std::string root, RuleMatcher matcher, std::chrono::nanoseconds batchInterval);
+    // `protectedHome`: the user's home folder, read once at start-up by the caller (the environment
+    // and the user database are not safe to read from worker threads).
+    Walker(std::string root, RuleMatcher matcher, std::chrono::nanoseconds batchInterval, std::string protectedHome);
 
     std::string root;  // folder to scan; a symbolic link here is followed (only here)
     RuleMatcher matcher;
     std::chrono::nanoseconds batchInterval;
     std::function<void(int depth)> onJobStart;  // called on a job thread as each job starts
-    std::string protectedHome;                  // default: the current user's home folder
+    std::string protectedHome;                  // home whose privacy-protected folders are skipped
     std::chrono::nanoseconds stallLimit = std::chrono::seconds(10);
     int treeDepth = SizeNode::maxDepth;
     std::vector<std::string> excluded;  // folders never entered
@@ -59,6 +67,10 @@ public:
     int jobLimit = 0;  // jobs running at once; 0: the active processor cores, read at every start
 
     AsyncStream<ScanEvent> scan() const;
+
+    // Cancels every scan still running in the process, as dropping each stream would; each still
+    // delivers its final events. For quitting: returns at once, waiting for no job.
+    static void cancelAllScans();
 
     // Folders (below the root, relative) whose sub-folders are handed off although they lie deeper.
     static const std::vector<std::string_view>& splitDeeper();
@@ -69,7 +81,7 @@ public:
     // The same with the access answer given.
     static FileKeySet promptGated(const std::string& home, bool fullDiskAccess);
 
-    // The shared queues, made on first use.
+    // The shared queues, made on first use and never destroyed.
     static DispatchQueue& jobQueue(QualityOfService qos);
     static DispatchQueue& timerQueue(QualityOfService qos);
 

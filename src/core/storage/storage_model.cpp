@@ -4,6 +4,7 @@
 
 #include "core/storage/size_node_lookup.h"
 #include "support/byte_math.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -56,11 +57,6 @@ const Paths appDataFolders{"Library/Application Support",
 // ("Applications"), the rest of the Library and the macOS Trash fall into their categories or into
 // System Data's unexplained part.
 const Paths otherClaimed{"Library", "Applications", "Parallels", ".Trash"};
-
-bool isInsideOrSame(std::string_view path, std::string_view folder) {
-    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
-    return path.size() == folder.size() || path[folder.size()] == '/';
-}
 
 // Sum of the bytes the categories other than System Data and free account for, as the build and
 // the refresh both need it.
@@ -171,7 +167,7 @@ std::vector<std::string> StorageModel::outermost(const std::vector<std::string>&
         for (std::size_t j = 0; j < paths.size() && !inside; ++j) {
             if (i == j) continue;
             const bool same = paths[i] == paths[j];
-            inside = same ? j < i : isInsideOrSame(paths[i], paths[j]);
+            inside = same ? j < i : isWithin(paths[i], paths[j]);
         }
         if (!inside && !paths[i].empty()) kept.push_back(paths[i]);
     }
@@ -218,9 +214,11 @@ std::vector<std::string> StorageModel::countedElsewhere(std::string_view homeTra
     return outermost(all);
 }
 
-std::int64_t StorageModel::documents(std::int64_t homeBytes, const SizeNode& tree, std::string_view homeTrash) {
+std::int64_t StorageModel::documents(std::int64_t homeBytes, const SizeNode& tree,
+                                     std::optional<std::string_view> homeTrash) {
+    const std::string trash = homeTrash ? std::string(*homeTrash) : StorageModel::homeTrash(tree.path);
     std::int64_t claimed = 0;
-    for (const std::string& path : countedElsewhere(homeTrash)) claimed = bytes::add(claimed, nodeBytes(tree, path));
+    for (const std::string& path : countedElsewhere(trash)) claimed = bytes::add(claimed, nodeBytes(tree, path));
     return bytes::atLeastZero(bytes::subtract(homeBytes, claimed));
 }
 
@@ -230,7 +228,7 @@ std::int64_t StorageModel::developer(const SizeNode& tree) {
     for (const std::string_view folder : developerFolders) {
         std::int64_t own = nodeBytes(tree, folder);
         for (const std::string_view simulator : simulatorPaths) {
-            if (isInsideOrSame(simulator, folder)) own = bytes::subtract(own, nodeBytes(tree, simulator));
+            if (isWithin(simulator, folder)) own = bytes::subtract(own, nodeBytes(tree, simulator));
         }
         total = bytes::addCount(total, own);
     }

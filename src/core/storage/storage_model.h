@@ -38,6 +38,31 @@ struct StorageInputs {
     std::int64_t localSnapshots = 0;
 };
 
+// What `StorageModel::measurePieces` found: the six measured pieces (never `unexplained`), each
+// absent when it could not be measured, and the app data, absent likewise.
+struct PieceMeasurements {
+    std::map<PieceID, std::optional<std::int64_t>> pieces;
+    std::optional<std::int64_t> appData;
+    bool operator==(const PieceMeasurements&) const = default;
+};
+
+// Where the measurements outside the size tree look. Production uses the defaults; tests point
+// them at fixture folders.
+struct SystemPlaces {
+    // The home Trash relative to the home folder ("" when outside it); absent: ask the platform.
+    std::optional<std::string> homeTrash;
+    // System log folders that must be readable for `logsBackups` to count as measured.
+    std::vector<std::string> strictLogs{"/Library/Logs", "/private/var/log"};
+    // System log folders counted only on the home folder's volume; what cannot be read stays unexplained.
+    std::vector<std::string> volumeLogs{"/var/log"};
+    // The operating system's own tree, counted as "macOS" only on the home folder's volume.
+    std::vector<std::string> systemFolders{"/usr", "/boot"};
+    // Where the system figure is kept with the boot it was measured in; empty: the support folder's.
+    std::string systemBytesFile;
+    std::string bootIDFile = "/proc/sys/kernel/random/boot_id";
+    double systemWalkSeconds = 30;
+};
+
 class StorageModel {
 public:
     // Home-relative folder of the device simulators.
@@ -57,12 +82,39 @@ public:
 
     // The home folder less every folder `countedElsewhere` names (0 at least). `homeTrash` is the
     // home Trash relative to the home folder, or empty when it lies outside it.
+    // Without `homeTrash` the platform's home Trash is used (relative to the tree's root).
     static std::int64_t documents(std::int64_t homeBytes, const SizeNode& tree,
-                                  std::string_view homeTrash = defaultHomeTrash);
+                                  std::optional<std::string_view> homeTrash = std::nullopt);
     // The developer folders (`developerPaths`) less the simulators inside them (0 at least).
     static std::int64_t developer(const SizeNode& tree);
     // Bytes of "Library/Application Support/MobileSync".
     static std::int64_t iPhoneBackups(const SizeNode& tree);
+
+    // --- Measurements (they read the file system and block: call them off the GUI thread) ---
+
+    // The pieces and the app data, read off the home folder's size tree (no second walk), plus the
+    // system log folders. Without `fullDiskAccess` a piece or the app data whose folders the system
+    // protects is absent. The home folder's volume is the one `home` lies on.
+    static PieceMeasurements measurePieces(const std::string& home, const SizeNode& tree, bool fullDiskAccess,
+                                           const SystemPlaces& places = {});
+    // Allocated bytes of the folder and everything below it on its device (`recursive`), or of the
+    // folder and its direct entries. Each file counts once however many links it has. 0 for a
+    // missing folder; absent when it cannot be looked at or opened. Entries that cannot be read add 0.
+    static std::optional<std::int64_t> allocated(const std::string& path, bool recursive);
+    // Bytes of the operating system's own tree on the home folder's volume (never the used bytes of
+    // "/", which on Linux is the whole disk). Walked at most once per boot: the figure is kept with
+    // the boot id; a walk past its deadline leaves the previous figure, else 0.
+    static std::int64_t macOSBytes(const std::string& home, const SystemPlaces& places = {});
+    // The same for the user's home folder.
+    static std::int64_t macOSBytes();
+    // Used bytes of the volume mounted at "/"; 0 when unreadable.
+    static std::int64_t systemVolumeUsed();
+    // Local snapshots of "/" as the snapshot tool lists them; 0 when the tool is absent or fails.
+    static std::int64_t localSnapshotCount();
+    // Lines of the snapshot tool's output that name a snapshot.
+    static std::int64_t countSnapshotLines(std::string_view output);
+    // The home Trash relative to `home`, or "" when it lies outside.
+    static std::string homeTrash(const std::string& home);
 
     // Home-relative size-tree paths of one measured piece, in measuring order (none for
     // `unexplained`).

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "gate_fixture.h"
@@ -206,6 +211,131 @@ TEST_F(CleanerTest, PicksGoToTheTrashUnderTheCallersBatch) {
     EXPECT_EQ(QCoro::waitFor(ledger->entries(batch)).size(), 1u);
     EXPECT_EQ(Cleaner::reason(GateError::ownerRunning("org.x"), "Editor"), "Quit Editor first");
     EXPECT_EQ(Cleaner::reason(GateError::outsideHome(), "x"), "Outside your home folder");
+}
+
+// An item whose operation throws is a failed item with a reason; the rest of the batch is cleaned.
+TEST_F(CleanerTest, AThrowingItemFailsAloneAndTheBatchGoesOn) {
+    for (const char* name : {"a", "b", "c", "d"}) f.dir.write(std::string("home/") + name, name);
+    CleanerActions actions;
+    actions.remove = [](const GateTarget& t) -> std::optional<platform::FileError> {
+        if (t.path.ends_with("/a")) throw std::runtime_error("injected");
+        return platform::removeItem(t.path, {t.device, t.inode});
+    };
+    actions.moveToTrash = [this](const GateTarget& t) -> platform::Trash::Moved {
+        if (t.path.ends_with("/c")) throw 42;
+        return trash.moveToTrash(t.path, {t.device, t.inode});
+    };
+    CleanProgress last(0);
+    std::mutex mutex;
+    const auto report = QCoro::waitFor(cleaner(actions).clean(
+        {entry("a", makeRule({"a"})), entry("b", makeRule({"b"})), entry("c", makeRule({"c"}, CleanAction::trash)),
+         entry("d", makeRule({"d"}, CleanAction::trash))},
+        [&](const CleanProgress& p) {
+            std::lock_guard lock(mutex);
+            last = p;
+        }));
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{f.home + "/b", f.home + "/d"}));
+    EXPECT_EQ(report.failures, (std::map<std::string, std::string>{
+                                   {f.home + "/a", "Couldn't clean \u201ca\u201d: something unexpected went wrong."},
+                                   {f.home + "/c", "Couldn't clean \u201cc\u201d: something unexpected went wrong."},
+                               }));
+    EXPECT_TRUE(fs::exists(f.home + "/a"));
+    EXPECT_FALSE(fs::exists(f.home + "/b"));
+    EXPECT_EQ(QCoro::waitFor(ledger->entries(report.batch)).size(), 1u);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(last.done, 4);
+}
+
+// Starting a batch returns at once, whatever the progress receiver does meanwhile.
+TEST_F(CleanerTest, StartingABatchNeverWaitsForTheProgressReceiver) {
+    f.dir.write("home/a", "a");
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> receiverReturned{false};
+    auto task = cleaner().clean({entry("a", makeRule({"a"}))}, [&](const CleanProgress&) {
+        released.wait_for(std::chrono::seconds(3));
+        receiverReturned = true;
+    });
+    EXPECT_FALSE(receiverReturned.load());
+    release.set_value();
+    const auto report = QCoro::waitFor(task);
+    EXPECT_EQ(report.cleanedIDs, std::set<std::string>{f.home + "/a"});
+}
+
+// When our own empty-Trash rule deletes an item we trashed, its undo entry goes with it.
+TEST_F(CleanerTest, EmptyingTheTrashDropsTheUndoEntriesOfWhatItDeleted) {
+    f.dir.write("home/old.log", "l");
+    f.dir.write("home/keep.log", "k");
+    const auto trashed = QCoro::waitFor(cleaner().clean({entry("old.log", makeRule({"*.log"}, CleanAction::trash)),
+                                                         entry("keep.log", makeRule({"*.log"}, CleanAction::trash))}));
+    ASSERT_EQ(QCoro::waitFor(ledger->entries(trashed.batch)).size(), 2u);
+
+    const auto emptied = QCoro::waitFor(cleaner().clean({entry(
+        ".local/share/Trash/files/old.log", makeRule({".local/share/Trash/files/*"}, CleanAction::emptyTrash))}));
+    EXPECT_EQ(emptied.cleanedIDs.size(), 1u);
+    const auto left = QCoro::waitFor(ledger->all());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].original, f.home + "/keep.log");
+}
+
+// A caller that drops the task does not stop the batch: it finishes and records its undo entries.
+TEST_F(CleanerTest, ADroppedBatchStillFinishesAndRecordsItsEntries) {
+    f.dir.write("home/a", "a");
+    { auto dropped = cleaner().clean({entry("a", makeRule({"a"}, CleanAction::trash))}); }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (QCoro::waitFor(ledger->all()).empty() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(QCoro::waitFor(ledger->all()).size(), 1u);
+}
+
+// Quitting stops a batch before its next item, waits for the item in flight and its undo entry,
+// and never waits for an item that stays blocked. Each case runs in a child process that exits.
+TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    f.dir.write("home/a", "a");
+    f.dir.write("home/b", "b");
+    std::atomic<int> started{0};
+    const auto waitForStart = [&] {
+        while (started.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+
+    EXPECT_EXIT(
+        {
+            ::alarm(20);
+            CleanerActions actions;
+            actions.moveToTrash = [&](const GateTarget& t) {
+                if (++started == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return trash.moveToTrash(t.path, {t.device, t.inode});
+            };
+            auto task = cleaner(actions).clean(
+                {entry("a", makeRule({"a"}, CleanAction::trash)), entry("b", makeRule({"b"}, CleanAction::trash))});
+            waitForStart();
+            const bool finished = QCoro::waitFor(Cleaner::shutdown(std::chrono::seconds(10)));
+            const CleanReport report = QCoro::waitFor(task);
+            const bool sound = finished && started.load() == 1 &&
+                               report.cleanedIDs == std::set<std::string>{f.home + "/a"} &&
+                               report.failures.at(f.home + "/b") == "Not cleaned: Quillmoor was quitting" &&
+                               QCoro::waitFor(ledger->entries(report.batch)).size() == 1;
+            std::exit(sound ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    EXPECT_EXIT(
+        {
+            ::alarm(20);
+            CleanerActions actions;
+            actions.moveToTrash = [&](const GateTarget&) -> platform::Trash::Moved {
+                ++started;
+                ::pause();  // as if blocked in the kernel on a hung mount
+                return {};
+            };
+            auto task = cleaner(actions).clean({entry("a", makeRule({"a"}, CleanAction::trash))});
+            waitForStart();
+            const bool finished = QCoro::waitFor(Cleaner::shutdown(std::chrono::milliseconds(200)));
+            std::exit(finished ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/clean/safety_gate.h"
 #include "gate_fixture.h"
+#include "test_support/hostile_plists.h"
 
 namespace quillmoor {
 namespace {
@@ -155,6 +156,23 @@ TEST(PickTest, FolderThatCannotBeFullyListedIsRefused) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A user's bundle is untrusted: its Info.plist is read by the bounded reader, so a hostile one gives
+// no identifier (the app is not something we uninstall) and never hangs or crashes the check.
+TEST(PickTest, HostileInfoPlistsInAPickedBundleAreRefused) {
+    GateFixture f;
+    const SafetyGate gate = f.gate();
+    for (const auto& [name, bytes] : test::hostileBundleInfos()) {
+        const std::string app = f.writeApp(f.home + "/Applications", "Hostile.app", "");
+        f.dir.write("home/Applications/Hostile.app/Contents/Info.plist", bytes);
+        EXPECT_EQ(bundleIdentifier(app), std::nullopt) << name;
+        EXPECT_EQ(gate.checkPick(*pickItem(app), PickKind::appBundle), GateError::notActionable()) << name;
+        fs::remove_all(app);
+    }
+    const std::string plain = f.writeApp(f.home + "/Applications", "Plain.app", "org.example.plain");
+    EXPECT_EQ(bundleIdentifier(plain), "org.example.plain");
+    EXPECT_EQ(gate.checkPick(*pickItem(plain), PickKind::appBundle), std::nullopt);
 }
 
 }  // namespace

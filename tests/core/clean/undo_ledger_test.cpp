@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -47,7 +48,7 @@ protected:
         e.trashed = moved.trashed;
         e.bytes = bytes;
         e.date = now;
-        e.inode = LedgerEntry::inodeAt(moved.trashed);
+        e.setIdentity(LedgerEntry::identityAt(moved.trashed));
         e.isDirectory = false;
         return e;
     }
@@ -82,13 +83,52 @@ TEST_F(UndoLedgerTest, UnreadableFilesAreMovedAsideUniquely) {
                                                                    "\",\"batch\":\"" + uuidText(batch) +
                                                                    "\",\"original\":\"/a\",\"bytes\":1,\"date\":1}]"};
     const std::string aside = file + ".corrupt-" + std::to_string(static_cast<std::int64_t>(now.unix()));
+    // Not an array: the file goes aside. An array whose only entry is bad: a copy goes aside.
     for (const auto& text : documents) {
         std::ofstream(file) << text;
         EXPECT_TRUE(QCoro::waitFor(open()->all()).empty());
-        EXPECT_FALSE(exists(file));
     }
     EXPECT_EQ(slurp(aside), documents[0]);
     EXPECT_EQ(slurp(aside + "-2"), documents[1]);
+    EXPECT_EQ(slurp(file), documents[1]);
+}
+
+TEST_F(UndoLedgerTest, OneBadEntryLosesOnlyItself) {
+    auto ledger = open();
+    const LedgerEntry first = trashed("first");
+    const LedgerEntry second = trashed("second");
+    QCoro::waitFor(ledger->record({first, second}));
+    Json document = json::parse(slurp(file));
+    document.insert(document.begin() + 1, Json::parse(R"({"id":"not a uuid","batch":1})"));
+    const std::string text = json::dump(document);
+    std::ofstream(file, std::ios::trunc) << text;
+
+    auto reopened = open();
+    EXPECT_EQ(QCoro::waitFor(reopened->all()), (std::vector<LedgerEntry>{first, second}));
+    EXPECT_EQ(slurp(file + ".corrupt-" + std::to_string(static_cast<std::int64_t>(now.unix()))), text);
+    // The good entries still act: undo puts them back.
+    EXPECT_EQ(QCoro::waitFor(reopened->restore(batch)).restored.size(), 2u);
+}
+
+TEST_F(UndoLedgerTest, TheFileIsReadInTheFirstTurnNotByTheConstructor) {
+    fs::create_directories(dir / "support");
+    std::ofstream(file) << "{broken";
+    auto ledger = open();
+    // Nothing looked at the file yet: it is neither read nor moved aside on the caller's thread.
+    EXPECT_EQ(slurp(file), "{broken");
+    EXPECT_TRUE(QCoro::waitFor(ledger->all()).empty());
+    EXPECT_FALSE(exists(file));
+}
+
+TEST_F(UndoLedgerTest, DecodesTheGoodEntriesOfADocument) {
+    const LedgerEntry e = trashed("a");
+    const std::string good = json::dump(toJson(e));
+    const auto mixed = decodeLedger("[" + good + ",{\"id\":1}," + good + ",[]]");
+    EXPECT_EQ(mixed.entries, (std::vector<LedgerEntry>{e, e}));
+    EXPECT_EQ(mixed.dropped, 2u);
+    for (const std::string bad : {"", "{}", "[", "null", "\"[]\""}) {
+        EXPECT_THROW(decodeLedger(bad), DecodingError) << bad;
+    }
 }
 
 TEST_F(UndoLedgerTest, EntriesStayInsideTheWindow) {
@@ -104,7 +144,7 @@ TEST_F(UndoLedgerTest, EntriesStayInsideTheWindow) {
     const auto report = QCoro::waitFor(ledger->restore(batch));
     EXPECT_EQ(report.restored, std::vector<LedgerEntry>{atEdge});
     EXPECT_TRUE(exists(atEdge.original));
-    EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(batch)), tooOld.bytes);
+    EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(batch)).bytes, tooOld.bytes);
     EXPECT_FALSE(exists(tooOld.trashed));
     EXPECT_TRUE(QCoro::waitFor(ledger->all()).empty());
 }
@@ -153,15 +193,102 @@ TEST_F(UndoLedgerTest, EmptyDeletesOnlyWhatItRecorded) {
     fs::remove(gone.trashed);
     replaceWithNewFile(swapped.trashed, "not ours");
 
-    EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(batch)), 5);
+    EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(batch)), (EmptyReport{5, std::nullopt}));
     EXPECT_FALSE(exists(kept.trashed));
     EXPECT_EQ(slurp(swapped.trashed), "not ours");
     EXPECT_TRUE(exists(other.trashed));
-    EXPECT_EQ(QCoro::waitFor(ledger->all()), (std::vector<LedgerEntry>{swapped, other}));
+    // The swapped item is not ours any more: its entry is dropped as emptied.
+    EXPECT_EQ(QCoro::waitFor(ledger->all()), (std::vector<LedgerEntry>{other}));
 
     fs::remove(file);
-    EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(QUuid::createUuid())), 0);
+    EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(QUuid::createUuid())), EmptyReport{});
     EXPECT_TRUE(exists(file));
+}
+
+// Another tool emptied the Trash and trashed a new file under the same name, which got the freed
+// inode number (ext4 hands it out again soon). Neither empty nor undo may touch the new file.
+TEST_F(UndoLedgerTest, ANewItemWithTheSameNameAndInodeIsNotOurs) {
+    auto ledger = open();
+    LedgerEntry old = trashed("report.txt");
+    ASSERT_FALSE(trash.deleteFromTrash(old.trashed));
+    const auto moved = trash.moveToTrash(dir.write("home/elsewhere/report.txt", "their new report"));
+    ASSERT_EQ(moved.trashed, old.trashed);
+    old.inode = LedgerEntry::inodeAt(moved.trashed);  // as if the kernel had reused the number
+    QCoro::waitFor(ledger->record({old}));
+
+    const auto report = QCoro::waitFor(ledger->restore(batch));
+    EXPECT_TRUE(report.restored.empty());
+    EXPECT_EQ(report.skipped.at(old.original), RestoreSkip::alreadyEmptied);
+    EXPECT_FALSE(exists(old.original));
+    QCoro::waitFor(ledger->record({old}));
+    EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(batch)), EmptyReport{});
+    EXPECT_EQ(slurp(moved.trashed), "their new report");
+    EXPECT_TRUE(QCoro::waitFor(ledger->all()).empty());
+}
+
+// Each recorded part of the identity counts on its own.
+TEST_F(UndoLedgerTest, EveryIdentityFieldMustStillMatch) {
+    const std::vector<std::pair<const char*, std::function<void(LedgerEntry&)>>> changes{
+        {"device", [](LedgerEntry& e) { e.device = *e.device + 1; }},
+        {"size", [](LedgerEntry& e) { e.size = *e.size + 1; }},
+        {"changeTime", [](LedgerEntry& e) { e.changeTime = *e.changeTime - 1; }},
+        {"deletionDate", [](LedgerEntry& e) { e.deletionDate = "2001-01-01T00:00:00"; }},
+    };
+    for (const auto& [name, change] : changes) {
+        auto ledger = open();
+        LedgerEntry e = trashed(std::string("item-") + name);
+        ASSERT_TRUE(e.device && e.size && e.changeTime && e.deletionDate) << name;
+        change(e);
+        QCoro::waitFor(ledger->record({e}));
+        EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(batch)).bytes, 0) << name;
+        EXPECT_TRUE(exists(e.trashed)) << name;
+        EXPECT_TRUE(QCoro::waitFor(ledger->all()).empty()) << name;
+    }
+    // An entry written before these fields existed still acts on its inode alone.
+    auto ledger = open();
+    LedgerEntry bare = trashed("bare");
+    bare.device.reset();
+    bare.size.reset();
+    bare.changeTime.reset();
+    bare.deletionDate.reset();
+    QCoro::waitFor(ledger->record({bare}));
+    EXPECT_EQ(QCoro::waitFor(ledger->restore(batch)).restored, std::vector<LedgerEntry>{bare});
+}
+
+TEST_F(UndoLedgerTest, RestoreTellsWhyAMoveBackFailedAndWhenTheLedgerWasNotSaved) {
+    auto ledger = open();
+    const LedgerEntry blocked = trashed("blocked/inside");
+    fs::remove_all(home + "/blocked");
+    dir.write("home/blocked", "a file where the folder was");
+    QCoro::waitFor(ledger->record({blocked}));
+
+    const auto report = QCoro::waitFor(ledger->restore(batch));
+    EXPECT_EQ(report.skipped.at(blocked.original), RestoreSkip::moveFailed);
+    EXPECT_NE(report.reasons.at(blocked.original).find("Not a directory"), std::string::npos)
+        << report.reasons.at(blocked.original);
+    EXPECT_FALSE(report.saveError);
+    EXPECT_EQ(QCoro::waitFor(ledger->all()), std::vector<LedgerEntry>{blocked});
+
+    // The file cannot be replaced any more: restore and empty still run and say so.
+    fs::remove(file);
+    fs::create_directories(file + "/occupied");
+    fs::remove(home + "/blocked");
+    const auto restored = QCoro::waitFor(ledger->restore(batch));
+    EXPECT_EQ(restored.restored, std::vector<LedgerEntry>{blocked});
+    EXPECT_TRUE(restored.saveError);
+    EXPECT_TRUE(QCoro::waitFor(ledger->emptyFromTrash(batch)).saveError);
+}
+
+TEST_F(UndoLedgerTest, ForgetsItemsDeletedFromTheTrashByOtherMeans) {
+    auto ledger = open();
+    const LedgerEntry a = trashed("a");
+    const LedgerEntry b = trashed("b");
+    const LedgerEntry c = trashed("c");
+    QCoro::waitFor(ledger->record({a, b, c}));
+    EXPECT_FALSE(QCoro::waitFor(ledger->forget({a.trashed, home + "/.local/share/Trash/files/b/.."})));
+    EXPECT_EQ(QCoro::waitFor(ledger->all()), (std::vector<LedgerEntry>{b, c}));
+    EXPECT_FALSE(QCoro::waitFor(ledger->forget({home + "/.local/share/Trash/files"})));
+    EXPECT_TRUE(QCoro::waitFor(open()->all()).empty());
 }
 
 TEST_F(UndoLedgerTest, PruneDropsExpiredAndReportsSaveErrors) {

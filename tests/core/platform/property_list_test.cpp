@@ -4,44 +4,16 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "test_support/hostile_plists.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
 namespace {
 
-void putBigEndian(std::string& out, std::uint64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A binary property list from raw objects: each object is its marker and payload, references are
-// 2-byte object numbers, offsets 4 bytes; object 0 is the top.
-std::string binaryList(const std::vector<std::string>& objects) {
-    std::string out = "bplist00";
-    std::vector<std::uint64_t> offsets;
-    for (const auto& object : objects) {
-        offsets.push_back(out.size());
-        out += object;
-    }
-    const std::uint64_t table = out.size();
-    for (auto offset : offsets) putBigEndian(out, offset, 4);
-    out += std::string(6, '\0');
-    out += static_cast<char>(4);
-    out += static_cast<char>(2);
-    putBigEndian(out, objects.size(), 8);
-    putBigEndian(out, 0, 8);
-    putBigEndian(out, table, 8);
-    return out;
-}
-
-std::string arrayOf(std::vector<std::uint16_t> refs) {
-    std::string object(1, static_cast<char>(0xA0 | refs.size()));
-    for (auto ref : refs) putBigEndian(object, ref, 2);
-    return object;
-}
-
-std::string asciiString(const std::string& text) {
-    return std::string(1, static_cast<char>(0x50 | text.size())) + text;
-}
+using test::arrayOf;
+using test::asciiString;
+using test::binaryList;
+using test::putBigEndian;
 
 TEST(PropertyList, ReadsXMLAndBinary) {
     const auto xml = parsePropertyList(
@@ -101,6 +73,25 @@ TEST(PropertyList, RefusesHostileShapesInsteadOfCrashing) {
          {std::string(), std::string("bplist00"), std::string("<plist><dict>"), std::string(100, '\xff')}) {
         EXPECT_EQ(parsePropertyList(junk), std::nullopt);
     }
+}
+
+// Each hostile list hides a readable identifier; the reader gives none of them back.
+TEST(PropertyList, RefusesEveryHostileBundleInfo) {
+    for (const auto& [name, bytes] : test::hostileBundleInfos())
+        EXPECT_EQ(parsePropertyList(bytes), std::nullopt) << name;
+    // The same dictionary with a plain value is read.
+    const auto plain = parsePropertyList(test::bundleInfoWith("Plain", {asciiString("v")}));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->string("CFBundleIdentifier"), "org.example.x");
+}
+
+// libplist's string getter asserts (aborting the process) that a text's length is its C string
+// length; a NUL inside a string value must not reach it. The text reads up to the NUL.
+TEST(PropertyList, ANulInsideAStringValueDoesNotAbort) {
+    const auto list = parsePropertyList(binaryList({arrayOf({1}), asciiString(std::string("a\0b", 3))}));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->items.size(), 1u);
+    EXPECT_EQ(list->items[0].bytes, "a");
 }
 
 // Parses on a thread with a small stack, as a worker queue's thread may have.

@@ -232,6 +232,52 @@ TEST_F(TrashTest, AMountPointIsNotMovedAndLeavesNoTrashFolder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(home + "/cache"), fs::directory_iterator()), 1);
 }
 
+// A folder with a file system mounted somewhere inside would carry the mount into the Trash, where
+// emptying can never delete it.
+TEST_F(TrashTest, AFolderHoldingAMountIsNotMoved) {
+    dir.write("home/project/data/file", "keep");
+    MountedVolume volume(home + "/project/data/vol");
+    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const auto moved = trash.moveToTrash(home + "/project");
+    ASSERT_TRUE(moved.error);
+    EXPECT_EQ(moved.error->code, EBUSY);
+    EXPECT_EQ(moved.error->description,
+              "Couldn't move \u201cproject\u201d to the Trash: another file system is mounted "
+              "inside it, at \u201c" +
+                  home + "/project/data/vol\u201d.");
+    EXPECT_EQ(slurp(home + "/project/data/file"), "keep");
+    EXPECT_FALSE(exists(home + "/.local/share/Trash/files/project"));
+    EXPECT_FALSE(exists(home + "/.local/share/Trash/info/project.trashinfo"));
+
+    // A folder beside it still goes.
+    dir.write("home/other/file", "o");
+    EXPECT_FALSE(trash.moveToTrash(home + "/other").error);
+}
+
+TEST(MountTable, FindsMountPointsStrictlyBelowAFolder) {
+    const std::string table =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "30 22 0:30 / /home/u/my\\040disk rw - tmpfs tmpfs rw\n"
+        "31 22 0:31 /sub /home/u/projects/cache rw - ext4 /dev/sdb1 rw\n"
+        "short line\n";
+    EXPECT_EQ(mountPointBelow("/home/u", table), "/home/u/my disk");
+    EXPECT_EQ(mountPointBelow("/home/u/projects", table), "/home/u/projects/cache");
+    EXPECT_EQ(mountPointBelow("/home/u/my disk", table), std::nullopt);  // the folder itself
+    EXPECT_EQ(mountPointBelow("/home/u/proj", table), std::nullopt);     // whole components only
+    EXPECT_EQ(mountPointBelow("/home/v", table), std::nullopt);
+}
+
+TEST_F(TrashTest, ReadsTheDeletionDateOfAnItem) {
+    const auto moved = trash.moveToTrash(dir.write("home/a.txt", "a"));
+    ASSERT_FALSE(moved.error);
+    const auto date = trashInfoDeletionDate(moved.trashed);
+    ASSERT_TRUE(date);
+    EXPECT_NE(slurp(infoFor(moved.trashed)).find("\nDeletionDate=" + *date + "\n"), std::string::npos);
+    EXPECT_EQ(date->size(), 19u);
+    EXPECT_EQ(moved.deletionDate, *date);
+    EXPECT_EQ(trashInfoDeletionDate(home + "/a.txt"), std::nullopt);
+}
+
 // The desktop's own tools (trash-cli) read what we trash, and we empty what they trash.
 class TrashPeerTest : public ::testing::Test {
 protected:

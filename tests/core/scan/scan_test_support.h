@@ -2,7 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <QString>
+#include <QtGlobal>
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +31,9 @@ struct ScanOutcome {
     }
 };
 
-// Runs the scan to its end, reading the stream without an event loop.
-inline ScanOutcome runScan(const Walker& walker) {
+// Reads a scan's stream to its end without an event loop.
+inline ScanOutcome drain(AsyncStream<ScanEvent>& stream) {
     ScanOutcome out;
-    auto stream = walker.scan();
     while (auto event = stream.nextBlocking()) {
         if (out.finished) out.eventAfterFinished = true;
         if (auto* batch = std::get_if<ScanBatch>(&*event)) {
@@ -37,6 +43,49 @@ inline ScanOutcome runScan(const Walker& walker) {
         }
     }
     return out;
+}
+
+// Collects the warnings logged while it lives, from any thread.
+class WarningCapture {
+public:
+    WarningCapture() {
+        std::lock_guard lock(state().mutex);
+        state().messages.clear();
+        previous_ = qInstallMessageHandler(&WarningCapture::handle);
+    }
+    ~WarningCapture() { qInstallMessageHandler(previous_); }
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+
+    // Warnings of `category` containing `text`.
+    int count(const char* category, const QString& text) const {
+        std::lock_guard lock(state().mutex);
+        return static_cast<int>(std::count_if(state().messages.begin(), state().messages.end(), [&](const auto& m) {
+            return m.first == category && m.second.contains(text);
+        }));
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::vector<std::pair<std::string, QString>> messages;
+    };
+    static State& state() {
+        static State s;
+        return s;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type != QtWarningMsg) return;
+        std::lock_guard lock(state().mutex);
+        state().messages.emplace_back(context.category ? context.category : "", message);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// Runs the scan to its end.
+inline ScanOutcome runScan(const Walker& walker) {
+    auto stream = walker.scan();
+    return drain(stream);
 }
 
 inline Rule makeRule(std::string id, std::vector<std::string> patterns) {
@@ -52,9 +101,7 @@ inline RuleMatcher matcherFor(std::vector<Rule> rules) {
 }
 
 inline Walker makeWalker(const std::string& root, std::vector<Rule> rules = {}) {
-    Walker walker(root, matcherFor(std::move(rules)), std::chrono::milliseconds(5));
-    walker.protectedHome = root;
-    return walker;
+    return Walker(root, matcherFor(std::move(rules)), std::chrono::milliseconds(5), root);
 }
 
 // Allocated bytes of one entry (not followed).
@@ -79,6 +126,45 @@ inline std::string commandOutput(const std::string& command) {
 // Allocated bytes of a whole tree on one device, each hard-linked file once (du -sx -B1).
 inline std::int64_t duBytes(const std::string& path) {
     return std::stoll(commandOutput("du -sx -B1 '" + path + "' 2>/dev/null"));
+}
+
+// Blocks the jobs it is told to until released.
+struct StallGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int stalledStarts = 0;  // depth-1 jobs that blocked
+    int returned = 0;       // of those, returned from the gate
+    int depthOneStarts = 0;
+
+    void block() {
+        std::unique_lock lock(mutex);
+        ++stalledStarts;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        ++returned;
+        changed.notify_all();
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    void waitForStalls(int n) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stalledStarts >= n; });
+    }
+    void waitForReturns(int n) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return returned >= n; });
+    }
+};
+
+// An onJobStart that blocks every job of at least `depth` on the gate.
+inline std::function<void(int)> blockFrom(std::shared_ptr<StallGate> gate, int depth) {
+    return [gate = std::move(gate), depth](int jobDepth) {
+        if (jobDepth >= depth) gate->block();
+    };
 }
 
 }  // namespace quillmoor::test

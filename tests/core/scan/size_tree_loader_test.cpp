@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
 #include <stop_token>
+#include <thread>
 
 #include "test_support/temp_dir.h"
 
@@ -73,6 +76,23 @@ TEST(SizeTreeLoader, ACancelledLoadGivesTheEmptyNode) {
         SizeTreeLoader::subtree(dir.path(), 6, "/nonexistent", QualityOfService::userInitiated, during.get_token());
     during.request_stop();
     EXPECT_EQ(QCoro::waitFor(std::move(load)), empty);
+}
+
+TEST(SizeTreeLoader, AStopFromAnotherThreadCancelsTheWalkOnTheAwaitingThread) {
+    auto [stream, continuation] = AsyncStream<ScanEvent>::make();
+    auto handlerThread = std::make_shared<std::optional<std::thread::id>>();
+    continuation.setOnTermination([handlerThread] { *handlerThread = std::this_thread::get_id(); });
+    std::stop_source stop;
+    auto load = SizeTreeLoader::treeFrom(std::move(stream), "/x", stop.get_token());
+
+    std::thread([&stop] { stop.request_stop(); }).join();
+    ASSERT_TRUE(waitUntil([&] { return handlerThread->has_value(); }));
+    EXPECT_EQ(**handlerThread, std::this_thread::get_id());
+
+    // The walk still ends with its final events; a stopped load answers the empty node.
+    continuation.yield(ScanFinished{ScanSummary{}, ScanExtras{SizeNode{"/x", 4096, {}}, {}, {}, 0, 0}});
+    continuation.finish();
+    EXPECT_EQ(QCoro::waitFor(std::move(load)), (SizeNode{"/x", 0, {}}));
 }
 
 TEST(SizeTreeLoader, SmallFolderHasNoChildren) {

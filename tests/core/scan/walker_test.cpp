@@ -52,8 +52,10 @@ TEST(Walker, EmptyFolderEndsWithOneBatchOfItsOwnSizeThenFinished) {
 
 TEST(Walker, MissingRootGivesANormalStreamWithOneInaccessible) {
     TempDir dir;
+    WarningCapture warnings;
     const auto outcome = runScan(makeWalker(dir / "missing"));
     expectStreamContract(outcome);
+    EXPECT_EQ(warnings.count("quillmoor.scan", "No such file or directory"), 1);
     EXPECT_EQ(outcome.finished->summary.files, 0);
     EXPECT_EQ(outcome.finished->summary.bytes, 0);
     EXPECT_EQ(outcome.finished->summary.inaccessible, 1);
@@ -113,22 +115,33 @@ TEST(Walker, SplitsTopFoldersAndKnownCachesIntoJobs) {
                           "Library/Logs/b/x", "Matched/sub/x", "Matched/sub2/x"}) {
         dir.write(p, "x");
     }
-    auto depths = std::make_shared<std::vector<int>>();
-    auto mutex = std::make_shared<std::mutex>();
-    Walker walker = makeWalker(dir.path(), {makeRule("m", {"Matched"})});
-    walker.onJobStart = [=](int depth) {
-        std::lock_guard lock(*mutex);
-        depths->push_back(depth);
-    };
-    const auto outcome = runScan(walker);
-    std::sort(depths->begin(), depths->end());
-    // root; Library, Matched; Caches, Logs; a, b, c of Caches (Logs and Matched keep theirs).
-    EXPECT_EQ(*depths, (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 3}));
-    const auto hits = outcome.hits();
-    const Hit* matched = hitAt(hits, dir / "Matched");
-    ASSERT_NE(matched, nullptr);
-    EXPECT_EQ(matched->bytes, duBytes(dir / "Matched"));
-    EXPECT_EQ(outcome.finished->summary.bytes, duBytes(dir.path()));
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        auto depths = std::make_shared<std::vector<int>>();
+        auto mutex = std::make_shared<std::mutex>();
+        Walker walker = makeWalker(dir.path(), {makeRule("m", {"Matched"})});
+        walker.jobLimit = jobs;
+        walker.onJobStart = [=](int depth) {
+            std::lock_guard lock(*mutex);
+            depths->push_back(depth);
+        };
+        const auto outcome = runScan(walker);
+        std::sort(depths->begin(), depths->end());
+        if (jobs == 1) {
+            // One slot: the split rule alone. Root; Library, Matched; Caches, Logs; a, b, c of Caches
+            // (Logs and Matched keep theirs).
+            EXPECT_EQ(*depths, (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 3}));
+        } else {
+            // Idle slots may take more folders (inside the matched one too, whose hit stays whole).
+            EXPECT_GE(depths->size(), 8u);
+        }
+        const auto hits = outcome.hits();
+        ASSERT_EQ(hits.size(), 1u);
+        const Hit* matched = hitAt(hits, dir / "Matched");
+        ASSERT_NE(matched, nullptr);
+        EXPECT_EQ(matched->bytes, duBytes(dir / "Matched"));
+        EXPECT_EQ(outcome.finished->summary.bytes, duBytes(dir.path()));
+    }
 }
 
 TEST(Walker, ExcludedFolderIsNeitherCountedNorInaccessible) {
@@ -152,34 +165,6 @@ TEST(Walker, StandardizedPath) {
     EXPECT_EQ(Walker::standardizedPath("/"), "/");
     EXPECT_EQ(Walker::standardizedPath("/.."), "/");
 }
-
-// Blocks the jobs it is told to until released.
-struct StallGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
-    int stalledStarts = 0;  // depth-1 jobs that blocked
-    int returned = 0;       // of those, returned from the gate
-    int depthOneStarts = 0;
-
-    void block() {
-        std::unique_lock lock(mutex);
-        ++stalledStarts;
-        changed.notify_all();
-        changed.wait(lock, [&] { return released; });
-        ++returned;
-        changed.notify_all();
-    }
-    void release() {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-    void waitForReturns(int n) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return returned >= n; });
-    }
-};
 
 TEST(Walker, StalledJobsAreParkedWhileNewJobsRun) {
     // As many stalled jobs as may run at once: the scan still walks every other folder.
@@ -215,11 +200,11 @@ TEST(Walker, TooManyStalledJobsDropThePendingOnesAndEndTheScan) {
     Walker walker = makeWalker(dir.path());
     walker.jobLimit = 1;
     walker.stallLimit = std::chrono::milliseconds(300);
-    walker.onJobStart = [gate](int depth) {
-        if (depth == 1) gate->block();
-    };
+    walker.onJobStart = blockFrom(gate, 1);
+    WarningCapture warnings;
     const auto outcome = runScan(walker);
     expectStreamContract(outcome);
+    EXPECT_EQ(warnings.count("quillmoor.scan", "dropped 2 waiting folders"), 1);
     // Two stalled (the second makes parked exceed the limit), two dropped while pending.
     EXPECT_EQ(outcome.finished->summary.inaccessible, 4);
     EXPECT_EQ(outcome.finished->summary.files, 0);
@@ -234,20 +219,12 @@ TEST(Walker, CancelStopsFurtherJobsAndStillFinishes) {
     auto gate = std::make_shared<StallGate>();
     Walker walker = makeWalker(dir.path());
     walker.jobLimit = 1;
-    walker.onJobStart = [gate](int depth) {
-        if (depth == 1) gate->block();
-    };
+    walker.onJobStart = blockFrom(gate, 1);
     auto stream = walker.scan();
-    {
-        std::unique_lock lock(gate->mutex);
-        gate->changed.wait(lock, [&] { return gate->stalledStarts == 1; });
-    }
+    gate->waitForStalls(1);
     stream.cancel();
     gate->release();
-    std::optional<ScanFinished> finished;
-    while (auto event = stream.nextBlocking()) {
-        if (auto* f = std::get_if<ScanFinished>(&*event)) finished = *f;
-    }
+    const auto finished = drain(stream).finished;
     ASSERT_TRUE(finished);
     EXPECT_EQ(gate->stalledStarts, 1);  // no job started after the cancel
     EXPECT_EQ(finished->summary.files, 0);
@@ -261,13 +238,10 @@ TEST(Walker, DroppingTheStreamCancelsTheScan) {
     auto gate = std::make_shared<StallGate>();
     Walker walker = makeWalker(dir.path());
     walker.jobLimit = 1;
-    walker.onJobStart = [gate](int depth) {
-        if (depth == 1) gate->block();
-    };
+    walker.onJobStart = blockFrom(gate, 1);
     {
         auto stream = walker.scan();
-        std::unique_lock lock(gate->mutex);
-        gate->changed.wait(lock, [&] { return gate->stalledStarts == 1; });
+        gate->waitForStalls(1);
     }
     gate->release();
     gate->waitForReturns(1);

@@ -1,20 +1,21 @@
-#include "support/atomic_file.h"
-#include "support/date.h"
-#include "support/dispatch_queue.h"
-#include "support/json.h"
-#include "support/off_main.h"
-#include "test_support/temp_dir.h"
-
-#include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
+#include <QCoro/QCoroTask>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "support/atomic_file.h"
+#include "support/date.h"
+#include "support/dispatch_queue.h"
+#include "support/error_text.h"
+#include "support/json.h"
+#include "support/off_main.h"
+#include "test_support/temp_dir.h"
 
 namespace quillmoor {
 namespace {
@@ -68,7 +69,8 @@ TEST(DispatchQueue, SerialRunsInOrderAndConcurrentRunsInParallel) {
     std::atomic<int> inside = 0;
     std::atomic<int> peak = 0;
     {
-        DispatchQueue concurrent("quillmoor.test.c", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 4);
+        DispatchQueue concurrent("quillmoor.test.c", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated,
+                                 4);
         for (int i = 0; i < 8; ++i) {
             concurrent.async([&] {
                 const int now = ++inside;
@@ -110,6 +112,24 @@ TEST(OffMain, RunsOnTheQueueAndResumesOnTheCallingThread) {
     EXPECT_NE(ranOn, std::this_thread::get_id());
     EXPECT_EQ(resumedOn, std::this_thread::get_id());
     EXPECT_TRUE(QCoro::waitFor(throwsOffMain(queue)));
+}
+
+// Deletion threads describe errors at the same time: each gets its own text, never another
+// thread's (std::strerror may share one buffer for unknown codes).
+TEST(ErrorText, IsTheSystemSentencePerThread) {
+    EXPECT_EQ(errorText(ENOENT), "No such file or directory");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 2000; ++i) {
+                const int code = 10000 + t;
+                if (errorText(code).find(std::to_string(code)) == std::string::npos) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Compares the duplicate search with jdupes (and, for the record, rmlint and fdupes) on the tree of
+# make_dupes_tree.py, page cache warm, in one run:
+#   bench/dupes/compare.sh BUILD_DIR HOME
+# The six user folders of HOME are the roots of every tool. Each tool runs three times in turn; the
+# tree is read once before every run, so each starts with a warm cache whatever the one before it
+# dropped. Checks that the sets found equal jdupes' sets. Needs GNU time, taskset, jdupes, rmlint
+# and fdupes (packages time, util-linux, jdupes, rmlint, fdupes).
+set -euo pipefail
+build=$(realpath "$1")
+home=$2
+bench="$build/bench/dupes/quillmoor-dupes-bench"
+roots=()
+for folder in Desktop Documents Downloads Pictures Videos Music; do roots+=("$home/$folder"); done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"  # rmlint writes its own files into the working folder
+
+warm() { find "${roots[@]}" -type f -exec cat {} + >/dev/null; }
+measure() {  # label, command...: prints wall seconds and peak MiB
+    local label=$1; shift
+    warm
+    /usr/bin/time -o "$work/time" -f '%e %M' "$@" >"$work/out" 2>/dev/null || true
+    read -r wall kib < <(tail -n 1 "$work/time")  # after "Command exited with ..." when there is one
+    local search=""  # our own JSON line: the search alone, without loading the program
+    if [[ $(head -c 1 "$work/out") == "{" ]]; then
+        search=$(python3 -c 'import json,sys; print("search %.3fs" % json.load(sys.stdin)["seconds"])' <"$work/out")
+    fi
+    printf '%-34s wall %6ss  peak %7.1f MiB  %s\n' "$label" "$wall" "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')" "$search"
+}
+# jdupes prints sets as paths one per line with a blank line between sets.
+canonical() { python3 -c '
+import sys
+sets, current = [], []
+for line in sys.stdin.read().split("\n"):
+    if line: current.append(line)
+    elif current: sets.append("\t".join(sorted(current))); current = []
+if current: sets.append("\t".join(sorted(current)))
+print("\n".join(sorted(sets)))'; }
+
+echo "cores: $(nproc)   files: $(find "${roots[@]}" -type f | wc -l)   bytes: $(du -scb "${roots[@]}" | tail -1 | cut -f1)"
+warm
+"$bench" --threads "$(nproc)" --sets "$work/ours" "${roots[@]}"
+jdupes -q -r -A -X size+=:1000000 "${roots[@]}" | canonical >"$work/jdupes"
+rmlint -T df -L --size 1000000 -o fdupes "${roots[@]}" 2>/dev/null | canonical >"$work/rmlint"
+fdupes -q -r -A -G 1000000 "${roots[@]}" | canonical >"$work/fdupes"
+for peer in jdupes rmlint fdupes; do
+    if diff -q "$work/ours" "$work/$peer" >/dev/null; then
+        echo "sets: same as $peer ($(wc -l <"$work/ours") sets)"
+    else
+        echo "sets: DIFFERENT from $peer"; diff "$work/ours" "$work/$peer" || true
+    fi
+done
+all=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+for i in 1 2 3; do
+    measure "quillmoor, $all threads" "$bench" --threads "$all" "${roots[@]}"
+    measure "quillmoor, threads as chosen" "$bench" "${roots[@]}"
+    measure "jdupes -r -A -X size+=:1000000" jdupes -q -r -A -X size+=:1000000 "${roots[@]}"
+    measure "rmlint -T df -L --size 1000000" rmlint -T df -L --size 1000000 -o fdupes "${roots[@]}"
+    measure "fdupes -r -A -G 1000000" fdupes -q -r -A -G 1000000 "${roots[@]}"
+    measure "taskset -c 0 quillmoor, 1 thread" taskset -c 0 "$bench" --threads 1 "${roots[@]}"
+    measure "taskset -c 0 jdupes" taskset -c 0 jdupes -q -r -A -X size+=:1000000 "${roots[@]}"
+done

@@ -1,0 +1,543 @@
+#pragma once
+
+// QuillmoorSession: the engine's one observable state holder. Every screen reads its properties
+// and calls its operations; nothing else in the application touches the walker, the cleaner, the
+// safety gate or the undo ledger.
+//
+// Thread: a QObject of the GUI thread. Every member is called there; blocking work leaves it
+// through offMain onto the session's own serial queues ("quillmoor.session", ".session.utility",
+// "quillmoor.pick", "quillmoor.measure") and results come back as values.
+//
+// Observation: each property has its own NOTIFY signal, emitted only when a write changes the
+// value (`growth` and in-place selection changes always notify). Related properties are assigned
+// as a group and their signals emitted after the whole group is in place, so no observer sees half
+// an update. `phaseChanged` carries the previous phase.
+//
+// Lifetime: operations are coroutines; every one of them re-checks that the session still exists
+// after each suspension, and the destructor cancels a running scan, so the session may be
+// destroyed at any point (mid-scan, mid-measure, mid-clean). Work that no caller awaits (follow-up
+// rescans, hooks) is started with a queued call, never inside the caller's turn.
+//
+// The implementation is split by area: session_deps, session_state, session_start, session_scan,
+// session_clean, session_undo, session_picks, session_apps, session_queues.
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+
+// moc cannot parse the standard library's concepts that these bring in; it needs none of them.
+#ifndef Q_MOC_RUN
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/apps/app_info.h"
+#include "core/apps/leftovers.h"
+#include "core/apps/trashed_app.h"
+#include "core/clean/clean_report.h"
+#include "core/clean/cleaner.h"
+#include "core/clean/undo_ledger.h"
+#include "core/findings/finding.h"
+#include "core/findings/selection.h"
+#include "core/findings/tag_context.h"
+#include "core/rules/rule_book.h"
+#include "core/rules/rule_matcher.h"
+#include "core/scan/scan_types.h"
+#include "core/storage/app_bundle.h"
+#include "core/storage/history_entry.h"
+#include "core/storage/storage_snapshot.h"
+#include "core/store/scan_cache.h"
+#include "core/telemetry/telemetry_event.h"
+#include "platform/user_defaults.h"
+#include "support/async_stream.h"
+#include "support/date.h"
+#include "support/dispatch_queue.h"
+#endif
+
+namespace quillmoor {
+
+class RulesFeed;
+
+class QuillmoorSession : public QObject {
+    Q_OBJECT
+
+public:
+    // ---- Nested value types ----------------------------------------------------------------
+
+    struct Phase {
+        enum class Kind { done, scanning, ready, confirming, cleaning };
+        Kind kind = Kind::scanning;
+        CleanReport report;  // the clean's report in `done`; empty otherwise
+
+        static Phase done(CleanReport report) { return Phase{Kind::done, std::move(report)}; }
+        static Phase scanning() { return Phase{Kind::scanning, {}}; }
+        static Phase ready() { return Phase{Kind::ready, {}}; }
+        static Phase confirming() { return Phase{Kind::confirming, {}}; }
+        static Phase cleaning() { return Phase{Kind::cleaning, {}}; }
+        bool is(Kind k) const { return kind == k; }
+        // Same case, and for `done` equal reports.
+        bool operator==(const Phase& other) const {
+            return kind == other.kind && (kind != Kind::done || report == other.report);
+        }
+    };
+
+    // The last batch of user picks that can still be put back.
+    struct PickBatch {
+        QUuid id;
+        std::int64_t count = 0;
+        std::int64_t bytes = 0;
+        std::string noun;  // "file", "folder" or "item"
+        // "file" when the flags are exactly {false}, "folder" when exactly {true}, else "item".
+        static std::string nounFor(const std::vector<std::optional<bool>>& isDirectory);
+        bool operator==(const PickBatch&) const = default;
+    };
+
+    struct UninstallBatch {
+        QUuid id;
+        std::string appName;
+        bool operator==(const UninstallBatch&) const = default;
+    };
+
+    using Findings = std::vector<Finding>;
+    using SharedFindings = std::shared_ptr<const Findings>;
+    using TrashedApps = std::map<std::string, TrashedApp>;
+    using Hook = std::function<void(const TelemetryEvent&)>;
+
+    // What the post-scan measuring is handed, and what it gives back (storage analysis).
+    struct MeasureRequest {
+        std::string home;
+        std::vector<std::string> appRoots;
+        ScanSummary summary;
+        std::shared_ptr<const ScanExtras> extras;
+        SharedFindings findings;  // raw findings of the scan
+        DiskInfo disk;
+        QualityOfService priority = QualityOfService::userInitiated;
+        Date now;
+        std::function<bool()> superseded;  // true once a newer scan started: stop early
+    };
+    struct Measured {
+        StorageSnapshot storage;
+        std::vector<AppBundle> apps;
+        std::optional<Growth> growth;
+        HistoryEntry entry;
+    };
+    struct InventoryRequest {
+        std::vector<AppBundle> bundles;
+        std::string home;
+        std::shared_ptr<const ScanExtras> extras;  // its size tree sizes the data locations
+        QualityOfService priority = QualityOfService::userInitiated;
+        std::function<bool()> superseded;
+    };
+
+    // ---- Dependencies ----------------------------------------------------------------------
+
+    // Every service the session uses; tests fill one with their own. Function fields may be called
+    // from any thread.
+    struct Deps {
+        using ScanFunction = std::function<AsyncStream<ScanEvent>(QualityOfService, const RuleBook&)>;
+
+        ScanFunction scan;                                       // starts one scan of `home`
+        std::function<std::shared_ptr<const RuleBook>()> rules;  // the rule book in force
+        std::string home;
+        TagContext tagContext;  // its `now` is replaced by `now()` at every scan
+        std::shared_ptr<const Cleaner> cleaner;
+        std::shared_ptr<UndoLedger> ledger;
+        std::shared_ptr<const ScanCache> cache;
+        std::function<DiskInfo()> disk;  // totals of home's volume; blocking
+        // Post-scan measuring of the storage analysis (storage probe, app bundles, snapshot, the
+        // day's history entry and growth), blocking; nullopt when superseded. Empty until the
+        // storage analysis supplies it: then nothing is measured after a scan.
+        std::function<std::optional<Measured>(const MeasureRequest&)> measure;
+        // Appends the day's entry to the storage history, blocking. Empty: no history is kept.
+        std::function<void(const HistoryEntry&)> recordHistory;
+        std::vector<std::string> appRoots;  // folders searched for applications
+        // The app inventory for the measured bundles, blocking; nullopt when superseded. Empty until
+        // the inventory exists: app leftovers then stay locked with "Scan again to clear".
+        std::function<std::optional<std::vector<AppInfo>>(const InventoryRequest&)> inventory;
+        std::function<Date()> now;
+        std::shared_ptr<platform::UserDefaults> defaults;
+        std::function<std::vector<std::string>(const std::string& bundleID)> appCopies;
+
+        // The production record. Creates the support folder, reads the built-in rule book and
+        // compiles it; throws std::system_error (the folder), DecodingError / RuleBookError (the
+        // book) or PathPattern::InvalidPattern. Blocking: call it off the GUI thread.
+        static Deps live(std::shared_ptr<platform::UserDefaults> defaults);
+        // The same with the rules feed made by `makeFeed` from its folder and the built-in book.
+        using FeedMaker = std::function<std::shared_ptr<RulesFeed>(const std::string& folder, const RuleBook& bundled)>;
+        static Deps live(std::shared_ptr<platform::UserDefaults> defaults, const FeedMaker& makeFeed);
+        // A development home folder; none in this system.
+        static std::optional<std::string> devHome();
+        // "/Applications" then "<home>/Applications"; only the latter with the override.
+        static std::vector<std::string> defaultAppRoots(const std::string& home, bool devOverride);
+        // The rule-filter check handed to every matcher: `olderThan` by lstat (never following a
+        // link; false when lstat fails), `uninstalledApp` by the app copies lookup.
+        static bool liveFilterCheck(const RuleFilter& filter, const std::string& path);
+        // The same with the clock and the copies lookup given.
+        static FilterCheck filterCheck(std::function<Date()> now,
+                                       std::function<std::vector<std::string>(const std::string&)> copies);
+    };
+
+    // ---- Properties ------------------------------------------------------------------------
+
+    Q_PROPERTY(quillmoor::QuillmoorSession::Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(quillmoor::QuillmoorSession::Findings findings READ findings NOTIFY findingsChanged)
+    Q_PROPERTY(quillmoor::ScanProgress progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(std::optional<quillmoor::ScanSummary> summary READ summary NOTIFY summaryChanged)
+    Q_PROPERTY(std::optional<quillmoor::Date> lastScanned READ lastScanned NOTIFY lastScannedChanged)
+    Q_PROPERTY(std::optional<quillmoor::Date> lastScanStarted READ lastScanStarted NOTIFY lastScanStartedChanged)
+    Q_PROPERTY(quillmoor::DiskInfo disk READ disk NOTIFY diskChanged)
+    Q_PROPERTY(bool showingCachedResults READ showingCachedResults NOTIFY showingCachedResultsChanged)
+    Q_PROPERTY(std::shared_ptr<const quillmoor::ScanExtras> extras READ extras NOTIFY extrasChanged)
+    Q_PROPERTY(std::optional<quillmoor::StorageSnapshot> storage READ storage NOTIFY storageChanged)
+    Q_PROPERTY(std::vector<quillmoor::AppBundle> apps READ apps NOTIFY appsChanged)
+    Q_PROPERTY(std::vector<quillmoor::AppInfo> appInventory READ appInventory NOTIFY appInventoryChanged)
+    Q_PROPERTY(bool appInventoryReady READ appInventoryReady NOTIFY appInventoryReadyChanged)
+    Q_PROPERTY(std::optional<quillmoor::Date> inventoryScanStarted READ inventoryScanStarted NOTIFY
+                   inventoryScanStartedChanged)
+    Q_PROPERTY(bool inventoryIsCurrent READ inventoryIsCurrent NOTIFY inventoryIsCurrentChanged)
+    Q_PROPERTY(bool checkingApps READ checkingApps NOTIFY checkingAppsChanged)
+    Q_PROPERTY(quillmoor::QuillmoorSession::TrashedApps trashedApps READ trashedApps NOTIFY trashedAppsChanged)
+    Q_PROPERTY(std::optional<QUuid> lastLeftoversBatch READ lastLeftoversBatch NOTIFY lastLeftoversBatchChanged)
+    Q_PROPERTY(std::optional<quillmoor::Growth> growth READ growth NOTIFY growthChanged)
+    Q_PROPERTY(qint64 freedToday READ freedToday NOTIFY freedTodayChanged)
+    Q_PROPERTY(quillmoor::Selection selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(qint64 headlineBytes READ headlineBytes NOTIFY headlineBytesChanged)
+    Q_PROPERTY(qint64 reviewableBytes READ reviewableBytes NOTIFY reviewableBytesChanged)
+    Q_PROPERTY(qint64 lastBatchTrashedBytes READ lastBatchTrashedBytes NOTIFY lastBatchTrashedBytesChanged)
+    Q_PROPERTY(qint64 lastCleanFreedBytes READ lastCleanFreedBytes NOTIFY lastCleanFreedBytesChanged)
+    Q_PROPERTY(std::optional<QUuid> lastBatch READ lastBatch NOTIFY lastBatchChanged)
+    Q_PROPERTY(std::optional<quillmoor::QuillmoorSession::PickBatch> lastPick READ lastPick NOTIFY lastPickChanged)
+    Q_PROPERTY(std::optional<quillmoor::QuillmoorSession::UninstallBatch> lastUninstall READ lastUninstall NOTIFY
+                   lastUninstallChanged)
+    Q_PROPERTY(std::optional<quillmoor::CleanProgress> cleanProgress READ cleanProgress NOTIFY cleanProgressChanged)
+    Q_PROPERTY(int actionsRunning READ actionsRunning NOTIFY actionsRunningChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+
+public:
+    // Starts nothing: start() does. Reads the freed-today count and the trashed apps.
+    explicit QuillmoorSession(Deps deps, QObject* parent = nullptr);
+    ~QuillmoorSession() override;
+
+    // ---- Reading ---------------------------------------------------------------------------
+
+    const Phase& phase() const { return phase_; }
+    const Findings& findings() const { return *findings_; }
+    // The shown findings as an immutable snapshot a screen may keep.
+    SharedFindings findingsSnapshot() const { return findings_; }
+    const ScanProgress& progress() const { return progress_; }
+    const std::optional<ScanSummary>& summary() const { return summary_; }
+    const std::optional<Date>& lastScanned() const { return lastScanned_; }
+    const std::optional<Date>& lastScanStarted() const { return lastScanStarted_; }
+    const DiskInfo& disk() const { return disk_; }
+    bool showingCachedResults() const { return showingCachedResults_; }
+    std::shared_ptr<const ScanExtras> extras() const { return extras_; }
+    const std::optional<StorageSnapshot>& storage() const { return storage_; }
+    const std::vector<AppBundle>& apps() const { return apps_; }
+    const std::vector<AppInfo>& appInventory() const { return *appInventory_; }
+    bool appInventoryReady() const { return appInventoryReady_; }
+    const std::optional<Date>& inventoryScanStarted() const { return inventoryScanStarted_; }
+    bool inventoryIsCurrent() const { return inventoryIsCurrent_; }
+    bool checkingApps() const { return checkingApps_; }
+    const TrashedApps& trashedApps() const { return trashedApps_; }
+    const std::optional<QUuid>& lastLeftoversBatch() const { return lastLeftoversBatch_; }
+    const std::optional<Growth>& growth() const { return growth_; }
+    qint64 freedToday() const { return freedToday_; }
+    const Selection& selection() const { return *selection_; }
+    qint64 headlineBytes() const { return headlineBytes_; }
+    qint64 reviewableBytes() const { return reviewableBytes_; }
+    qint64 lastBatchTrashedBytes() const { return lastBatchTrashedBytes_; }
+    qint64 lastCleanFreedBytes() const { return lastCleanFreedBytes_; }
+    const std::optional<QUuid>& lastBatch() const { return lastBatch_; }
+    const std::optional<PickBatch>& lastPick() const { return lastPick_; }
+    const std::optional<UninstallBatch>& lastUninstall() const { return lastUninstall_; }
+    const std::optional<CleanProgress>& cleanProgress() const { return cleanProgress_; }
+    int actionsRunning() const { return actionsRunning_; }
+    bool isBusy() const { return isBusy(phase_, actionsRunning_); }
+
+    // Derived values.
+    // Absent until an app inventory exists; then the leftovers of apps that are not installed.
+    std::optional<std::vector<LeftoverGroup>> leftovers() const;
+    // Apps this session uninstalled less than 120 s ago (a future date counts as recent).
+    std::map<std::string, Date> recentlyUninstalled() const;
+    const std::string& home() const { return deps_.home; }
+    const std::vector<std::string>& appRoots() const { return deps_.appRoots; }
+    const std::vector<Rule>& rules() const { return book_->rules; }
+    bool scannedSinceLaunch() const { return scanGeneration_ > 0; }
+
+    static bool isBusy(const Phase& phase, int actionsRunning);
+
+    // ---- Writing ---------------------------------------------------------------------------
+
+    // Replaces the ticks (notifies when the set differs; always recounts).
+    void setSelection(Selection selection);
+    // Changes the ticks in place (always notifies and recounts).
+    void changeSelection(const std::function<void(Selection&)>& change);
+
+    // Hooks, called on the GUI thread from a queued call (never inside a session operation).
+    std::function<void(const TelemetryEvent&)> onEvent;
+    std::function<bool()> isAppActive = [] { return true; };
+    std::function<void(const CleanReport&)> onCleanedInBackground;
+
+    // ---- Operations ------------------------------------------------------------------------
+
+    // Prunes the ledger, restores the last pick and uninstall, shows the cached scan, then rescans
+    // (and returns when that scan was read) or becomes ready. Shows nothing when a scan started
+    // meanwhile.
+    QCoro::Task<void> start(bool rescanAfter);
+    // Starts a scan (superseding a running one) and returns when its reader ended; in done,
+    // confirming or cleaning it only marks a rescan pending.
+    QCoro::Task<void> rescan(QualityOfService priority);
+    // rescan() from a queued call, for callers that do not wait.
+    void startRescan(QualityOfService priority = QualityOfService::userInitiated);
+    // Re-reads the volume totals; readings below 1 byte are ignored.
+    QCoro::Task<void> refreshDisk();
+
+    void requestClean();
+    void cancelClean();
+    QCoro::Task<void> confirmClean();
+    void dismissDone();
+
+    QCoro::Task<RestoreReport> undo();
+    QCoro::Task<std::int64_t> emptyTrashedFromLastClean();
+
+    QCoro::Task<CleanReport> trashPicks(std::vector<FindingItem> items, PickKind kind);
+    QCoro::Task<RestoreReport> undoPicks();
+    std::optional<std::string> pickRefusal(const std::string& path) const;
+    QCoro::Task<std::optional<std::string>> checkPick(FindingItem item);
+
+    QCoro::Task<CleanReport> clearLeftovers(std::set<std::string> ids);
+    QCoro::Task<CleanReport> autoClean(std::set<std::string> ruleIDs);
+    QCoro::Task<CleanReport> clearCaches(AppInfo app);
+
+    void recordTrashed(const std::string& bundleID, const std::string& name);
+    // Re-derives freed today from the stored count (at local midnight, and after a wake).
+    void refreshFreedToday();
+
+    // ---- Static helpers --------------------------------------------------------------------
+
+    // The findings as shown: "appLeftovers" items of `installed` apps removed; with a note, the
+    // others locked, tagged with it and not preselected; the finding left out when empty.
+    static Findings withoutLeftovers(const std::set<std::string>& installed, const std::optional<std::string>& note,
+                                     const Findings& findings);
+    // The installed-app check of the leftovers guard: reasons for the items whose app is still
+    // installed. Reads the disk; runs off the GUI thread.
+    static std::map<std::string, std::string> installedLeftovers(
+        const std::vector<FindingItem>& items,
+        const std::function<std::vector<std::string>(const std::string&)>& copies, const TagContext::AppName& appName);
+    // Milliseconds from `now` to the next local midnight (honours TZ).
+    static std::int64_t msUntilLocalMidnight(Date now);
+
+    static constexpr const char* freedTodayKey = "quillmoor.freedToday";
+    static constexpr const char* trashedAppsKey = "quillmoor.trashedApps";
+    static constexpr const char* lastPickBatchKey = "quillmoor.lastPickBatch";
+    static constexpr const char* lastUninstallKey = "quillmoor.lastUninstall";
+
+    // The session's serial queues.
+    static DispatchQueue& sessionQueue();
+    static DispatchQueue& utilityTagQueue();
+    static DispatchQueue& pickQueue();
+    static DispatchQueue& measureQueue();
+
+signals:
+    void phaseChanged(const quillmoor::QuillmoorSession::Phase& previous);
+    void findingsChanged();
+    void progressChanged();
+    void summaryChanged();
+    void lastScannedChanged();
+    void lastScanStartedChanged();
+    void diskChanged();
+    void showingCachedResultsChanged();
+    void extrasChanged();
+    void storageChanged();
+    void appsChanged();
+    void appInventoryChanged();
+    void appInventoryReadyChanged();
+    void inventoryScanStartedChanged();
+    void inventoryIsCurrentChanged();
+    void checkingAppsChanged();
+    void trashedAppsChanged();
+    void lastLeftoversBatchChanged();
+    void growthChanged();
+    void freedTodayChanged();
+    void selectionChanged();
+    void headlineBytesChanged();
+    void reviewableBytesChanged();
+    void lastBatchTrashedBytesChanged();
+    void lastCleanFreedBytesChanged();
+    void lastBatchChanged();
+    void lastPickChanged();
+    void lastUninstallChanged();
+    void cleanProgressChanged();
+    void actionsRunningChanged();
+    void isBusyChanged();
+
+#ifndef Q_MOC_RUN
+private:
+    using Signal = void (QuillmoorSession::*)();
+    class Accumulator;
+    struct ScanRun;
+    struct Shown;
+
+    // Counts an operation in actionsRunning for as long as it lives.
+    class ActionScope {
+    public:
+        explicit ActionScope(QuillmoorSession& session);
+        ~ActionScope();
+        ActionScope(const ActionScope&) = delete;
+        ActionScope& operator=(const ActionScope&) = delete;
+
+    private:
+        QPointer<QuillmoorSession> session_;
+    };
+
+    // -- state: grouped writes and their signals (session_state.cpp)
+    class Batch {  // signals of writes made while one lives are emitted when the outermost ends
+    public:
+        explicit Batch(QuillmoorSession& session);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        QuillmoorSession& session_;
+    };
+    template <typename T>
+    void put(T& field, T value, Signal signal) {
+        if (field == value) return;
+        field = std::move(value);
+        notify(signal);
+    }
+    void notify(Signal signal);
+    void flushSignals();
+    void setPhase(Phase phase);
+    void setActionsRunning(int count);
+    void setFindings(SharedFindings shown);
+    void setRawFindings(SharedFindings raw);
+    void installSelection(std::shared_ptr<Selection> selection);
+    void recount();
+    void setGrowth(std::optional<Growth> growth);
+    void setCleanProgress(std::optional<CleanProgress> progress);
+    std::int64_t storedFreed() const;
+    std::set<std::string> installedIDs() const;
+    std::optional<std::string> leftoverLockNote() const;
+    void armMidnightTimer();
+    void sendEvent(TelemetryEvent event);
+    void sendCleanedInBackground(CleanReport report);
+    bool current(std::int64_t generation) const {
+        return scanGeneration_ == generation;
+    }
+    void raiseGeneration();
+    // Drops the running scan: a new generation, and its walk cancelled.
+    void abandonScan();
+    // Drops the reference on a session queue, so a big value is freed off the GUI thread.
+    static void release(std::shared_ptr<const void> value);
+
+    // -- start (session_start.cpp)
+    QCoro::Task<void> refreshLastPick();
+    QCoro::Task<void> refreshLastUninstall();
+
+    // -- scan (session_scan.cpp)
+    QCoro::Task<void> readScan(std::shared_ptr<ScanRun> run);
+    static void prepareShown(Shown& shown, bool adopt);
+    // The shown list for `raw`: the same list when the filter has nothing to change.
+    static SharedFindings shownFor(const std::set<std::string>& ids, const std::optional<std::string>& note,
+                                   const SharedFindings& raw);
+    void show(Shown shown);
+    void showOnMain(SharedFindings raw);
+    void refilter();
+    QCoro::Task<void> measureStorage(ScanSummary summary, std::shared_ptr<const ScanExtras> extras,
+                                     std::int64_t generation, QualityOfService priority);
+    void inventoryAbsent();
+    QCoro::Task<void> saveCache();
+
+    // -- clean (session_clean.cpp)
+    QCoro::Task<CleanReport> clean(std::vector<CleanItem> items);
+    void becomeReady();
+    using CleanerRun = std::function<QCoro::Task<CleanReport>(Cleaner::Progress)>;
+    QCoro::Task<CleanReport> withProgress(CleanerRun body);
+    void applyProgress(std::uint64_t run, const CleanProgress& progress);
+    void drop(const std::set<std::string>& ids);
+    void addFreed(std::int64_t bytes);
+    QCoro::Task<std::int64_t> trashedBytes(QUuid batch);
+    QCoro::Task<std::map<std::string, std::string>> leftoversToKeep(std::vector<FindingItem> items);
+    QCoro::Task<void> settle(CleanReport report);
+
+    // -- state
+    Deps deps_;
+    std::shared_ptr<const RuleBook> book_;
+    Phase phase_ = Phase::scanning();
+    SharedFindings findings_;
+    SharedFindings rawFindings_;
+    SharedFindings beforeClean_;
+    ScanProgress progress_;
+    std::optional<ScanSummary> summary_;
+    std::optional<Date> lastScanned_;
+    std::optional<Date> lastScanStarted_;
+    DiskInfo disk_;
+    bool showingCachedResults_ = false;
+    std::shared_ptr<const ScanExtras> extras_;
+    std::optional<StorageSnapshot> storage_;
+    std::vector<AppBundle> apps_;
+    std::shared_ptr<const std::vector<AppInfo>> appInventory_;
+    bool appInventoryReady_ = false;
+    std::optional<Date> inventoryScanStarted_;
+    bool inventoryIsCurrent_ = false;
+    bool checkingApps_ = false;
+    TrashedApps trashedApps_;
+    std::optional<QUuid> lastLeftoversBatch_;
+    std::optional<Growth> growth_;
+    qint64 freedToday_ = 0;
+    std::shared_ptr<Selection> selection_;  // never shared with a writer; copied before a change
+    qint64 headlineBytes_ = 0;
+    qint64 reviewableBytes_ = 0;
+    qint64 lastBatchTrashedBytes_ = 0;
+    qint64 lastCleanFreedBytes_ = 0;
+    std::optional<QUuid> lastBatch_;
+    std::optional<PickBatch> lastPick_;
+    std::optional<UninstallBatch> lastUninstall_;
+    std::optional<CleanProgress> cleanProgress_;
+    int actionsRunning_ = 0;
+
+    std::map<std::string, Date> uninstalledAt_;
+    std::set<std::string> filteredIDs_;
+    std::optional<std::string> filteredNote_;
+    std::unordered_set<std::string> selectedBeforeClean_;
+    bool restoring_ = false;
+    std::int64_t scanGeneration_ = 0;
+    std::shared_ptr<std::atomic<std::int64_t>> sharedGeneration_ = std::make_shared<std::atomic<std::int64_t>>(0);
+    std::shared_ptr<ScanRun> scanRun_;
+    bool rescanPending_ = false;
+
+    // Progress of overlapping cleaner runs: the newest value of each live run.
+    struct RunProgress {
+        CleanProgress value;
+        std::uint64_t stamp = 0;  // order of arrival
+        std::size_t droppedCount = 0;
+    };
+    std::map<std::uint64_t, RunProgress> runs_;
+    std::uint64_t nextRun_ = 0;
+    std::uint64_t nextStamp_ = 0;
+
+    // Signals of the group being written.
+    int batchDepth_ = 0;
+    std::vector<Signal> pending_;
+    std::optional<Phase> phaseBefore_;
+    bool busyBefore_ = true;
+
+    QTimer midnight_;
+
+    friend class SessionTestAccess;
+#endif
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,278 @@
+// Confirming and running cleans: the one clean core every clean of findings goes through, the
+// progress of cleaner runs, dropping cleaned paths from the findings, and the follow-ups.
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "core/findings/tagging.h"
+#include "core/session/quillmoor_session.h"
+#include "support/locked.h"
+#include "support/log.h"
+#include "support/off_main.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+const std::string stillChecking = "Still checking apps \u2014 try again in a moment";
+const std::string installedSuffix = " is installed \u2014 skipped";
+const std::string ruleWithdrawn = "The cleanup rules no longer clean this \u2014 skipped";
+
+// Progress of one cleaner run on its way from the cleaner's sampler thread to the GUI thread: the
+// newest value only, and at most one queued delivery at a time.
+struct ProgressRelay {
+    Locked<std::optional<CleanProgress>> newest;
+    std::atomic<bool> queued = false;
+    QPointer<QObject> session;  // read on the GUI thread only
+    std::function<void(const CleanProgress&)> apply;
+};
+
+}  // namespace
+
+// ---- Confirm -----------------------------------------------------------------------------------
+
+void QuillmoorSession::requestClean() {
+    if (phase_.is(Phase::Kind::ready) && headlineBytes_ >= 1) setPhase(Phase::confirming());
+}
+
+void QuillmoorSession::cancelClean() {
+    if (phase_.is(Phase::Kind::confirming)) becomeReady();
+}
+
+void QuillmoorSession::dismissDone() {
+    if (phase_.is(Phase::Kind::done)) becomeReady();
+}
+
+void QuillmoorSession::becomeReady() {
+    Batch group(*this);
+    setPhase(Phase::ready());
+    refilter();
+    if (rescanPending_) startRescan(QualityOfService::userInitiated);
+}
+
+QCoro::Task<void> QuillmoorSession::confirmClean() {
+    if (!phase_.is(Phase::Kind::confirming)) co_return;
+    QPointer<QuillmoorSession> self(this);
+    setPhase(Phase::cleaning());
+    std::vector<CleanItem> items;
+    for (const auto& finding : *findings_) {
+        for (const auto& item : finding.items) {
+            if (item.locked || !selection_->selected.contains(item.path)) continue;
+            items.push_back(CleanItem{item, finding.rule});
+        }
+    }
+    auto cleaning = clean(std::move(items));
+    CleanReport report = co_await cleaning;
+    if (!self) co_return;
+    setPhase(Phase::done(report));
+    if (report.cleanedBytes() >= 1 && !(isAppActive ? isAppActive() : true)) sendCleanedInBackground(report);
+}
+
+// ---- The clean core ----------------------------------------------------------------------------
+
+QCoro::Task<CleanReport> QuillmoorSession::clean(std::vector<CleanItem> items) {
+    QPointer<QuillmoorSession> self(this);
+    beforeClean_ = rawFindings_;
+    selectedBeforeClean_ = selection_->selected;
+
+    // Cached findings carry the rules of their scan; the rules in force decide what is cleaned.
+    const auto book = deps_.rules ? deps_.rules() : book_;
+    std::map<std::string, std::string> refused;
+    std::vector<CleanItem> resolved;
+    std::vector<FindingItem> leftovers;
+    for (auto& pair : items) {
+        const Rule* rule = book ? book->rule(pair.rule.id) : nullptr;
+        if (!rule || rule->safety == Safety::keep || rule->action == CleanAction::none) {
+            refused.try_emplace(pair.item.path, ruleWithdrawn);
+            continue;
+        }
+        if (rule->id == "appLeftovers") leftovers.push_back(pair.item);
+        resolved.push_back(CleanItem{std::move(pair.item), *rule});
+    }
+    auto guarding = leftoversToKeep(std::move(leftovers));
+    const auto keep = co_await guarding;
+    if (!self) co_return CleanReport(QUuid::createUuid());
+    std::vector<CleanItem> toClean;
+    for (auto& pair : resolved)
+        if (!keep.contains(pair.item.path)) toClean.push_back(std::move(pair));
+
+    CleanReport report(QUuid::createUuid());
+    if (deps_.cleaner) {
+        auto running =
+            withProgress([cleaner = deps_.cleaner, toClean = std::move(toClean)](Cleaner::Progress progress) {
+                return cleaner->clean(toClean, std::move(progress));
+            });
+        report = co_await running;
+        if (!self) co_return report;
+    }
+    for (const auto& [path, reason] : keep) report.failures.try_emplace(path, reason);
+    for (const auto& [path, reason] : refused) report.failures.try_emplace(path, reason);
+
+    drop(report.cleanedIDs);
+    rescanPending_ = true;
+
+    std::map<std::string, std::int64_t> byRule;
+    for (const auto& finding : *beforeClean_)
+        for (const auto& item : finding.items)
+            if (report.cleanedIDs.contains(item.path)) byRule[finding.rule.id] += item.bytes;
+    if (!byRule.empty()) sendEvent(TelemetryEvent::clean(std::move(byRule)));
+
+    {
+        Batch group(*this);
+        put(lastBatch_, std::optional<QUuid>(report.batch), &QuillmoorSession::lastBatchChanged);
+        put(lastCleanFreedBytes_, qint64{report.freedBytes()}, &QuillmoorSession::lastCleanFreedBytesChanged);
+        addFreed(report.freedBytes());
+    }
+    auto counting = trashedBytes(report.batch);
+    const std::int64_t trashed = co_await counting;
+    if (!self) co_return report;
+    // A later batch may have ended meanwhile; its figures stand.
+    if (lastBatch_ == report.batch)
+        put(lastBatchTrashedBytes_, qint64{trashed}, &QuillmoorSession::lastBatchTrashedBytesChanged);
+    auto refreshing = refreshDisk();
+    co_await refreshing;
+    if (!self) co_return report;
+    auto saving = saveCache();
+    co_await saving;
+    co_return report;
+}
+
+QCoro::Task<CleanReport> QuillmoorSession::withProgress(CleanerRun body) {
+    QPointer<QuillmoorSession> self(this);
+    const std::uint64_t run = nextRun_++;
+    auto relay = std::make_shared<ProgressRelay>();
+    relay->session = this;
+    relay->apply = [this, run](const CleanProgress& progress) { applyProgress(run, progress); };
+    auto deliver = [relay] {
+        relay->queued = false;
+        auto value = relay->newest.withLock([](auto& v) { return std::exchange(v, std::nullopt); });
+        if (value && relay->session && relay->apply) relay->apply(*value);
+    };
+    Cleaner::Progress progress = [relay, deliver](const CleanProgress& value) {
+        relay->newest.set(value);
+        if (relay->queued.exchange(true)) return;
+        if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+    };
+
+    auto running = body(std::move(progress));
+    CleanReport report = co_await running;
+    if (!self) co_return report;
+    deliver();  // the final value, with its drop
+    relay->apply = nullptr;
+    runs_.erase(run);
+    if (runs_.empty()) {
+        setCleanProgress(std::nullopt);
+    } else {
+        const auto newest = std::max_element(
+            runs_.begin(), runs_.end(), [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; });
+        setCleanProgress(newest->second.value);
+    }
+    co_return report;
+}
+
+void QuillmoorSession::applyProgress(std::uint64_t run, const CleanProgress& progress) {
+    auto& slot = runs_[run];
+    if (progress.cleaned.size() != slot.droppedCount) {
+        slot.droppedCount = progress.cleaned.size();
+        drop(progress.cleaned);
+    }
+    slot.value = progress;
+    slot.stamp = ++nextStamp_;
+    setCleanProgress(progress);
+}
+
+void QuillmoorSession::drop(const std::set<std::string>& ids) {
+    if (ids.empty()) return;
+    const auto gone = [&ids](const std::string& path) {
+        std::string p = path;
+        while (true) {
+            if (ids.contains(p)) return true;
+            std::string parent = std::string(parentPath(p));
+            if (parent.empty() || parent == p) return false;
+            p = std::move(parent);
+        }
+    };
+    Findings result;
+    bool changed = false;
+    for (const auto& finding : *rawFindings_) {
+        std::vector<FindingItem> items;
+        items.reserve(finding.items.size());
+        for (const auto& item : finding.items)
+            if (!gone(item.path)) items.push_back(item);
+        if (items.size() != finding.items.size()) changed = true;
+        if (!items.empty()) result.push_back(Finding::unsorted(finding.rule, std::move(items)));
+    }
+    if (!changed) return;
+    Batch group(*this);
+    auto raw = std::make_shared<const Findings>(std::move(result));
+    setRawFindings(raw);
+    setFindings(shownFor(filteredIDs_, filteredNote_, raw));
+}
+
+QCoro::Task<std::int64_t> QuillmoorSession::trashedBytes(QUuid batch) {
+    if (!deps_.ledger) co_return 0;
+    auto reading = deps_.ledger->entries(batch);
+    const std::vector<LedgerEntry> entries = co_await reading;
+    std::int64_t sum = 0;
+    for (const auto& entry : entries) sum += entry.bytes;
+    co_return sum;
+}
+
+// ---- The leftovers guard -----------------------------------------------------------------------
+
+QCoro::Task<std::map<std::string, std::string>> QuillmoorSession::leftoversToKeep(std::vector<FindingItem> items) {
+    std::map<std::string, std::string> reasons;
+    if (items.empty()) co_return reasons;
+    if (!inventoryIsCurrent_) {
+        for (const auto& item : items) reasons.try_emplace(item.path, stillChecking);
+        co_return reasons;
+    }
+    std::map<std::string, std::string> names;
+    for (const auto& app : *appInventory_)
+        if (app.bundle.bundleID) names.try_emplace(asciiLower(*app.bundle.bundleID), app.bundle.name);
+    std::vector<FindingItem> unresolved;
+    for (auto& item : items) {
+        if (const auto found = names.find(asciiLower(Leftovers::appIdentifier(item.path))); found != names.end()) {
+            reasons.try_emplace(item.path, found->second + installedSuffix);
+        } else {
+            unresolved.push_back(std::move(item));
+        }
+    }
+    if (unresolved.empty()) co_return reasons;
+    auto work = [unresolved = std::move(unresolved), copies = deps_.appCopies, appName = deps_.tagContext.appName] {
+        return installedLeftovers(unresolved, copies, appName);
+    };
+    auto checking = offMain(pickQueue(), std::move(work));
+    const auto more = co_await checking;
+    for (const auto& [path, reason] : more) reasons.try_emplace(path, reason);
+    co_return reasons;
+}
+
+std::map<std::string, std::string> QuillmoorSession::installedLeftovers(
+    const std::vector<FindingItem>& items, const std::function<std::vector<std::string>(const std::string&)>& copies,
+    const TagContext::AppName& appName) {
+    const Tagging::CopiesLookup lookup =
+        copies ? Tagging::CopiesLookup(copies) : [](const std::string&) { return std::vector<std::string>(); };
+    std::map<std::string, std::string> reasons;
+    for (const auto& item : items) {
+        if (Tagging::isUninstalledApp(item.path, lookup)) continue;
+        const auto name = appName ? appName(Leftovers::appIdentifier(item.path)) : std::nullopt;
+        reasons.try_emplace(item.path, (name ? *name : item.name) + installedSuffix);
+    }
+    return reasons;
+}
+
+// ---- After picks, uninstalls and cache clears --------------------------------------------------
+
+QCoro::Task<void> QuillmoorSession::settle(CleanReport report) {
+    if (report.cleanedIDs.empty()) co_return;
+    QPointer<QuillmoorSession> self(this);
+    drop(report.cleanedIDs);
+    auto refreshing = refreshDisk();
+    co_await refreshing;
+    if (!self) co_return;
+    startRescan(QualityOfService::userInitiated);
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,133 @@
+// The production dependencies of the session and the small pieces they are made of.
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "core/clean/safety_gate.h"
+#include "core/findings/tagging.h"
+#include "core/rules/rules_feed.h"
+#include "core/scan/walker.h"
+#include "core/session/quillmoor_session.h"
+#include "core/settings/scan_settings.h"
+#include "platform/support_folder.h"
+#include "support/log.h"
+
+namespace quillmoor {
+
+namespace {
+
+constexpr double secondsPerDay = 86'400;
+
+// A feed check needs the GUI thread's event loop (its network replies complete there), so it is
+// always started from a queued call to the application object, whatever thread asks for it.
+void checkFeedOnGuiThread(const std::shared_ptr<RulesFeed>& feed) {
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        qCWarning(logRules) << "No application object: the rules feed is not checked";
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [feed] { [[maybe_unused]] auto check = feed->refreshIfDue(); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+std::optional<std::string> QuillmoorSession::Deps::devHome() {
+    return std::nullopt;
+}
+
+std::vector<std::string> QuillmoorSession::Deps::defaultAppRoots(const std::string& home, bool devOverride) {
+    std::vector<std::string> roots;
+    if (!devOverride) roots.emplace_back("/Applications");
+    roots.push_back(home + "/Applications");
+    return roots;
+}
+
+FilterCheck QuillmoorSession::Deps::filterCheck(std::function<Date()> now,
+                                                std::function<std::vector<std::string>(const std::string&)> copies) {
+    return [now = std::move(now), copies = std::move(copies)](const RuleFilter& filter, const std::string& path) {
+        switch (filter.kind) {
+            case RuleFilter::Kind::olderThan: {
+                const double current = now().unix();
+                struct stat st {};
+                if (::lstat(path.c_str(), &st) != 0) return false;
+                const double age = current - static_cast<double>(st.st_mtim.tv_sec);
+                return age > static_cast<double>(filter.days) * secondsPerDay;
+            }
+            case RuleFilter::Kind::uninstalledApp:
+                return Tagging::isUninstalledApp(path, copies);
+        }
+        return false;
+    };
+}
+
+bool QuillmoorSession::Deps::liveFilterCheck(const RuleFilter& filter, const std::string& path) {
+    static const FilterCheck check = filterCheck(&Date::now, &Tagging::installedCopies);
+    return check(filter, path);
+}
+
+QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::UserDefaults> defaults) {
+    return live(std::move(defaults), [](const std::string& folder, const RuleBook& bundled) {
+        return std::make_shared<RulesFeed>(folder, bundled, RulesConfig::publicKey(), RulesConfig::baseURL());
+    });
+}
+
+QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::UserDefaults> defaults,
+                                                    const FeedMaker& makeFeed) {
+    const std::string home = platform::homeFolder();
+    const std::string support = platform::supportFolder();
+    std::filesystem::create_directories(support);  // throws filesystem_error
+
+    RuleBook bundled = RuleBook::bundled();
+    const std::shared_ptr<RulesFeed> feed = makeFeed(support + "/rules", bundled);
+    const FilterCheck check = &Deps::liveFilterCheck;
+    const RuleMatcher startup(bundled.rules, check);
+    checkFeedOnGuiThread(feed);
+
+    Deps deps;
+    deps.home = home;
+    deps.tagContext = TagContext::live(home);
+    deps.ledger = std::make_shared<UndoLedger>(support + "/ledger.json", UndoLedger::productionWindow, &Date::now,
+                                               platform::Trash(), home);
+    deps.appRoots = defaultAppRoots(home, devHome().has_value());
+
+    GateEnvironment environment;
+    environment.appRoots = deps.appRoots;
+    environment.isAppRunning = deps.tagContext.isAppRunning;
+    const SafetyGate gate(home, SafetyGate::userHome(), environment);
+    deps.cleaner =
+        std::make_shared<const Cleaner>(gate, deps.ledger, [home] { return DiskInfo::current(home).available; });
+    deps.cache = std::make_shared<const ScanCache>(support + "/scan-cache.json");
+    deps.disk = [home] { return DiskInfo::current(home); };
+    deps.now = &Date::now;
+    deps.defaults = defaults;
+    deps.appCopies = &Tagging::installedCopies;
+    deps.rules = [feed] { return feed->current(); };
+
+    const std::int64_t bundledVersion = bundled.version;
+    deps.scan = [feed, startup, bundledVersion, home, check, defaults](QualityOfService priority,
+                                                                       const RuleBook& book) {
+        checkFeedOnGuiThread(feed);
+        RuleMatcher matcher = startup;
+        if (book.version != bundledVersion) {
+            try {
+                matcher = RuleMatcher(book.rules, check);
+            } catch (const std::exception& error) {
+                qCWarning(logRules) << "Scanning with the built-in rules; the book in force does not compile:"
+                                    << error.what();
+            }
+        }
+        Walker walker(home, matcher, std::chrono::milliseconds(33));
+        if (defaults) walker.excluded = ScanSettings::excluded(*defaults);
+        walker.priority = priority;
+        return walker.scan();
+    };
+    // Measuring, the storage history and the app inventory come with the storage analysis.
+    return deps;
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,78 @@
+// Picks: files and folders the user moves to the Trash from the explore, large-files and
+// duplicates screens, as one undoable batch through the same gate, cleaner and ledger.
+
+#include <QPointer>
+
+#include "core/session/quillmoor_session.h"
+#include "support/off_main.h"
+
+namespace quillmoor {
+
+QuillmoorSession::ActionScope::ActionScope(QuillmoorSession& session) : session_(&session) {
+    session.setActionsRunning(session.actionsRunning_ + 1);
+}
+
+QuillmoorSession::ActionScope::~ActionScope() {
+    if (session_) session_->setActionsRunning(session_->actionsRunning_ - 1);
+}
+
+QCoro::Task<CleanReport> QuillmoorSession::trashPicks(std::vector<FindingItem> items, PickKind kind) {
+    QPointer<QuillmoorSession> self(this);
+    ActionScope action(*this);
+    CleanReport report(QUuid::createUuid());
+    if (!deps_.cleaner) co_return report;
+    std::vector<PickedItem> picks;
+    picks.reserve(items.size());
+    for (auto& item : items) picks.push_back(PickedItem{std::move(item), kind});
+    auto moving = withProgress(
+        [cleaner = deps_.cleaner, picks = std::move(picks), batch = report.batch](Cleaner::Progress progress) {
+            return cleaner->trashPicks(picks, batch, std::move(progress));
+        });
+    report = co_await moving;
+    if (!self) co_return report;
+    if (!report.cleanedIDs.empty() && deps_.defaults) {
+        deps_.defaults->set(lastPickBatchKey, uuidText(report.batch));
+        auto refreshing = refreshLastPick();
+        co_await refreshing;
+        if (!self) co_return report;
+    }
+    auto settling = settle(report);
+    co_await settling;
+    co_return report;
+}
+
+QCoro::Task<RestoreReport> QuillmoorSession::undoPicks() {
+    QPointer<QuillmoorSession> self(this);
+    ActionScope action(*this);
+    if (!lastPick_ || !deps_.ledger) co_return RestoreReport{};
+    auto restoring = deps_.ledger->restore(lastPick_->id);
+    RestoreReport report = co_await restoring;
+    if (!self) co_return report;
+    auto refreshing = refreshLastPick();
+    co_await refreshing;
+    if (!self) co_return report;
+    if (!report.restored.empty()) startRescan(QualityOfService::userInitiated);
+    co_return report;
+}
+
+std::optional<std::string> QuillmoorSession::pickRefusal(const std::string& path) const {
+    if (!deps_.cleaner) return std::nullopt;
+    const auto error = deps_.cleaner->gate().pickRefusal(path);
+    if (!error) return std::nullopt;
+    const auto slash = path.find_last_of('/');
+    return Cleaner::reason(*error, slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+QCoro::Task<std::optional<std::string>> QuillmoorSession::checkPick(FindingItem item) {
+    if (!deps_.cleaner) co_return std::nullopt;
+    auto work = [gate = deps_.cleaner->gate(), item = std::move(item)]() -> std::optional<std::string> {
+        const auto checked = gate.pickPath(item, PickKind::userFile);
+        if (checked) return std::nullopt;
+        return Cleaner::reason(checked.error(), item.name);
+    };
+    auto checking = offMain(pickQueue(), std::move(work));
+    auto refusal = co_await checking;
+    co_return refusal;
+}
+
+}  // namespace quillmoor

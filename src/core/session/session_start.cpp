@@ -1,0 +1,194 @@
+// Start-up: expired undo records go, the last pick and uninstall come back, the cached scan is
+// shown at once, then a rescan or the ready phase.
+
+#include <QPointer>
+
+#include "core/session/quillmoor_session.h"
+#include "support/log.h"
+#include "support/off_main.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+// The cached scan, made ready to show off the GUI thread.
+struct Loaded {
+    ScanCacheContents contents;
+    std::set<std::string> ids;
+    QuillmoorSession::SharedFindings raw;
+    QuillmoorSession::SharedFindings shown;
+    std::shared_ptr<Selection> selection;
+    std::int64_t headline = 0;
+    std::int64_t reviewable = 0;
+    std::shared_ptr<const ScanExtras> extras;
+    std::shared_ptr<const std::vector<AppInfo>> inventory;
+};
+
+// Starts `work` on `queue` at once; the task gives its result when awaited.
+template <typename T>
+QCoro::Task<T> startedOn(DispatchQueue& queue, std::function<T()> work) {
+    auto awaiter = offMain(queue, std::move(work));
+    T result = co_await awaiter;
+    co_return result;
+}
+
+std::optional<QUuid> parseUuid(const std::string& text) {
+    const QUuid id = QUuid::fromString(QString::fromStdString(text));
+    if (id.isNull()) return std::nullopt;
+    return id;
+}
+
+}  // namespace
+
+QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
+    QPointer<QuillmoorSession> self(this);
+    // The cache is read while the ledger is pruned and read: neither waits for the other.
+    std::optional<QCoro::Task<std::optional<Loaded>>> loading;
+    if (deps_.cache) {
+        // At launch no inventory pass runs, so the note is "Scan again to clear".
+        std::function<std::optional<Loaded>()> work = [cache = deps_.cache,
+                                                       note = leftoverLockNote()]() -> std::optional<Loaded> {
+            auto contents = cache->load();
+            if (!contents) return std::nullopt;
+            Loaded l;
+            if (contents->appInventory) {
+                for (const auto& app : *contents->appInventory)
+                    if (app.bundle.bundleID) l.ids.insert(asciiLower(*app.bundle.bundleID));
+                l.inventory = std::make_shared<const std::vector<AppInfo>>(std::move(*contents->appInventory));
+            }
+            l.raw = std::make_shared<const Findings>(std::move(contents->findings));
+            l.shown = shownFor(l.ids, note, l.raw);
+            l.selection = std::make_shared<Selection>(Selection::defaultsFor(*l.shown));
+            l.headline = l.selection->selectedBytes(*l.shown);
+            l.reviewable = l.selection->reviewableBytes(*l.shown);
+            if (contents->extras) l.extras = std::make_shared<const ScanExtras>(std::move(*contents->extras));
+            l.contents = std::move(*contents);
+            return l;
+        };
+        loading = startedOn(sessionQueue(), std::move(work));
+    }
+    // Pruning starts now too; the cached scan is shown as soon as it is read.
+    std::optional<QCoro::Task<std::optional<std::string>>> pruning;
+    if (deps_.ledger) pruning = deps_.ledger->pruneExpired();
+
+    std::optional<Loaded> loaded;
+    if (loading) {
+        loaded = co_await *loading;
+        if (!self) co_return;
+    }
+    // A scan started meanwhile: it decides what is shown and the phase.
+    if (loaded && scanGeneration_ == 0) {
+        Batch group(*this);
+        auto& c = loaded->contents;
+        const bool hasInventory = loaded->inventory != nullptr;
+        if (hasInventory && *loaded->inventory != *appInventory_) {
+            appInventory_ = loaded->inventory;
+            notify(&QuillmoorSession::appInventoryChanged);
+        }
+        put(appInventoryReady_, hasInventory, &QuillmoorSession::appInventoryReadyChanged);
+        filteredIDs_ = std::move(loaded->ids);
+        filteredNote_ = leftoverLockNote();
+        setRawFindings(loaded->raw);
+        const bool findingsDiffer = !(*loaded->shown == *findings_);
+        release(std::exchange(findings_, loaded->shown));
+        if (findingsDiffer) notify(&QuillmoorSession::findingsChanged);
+        const bool ticksDiffer = loaded->selection->selected != selection_->selected;
+        selection_ = loaded->selection;
+        if (ticksDiffer) notify(&QuillmoorSession::selectionChanged);
+        put(headlineBytes_, qint64{loaded->headline}, &QuillmoorSession::headlineBytesChanged);
+        put(reviewableBytes_, qint64{loaded->reviewable}, &QuillmoorSession::reviewableBytesChanged);
+        put(summary_, std::optional<ScanSummary>(c.summary), &QuillmoorSession::summaryChanged);
+        // A cache written from a failed reading holds 0/0: keep what we have.
+        if (c.disk.total >= 1 && c.disk.available >= 1) put(disk_, c.disk, &QuillmoorSession::diskChanged);
+        extras_ = loaded->extras;
+        notify(&QuillmoorSession::extrasChanged);
+        put(storage_, std::move(c.storage), &QuillmoorSession::storageChanged);
+        put(apps_, std::move(c.apps), &QuillmoorSession::appsChanged);
+        setGrowth(std::move(c.growth));
+        put(lastScanned_, c.scanned, &QuillmoorSession::lastScannedChanged);
+        put(showingCachedResults_, true, &QuillmoorSession::showingCachedResultsChanged);
+    }
+
+    if (pruning) {
+        const auto error = co_await *pruning;
+        if (!self) co_return;
+        if (error) qCWarning(logSession) << "Could not prune the undo ledger:" << error->c_str();
+    }
+    auto picks = refreshLastPick();
+    co_await picks;
+    if (!self) co_return;
+    auto uninstall = refreshLastUninstall();
+    co_await uninstall;
+    if (!self || scanGeneration_ != 0) co_return;
+
+    if (rescanAfter) {
+        auto scanning = rescan(QualityOfService::userInitiated);
+        co_await scanning;
+    } else {
+        setPhase(Phase::ready());
+    }
+}
+
+QCoro::Task<void> QuillmoorSession::refreshLastPick() {
+    QPointer<QuillmoorSession> self(this);
+    const auto stored = deps_.defaults ? deps_.defaults->stringValue(lastPickBatchKey) : std::nullopt;
+    const auto id = stored ? parseUuid(*stored) : std::nullopt;
+    if (!id || !deps_.ledger) {
+        put(lastPick_, std::optional<PickBatch>(), &QuillmoorSession::lastPickChanged);
+        co_return;
+    }
+    auto reading = deps_.ledger->entries(*id);
+    const std::vector<LedgerEntry> entries = co_await reading;
+    if (!self) co_return;
+    // A newer batch was stored meanwhile: its own refresh decides.
+    if (deps_.defaults->stringValue(lastPickBatchKey) != stored) co_return;
+    if (entries.empty()) {
+        deps_.defaults->remove(lastPickBatchKey);
+        put(lastPick_, std::optional<PickBatch>(), &QuillmoorSession::lastPickChanged);
+        co_return;
+    }
+    PickBatch batch{*id, static_cast<std::int64_t>(entries.size()), 0, {}};
+    std::vector<std::optional<bool>> flags;
+    for (const auto& entry : entries) {
+        batch.bytes += entry.bytes;
+        flags.push_back(entry.isDirectory);
+    }
+    batch.noun = PickBatch::nounFor(flags);
+    put(lastPick_, std::optional<PickBatch>(std::move(batch)), &QuillmoorSession::lastPickChanged);
+}
+
+QCoro::Task<void> QuillmoorSession::refreshLastUninstall() {
+    QPointer<QuillmoorSession> self(this);
+    const auto read = [this]() -> std::optional<std::pair<std::string, std::optional<std::string>>> {
+        if (!deps_.defaults) return std::nullopt;
+        const auto stored = deps_.defaults->dictionaryValue(lastUninstallKey);
+        if (!stored) return std::nullopt;
+        const auto batch = stored->find("batch");
+        if (batch == stored->end() || !batch->second.get<std::string>()) return std::nullopt;
+        std::optional<std::string> app;
+        if (const auto name = stored->find("app"); name != stored->end() && name->second.get<std::string>())
+            app = *name->second.get<std::string>();
+        return std::pair{*batch->second.get<std::string>(), app};
+    };
+    const auto first = read();
+    const auto id = first ? parseUuid(first->first) : std::nullopt;
+    if (!id || !first->second || !deps_.ledger) {
+        put(lastUninstall_, std::optional<UninstallBatch>(), &QuillmoorSession::lastUninstallChanged);
+        co_return;
+    }
+    auto reading = deps_.ledger->entries(*id);
+    const std::vector<LedgerEntry> entries = co_await reading;
+    if (!self) co_return;
+    const auto again = read();
+    if (!again || again->first != first->first) co_return;
+    if (entries.empty()) {
+        deps_.defaults->remove(lastUninstallKey);
+        put(lastUninstall_, std::optional<UninstallBatch>(), &QuillmoorSession::lastUninstallChanged);
+        co_return;
+    }
+    put(lastUninstall_, std::optional<UninstallBatch>(UninstallBatch{*id, *first->second}),
+        &QuillmoorSession::lastUninstallChanged);
+}
+
+}  // namespace quillmoor

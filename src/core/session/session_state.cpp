@@ -1,0 +1,294 @@
+// The session's state: construction, grouped writes and their signals, the derived values, the
+// freed-today counter and the memory of apps moved to the Trash.
+
+#include <algorithm>
+#include <ctime>
+
+#include "core/session/quillmoor_session.h"
+#include "support/log.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+constexpr std::size_t trashedLimit = 200;
+constexpr double recentUninstallSeconds = 120;
+
+std::tm localDay(Date date) {
+    const auto seconds = static_cast<std::time_t>(std::floor(date.unix()));
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    return tm;
+}
+
+bool sameLocalDay(Date a, Date b) {
+    const std::tm x = localDay(a);
+    const std::tm y = localDay(b);
+    return x.tm_year == y.tm_year && x.tm_yday == y.tm_yday;
+}
+
+}  // namespace
+
+QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (!deps_.now) deps_.now = &Date::now;
+    book_ = deps_.rules ? deps_.rules() : nullptr;
+    if (!book_) book_ = std::make_shared<const RuleBook>();
+    const auto empty = std::make_shared<const Findings>();
+    findings_ = rawFindings_ = beforeClean_ = empty;
+    appInventory_ = std::make_shared<const std::vector<AppInfo>>();
+    selection_ = std::make_shared<Selection>(Selection::defaultsFor({}));
+    freedToday_ = storedFreed();
+
+    if (deps_.defaults) {
+        if (const auto data = deps_.defaults->dataValue(trashedAppsKey)) {
+            try {
+                trashedApps_ = TrashedApp::pruned(trashedAppsFromJson(json::parse(*data)), deps_.now(), trashedLimit);
+            } catch (const DecodingError& error) {
+                qCWarning(logSession) << "Ignoring the stored trashed apps:" << error.what();
+            }
+        }
+    }
+    busyBefore_ = isBusy();
+
+    midnight_.setSingleShot(true);
+    connect(&midnight_, &QTimer::timeout, this, [this] {
+        refreshFreedToday();
+        armMidnightTimer();
+    });
+    armMidnightTimer();
+}
+
+// ---- Grouped writes ----------------------------------------------------------------------------
+
+QuillmoorSession::Batch::Batch(QuillmoorSession& session) : session_(session) {
+    ++session_.batchDepth_;
+}
+
+QuillmoorSession::Batch::~Batch() {
+    if (--session_.batchDepth_ == 0) session_.flushSignals();
+}
+
+void QuillmoorSession::notify(Signal signal) {
+    if (std::find(pending_.begin(), pending_.end(), signal) == pending_.end()) pending_.push_back(signal);
+    if (batchDepth_ == 0) flushSignals();
+}
+
+void QuillmoorSession::flushSignals() {
+    // Observers may write again from their slots; those writes flush on their own.
+    auto queued = std::exchange(pending_, {});
+    const auto before = std::exchange(phaseBefore_, std::nullopt);
+    if (before && !(*before == phase_)) emit phaseChanged(*before);
+    for (const Signal signal : queued) emit(this->*signal)();
+    const bool busy = isBusy();
+    if (busy != busyBefore_) {
+        busyBefore_ = busy;
+        emit isBusyChanged();
+    }
+}
+
+void QuillmoorSession::setPhase(Phase phase) {
+    if (phase_ == phase) return;
+    if (!phaseBefore_) phaseBefore_ = phase_;
+    phase_ = std::move(phase);
+    if (batchDepth_ == 0) flushSignals();
+}
+
+void QuillmoorSession::setActionsRunning(int count) {
+    put(actionsRunning_, count, &QuillmoorSession::actionsRunningChanged);
+}
+
+void QuillmoorSession::setRawFindings(SharedFindings raw) {
+    release(std::exchange(rawFindings_, std::move(raw)));
+}
+
+void QuillmoorSession::setFindings(SharedFindings shown) {
+    // The same list again: nothing to announce and nothing to recount.
+    if (shown == findings_) return;
+    const bool changed = !(*shown == *findings_);
+    release(std::exchange(findings_, std::move(shown)));
+    if (changed) notify(&QuillmoorSession::findingsChanged);
+    recount();
+}
+
+void QuillmoorSession::installSelection(std::shared_ptr<Selection> selection) {
+    const bool changed = selection->selected != selection_->selected;
+    release(std::exchange(selection_, std::move(selection)));
+    if (changed) notify(&QuillmoorSession::selectionChanged);
+    recount();
+}
+
+void QuillmoorSession::setSelection(Selection selection) {
+    Batch batch(*this);
+    installSelection(std::make_shared<Selection>(std::move(selection)));
+}
+
+void QuillmoorSession::changeSelection(const std::function<void(Selection&)>& change) {
+    Batch batch(*this);
+    // A selection handed to a worker stays as it was: change a copy then.
+    if (selection_.use_count() > 1) selection_ = std::make_shared<Selection>(*selection_);
+    change(*selection_);
+    notify(&QuillmoorSession::selectionChanged);
+    recount();
+}
+
+void QuillmoorSession::recount() {
+    put(headlineBytes_, qint64{selection_->selectedBytes(*findings_)}, &QuillmoorSession::headlineBytesChanged);
+    put(reviewableBytes_, qint64{selection_->reviewableBytes(*findings_)}, &QuillmoorSession::reviewableBytesChanged);
+}
+
+void QuillmoorSession::setGrowth(std::optional<Growth> growth) {
+    growth_ = std::move(growth);
+    notify(&QuillmoorSession::growthChanged);
+}
+
+void QuillmoorSession::setCleanProgress(std::optional<CleanProgress> progress) {
+    put(cleanProgress_, std::move(progress), &QuillmoorSession::cleanProgressChanged);
+}
+
+void QuillmoorSession::raiseGeneration() {
+    ++scanGeneration_;
+    sharedGeneration_->store(scanGeneration_);
+}
+
+void QuillmoorSession::release(std::shared_ptr<const void> value) {
+    if (!value || value.use_count() > 1) return;
+    utilityTagQueue().async([value = std::move(value)]() mutable { value.reset(); });
+}
+
+// ---- Derived values ----------------------------------------------------------------------------
+
+bool QuillmoorSession::isBusy(const Phase& phase, int actionsRunning) {
+    return phase.is(Phase::Kind::scanning) || phase.is(Phase::Kind::confirming) || phase.is(Phase::Kind::cleaning) ||
+           actionsRunning > 0;
+}
+
+std::string QuillmoorSession::PickBatch::nounFor(const std::vector<std::optional<bool>>& isDirectory) {
+    const bool allFiles = !isDirectory.empty() && std::all_of(isDirectory.begin(), isDirectory.end(),
+                                                              [](const auto& flag) { return flag == false; });
+    const bool allFolders = !isDirectory.empty() && std::all_of(isDirectory.begin(), isDirectory.end(),
+                                                                [](const auto& flag) { return flag == true; });
+    return allFiles ? "file" : allFolders ? "folder" : "item";
+}
+
+std::set<std::string> QuillmoorSession::installedIDs() const {
+    std::set<std::string> ids;
+    for (const auto& app : *appInventory_)
+        if (app.bundle.bundleID) ids.insert(asciiLower(*app.bundle.bundleID));
+    return ids;
+}
+
+std::optional<std::string> QuillmoorSession::leftoverLockNote() const {
+    if (inventoryIsCurrent_) return std::nullopt;
+    return checkingApps_ ? "Checking apps\u2026" : "Scan again to clear";
+}
+
+std::optional<std::vector<LeftoverGroup>> QuillmoorSession::leftovers() const {
+    if (!appInventoryReady_) return std::nullopt;
+    std::optional<Finding> finding;
+    for (const auto& f : *rawFindings_) {
+        if (f.rule.id == "appLeftovers") {
+            finding = f;
+            break;
+        }
+    }
+    return Leftovers::group(finding, installedIDs(), trashedApps_);
+}
+
+std::map<std::string, Date> QuillmoorSession::recentlyUninstalled() const {
+    const Date now = deps_.now();
+    std::map<std::string, Date> recent;
+    for (const auto& [id, at] : uninstalledAt_)
+        if (now.since(at) < recentUninstallSeconds) recent.emplace(id, at);
+    return recent;
+}
+
+// ---- Freed today -------------------------------------------------------------------------------
+
+std::int64_t QuillmoorSession::storedFreed() const {
+    if (!deps_.defaults) return 0;
+    const auto stored = deps_.defaults->dictionaryValue(freedTodayKey);
+    if (!stored) return 0;
+    const auto date = stored->find("date");
+    if (date == stored->end() || !date->second.get<Date>()) return 0;
+    if (!sameLocalDay(*date->second.get<Date>(), deps_.now())) return 0;
+    const auto bytes = stored->find("bytes");
+    if (bytes == stored->end()) return 0;
+    if (const auto* value = bytes->second.get<std::int64_t>()) return *value;
+    return 0;
+}
+
+void QuillmoorSession::addFreed(std::int64_t bytes) {
+    if (bytes < 1) return;
+    std::int64_t total = 0;
+    if (__builtin_add_overflow(storedFreed(), bytes, &total)) total = INT64_MAX;
+    put(freedToday_, qint64{total}, &QuillmoorSession::freedTodayChanged);
+    if (deps_.defaults) {
+        platform::DefaultsValue::Dictionary stored{{"date", deps_.now()}, {"bytes", total}};
+        deps_.defaults->set(freedTodayKey, std::move(stored));
+    }
+}
+
+void QuillmoorSession::refreshFreedToday() {
+    put(freedToday_, qint64{storedFreed()}, &QuillmoorSession::freedTodayChanged);
+}
+
+std::int64_t QuillmoorSession::msUntilLocalMidnight(Date now) {
+    std::tm tm = localDay(now);
+    tm.tm_hour = 0;
+    tm.tm_min = 0;
+    tm.tm_sec = 0;
+    tm.tm_mday += 1;
+    tm.tm_isdst = -1;
+    const std::time_t midnight = std::mktime(&tm);
+    const double ms = (static_cast<double>(midnight) - now.unix()) * 1000.0;
+    return std::max<std::int64_t>(static_cast<std::int64_t>(std::ceil(ms)), 1);
+}
+
+void QuillmoorSession::armMidnightTimer() {
+    // A second late rather than early, so the new day has begun when the count is re-read.
+    const std::int64_t ms = msUntilLocalMidnight(deps_.now()) + 1000;
+    midnight_.start(static_cast<int>(std::min<std::int64_t>(ms, 86'400'000 + 3'600'000)));
+}
+
+// ---- Trashed apps ------------------------------------------------------------------------------
+
+void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::string& name) {
+    TrashedApps apps = trashedApps_;
+    apps[asciiLower(bundleID)] = TrashedApp{name, deps_.now()};
+    put(trashedApps_, TrashedApp::pruned(apps, deps_.now(), trashedLimit), &QuillmoorSession::trashedAppsChanged);
+    if (!deps_.defaults) return;
+    try {
+        deps_.defaults->set(trashedAppsKey, platform::DefaultsValue::data(json::dump(toJson(trashedApps_))));
+    } catch (const std::exception& error) {
+        qCWarning(logSession) << "Could not store the trashed apps:" << error.what();
+        deps_.defaults->remove(trashedAppsKey);
+    }
+}
+
+// ---- Hooks -------------------------------------------------------------------------------------
+
+void QuillmoorSession::sendEvent(TelemetryEvent event) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, event = std::move(event)] {
+            if (onEvent) onEvent(event);
+        },
+        Qt::QueuedConnection);
+}
+
+void QuillmoorSession::sendCleanedInBackground(CleanReport report) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, report = std::move(report)] {
+            if (onCleanedInBackground) onCleanedInBackground(report);
+        },
+        Qt::QueuedConnection);
+}
+
+void QuillmoorSession::startRescan(QualityOfService priority) {
+    QMetaObject::invokeMethod(
+        this, [this, priority] { [[maybe_unused]] auto task = rescan(priority); }, Qt::QueuedConnection);
+}
+
+}  // namespace quillmoor

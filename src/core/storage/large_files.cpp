@@ -1,0 +1,145 @@
+#include "core/storage/large_files.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "support/byte_math.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+std::string withSlash(std::string_view folder) {
+    std::string out(folder);
+    if (!out.ends_with('/')) out += '/';
+    return out;
+}
+
+std::optional<FileKind> kindOf(LargeFiles::KindFilter filter) {
+    switch (filter) {
+        case LargeFiles::KindFilter::videos:
+            return FileKind::video;
+        case LargeFiles::KindFilter::installers:
+            return FileKind::installer;
+        case LargeFiles::KindFilter::archives:
+            return FileKind::archive;
+        case LargeFiles::KindFilter::all:
+            break;
+    }
+    return std::nullopt;
+}
+
+// Never opened sorts before any real date, missing and unknown after every one.
+double sortKey(const LargeFiles::Uses& use, const std::string& path) {
+    const auto found = use.find(path);
+    if (found == use.end()) return std::numeric_limits<double>::max();
+    switch (found->second.type) {
+        case LargeFiles::LastUse::Type::opened:
+            return found->second.date.sinceReference();
+        case LargeFiles::LastUse::Type::never:
+            return std::numeric_limits<double>::lowest();
+        case LargeFiles::LastUse::Type::missing:
+            break;
+    }
+    return std::numeric_limits<double>::max();
+}
+
+}  // namespace
+
+std::optional<LargeFiles::Threshold> LargeFiles::threshold(std::int64_t raw) {
+    for (const Threshold t : {Threshold::gb1, Threshold::mb500, Threshold::mb100}) {
+        if (static_cast<std::int64_t>(t) == raw) return t;
+    }
+    return std::nullopt;
+}
+
+std::vector<BigFile> LargeFiles::outsideTrash(const std::vector<BigFile>& files, std::string_view home,
+                                              std::string_view homeTrash) {
+    const std::string macTrash = asciiLower(withSlash(home)) + ".trash/";
+    std::vector<BigFile> out;
+    for (const BigFile& file : files) {
+        if (asciiLower(file.path).starts_with(macTrash)) continue;
+        if (!homeTrash.empty() && isWithin(file.path, homeTrash)) continue;
+        out.push_back(file);
+    }
+    return out;
+}
+
+std::vector<BigFile> LargeFiles::filter(const std::vector<BigFile>& files, Threshold over, KindFilter kind) {
+    const auto wanted = kindOf(kind);
+    std::vector<BigFile> out;
+    for (const BigFile& file : files) {
+        if (file.bytes >= static_cast<std::int64_t>(over) && (!wanted || file.kind == *wanted)) out.push_back(file);
+    }
+    return out;
+}
+
+std::vector<BigFile> LargeFiles::sorted(const std::vector<BigFile>& files, Sort by, const Uses& use) {
+    std::vector<BigFile> out = files;
+    const auto bySize = [](const BigFile& a, const BigFile& b) {
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
+    };
+    if (by == Sort::size) {
+        std::stable_sort(out.begin(), out.end(), bySize);
+        return out;
+    }
+    std::vector<std::pair<double, BigFile>> keyed;
+    keyed.reserve(out.size());
+    for (BigFile& file : out) keyed.emplace_back(sortKey(use, file.path), std::move(file));
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : bySize(a.second, b.second);
+    });
+    out.clear();
+    for (auto& [key, file] : keyed) out.push_back(std::move(file));
+    return out;
+}
+
+bool LargeFiles::isStale(const std::optional<LastUse>& use, Date modified, int months, Date now,
+                         const LocalCalendar& calendar) {
+    const auto cutOff = calendar.addingMonths(now, -months);
+    if (!cutOff || !use) return false;
+    switch (use->type) {
+        case LastUse::Type::opened:
+            return use->date < *cutOff;
+        case LastUse::Type::never:
+            return modified < *cutOff;
+        case LastUse::Type::missing:
+            break;
+    }
+    return false;
+}
+
+LargeFiles::Summary LargeFiles::summary(const std::vector<BigFile>& files, const Uses& use, Date now,
+                                        const LocalCalendar& calendar) {
+    Summary out;
+    out.files = static_cast<std::int64_t>(files.size());
+    std::int64_t stale = 0;
+    bool complete = true;
+    for (const BigFile& file : files) {
+        out.bytes = bytes::add(out.bytes, file.bytes);
+        const auto found = use.find(file.path);
+        if (found == use.end()) {
+            complete = false;
+            continue;
+        }
+        if (isStale(found->second, file.modified, 12, now, calendar)) ++stale;
+    }
+    if (complete) out.notOpenedInAYear = stale;
+    return out;
+}
+
+std::string LargeFiles::location(std::string_view path, std::string_view home) {
+    const std::string parent(parentPath(path));
+    const std::string h = withSlash(home);
+    if (parent + "/" == h) return "Home";
+    if (!parent.starts_with(h)) return parent;
+    std::string out;
+    for (const std::string_view part : pathComponents(std::string_view(parent).substr(h.size()))) {
+        if (!out.empty()) out += " \u203A ";
+        out += part;
+    }
+    return out;
+}
+
+}  // namespace quillmoor

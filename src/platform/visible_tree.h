@@ -1,0 +1,42 @@
+#pragma once
+
+// A listing of a folder tree as a file browser shows it to the user: hidden items (names that
+// begin with ".") and the insides of packages (".app", ".bundle", ... folders) are left out,
+// symbolic links below the root are never followed, and the walk stays on the root's file system.
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quillmoor::platform {
+
+struct VisibleItem {
+    std::string_view path;  // the root as given, without a trailing "/", then "/" and the names below
+    std::string_view name;
+    const struct stat& status;  // lstat of the item
+};
+
+enum class VisitStep { next, skipFolder, stop };
+
+enum class VisibleTreeResult {
+    listed,      // the walk ran to its end
+    stopped,     // the visitor answered stop
+    unreadable,  // the root is not a folder that can be opened (a file, a dangling link, a link loop)
+    remote,      // the root lies on a FUSE or network file system and was not walked
+};
+
+// Walks `root` (a link given as the root itself is followed) depth first in listing order and
+// calls `visit` for every visible folder, regular file and other entry whose status could be
+// read; symbolic links, devices, sockets and FIFOs are passed over without a status call when the
+// listing names their type. Folders are entered after their own visit unless it answers
+// skipFolder; folders on another device, packages, and folders nested deeper than 256 levels are
+// not entered. Folders that cannot be opened are passed over.
+VisibleTreeResult walkVisibleTree(const std::string& root, const std::function<VisitStep(const VisibleItem&)>& visit);
+
+// True for a folder name that macOS treats as a package (a single document or bundle): ".app",
+// ".bundle", ".framework", ".plugin", ".kext", ".photoslibrary", ".rtfd", in any letter case.
+bool isPackageName(std::string_view name);
+
+}  // namespace quillmoor::platform

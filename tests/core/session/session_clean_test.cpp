@@ -1,0 +1,262 @@
+#include <future>
+
+#include "session_fixture.h"
+
+namespace quillmoor::test {
+namespace {
+
+using Phase = QuillmoorSession::Phase;
+using Kind = Phase::Kind;
+
+class SessionClean : public SessionFixture {
+protected:
+    // A ready session showing the findings of one scan of `hits`.
+    QuillmoorSession& scanned(std::vector<Hit> hits) {
+        ready();
+        expectScanStart();
+        scanOnce(std::move(hits));
+        return *session;
+    }
+    CleanReport confirm() {
+        session->requestClean();
+        EXPECT_TRUE(session->phase().is(Kind::confirming));
+        QCoro::waitFor(session->confirmClean());
+        EXPECT_TRUE(session->phase().is(Kind::done));
+        return session->phase().report;
+    }
+};
+
+// What each operation does in each phase: acts, or leaves everything as it was.
+TEST_F(SessionClean, OperationsInEachPhase) {
+    enum class Op { request, cancel, confirm, dismiss, undo, empty, clearLeftovers, autoClean, rescan };
+    struct Case {
+        Op op;
+        Kind phase;
+        Kind after;
+        bool acts;
+    };
+    const std::vector<Case> cases{
+        {Op::request, Kind::ready, Kind::confirming, true},
+        {Op::request, Kind::scanning, Kind::scanning, false},
+        {Op::request, Kind::done, Kind::done, false},
+        {Op::cancel, Kind::confirming, Kind::ready, true},
+        {Op::cancel, Kind::ready, Kind::ready, false},
+        {Op::cancel, Kind::cleaning, Kind::cleaning, false},
+        {Op::confirm, Kind::ready, Kind::ready, false},
+        {Op::confirm, Kind::scanning, Kind::scanning, false},
+        {Op::dismiss, Kind::done, Kind::ready, true},
+        {Op::dismiss, Kind::scanning, Kind::scanning, false},
+        {Op::dismiss, Kind::confirming, Kind::confirming, false},
+        {Op::undo, Kind::confirming, Kind::confirming, false},
+        {Op::undo, Kind::cleaning, Kind::cleaning, false},
+        {Op::empty, Kind::ready, Kind::ready, false},
+        {Op::empty, Kind::scanning, Kind::scanning, false},
+        {Op::clearLeftovers, Kind::scanning, Kind::scanning, false},
+        {Op::autoClean, Kind::scanning, Kind::scanning, false},
+        {Op::autoClean, Kind::confirming, Kind::confirming, false},
+        {Op::rescan, Kind::done, Kind::done, false},
+        {Op::rescan, Kind::confirming, Kind::confirming, false},
+    };
+    scanned({hit("caches", ".cache/a", 100), hit("oldInstallers", "Installers/x.deb", 10)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(c.op) << " in " << static_cast<int>(c.phase));
+        SessionTestAccess::setPhase(
+            *session, c.phase == Kind::done ? Phase::done(CleanReport(QUuid::createUuid())) : Phase{c.phase, {}});
+        const auto generation = SessionTestAccess::generation(*session);
+        const auto findings = session->findings();
+        switch (c.op) {
+            case Op::request:
+                session->requestClean();
+                break;
+            case Op::cancel:
+                session->cancelClean();
+                break;
+            case Op::confirm:
+                QCoro::waitFor(session->confirmClean());
+                break;
+            case Op::dismiss:
+                session->dismissDone();
+                break;
+            case Op::undo:
+                EXPECT_EQ(QCoro::waitFor(session->undo()), RestoreReport{});
+                break;
+            case Op::empty:
+                EXPECT_EQ(QCoro::waitFor(session->emptyTrashedFromLastClean()), 0);
+                break;
+            case Op::clearLeftovers:
+                EXPECT_TRUE(QCoro::waitFor(session->clearLeftovers({home + "/x"})).cleanedIDs.empty());
+                break;
+            case Op::autoClean:
+                EXPECT_TRUE(QCoro::waitFor(session->autoClean({"oldInstallers"})).cleanedIDs.empty());
+                break;
+            case Op::rescan:
+                QCoro::waitFor(session->rescan(QualityOfService::userInitiated));
+                EXPECT_TRUE(SessionTestAccess::rescanPending(*session));
+                break;
+        }
+        EXPECT_TRUE(session->phase().is(c.after));
+        EXPECT_EQ(SessionTestAccess::generation(*session), generation);
+        if (!c.acts) {
+            EXPECT_EQ(session->findings(), findings);
+        }
+        settle();
+    }
+}
+
+TEST_F(SessionClean, CleaningAFolderDropsEverythingBelowItAcrossRules) {
+    book->rules.push_back(rule("deep", {".cache/*/*"}, CleanAction::deleteRegenerable, Safety::review));
+    const Hit big = hit("caches", ".cache/big", 100, true);
+    const Hit inner = hit("deep", ".cache/big/inner", 40, true);
+    const Hit other = hit("downloads", "Downloads/keep.txt", 5);
+    scanned({big, inner, other});
+    std::vector<TelemetryEvent> events;
+    session->onEvent = [&](const TelemetryEvent& e) { events.push_back(e); };
+
+    const CleanReport report = confirm();
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{big.path}));
+    EXPECT_FALSE(exists(big.path));
+    EXPECT_EQ(paths(session->findings()), std::vector<std::string>{other.path});
+    EXPECT_EQ(session->lastBatch(), report.batch);
+    EXPECT_EQ(session->lastCleanFreedBytes(), 100);
+    EXPECT_EQ(session->freedToday(), 100);
+    EXPECT_EQ(defaults->dictionaryValue(QuillmoorSession::freedTodayKey)->at("bytes"),
+              platform::DefaultsValue(std::int64_t{100}));
+    settle();
+    ASSERT_EQ(events.size(), 1u);  // the clean; the telemetry counts exact paths only
+    EXPECT_EQ(events[0].byRule(), (std::map<std::string, std::int64_t>{{"caches", 100}}));
+
+    // A rescan was left pending: dismissing the result starts it.
+    const std::size_t started = scans.scans.size();
+    session->dismissDone();
+    ASSERT_TRUE(waitFor([&] { return scans.scans.size() == started + 1; }));
+    finish(lastScan());
+    ASSERT_TRUE(waitFor([&] { return session->phase().is(Kind::ready); }));
+}
+
+TEST_F(SessionClean, FailedItemsStayShownAndTicked) {
+    const Hit gone = hit("caches", ".cache/gone", 10);
+    const Hit fine = hit("caches", ".cache/fine", 20);
+    scanned({gone, fine});
+    std::filesystem::remove(gone.path);
+    const CleanReport report = confirm();
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{fine.path}));
+    ASSERT_TRUE(report.failures.contains(gone.path));
+    EXPECT_EQ(paths(session->findings()), std::vector<std::string>{gone.path});
+    EXPECT_TRUE(session->selection().selected.contains(gone.path));
+    EXPECT_EQ(session->lastBatchTrashedBytes(), 0);  // deleted, nothing trashed
+}
+
+TEST_F(SessionClean, LeftoversOfInstalledAppsAreKeptWithTheirReason) {
+    const Hit installed = hit("appLeftovers", "Library/Preferences/tld.maker.tool.plist", 5);
+    const Hit removed = hit("appLeftovers", "Library/Application Support/gone.maker.app", 7, true);
+    const Hit checking = hit("appLeftovers", "Library/Application Support/other.maker.app", 9, true);
+    scanned({installed, removed, checking});
+    AppInfo tool;
+    tool.bundle = AppBundle{"/Applications/Tool.app", std::string("TLD.Maker.Tool"), "Tool", 10};
+    apps->add({"other.maker.app", home + "/Applications/Other.app", "Other", false});
+
+    // While the inventory is not current nothing is cleared, every item says why.
+    SessionTestAccess::setInventory(*session, {}, false);
+    CleanReport refused = QCoro::waitFor(session->clearLeftovers({removed.path, checking.path}));
+    EXPECT_TRUE(refused.cleanedIDs.empty());
+    EXPECT_EQ(refused.failures.at(removed.path), "Still checking apps \u2014 try again in a moment");
+    EXPECT_EQ(session->lastLeftoversBatch(), std::nullopt);
+
+    SessionTestAccess::setInventory(*session, {tool}, true);
+    ASSERT_TRUE(session->leftovers());
+    const CleanReport report = QCoro::waitFor(session->clearLeftovers({installed.path, removed.path, checking.path}));
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{removed.path}));
+    EXPECT_FALSE(report.failures.contains(installed.path));  // hidden: never offered
+    EXPECT_EQ(report.failures.at(checking.path), "Other is installed \u2014 skipped");
+    EXPECT_EQ(session->lastLeftoversBatch(), report.batch);
+    EXPECT_EQ(session->lastBatch(), report.batch);
+    EXPECT_TRUE(session->phase().is(Kind::ready));
+    EXPECT_EQ(session->lastBatchTrashedBytes(), 7);
+}
+
+TEST_F(SessionClean, TheBackgroundHookOnlyHearsOfInactiveCleansThatDidSomething) {
+    struct Case {
+        bool active;
+        bool cleansSomething;
+        int calls;
+    };
+    for (const auto& c : std::vector<Case>{{false, true, 1}, {true, true, 0}, {false, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.active << c.cleansSomething);
+        std::filesystem::remove(dir / "support/scan-cache.json");
+        const Hit item = hit("caches", ".cache/item", 10);
+        scanned({item});
+        if (!c.cleansSomething) std::filesystem::remove(item.path);
+        int calls = 0;
+        session->isAppActive = [&] { return c.active; };
+        session->onCleanedInBackground = [&](const CleanReport&) { ++calls; };
+        confirm();
+        settle();
+        EXPECT_EQ(calls, c.calls);
+        session.reset();
+        drain();
+    }
+}
+
+TEST_F(SessionClean, CachedFindingsAreCleanedByTheRulesInForce) {
+    const Hit item = hit("caches", ".cache/item", 10);
+    scanned({item});
+    session.reset();
+    drain();
+    // The feed withdrew the rule since the cache was written.
+    auto newer = std::make_shared<RuleBook>(*book);
+    newer->version = 2;
+    std::erase_if(newer->rules, [](const Rule& r) { return r.id == "caches"; });
+    currentBook.set(newer);
+    make();
+    QCoro::waitFor(session->start(false));
+    ASSERT_EQ(paths(session->findings()), std::vector<std::string>{item.path});
+    const CleanReport report = confirm();
+    EXPECT_TRUE(report.cleanedIDs.empty());
+    EXPECT_EQ(report.failures.at(item.path), "The cleanup rules no longer clean this \u2014 skipped");
+    EXPECT_TRUE(exists(item.path));
+}
+
+TEST_F(SessionClean, AutoCleanTakesUnselectedButNeverLockedItems) {
+    const Hit installer = hit("oldInstallers", "Installers/a.deb", 10);
+    scanned({installer, hit("caches", ".cache/x", 5)});
+    session->changeSelection([](Selection& s) { s.selected.clear(); });
+    int calls = 0;
+    session->onCleanedInBackground = [&](const CleanReport&) { ++calls; };
+    const CleanReport report = QCoro::waitFor(session->autoClean({"oldInstallers"}));
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{installer.path}));
+    EXPECT_TRUE(session->phase().is(Kind::ready));
+    settle();
+    EXPECT_EQ(calls, 1);  // even while the app is in front
+    EXPECT_TRUE(SessionTestAccess::rescanPending(*session) || session->phase().is(Kind::scanning));
+}
+
+// Cleaner runs can overlap (a pick during a cache clear): each keeps its own progress, the newest
+// is shown, and the property clears only when the last run ends.
+TEST_F(SessionClean, OverlappingRunsKeepTheirOwnProgress) {
+    ready();
+    auto [gateA, openA] = AsyncStream<int>::make();
+    auto [gateB, openB] = AsyncStream<int>::make();
+    const auto run = [](AsyncStream<int>& gate, int total) {
+        return [&gate, total](Cleaner::Progress progress) -> QCoro::Task<CleanReport> {
+            CleanProgress p(total);
+            p.done = 1;
+            progress(p);
+            co_await gate.next();
+            co_return CleanReport(QUuid::createUuid());
+        };
+    };
+    auto a = SessionTestAccess::withProgress(*session, run(gateA, 10));
+    ASSERT_TRUE(waitFor([&] { return session->cleanProgress() && session->cleanProgress()->total == 10; }));
+    auto b = SessionTestAccess::withProgress(*session, run(gateB, 20));
+    ASSERT_TRUE(waitFor([&] { return session->cleanProgress() && session->cleanProgress()->total == 20; }));
+    openB.finish();  // the newer run ends first: the older one's progress shows again
+    QCoro::waitFor(std::move(b));
+    ASSERT_TRUE(session->cleanProgress());
+    EXPECT_EQ(session->cleanProgress()->total, 10);
+    openA.finish();
+    QCoro::waitFor(std::move(a));
+    EXPECT_FALSE(session->cleanProgress());
+}
+
+}  // namespace
+}  // namespace quillmoor::test

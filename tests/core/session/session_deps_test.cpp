@@ -1,0 +1,106 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QThread>
+#include <cstdlib>
+#include <thread>
+
+#include "core/rules/rules_feed.h"
+#include "session_fixture.h"
+
+namespace quillmoor::test {
+namespace {
+
+void setModified(const std::string& path, double unixSeconds) {
+    timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(unixSeconds);
+    times[1].tv_nsec = 0;
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+TEST(SessionDeps, OlderThanReadsTheItemItselfNeverWhatALinkPointsAt) {
+    TempDir dir;
+    const Date now = Date::fromUnix(1'750'000'000);
+    const auto check = QuillmoorSession::Deps::filterCheck(
+        [now] { return now; }, [](const std::string&) { return std::vector<std::string>(); });
+    const std::string old = dir.write("old");
+    const std::string young = dir.write("young");
+    const std::string exact = dir.write("exact");
+    setModified(old, now.unix() - 31 * 86'400);
+    setModified(young, now.unix() - 29 * 86'400);
+    setModified(exact, now.unix() - 30 * 86'400);
+    // A fresh link to an old file is young; the link's own time decides.
+    const std::string link = dir.path() + "/link";
+    ::symlink(old.c_str(), link.c_str());
+    setModified(link, now.unix() - 86'400);
+
+    struct Case {
+        std::string path;
+        bool passes;
+    };
+    for (const auto& c : std::vector<Case>{
+             {old, true}, {young, false}, {exact, false}, {link, false}, {dir.path() + "/missing", false}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(check(RuleFilter::olderThan(30), c.path), c.passes);
+    }
+    // An app data folder whose only copy lies outside any Trash belongs to an installed app.
+    const auto installed = QuillmoorSession::Deps::filterCheck(
+        [now] { return now; }, [](const std::string&) { return std::vector<std::string>{"/Applications/T.app"}; });
+    EXPECT_FALSE(installed(RuleFilter::uninstalledApp(), dir.path() + "/tld.maker.tool"));
+    EXPECT_TRUE(check(RuleFilter::uninstalledApp(), dir.path() + "/tld.maker.tool"));
+}
+
+TEST(SessionDeps, AppRootsListTheSystemFolderFirst) {
+    EXPECT_EQ(QuillmoorSession::Deps::defaultAppRoots("/home/u", false),
+              (std::vector<std::string>{"/Applications", "/home/u/Applications"}));
+    EXPECT_EQ(QuillmoorSession::Deps::defaultAppRoots("/home/u", true),
+              std::vector<std::string>{"/home/u/Applications"});
+    EXPECT_FALSE(QuillmoorSession::Deps::devHome());
+}
+
+// The loader builds the record on a worker thread; the feed's first check must still start on
+// the GUI thread, whose event loop its network replies need.
+TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
+    TempDir dir;
+    const std::string home = dir.mkdir("home");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+
+    // A feed with a check due; its transport notes the thread it is asked on.
+    auto askedOnGui = std::make_shared<std::atomic<int>>(-1);
+    auto* gui = QThread::currentThread();
+    HttpTransport transport;
+    transport.send = [askedOnGui, gui](HttpRequest) -> QCoro::Task<HttpResult> {
+        askedOnGui->store(QThread::currentThread() == gui ? 1 : 0);
+        co_return HttpResult(HttpFailure{HttpFailure::Kind::network, "offline"});
+    };
+    const auto makeFeed = [transport](const std::string& folder, const RuleBook& bundled) {
+        return std::make_shared<RulesFeed>(folder, bundled, "a2V5", "https://feed.invalid/rules/v1/", &Date::now,
+                                           transport);
+    };
+    std::optional<QuillmoorSession::Deps> built;
+    std::thread worker([&] { built = QuillmoorSession::Deps::live(platform::UserDefaults::inMemory(), makeFeed); });
+    worker.join();
+    ASSERT_TRUE(waitUntil([&] { return askedOnGui->load() != -1; }));
+    EXPECT_EQ(askedOnGui->load(), 1);
+    ::setenv("HOME", savedHome.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(exists(home + "/.local/share/Quillmoor"));
+    EXPECT_FALSE(exists(home + "/.local/share/Quillmoor/rules"));  // made only when the feed first saves
+    EXPECT_EQ(built->home, home);
+    EXPECT_EQ(built->appRoots, (std::vector<std::string>{"/Applications", home + "/Applications"}));
+    ASSERT_TRUE(built->rules && built->rules());
+    EXPECT_EQ(built->rules()->version, RuleBook::bundled().version);
+    EXPECT_FALSE(built->measure);  // supplied by the storage analysis
+    EXPECT_FALSE(built->inventory);
+    EXPECT_EQ(built->disk().total > 0, true);
+}
+
+}  // namespace
+}  // namespace quillmoor::test

@@ -1,0 +1,167 @@
+#include <cstdlib>
+#include <ctime>
+
+#include "session_fixture.h"
+
+namespace quillmoor::test {
+namespace {
+
+using Phase = QuillmoorSession::Phase;
+
+TEST(SessionValues, PickBatchNounAndBusyTables) {
+    struct Noun {
+        std::vector<std::optional<bool>> flags;
+        const char* noun;
+    };
+    for (const auto& c : std::vector<Noun>{{{false, false}, "file"},
+                                           {{true, true, true}, "folder"},
+                                           {{false, true}, "item"},
+                                           {{false, std::nullopt}, "item"},
+                                           {{}, "item"}})
+        EXPECT_EQ(QuillmoorSession::PickBatch::nounFor(c.flags), c.noun);
+
+    struct Busy {
+        Phase phase;
+        int actions;
+        bool busy;
+    };
+    for (const auto& c : std::vector<Busy>{{Phase::ready(), 0, false},
+                                           {Phase::done(CleanReport()), 0, false},
+                                           {Phase::scanning(), 0, true},
+                                           {Phase::confirming(), 0, true},
+                                           {Phase::cleaning(), 0, true},
+                                           {Phase::ready(), 1, true}})
+        EXPECT_EQ(QuillmoorSession::isBusy(c.phase, c.actions), c.busy);
+
+    EXPECT_EQ(Phase::ready(), Phase::ready());
+    CleanReport a(QUuid::createUuid());
+    EXPECT_FALSE(Phase::done(a) == Phase::done(CleanReport(QUuid::createUuid())));
+}
+
+// Calendar days are the local ones: set TZ, and restore it after.
+class LocalTime {
+public:
+    explicit LocalTime(const char* zone) {
+        if (const char* old = std::getenv("TZ")) previous_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~LocalTime() {
+        if (previous_) {
+            ::setenv("TZ", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+class SessionState : public SessionFixture {};
+
+TEST_F(SessionState, FreedTodayFollowsTheLocalDayAndRestartsAtMidnight) {
+    // 2025-06-15 23:30 in each zone's local time: 30 minutes before its midnight.
+    struct Case {
+        const char* zone;
+        double lateEvening;  // Unix time of 23:30 local on 2025-06-15
+    };
+    for (const auto& c : std::vector<Case>{
+             {"UTC", 1'750'030'200}, {"Pacific/Auckland", 1'749'987'000}, {"America/Los_Angeles", 1'750'055'400}}) {
+        SCOPED_TRACE(c.zone);
+        LocalTime zone(c.zone);
+        const Date evening = Date::fromUnix(c.lateEvening);
+        EXPECT_EQ(QuillmoorSession::msUntilLocalMidnight(evening), 30 * 60 * 1000);
+
+        defaults->set(
+            QuillmoorSession::freedTodayKey,
+            platform::DefaultsValue::Dictionary{{"date", evening.adding(-3600)}, {"bytes", std::int64_t{500}}});
+        clock.set(evening);
+        make();
+        EXPECT_EQ(session->freedToday(), 500);  // written earlier today
+
+        clock.set(evening.adding(31 * 60));  // just after midnight
+        SignalCount spy(session.get(), &QuillmoorSession::freedTodayChanged);
+        session->refreshFreedToday();
+        EXPECT_EQ(session->freedToday(), 0);
+        EXPECT_EQ(spy.count(), 1);
+
+        clock.set(evening.adding(-86'400));  // the stored write lies on the next day
+        make();
+        EXPECT_EQ(session->freedToday(), 0);
+        session.reset();
+    }
+}
+
+TEST_F(SessionState, TrashedAppsAreReadPrunedAndRecorded) {
+    defaults->set(QuillmoorSession::trashedAppsKey, platform::DefaultsValue::data("{not json"));
+    make();
+    EXPECT_TRUE(session->trashedApps().empty());
+    EXPECT_EQ(defaults->dataValue(QuillmoorSession::trashedAppsKey), "{not json");  // left until the next record
+
+    const Date now = clock.get();
+    std::map<std::string, TrashedApp> stored{{"old.maker.app", TrashedApp{"Old", now.adding(-7'776'000)}},
+                                             {"young.maker.app", TrashedApp{"Young", now.adding(-60)}}};
+    defaults->set(QuillmoorSession::trashedAppsKey, platform::DefaultsValue::data(json::dump(toJson(stored))));
+    make();
+    ASSERT_EQ(session->trashedApps().size(), 1u);
+    EXPECT_TRUE(session->trashedApps().contains("young.maker.app"));
+
+    SignalCount spy(session.get(), &QuillmoorSession::trashedAppsChanged);
+    session->recordTrashed("Young.Maker.App", "Young 2");
+    ASSERT_EQ(session->trashedApps().size(), 1u);
+    EXPECT_EQ(session->trashedApps().at("young.maker.app").name, "Young 2");
+    EXPECT_EQ(spy.count(), 1);
+    const auto saved = trashedAppsFromJson(json::parse(*defaults->dataValue(QuillmoorSession::trashedAppsKey)));
+    EXPECT_EQ(saved, session->trashedApps());
+}
+
+TEST_F(SessionState, SelectionWritesRecountAndNotifyOnlyOnChange) {
+    ready();
+    expectScanStart();
+    scanOnce({hit("caches", ".cache/a", 100), hit("caches", ".cache/b", 50), hit("downloads", "Downloads/c", 7)});
+    EXPECT_EQ(session->headlineBytes(), 150);  // safe items are preselected
+    EXPECT_EQ(session->reviewableBytes(), 7);
+
+    SignalCount selection(session.get(), &QuillmoorSession::selectionChanged);
+    SignalCount headline(session.get(), &QuillmoorSession::headlineBytesChanged);
+    session->setSelection(session->selection());
+    EXPECT_EQ(selection.count(), 0);
+    session->changeSelection([&](Selection& s) { s.toggle(home + "/.cache/a", session->findings()); });
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_EQ(headline.count(), 1);
+    EXPECT_EQ(session->headlineBytes(), 50);
+    EXPECT_EQ(session->reviewableBytes(), 107);
+}
+
+TEST_F(SessionState, ObserversSeeWholeUpdates) {
+    ready();
+    std::vector<std::int64_t> headlineSeen;
+    std::vector<bool> phaseSeen;
+    QObject::connect(session.get(), &QuillmoorSession::findingsChanged, [&] {
+        headlineSeen.push_back(session->headlineBytes());
+        phaseSeen.push_back(session->phase().is(Phase::Kind::scanning));
+    });
+    std::vector<Phase> phases;
+    QObject::connect(session.get(), &QuillmoorSession::phaseChanged,
+                     [&](const Phase& previous) { phases.push_back(previous); });
+    expectScanStart();
+    scanOnce({hit("caches", ".cache/a", 100)});
+    // When the findings were announced, the bytes selected in them were already counted.
+    ASSERT_FALSE(headlineSeen.empty());
+    EXPECT_EQ(headlineSeen.back(), 100);
+    ASSERT_GE(phases.size(), 2u);
+    EXPECT_TRUE(phases.at(0).is(Phase::Kind::ready));  // the previous phase is carried
+}
+
+TEST_F(SessionState, LeftoversAreAbsentUntilAnInventoryExists) {
+    ready();
+    EXPECT_FALSE(session->leftovers().has_value());
+    SessionTestAccess::setInventory(*session, {}, true);
+    ASSERT_TRUE(session->leftovers().has_value());
+    EXPECT_TRUE(session->leftovers()->empty());
+}
+
+}  // namespace
+}  // namespace quillmoor::test
