@@ -3,12 +3,23 @@
 #include <QDir>
 #include <QPointer>
 
+#include "core/session/quillmoor_session.h"
 #include "platform/system_info.h"
 #include "support/continuous_timer.h"
 #include "support/log.h"
 #include "support/off_main.h"
 
 namespace quillmoor {
+
+namespace {
+
+// A plain function, not a capturing lambda: a suspended lambda coroutine reads its captures from
+// the lambda object, which may be gone by the time it resumes.
+QCoro::Task<> refreshSessionDisk(QPointer<QuillmoorSession> session) {
+    if (session) co_await session->refreshDisk();
+}
+
+}  // namespace
 
 FreeSpace::FreeSpace(Deps deps, QObject* parent)
     : QObject(parent),
@@ -89,6 +100,21 @@ std::optional<DiskInfo> FreeSpace::disk() const {
 void FreeSpace::setSession(Session session) {
     session_ = std::move(session);
     noteDisk();
+}
+
+void FreeSpace::follow(QuillmoorSession* session) {
+    if (!session) {
+        setSession({});
+        return;
+    }
+    const QPointer<QuillmoorSession> held(session);
+    connect(session, &QuillmoorSession::diskChanged, this, &FreeSpace::sessionDiskChanged);
+    connect(session, &QObject::destroyed, this, [this] { setSession({}); });
+    setSession({[held]() -> std::optional<DiskInfo> {
+                    if (!held) return std::nullopt;
+                    return held->disk();
+                },
+                [held] { return refreshSessionDisk(held); }});
 }
 
 void FreeSpace::sessionDiskChanged() {

@@ -30,6 +30,7 @@
 namespace quillmoor {
 
 class ContinuousTimer;
+class QuillmoorSession;
 
 class FreeSpace : public QObject {
     Q_OBJECT
@@ -63,6 +64,8 @@ public:
     // The session, once it exists; call sessionDiskChanged when the session publishes its disk.
     void setSession(Session session);
     void sessionDiskChanged();
+    // setSession for the engine's session, following its disk; nullptr lets go of it.
+    void follow(QuillmoorSession* session);
 
 signals:
     void diskChanged();
