@@ -121,7 +121,7 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
                                     << error.what();
             }
         }
-        Walker walker(home, matcher, std::chrono::milliseconds(33));
+        Walker walker(home, matcher, std::chrono::milliseconds(33), home);
         if (defaults) walker.excluded = ScanSettings::excluded(*defaults);
         walker.priority = priority;
         return walker.scan();

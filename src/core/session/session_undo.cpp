@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/session/quillmoor_session.h"
+#include "support/log.h"
 
 namespace quillmoor {
 
@@ -61,7 +62,11 @@ QCoro::Task<std::int64_t> QuillmoorSession::emptyTrashedFromLastClean() {
     ActionScope action(*this);
     const QUuid batch = *lastBatch_;
     auto emptying = deps_.ledger->emptyFromTrash(batch);
-    const std::int64_t emptied = co_await emptying;
+    const EmptyReport report = co_await emptying;
+    const std::int64_t emptied = report.bytes;
+    if (report.saveError)
+        qCWarning(logSession) << "Emptied the trashed items, but the undo list was not saved:"
+                              << report.saveError->c_str();
     if (!self) co_return emptied;
     if (lastBatch_ == batch) {
         lastCleanFreedBytes_ += emptied;
