@@ -12,6 +12,17 @@ Row {
     property real mainSize: 24
     property real tailSize: 13
     property real tracking: -0.6
+    // With a width to fit, the figure shrinks to fit it, down to 0.8 of its size and no further.
+    property real fitWidth: 0
+
+    readonly property real shrink: {
+        const natural = mainMetrics.advanceWidth + tailMetrics.advanceWidth
+        if (fitWidth <= 0 || natural <= fitWidth) return 1
+        return Math.max(0.8, fitWidth / natural)
+    }
+
+    TextMetrics { id: mainMetrics; text: headline.mainText; font.pixelSize: headline.mainSize; font.weight: Font.Bold }
+    TextMetrics { id: tailMetrics; text: headline.tailText; font.pixelSize: headline.tailSize; font.weight: Font.Medium }
 
     Accessible.role: Accessible.StaticText
     Accessible.name: mainText + tailText
@@ -19,7 +30,7 @@ Row {
     Text {
         id: main
         text: headline.mainText
-        font.pixelSize: headline.mainSize
+        font.pixelSize: Math.round(headline.mainSize * headline.shrink)
         font.weight: Font.Bold
         font.letterSpacing: headline.tracking
         color: Colors.primary
@@ -41,7 +52,7 @@ Row {
     Text {
         anchors.baseline: main.baseline
         text: headline.tailText
-        font.pixelSize: headline.tailSize
+        font.pixelSize: Math.round(headline.tailSize * headline.shrink)
         font.weight: Font.Medium
         color: Colors.secondary
         Accessible.ignored: true

@@ -18,8 +18,7 @@ Pane {
     palette.buttonText: Colors.accent
     background: Rectangle { color: Colors.windowBackground; border.width: 1; border.color: Colors.cardBorder }
 
-    // Fresh figures each time the window comes on screen.
-    function refreshOnShow() { model.opened() }
+    // Fresh figures when it first comes on screen; the window asks again on every showing.
     Component.onCompleted: model.opened()
 
     component ValueRow: RowLayout {
@@ -32,12 +31,21 @@ Pane {
         Accessible.role: Accessible.StaticText
         Accessible.name: rowLabel.text + " " + rowValue.text
         Label { id: rowLabel; color: Colors.secondary; Accessible.ignored: true }
-        Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
-        Label { id: rowValue; font.weight: Font.DemiBold; color: Colors.primary; Accessible.ignored: true }
+        Item { Layout.preferredWidth: 8 }
+        Label {
+            id: rowValue
+            font.weight: Font.DemiBold
+            color: Colors.primary
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignRight
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Accessible.ignored: true
+        }
     }
 
     ColumnLayout {
-        width: parent.width
+        width: popover.availableWidth
         spacing: 0
 
         // The disk card.
@@ -66,6 +74,12 @@ Pane {
                         mainSize: 24
                         tailSize: 13
                         tracking: -0.6
+                        fitWidth: popover.availableWidth - 46
+                        // Past its smallest size the figure is cut rather than pushing the card wider.
+                        clip: true
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                        Layout.maximumWidth: fitWidth
                     }
                     PartsBar {
                         objectName: "popoverBar"
@@ -150,6 +164,9 @@ Pane {
                 objectName: "popoverOpen"
                 text: "Open Quillmoor"
                 flat: true
+                leftPadding: 2
+                rightPadding: 2
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 font.weight: Font.Medium
                 Accessible.name: text
                 onClicked: popover.model.openMain()
@@ -159,8 +176,12 @@ Pane {
                 objectName: "popoverScan"
                 text: "Scan now"
                 flat: true
+                leftPadding: 2
+                rightPadding: 2
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 font.weight: Font.Medium
                 enabled: popover.model.scanEnabled
+                opacity: enabled ? 1 : 0.4
                 Accessible.name: text
                 onClicked: popover.model.scanNow()
             }
@@ -168,6 +189,9 @@ Pane {
                 objectName: "popoverSettings"
                 text: "⚙"
                 flat: true
+                leftPadding: 4
+                rightPadding: 4
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 font.pixelSize: 15
                 ToolTip.visible: hovered
                 ToolTip.text: "Settings"

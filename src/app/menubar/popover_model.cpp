@@ -66,11 +66,16 @@ QString PopoverModel::phaseName() const {
     const auto kind = phase();
     if (!kind) return QString();
     switch (*kind) {
-    case PhaseKind::done: return QStringLiteral("done");
-    case PhaseKind::scanning: return QStringLiteral("scanning");
-    case PhaseKind::ready: return QStringLiteral("ready");
-    case PhaseKind::confirming: return QStringLiteral("confirming");
-    case PhaseKind::cleaning: return QStringLiteral("cleaning");
+        case PhaseKind::done:
+            return QStringLiteral("done");
+        case PhaseKind::scanning:
+            return QStringLiteral("scanning");
+        case PhaseKind::ready:
+            return QStringLiteral("ready");
+        case PhaseKind::confirming:
+            return QStringLiteral("confirming");
+        case PhaseKind::cleaning:
+            return QStringLiteral("cleaning");
     }
     return QString();
 }

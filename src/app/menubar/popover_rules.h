@@ -29,8 +29,7 @@ std::optional<DiskInfo> popoverDisk(const std::optional<DiskInfo>& poller, const
 bool showGetBack(bool hasSession, std::int64_t headlineBytes);
 // "+1.2 GB · Caches", or nothing.
 std::optional<QString> growthText(const std::optional<Growth>& growth);
-QString lastScanText(std::optional<PhaseKind> phase, const std::optional<QDateTime>& lastScanned,
-                     const QDateTime& now);
+QString lastScanText(std::optional<PhaseKind> phase, const std::optional<QDateTime>& lastScanned, const QDateTime& now);
 // "just now" under a minute (also for a date after `now`), else the named, abbreviated relative date.
 QString lastScanAgo(const QDateTime& date, const QDateTime& now);
 bool scanNowEnabled(std::optional<PhaseKind> phase, bool loadFailed);

@@ -26,7 +26,8 @@ QPoint popoverPosition(QPoint near, QSize size, QRect available, bool x11) {
     return {std::clamp(at.x(), available.left() + margin, maxX), std::clamp(at.y(), available.top() + margin, maxY)};
 }
 
-PopoverWindow::PopoverWindow(AppContext& context, PopoverModel& model, QWindow* parent) : QQuickView(parent) {
+PopoverWindow::PopoverWindow(AppContext& context, PopoverModel& model, QWindow* parent)
+    : QQuickView(parent), model_(model) {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setTitle(QStringLiteral("Quillmoor"));
     setResizeMode(QQuickView::SizeViewToRootObject);
@@ -51,7 +52,7 @@ void PopoverWindow::toggle(QPoint near) {
         const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
         setPosition(popoverPosition(near, size(), screen->availableGeometry(), x11));
     }
-    if (auto* root = rootObject()) QMetaObject::invokeMethod(root, "refreshOnShow", Qt::DirectConnection);
+    model_.opened();
     show();
     raise();
     requestActivate();

@@ -28,6 +28,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    PopoverModel& model_;
 };
 
 }  // namespace quillmoor

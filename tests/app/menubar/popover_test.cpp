@@ -1,8 +1,9 @@
+#include <qcoro/qcorotask.h>
+
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <qcoro/qcorotask.h>
 
 #include "app/menubar/free_space.h"
 #include "app/menubar/popover_model.h"
@@ -63,11 +64,11 @@ struct CachedSession {
         contents.findings = {Finding{rule, {item}}};
         contents.disk = disk;
         StorageSnapshot storage;
-        storage.categories = {{CategoryID::documents, 212 * GB}, {CategoryID::systemData, 96 * GB},
-                              {CategoryID::developer, 130 * GB}};
+        storage.categories = {
+            {CategoryID::documents, 212 * GB}, {CategoryID::systemData, 96 * GB}, {CategoryID::developer, 130 * GB}};
         contents.storage = storage;
         contents.growth = Growth{3 * GB, {{"Mail", 0}, {"Downloads", 1'300'000'000}, {"Caches", 2 * GB}}};
-        contents.scanned = Date(now.seconds() - 7200);
+        contents.scanned = Date::fromUnix(now.unix() - 7200);
         auto cache = std::make_shared<const ScanCache>(root + "/scan-cache.json");
         cache->save(contents);
 
@@ -79,8 +80,8 @@ struct CachedSession {
             return std::shared_ptr<const RuleBook>(book);
         };
         deps.home = home;
-        deps.ledger = std::make_shared<UndoLedger>(root + "/ledger.json", 604800, [] { return now; },
-                                                   platform::Trash(), home);
+        deps.ledger = std::make_shared<UndoLedger>(
+            root + "/ledger.json", 604800, [] { return now; }, platform::Trash(), home);
         deps.cache = cache;
         deps.disk = [disk] { return disk; };
         deps.now = [] { return now; };
@@ -163,8 +164,7 @@ private slots:
         QVERIFY(!model.showGrowth());
         QVERIFY(model.scanEnabled());
         QStringList heard;
-        for (const auto& [signal, name] :
-             std::initializer_list<std::pair<void (PopoverModel::*)(), const char*>>{
+        for (const auto& [signal, name] : std::initializer_list<std::pair<void (PopoverModel::*)(), const char*>>{
                  {&PopoverModel::dismissRequested, "dismiss"},
                  {&PopoverModel::loadRequested, "load"},
                  {&PopoverModel::openMainRequested, "open"},
@@ -199,7 +199,7 @@ private slots:
     // The whole popover on a loaded session, as a person sees it in light and dark.
     void pictures() {
         CachedSession cached(DiskInfo{994 * GB, 81'230'000'000});
-        QCOMPARE(cached.session->phase().kind, PhaseKind::ready);
+        QVERIFY(cached.session->phase().kind == PhaseKind::ready);
         FreeSpace poller(pollerDeps(std::nullopt));
         poller.follow(cached.session.get());
         PopoverModel model(poller);
@@ -218,6 +218,9 @@ private slots:
         QVERIFY(h.find("popoverGetBack")->isVisible());
         QVERIFY(h.find("popoverGrowth")->isVisible());
         QCOMPARE(h.root()->width(), 300.0);
+        // Nothing pushes the column past the window's padding.
+        auto* health = h.find("popoverHealth");
+        QCOMPARE(health->mapToItem(h.root(), QPointF(health->width(), 0)).x(), 286.0);
         h.shoot(QStringLiteral("popover"), QStringLiteral("ready"));
         h.setAppearance(looks(true));
         h.shoot(QStringLiteral("popover"), QStringLiteral("ready"));
@@ -240,7 +243,7 @@ private slots:
         const QRect screen(0, 0, 1920, 1080);
         QTest::newRow("top panel, under the click") << QPoint(1700, 10) << true << QPoint(1550, 18);
         QTest::newRow("bottom panel, above the click") << QPoint(1700, 1070) << true << QPoint(1550, 662);
-        QTest::newRow("at the right edge, kept inside") << QPoint(1915, 10) << true << QPoint(1612, 18);
+        QTest::newRow("at the right edge, kept inside") << QPoint(1915, 10) << true << QPoint(1611, 18);
         QTest::newRow("elsewhere: top-right corner") << QPoint(5, 1000) << false << QPoint(1611, 8);
     }
     void placement() {
