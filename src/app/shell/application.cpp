@@ -1,14 +1,17 @@
 #include "app/shell/application.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QUrl>
 
 #include "app/app_context.h"
+#include "app/menubar/tray_presence.h"
 #include "core/scan/walker.h"
+#include "platform/support_folder.h"
 #include "platform/system_info.h"
+#include "platform/user_defaults.h"
 
 namespace quillmoor {
 
@@ -18,7 +21,8 @@ int runApplication(int argc, char** argv) {
 
 int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*)>& mainWindowShown) {
     platform::raiseOpenFileLimit();
-    QGuiApplication app(argc, argv);
+    // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName("Quillmoor");
     QGuiApplication::setOrganizationName("Quillmoor");
     QGuiApplication::setApplicationDisplayName("Quillmoor");
@@ -37,9 +41,19 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
         Qt::QueuedConnection);
     engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
     if (engine.rootObjects().isEmpty()) return 1;
-    if (mainWindowShown)
-        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) mainWindowShown(window);
-    return QGuiApplication::exec();
+    auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (mainWindowShown && mainWindow) mainWindowShown(mainWindow);
+
+    const auto defaults = platform::UserDefaults::open(platform::defaultsFile());
+    const auto showMain = [mainWindow] {
+        if (!mainWindow) return;
+        mainWindow->show();
+        mainWindow->raise();
+        mainWindow->requestActivate();
+    };
+    // Until the session loader runs the app, the items that need a session open the main window.
+    TrayPresence tray(*context, *defaults, {showMain, showMain, showMain, showMain, showMain});
+    return QApplication::exec();
 }
 
 }  // namespace quillmoor
