@@ -19,7 +19,9 @@ AppContext::AppContext(std::unique_ptr<platform::AppearanceSource> appearance, Q
       appearance_(std::move(appearance)),
       palette_(std::make_unique<Palette>(appearance_.get())),
       motion_(std::make_unique<Motion>(appearance_.get())),
-      format_(std::make_unique<Format>()) {}
+      format_(std::make_unique<Format>()),
+      mascotSprites_(std::make_unique<MascotSprites>()),
+      mascotMoments_(std::make_unique<MascotMoments>()) {}
 
 AppContext::~AppContext() = default;
 
@@ -31,6 +33,8 @@ void AppContext::install(QQmlEngine& engine) {
     qml_register_types_Quillmoor();
     engine.setProperty(contextProperty, QVariant::fromValue<QObject*>(this));
     engine.addImportPath(QStringLiteral("qrc:/qml"));
+    // The engine owns the provider; the context, which outlives the engine, owns the cells.
+    engine.addImageProvider(QStringLiteral("mascot"), new MascotImageProvider(mascotSprites_.get()));
 }
 
 AppContext* AppContext::of(QQmlEngine* engine) {

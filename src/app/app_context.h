@@ -14,6 +14,8 @@
 #include "app/components/format.h"
 #include "app/components/motion.h"
 #include "app/components/palette.h"
+#include "app/mascot/mascot_moments.h"
+#include "app/mascot/mascot_sprites.h"
 #include "platform/gui/appearance_source.h"
 
 class QQmlEngine;
@@ -29,7 +31,8 @@ public:
     // The context of the running application: appearance from the desktop's settings portal.
     static std::unique_ptr<AppContext> live();
 
-    // Makes this context the one the engine's singletons come from, and the module importable.
+    // Makes this context the one the engine's singletons come from, the module importable, and the
+    // raccoon's cells reachable as "image://mascot/...".
     void install(QQmlEngine& engine);
     // The context installed on `engine`; nullptr (logged) when there is none.
     static AppContext* of(QQmlEngine* engine);
@@ -49,12 +52,16 @@ public:
     Palette* palette() const { return palette_.get(); }
     Motion* motion() const { return motion_.get(); }
     Format* format() const { return format_.get(); }
+    MascotSprites* mascotSprites() const { return mascotSprites_.get(); }
+    MascotMoments* mascotMoments() const { return mascotMoments_.get(); }
 
 private:
     std::unique_ptr<platform::AppearanceSource> appearance_;
     std::unique_ptr<Palette> palette_;
     std::unique_ptr<Motion> motion_;
     std::unique_ptr<Format> format_;
+    std::unique_ptr<MascotSprites> mascotSprites_;
+    std::unique_ptr<MascotMoments> mascotMoments_;
 };
 
 }  // namespace quillmoor

@@ -38,6 +38,8 @@ Spring springOf(MotionKind kind) {
             return {0.5, 1.0};
         case MotionKind::result:
             return {0.34, 0.86};
+        case MotionKind::squash:
+            return {0.5, 0.7};
         case MotionKind::fade:
             break;
     }

@@ -9,6 +9,8 @@
 //   hover      0.2, 1.0                       hover effects
 //   number     0.5, 1.0                       changing numbers (headline figures)
 //   result     0.34, 0.86                     the clean result
+//   squash     0.5, 0.7                       the raccoon springing back from a click (after a
+//                                             70 ms press, `squashPress`)
 //   fade       0.2 s ease-in-out              what every kind becomes under Reduce Motion
 //
 // A spring becomes a duration (the time it takes to come within 0.5 % of its target for good) and
@@ -41,7 +43,7 @@ struct MotionCurve {
     QEasingCurve easing;
 };
 
-enum class MotionKind { standard, hover, number, result, fade };
+enum class MotionKind { standard, hover, number, result, squash, fade };
 
 // The spring behind a kind (fade has none: its curve is fixed).
 Spring springOf(MotionKind kind);
@@ -64,6 +66,10 @@ class Motion : public QObject {
     Q_PROPERTY(QEasingCurve numberEasing READ numberEasing NOTIFY changed)
     Q_PROPERTY(int resultDuration READ resultDuration NOTIFY changed)
     Q_PROPERTY(QEasingCurve resultEasing READ resultEasing NOTIFY changed)
+    Q_PROPERTY(int squashDuration READ squashDuration NOTIFY changed)
+    Q_PROPERTY(QEasingCurve squashEasing READ squashEasing NOTIFY changed)
+    Q_PROPERTY(int squashPressDuration READ squashPressDuration CONSTANT)
+    Q_PROPERTY(QEasingCurve squashPressEasing READ squashPressEasing CONSTANT)
     Q_PROPERTY(int fadeDuration READ fadeDuration CONSTANT)
     Q_PROPERTY(QEasingCurve fadeEasing READ fadeEasing CONSTANT)
 
@@ -81,6 +87,10 @@ public:
     QEasingCurve numberEasing() const { return curve(MotionKind::number).easing; }
     int resultDuration() const { return curve(MotionKind::result).durationMs; }
     QEasingCurve resultEasing() const { return curve(MotionKind::result).easing; }
+    int squashDuration() const { return curve(MotionKind::squash).durationMs; }
+    QEasingCurve squashEasing() const { return curve(MotionKind::squash).easing; }
+    int squashPressDuration() const { return 70; }
+    QEasingCurve squashPressEasing() const { return QEasingCurve(QEasingCurve::OutCubic); }
     int fadeDuration() const { return curve(MotionKind::fade).durationMs; }
     QEasingCurve fadeEasing() const { return curve(MotionKind::fade).easing; }
 
@@ -94,7 +104,7 @@ private:
 
     platform::AppearanceSource* source_;
     bool reduced_ = false;
-    std::array<MotionCurve, 5> curves_;
+    std::array<MotionCurve, 6> curves_;
 };
 
 }  // namespace quillmoor

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillmoor
 
-// The main window. Its sections are filled in by the screens as they are built.
+// The main window: the shell of sections, filled by the screens as they are built.
 ApplicationWindow {
     id: window
     title: "Quillmoor"
@@ -12,4 +12,14 @@ ApplicationWindow {
     minimumHeight: 600
     visible: true
     color: Colors.windowBackground
+
+    property alias session: shell.session
+    property alias failure: shell.failure
+
+    AppShell {
+        id: shell
+        anchors.fill: parent
+        windowActive: window.active
+        onQuitRequested: Qt.quit()
+    }
 }

@@ -115,6 +115,57 @@ Page {
             PartSwatch { fill: "stripedLight"; Layout.preferredWidth: 40; Layout.preferredHeight: 10 }
         }
 
+        CardLabel { text: "Mascot" }
+        Repeater {
+            // The raccoon in every mood at the overview's and the toast's sizes, on a card and on
+            // the window.
+            model: [84, 40]
+            delegate: Card {
+                id: mascotCard
+                required property int modelData
+                objectName: "mascotCard" + modelData
+                padding: 12
+                Layout.fillWidth: true
+                Flow {
+                    width: mascotCard.width - 24
+                    spacing: 10
+                    Repeater {
+                        model: ["idle", "smile", "heart", "sparkles", "wow", "starEyes", "blush", "sleepy", "dizzy", "laugh"]
+                        delegate: Column {
+                            required property int index
+                            required property string modelData
+                            spacing: 2
+                            MascotView {
+                                objectName: "mascot" + mascotCard.modelData + "-" + modelData
+                                size: mascotCard.modelData
+                                mood: index
+                                anchors.horizontalCenter: parent.horizontalCenter
+                            }
+                            Text {
+                                text: modelData
+                                font.pixelSize: 9
+                                color: Colors.secondary
+                                anchors.horizontalCenter: parent.horizontalCenter
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 10
+            Repeater {
+                model: 10
+                delegate: MascotView {
+                    required property int index
+                    objectName: "bareMascot" + index
+                    size: 40
+                    mood: index
+                }
+            }
+        }
+
         CardLabel { text: "Palette" }
         Flow {
             Layout.fillWidth: true

@@ -1,0 +1,59 @@
+#include "app/alerts/session_alerts.h"
+
+#include <QDBusConnection>
+#include <QMetaObject>
+#include <QPointer>
+
+#include "core/session/quillmoor_session.h"
+#include "platform/flatpak.h"
+#include "platform/trash.h"
+
+namespace quillmoor {
+
+NotificationService::Session alertSession(QuillmoorSession& session) {
+    const QPointer<QuillmoorSession> s(&session);
+    NotificationService::Session port;
+    port.hasSummary = [s] { return s && s->summary().has_value(); };
+    port.home = [s] { return s ? s->home() : std::string(); };
+    port.reclaimable = [s] { return s ? std::int64_t(s->headlineBytes()) : std::int64_t(0); };
+    port.growth = [s] { return s ? s->growth() : std::nullopt; };
+    port.appInventory = [s] { return s ? s->appInventory() : std::vector<AppInfo>{}; };
+    port.tree = [s] {
+        const auto extras = s ? s->extras() : nullptr;
+        return extras ? extras->tree : SizeNode{};
+    };
+    port.recentlyUninstalled = [s] { return s ? s->recentlyUninstalled() : std::map<std::string, Date>{}; };
+    port.recordTrashed = [s](const std::string& bundleID, const std::string& name) {
+        if (s) s->recordTrashed(bundleID, name);
+    };
+    return port;
+}
+
+std::shared_ptr<platform::DesktopNotifications> liveDesktopNotifications() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return nullptr;
+    return std::make_shared<platform::DBusNotifications>(bus);
+}
+
+std::unique_ptr<TrashedAppWatcher> startSessionAlerts(NotificationService& service, QuillmoorSession& session) {
+    const NotificationService::Session port = alertSession(session);
+    service.start(port);
+
+    TrashedAppWatcher::Places places{session.appRoots(), platform::homeTrashFolder(), platform::flatpakAppRoots(),
+                                     session.home()};
+    NotificationService* target = &service;
+    auto watcher = std::make_unique<TrashedAppWatcher>(places, [target, port](TrashedAppReport report) {
+        // On the watcher's queue; the service outlives the watcher, whose queue drains first.
+        QMetaObject::invokeMethod(
+            target, [target, port, report] { target->appTrashed(report, port); }, Qt::QueuedConnection);
+    });
+    watcher->start();
+
+    const QPointer<NotificationService> guard(&service);
+    session.onCleanedInBackground = [guard](const CleanReport& report) {
+        if (guard) guard->cleaned(report);
+    };
+    return watcher;
+}
+
+}  // namespace quillmoor

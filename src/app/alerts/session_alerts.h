@@ -1,0 +1,34 @@
+#pragma once
+
+// How the session loader wires the alerts to its session, in two steps:
+//
+//   1. At start-up (before any session exists):
+//        auto notifications = std::make_unique<NotificationService>(defaults, liveDesktopNotifications());
+//        notifications->router().openMain = [loader] { loader->openMain(); };
+//   2. Once its session exists:
+//        watcher_ = startSessionAlerts(*notifications, *session);
+//      which starts the 60 s check loop, starts the trashed-app watcher (kept by the loader, and
+//      destroyed before the service) and installs the session's cleaned-in-background hook.
+//
+// Thread: GUI thread.
+
+#include <memory>
+
+#include "app/alerts/notification_service.h"
+#include "app/alerts/trashed_app_watcher.h"
+
+namespace quillmoor {
+
+class QuillmoorSession;
+
+// The service's view of `session`; once the session is gone it reads as "no scan yet".
+NotificationService::Session alertSession(QuillmoorSession& session);
+
+// The notification server on the session bus; null when there is no session bus.
+std::shared_ptr<platform::DesktopNotifications> liveDesktopNotifications();
+
+// Step 2 above. The watcher reports on its own queue; each report reaches the service on the GUI
+// thread. The returned watcher must not outlive the service.
+std::unique_ptr<TrashedAppWatcher> startSessionAlerts(NotificationService& service, QuillmoorSession& session);
+
+}  // namespace quillmoor

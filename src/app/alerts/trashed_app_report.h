@@ -1,0 +1,19 @@
+#pragma once
+
+// One app the trashed-app watcher saw leave: a ".app" bundle now in the Trash, or a Flatpak app
+// whose installation vanished while its data stayed. Plain value.
+
+#include <string>
+
+namespace quillmoor {
+
+struct TrashedAppReport {
+    std::string bundleID;  // never empty
+    std::string name;      // display name (TrashPairing::appName)
+    // The bundle's path in the Trash; for a Flatpak app, the app folder that vanished
+    // ("<installation>/app/<id>"), which tells the two apart (platform::isFlatpakAppFolder).
+    std::string path;
+    bool operator==(const TrashedAppReport&) const = default;
+};
+
+}  // namespace quillmoor

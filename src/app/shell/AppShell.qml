@@ -1,0 +1,259 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The main window's content: the sidebar of sections, a toolbar with the last scan, the selected
+// section's screen, and the clean toast over it.
+Item {
+    id: appShell
+
+    property alias session: model.session
+    property alias failure: model.failure
+    readonly property ShellModel shell: model
+    property bool windowActive: true
+
+    // The window menu's actions that belong to the application, not to the shell.
+    signal settingsRequested()
+    signal aboutRequested()
+    signal quitRequested()
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: appShell.settingsRequested()
+    }
+    Shortcut {
+        sequence: StandardKey.Quit
+        onActivated: appShell.quitRequested()
+    }
+
+    ShellModel {
+        id: model
+        windowActive: appShell.windowActive
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Sidebar {
+            id: sidebar
+            shell: model
+            onSettingsRequested: appShell.settingsRequested()
+            Layout.fillHeight: true
+            Layout.preferredWidth: 212
+            Layout.minimumWidth: 200
+            Layout.maximumWidth: 280
+        }
+
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            color: Colors.cardBorder
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            // Toolbar: the section's title, then the last scan and Scan Again.
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 44
+                Layout.leftMargin: 18
+                Layout.rightMargin: 12
+                spacing: 8
+
+                Text {
+                    objectName: "sectionTitle"
+                    text: model.sectionTitle
+                    color: Colors.primary
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    objectName: "lastScan"
+                    visible: model.hasSession && text.length > 0
+                    text: model.lastScanText
+                    color: Colors.secondary
+                    font.pixelSize: 12
+                }
+                ToolButton {
+                    objectName: "scanAgain"
+                    visible: model.hasSession
+                    enabled: model.canScanAgain
+                    icon.name: "view-refresh"
+                    text: "Scan Again"
+                    font.pixelSize: 12
+                    palette.buttonText: Colors.primary
+                    Accessible.name: "Scan Again"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Scan Again"
+                    onClicked: model.scanAgain()
+                }
+                ToolButton {
+                    objectName: "windowMenuButton"
+                    text: "\u22EF"
+                    font.pixelSize: 16
+                    palette.buttonText: Colors.primary
+                    Accessible.name: "Menu"
+                    onClicked: windowMenu.open()
+
+                    Menu {
+                        id: windowMenu
+                        objectName: "windowMenu"
+                        y: parent.height
+                        palette.base: Colors.windowBackground
+                        palette.windowText: Colors.primary
+                        palette.text: Colors.primary
+                        palette.buttonText: Colors.primary
+                        palette.midlight: Colors.cardAccentWash
+                        palette.dark: Colors.cardBorder
+                        MenuItem {
+                            text: "Settings\u2026"
+                            onTriggered: appShell.settingsRequested()
+                        }
+                        MenuItem {
+                            text: "About Quillmoor"
+                            onTriggered: appShell.aboutRequested()
+                        }
+                        MenuSeparator {}
+                        MenuItem {
+                            text: "Quit Quillmoor"
+                            onTriggered: appShell.quitRequested()
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Colors.cardBorder
+            }
+
+            Item {
+                id: detailColumn
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+
+                Loader {
+                    id: detail
+                    objectName: "detail"
+                    anchors.fill: parent
+                    sourceComponent: !model.hasSession && model.failure.length > 0 ? failureView
+                                     : model.hasSession ? placeholder
+                                     : model.section === ShellModel.Overview || model.section === ShellModel.Cleanup ? scanningPlaceholder
+                                     : loading
+                }
+
+                CleanToast {
+                    id: toast
+                    shell: model
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: shown ? 18 : 2
+                    readonly property bool shown: model.toastShown
+                    visible: opacity > 0
+                    opacity: shown ? 1 : 0
+                    scale: shown || Motion.reduced ? 1 : 0.96
+                    Behavior on opacity { NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing } }
+                    Behavior on scale { NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing } }
+                    Behavior on anchors.bottomMargin {
+                        enabled: !Motion.reduced
+                        NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: failureView
+        ColumnLayout {
+            objectName: "failureView"
+            spacing: 8
+            Item { Layout.fillHeight: true }
+            Text {
+                text: "\u26A0"
+                color: Colors.secondary
+                font.pixelSize: 36
+                Layout.alignment: Qt.AlignHCenter
+                Accessible.ignored: true
+            }
+            Text {
+                text: "Quillmoor can't start"
+                color: Colors.primary
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Text {
+                text: model.failure
+                color: Colors.secondary
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                Layout.maximumWidth: 420
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+
+    // Screens not built yet show their title.
+    Component {
+        id: placeholder
+        Item {
+            objectName: "placeholder"
+            Text {
+                anchors.centerIn: parent
+                text: model.sectionTitle
+                color: Colors.tertiary
+                font.pixelSize: 20
+            }
+        }
+    }
+
+    // Before the session is loaded: the Overview's scanning card and the Cleanup header at zero.
+    Component {
+        id: scanningPlaceholder
+        Item {
+            objectName: "scanningPlaceholder"
+            Card {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: model.section === ShellModel.Overview ? 20 : 22
+                Column {
+                    spacing: 4
+                    CardLabel { text: "Scanning" }
+                    Text {
+                        text: Format.bytes(0)
+                        color: Colors.primary
+                        font.pixelSize: 28
+                        font.weight: Font.Bold
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: loading
+        Item {
+            objectName: "loading"
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                running: true
+            }
+        }
+    }
+}

@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Quillmoor
+
+// The section list with its live badges, the access reminder and the Settings button.
+Rectangle {
+    id: sidebar
+
+    required property ShellModel shell
+    signal settingsRequested()
+
+    color: Colors.cardFill
+
+    function badgeOf(id) {
+        if (id === ShellModel.Cleanup) return shell.cleanupBadge
+        if (id === ShellModel.Storage) return shell.storageBadge
+        if (id === ShellModel.Apps) return shell.appsBadge
+        return ""
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ListView {
+            id: list
+            objectName: "sectionList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 8
+            model: sidebar.shell.sections
+            currentIndex: sidebar.shell.section
+            keyNavigationEnabled: true
+            activeFocusOnTab: true
+            focus: true
+            Accessible.role: Accessible.List
+            Accessible.name: "Sections"
+            onCurrentIndexChanged: sidebar.shell.section = currentIndex
+
+            delegate: Column {
+                id: entry
+                required property var modelData
+                required property int index
+                width: ListView.view.width
+
+                CardLabel {
+                    visible: entry.modelData.id === ShellModel.Explore
+                    text: "MAP"
+                    leftPadding: 16
+                    topPadding: 12
+                    bottomPadding: 4
+                }
+
+                ItemDelegate {
+                    id: row
+                    objectName: "section-" + entry.index
+                    width: entry.width
+                    height: 30
+                    leftPadding: 14
+                    rightPadding: 12
+                    focusPolicy: Qt.NoFocus
+                    highlighted: entry.index === list.currentIndex
+                    Accessible.name: entry.modelData.title
+                    onClicked: list.currentIndex = entry.index
+
+                    background: Rectangle {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        radius: 6
+                        color: row.highlighted ? Colors.cardAccentWash : Colors.clear
+                        border.width: row.highlighted && list.activeFocus ? 2 : 0
+                        border.color: Colors.accent
+                    }
+
+                    contentItem: RowLayout {
+                        spacing: 8
+                        IconImage {
+                            name: entry.modelData.symbol
+                            color: Colors.secondary
+                            sourceSize: Qt.size(16, 16)
+                            Layout.preferredWidth: 16
+                            Layout.preferredHeight: 16
+                        }
+                        Text {
+                            text: entry.modelData.title
+                            color: Colors.primary
+                            font.pixelSize: 13
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        Text {
+                            objectName: "badge-" + entry.index
+                            readonly property string badge: sidebar.badgeOf(entry.modelData.id)
+                            visible: badge.length > 0
+                            text: badge
+                            color: entry.modelData.id === ShellModel.Cleanup ? Colors.accent : Colors.secondary
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            Behavior on text {
+                                SequentialAnimation {
+                                    NumberAnimation { target: row.contentItem; property: "opacity"; to: 0.4; duration: Motion.fadeDuration / 2 }
+                                    PropertyAction {}
+                                    NumberAnimation { target: row.contentItem; property: "opacity"; to: 1; duration: Motion.fadeDuration / 2 }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 8
+            Layout.bottomMargin: 12
+            spacing: 10
+
+            Button {
+                objectName: "accessReminder"
+                visible: opacity > 0
+                opacity: sidebar.shell.accessReminder ? 1 : 0
+                flat: true
+                text: "Full Disk Access is off"
+                icon.name: "security-medium"
+                font.pixelSize: 12
+                palette.buttonText: Colors.cautionInk
+                Accessible.name: text
+                onClicked: sidebar.shell.openAccessReminder()
+                Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+            }
+
+            Button {
+                objectName: "settings"
+                flat: true
+                text: "Settings"
+                icon.name: "preferences-system"
+                font.pixelSize: 12
+                leftPadding: 6
+                palette.buttonText: Colors.secondary
+                Accessible.name: text
+                onClicked: sidebar.settingsRequested()
+            }
+        }
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// The main window's view model: the selected section and its rules, the sidebar badges, the
+// last-scan label and the clean toast. It reads the session (none until one is loaded) and never
+// holds engine state of its own.
+//
+// Section rules: leaving Cleanup ends a finished clean's `done` phase, so the result lives on in
+// the toast alone; showing Overview or Storage refreshes the disk figures.
+//
+// Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+#include "app/shell/shell_rules.h"
+
+namespace quillmoor {
+
+class ShellModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(QString failure READ failure WRITE setFailure NOTIFY sessionChanged)
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
+    Q_PROPERTY(int section READ section WRITE setSection NOTIFY sectionChanged)
+    Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY sectionChanged)
+    Q_PROPERTY(QVariantList sections READ sections CONSTANT)
+    Q_PROPERTY(QString cleanupBadge READ cleanupBadge NOTIFY changed)
+    Q_PROPERTY(QString storageBadge READ storageBadge NOTIFY changed)
+    Q_PROPERTY(QString appsBadge READ appsBadge NOTIFY changed)
+    Q_PROPERTY(QString lastScanText READ lastScanText NOTIFY lastScanTextChanged)
+    Q_PROPERTY(bool canScanAgain READ canScanAgain NOTIFY changed)
+    Q_PROPERTY(bool accessReminder READ accessReminder WRITE setAccessReminder NOTIFY accessReminderChanged)
+    Q_PROPERTY(bool toastShown READ toastShown NOTIFY toastChanged)
+    Q_PROPERTY(QString toastText READ toastText NOTIFY toastChanged)
+    Q_PROPERTY(bool toastUndone READ toastUndone NOTIFY toastChanged)
+    Q_PROPERTY(bool toastCanUndo READ toastCanUndo NOTIFY toastChanged)
+    Q_PROPERTY(QString toastKey READ toastKey NOTIFY toastChanged)
+    Q_PROPERTY(bool toastHovering MEMBER toastHovering_ NOTIFY toastHoveringChanged)
+    Q_PROPERTY(bool windowActive MEMBER windowActive_ NOTIFY windowActiveChanged)
+
+public:
+    enum SectionId { Overview, Cleanup, Storage, Apps, LargeFiles, Duplicates, Explore };
+    Q_ENUM(SectionId)
+
+    // The toast goes once it has been visible, unhovered and in an active window this long.
+    static constexpr int toastTickMs = 250;
+    static constexpr int toastTicks = 24;
+
+    explicit ShellModel(QObject* parent = nullptr);
+
+    QObject* session() const;
+    QuillmoorSession* quillmoorSession() const { return session_; }
+    void setSession(QObject* session);
+    QString failure() const { return failure_; }
+    void setFailure(const QString& failure);
+    bool hasSession() const { return session_ != nullptr; }
+
+    int section() const { return static_cast<int>(section_); }
+    void setSection(int section);
+    QString sectionTitle() const { return shell::sectionTitle(section_); }
+    QVariantList sections() const;
+
+    QString cleanupBadge() const;
+    QString storageBadge() const;
+    QString appsBadge() const;
+    QString lastScanText() const;
+    bool canScanAgain() const;
+    bool accessReminder() const { return accessReminder_; }
+    void setAccessReminder(bool shown);
+
+    bool toastShown() const;
+    QString toastText() const;
+    bool toastUndone() const { return toast_ && toast_->undone; }
+    bool toastCanUndo() const;
+    QString toastKey() const;
+    const std::optional<shell::ToastModel>& toast() const { return toast_; }
+    // Visible time the toast has counted, in ticks.
+    int toastCounted() const { return toastCounted_; }
+
+    // The clock the last-scan label reads (tests set their own).
+    void setClock(std::function<Date()> now);
+
+    Q_INVOKABLE void scanAgain();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void dismissToast();
+    // The access reminder's click: the overview brings its access card back.
+    Q_INVOKABLE void openAccessReminder();
+    // One 0.25 s tick of the toast's timer; counted only while the window is active and unhovered.
+    Q_INVOKABLE void tickToast();
+    // The minute boundary of the last-scan label: redraws and arms the next boundary.
+    void tickMinute();
+    int msToNextMinute() const { return minuteTimer_.remainingTime(); }
+
+signals:
+    void sessionChanged();
+    void sectionChanged();
+    void changed();
+    void lastScanTextChanged();
+    void accessReminderChanged();
+    void accessCardRequested();
+    void toastChanged();
+    void toastHoveringChanged();
+    void windowActiveChanged();
+    // The text assistive technologies should read out (a new toast or an undo result).
+    void announce(const QString& text);
+
+private:
+    shell::PhaseKind phaseKind() const;
+    void onPhaseChanged(const QuillmoorSession::Phase& previous);
+    void dismissDoneOffCleanup();
+    void refreshDisk();
+    void setToast(std::optional<shell::ToastModel> toast);
+    void armMinute();
+
+    QPointer<QuillmoorSession> session_;
+    QString failure_;
+    shell::Section section_ = shell::Section::overview;
+    bool accessReminder_ = false;
+    std::optional<shell::ToastModel> toast_;
+    bool toastHovering_ = false;
+    bool windowActive_ = true;
+    int toastCounted_ = 0;
+    QTimer toastTimer_;
+    QTimer minuteTimer_;
+    std::function<Date()> now_ = [] { return Date::now(); };
+    QList<QMetaObject::Connection> connections_;
+};
+
+}  // namespace quillmoor

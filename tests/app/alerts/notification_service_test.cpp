@@ -1,0 +1,273 @@
+#include "app/alerts/notification_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QTimer>
+
+#include "private_bus.h"
+
+using namespace quillmoor;
+using quillmoor::testing::FakeNotificationServer;
+using quillmoor::testing::PrivateBus;
+using Destination = AlertRouter::Destination;
+
+Q_DECLARE_METATYPE(std::optional<AlertRouter::Destination>)
+
+namespace {
+
+// 2026-12-14 is a Monday; the test runs in UTC.
+Date mondayAt(int hour) {
+    return Date::fromUnix(double(QDateTime(QDate(2026, 12, 14), QTime(hour, 0), QTimeZone::utc()).toSecsSinceEpoch()));
+}
+
+// The session as the service sees it, with values a test sets.
+struct FakeSession {
+    bool summary = true;
+    std::string home;
+    std::int64_t reclaimable = 0;
+    std::optional<Growth> growth;
+    std::vector<AppInfo> inventory;
+    SizeNode tree;
+    std::map<std::string, Date> uninstalled;
+    std::vector<std::pair<std::string, std::string>> recorded;
+
+    NotificationService::Session port() {
+        return {[this] { return summary; },
+                [this] { return home; },
+                [this] { return reclaimable; },
+                [this] { return growth; },
+                [this] { return inventory; },
+                [this] { return tree; },
+                [this] { return uninstalled; },
+                [this](const std::string& id, const std::string& name) { recorded.emplace_back(id, name); }};
+    }
+};
+
+}  // namespace
+
+class NotificationServiceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "UTC");
+        tzset();
+        if (!bus_.start()) QSKIP("dbus-daemon is not available");
+    }
+
+    void init() {
+        defaults_ = platform::UserDefaults::inMemory();
+        server_ = std::make_unique<FakeNotificationServer>(bus_, QStringLiteral("server%1").arg(++round_));
+        QVERIFY(server_->registered());
+        client_ = std::make_shared<platform::DBusNotifications>(bus_.connect(QStringLiteral("client%1").arg(round_)));
+        disk_ = DiskInfo{1000, 50};  // 5 % free
+        diskReads_ = 0;
+        now_ = mondayAt(10);
+        NotificationService::Environment environment;
+        environment.now = [this] { return now_; };
+        environment.disk = [this](const std::string&) {
+            ++diskReads_;
+            return disk_;
+        };
+        service_ = std::make_unique<NotificationService>(*defaults_, client_, environment);
+        opened_ = 0;
+        service_->router().openMain = [this] { ++opened_; };
+        QVERIFY(home_.isValid());
+        session_ = FakeSession{};
+        session_.home = home_.path().toStdString();
+    }
+
+    void cleanup() {
+        service_.reset();
+        client_.reset();
+        server_.reset();
+    }
+
+    void beforeAScanNothingIsMeasured() {
+        session_.summary = false;
+        QCoro::waitFor(service_->check(session_.port()));
+        QCOMPARE(diskReads_, 0);
+        QVERIFY(server_->posts.empty());
+        QVERIFY(service_->scheduler().lowDisk().armed);
+    }
+
+    void lowDiskThenWeeklyInOneCheck() {
+        auto settings = service_->scheduler().settings();
+        settings.weekly = true;
+        service_->scheduler().setSettings(settings);
+        session_.reclaimable = 6'000'000'000;
+        session_.growth = Growth{1, {{"Zero", 0}, {"Downloads", 2'000'000'000}, {"Later", 5}}};
+        QCoro::waitFor(service_->check(session_.port()));
+        QCOMPARE(server_->posts.size(), 2u);
+        QCOMPARE(server_->posts[0].title, QStringLiteral("Your disk is almost full"));
+        QCOMPARE(server_->posts[0].body,
+                 QStringLiteral("Only 50 bytes left. Quillmoor found 6 GB you can safely get back."));
+        QCOMPARE(server_->posts[0].actions, (QStringList{"default", "Open", "review", "Review", "later", "Later"}));
+        QCOMPARE(server_->posts[1].title, QStringLiteral("Weekly space check"));
+        QCOMPARE(server_->posts[1].body, QString::fromUtf8("Downloads grew 2 GB this week · 6 GB can be reclaimed."));
+        QCOMPARE(server_->posts[1].actions, (QStringList{"default", "Open", "open", "Open Quillmoor"}));
+
+        // A later week's notice replaces the one still showing.
+        const uint weekly = server_->posts[1].id;
+        now_ = now_.adding(7 * 86400);
+        session_.growth.reset();
+        QCoro::waitFor(service_->check(session_.port()));
+        QCOMPARE(server_->posts.size(), 3u);
+        QCOMPARE(server_->posts[2].replaces, weekly);
+        QCOMPARE(server_->posts[2].body, QStringLiteral("6 GB can be reclaimed."));
+    }
+
+    void answersLeadWhereTheyShould_data() {
+        QTest::addColumn<int>("notice");  // 0 low disk, 1 weekly, 2 cleaned, 3 leftovers
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<std::optional<Destination>>("destination");
+        const std::optional<Destination> none;
+        QTest::newRow("low disk body") << 0 << "default" << std::optional(Destination::cleanup());
+        QTest::newRow("low disk Review") << 0 << "review" << std::optional(Destination::cleanup());
+        QTest::newRow("low disk Later") << 0 << "later" << none;
+        QTest::newRow("weekly body") << 1 << "default" << std::optional(Destination::overview());
+        QTest::newRow("weekly Open") << 1 << "open" << std::optional(Destination::overview());
+        QTest::newRow("cleaned body") << 2 << "default" << std::optional(Destination::cleanup());
+        QTest::newRow("leftovers body") << 3 << "default" << std::optional(Destination::leftovers("com.Example.Notes"));
+        QTest::newRow("leftovers Clean up")
+            << 3 << "cleanUp" << std::optional(Destination::leftovers("com.Example.Notes"));
+        QTest::newRow("leftovers Keep") << 3 << "keep" << none;
+        QTest::newRow("unknown action") << 0 << "reviewX" << none;
+    }
+    void answersLeadWhereTheyShould() {
+        QFETCH(int, notice);
+        QFETCH(QString, action);
+        QFETCH(std::optional<Destination>, destination);
+        switch (notice) {
+            case 0:
+                QCoro::waitFor(service_->check(session_.port()));
+                break;
+            case 1: {
+                auto settings = service_->scheduler().settings();
+                settings.weekly = true;
+                service_->scheduler().setSettings(settings);
+                disk_ = DiskInfo{1000, 900};
+                session_.reclaimable = 5'000'000'000;
+                QCoro::waitFor(service_->check(session_.port()));
+                break;
+            }
+            case 2: {
+                CleanReport report;
+                report.deletedBytes = 2'000'000;
+                report.trashedBytes = 3'000'000;
+                QCoro::waitFor(service_->cleaned(report));
+                QCOMPARE(server_->posts.back().title, QStringLiteral("Quillmoor cleaned 5 MB"));
+                QCOMPARE(server_->posts.back().body, QString::fromUtf8("Freed 2 MB · 3 MB moved to Trash"));
+                QCOMPARE(server_->posts.back().actions, (QStringList{"default", "Open"}));
+                break;
+            }
+            case 3:
+                postLeftovers("com.Example.Notes");
+                break;
+        }
+        QCOMPARE(server_->posts.size(), 1u);
+        server_->invoke(server_->posts.back().id, action);
+        QTest::qWait(50);
+        QVERIFY(service_->router().pending() == destination);
+        QCOMPARE(opened_, destination ? 1 : 0);
+    }
+
+    void leftoversOfferedOnceWithTheAppsTexts() {
+        postLeftovers("com.Example.Notes", "Notes & <b>Co</b>");
+        QCOMPARE(session_.recorded.size(), 1u);
+        QCOMPARE(server_->posts.size(), 1u);
+        QCOMPARE(server_->posts[0].title, QStringLiteral("Notes & <b>Co</b> left 60 MB behind"));
+        QCOMPARE(server_->posts[0].body,
+                 QStringLiteral("You moved Notes &amp; &lt;b&gt;Co&lt;/b&gt; to the Trash. Clean up its leftover files "
+                                "too?"));
+        QCOMPARE(server_->posts[0].actions, (QStringList{"default", "Open", "cleanUp", "Clean up", "keep", "Keep"}));
+        // The same app reported again (in another letter case): recorded, not offered twice.
+        postLeftovers("com.example.notes");
+        QCOMPARE(session_.recorded.size(), 2u);
+        QCOMPARE(server_->posts.size(), 1u);
+    }
+
+    void leftoversNotOfferedWhenAnotherCopyRemainsOrTooSmall() {
+        const QString copy = home_.filePath(QStringLiteral("Applications/Notes.app"));
+        QVERIFY(QDir().mkpath(copy));
+        AppInfo other;
+        other.bundle = AppBundle{copy.toStdString(), "COM.EXAMPLE.NOTES", "Notes", 0};
+        session_.inventory = {other};
+        postLeftovers("com.example.notes");
+        QVERIFY(server_->posts.empty());
+        session_.inventory.clear();
+        postLeftovers("com.example.notes", "Notes", 10'000'000);
+        QVERIFY(server_->posts.empty());
+        QCOMPARE(session_.recorded.size(), 2u);
+    }
+
+    // Without a notification server nothing is used up: the low-disk alert stays armed and a
+    // trashed app is only recorded.
+    void withoutAServerNothingIsUsedUp() {
+        server_->quit();
+        QTest::qWait(50);
+        QCoro::waitFor(service_->check(session_.port()));
+        QVERIFY(service_->scheduler().lowDisk().armed);
+        postLeftovers("com.example.notes");
+        QCOMPARE(session_.recorded.size(), 1u);
+        QVERIFY(server_->posts.empty());
+        QVERIFY(!QCoro::waitFor(service_->requestAuthorizationIfNeeded()));
+    }
+
+    void startRunsOneLoopCheckingAtOnce() {
+        int sleeps = 0;
+        NotificationService::Environment environment;
+        environment.disk = [this](const std::string&) {
+            ++diskReads_;
+            return disk_;
+        };
+        environment.sleep = [&sleeps](std::chrono::milliseconds interval) -> QCoro::Task<void> {
+            ++sleeps;
+            if (interval != std::chrono::seconds(60)) qFatal("the loop waits 60 s");
+            const std::chrono::milliseconds step(10);
+            co_await QCoro::sleepFor(step);
+        };
+        auto service = std::make_unique<NotificationService>(*defaults_, client_, environment);
+        service->start(session_.port());
+        service->start(session_.port());
+        QTRY_VERIFY(diskReads_ >= 1);
+        QTRY_VERIFY(diskReads_ >= 3);
+        QVERIFY(sleeps <= diskReads_);
+        service.reset();
+        QTest::qWait(50);
+    }
+
+private:
+    void postLeftovers(const std::string& id, const std::string& name = "Notes", std::int64_t bytes = 60'000'000) {
+        const std::string home = session_.home;
+        SizeNode caches{home + "/Library/Caches", bytes, {SizeNode{home + "/Library/Caches/" + id, bytes, {}}}};
+        session_.tree = SizeNode{home, bytes, {SizeNode{home + "/Library", bytes, {caches}}}};
+        QVERIFY(QDir().mkpath(QString::fromStdString(home + "/Library/Caches/" + id)));
+        const std::string trashed = home + "/.local/share/Trash/files/Notes.app";
+        QCoro::waitFor(service_->appTrashed(TrashedAppReport{id, name, trashed}, session_.port()));
+        QTest::qWait(20);
+    }
+
+    PrivateBus bus_;
+    int round_ = 0;
+    QTemporaryDir home_;
+    std::unique_ptr<platform::UserDefaults> defaults_;
+    std::unique_ptr<FakeNotificationServer> server_;
+    std::shared_ptr<platform::DBusNotifications> client_;
+    std::unique_ptr<NotificationService> service_;
+    FakeSession session_;
+    DiskInfo disk_;
+    int diskReads_ = 0;
+    int opened_ = 0;
+    Date now_;
+};
+
+QTEST_MAIN(NotificationServiceTest)
+#include "notification_service_test.moc"

@@ -1,0 +1,161 @@
+#include "platform/gui/desktop_notifications.h"
+
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "private_bus.h"
+
+using namespace quillmoor::platform;
+using quillmoor::testing::FakeNotificationServer;
+using quillmoor::testing::PrivateBus;
+
+namespace {
+
+template <typename T>
+T await(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+DesktopNotification lowDisk(const QString& body = QStringLiteral("Only 1 GB left.")) {
+    return {QStringLiteral("lowDisk"),
+            QStringLiteral("Your disk is almost full"),
+            body,
+            {{QStringLiteral("default"), QStringLiteral("Open")},
+             {QStringLiteral("review"), QStringLiteral("Review")},
+             {QStringLiteral("later"), QStringLiteral("Later")}}};
+}
+
+}  // namespace
+
+class DesktopNotificationsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (!bus_.start()) QSKIP("dbus-daemon is not available");
+    }
+
+    void withoutServerNothingIsShown() {
+        DBusNotifications client(bus_.connect(QStringLiteral("lonely")));
+        QVERIFY(!await(client.available()));
+        QVERIFY(await(client.post(lowDisk())).has_value());
+    }
+
+    void postsTextsActionsAndHints() {
+        FakeNotificationServer server(bus_);
+        QVERIFY(server.registered());
+        DBusNotifications client(bus_.connect(QStringLiteral("client-post")));
+        QVERIFY(await(client.available()));
+        QCOMPARE(await(client.post(lowDisk())), std::nullopt);
+        QCOMPARE(server.posts.size(), 1u);
+        const auto& post = server.posts[0];
+        QCOMPARE(post.appName, QStringLiteral("Quillmoor"));
+        QCOMPARE(post.replaces, 0u);
+        QCOMPARE(post.title, QStringLiteral("Your disk is almost full"));
+        QCOMPARE(post.body, QStringLiteral("Only 1 GB left."));
+        QCOMPARE(post.actions, (QStringList{"default", "Open", "review", "Review", "later", "Later"}));
+        QCOMPARE(post.hints.value(QStringLiteral("urgency")).toInt(), 1);
+        QCOMPARE(post.hints.value(QStringLiteral("suppress-sound")).toBool(), true);
+    }
+
+    // Names come from bundles anyone can make: the server must never read them as markup.
+    void escapesMarkupOnlyWhereTheServerReadsIt() {
+        FakeNotificationServer server(bus_);
+        DBusNotifications client(bus_.connect(QStringLiteral("client-markup")));
+        const QString body = QStringLiteral("You moved <b>A & B</b> <a href='x'>x</a> to the Trash.");
+        QCOMPARE(await(client.post(lowDisk(body))), std::nullopt);
+        QCOMPARE(server.posts.back().body,
+                 QStringLiteral("You moved &lt;b&gt;A &amp; B&lt;/b&gt; &lt;a href=&#39;x&#39;&gt;x&lt;/a&gt; to the "
+                                "Trash."));
+
+        // A plain server gets the text as it is, and no buttons when it cannot show them.
+        server.quit();
+        FakeNotificationServer plain(bus_, QStringLiteral("plain-server"));
+        plain.capabilities = {QStringLiteral("body")};
+        QVERIFY(plain.registered());
+        QTRY_COMPARE(await(client.post(lowDisk(body))), std::nullopt);
+        QCOMPARE(plain.posts.back().body, body);
+        QVERIFY(plain.posts.back().actions.isEmpty());
+    }
+
+    void sameRequestReplacesWhileShowing() {
+        FakeNotificationServer server(bus_);
+        DBusNotifications client(bus_.connect(QStringLiteral("client-replace")));
+        QCOMPARE(await(client.post(lowDisk())), std::nullopt);
+        const uint first = server.posts.back().id;
+        QCOMPARE(await(client.post(lowDisk())), std::nullopt);
+        QCOMPARE(server.posts.back().replaces, first);
+        auto weekly = lowDisk();
+        weekly.request = QStringLiteral("weekly");
+        QCOMPARE(await(client.post(weekly)), std::nullopt);
+        QCOMPARE(server.posts.back().replaces, 0u);
+
+        // Once the user closed it, the next one is new.
+        server.close(first);
+        QTest::qWait(50);
+        QCOMPARE(await(client.post(lowDisk())), std::nullopt);
+        QCOMPARE(server.posts.back().replaces, 0u);
+    }
+
+    void acceptsAnswersOnlyFromTheServerForOurIds() {
+        FakeNotificationServer server(bus_);
+        auto clientBus = bus_.connect(QStringLiteral("client-answers"));
+        DBusNotifications client(clientBus);
+        QSignalSpy answers(&client, &DesktopNotifications::actionInvoked);
+        QCOMPARE(await(client.post(lowDisk())), std::nullopt);
+        const uint id = server.posts.back().id;
+
+        // Another peer speaking in the server's words, to everyone and to us alone.
+        auto intruder = bus_.connect(QStringLiteral("intruder"));
+        quillmoor::testing::sendActionInvoked(intruder, id, QStringLiteral("review"));
+        quillmoor::testing::sendActionInvoked(intruder, id, QStringLiteral("review"), clientBus.baseService());
+        // The server itself, for an id we never issued.
+        server.invoke(id + 100, QStringLiteral("review"));
+        QTest::qWait(100);
+        QCOMPARE(answers.count(), 0);
+
+        server.invoke(id, QStringLiteral("review"));
+        QTRY_COMPARE(answers.count(), 1);
+        QCOMPARE(answers[0][0].toString(), QStringLiteral("lowDisk"));
+        QCOMPARE(answers[0][1].toString(), QStringLiteral("review"));
+        // One answer per notification.
+        server.invoke(id, QStringLiteral("later"));
+        QTest::qWait(50);
+        QCOMPARE(answers.count(), 1);
+
+        // A closed notification takes no answers.
+        QCOMPARE(await(client.post(lowDisk())), std::nullopt);
+        const uint again = server.posts.back().id;
+        server.close(again);
+        server.invoke(again, QStringLiteral("review"));
+        QTest::qWait(50);
+        QCOMPARE(answers.count(), 1);
+    }
+
+    // When the server is replaced, its ids die with it: the old connection no longer speaks.
+    void aNewServerForgetsTheOldIds() {
+        auto old = std::make_unique<FakeNotificationServer>(bus_, QStringLiteral("old-server"));
+        DBusNotifications client(bus_.connect(QStringLiteral("client-owner")));
+        QSignalSpy answers(&client, &DesktopNotifications::actionInvoked);
+        QCOMPARE(await(client.post(lowDisk())), std::nullopt);
+        const uint id = old->posts.back().id;
+        old->quit();
+        FakeNotificationServer fresh(bus_, QStringLiteral("new-server"));
+        QVERIFY(fresh.registered());
+        QTest::qWait(100);
+        old->invoke(id, QStringLiteral("review"));
+        fresh.invoke(id, QStringLiteral("review"));
+        QTest::qWait(100);
+        QCOMPARE(answers.count(), 0);
+        QCOMPARE(await(client.post(lowDisk())), std::nullopt);
+        QCOMPARE(fresh.posts.back().replaces, 0u);
+    }
+
+private:
+    PrivateBus bus_;
+};
+
+QTEST_MAIN(DesktopNotificationsTest)
+#include "desktop_notifications_test.moc"

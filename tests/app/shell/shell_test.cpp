@@ -1,0 +1,302 @@
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/shell/shell_model.h"
+#include "app/shell/shell_rules.h"
+#include "core/session/quillmoor_session.h"
+#include "platform/user_defaults.h"
+#include "qml_harness.h"
+
+namespace quillmoor {
+// Puts the session in a phase directly, as the engine would at the end of a scan or a clean.
+class SessionTestAccess {
+public:
+    static void setPhase(QuillmoorSession& s, QuillmoorSession::Phase phase) { s.setPhase(std::move(phase)); }
+};
+}  // namespace quillmoor
+
+using namespace quillmoor;
+using quillmoor::shell::PhaseKind;
+using quillmoor::shell::Section;
+using quillmoor::testing::QmlHarness;
+using Phase = QuillmoorSession::Phase;
+
+namespace {
+
+constexpr std::int64_t gb = 1'000'000'000;
+
+std::unique_ptr<QuillmoorSession> makeSession(Date* clock) {
+    QuillmoorSession::Deps deps;
+    deps.home = "/nonexistent-home";
+    deps.defaults = platform::UserDefaults::inMemory();
+    deps.disk = [] { return DiskInfo{500 * gb, 200 * gb}; };
+    deps.now = [clock] { return *clock; };
+    return std::make_unique<QuillmoorSession>(std::move(deps));
+}
+
+CleanReport report(std::int64_t deleted, std::int64_t trashed, std::int64_t emptied = 0) {
+    CleanReport r(QUuid::createUuid());
+    r.deletedBytes = deleted;
+    r.trashedBytes = trashed;
+    r.emptiedBytes = emptied;
+    return r;
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sectionsInOrder() {
+        const QStringList titles = {"Overview",    "Cleanup",    "Storage",     "Apps",
+                                    "Large files", "Duplicates", "Explore disk"};
+        ShellModel model;
+        const auto sections = model.sections();
+        QCOMPARE(sections.size(), titles.size());
+        for (int i = 0; i < titles.size(); ++i) {
+            QCOMPARE(sections[i].toMap().value("title").toString(), titles[i]);
+            QVERIFY(!sections[i].toMap().value("symbol").toString().isEmpty());
+        }
+        model.setSection(99);  // ignored, logged
+        QCOMPARE(model.section(), 0);
+    }
+
+    void badges_data() {
+        QTest::addColumn<qint64>("headline");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("scanning, nothing picked") << qint64(0) << int(PhaseKind::scanning) << QString();
+        QTest::newRow("ready, nothing picked") << qint64(0) << int(PhaseKind::ready) << QString("\u2713");
+        QTest::newRow("confirming") << qint64(0) << int(PhaseKind::confirming) << QString("\u2713");
+        QTest::newRow("cleaning") << qint64(0) << int(PhaseKind::cleaning) << QString("\u2713");
+        QTest::newRow("done") << qint64(0) << int(PhaseKind::done) << QString("\u2713");
+        QTest::newRow("one byte, scanning") << qint64(1) << int(PhaseKind::scanning) << QString("1 byte");
+        QTest::newRow("1.5 GB") << qint64(1'500'000'000) << int(PhaseKind::ready) << QString("1.5 GB");
+    }
+    void badges() {
+        QFETCH(qint64, headline);
+        QFETCH(int, phase);
+        QFETCH(QString, badge);
+        QCOMPARE(shell::cleanupBadge(headline, static_cast<PhaseKind>(phase)), badge);
+    }
+
+    void storageAndAppsBadges() {
+        QCOMPARE(shell::storageBadge(std::nullopt, DiskInfo{100, 100}), QString());
+        QCOMPARE(shell::storageBadge(std::nullopt, DiskInfo{500 * gb, 200 * gb}), QString("300 GB"));
+        StorageSnapshot snapshot;
+        snapshot.used = 42 * gb;
+        QCOMPARE(shell::storageBadge(snapshot, DiskInfo{500 * gb, 200 * gb}), QString("42 GB"));
+        QCOMPARE(shell::appsBadge(0), QString());
+        QCOMPARE(shell::appsBadge(12), QString("12"));
+        QCOMPARE(shell::appsBadge(1234), QString("1234"));
+    }
+
+    void lastScanTexts() {
+        const Date now = Date::fromUnix(1'700'000'000);
+        QCOMPARE(shell::lastScanText(PhaseKind::scanning, now, now), QString("Scanning\u2026"));
+        QCOMPARE(shell::lastScanText(PhaseKind::ready, std::nullopt, now), QString());
+        QCOMPARE(shell::lastScanText(PhaseKind::ready, now.adding(-59), now), QString("Last scan just now"));
+        QCOMPARE(shell::lastScanText(PhaseKind::done, now.adding(30), now), QString("Last scan just now"));
+        QCOMPARE(shell::lastScanText(PhaseKind::ready, now.adding(-60), now), QString("Last scan 1 min. ago"));
+        QCOMPARE(shell::lastScanText(PhaseKind::ready, now.adding(-7200), now), QString("Last scan 2 hr. ago"));
+        // Each tick waits for the next boundary, wherever in the minute it fires.
+        QCOMPARE(shell::msUntilNextMinute(Date::fromUnix(1'699'999'980 + 40)), 20'000);  // 40 s into its minute
+        QCOMPARE(shell::msUntilNextMinute(Date::fromUnix(1'699'999'980 + 40.25)), 19'750);
+        QCOMPARE(shell::msUntilNextMinute(Date::fromUnix(1'699'999'980)), 60'000);  // on a boundary
+    }
+
+    void toastTexts() {
+        const auto only = [](std::int64_t d, std::int64_t t, std::int64_t e) {
+            return shell::toastText(*shell::toastFor(report(d, t, e)));
+        };
+        QVERIFY(!shell::toastFor(report(0, 0, 0)));
+        QCOMPARE(only(2 * gb, 0, 0), QString("Freed 2 GB"));
+        QCOMPARE(only(0, 0, 3 * gb), QString("Freed 3 GB"));
+        QCOMPARE(only(0, gb, 0), QString("Moved 1 GB to the Trash · Empty Trash to free it"));
+        QCOMPARE(only(gb, 2 * gb, 0), QString("Freed 1 GB · 2 GB moved to Trash"));
+
+        RestoreReport r;
+        QCOMPARE(shell::undoText(r), QString("Put 0 items back where they were"));
+        r.restored.resize(1);
+        QCOMPARE(shell::undoText(r), QString("Put 1 item back where it was"));
+        r.restored.resize(3);
+        QCOMPARE(shell::undoText(r), QString("Put 3 items back where they were"));
+        r.skipped["/a"] = {};
+        QCOMPARE(shell::undoText(r), QString("Some items couldn't be put back"));
+    }
+
+    void undoOfferedOnlyWhenIdle() {
+        const auto model = *shell::toastFor(report(0, gb));
+        const auto other = QUuid::createUuid();
+        QVERIFY(shell::toastCanUndo(model, model.batch, 1, PhaseKind::ready, 0));
+        QVERIFY(shell::toastCanUndo(model, model.batch, 1, PhaseKind::done, 0));
+        QVERIFY(!shell::toastCanUndo(model, other, 1, PhaseKind::ready, 0));
+        QVERIFY(!shell::toastCanUndo(model, std::nullopt, 1, PhaseKind::ready, 0));
+        QVERIFY(!shell::toastCanUndo(model, model.batch, 0, PhaseKind::ready, 0));
+        QVERIFY(!shell::toastCanUndo(model, model.batch, 1, PhaseKind::confirming, 0));
+        QVERIFY(!shell::toastCanUndo(model, model.batch, 1, PhaseKind::cleaning, 0));
+        QVERIFY(!shell::toastCanUndo(model, model.batch, 1, PhaseKind::ready, 1));  // an action runs
+    }
+
+    // Where a clean ends decides whether the session stays done and where the toast shows.
+    void sectionRules() {
+        Date clock = Date::fromUnix(1'700'000'000);
+        auto session = makeSession(&clock);
+        ShellModel model;
+        model.setSession(session.get());
+        SessionTestAccess::setPhase(*session, Phase::ready());
+
+        // Ends on Overview: the session is ready at once and the toast shows.
+        SessionTestAccess::setPhase(*session, Phase::done(report(gb, 0)));
+        QVERIFY(session->phase().is(PhaseKind::ready));
+        QVERIFY(model.toastShown());
+        QCOMPARE(model.toastText(), QString("Freed 1 GB"));
+
+        // A clean of nothing sets no toast, and still leaves done.
+        model.dismissToast();
+        SessionTestAccess::setPhase(*session, Phase::done(report(0, 0)));
+        QVERIFY(session->phase().is(PhaseKind::ready));
+        QVERIFY(!model.toast());
+
+        // On Cleanup: the screen shows the result; the toast is kept but hidden.
+        model.setSection(int(Section::cleanup));
+        SessionTestAccess::setPhase(*session, Phase::done(report(0, gb)));
+        QVERIFY(session->phase().is(PhaseKind::done));
+        QVERIFY(model.toast());
+        QVERIFY(!model.toastShown());
+        // Leaving Cleanup ends done and shows the toast on the new section.
+        model.setSection(int(Section::storage));
+        QVERIFY(session->phase().is(PhaseKind::ready));
+        QVERIFY(model.toastShown());
+
+        // Dismissing the result on Cleanup clears the toast.
+        model.setSection(int(Section::cleanup));
+        SessionTestAccess::setPhase(*session, Phase::done(report(gb, 0)));
+        QVERIFY(model.toast());
+        session->dismissDone();
+        QVERIFY(!model.toast());
+
+        // Badges and Scan Again follow the phase; without a session there are none.
+        QCOMPARE(model.cleanupBadge(), QString("\u2713"));
+        QVERIFY(model.canScanAgain());
+        SessionTestAccess::setPhase(*session, Phase::scanning());
+        QCOMPARE(model.cleanupBadge(), QString());
+        QCOMPARE(model.lastScanText(), QString("Scanning\u2026"));
+        QVERIFY(!model.canScanAgain());
+        settle();
+        session.reset();
+        QVERIFY(!model.hasSession());
+        QCOMPARE(model.storageBadge(), QString());
+    }
+
+    // Visible, unhovered, active time only; a new model starts again from zero.
+    void toastTimer() {
+        Date clock = Date::fromUnix(1'700'000'000);
+        auto session = makeSession(&clock);
+        ShellModel model;
+        model.setSession(session.get());
+        QSignalSpy announced(&model, &ShellModel::announce);
+        SessionTestAccess::setPhase(*session, Phase::done(report(gb, 0)));
+        QCOMPARE(announced.size(), 1);
+        for (int i = 0; i < 10; ++i) model.tickToast();
+        model.setProperty("toastHovering", true);
+        for (int i = 0; i < 100; ++i) model.tickToast();
+        model.setProperty("toastHovering", false);
+        model.setProperty("windowActive", false);
+        for (int i = 0; i < 100; ++i) model.tickToast();
+        model.setProperty("windowActive", true);
+        QCOMPARE(model.toastCounted(), 10);
+        for (int i = 0; i < 13; ++i) model.tickToast();
+        QVERIFY(model.toast());
+        // A second clean replaces the model and restarts the count.
+        SessionTestAccess::setPhase(*session, Phase::done(report(2 * gb, 0)));
+        QCOMPARE(announced.size(), 2);
+        QCOMPARE(model.toastCounted(), 0);
+        for (int i = 0; i < 23; ++i) model.tickToast();
+        QVERIFY(model.toast());
+        model.tickToast();
+        QVERIFY(!model.toast());
+        settle();
+    }
+
+    void minuteTimerArmedToTheBoundary() {
+        Date clock = Date::fromUnix(1'699'999'980 + 45);  // 45 s into the minute
+        auto session = makeSession(&clock);
+        ShellModel model;
+        model.setClock([&clock] { return clock; });
+        model.setSession(session.get());
+        QVERIFY(model.msToNextMinute() <= 15'000 && model.msToNextMinute() > 14'000);
+        clock = Date::fromUnix(1'699'999'980 + 61);  // a late tick
+        model.tickMinute();
+        QVERIFY(model.msToNextMinute() <= 59'000 && model.msToNextMinute() > 58'000);
+        settle();
+    }
+
+    // The window in each state, light and dark, with every section reachable by keyboard.
+    void screens() {
+        Date clock = Date::fromUnix(1'700'000'000);
+        for (const bool dark : {false, true}) {
+            platform::Appearance look;
+            look.dark = dark;
+            QmlHarness h(look);
+            QVERIFY2(h.load(QStringLiteral("AppShell { width: 1080; height: 720 }")),
+                     qPrintable(h.warnings().join('\n')));
+            auto* model = h.root()->property("shell").value<ShellModel*>();
+            QVERIFY(model);
+            h.shoot("shell", "loading");
+            model->setSection(int(Section::storage));
+            h.shoot("shell", "loading-storage");
+            model->setFailure("The rule book could not be read.");
+            h.shoot("shell", "failure");
+            model->setFailure({});
+            model->setSection(int(Section::overview));
+
+            auto session = makeSession(&clock);
+            SessionTestAccess::setPhase(*session, Phase::ready());
+            model->setSession(session.get());
+            h.find("sectionList")->forceActiveFocus();
+            for (int i = 1; i < shell::sectionCount; ++i) {
+                QTest::keyClick(&h.view(), Qt::Key_Down);
+                QCOMPARE(model->section(), i);
+            }
+            QCOMPARE(h.find("sectionTitle")->property("text").toString(), QString("Explore disk"));
+            for (int i = 0; i < 5; ++i) QTest::keyClick(&h.view(), Qt::Key_Up);
+            QCOMPARE(model->section(), int(Section::cleanup));
+            QVERIFY(h.find("scanAgain")->property("enabled").toBool());
+            model->setAccessReminder(true);
+            QTest::qWait(500);  // let the badges and the reminder finish coming in
+            h.shoot("shell", "cleanup");
+
+            model->setSection(int(Section::overview));
+            SessionTestAccess::setPhase(*session, Phase::done(report(gb, 2 * gb)));
+            settle();
+            QCOMPARE(h.find("toastText")->property("text").toString(), QString("Freed 1 GB · 2 GB moved to Trash"));
+            QTest::qWait(500);  // let the toast finish coming in
+            h.shoot("shell", "toast");
+            QVERIFY(h.click("windowMenuButton"));
+            auto* menu = h.root()->findChild<QObject*>("windowMenu");
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->property("opened").toBool());
+            h.shoot("shell", "menu");
+            QTest::keyClick(&h.view(), Qt::Key_Escape);
+            QVERIFY(h.click("toastDismiss"));
+            QVERIFY(!model->toast());
+            settle();
+            model->setSession(nullptr);
+            session.reset();
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
