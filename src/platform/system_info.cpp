@@ -5,6 +5,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <QStorageInfo>
+
 #include <cerrno>
 
 #include "support/error_text.h"
@@ -45,6 +47,14 @@ void raiseOpenFileLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+std::optional<std::string> volumeLabel(const std::string& path) {
+    const QStorageInfo info(QString::fromStdString(path));
+    if (!info.isValid()) return std::nullopt;
+    const QString name = info.name();
+    if (name.trimmed().isEmpty()) return std::nullopt;
+    return name.toStdString();
 }
 
 }  // namespace quillmoor::platform

@@ -18,6 +18,10 @@ struct VolumeCapacity {
 // The capacity of the volume holding `path` (statvfs); nullopt when it cannot be queried.
 std::optional<VolumeCapacity> volumeCapacity(const std::string& path);
 
+// The label of the file system that holds `path` (as /dev/disk/by-label names it); nullopt when
+// it has none or it cannot be read. Blocks while the file system answers: call it off the GUI thread.
+std::optional<std::string> volumeLabel(const std::string& path);
+
 // Raises the soft limit of open files to the hard limit. A scan keeps a few dozen folders open
 // per job, one job per core, which passes the usual soft limit of 1024 on machines with more than
 // about 30 cores. Called once at start-up; a failure leaves the limit as it was.

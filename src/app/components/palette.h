@@ -97,6 +97,7 @@ class Palette : public QObject {
     Q_PROPERTY(QColor infoBorder READ infoBorder NOTIFY colorsChanged)
     Q_PROPERTY(QObject* diskCard READ diskCard CONSTANT)
     Q_PROPERTY(QObject* diskBar READ diskBar CONSTANT)
+    Q_PROPERTY(QObject* healthPill READ healthPill CONSTANT)
     Q_PROPERTY(QObject* stripes READ stripes CONSTANT)
     Q_PROPERTY(QObject* pieceID READ pieceID CONSTANT)
     Q_PROPERTY(QObject* splitBar READ splitBar CONSTANT)
@@ -161,6 +162,7 @@ public:
     QColor infoBorder() const { return derived_.value(QStringLiteral("infoBorder")); }
     QObject* diskCard() const { return groups_.at(QStringLiteral("diskCard")); }
     QObject* diskBar() const { return groups_.at(QStringLiteral("diskBar")); }
+    QObject* healthPill() const { return groups_.at(QStringLiteral("healthPill")); }
     QObject* stripes() const { return groups_.at(QStringLiteral("stripes")); }
     QObject* pieceID() const { return groups_.at(QStringLiteral("pieceID")); }
     QObject* splitBar() const { return groups_.at(QStringLiteral("splitBar")); }

@@ -1,6 +1,6 @@
 #include "app/shell/application.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "app/app_context.h"
+#include "app/menubar/tray_presence.h"
 #include "app/shell/quit_handler.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/build_info.h"
@@ -27,7 +28,8 @@ int runApplication(int argc, char** argv) {
 
 int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*)>& mainWindowShown) {
     platform::raiseOpenFileLimit();
-    QGuiApplication app(argc, argv);
+    // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName("Quillmoor");
     QGuiApplication::setOrganizationName("Quillmoor");
     QGuiApplication::setApplicationDisplayName("Quillmoor");
@@ -53,7 +55,6 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     quit.watchSignals();
     app.installEventFilter(&quit);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, &QuitHandler::requestQuit);
 
     // Declared before the engine: the engine's singletons point into it until the engine is gone.
     const auto context = AppContext::live();
@@ -65,11 +66,24 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
         Qt::QueuedConnection);
     engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
     if (engine.rootObjects().isEmpty()) return 1;
-    if (mainWindowShown)
-        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) mainWindowShown(window);
+    auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (mainWindowShown && mainWindow) mainWindowShown(mainWindow);
+
+    const auto showMain = [mainWindow] {
+        if (!mainWindow) return;
+        mainWindow->show();
+        mainWindow->raise();
+        mainWindow->requestActivate();
+    };
+    const auto requestQuit = [&quit] { quit.requestQuit(); };
+    TrayPresence tray(*context, *defaults, {showMain, showMain, showMain, showMain, showMain, requestQuit});
+    // With the tray item shown the app lives on when its windows close.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, [&tray, &quit] {
+        if (!tray.item().effective()) quit.requestQuit();
+    });
     // The main window is up: show the cache and scan the home folder once.
     loader.load(true);
-    return QGuiApplication::exec();
+    return QApplication::exec();
 }
 
 }  // namespace quillmoor

@@ -96,6 +96,25 @@ Page {
             Label { objectName: "ownColourText"; text: "Content with its own colour keeps it"; color: Colors.doneInk; font.pixelSize: 12 }
         }
 
+        CardLabel { text: "Disk" }
+        DiskCardModel {
+            id: galleryDisk
+            total: 994662584320
+            available: 181234567890
+            Component.onCompleted: setCategoryBytes({ documents: 212e9, applications: 48e9, systemData: 96e9,
+                                                      macOS: 21e9, developer: 130e9, otherUsers: 12e9 })
+        }
+        DiskCardModel { id: galleryFullDisk; total: 500e9; available: 42e9 }
+        DiskCard { objectName: "galleryDiskCard"; disk: galleryDisk; volume: "Computer"; Layout.fillWidth: true }
+        RowLayout {
+            spacing: 10
+            HealthPill { disk: galleryDisk }
+            HealthPill { disk: galleryFullDisk }
+            HealthPill { disk: galleryFullDisk; compact: true }
+            PartsBar { parts: galleryFullDisk.parts; Layout.preferredWidth: 200; Layout.preferredHeight: 10 }
+            PartSwatch { fill: "stripedLight"; Layout.preferredWidth: 40; Layout.preferredHeight: 10 }
+        }
+
         CardLabel { text: "Mascot" }
         Repeater {
             // The raccoon in every mood at the overview's and the toast's sizes, on a card and on

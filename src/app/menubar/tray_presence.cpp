@@ -1,0 +1,45 @@
+#include "app/menubar/tray_presence.h"
+
+#include <QApplication>
+
+#include "app/app_context.h"
+
+namespace quillmoor {
+
+TrayPresence::TrayPresence(AppContext& context, platform::UserDefaults& defaults, Actions actions, QObject* parent)
+    : QObject(parent),
+      freeSpace_(FreeSpace::live()),
+      host_(platform::DesktopTrayHostSource::live(this)),
+      item_(std::make_unique<TrayItem>(defaults, *host_, *freeSpace_)),
+      model_(std::make_unique<PopoverModel>(*freeSpace_)),
+      window_(std::make_unique<PopoverWindow>(context, *model_)) {
+    const auto call = [](const std::function<void()>& action) {
+        return [action] {
+            if (action) action();
+        };
+    };
+    connect(item_.get(), &TrayItem::popoverRequested, window_.get(), &PopoverWindow::toggle);
+    connect(item_.get(), &TrayItem::openRequested, this, call(actions.openMain));
+    connect(item_.get(), &TrayItem::scanRequested, this, call(actions.scan));
+    connect(item_.get(), &TrayItem::settingsRequested, this, call(actions.openSettings));
+    connect(item_.get(), &TrayItem::quitRequested, this, call(actions.quit), Qt::QueuedConnection);
+    connect(model_.get(), &PopoverModel::openMainRequested, this, call(actions.openMain));
+    connect(model_.get(), &PopoverModel::reviewRequested, this, call(actions.showCleanup));
+    connect(model_.get(), &PopoverModel::settingsRequested, this, call(actions.openSettings));
+    connect(model_.get(), &PopoverModel::loadRequested, this, call(actions.loadSession));
+
+    // With the item shown the app lives on in the tray when its windows close (the owner asks
+    // item().effective() when the last window closes).
+    connect(item_.get(), &TrayItem::effectiveChanged, this, [openMain = actions.openMain](bool on) {
+        // The tray went away while no window was shown: nothing would be left to reach the app.
+        if (on || !openMain) return;
+        for (auto* window : QGuiApplication::topLevelWindows())
+            if (window->isVisible()) return;
+        openMain();
+    });
+    freeSpace_->start();
+}
+
+TrayPresence::~TrayPresence() = default;
+
+}  // namespace quillmoor
