@@ -34,6 +34,10 @@ if $tsan; then
   exit
 fi
 
+# Formatting is part of the build: a file that differs from .clang-format fails the run.
+(cd "$root" && git ls-files -z 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp' \
+  'tools/*.h' 'tools/*.cpp' | xargs -0 clang-format --dry-run -Werror)
+
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_WERROR=ON
 cmake --build "$build" -j "$jobs"

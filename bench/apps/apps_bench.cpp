@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app inventory of N fixture apps (".app" bundles with an XML Info.plist and an executable),
 // each with four data locations in a fixture Library (Application Support and Caches folders of
 // a few files, a preferences file, a Logs folder named after the app) among unrelated entries.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compares the duplicate search with jdupes (and, for the record, rmlint and fdupes) on the tree of
 # make_dupes_tree.py, page cache warm, in one run:
 #   bench/dupes/compare.sh BUILD_DIR HOME

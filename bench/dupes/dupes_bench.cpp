@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One duplicate search over the given folders, each a root (no user-folder lookup), as the
 // application runs it, printed as one JSON line:
 //   {"sets":..,"files":..,"reclaimable":..,"seconds":..,"threads":..,"peakMiB":..}

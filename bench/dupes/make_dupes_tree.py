@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds the duplicate-finder benchmark tree (about 256 MiB) under HOME:
 
     bench/dupes/make_dupes_tree.py HOME

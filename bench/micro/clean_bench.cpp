@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cleaning 10,000 small files: as 100 folder items or as 10,000 file items, deleted outright or
 // moved to the Trash with their ledger records (one save per batch). Each iteration builds a
 // fresh tree in a temporary home folder outside the timed region.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ring chart of a large folder: laying out a 100,000-node tree (after the screen's cut to two
 // levels, and without it), and hit-testing a point against its arcs. The whole 100,000 nodes sit on the two levels
 // the layout reads, so nothing is left out by the cut.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folding a running scan into findings: 100,000 hits in batches of 500 across 40 rules, with the
 // findings read after every batch, as the session does while a scan streams in.
 

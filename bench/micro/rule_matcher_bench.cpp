@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of matching one home-relative path against the built-in rule book, on a mix of paths shaped
 // like a real home folder: deep dependency trees, caches, documents, pictures and dot folders.
-#include "core/rules/rule_book.h"
-#include "core/rules/rule_matcher.h"
-
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include "core/rules/rule_book.h"
+#include "core/rules/rule_matcher.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ void BM_Match(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& s : paths) benchmark::DoNotOptimize(matcher.match(s.relative, s.absolute, s.isDirectory));
     }
-    state.counters["time_per_path"] = benchmark::Counter(static_cast<double>(paths.size()),
-                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_path"] = benchmark::Counter(
+        static_cast<double>(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Match);
 
@@ -73,8 +74,9 @@ void BM_MayMatchBelow(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& f : folders) benchmark::DoNotOptimize(matcher.mayMatchBelow(f));
     }
-    state.counters["time_per_path"] = benchmark::Counter(static_cast<double>(folders.size()),
-                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_path"] =
+        benchmark::Counter(static_cast<double>(folders.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MayMatchBelow);
 

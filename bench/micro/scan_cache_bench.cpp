@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and loading a large scan cache: 50,000 items across 40 findings plus a size tree of 5,000
 // nodes. Loading is on the start-up path (the last scan is shown at once).
 

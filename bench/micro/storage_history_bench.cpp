@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The storage history at its largest: 61 days of entries with 200 folders and 40 rules each.
 // Loading happens once per process, growth and one append after every scan.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the storage snapshot and the Documents breakdown from a size tree of 100,000 nodes, as
 // the post-scan measuring and the storage screen do.
 

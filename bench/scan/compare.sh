@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compares the scan with gdu and du on one or more trees, page cache warm, in one run: every tool
 # in turn, ROUNDS times (default 5), then the median wall time and peak memory of each.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds a home-like folder tree for the scan benchmark, in one of two shapes.
 
     bench/scan/make_home_tree.py /tmp/quillmoor-bench-home          # wide

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One full scan of ROOT (leaving out the EXCLUDED folders) with the built-in rule book, as the application runs it (all
 // cores, user-initiated priority), printed as one JSON line:
 //   quillmoor-scan-bench ROOT [EXCLUDED...]

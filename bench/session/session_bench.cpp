@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session's GUI-thread costs: start-up from a cache of 50,000 items in 40 findings, a scan of
 // 100,000 hits streamed in batches, and the cache hand-off at the end of a scan. Every event the
 // GUI thread handles is timed; the figures are the worst event and the events that published

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Launch to first frame of the app against a minimal Qt Quick window, warm, in one run:
 #   bench/startup/first_frame.sh BUILD_DIR [RUNS]
 # Each run execs the program and reads the time of its first swapped frame; the two alternate so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Launch to first frame: "app" runs the application's own start-up; "minimal" shows a bare Qt Quick
 // window of the same size, the peer every measurement is compared with. Either prints the
 // wall-clock time (ns since the epoch) when the first frame has been swapped, then quits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The allocated size of one folder tree as the "macOS" category measures the system folders, printed
 // as one JSON line: {"bytes":..,"seconds":..}. Compare with `du -sx -B1` (compare_usr.sh beside this).
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The system-folder walk behind the "macOS" category against `du -sx` on the same folder, warm
 # caches, interleaved runs in one go (the machine is shared, so single times are noisy).
 #   bench/storage/compare_usr.sh [FOLDER] [RUNS]

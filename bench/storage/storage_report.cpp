@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The storage categories of one home folder, as the post-scan measuring computes them, beside
 // `du -sx -B1` of the same folders, and the check that every walked byte of the home folder lands
 // in exactly one category:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The services every screen shares, one set per process (tests build their own). QML reaches them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The installed applications the engine asks about by bundle identifier: which copies exist, what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // FileTraversal: a depth-first walk of one folder tree, the Linux stand-in for fts with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // When a file was last used, from its access time: the stand-in for the desktop search index's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Whether the computer runs on mains power, from the kernel's power-supply folders. Thread-safe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Property lists (XML or binary) read through libplist and copied into a small owned tree, so

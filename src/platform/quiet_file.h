@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Reading files without leaving traces: the duplicate finder reads the user's files, and neither

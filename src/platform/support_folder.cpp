@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/support_folder.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace quillmoor::platform {
 
@@ -38,12 +40,20 @@ std::string configHome() {
     return homeFolder() + "/.config";
 }
 
-std::string supportFolder() { return dataHome() + "/Quillmoor"; }
+std::string supportFolder() {
+    return dataHome() + "/Quillmoor";
+}
 
-std::string legacySupportFolder() { return dataHome() + "/Ossel"; }
+std::string legacySupportFolder() {
+    return dataHome() + "/Ossel";
+}
 
-std::string defaultsFile() { return configHome() + "/Quillmoor/defaults.json"; }
+std::string defaultsFile() {
+    return configHome() + "/Quillmoor/defaults.json";
+}
 
-std::string legacyDefaultsFile() { return configHome() + "/Ossel/defaults.json"; }
+std::string legacyDefaultsFile() {
+    return configHome() + "/Ossel/defaults.json";
+}
 
 }  // namespace quillmoor::platform

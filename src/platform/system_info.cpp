@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/system_info.h"
 
 #include <sched.h>
@@ -6,7 +7,6 @@
 #include <unistd.h>
 
 #include <QStorageInfo>
-
 #include <cerrno>
 
 #include "support/error_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The desktop's Trash, as the freedesktop.org Trash specification lays it out, so that the file

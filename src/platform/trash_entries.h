@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What lies in a freedesktop.org Trash folder, read from its "info" files. The Trash renames an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The allocated size of a folder tree, summed by one direct walk on the calling thread: cheaper

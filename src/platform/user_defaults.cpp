@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/user_defaults.h"
 
 #include <sys/stat.h>
@@ -9,8 +10,8 @@
 #include <cmath>
 
 #include "support/atomic_file.h"
-#include "support/json.h"
 #include "support/error_text.h"
+#include "support/json.h"
 #include "support/log.h"
 #include "support/path_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The XDG user folders ("Desktop", "Documents", "Downloads", ...) as the desktop names them in

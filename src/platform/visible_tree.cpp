@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/visible_tree.h"
 
 #include <dirent.h>

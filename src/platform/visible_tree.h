@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A listing of a folder tree as a file browser shows it to the user: hidden items (names that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What kind of storage a folder lives on, for work that reads many files: a spinning disk is read

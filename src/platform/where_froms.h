@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where a downloaded file came from, as browsers record it on Linux: the freedesktop.org extended

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // AsyncStream: an unbounded channel from a producer on any thread to one consumer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The system's own files (cache, ledger, history, feed, defaults) are written so that a crash,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Sums of byte counts that may come from stored files: a corrupt or hostile cache must never make

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Calendar days, weeks and months in the user's local time (localtime_r, so `TZ` is honoured).

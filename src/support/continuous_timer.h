@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A one-shot timer that counts time on the continuous clock (CLOCK_BOOTTIME), so a wait of 60 s

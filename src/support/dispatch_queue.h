@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Dispatch queues: a labelled FIFO of work items run by worker threads of our own.

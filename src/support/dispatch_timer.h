@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A repeating timer whose handler runs on a dispatch queue: first at start + period, then every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Enumerations stored as their case names ("safe", "deleteRegenerable", ...).
@@ -5,13 +6,13 @@
 // Specialise EnumNames<E> with `static constexpr std::array names` listing the case names in
 // declaration order; toString/enumFromString/enumFromJson then work for E.
 
-#include "support/json.h"
-
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "support/json.h"
 
 namespace quillmoor {
 

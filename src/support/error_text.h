@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The system's sentence for an errno value ("No such file or directory"), safe to call on any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Index arithmetic that wraps the way a palette or a ring needs: the result always lies in

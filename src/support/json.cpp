@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/json.h"
 
 namespace quillmoor::json {
@@ -10,7 +11,9 @@ Json parse(std::string_view text) {
     }
 }
 
-std::string dump(const Json& value) { return value.dump(); }
+std::string dump(const Json& value) {
+    return value.dump();
+}
 
 const Json& require(const Json& object, const char* key) {
     if (!object.is_object()) throw DecodingError(std::string("Expected an object holding \"") + key + "\".");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // JSON glue shared by every stored or exchanged format.
@@ -7,9 +8,8 @@
 // type strictly (an integer field does not accept 1.5 or "1") and report failures as
 // DecodingError, so callers catch one exception type for "this document does not decode".
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,11 +47,21 @@ double asDouble(const Json& value, const char* what);
 bool asBool(const Json& value, const char* what);
 
 // Shorthands: read a required member.
-inline std::string stringAt(const Json& o, const char* key) { return asString(require(o, key), key); }
-inline std::int64_t int64At(const Json& o, const char* key) { return asInt64(require(o, key), key); }
-inline std::uint64_t uint64At(const Json& o, const char* key) { return asUInt64(require(o, key), key); }
-inline double doubleAt(const Json& o, const char* key) { return asDouble(require(o, key), key); }
-inline bool boolAt(const Json& o, const char* key) { return asBool(require(o, key), key); }
+inline std::string stringAt(const Json& o, const char* key) {
+    return asString(require(o, key), key);
+}
+inline std::int64_t int64At(const Json& o, const char* key) {
+    return asInt64(require(o, key), key);
+}
+inline std::uint64_t uint64At(const Json& o, const char* key) {
+    return asUInt64(require(o, key), key);
+}
+inline double doubleAt(const Json& o, const char* key) {
+    return asDouble(require(o, key), key);
+}
+inline bool boolAt(const Json& o, const char* key) {
+    return asBool(require(o, key), key);
+}
 
 }  // namespace json
 }  // namespace quillmoor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One logging category per area, so QT_LOGGING_RULES and the journal can filter them

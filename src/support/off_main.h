@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // offMain: run a blocking function on a dispatch queue and resume the awaiting coroutine on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Paths are bytes. Linux file names need not be UTF-8, so a path is kept as the exact bytes the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang into build/fuzz. Run one for a few minutes, e.g.
 #   tests/fuzz/build.sh && build/fuzz/rule_book_fuzz -max_total_time=300 tests/fuzz/corpus
 # Each target has its own seeds: corpus (rule book), corpus_plist, corpus_ledger, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the defaults decoder must keep what decodes and refuse the rest, never crash
 // (deep nesting included), and what it keeps must encode and decode to the same file text.
 // Built by tests/fuzz/build.sh, not part of the normal build.

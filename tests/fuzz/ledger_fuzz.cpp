@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the undo ledger's file decoder must refuse a bad document with DecodingError and
 // count a bad entry without throwing, never crash; every entry it keeps survives a round trip.
 // Built by tests/fuzz/build.sh, not part of the normal build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the property-list reader and its pre-checks (nesting depth, node count, shared
 // values expanded per reference) must refuse hostile input, never crash, recurse without bound or
 // run out of memory. Built by tests/fuzz/build.sh, not part of the normal build.

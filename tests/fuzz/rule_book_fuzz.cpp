@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the rule-book decoder and the path-pattern parser must refuse bad input with
 // their own errors, never crash. Built by tests/fuzz/build.sh, not part of the normal build.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the scan-cache decoder must refuse a damaged or hostile cache with nullopt,
 // never crash, and whatever it accepts must encode and decode to the same contents.
 // Built by tests/fuzz/build.sh, not part of the normal build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Property lists built to hurt a reader: binary lists of raw objects, and a set of hostile ones that

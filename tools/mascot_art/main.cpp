@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillmoor-mascot-art: draws the raccoon's two sprite sheets, 3 x 3 cells of 256 px on a
 // transparent background:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillmoor-notify-check: posts a low-disk notice through the desktop's real notification server
 // (the threshold set to 100 % forces it) and prints where the user's answer leads, so the notices
 // and their buttons can be checked by hand on a desktop or under Xvfb with a notification daemon.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillmoor-sign-rules: signs a "rules.json" for the rules feed.
 //
 //   quillmoor-sign-rules --key <ed25519-private-key.pem> [--out <file>] <rules.json>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One app the trashed-app watcher saw leave: a ".app" bundle now in the Trash, or a Flatpak app

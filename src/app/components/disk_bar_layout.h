@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The widths of the disk bar's blocks as shares of the bar: the findings' segments, the rest of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a disk card shows, for QML (`DiskCardModel`): the headline figures, the parts of the disk

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A list of disk parts for QML: the rows a parts bar and a legend draw (`DiskPartsModel`, a keyed

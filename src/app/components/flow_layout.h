@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // `FlowLayout` in QML: places its visible children left to right at their implicit sizes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Row breaking of the wrapping layout (legends): items left to right, a new row when the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The formatters of formatters.h for QML, as the singleton `Format`. View models hand QML texts

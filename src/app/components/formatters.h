@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The texts every screen writes numbers and dates with. One rule each; numbers use `locale`'s

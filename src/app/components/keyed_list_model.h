@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one list model behind every list on screen: rows with a stable key, replaced as a whole by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How things move: the springs of the screens as one table of durations and easing curves, exposed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The application's colours: one table of named light/dark pairs (24-bit sRGB, 0xRRGGBB) and a

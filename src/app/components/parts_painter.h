@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The painted pieces of the disk parts: `PartsBarShape` (the proportional bar: parts side by side

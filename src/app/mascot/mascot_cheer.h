@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The short cheer after a clean: the mood of a clean that happened when the cheer appeared,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mascot/mascot_moments.h"
 
 namespace quillmoor {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The raccoon's memory of the session's last notable event: a scan that finished, a clean that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The raccoon's two sprite sheets cut into their nine cells, once per sheet and process, and served

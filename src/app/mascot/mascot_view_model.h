@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the raccoon view shows: the cell for its mood, where its eyes look, and the short reaction

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/menubar/menu_bar_label.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The tray item's texts. In number mode with a measurement: "◔ 12.3 GB" (the label a text menu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the tray item shows, as the user chose it in Settings, stored as its raw string under

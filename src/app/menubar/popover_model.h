@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The tray popover's view model (`PopoverModel`): the disk card, the get-back card, what grew

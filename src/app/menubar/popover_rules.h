@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the tray popover shows and allows, from the session's state (absent until it is loaded),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The popover's window: frameless, a tool window that stays on top, placed by the cursor on X11

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The tray item: shown while the menu-bar mode is not off and a tray host runs (the effective

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/quit_handler.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One way out of the application for every quit: the keyboard (Ctrl+Q), the last window closing,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/alerts/alert_policy.h"
 
 #include "support/path_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The pure rules of the disk alerts: when the low-disk alert fires (with a 2-point hysteresis),

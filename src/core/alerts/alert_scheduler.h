@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Holds and persists the disk alerts' state and says, when asked (every 60 s by the notification

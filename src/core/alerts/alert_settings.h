@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The stored state of the disk alerts: the user's choices and whether the low-disk alert is armed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apps/app_info.h"
 
 #include "core/apps/byte_sum.h"

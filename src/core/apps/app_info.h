@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One installed application of the app inventory: its bundle, version, the data it keeps in the

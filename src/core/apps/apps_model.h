@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // AppsModel: the inventory of installed apps with the data each keeps in the user's Library (or,

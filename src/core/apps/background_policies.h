@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Pure rules for background work: when the weekly automatic clean is due, when a daily background

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Sizes of the app area also come from stored files; a sum past the 64-bit range stops at its

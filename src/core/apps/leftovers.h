@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What deleted apps left behind: the items of the "appLeftovers" finding grouped by app, and the

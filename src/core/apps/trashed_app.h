@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An app the user moved to the Trash, as the session remembers it: the name it had and when it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What uninstalling one app would move to the Trash: its bundle, then each of its data locations,

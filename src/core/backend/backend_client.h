@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one client of the maker's backend: POSTs a JSON body to a named function under the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Why a call to the backend failed. Three cases and nothing more: the error carries no status

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/backend/device_info.h"
 
 #include <vector>
 
-#include "support/path_text.h"
 #include "platform/device_sources.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The anonymous machine identifier sent with reports: the lower-case hexadecimal SHA-256 of the

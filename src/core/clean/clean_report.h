@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A clean batch described to the rest of the system: CleanProgress while it runs, CleanReport

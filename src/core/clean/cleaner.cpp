@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/clean/cleaner.h"
 
 #include <qcoro/qcorotimer.h>
@@ -319,7 +320,9 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
 
 }  // namespace
 
-const SafetyGate& Cleaner::gate() const { return state_->gate; }
+const SafetyGate& Cleaner::gate() const {
+    return state_->gate;
+}
 
 Cleaner::Cleaner(SafetyGate gate, std::shared_ptr<UndoLedger> ledger, std::function<std::int64_t()> available,
                  platform::Trash trash, CleanerActions actions) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The cleaner: deletes regenerable items, moves the others to the Trash, records every move in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Why the safety gate refused to let an item be touched. A value: the cleaner records it per item

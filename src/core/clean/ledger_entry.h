@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One move to the Trash as the undo ledger records it, and the ledger file's JSON form.

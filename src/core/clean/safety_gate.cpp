@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/clean/safety_gate.h"
 
 #include <sys/stat.h>
@@ -9,8 +10,8 @@
 #include <cstdlib>
 
 #include "core/rules/path_pattern.h"
-#include "support/path_text.h"
 #include "platform/support_folder.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The safety gate: the last check before anything is deleted or moved to the Trash.

@@ -1,6 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The safety gate's checks of user picks (explore, large files, duplicates, uninstall).
-#include "core/clean/safety_gate.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,14 +8,14 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/clean/safety_gate.h"
 #include "core/findings/pick.h"
-#include "support/path_text.h"
 #include "platform/file_ops.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
 namespace {
-
 
 // True when the open folder holds a ".photoslibrary" entry anywhere below it; `unreadable` is set
 // when some folder could not be listed. Packages (".app", ".bundle") are not looked into, links

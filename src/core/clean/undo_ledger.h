@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The undo ledger: every move to the Trash is recorded under the id of its batch (one clean, one

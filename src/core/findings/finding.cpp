@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/findings/finding.h"
 
-#include "support/path_text.h"
-
 #include <algorithm>
+
+#include "support/path_text.h"
 
 namespace quillmoor {
 

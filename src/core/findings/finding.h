@@ -1,16 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Findings: one per rule that matched something, holding the items the rule matched. These value
 // types travel the whole cleanup road: builder, cache, query, selection, safety gate, cleaner.
 
-#include "core/rules/rule.h"
-#include "support/date.h"
-#include "support/json.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/rules/rule.h"
+#include "support/date.h"
+#include "support/json.h"
 
 namespace quillmoor {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the findings screen's filter bar holds: a safety filter, a search text and a sort order,

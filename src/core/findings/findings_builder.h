@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Folds the walker's hit batches into findings while a scan runs. Each hit's rule is looked up in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // User picks: files and folders the user chose by hand (explore, large files, duplicates) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The ticked items across all findings, by item path. Only selectable items are ever ticked or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What tagging needs from the running system: the clock, the idle threshold, which apps run,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The item rules of findings: the display name chosen by a rule's child naming, the short status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The raccoon's pure model: its moods and their sprite cells, the rule that picks a mood from what

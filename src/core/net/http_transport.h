@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one seam between the engine and HTTP: a request record in, a reply or a failure out.

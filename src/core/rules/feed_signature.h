@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Signatures of the rules feed: Ed25519 (RFC 8032) over `feedSigningLabel` followed directly by

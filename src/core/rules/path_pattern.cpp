@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rules/path_pattern.h"
 
 #include "support/path_text.h"
@@ -12,7 +13,8 @@ PathPattern::PathPattern(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = text.find('/', start);
-        const std::string_view piece = text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const std::string_view piece =
+            text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (piece.empty() || piece == "..") throw invalid();
         pieces.push_back(piece);
         if (slash == std::string_view::npos) break;

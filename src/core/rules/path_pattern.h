@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Home-relative path patterns: components separated by "/", each one of
@@ -26,10 +27,14 @@ public:
 
         bool matches(std::string_view component) const {
             switch (kind) {
-            case Kind::literal: return component == text;
-            case Kind::suffix: return component.ends_with(text);
-            case Kind::prefix: return component.starts_with(text);
-            case Kind::any: return true;
+                case Kind::literal:
+                    return component == text;
+                case Kind::suffix:
+                    return component.ends_with(text);
+                case Kind::prefix:
+                    return component.starts_with(text);
+                case Kind::any:
+                    return true;
             }
             return false;
         }
@@ -38,7 +43,8 @@ public:
 
     // Raised for a malformed pattern; `pattern` is the whole text.
     struct InvalidPattern : std::invalid_argument {
-        explicit InvalidPattern(std::string text) : std::invalid_argument("Invalid path pattern: " + text), pattern(std::move(text)) {}
+        explicit InvalidPattern(std::string text)
+            : std::invalid_argument("Invalid path pattern: " + text), pattern(std::move(text)) {}
         std::string pattern;
         bool operator==(const InvalidPattern& other) const { return pattern == other.pattern; }
     };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rules/rule.h"
 
 namespace quillmoor {
@@ -70,11 +71,13 @@ Rule ruleFromJson(const Json& value) {
     if (const Json* excludes = json::optional(value, "excludes")) rule.excludes = stringList(*excludes, "excludes");
     if (const Json* filter = json::optional(value, "filter")) rule.filter = ruleFilterFromJson(*filter);
     if (const Json* tagger = json::optional(value, "tagger")) rule.tagger = enumFromJson<Tagger>(*tagger, "tagger");
-    if (const Json* naming = json::optional(value, "naming")) rule.naming = enumFromJson<ChildNaming>(*naming, "naming");
+    if (const Json* naming = json::optional(value, "naming"))
+        rule.naming = enumFromJson<ChildNaming>(*naming, "naming");
     if (const Json* allow = json::optional(value, "allowInProtectedFolders")) {
         rule.allowInProtectedFolders = json::asBool(*allow, "allowInProtectedFolders");
     }
-    if (const Json* filesOnly = json::optional(value, "filesOnly")) rule.filesOnly = json::asBool(*filesOnly, "filesOnly");
+    if (const Json* filesOnly = json::optional(value, "filesOnly"))
+        rule.filesOnly = json::asBool(*filesOnly, "filesOnly");
     return rule;
 }
 

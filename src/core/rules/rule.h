@@ -1,16 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A rule describes one kind of reclaimable data: where it lives under the home folder (path
 // patterns), how safe it is to remove, what a clean does with it, and how its items are named and
 // tagged. Rules are immutable values read from the rule book and carried inside every finding.
 
-#include "support/enum_names.h"
-#include "support/json.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/enum_names.h"
+#include "support/json.h"
 
 namespace quillmoor {
 
@@ -20,15 +21,24 @@ enum class CleanAction { deleteRegenerable, trash, emptyTrash, none };
 enum class Tagger { idleProject, aerialInUse, staleTool, ownerRunning };
 enum class ChildNaming { lastComponent, projectPath, appName };
 
-template <> struct EnumNames<RuleGroup> { static constexpr std::array<std::string_view, 2> names{"everyone", "developer"}; };
-template <> struct EnumNames<Safety> { static constexpr std::array<std::string_view, 3> names{"safe", "review", "keep"}; };
-template <> struct EnumNames<CleanAction> {
+template <>
+struct EnumNames<RuleGroup> {
+    static constexpr std::array<std::string_view, 2> names{"everyone", "developer"};
+};
+template <>
+struct EnumNames<Safety> {
+    static constexpr std::array<std::string_view, 3> names{"safe", "review", "keep"};
+};
+template <>
+struct EnumNames<CleanAction> {
     static constexpr std::array<std::string_view, 4> names{"deleteRegenerable", "trash", "emptyTrash", "none"};
 };
-template <> struct EnumNames<Tagger> {
+template <>
+struct EnumNames<Tagger> {
     static constexpr std::array<std::string_view, 4> names{"idleProject", "aerialInUse", "staleTool", "ownerRunning"};
 };
-template <> struct EnumNames<ChildNaming> {
+template <>
+struct EnumNames<ChildNaming> {
     static constexpr std::array<std::string_view, 3> names{"lastComponent", "projectPath", "appName"};
 };
 

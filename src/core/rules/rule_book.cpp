@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rules/rule_book.h"
 
-#include "core/rules/path_pattern.h"
-
 #include <unordered_set>
+
+#include "core/rules/path_pattern.h"
 
 namespace quillmoor {
 
@@ -16,7 +17,8 @@ void validate(const std::vector<Rule>& rules) {
     std::unordered_set<std::string> seen;
     for (const Rule& rule : rules) {
         if (!seen.insert(rule.id).second) throw RuleBookError::duplicateID(rule.id);
-        if (rule.safety == Safety::keep && rule.action != CleanAction::none) throw RuleBookError::keepMustHaveNoAction(rule.id);
+        if (rule.safety == Safety::keep && rule.action != CleanAction::none)
+            throw RuleBookError::keepMustHaveNoAction(rule.id);
         if (rule.patterns.empty()) throw RuleBookError::emptyPatterns(rule.id);
         for (const auto* list : {&rule.patterns, &rule.excludes}) {
             for (const std::string& text : *list) {
@@ -50,9 +52,13 @@ RuleBook RuleBook::fromData(std::string_view data) {
     return book;
 }
 
-std::string_view RuleBook::bundledData() { return resources::builtInRuleBook(); }
+std::string_view RuleBook::bundledData() {
+    return resources::builtInRuleBook();
+}
 
-RuleBook RuleBook::bundled() { return fromData(bundledData()); }
+RuleBook RuleBook::bundled() {
+    return fromData(bundledData());
+}
 
 const Rule* RuleBook::rule(std::string_view id) const {
     for (const Rule& r : rules) {

@@ -1,10 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The versioned list of rules a scan matches against, read from a "rules.json" document: the
 // built-in copy compiled into the engine, or a newer one from the signed rules feed.
 // Reading validates the book: unique ids, no "keep" rule that could clean, well-formed patterns.
-
-#include "core/rules/rule.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -12,20 +11,26 @@
 #include <string_view>
 #include <vector>
 
+#include "core/rules/rule.h"
+
 namespace quillmoor {
 
 struct RuleBookError : std::exception {
     enum class Kind { duplicateID, keepMustHaveNoAction, emptyPatterns, invalidPattern, unsupportedSchema };
 
     Kind kind = Kind::duplicateID;
-    std::string ruleID;           // every case but unsupportedSchema
-    std::string pattern;          // invalidPattern
+    std::string ruleID;              // every case but unsupportedSchema
+    std::string pattern;             // invalidPattern
     std::int64_t schemaVersion = 0;  // unsupportedSchema
 
     static RuleBookError duplicateID(std::string id) { return {Kind::duplicateID, std::move(id), {}, 0}; }
-    static RuleBookError keepMustHaveNoAction(std::string id) { return {Kind::keepMustHaveNoAction, std::move(id), {}, 0}; }
+    static RuleBookError keepMustHaveNoAction(std::string id) {
+        return {Kind::keepMustHaveNoAction, std::move(id), {}, 0};
+    }
     static RuleBookError emptyPatterns(std::string id) { return {Kind::emptyPatterns, std::move(id), {}, 0}; }
-    static RuleBookError invalidPattern(std::string id, std::string p) { return {Kind::invalidPattern, std::move(id), std::move(p), 0}; }
+    static RuleBookError invalidPattern(std::string id, std::string p) {
+        return {Kind::invalidPattern, std::move(id), std::move(p), 0};
+    }
     static RuleBookError unsupportedSchema(std::int64_t v) { return {Kind::unsupportedSchema, {}, {}, v}; }
 
     RuleBookError(Kind k, std::string id, std::string p, std::int64_t v)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rules/rule_matcher.h"
 
 #include <array>
@@ -32,7 +33,8 @@ public:
         }
     }
     std::span<const std::string_view> span() const {
-        return overflow_.empty() ? std::span<const std::string_view>(inline_.data(), size_) : std::span<const std::string_view>(overflow_);
+        return overflow_.empty() ? std::span<const std::string_view>(inline_.data(), size_)
+                                 : std::span<const std::string_view>(overflow_);
     }
 
 private:
@@ -80,7 +82,8 @@ RuleMatcher::RuleMatcher(std::vector<Rule> rules, FilterCheck filterCheck) {
         const Compiled& c = data->compiled[i];
         bool indexable = !c.patterns.empty();
         for (const PathPattern& p : c.patterns) {
-            if (p.anyDepthPrefix() || p.segments().empty() || p.segments().front().kind != PathPattern::Segment::Kind::literal) {
+            if (p.anyDepthPrefix() || p.segments().empty() ||
+                p.segments().front().kind != PathPattern::Segment::Kind::literal) {
                 indexable = false;
             }
         }
@@ -103,7 +106,9 @@ RuleMatcher::RuleMatcher(std::vector<Rule> rules, FilterCheck filterCheck) {
     data_ = std::move(data);
 }
 
-const std::vector<Rule>& RuleMatcher::rules() const { return data_->rules; }
+const std::vector<Rule>& RuleMatcher::rules() const {
+    return data_->rules;
+}
 
 const Rule* RuleMatcher::match(std::string_view relativePath, const std::string& absolutePath, bool isDirectory) const {
     const Data& d = *data_;
@@ -113,7 +118,8 @@ const Rule* RuleMatcher::match(std::string_view relativePath, const std::string&
     static const std::vector<std::uint32_t> none;
     const std::vector<std::uint32_t>* indexed = &none;
     if (!components.empty()) {
-        if (const auto it = d.byFirstComponent.find(components.front()); it != d.byFirstComponent.end()) indexed = &it->second;
+        if (const auto it = d.byFirstComponent.find(components.front()); it != d.byFirstComponent.end())
+            indexed = &it->second;
     }
     const std::vector<std::uint32_t>& wild = d.anyFirstComponent;
 

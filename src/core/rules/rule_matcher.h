@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The compiled form of a rule list: which rule claims a home-relative path.
@@ -9,14 +10,14 @@
 // only tests rules whose patterns could start with the path's first component (an index built at
 // construction), and calls the filter check last, only for a path a rule's patterns already claim.
 
-#include "core/rules/path_pattern.h"
-#include "core/rules/rule.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/rules/path_pattern.h"
+#include "core/rules/rule.h"
 
 namespace quillmoor {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rules/rules_feed.h"
 
 #include "platform/support_folder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // ExtrasBuilder: the scan-wide accumulator of the scan extras. Every job that ends normally is

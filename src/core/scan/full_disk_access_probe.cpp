@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/scan/full_disk_access_probe.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/scan/job_collector.h"
 
 #include "support/path_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // JobCollector: what one walk job gathers for the scan extras while it walks: folder sizes for

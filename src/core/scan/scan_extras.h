@@ -1,13 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // By-products of a scan that screens show without walking the disk again: the size tree of
 // folders of at least 1 MiB, the largest files, totals per file kind of the user's own files,
 // and the size and number of code projects. Carried by the walker's finished event and stored
 // in the scan cache.
-
-#include "support/date.h"
-#include "support/enum_names.h"
-#include "support/json.h"
 
 #include <cstdint>
 #include <map>
@@ -16,14 +13,21 @@
 #include <string_view>
 #include <vector>
 
+#include "support/date.h"
+#include "support/enum_names.h"
+#include "support/json.h"
+
 namespace quillmoor {
 
 enum class FileKind { video, image, audio, archive, installer, document, other };
-template <> struct EnumNames<FileKind> {
-    static constexpr std::array<std::string_view, 7> names{"video", "image", "audio", "archive", "installer", "document", "other"};
+template <>
+struct EnumNames<FileKind> {
+    static constexpr std::array<std::string_view, 7> names{"video",     "image",    "audio", "archive",
+                                                           "installer", "document", "other"};
 };
-inline constexpr std::array<FileKind, 7> allFileKinds{FileKind::video, FileKind::image, FileKind::audio, FileKind::archive,
-                                                     FileKind::installer, FileKind::document, FileKind::other};
+inline constexpr std::array<FileKind, 7> allFileKinds{FileKind::video,   FileKind::image,     FileKind::audio,
+                                                      FileKind::archive, FileKind::installer, FileKind::document,
+                                                      FileKind::other};
 
 // The kind of a file name, byte-wise, without allocating: "Install macOS*.app" is an installer;
 // otherwise the extension after the last "." (1 to 8 bytes, ASCII lower-cased) is looked up in the
@@ -56,7 +60,7 @@ struct SizeNode {
 
 struct ScanExtras {
     SizeNode tree;
-    std::vector<BigFile> topFiles;  // at most 1000 files of at least 100 MiB, largest first
+    std::vector<BigFile> topFiles;        // at most 1000 files of at least 100 MiB, largest first
     std::map<FileKind, KindTotal> kinds;  // kinds with nothing counted are absent
     std::int64_t codeProjects = 0;
     std::int64_t codeProjectCount = 0;

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/scan/scan_types.h"
 
-#include "support/path_text.h"
 #include "platform/system_info.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 

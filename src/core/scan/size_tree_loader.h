@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // SizeTreeLoader: a fresh size tree of one folder, for folders deeper than the scan's tree or

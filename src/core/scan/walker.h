@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Walker: measures one folder tree in parallel and streams rule hits with running counts.

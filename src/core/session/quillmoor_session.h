@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // QuillmoorSession: the engine's one observable state holder. Every screen reads its properties

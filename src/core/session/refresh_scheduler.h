@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // RefreshScheduler: keeps the findings fresh without the user asking. Every 900 s on the

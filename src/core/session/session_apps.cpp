@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Apps: clearing the leftovers of deleted apps, the automatic clean, and clearing one app's caches.
 
 #include <dirent.h>

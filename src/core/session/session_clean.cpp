@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Confirming and running cleans: the one clean core every clean of findings goes through, the
 // progress of cleaner runs, dropping cleaned paths from the findings, and the follow-ups.
 

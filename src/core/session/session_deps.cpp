@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The production dependencies of the session and the small pieces they are made of.
 
 #include <sys/stat.h>

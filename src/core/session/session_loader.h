@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // SessionLoader: the application's single owner of the engine. It is made once at start-up with

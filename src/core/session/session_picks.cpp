@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picks: files and folders the user moves to the Trash from the explore, large-files and
 // duplicates screens, as one undoable batch through the same gate, cleaner and ledger.
 

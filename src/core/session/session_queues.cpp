@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session's own serial work queues, made on first use and kept for the process.
 
 #include "core/session/quillmoor_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan lifecycle: generations, the reader of the walker's stream, folding batches into
 // findings off the GUI thread, the leftover filter, post-scan measuring, the cache save and the
 // disk refresh.

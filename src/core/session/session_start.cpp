@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: expired undo records go, the last pick and uninstall come back, the cached scan is
 // shown at once, then a rescan or the ready phase.
 

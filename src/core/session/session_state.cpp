@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session's state: construction, grouped writes and their signals, the derived values, the
 // freed-today counter and the memory of apps moved to the Trash.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo of the last clean, and emptying its trashed items for good.
 
 #include <QPointer>

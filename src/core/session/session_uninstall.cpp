@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Uninstalling an app (bundle first, then its data, as one undoable batch) and its undo.
 
 #include <QPointer>

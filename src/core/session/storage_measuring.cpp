@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The production post-scan measuring: bundles, probe, snapshot, history entry, growth, inventory.
 
 #include "core/session/storage_measuring.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The production post-scan measuring of the session: the app bundles, the storage probe, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Carries the settings and the data folder of the product's earlier name ("Ossel") over to the

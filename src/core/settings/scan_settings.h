@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The two settings that shape a scan, read from the user defaults: how many days without activity

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/storage/app_bundle.h"
 
 #include "support/path_text.h"

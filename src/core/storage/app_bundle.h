@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An application bundle found on disk, as the bundle scanner reports it and the scan cache keeps it.

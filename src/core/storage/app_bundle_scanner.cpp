@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/storage/app_bundle_scanner.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // AppBundleScanner: finds the ".app" bundles in the application folders and the installed Flatpak

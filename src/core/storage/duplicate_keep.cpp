@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of the duplicate finder that judge copies: which one to keep, what moving the others
 // frees, and whether a copy is still the file that was found.
 #include <sys/stat.h>

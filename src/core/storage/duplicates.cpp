@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The duplicate search: listing on the calling thread, then rounds of reading in a pool of threads
 // while the calling thread polls the cancel check and reports progress.
 #include "core/storage/duplicates.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The duplicate finder: files with identical content in the user's media folders, gathered into

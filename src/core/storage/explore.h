@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The geometry and tree logic behind the explore screen's two-ring chart, free of any drawing.

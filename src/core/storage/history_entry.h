@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One measured day of the storage history, and the items of the weekly growth. Plain values;

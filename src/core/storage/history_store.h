@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The storage history: one entry per local calendar day for the last 60 days, kept in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // LargeFiles: the rules behind the large-files list: which of a scan's top files are listed, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measuring half of StorageModel: the pieces of System Data, the app data, the system's own
 // folders and the external snapshot tool. Everything here may block on the file system.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The result of the last scan kept on disk ("scan-cache.json" in the support folder), so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The top-level folders (relative to home) where the biggest findings of the last scan live, for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a crash report or a feedback message may carry off the machine: strings that name a place

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Telemetry: the one sink of anonymous usage events, and the sender of crash reports and

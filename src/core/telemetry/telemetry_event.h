@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An anonymous usage event: a finished scan, a clean, a launch. Events carry counts and rule ids

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where the desktop's appearance comes from: dark or light, Reduce Motion, and the accent colour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/alerts/trashed_app_watcher.h"
 
 #include <unistd.h>

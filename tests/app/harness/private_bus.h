@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Tests that speak D-Bus get a bus of their own, so they never read or disturb the desktop's: a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Re-draws the raccoon sheets with the art tool and checks what the views rely on: 3 x 3 square
 // cells of 256 px, each holding a drawing, on a transparent background.
 

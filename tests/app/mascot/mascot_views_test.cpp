@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raccoon's views: its sheets cut into cells and served to QML, the view model's gaze and
 // poke, the moments it remembers, and the view drawing the right cell for each mood.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Fixture apps for the app tests: ".app" bundles with XML or binary information lists, and a

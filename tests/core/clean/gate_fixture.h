@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A home folder in a temporary folder, with a gate over it and helpers to make items.

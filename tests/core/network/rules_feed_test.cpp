@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rules/rules_feed.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +8,8 @@
 #include <thread>
 
 #include "support/atomic_file.h"
-#include "test_support/fake_transport.h"
-#include "test_support/log_capture.h"
-#include "test_support/temp_dir.h"
 #include "test_keys.h"
+#include "test_support/fake_transport.h"
 #include "test_support/log_capture.h"
 #include "test_support/temp_dir.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rules/path_pattern.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ TEST(PathPattern, ParsesSegmentsAndFlags) {
 }
 
 TEST(PathPattern, RejectsMalformedPatterns) {
-    for (const char* text : {"", "/Library", "Library//Caches", "Library/", "../x", "a/../b", "a/**/b", "**/a/**", "**/**"}) {
+    for (const char* text :
+         {"", "/Library", "Library//Caches", "Library/", "../x", "a/../b", "a/**/b", "**/a/**", "**/**"}) {
         try {
             PathPattern p(text);
             ADD_FAILURE() << "accepted: " << text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rules/rule_matcher.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +79,15 @@ TEST(RuleMatcher, MayMatchBelowTable) {
         bool expected;
     };
     const Case cases[] = {
-        {{"a/b/c"}, "a", true},  {{"x/y"}, "a", false},         {{"a"}, "a", true},
-        {{"a"}, "a/b", false},   {{"**/node_modules"}, "q", true}, {{"Library/Caches/**"}, "x/y/z", true},
-        {{"*/b"}, "anything", true}, {{"a/*"}, "a/b/c", false},  {{"x/y", "a/b"}, "a/b", true},
+        {{"a/b/c"}, "a", true},
+        {{"x/y"}, "a", false},
+        {{"a"}, "a", true},
+        {{"a"}, "a/b", false},
+        {{"**/node_modules"}, "q", true},
+        {{"Library/Caches/**"}, "x/y/z", true},
+        {{"*/b"}, "anything", true},
+        {{"a/*"}, "a/b/c", false},
+        {{"x/y", "a/b"}, "a/b", true},
     };
     for (const auto& c : cases) {
         const RuleMatcher m({makeRule("r", c.patterns)}, {});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rules/rule.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,9 @@ TEST(Rule, EncodesEveryKeyInOrderAndRoundTrips) {
     const Json j = toJson(plain);
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "group", "name", "explanation", "symbol", "safety", "action", "patterns",
-                                              "excludes", "naming", "allowInProtectedFolders", "filesOnly"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "group", "name", "explanation", "symbol", "safety", "action", "patterns",
+                                        "excludes", "naming", "allowInProtectedFolders", "filesOnly"}));
     EXPECT_EQ(ruleFromJson(j), plain);
 
     const Rule full = withRule(R"({"excludes":["x"],"filter":{"uninstalledApp":{}},"tagger":"ownerRunning",

@@ -1,6 +1,7 @@
-#include "core/scan/scan_types.h"
-
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+
+#include "core/scan/scan_types.h"
 
 namespace quillmoor {
 namespace {

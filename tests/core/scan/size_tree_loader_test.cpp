@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/scan/size_tree_loader.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The walker's totals against du and find on a tree with every awkward kind of entry. Runs as an
 // unprivileged user (re-executed in a child when the tests run as root) so that the unreadable
 // folder really is unreadable.

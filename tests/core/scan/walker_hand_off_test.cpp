@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hand-off of sub-folders at any depth while slots are idle: however a large deep folder is split
 // between jobs, the scan delivers the same counts, hits and extras as when one job walks it; and
 // cancellation and stall handling still hold for the jobs handed off that way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quitting while a scan runs: every scan is cancelled, and the process exits at once even when a
 // job never returns (a read blocked on a hung network folder).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,7 +159,6 @@ TEST(Walker, ExcludedFolderIsNeitherCountedNorInaccessible) {
     EXPECT_EQ(s.files, 1);
     EXPECT_EQ(s.inaccessible, 0);
 }
-
 
 TEST(Walker, StalledJobsAreParkedWhileNewJobsRun) {
     // As many stalled jobs as may run at once: the scan still walks every other folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A session over a temporary home folder: scans the test drives event by event, in-memory

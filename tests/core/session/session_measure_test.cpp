@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Post-scan measuring with the real bundle scanner, storage model, history store and inventory
 // over a fixture home; only the system probe is scripted.
 

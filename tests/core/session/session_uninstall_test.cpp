@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Uninstalling an app with its data and putting it back, and the uninstalls that must move nothing.
 
 #include <cerrno>

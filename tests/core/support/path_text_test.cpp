@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/path_text.h"
 
 #include <gtest/gtest.h>

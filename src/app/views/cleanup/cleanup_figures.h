@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The figures the cleanup screen hands its header and disk bar, derived from the session and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cleanup_model.h"
 
 #include "app/components/disk_bar_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The cleanup screen's view model: what the last scan found, narrowed by the filter bar, as one

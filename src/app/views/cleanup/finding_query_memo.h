@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One-entry cache of the last query result, so that a redraw with unchanged findings and query

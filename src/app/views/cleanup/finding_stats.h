@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The figures the cleanup screens draw for one finding: whether it can be ticked, its tick state,
