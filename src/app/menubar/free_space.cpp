@@ -17,7 +17,9 @@ namespace {
 // A plain function, not a capturing lambda: a suspended lambda coroutine reads its captures from
 // the lambda object, which may be gone by the time it resumes.
 QCoro::Task<> refreshSessionDisk(QPointer<QuillmoorSession> session) {
-    if (session) co_await session->refreshDisk();
+    if (!session) co_return;
+    auto refreshing = session->refreshDisk();
+    co_await refreshing;
 }
 
 }  // namespace
@@ -52,12 +54,14 @@ QCoro::Task<> FreeSpace::poll() {
         if (!guard) co_return;
         if (name) setVolume(QString::fromStdString(*name));
     }
-    co_await tick();
+    auto ticking = tick();
+    co_await ticking;
 }
 
 QCoro::Task<> FreeSpace::tick() {
     const QPointer guard(this);
-    co_await refresh();
+    auto refreshing = refresh();
+    co_await refreshing;
     if (!guard) co_return;
     scheduleNext();
 }
@@ -74,7 +78,8 @@ void FreeSpace::scheduleNext() {
 QCoro::Task<> FreeSpace::refresh() {
     const QPointer guard(this);
     if (session_.refreshDisk) {
-        co_await session_.refreshDisk();
+        auto refreshingSession = session_.refreshDisk();
+        co_await refreshingSession;
         if (!guard) co_return;
         const auto sessionDisk = session_.disk ? session_.disk() : std::nullopt;
         if (sessionDisk && sessionDisk->total >= 1) {
