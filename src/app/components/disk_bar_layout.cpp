@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
-#include "core/apps/byte_sum.h"
+#include "support/byte_math.h"
 
 namespace quillmoor {
 
 DiskBarLayout DiskBarLayout::of(const std::vector<std::int64_t>& segmentBytes, const DiskInfo& disk,
                                 std::int64_t freed) {
     std::int64_t sum = 0;
-    for (const auto bytes : segmentBytes) sum = addBytes(sum, std::max<std::int64_t>(bytes, 0));
+    for (const auto bytes : segmentBytes) sum = bytes::add(sum, std::max<std::int64_t>(bytes, 0));
     const std::int64_t used = std::max<std::int64_t>(disk.total - disk.available, 0);
     const std::int64_t rest = std::max<std::int64_t>(used - sum, 0);
     const std::int64_t free = std::max<std::int64_t>(disk.available - freed, 0);

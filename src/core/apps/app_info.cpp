@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apps/app_info.h"
 
-#include "core/apps/byte_sum.h"
+#include "support/byte_math.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -10,7 +10,7 @@ namespace {
 
 std::int64_t sizeOf(const std::vector<DataLocation>& locations) {
     std::int64_t total = 0;
-    for (const auto& location : locations) total = addBytes(total, location.bytes.value_or(0));
+    for (const auto& location : locations) total = bytes::add(total, location.bytes.value_or(0));
     return total;
 }
 
@@ -23,7 +23,7 @@ bool isAppleCache(std::string_view path) {
 }  // namespace
 
 std::int64_t AppInfo::totalBytes() const {
-    return addBytes(bundle.bytes, sizeOf(data));
+    return bytes::add(bundle.bytes, sizeOf(data));
 }
 
 std::vector<DataLocation> AppInfo::clearableCaches() const {

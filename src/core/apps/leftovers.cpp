@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "core/apps/byte_sum.h"
 #include "core/findings/tagging.h"
+#include "support/byte_math.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -29,7 +29,7 @@ bool isFlatpakDataOf(std::string_view path, std::string_view lowerID) {
 
 std::int64_t LeftoverGroup::bytes() const {
     std::int64_t total = 0;
-    for (const auto& item : items) total = addBytes(total, item.bytes);
+    for (const auto& item : items) total = bytes::add(total, item.bytes);
     return total;
 }
 
@@ -116,7 +116,7 @@ std::int64_t Leftovers::listedBytes(const std::string& bundleID, const std::vect
             default:
                 break;
         }
-        if (listed) total = addBytes(total, location.bytes.value_or(0));
+        if (listed) total = bytes::add(total, location.bytes.value_or(0));
     }
     return total;
 }

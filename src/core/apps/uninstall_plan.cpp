@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apps/uninstall_plan.h"
 
-#include "core/apps/byte_sum.h"
 #include "platform/flatpak.h"
+#include "support/byte_math.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -52,7 +52,7 @@ UninstallPlan::UninstallPlan(AppInfo info) : app(std::move(info)), refusal(refus
 std::int64_t UninstallPlan::selectedBytes() const {
     std::int64_t total = 0;
     for (const auto& item : items) {
-        if (item.selected && item.measured) total = addBytes(total, item.bytes);
+        if (item.selected && item.measured) total = bytes::add(total, item.bytes);
     }
     return total;
 }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/apps/byte_sum.h"
+#include "support/byte_math.h"
 
 namespace quillmoor {
 
@@ -14,8 +14,8 @@ CleanupFigures CleanupFigures::of(const Input& in) {
         out.removed = std::max<std::int64_t>(out.progress->bytesRemoved, 0);
         out.disk.total = in.startDisk.total;
         // A volume never has more room than its size, whatever the progress claims.
-        out.disk.available = std::min(addBytes(in.startDisk.available, out.removed), in.startDisk.total);
-        out.freed = addBytes(in.startFreed, out.removed);
+        out.disk.available = std::min(bytes::add(in.startDisk.available, out.removed), in.startDisk.total);
+        out.freed = bytes::add(in.startFreed, out.removed);
     } else {
         out.headline = in.headlineBytes;
         out.disk = in.disk;

@@ -5,7 +5,7 @@
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
 #include "cleanup_figures.h"
-#include "core/apps/byte_sum.h"
+#include "support/byte_math.h"
 #include "support/log.h"
 
 namespace quillmoor {
@@ -358,7 +358,7 @@ void CleanupModel::rebuildRows() {
                     any = true;
                 }
                 const auto& s = it->second;
-                if (s.selectable) total = addBytes(total, s.shownBytes);
+                if (s.selectable) total = bytes::add(total, s.shownBytes);
                 const std::string& id = finding.id();
                 const bool open =
                     (expanded_.contains(id) || result.expand.contains(id)) && !collapsedInSearch_.contains(id);

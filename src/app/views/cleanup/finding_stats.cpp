@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "core/apps/byte_sum.h"
+#include "support/byte_math.h"
 
 namespace quillmoor {
 
@@ -42,7 +42,7 @@ std::unordered_map<std::string, FindingStats> FindingStats::all(const std::vecto
         for (const auto& item : finding.items) {
             if (!isSelectable(finding, item)) continue;
             auto& sum = selection.selected.contains(item.path) ? s.selectedBytes : reviewable;
-            sum = addBytes(sum, item.bytes);
+            sum = bytes::add(sum, item.bytes);
         }
         s.selectable = finding.rule.action != CleanAction::none && anyUnlocked(finding);
         if (s.selectable) {
@@ -56,7 +56,7 @@ std::unordered_map<std::string, FindingStats> FindingStats::all(const std::vecto
             else
                 s.color = pick(everyonePalette, everyone);
             s.inkLight = deepened(s.color);
-            s.shownBytes = addBytes(s.selectedBytes, reviewable);
+            s.shownBytes = bytes::add(s.selectedBytes, reviewable);
         } else {
             s.keep = true;
             s.shownBytes = finding.bytes();
