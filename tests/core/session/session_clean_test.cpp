@@ -246,17 +246,28 @@ TEST_F(SessionClean, OverlappingRunsKeepTheirOwnProgress) {
             co_return CleanReport(QUuid::createUuid());
         };
     };
-    auto a = SessionTestAccess::withProgress(*session, run(gateA, 10));
+    const QUuid actionA = QUuid::createUuid();
+    const QUuid actionB = QUuid::createUuid();
+    auto a = SessionTestAccess::withProgress(*session, run(gateA, 10), actionA);
     ASSERT_TRUE(waitFor([&] { return session->cleanProgress() && session->cleanProgress()->total == 10; }));
-    auto b = SessionTestAccess::withProgress(*session, run(gateB, 20));
+    auto b = SessionTestAccess::withProgress(*session, run(gateB, 20), actionB);
     ASSERT_TRUE(waitFor([&] { return session->cleanProgress() && session->cleanProgress()->total == 20; }));
+    // Each action finds its own progress, whichever was published last.
+    EXPECT_EQ(session->cleanProgress()->action, actionB);
+    ASSERT_TRUE(session->cleanProgressOf(actionA));
+    EXPECT_EQ(session->cleanProgressOf(actionA)->total, 10);
+    EXPECT_EQ(session->cleanProgressOf(actionB)->total, 20);
+    EXPECT_FALSE(session->cleanProgressOf(QUuid()));
+    EXPECT_FALSE(session->cleanProgressOf(QUuid::createUuid()));
     openB.finish();  // the newer run ends first: the older one's progress shows again
     QCoro::waitFor(std::move(b));
     ASSERT_TRUE(session->cleanProgress());
     EXPECT_EQ(session->cleanProgress()->total, 10);
+    EXPECT_FALSE(session->cleanProgressOf(actionB));
     openA.finish();
     QCoro::waitFor(std::move(a));
     EXPECT_FALSE(session->cleanProgress());
+    EXPECT_FALSE(session->cleanProgressOf(actionA));
 }
 
 }  // namespace
