@@ -269,6 +269,9 @@ public:
     // The newest progress of the running action named `actionId`; absent for a null id, before its
     // first progress and once it ended.
     std::optional<CleanProgress> cleanProgressOf(QUuid actionId) const;
+    // The action of the clean that holds (or last held) the cleaning phase: a clean of the
+    // selection, an automatic clean or a leftovers clear. The cleanup header shows its progress.
+    QUuid cleaningAction() const { return cleaningAction_; }
     int actionsRunning() const { return actionsRunning_; }
     bool isBusy() const { return isBusy(phase_, actionsRunning_); }
 
@@ -528,6 +531,7 @@ private:
     std::optional<PickBatch> lastPick_;
     std::optional<UninstallBatch> lastUninstall_;
     std::optional<CleanProgress> cleanProgress_;
+    QUuid cleaningAction_;
     int actionsRunning_ = 0;
 
     std::map<std::string, Date> uninstalledAt_;

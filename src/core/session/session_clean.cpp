@@ -74,6 +74,8 @@ QCoro::Task<void> QuillmoorSession::confirmClean() {
 
 QCoro::Task<CleanReport> QuillmoorSession::clean(std::vector<CleanItem> items, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
+    if (actionId.isNull()) actionId = QUuid::createUuid();
+    cleaningAction_ = actionId;
     beforeClean_ = rawFindings_;
     selectedBeforeClean_ = selection_->selected;
 
