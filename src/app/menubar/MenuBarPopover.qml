@@ -67,6 +67,7 @@ Pane {
                 spacing: 6
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignBottom
                     spacing: 10
                     RollingBytes {
                         objectName: "popoverHeadline"
@@ -89,12 +90,14 @@ Pane {
                         Layout.preferredHeight: 10
                     }
                 }
-                // The raccoon's place (40 × 40, reaching 4 below the row).
-                Item {
+                MascotView {
                     objectName: "popoverMascot"
-                    Layout.preferredWidth: 40
-                    Layout.preferredHeight: 40
+                    size: 40
+                    mood: popover.model.mascotMood
+                    decorative: true
+                    // Reaching 4 below the row.
                     Layout.bottomMargin: -4
+                    Layout.alignment: Qt.AlignBottom
                 }
             }
         }
