@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/apps/background_policies.h"
+#include "platform/idle_time.h"
 #include "platform/power_source.h"
 #include "support/continuous_timer.h"
 #include "support/log.h"
@@ -34,8 +35,8 @@ RefreshScheduler::Sources RefreshScheduler::Sources::live(std::function<bool()> 
     Sources s;
     s.now = &Date::now;
     s.onAC = [] { return platform::onACPower(); };
-    // No portable idle query yet: unknown counts as idle.
-    s.idleSeconds = [] { return std::optional<double>(); };
+    // Unknown counts as idle (RefreshPolicy).
+    s.idleSeconds = [] { return platform::secondsSinceLastInput(); };
     s.mainWindowVisible = std::move(mainWindowVisible);
     s.sleep = &continuousSleep;
     return s;
