@@ -29,15 +29,15 @@ struct Behaviour {
 };
 
 // The services live on a thread of their own: the lookup blocks the thread that asks.
-class FakeIdleMonitor : public QObject, protected QDBusContext {
+class FakeIdleService : public QObject, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.gnome.Mutter.IdleMonitor")
 public:
-    explicit FakeIdleMonitor(Behaviour b) : behaviour(std::move(b)) {}
+    explicit FakeIdleService(Behaviour b) : behaviour(std::move(b)) {}
     Behaviour behaviour;
     std::atomic<int> calls = 0;
-public slots:
-    qulonglong GetIdletime() {
+
+protected:
+    qulonglong answer() {
         ++calls;
         if (behaviour.stallMs) QThread::msleep(behaviour.stallMs);
         if (!behaviour.error.isEmpty()) sendErrorReply(behaviour.error, QStringLiteral("not here"));
@@ -45,19 +45,22 @@ public slots:
     }
 };
 
-class FakeScreenSaver : public QObject, protected QDBusContext {
+class FakeIdleMonitor : public FakeIdleService {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Mutter.IdleMonitor")
+public:
+    using FakeIdleService::FakeIdleService;
+public slots:
+    qulonglong GetIdletime() { return answer(); }
+};
+
+class FakeScreenSaver : public FakeIdleService {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 public:
-    explicit FakeScreenSaver(Behaviour b) : behaviour(std::move(b)) {}
-    Behaviour behaviour;
-    std::atomic<int> calls = 0;
+    using FakeIdleService::FakeIdleService;
 public slots:
-    uint GetSessionIdleTime() {
-        ++calls;
-        if (!behaviour.error.isEmpty()) sendErrorReply(behaviour.error, QStringLiteral("not here"));
-        return static_cast<uint>(behaviour.milliseconds);
-    }
+    uint GetSessionIdleTime() { return static_cast<uint>(answer()); }
 };
 
 // A fake object on its own connection and thread, owning `service` at `path` while it lives.
