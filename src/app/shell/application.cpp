@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/app_context.h"
+#include "app/shell/background_refresh.h"
 #include "app/shell/quit_handler.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/build_info.h"
@@ -61,6 +62,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     QQmlApplicationEngine engine;
     context->install(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("sessionLoader"), &loader);
+    // The daily refresh and the weekly automatic clean, from the moment the session exists.
+    const auto refresh = startRefreshWithSession(loader, engine, defaults);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
