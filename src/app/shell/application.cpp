@@ -52,7 +52,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     SessionLoader loader(std::move(services));
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
-    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get()});
+    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get(),
+                                        [defaults] { defaults->flush(); }});
     quit.watchSignals();
     app.installEventFilter(&quit);
     QGuiApplication::setQuitOnLastWindowClosed(false);
