@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/session/refresh_scheduler.h"
 
-#include <qcoro/qcorosignal.h>
-
 #include <QPointer>
 #include <algorithm>
 
@@ -24,11 +22,6 @@ QCoro::Task<void> tick(QPointer<RefreshScheduler> self, QPointer<QuillmoorSessio
         co_await self->check(session);
     }
 }
-
-QCoro::Task<void> continuousSleep(std::chrono::seconds delay) {
-    ContinuousTimer timer(delay);
-    co_await qCoro(&timer, &ContinuousTimer::fired);
-}
 }  // namespace
 
 RefreshScheduler::Sources RefreshScheduler::Sources::live(std::function<bool()> mainWindowVisible) {
@@ -38,7 +31,7 @@ RefreshScheduler::Sources RefreshScheduler::Sources::live(std::function<bool()> 
     // Unknown counts as idle (RefreshPolicy).
     s.idleSeconds = [] { return platform::secondsSinceLastInput(); };
     s.mainWindowVisible = std::move(mainWindowVisible);
-    s.sleep = &continuousSleep;
+    s.sleep = [](std::chrono::seconds delay) { return ContinuousTimer::sleep(delay); };
     return s;
 }
 

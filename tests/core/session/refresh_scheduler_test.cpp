@@ -1,43 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/session/refresh_scheduler.h"
 
-#include <coroutine>
-#include <utility>
-
 #include "core/apps/background_policies.h"
 #include "session_fixture.h"
 #include "test_support/log_capture.h"
+#include "test_support/manual_sleeper.h"
 
 namespace quillmoor::test {
 namespace {
 
 constexpr double hour = 3600;
-
-// A wait that ends only when the test says so. (A stopped QTimer is no gate: awaiting one returns
-// at once, so every tick after the first ran without a pause.)
-class ManualSleeper {
-public:
-    QCoro::Task<void> sleep(std::chrono::seconds delay) {
-        asked.push_back(delay);
-        co_await Wait{this};
-    }
-    bool waiting() const { return static_cast<bool>(waiting_); }
-    // Ends the pending wait; the sleeper's coroutine runs on inside this call.
-    void wake() {
-        if (auto handle = std::exchange(waiting_, {})) handle.resume();
-    }
-
-    std::vector<std::chrono::seconds> asked;
-
-private:
-    struct Wait {
-        ManualSleeper* sleeper;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { sleeper->waiting_ = handle; }
-        void await_resume() const noexcept {}
-    };
-    std::coroutine_handle<> waiting_;
-};
 
 class RefreshSchedulerTest : public SessionFixture {
 protected:
@@ -210,7 +182,7 @@ TEST_F(RefreshSchedulerTest, FirstCheckComesOnePeriodAfterStartAndStartsOnce) {
     scheduler.start(*session);
     scheduler.start(*session);
     settle();
-    EXPECT_EQ(sleeper.asked, (std::vector<std::chrono::seconds>{std::chrono::seconds(900)}));
+    EXPECT_EQ(sleeper.asked, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(900)}));
     EXPECT_EQ(scans.scans.size(), before()) << "nothing runs at start";
 
     sleeper.wake();
