@@ -14,7 +14,9 @@ namespace {
 
 constexpr double settleTolerance = 0.005;
 constexpr int fadeMs = 200;
-constexpr int curveSamples = 16;
+// Qt's spline easing holds at most 10 cubic segments (it reserves room for 10 and writes past it
+// for more, corrupting the heap on the first animated frame): one segment per sample, so 10.
+constexpr int curveSamples = 10;
 
 // The envelope of the distance to the target; once under the tolerance the spring stays there.
 double envelope(Spring s, double t) {
