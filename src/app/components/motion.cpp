@@ -14,8 +14,8 @@ namespace {
 
 constexpr double settleTolerance = 0.005;
 constexpr int fadeMs = 200;
-// Qt's spline easing holds at most 10 cubic segments (it reserves room for 10 and writes past it
-// for more, corrupting the heap on the first animated frame): one segment per sample, so 10.
+// Qt's spline easing keeps room for 10 cubic segments and writes past it when given more (a
+// heap corruption that only shows in optimised builds), so the spring is sampled 10 times.
 constexpr int curveSamples = 10;
 
 // The envelope of the distance to the target; once under the tolerance the spring stays there.
