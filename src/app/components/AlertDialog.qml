@@ -60,6 +60,7 @@ Popup {
             spacing: 8
             Item { Layout.fillWidth: true }
             Button {
+                id: reject
                 objectName: alert.objectName + "Reject"
                 visible: alert.rejectText !== ""
                 text: alert.rejectText
@@ -69,9 +70,9 @@ Popup {
                 id: accept
                 objectName: alert.objectName + "Accept"
                 text: alert.acceptText
-                highlighted: !alert.destructive
                 focus: true
-                palette.buttonText: alert.destructive ? Colors.videoInk : Colors.primary
+                // Red words for a destructive button; otherwise the style's own, as on Cancel.
+                palette.buttonText: alert.destructive ? Colors.videoInk : reject.palette.buttonText
                 onClicked: { alert.close(); alert.confirmed() }
                 Keys.onReturnPressed: clicked()
             }

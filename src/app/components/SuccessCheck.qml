@@ -32,7 +32,7 @@ Rectangle {
         ShapePath {
             strokeColor: Colors.doneView.tickInk
             strokeWidth: check.glyphSize * 0.15
-            fillColor: "transparent"
+            fillColor: Colors.clear
             capStyle: ShapePath.RoundCap
             joinStyle: ShapePath.RoundJoin
             startX: check.glyphSize * 0.12

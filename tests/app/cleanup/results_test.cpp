@@ -263,7 +263,10 @@ private slots:
         std::vector<Hit> hits{t.hit("downloads", "Downloads/a.zip", GB), t.hit("downloads", "Downloads/b.deb", GB),
                               t.hit("downloads", "Downloads/c.iso", GB)};
         t.scan(hits);
-        CleanupModel model;
+        QmlHarness h;
+        auto* screen = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(screen, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        CleanupModel& model = *screen;
         QVERIFY(cleanWith(t, model, "downloads"));
         QCOMPARE(t.session->lastBatchTrashedBytes(), qint64(3 * GB));
 
@@ -278,8 +281,14 @@ private slots:
                                                        "~/Downloads/b.deb — no longer in the Trash"));
         QVERIFY(QFile::exists(QString::fromStdString(t.home + "/Downloads/c.iso")));
         QTRY_VERIFY(!model.resultReady());
-        model.dismissUndoAlert();
-        QCOMPARE(model.undoAlertText(), QString());
+        QTRY_VERIFY(h.find("undoAlertMessage") && h.find("undoAlertMessage")->isVisible());
+        QCOMPARE(h.find("undoAlertMessage")->property("text").toString(), model.undoAlertText());
+        h.shoot("cleanup", "undo-skipped");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "undo-skipped");
+        QVERIFY(h.click("undoAlertAccept"));
+        QTRY_COMPARE(model.undoAlertText(), QString());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
 
         // An undo that puts everything back says nothing.
         TestSession clean;

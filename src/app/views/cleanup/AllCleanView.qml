@@ -30,7 +30,8 @@ ScrollView {
         session: view.session
     }
 
-    Timer { interval: 0; running: true; onTriggered: view.shown = true }
+    // Once on screen, the entrance runs.
+    Component.onCompleted: Qt.callLater(() => { view.shown = true })
 
     ColumnLayout {
         width: view.availableWidth

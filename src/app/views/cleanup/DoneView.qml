@@ -46,7 +46,8 @@ Rectangle {
     // Swallows clicks and wheels meant for the findings underneath.
     MouseArea { anchors.fill: parent; hoverEnabled: true; onWheel: (wheel) => wheel.accepted = true }
 
-    Timer { interval: 0; running: true; onTriggered: view.shown = true }
+    // Once on screen, the entrance runs.
+    Component.onCompleted: Qt.callLater(() => { view.shown = true })
 
     Shortcut {
         sequence: "Ctrl+Z"
