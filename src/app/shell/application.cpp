@@ -10,6 +10,7 @@
 
 #include "app/app_context.h"
 #include "app/menubar/tray_presence.h"
+#include "app/shell/background_refresh.h"
 #include "app/shell/quit_handler.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/build_info.h"
@@ -52,7 +53,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     SessionLoader loader(std::move(services));
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
-    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get()});
+    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get(),
+                                        [defaults] { defaults->flush(); }});
     quit.watchSignals();
     app.installEventFilter(&quit);
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -62,6 +64,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     QQmlApplicationEngine engine;
     context->install(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("sessionLoader"), &loader);
+    // The daily refresh and the weekly automatic clean, from the moment the session exists.
+    const auto refresh = startRefreshWithSession(loader, engine, defaults);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
