@@ -16,6 +16,7 @@
 #include <thread>
 #include <variant>
 
+#include "support/byte_math.h"
 #include "support/dispatch_queue.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -289,13 +290,13 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
         out.cleanedIDs.insert(done.item.path);
         switch (done.action) {
             case CleanAction::deleteRegenerable:
-                out.deletedBytes += done.item.bytes;
+                out.deletedBytes = bytes::add(out.deletedBytes, done.item.bytes);
                 break;
             case CleanAction::trash:
-                out.trashedBytes += done.item.bytes;
+                out.trashedBytes = bytes::add(out.trashedBytes, done.item.bytes);
                 break;
             case CleanAction::emptyTrash:
-                out.emptiedBytes += done.item.bytes;
+                out.emptiedBytes = bytes::add(out.emptiedBytes, done.item.bytes);
                 emptied.push_back(done.item.path);
                 break;
             case CleanAction::none:
