@@ -21,6 +21,7 @@
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
+#include "support/queued_call.h"
 
 namespace quillmoor {
 
@@ -58,16 +59,19 @@ class Completions {
 public:
     Completions() : context_(std::make_unique<QObject>()) {}
 
+    // Touches nothing of the channel after its lock: once the value is in, the coroutine may take
+    // it and end the channel (the queued call below orders that too, but inside Qt, where
+    // ThreadSanitizer cannot see it).
     void push(T value) {
         std::coroutine_handle<> waiter;
+        QObject* context = nullptr;
         {
             std::lock_guard lock(mutex_);
             ready_.push_back(std::move(value));
             waiter = std::exchange(waiter_, {});
+            context = context_.get();
         }
-        if (waiter)
-            QMetaObject::invokeMethod(
-                context_.get(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        if (waiter) postQueued(context, [waiter] { waiter.resume(); });
     }
 
     auto next() {
