@@ -14,7 +14,9 @@ namespace {
 
 constexpr double settleTolerance = 0.005;
 constexpr int fadeMs = 200;
-constexpr int curveSamples = 16;
+// Qt's spline easing keeps room for 10 cubic segments and writes past it when given more (a
+// heap corruption that only shows in optimised builds), so the spring is sampled 10 times.
+constexpr int curveSamples = 10;
 
 // The envelope of the distance to the target; once under the tolerance the spring stays there.
 double envelope(Spring s, double t) {

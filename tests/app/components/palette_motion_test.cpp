@@ -174,6 +174,8 @@ private slots:
             // The curve follows the spring's own path.
             const double t = curve.durationMs / 1000.0 * 0.25;
             QVERIFY(std::abs(curve.easing.valueForProgress(0.25) - springPosition(springOf(k), t)) < 0.02);
+            // Qt's spline easing has room for 10 cubic segments; more corrupt the heap.
+            QVERIFY(curve.easing.toCubicSpline().size() / 3 <= 10);
         }
         // Reduce Motion: every kind is the 0.2 s ease-in-out fade.
         const MotionCurve reduced = motionCurve(k, true);
