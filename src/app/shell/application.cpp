@@ -8,8 +8,10 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include "app/alerts/session_alerts.h"
 #include "app/app_context.h"
 #include "app/shell/quit_handler.h"
+#include "app/shell/session_wiring.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/build_info.h"
 #include "core/backend/device_info.h"
@@ -49,6 +51,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     services.telemetry = telemetry;
     services.isAppActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     SessionLoader loader(std::move(services));
+    // The loader's session reaches the main window, its notifications and the trashed-app watcher.
+    SessionWiring wiring(loader, *defaults, liveDesktopNotifications());
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
     QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get()});
@@ -68,6 +72,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     if (engine.rootObjects().isEmpty()) return 1;
     auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (mainWindowShown && mainWindow) mainWindowShown(mainWindow);
+    wiring.attach(mainWindow);
 
     // The tray item and its popover stay off in this build: in optimised builds the popover's disk
     // card corrupts the heap on its first refresh. Without them the last window quits the app.
