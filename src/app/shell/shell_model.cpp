@@ -224,7 +224,14 @@ void ShellModel::dismissToast() {
 }
 
 void ShellModel::tickToast() {
-    if (!toast_ || !windowActive_ || toastHovering_) return;
+    if (!toast_) return;
+    // Only time on screen counts: a toast kept hidden behind a clean's result on Cleanup starts
+    // its count afresh when it shows on another section.
+    if (!toastShown()) {
+        toastCounted_ = 0;
+        return;
+    }
+    if (!windowActive_ || toastHovering_) return;
     if (++toastCounted_ >= toastTicks) dismissToast();
 }
 

@@ -309,6 +309,20 @@ private slots:
         QVERIFY(model.toast());
         model.tickToast();
         QVERIFY(!model.toast());
+
+        // A clean that ends on Cleanup: its result shows there and the hidden toast counts nothing,
+        // so leaving after a while still shows it for the full time.
+        model.setSection(int(Section::cleanup));
+        SessionTestAccess::setPhase(*session, Phase::done(report(gb, 0)));
+        QVERIFY(model.toast() && !model.toastShown());
+        for (int i = 0; i < 100; ++i) model.tickToast();
+        QVERIFY(model.toast());
+        model.setSection(int(Section::overview));
+        QVERIFY(model.toastShown());
+        for (int i = 0; i < 23; ++i) model.tickToast();
+        QVERIFY(model.toast());
+        model.tickToast();
+        QVERIFY(!model.toast());
         settle();
     }
 
