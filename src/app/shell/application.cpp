@@ -10,6 +10,7 @@
 
 #include "app/alerts/session_alerts.h"
 #include "app/app_context.h"
+#include "app/menubar/tray_presence.h"
 #include "app/shell/quit_handler.h"
 #include "app/shell/session_wiring.h"
 #include "core/backend/backend_client.h"
@@ -74,9 +75,12 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     if (mainWindowShown && mainWindow) mainWindowShown(mainWindow);
     wiring.attach(mainWindow);
 
-    // The tray item and its popover stay off in this build: in optimised builds the popover's disk
-    // card corrupts the heap on its first refresh. Without them the last window quits the app.
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, &QuitHandler::requestQuit);
+    TrayPresence tray(*context, *defaults, TrayPresence::showing(mainWindow, [&quit] { quit.requestQuit(); }));
+    tray.follow(loader);
+    // With the tray item shown the app lives on when its windows close.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, [&tray, &quit] {
+        if (!tray.item().effective()) quit.requestQuit();
+    });
     // The main window is up: show the cache and scan the home folder once.
     loader.load(true);
     return QApplication::exec();
