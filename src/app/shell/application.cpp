@@ -75,7 +75,11 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     if (mainWindowShown && mainWindow) mainWindowShown(mainWindow);
     wiring.attach(mainWindow);
 
-    TrayPresence tray(*context, *defaults, TrayPresence::showing(mainWindow, [&quit] { quit.requestQuit(); }));
+    auto trayActions = TrayPresence::showing(mainWindow, [&quit] { quit.requestQuit(); });
+    // The tray opens the window the way a notice does: out of the minimised state, at Cleanup to review.
+    trayActions.openMain = [&wiring] { wiring.openMainWindow(); };
+    trayActions.showCleanup = [&wiring] { wiring.openMainWindow(AlertRouter::Destination::cleanup()); };
+    TrayPresence tray(*context, *defaults, trayActions);
     tray.follow(loader);
     // With the tray item shown the app lives on when its windows close.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, [&tray, &quit] {

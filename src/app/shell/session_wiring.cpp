@@ -84,6 +84,11 @@ void SessionWiring::bringForward(QQuickWindow* window) {
     window->requestActivate();
 }
 
+void SessionWiring::openMainWindow(std::optional<AlertRouter::Destination> at) {
+    if (at) notifications_->router().setPending(*at);
+    bringForward(window_);
+}
+
 void SessionWiring::handOver() {
     if (!window_) return;
     QuillmoorSession* session = loader_.session();

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "app/alerts/notification_service.h"
 #include "app/alerts/trashed_app_watcher.h"
@@ -36,6 +37,10 @@ public:
     // Hands the loader's session and failure to `window` (a MainWindow) now and on each change,
     // gives its shell the router and the access state, and lets alerts open it.
     void attach(QQuickWindow* window);
+
+    // Brings the main window forward, at the section of `at` when given (through the router, the
+    // way an answered notice does). For the tray's open and review actions.
+    void openMainWindow(std::optional<AlertRouter::Destination> at = std::nullopt);
 
     NotificationService& notifications() { return *notifications_; }
     TrashedAppWatcher* trashWatcher() const { return watcher_.get(); }

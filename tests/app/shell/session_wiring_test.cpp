@@ -265,10 +265,9 @@ private slots:
         QVERIFY(main.window->isVisible());
         QVERIFY(!router.pending());
 
-        // Router destinations without a notice behind them (the tray's) take the same road.
+        // The tray's review takes the same road, also to a minimised window.
         main.window->showMinimized();
-        router.setPending(AlertRouter::Destination::overview());
-        router.openMain();
+        wiring.openMainWindow(AlertRouter::Destination::overview());
         QCOMPARE(main.shell()->section(), int(ShellModel::Overview));
         QVERIFY(!(main.window->windowStates() & Qt::WindowMinimized));
         QVERIFY(main.window->isVisible());
