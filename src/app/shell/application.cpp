@@ -11,6 +11,7 @@
 #include "app/alerts/session_alerts.h"
 #include "app/app_context.h"
 #include "app/menubar/tray_presence.h"
+#include "app/shell/background_refresh.h"
 #include "app/shell/quit_handler.h"
 #include "app/shell/session_wiring.h"
 #include "core/backend/backend_client.h"
@@ -56,7 +57,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     SessionWiring wiring(loader, *defaults, liveDesktopNotifications());
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
-    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get()});
+    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get(),
+                                        [defaults] { defaults->flush(); }});
     quit.watchSignals();
     app.installEventFilter(&quit);
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -66,6 +68,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     QQmlApplicationEngine engine;
     context->install(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("sessionLoader"), &loader);
+    // The daily refresh and the weekly automatic clean, from the moment the session exists.
+    const auto refresh = startRefreshWithSession(loader, engine, defaults);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

@@ -87,6 +87,8 @@ private slots:
             {"Palette.checkboxGlyph", 0xFFFFFF, 0xFFFFFF},
             {"DiskBar.freedColor", 0x34C759, 0x34C759},
             {"DiskBar.afterInk", 0x17692E, 0x4CD964},
+            {"Palette.warningOrange", 0xFF9500, 0xFF9F0A},
+            {"Palette.trashWarningInk", 0x9A5B00, 0xF2B451},
         };
         QCOMPARE(paletteTable().size(), std::size(expected));
         for (const auto& e : expected) QTest::newRow(e.name) << QString::fromLatin1(e.name) << e.light << e.dark;
