@@ -11,6 +11,7 @@ Item {
 
     property alias session: model.session
     property alias failure: model.failure
+    property alias router: model.router
     readonly property ShellModel shell: model
     property bool windowActive: true
 
@@ -148,7 +149,7 @@ Item {
                     objectName: "detail"
                     anchors.fill: parent
                     sourceComponent: !model.hasSession && model.failure.length > 0 ? failureView
-                                     : model.hasSession ? placeholder
+                                     : model.hasSession ? (model.section === ShellModel.Cleanup ? cleanupScreen : placeholder)
                                      : model.section === ShellModel.Overview || model.section === ShellModel.Cleanup ? scanningPlaceholder
                                      : loading
                 }
@@ -204,6 +205,16 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
             }
             Item { Layout.fillHeight: true }
+        }
+    }
+
+    Component {
+        id: cleanupScreen
+        // Named through appShell: inside the screen, `model` is the screen's own view model.
+        CleanupScreen {
+            objectName: "cleanupScreen"
+            session: appShell.shell.session
+            accessBanner: appShell.shell.accessBanner
         }
     }
 

@@ -16,6 +16,9 @@ ApplicationWindow {
 
     property alias session: shell.session
     property alias failure: shell.failure
+    property alias router: shell.router
+    // The shell's view model, for the application's wiring (access state, the selected section).
+    readonly property ShellModel shellModel: shell.shell
 
     AppShell {
         id: shell

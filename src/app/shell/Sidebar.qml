@@ -121,16 +121,34 @@ Rectangle {
             Layout.bottomMargin: 12
             spacing: 10
 
+            // Shown while access is off (or the banner is forced) and the overview's card was dismissed.
             Button {
                 objectName: "accessReminder"
                 visible: opacity > 0
                 opacity: sidebar.shell.accessReminder ? 1 : 0
                 flat: true
-                text: "Full Disk Access is off"
-                icon.name: "security-medium"
+                leftPadding: 6
+                text: "Full Disk Access off"
                 font.pixelSize: 12
-                palette.buttonText: Colors.cautionInk
                 Accessible.name: text
+                ToolTip.visible: hovered
+                ToolTip.text: "Show how to turn on Full Disk Access"
+                contentItem: Row {
+                    spacing: 6
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 7
+                        height: 7
+                        radius: 3.5
+                        color: Colors.cautionInk
+                    }
+                    Text {
+                        text: "Full Disk Access off"
+                        font.pixelSize: 12
+                        color: Colors.secondary
+                    }
+                }
+                background: Item {}
                 onClicked: sidebar.shell.openAccessReminder()
                 Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
             }

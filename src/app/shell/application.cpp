@@ -8,10 +8,12 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include "app/alerts/session_alerts.h"
 #include "app/app_context.h"
 #include "app/menubar/tray_presence.h"
 #include "app/shell/background_refresh.h"
 #include "app/shell/quit_handler.h"
+#include "app/shell/session_wiring.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/build_info.h"
 #include "core/backend/device_info.h"
@@ -51,6 +53,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     services.telemetry = telemetry;
     services.isAppActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     SessionLoader loader(std::move(services));
+    // The loader's session reaches the main window, its notifications and the trashed-app watcher.
+    SessionWiring wiring(loader, *defaults, liveDesktopNotifications());
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
     QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get(),
@@ -73,8 +77,13 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     if (engine.rootObjects().isEmpty()) return 1;
     auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (mainWindowShown && mainWindow) mainWindowShown(mainWindow);
+    wiring.attach(mainWindow);
 
-    TrayPresence tray(*context, *defaults, TrayPresence::showing(mainWindow, [&quit] { quit.requestQuit(); }));
+    auto trayActions = TrayPresence::showing(mainWindow, [&quit] { quit.requestQuit(); });
+    // The tray opens the window the way a notice does: out of the minimised state, at Cleanup to review.
+    trayActions.openMain = [&wiring] { wiring.openMainWindow(); };
+    trayActions.showCleanup = [&wiring] { wiring.openMainWindow(AlertRouter::Destination::cleanup()); };
+    TrayPresence tray(*context, *defaults, trayActions);
     tray.follow(loader);
     // With the tray item shown the app lives on when its windows close.
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, [&tray, &quit] {

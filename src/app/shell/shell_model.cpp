@@ -107,15 +107,77 @@ bool ShellModel::canScanAgain() const {
     return session_ && phaseKind() == PhaseKind::ready;
 }
 
-void ShellModel::setAccessReminder(bool shown) {
-    if (shown == accessReminder_) return;
-    accessReminder_ = shown;
-    emit accessReminderChanged();
+QObject* ShellModel::router() const {
+    return router_.data();
+}
+
+void ShellModel::setRouter(QObject* object) {
+    auto* router = qobject_cast<AlertRouter*>(object);
+    if (object && !router) qCWarning(logApp) << "The main window was given something that is not an alert router";
+    if (router == router_) return;
+    if (router_) disconnect(router_, nullptr, this, nullptr);
+    router_ = router;
+    if (router_) connect(router_, &AlertRouter::pendingChanged, this, &ShellModel::followAlert);
+    emit routerChanged();
+    // The router keeps a destination until the shell shows it, also one set before the shell was up.
+    followAlert();
+}
+
+void ShellModel::followAlert() {
+    if (!router_ || !router_->pending()) return;
+    const auto destination = *router_->pending();
+    router_->setPending(std::nullopt);
+    const bool checking = session_ && session_->checkingApps();
+    const auto leftovers = session_ && destination.kind == AlertRouter::Destination::Kind::leftovers
+                               ? session_->leftovers()
+                               : std::nullopt;
+    const auto step = shell::followAlert(destination, session_ != nullptr, checking, leftovers, now_());
+    setSection(static_cast<int>(step.section));
+    if (step.focus) {
+        leftoverFocus_ = step.focus;
+        emit leftoverFocusChanged();
+    }
+    if (step.rescan && session_) session_->startRescan(QualityOfService::userInitiated);
+}
+
+void ShellModel::clearLeftoverFocus() {
+    if (!leftoverFocus_) return;
+    leftoverFocus_.reset();
+    emit leftoverFocusChanged();
+}
+
+void ShellModel::setAccessFlags(shell::AccessFlags flags) {
+    if (flags == access_) return;
+    access_ = flags;
+    emit accessChanged();
+}
+
+void ShellModel::setAccess(int access) {
+    if (access < AccessUnknown || access > AccessGranted) {
+        qCWarning(logApp) << "No access state" << access;
+        return;
+    }
+    auto flags = access_;
+    flags.access = static_cast<shell::Access>(access);
+    setAccessFlags(flags);
+}
+
+void ShellModel::setForceAccessBanner(bool forced) {
+    auto flags = access_;
+    flags.forced = forced;
+    if (forced) flags.cardDismissed = false;
+    setAccessFlags(flags);
+}
+
+void ShellModel::setAccessCardDismissed(bool dismissed) {
+    auto flags = access_;
+    flags.cardDismissed = dismissed;
+    setAccessFlags(flags);
 }
 
 void ShellModel::openAccessReminder() {
+    setAccessCardDismissed(false);
     setSection(static_cast<int>(Section::overview));
-    setAccessReminder(false);
     emit accessCardRequested();
 }
 
@@ -162,7 +224,14 @@ void ShellModel::dismissToast() {
 }
 
 void ShellModel::tickToast() {
-    if (!toast_ || !windowActive_ || toastHovering_) return;
+    if (!toast_) return;
+    // Only time on screen counts: a toast kept hidden behind a clean's result on Cleanup starts
+    // its count afresh when it shows on another section.
+    if (!toastShown()) {
+        toastCounted_ = 0;
+        return;
+    }
+    if (!windowActive_ || toastHovering_) return;
     if (++toastCounted_ >= toastTicks) dismissToast();
 }
 

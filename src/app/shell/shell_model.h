@@ -6,7 +6,8 @@
 // holds engine state of its own.
 //
 // Section rules: leaving Cleanup ends a finished clean's `done` phase, so the result lives on in
-// the toast alone; showing Overview or Storage refreshes the disk figures.
+// the toast alone; showing Overview or Storage refreshes the disk figures; a destination left in
+// the alert router (by a notification or the tray) selects its section and is cleared.
 //
 // Thread: GUI thread.
 
@@ -37,7 +38,14 @@ class ShellModel : public QObject {
     Q_PROPERTY(QString appsBadge READ appsBadge NOTIFY changed)
     Q_PROPERTY(QString lastScanText READ lastScanText NOTIFY lastScanTextChanged)
     Q_PROPERTY(bool canScanAgain READ canScanAgain NOTIFY changed)
-    Q_PROPERTY(bool accessReminder READ accessReminder WRITE setAccessReminder NOTIFY accessReminderChanged)
+    Q_PROPERTY(QObject* router READ router WRITE setRouter NOTIFY routerChanged)
+    Q_PROPERTY(int access READ access WRITE setAccess NOTIFY accessChanged)
+    Q_PROPERTY(bool forceAccessBanner READ forceAccessBanner WRITE setForceAccessBanner NOTIFY accessChanged)
+    Q_PROPERTY(bool accessCardDismissed READ accessCardDismissed WRITE setAccessCardDismissed NOTIFY accessChanged)
+    Q_PROPERTY(bool accessCard READ accessCard NOTIFY accessChanged)
+    Q_PROPERTY(bool accessReminder READ accessReminder NOTIFY accessChanged)
+    Q_PROPERTY(bool accessBanner READ accessBanner NOTIFY accessChanged)
+    Q_PROPERTY(QString leftoverFocus READ leftoverFocusID NOTIFY leftoverFocusChanged)
     Q_PROPERTY(bool toastShown READ toastShown NOTIFY toastChanged)
     Q_PROPERTY(QString toastText READ toastText NOTIFY toastChanged)
     Q_PROPERTY(bool toastUndone READ toastUndone NOTIFY toastChanged)
@@ -49,6 +57,8 @@ class ShellModel : public QObject {
 public:
     enum SectionId { Overview, Cleanup, Storage, Apps, LargeFiles, Duplicates, Explore };
     Q_ENUM(SectionId)
+    enum AccessState { AccessUnknown, AccessDenied, AccessGranted };
+    Q_ENUM(AccessState)
 
     // The toast goes once it has been visible, unhovered and in an active window this long.
     static constexpr int toastTickMs = 250;
@@ -73,8 +83,24 @@ public:
     QString appsBadge() const;
     QString lastScanText() const;
     bool canScanAgain() const;
-    bool accessReminder() const { return accessReminder_; }
-    void setAccessReminder(bool shown);
+    // The router whose destinations the shell follows; one already pending is followed at once.
+    QObject* router() const;
+    void setRouter(QObject* router);
+    // Full Disk Access (an AccessState) and the flags of its hints.
+    int access() const { return static_cast<int>(access_.access); }
+    void setAccess(int access);
+    bool forceAccessBanner() const { return access_.forced; }
+    // Setting true, even again, brings a dismissed card back.
+    void setForceAccessBanner(bool forced);
+    bool accessCardDismissed() const { return access_.cardDismissed; }
+    void setAccessCardDismissed(bool dismissed);
+    bool accessCard() const { return access_.showsCard(); }
+    bool accessReminder() const { return access_.showsReminder(); }
+    bool accessBanner() const { return access_.showsBanner(); }
+    // The app whose leftovers the Apps screen should show, set by following an alert.
+    const std::optional<shell::LeftoverFocus>& leftoverFocus() const { return leftoverFocus_; }
+    QString leftoverFocusID() const { return leftoverFocus_ ? leftoverFocus_->id : QString(); }
+    Q_INVOKABLE void clearLeftoverFocus();
 
     bool toastShown() const;
     QString toastText() const;
@@ -104,7 +130,9 @@ signals:
     void sectionChanged();
     void changed();
     void lastScanTextChanged();
-    void accessReminderChanged();
+    void routerChanged();
+    void accessChanged();
+    void leftoverFocusChanged();
     void accessCardRequested();
     void toastChanged();
     void toastHoveringChanged();
@@ -119,11 +147,15 @@ private:
     void refreshDisk();
     void setToast(std::optional<shell::ToastModel> toast);
     void armMinute();
+    void followAlert();
+    void setAccessFlags(shell::AccessFlags flags);
 
     QPointer<QuillmoorSession> session_;
     QString failure_;
     shell::Section section_ = shell::Section::overview;
-    bool accessReminder_ = false;
+    QPointer<AlertRouter> router_;
+    shell::AccessFlags access_;
+    std::optional<shell::LeftoverFocus> leftoverFocus_;
     std::optional<shell::ToastModel> toast_;
     bool toastHovering_ = false;
     bool windowActive_ = true;

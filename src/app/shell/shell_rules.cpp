@@ -91,4 +91,31 @@ bool toastCanUndo(const ToastModel& model, const std::optional<QUuid>& lastBatch
            phase != PhaseKind::cleaning && actionsRunning == 0;
 }
 
+AlertStep followAlert(const AlertRouter::Destination& destination, bool hasSession, bool checkingApps,
+                      const std::optional<std::vector<LeftoverGroup>>& leftovers, Date now) {
+    using Kind = AlertRouter::Destination::Kind;
+    switch (destination.kind) {
+        case Kind::overview:
+            return {Section::overview, std::nullopt, false};
+        case Kind::cleanup:
+            return {Section::cleanup, std::nullopt, false};
+        case Kind::leftovers:
+            break;
+    }
+    const QString id = QString::fromStdString(destination.bundleID);
+    // Without a session, or while the installed apps are being checked, the check to come (or the
+    // one running) settles the request; no rescan is started.
+    if (!hasSession || checkingApps) return {Section::apps, LeftoverFocus{id, distantPast}, false};
+    bool listed = false;
+    if (leftovers) {
+        for (const auto& group : *leftovers) {
+            if (QString::fromStdString(group.id).compare(id, Qt::CaseInsensitive) == 0) {
+                listed = true;
+                break;
+            }
+        }
+    }
+    return {Section::apps, LeftoverFocus{id, now}, !listed};
+}
+
 }  // namespace quillmoor::shell

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/alerts/alert_router.h"
+#include "core/apps/leftovers.h"
 #include "core/clean/undo_ledger.h"
 #include "core/scan/scan_types.h"
 #include "core/session/quillmoor_session.h"
@@ -58,5 +60,44 @@ QString toastText(const ToastModel& model);
 // session is neither confirming, cleaning nor running another action.
 bool toastCanUndo(const ToastModel& model, const std::optional<QUuid>& lastBatch, std::int64_t lastBatchTrashed,
                   PhaseKind phase, int actionsRunning);
+
+// Full Disk Access as last probed: unknown until the first probe has ended.
+enum class Access { unknown, denied, granted };
+
+// Which access hints show: the overview's card, the sidebar's reminder (once the card was
+// dismissed; never together with the card) and the cleanup banner. A forced banner shows them
+// whatever the access, so they can be seen where access is always granted.
+struct AccessFlags {
+    Access access = Access::unknown;
+    bool forced = false;
+    bool cardDismissed = false;
+
+    bool showsCard() const { return (access == Access::denied || forced) && !cardDismissed; }
+    bool showsReminder() const { return (access == Access::denied || forced) && cardDismissed; }
+    // An access not yet probed counts as granted here.
+    bool showsBanner() const { return access == Access::denied || forced; }
+    bool operator==(const AccessFlags&) const = default;
+};
+
+// A request to show the leftovers of one removed app on the Apps screen. `asked` says which check
+// of the installed apps may settle it: only one started at or after it; with `distantPast` the
+// check already running counts too.
+struct LeftoverFocus {
+    QString id;
+    Date asked;
+    bool operator==(const LeftoverFocus&) const = default;
+};
+inline constexpr Date distantPast = Date::fromReference(-63113904000.0);
+
+// What following an alert's destination does to the shell.
+struct AlertStep {
+    Section section = Section::overview;
+    std::optional<LeftoverFocus> focus;  // leftovers only
+    bool rescan = false;                 // the leftovers are computed afresh
+    bool operator==(const AlertStep&) const = default;
+};
+// `leftovers` is the session's list (none without an inventory); a group matches ignoring case.
+AlertStep followAlert(const AlertRouter::Destination& destination, bool hasSession, bool checkingApps,
+                      const std::optional<std::vector<LeftoverGroup>>& leftovers, Date now);
 
 }  // namespace quillmoor::shell

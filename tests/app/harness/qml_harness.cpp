@@ -107,13 +107,16 @@ QImage QmlHarness::shoot(const QString& screen, const QString& state) {
     QTest::qWait(1);
     QCoreApplication::processEvents();
     const QImage picture = view_->grabWindow();
-    const QString folder = qEnvironmentVariable("QUILLMOOR_TEST_SHOTS");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        const QString theme = context_->palette()->dark() ? QStringLiteral("dark") : QStringLiteral("light");
-        picture.save(QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(screen, state, theme)));
-    }
+    save(picture, screen, state, context_->palette()->dark());
     return picture;
+}
+
+void QmlHarness::save(const QImage& picture, const QString& screen, const QString& state, bool dark) {
+    const QString folder = qEnvironmentVariable("QUILLMOOR_TEST_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    picture.save(QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(screen, state, theme)));
 }
 
 }  // namespace quillmoor::testing

@@ -50,6 +50,8 @@ public:
     // Renders the window and, with $QUILLMOOR_TEST_SHOTS set, writes the picture there. Returns the
     // picture (for pixel probes).
     QImage shoot(const QString& screen, const QString& state);
+    // Writes `picture` the way shoot() does, for windows the harness did not load.
+    static void save(const QImage& picture, const QString& screen, const QString& state, bool dark);
 
     const QStringList& warnings() const { return warnings_; }
 

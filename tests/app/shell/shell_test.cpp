@@ -135,6 +135,89 @@ private slots:
         QCOMPARE(shell::undoText(r), QString("Some items couldn't be put back"));
     }
 
+    // Which access hints show, over every access state with the banner forced or not and the
+    // overview's card dismissed or not.
+    void accessHints() {
+        using shell::Access;
+        struct Case {
+            Access access;
+            bool forced, dismissed;
+            bool card, reminder, banner;
+        };
+        const Case cases[] = {
+            {Access::unknown, false, false, false, false, false}, {Access::unknown, false, true, false, false, false},
+            {Access::granted, false, false, false, false, false}, {Access::granted, false, true, false, false, false},
+            {Access::denied, false, false, true, false, true},    {Access::denied, false, true, false, true, true},
+            {Access::granted, true, false, true, false, true},    {Access::unknown, true, true, false, true, true},
+        };
+        for (const auto& c : cases) {
+            const shell::AccessFlags flags{c.access, c.forced, c.dismissed};
+            QCOMPARE(flags.showsCard(), c.card);
+            QCOMPARE(flags.showsReminder(), c.reminder);
+            QCOMPARE(flags.showsBanner(), c.banner);
+            QVERIFY(!(flags.showsCard() && flags.showsReminder()));
+        }
+
+        // Forcing the banner, even again, brings a dismissed card back; the reminder's click does too.
+        ShellModel model;
+        QSignalSpy changed(&model, &ShellModel::accessChanged);
+        model.setAccess(ShellModel::AccessGranted);
+        model.setForceAccessBanner(true);
+        model.setAccessCardDismissed(true);
+        QVERIFY(model.accessReminder() && !model.accessCard());
+        model.setForceAccessBanner(true);
+        QVERIFY(model.accessCard() && !model.accessReminder());
+        model.setAccessCardDismissed(true);
+        model.setSection(int(Section::apps));
+        model.openAccessReminder();
+        QVERIFY(model.accessCard() && !model.accessReminder());
+        QCOMPARE(model.section(), int(Section::overview));
+        const int before = changed.count();
+        model.setAccess(ShellModel::AccessGranted);  // the same value again: nobody is told
+        QCOMPARE(changed.count(), before);
+    }
+
+    // Where each destination of a notification leads.
+    void alertDestinations() {
+        using Destination = AlertRouter::Destination;
+        const Date now = Date::fromUnix(1'700'000'000);
+        std::vector<LeftoverGroup> listed(1);
+        listed[0].id = "Org.Example.Listed";
+        const std::optional<std::vector<LeftoverGroup>> groups = listed;
+        const auto focus = [](const char* id, Date asked) { return shell::LeftoverFocus{QString(id), asked}; };
+
+        QCOMPARE(shell::followAlert(Destination::overview(), true, false, groups, now),
+                 (shell::AlertStep{Section::overview, std::nullopt, false}));
+        QCOMPARE(shell::followAlert(Destination::cleanup(), false, false, std::nullopt, now),
+                 (shell::AlertStep{Section::cleanup, std::nullopt, false}));
+        // Listed, ignoring case: no rescan.
+        QCOMPARE(shell::followAlert(Destination::leftovers("org.example.listed"), true, false, groups, now),
+                 (shell::AlertStep{Section::apps, focus("org.example.listed", now), false}));
+        // Not listed, or no inventory yet: the leftovers are computed afresh.
+        QCOMPARE(shell::followAlert(Destination::leftovers("org.example.Gone"), true, false, groups, now),
+                 (shell::AlertStep{Section::apps, focus("org.example.Gone", now), true}));
+        QCOMPARE(shell::followAlert(Destination::leftovers("org.example.Gone"), true, false, std::nullopt, now),
+                 (shell::AlertStep{Section::apps, focus("org.example.Gone", now), true}));
+        // The check of installed apps runs, or there is no session: it settles the request.
+        QCOMPARE(shell::followAlert(Destination::leftovers("org.example.Gone"), true, true, groups, now),
+                 (shell::AlertStep{Section::apps, focus("org.example.Gone", shell::distantPast), false}));
+        QCOMPARE(shell::followAlert(Destination::leftovers("org.example.Gone"), false, false, std::nullopt, now),
+                 (shell::AlertStep{Section::apps, focus("org.example.Gone", shell::distantPast), false}));
+
+        // The model follows a pending destination at once and clears it.
+        AlertRouter router;
+        router.setPending(Destination::leftovers("org.example.Gone"));
+        ShellModel model;
+        model.setRouter(&router);
+        QVERIFY(!router.pending());
+        QCOMPARE(model.section(), int(Section::apps));
+        QCOMPARE(model.leftoverFocusID(), QString("org.example.Gone"));
+        QVERIFY(model.leftoverFocus()->asked == shell::distantPast);
+        router.setPending(Destination::cleanup());
+        QCOMPARE(model.section(), int(Section::cleanup));
+        QVERIFY(!router.pending());
+    }
+
     void undoOfferedOnlyWhenIdle() {
         const auto model = *shell::toastFor(report(0, gb));
         const auto other = QUuid::createUuid();
@@ -226,6 +309,20 @@ private slots:
         QVERIFY(model.toast());
         model.tickToast();
         QVERIFY(!model.toast());
+
+        // A clean that ends on Cleanup: its result shows there and the hidden toast counts nothing,
+        // so leaving after a while still shows it for the full time.
+        model.setSection(int(Section::cleanup));
+        SessionTestAccess::setPhase(*session, Phase::done(report(gb, 0)));
+        QVERIFY(model.toast() && !model.toastShown());
+        for (int i = 0; i < 100; ++i) model.tickToast();
+        QVERIFY(model.toast());
+        model.setSection(int(Section::overview));
+        QVERIFY(model.toastShown());
+        for (int i = 0; i < 23; ++i) model.tickToast();
+        QVERIFY(model.toast());
+        model.tickToast();
+        QVERIFY(!model.toast());
         settle();
     }
 
@@ -273,7 +370,8 @@ private slots:
             for (int i = 0; i < 5; ++i) QTest::keyClick(&h.view(), Qt::Key_Up);
             QCOMPARE(model->section(), int(Section::cleanup));
             QVERIFY(h.find("scanAgain")->property("enabled").toBool());
-            model->setAccessReminder(true);
+            model->setForceAccessBanner(true);
+            model->setAccessCardDismissed(true);
             QTest::qWait(500);  // let the badges and the reminder finish coming in
             h.shoot("shell", "cleanup");
 

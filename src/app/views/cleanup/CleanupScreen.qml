@@ -12,6 +12,8 @@ FocusScope {
     id: screen
 
     property QtObject session
+    // Full Disk Access is off (or the banner is forced): the banner stands above everything.
+    property bool accessBanner: false
     readonly property alias model: vm
     property int currentRow: -1
 
@@ -40,6 +42,7 @@ FocusScope {
         id: allClean
         objectName: "allCleanLayer"
         anchors.fill: parent
+        anchors.topMargin: screen.accessBanner ? banner.height + 12 : 0
         active: vm.allClean
         opacity: active ? 1 : 0
         scale: active || Motion.reduced ? 1 : 0.98
@@ -53,12 +56,30 @@ FocusScope {
         }
     }
 
+    AccessBanner {
+        id: banner
+        objectName: "accessBanner"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        // Comes in from 6 px higher, fading; with reduced motion it only fades.
+        anchors.topMargin: screen.accessBanner || Motion.reduced ? 12 : 6
+        opacity: screen.accessBanner ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+        Behavior on anchors.topMargin { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+    }
+
     ColumnLayout {
         anchors.fill: parent
+        anchors.topMargin: screen.accessBanner ? banner.height + 12 : 0
         spacing: 0
         visible: opacity > 0
         opacity: vm.allClean ? 0 : 1
         Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+        Behavior on anchors.topMargin { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
 
         // ---- Header
         RowLayout {

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Joins the session loader to the rest of the running application: the main window gets the
+// loader's session (or its failure text), the Full Disk Access state and the alert router; once
+// the session exists its notifications and the trashed-app watcher start; a notification's answer
+// brings the main window forward on the section it names.
+//
+// Made once in the application entry, after the loader and before the QML engine, so the window
+// and its shell go first and the watcher is gone before the service it reports to.
+//
+// Thread: GUI thread.
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "app/alerts/notification_service.h"
+#include "app/alerts/trashed_app_watcher.h"
+
+class QQuickWindow;
+
+namespace quillmoor {
+
+class SessionLoader;
+class ShellModel;
+
+class SessionWiring : public QObject {
+    Q_OBJECT
+public:
+    // `center` may be null (no session bus): then nothing is shown and alerts are not used up.
+    SessionWiring(SessionLoader& loader, platform::UserDefaults& defaults,
+                  std::shared_ptr<platform::DesktopNotifications> center, QObject* parent = nullptr);
+    ~SessionWiring() override;
+
+    // Hands the loader's session and failure to `window` (a MainWindow) now and on each change,
+    // gives its shell the router and the access state, and lets alerts open it.
+    void attach(QQuickWindow* window);
+
+    // Brings the main window forward, at the section of `at` when given (through the router, the
+    // way an answered notice does). For the tray's open and review actions.
+    void openMainWindow(std::optional<AlertRouter::Destination> at = std::nullopt);
+
+    NotificationService& notifications() { return *notifications_; }
+    TrashedAppWatcher* trashWatcher() const { return watcher_.get(); }
+
+    // Shows the window (out of the minimised state), raises it and asks for the input focus.
+    static void bringForward(QQuickWindow* window);
+
+private:
+    void handOver();
+    void sessionCreated();
+    ShellModel* shell() const;
+    void checkAccess();
+
+    SessionLoader& loader_;
+    std::unique_ptr<NotificationService> notifications_;
+    std::unique_ptr<TrashedAppWatcher> watcher_;
+    QPointer<QQuickWindow> window_;
+};
+
+}  // namespace quillmoor
