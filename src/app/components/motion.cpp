@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/components/motion.h"
 
-#include <QPointF>
 #include <QQmlEngine>
 #include <cmath>
 #include <numbers>
@@ -14,7 +13,6 @@ namespace {
 
 constexpr double settleTolerance = 0.005;
 constexpr int fadeMs = 200;
-constexpr int curveSamples = 16;
 
 // The envelope of the distance to the target; once under the tolerance the spring stays there.
 double envelope(Spring s, double t) {
@@ -55,19 +53,49 @@ double springPosition(Spring s, double t) {
     return 1 - std::exp(-zeta * omega * t) * (std::cos(omegaD * t) + zeta * omega / omegaD * std::sin(omegaD * t));
 }
 
-MotionCurve motionCurve(MotionKind kind, bool reduceMotion) {
-    if (reduceMotion || kind == MotionKind::fade) return {fadeMs, fadeCurve()};
-    const Spring spring = springOf(kind);
+namespace {
+
+// Milliseconds until a spring stays within the tolerance of its target.
+int settleMs(Spring spring) {
     int ms = 1;
     while (envelope(spring, ms / 1000.0) > settleTolerance) ++ms;
-    const double seconds = ms / 1000.0;
-    // A spline through the spring's own positions; the last point is the target itself.
-    QEasingCurve easing(QEasingCurve::TCBSpline);
-    for (int i = 1; i <= curveSamples; ++i) {
-        const double x = double(i) / curveSamples;
-        const double y = i == curveSamples ? 1.0 : springPosition(spring, x * seconds);
-        easing.addTCBSegment(QPointF(x, y), 0, 0, 0);
+    return ms;
+}
+
+// The spring's own path over its settling time, as an easing function; it ends on the target.
+// A plain function, not a spline: Qt 6.4 corrupts the heap when a spline curve that has been
+// evaluated is copied, and QML copies the curve into every animation it runs.
+template <MotionKind kind>
+qreal springEase(qreal progress) {
+    static const double seconds = settleMs(springOf(kind)) / 1000.0;
+    return progress >= 1 ? 1.0 : springPosition(springOf(kind), progress * seconds);
+}
+
+QEasingCurve::EasingFunction springEasing(MotionKind kind) {
+    switch (kind) {
+        case MotionKind::standard:
+            return &springEase<MotionKind::standard>;
+        case MotionKind::hover:
+            return &springEase<MotionKind::hover>;
+        case MotionKind::number:
+            return &springEase<MotionKind::number>;
+        case MotionKind::result:
+            return &springEase<MotionKind::result>;
+        case MotionKind::squash:
+            return &springEase<MotionKind::squash>;
+        case MotionKind::fade:
+            break;
     }
+    return &springEase<MotionKind::standard>;
+}
+
+}  // namespace
+
+MotionCurve motionCurve(MotionKind kind, bool reduceMotion) {
+    if (reduceMotion || kind == MotionKind::fade) return {fadeMs, fadeCurve()};
+    const int ms = settleMs(springOf(kind));
+    QEasingCurve easing;
+    easing.setCustomType(springEasing(kind));
     return {ms, easing};
 }
 

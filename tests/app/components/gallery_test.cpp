@@ -122,7 +122,7 @@ private slots:
                                   "duration: Motion.standardDuration; easing: Motion.standardEasing } }")));
         auto* anim = h.root()->property("anim").value<QObject*>();
         QVERIFY(anim);
-        QCOMPARE(anim->property("easing").value<QEasingCurve>().type(), QEasingCurve::TCBSpline);
+        QCOMPARE(anim->property("easing").value<QEasingCurve>().type(), QEasingCurve::Custom);
         QVERIFY(anim->property("duration").toInt() > 400);
         h.setAppearance(looks(false, true));
         QCOMPARE(anim->property("easing").value<QEasingCurve>().type(), QEasingCurve::InOutQuad);

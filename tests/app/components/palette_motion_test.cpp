@@ -174,6 +174,11 @@ private slots:
             // The curve follows the spring's own path.
             const double t = curve.durationMs / 1000.0 * 0.25;
             QVERIFY(std::abs(curve.easing.valueForProgress(0.25) - springPosition(springOf(k), t)) < 0.02);
+            // Copies of a curve already in use stay whole (a TCB curve did not, under Qt 6.4).
+            for (int copy = 0; copy < 3; ++copy) {
+                const QEasingCurve again = curve.easing;
+                QCOMPARE(again.valueForProgress(0.25), curve.easing.valueForProgress(0.25));
+            }
         }
         // Reduce Motion: every kind is the 0.2 s ease-in-out fade.
         const MotionCurve reduced = motionCurve(k, true);
