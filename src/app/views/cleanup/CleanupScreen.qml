@@ -7,13 +7,33 @@ import Quillmoor
 // The cleanup section: header with the headline and Clean (its confirmation anchored to the
 // button), the disk bar, the filter bar and the findings list. Every figure comes from the view
 // model over `session`. Keys: Up/Down move through rows, Right/Left open and close a finding,
-// Space ticks, Ctrl+Return asks to clean, Ctrl+F searches.
+// Space ticks, Return previews an item, Ctrl+Return asks to clean, Ctrl+F searches.
 FocusScope {
     id: screen
 
     property QtObject session
+    // Full Disk Access as the session loader knows it, and its flag that forces the banner.
+    property int access: CleanupModel.AccessUnknown
+    property bool forceAccessBanner: false
     readonly property alias model: vm
     property int currentRow: -1
+
+    // The stock controls take the screen's colours, light or dark.
+    palette.window: Colors.windowBackground
+    palette.windowText: Colors.primary
+    palette.base: Colors.cardFill
+    palette.alternateBase: Colors.cardAccentWash
+    palette.text: Colors.primary
+    palette.button: Colors.keepTint
+    palette.buttonText: Colors.primary
+    palette.brightText: Colors.checkboxGlyph
+    palette.highlight: Colors.accent
+    palette.highlightedText: Colors.checkboxGlyph
+    palette.dark: Colors.accent
+    palette.mid: Colors.cardBorder
+    palette.placeholderText: Colors.tertiary
+    palette.toolTipBase: Colors.windowBackground
+    palette.toolTipText: Colors.primary
 
     implicitWidth: 760
     implicitHeight: 720
@@ -21,6 +41,8 @@ FocusScope {
     CleanupModel {
         id: vm
         session: screen.session
+        access: screen.access
+        forceAccessBanner: screen.forceAccessBanner
     }
 
     Rectangle { anchors.fill: parent; color: Colors.windowBackground }
@@ -39,6 +61,24 @@ FocusScope {
         anchors.fill: parent
         spacing: 0
         opacity: vm.allClean ? 0 : 1
+
+        // ---- Access banner (never shown on Linux unless forced: access is always granted)
+        AccessBanner {
+            id: accessBanner
+            objectName: "accessBanner"
+            readonly property bool shown: vm.accessBannerShown
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 12
+            visible: shown || opacity > 0
+            opacity: shown ? 1 : 0
+            transform: Translate {
+                y: accessBanner.shown || Motion.reduced ? 0 : -6
+                Behavior on y { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+            }
+            Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+        }
 
         // ---- Header
         RowLayout {
@@ -197,6 +237,9 @@ FocusScope {
 
             TabBar {
                 objectName: "safetyFilter"
+                palette.window: Colors.cardFill
+                palette.dark: Colors.keepTint
+                palette.brightText: Colors.secondary
                 Accessible.name: "Show"
                 currentIndex: vm.filter
                 onCurrentIndexChanged: vm.filter = currentIndex
@@ -216,6 +259,9 @@ FocusScope {
             }
             TabBar {
                 objectName: "sort"
+                palette.window: Colors.cardFill
+                palette.dark: Colors.keepTint
+                palette.brightText: Colors.secondary
                 Accessible.name: "Sort by"
                 currentIndex: vm.sort
                 onCurrentIndexChanged: vm.sort = currentIndex
@@ -250,6 +296,29 @@ FocusScope {
             Keys.onRightPressed: screen.openCurrent(true)
             Keys.onLeftPressed: screen.openCurrent(false)
             Keys.onSpacePressed: screen.tickCurrent()
+            Keys.onReturnPressed: (event) => {
+                if (event.modifiers !== Qt.NoModifier) { event.accepted = false; return }
+                screen.lookCurrent()
+            }
+
+            // Rows fade in from a few pixels above their place (findings 8, items 6) with the
+            // standard animation; with Reduce Motion, a plain fade. Other rows move aside.
+            add: Transition {
+                id: addRow
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                NumberAnimation {
+                    property: "y"
+                    from: addRow.ViewTransition.destination.y - screen.rowOffset(addRow.ViewTransition.item)
+                    to: addRow.ViewTransition.destination.y
+                    duration: Motion.standardDuration
+                    easing: Motion.standardEasing
+                }
+            }
+            displaced: Transition {
+                NumberAnimation { property: "y"; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                // An interrupted insertion still ends fully shown.
+                NumberAnimation { property: "opacity"; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
+            }
 
             delegate: Loader {
                 id: rowLoader
@@ -338,6 +407,8 @@ FocusScope {
                         selected: rowLoader.selected
                         current: list.activeFocus && screen.currentRow === rowLoader.index
                         onToggle: vm.toggleItem(rowLoader.key)
+                        onReveal: vm.reveal(rowLoader.key)
+                        onLook: vm.look(rowLoader.key)
                     }
                 }
             }
@@ -354,6 +425,23 @@ FocusScope {
         }
     }
 
+    FilePreview {
+        encodedPath: vm.previewPath
+        onStep: (delta) => vm.stepPreview(delta)
+        onDismissed: { vm.closePreview(); list.forceActiveFocus() }
+    }
+
+    UndoAlert {
+        message: vm.undoAlertText
+        onDismissed: vm.dismissUndoAlert()
+    }
+
+    // How far above its place a row starts when it comes in.
+    function rowOffset(row) {
+        if (!row || Motion.reduced) return 0
+        return row.kind === "finding" ? 8 : row.kind === "item" ? 6 : 0
+    }
+
     // Keyboard: rows other than group headers take the focus in turn.
     function step(delta) {
         let i = currentRow
@@ -365,6 +453,10 @@ FocusScope {
     function openCurrent(open) {
         const row = list.itemAtIndex(currentRow)
         if (row && row.kind === "finding" && row.expanded !== open) vm.toggleExpanded(row.findingId)
+    }
+    function lookCurrent() {
+        const row = list.itemAtIndex(currentRow)
+        if (row && row.kind === "item") vm.look(row.key)
     }
     function tickCurrent() {
         const row = list.itemAtIndex(currentRow)

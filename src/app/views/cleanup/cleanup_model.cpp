@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cleanup_model.h"
 
+#include <QQmlEngine>
+
+#include "app/app_context.h"
 #include "app/components/disk_bar_layout.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
@@ -265,12 +268,80 @@ void CleanupModel::undo() {
     staggerRank_.clear();
     int rank = 0;
     for (auto it = cleanOrder_.rbegin(); it != cleanOrder_.rend(); ++it) staggerRank_[*it] = rank++;
-    whenAlive(this, session_->undo(), [](RestoreReport report) {
-        for (const auto& [path, skip] : report.skipped)
-            qCInfo(logApp) << "undo could not put back" << QString::fromStdString(path)
-                           << (skip == RestoreSkip::alreadyEmptied ? "(no longer in the Trash)"
-                                                                   : "(in use or replaced)");
+    whenAlive(this, session_->undo(), [this](RestoreReport report) {
+        if (report.skipped.empty()) return;
+        qCInfo(logApp) << "undo left" << report.skipped.size() << "items in the Trash";
+        undoSkippedLines_ = undoSkippedLines(report, rootPath());
+        emit undoAlertChanged();
     });
+}
+
+void CleanupModel::dismissUndoAlert() {
+    if (undoSkippedLines_.isEmpty()) return;
+    undoSkippedLines_.clear();
+    emit undoAlertChanged();
+}
+
+void CleanupModel::setAccess(Access access) {
+    if (access == access_) return;
+    access_ = access;
+    emit accessChanged();
+}
+
+void CleanupModel::setForceAccessBanner(bool force) {
+    if (force == forceAccessBanner_) return;
+    forceAccessBanner_ = force;
+    emit accessChanged();
+}
+
+bool CleanupModel::accessBannerShown() const {
+    const auto state = access_ == AccessDenied    ? AccessState::denied
+                       : access_ == AccessGranted ? AccessState::granted
+                                                  : AccessState::unknown;
+    return quillmoor::accessBannerShown(state, forceAccessBanner_);
+}
+
+void CleanupModel::reveal(const QString& itemKey) {
+    const auto it = itemPaths_.find(itemKey);
+    if (it == itemPaths_.end()) return;
+    platform::FileManager* files = fileManager_;
+    if (!files) {
+        auto* engine = qmlEngine(this);
+        if (auto* context = engine ? AppContext::of(engine) : nullptr) files = context->fileManager();
+    }
+    if (!files) return;
+    // Fire and forget: the file manager reports nothing the screen shows.
+    whenAlive(files, files->reveal(it->second), [](platform::FileManager::Shown) {});
+}
+
+QString CleanupModel::previewPath() const {
+    const auto it = itemPaths_.find(previewKey_);
+    if (it == itemPaths_.end()) return {};
+    return QString::fromLatin1(QByteArray::fromStdString(it->second).toPercentEncoding("/"));
+}
+
+void CleanupModel::look(const QString& itemKey) {
+    if (!itemPaths_.contains(itemKey) || itemKey == previewKey_) return;
+    previewKey_ = itemKey;
+    emit previewChanged();
+}
+
+void CleanupModel::stepPreview(int delta) {
+    const int at = rows_.indexOf(previewKey_);
+    if (at < 0 || delta == 0) return;
+    const int kind = int(rowRoles().indexOf("kind"));
+    const auto& rows = rows_.rows();
+    for (int i = at + (delta > 0 ? 1 : -1); i >= 0 && i < int(rows.size()); i += (delta > 0 ? 1 : -1)) {
+        if (rows[i].values[kind].toString() != QLatin1String("item")) continue;
+        look(rows[i].key);
+        return;
+    }
+}
+
+void CleanupModel::closePreview() {
+    if (previewKey_.isEmpty()) return;
+    previewKey_.clear();
+    emit previewChanged();
 }
 
 int CleanupModel::staggerDelay(const std::string& findingID) const {
@@ -394,6 +465,7 @@ void CleanupModel::rebuildRows() {
         }
     }
     rows_.setRows(std::move(out));
+    if (!previewKey_.isEmpty() && !itemPaths_.contains(previewKey_)) closePreview();
     emit changed();
 }
 

@@ -22,6 +22,7 @@
 #include "app/components/keyed_list_model.h"
 #include "finding_query_memo.h"
 #include "finding_stats.h"
+#include "platform/gui/file_manager.h"
 
 #ifndef Q_MOC_RUN
 #include "core/session/quillmoor_session.h"
@@ -63,8 +64,18 @@ class CleanupModel : public QObject {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
     Q_PROPERTY(bool resultReady READ resultReady NOTIFY changed)
+    Q_PROPERTY(Access access READ access WRITE setAccess NOTIFY accessChanged)
+    Q_PROPERTY(bool forceAccessBanner READ forceAccessBanner WRITE setForceAccessBanner NOTIFY accessChanged)
+    Q_PROPERTY(bool accessBannerShown READ accessBannerShown NOTIFY accessChanged)
+    Q_PROPERTY(bool undoAlertShown READ undoAlertShown NOTIFY undoAlertChanged)
+    Q_PROPERTY(QString undoAlertText READ undoAlertText NOTIFY undoAlertChanged)
+    Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
 
 public:
+    // Full Disk Access as the session loader knows it; never denied on Linux.
+    enum Access { AccessUnknown, AccessGranted, AccessDenied };
+    Q_ENUM(Access)
+
     // The roles of `rows`, in order. kind: "group", "finding" or "item".
     static const QList<QByteArray>& rowRoles();
 
@@ -108,6 +119,17 @@ public:
     QString hovered() const { return hovered_; }
     void setHovered(const QString& id);
     bool resultReady() const { return doneReport_.has_value(); }
+    Access access() const { return access_; }
+    void setAccess(Access access);
+    bool forceAccessBanner() const { return forceAccessBanner_; }
+    void setForceAccessBanner(bool force);
+    bool accessBannerShown() const;
+    bool undoAlertShown() const { return !undoSkippedLines_.isEmpty(); }
+    QString undoAlertText() const { return undoSkippedLines_.join(QLatin1Char('\n')); }
+    // The previewed item's exact path, percent-encoded ("" while no preview shows).
+    QString previewPath() const;
+    // Where "Reveal" sends items; the app context's file manager unless set.
+    void setFileManager(platform::FileManager* files) { fileManager_ = files; }
 
     // What the list would show for the query as it stands (applies a pending search at once).
     Q_INVOKABLE void flushSearch();
@@ -118,6 +140,15 @@ public:
     Q_INVOKABLE void cancelClean();
     Q_INVOKABLE void clean();
     Q_INVOKABLE void undo();
+    Q_INVOKABLE void dismissUndoAlert();
+    // Shows the item of row `itemKey` in the file manager.
+    Q_INVOKABLE void reveal(const QString& itemKey);
+    // The preview: opens on an item row, steps to the previous or next item row of the list (not
+    // past either end), closes.
+    Q_INVOKABLE void look(const QString& itemKey);
+    Q_INVOKABLE void stepPreview(int delta);
+    Q_INVOKABLE void closePreview();
+    QString previewKey() const { return previewKey_; }
     // The index of the row with `key` in `rows`, or -1.
     Q_INVOKABLE int rowOf(const QString& key) const { return rows_.indexOf(key); }
 
@@ -132,6 +163,9 @@ signals:
     void changed();
     void searchTextChanged();
     void hoveredChanged();
+    void accessChanged();
+    void undoAlertChanged();
+    void previewChanged();
 
 private:
     void refresh();
@@ -159,6 +193,11 @@ private:
     std::optional<CleanProgress> lastProgress_;
     std::unordered_map<std::string, int> staggerRank_;
     std::optional<CleanReport> doneReport_;
+    QStringList undoSkippedLines_;
+    Access access_ = AccessUnknown;
+    bool forceAccessBanner_ = false;
+    QString previewKey_;
+    QPointer<platform::FileManager> fileManager_;
 
     double elseShare_ = 0, freedShare_ = 0, freeShare_ = 0;
     DiskInfo shownDisk_;
