@@ -301,23 +301,52 @@ FocusScope {
                 screen.lookCurrent()
             }
 
-            // Rows fade in from a few pixels above their place (findings 8, items 6) with the
-            // standard animation; with Reduce Motion, a plain fade. Other rows move aside.
+            // Rows come and go with the standard animation: findings from 8 px above at 98 %,
+            // items from 6 px above, each after the delay its row carries (the undo stagger, the
+            // items' cascade); with Reduce Motion, a fade.
             add: Transition {
                 id: addRow
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
-                NumberAnimation {
-                    property: "y"
-                    from: addRow.ViewTransition.destination.y - screen.rowOffset(addRow.ViewTransition.item)
-                    to: addRow.ViewTransition.destination.y
-                    duration: Motion.standardDuration
-                    easing: Motion.standardEasing
+                SequentialAnimation {
+                    PropertyAction { property: "opacity"; value: 0 }
+                    PauseAnimation { duration: Math.max(0, addRow.ViewTransition.item ? addRow.ViewTransition.item.delay : 0) }
+                    ParallelAnimation {
+                        NumberAnimation { property: "opacity"; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                        NumberAnimation {
+                            property: "y"
+                            from: addRow.ViewTransition.destination.y - screen.rowOffset(addRow.ViewTransition.item)
+                            to: addRow.ViewTransition.destination.y
+                            duration: Motion.standardDuration
+                            easing: Motion.standardEasing
+                        }
+                        NumberAnimation {
+                            property: "scale"
+                            from: screen.rowScale(addRow.ViewTransition.item)
+                            to: 1
+                            duration: Motion.standardDuration
+                            easing: Motion.standardEasing
+                        }
+                    }
+                }
+            }
+            remove: Transition {
+                id: removeRow
+                SequentialAnimation {
+                    PauseAnimation { duration: Math.max(0, removeRow.ViewTransition.item ? removeRow.ViewTransition.item.delay : 0) }
+                    ParallelAnimation {
+                        NumberAnimation { property: "opacity"; to: 0; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                        NumberAnimation {
+                            property: "scale"
+                            to: screen.rowScale(removeRow.ViewTransition.item)
+                            duration: Motion.standardDuration
+                            easing: Motion.standardEasing
+                        }
+                    }
                 }
             }
             displaced: Transition {
                 NumberAnimation { property: "y"; duration: Motion.standardDuration; easing: Motion.standardEasing }
                 // An interrupted insertion still ends fully shown.
-                NumberAnimation { property: "opacity"; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                NumberAnimation { properties: "opacity,scale"; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
             }
 
             delegate: Loader {
@@ -436,10 +465,13 @@ FocusScope {
         onDismissed: vm.dismissUndoAlert()
     }
 
-    // How far above its place a row starts when it comes in.
+    // How far above its place a row starts when it comes in, and at what scale.
     function rowOffset(row) {
         if (!row || Motion.reduced) return 0
         return row.kind === "finding" ? 8 : row.kind === "item" ? 6 : 0
+    }
+    function rowScale(row) {
+        return row && row.kind === "finding" && !Motion.reduced ? 0.98 : 1
     }
 
     // Keyboard: rows other than group headers take the focus in turn.
