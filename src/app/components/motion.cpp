@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/components/motion.h"
 
+#include <QPointF>
 #include <QQmlEngine>
 #include <cmath>
 #include <numbers>
@@ -19,6 +20,14 @@ double envelope(Spring s, double t) {
     const double omega = 2 * std::numbers::pi / s.response;
     if (s.damping >= 1.0) return std::exp(-omega * t) * (1 + omega * t);
     return std::exp(-s.damping * omega * t) / std::sqrt(1 - s.damping * s.damping);
+}
+
+// The spring's speed at `t` seconds, in targets per second.
+double springVelocity(Spring s, double t) {
+    const double omega = 2 * std::numbers::pi / s.response;
+    if (s.damping >= 1.0) return omega * omega * t * std::exp(-omega * t);
+    const double omegaD = omega * std::sqrt(1 - s.damping * s.damping);
+    return std::exp(-s.damping * omega * t) * omega * omega / omegaD * std::sin(omegaD * t);
 }
 
 QEasingCurve fadeCurve() {
@@ -53,49 +62,25 @@ double springPosition(Spring s, double t) {
     return 1 - std::exp(-zeta * omega * t) * (std::cos(omegaD * t) + zeta * omega / omegaD * std::sin(omegaD * t));
 }
 
-namespace {
-
-// Milliseconds until a spring stays within the tolerance of its target.
-int settleMs(Spring spring) {
-    int ms = 1;
-    while (envelope(spring, ms / 1000.0) > settleTolerance) ++ms;
-    return ms;
-}
-
-// The spring's own path over its settling time, as an easing function; it ends on the target.
-// A plain function, not a spline: Qt 6.4 corrupts the heap when a spline curve that has been
-// evaluated is copied, and QML copies the curve into every animation it runs.
-template <MotionKind kind>
-qreal springEase(qreal progress) {
-    static const double seconds = settleMs(springOf(kind)) / 1000.0;
-    return progress >= 1 ? 1.0 : springPosition(springOf(kind), progress * seconds);
-}
-
-QEasingCurve::EasingFunction springEasing(MotionKind kind) {
-    switch (kind) {
-        case MotionKind::standard:
-            return &springEase<MotionKind::standard>;
-        case MotionKind::hover:
-            return &springEase<MotionKind::hover>;
-        case MotionKind::number:
-            return &springEase<MotionKind::number>;
-        case MotionKind::result:
-            return &springEase<MotionKind::result>;
-        case MotionKind::squash:
-            return &springEase<MotionKind::squash>;
-        case MotionKind::fade:
-            break;
-    }
-    return &springEase<MotionKind::standard>;
-}
-
-}  // namespace
-
 MotionCurve motionCurve(MotionKind kind, bool reduceMotion) {
     if (reduceMotion || kind == MotionKind::fade) return {fadeMs, fadeCurve()};
-    const int ms = settleMs(springOf(kind));
-    QEasingCurve easing;
-    easing.setCustomType(springEasing(kind));
+    const Spring spring = springOf(kind);
+    int ms = 1;
+    while (envelope(spring, ms / 1000.0) > settleTolerance) ++ms;
+    const double seconds = ms / 1000.0;
+    // Cubic pieces through the spring's positions with its own slopes (x runs evenly through each
+    // piece, so Qt finds the progress exactly). From (0, 0) to the target (1, 1), which the spring
+    // reaches to within the tolerance, so it arrives at rest.
+    QEasingCurve easing(QEasingCurve::BezierSpline);
+    const auto slope = [&](double x) { return x >= 1 ? 0.0 : springVelocity(spring, x * seconds) * seconds; };
+    const auto position = [&](double x) { return x >= 1 ? 1.0 : springPosition(spring, x * seconds); };
+    for (int i = 0; i < maxSplineSegments; ++i) {
+        const double x0 = double(i) / maxSplineSegments;
+        const double x1 = double(i + 1) / maxSplineSegments;
+        const double third = (x1 - x0) / 3;
+        easing.addCubicBezierSegment(QPointF(x0 + third, position(x0) + slope(x0) * third),
+                                     QPointF(x1 - third, position(x1) - slope(x1) * third), QPointF(x1, position(x1)));
+    }
     return {ms, easing};
 }
 

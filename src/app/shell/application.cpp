@@ -9,6 +9,8 @@
 #include <QUrl>
 
 #include "app/app_context.h"
+#include "app/menubar/tray_presence.h"
+#include "app/shell/background_refresh.h"
 #include "app/shell/quit_handler.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/build_info.h"
@@ -51,7 +53,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     SessionLoader loader(std::move(services));
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
-    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get()});
+    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get(),
+                                        [defaults] { defaults->flush(); }});
     quit.watchSignals();
     app.installEventFilter(&quit);
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -61,6 +64,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     QQmlApplicationEngine engine;
     context->install(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("sessionLoader"), &loader);
+    // The daily refresh and the weekly automatic clean, from the moment the session exists.
+    const auto refresh = startRefreshWithSession(loader, engine, defaults);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
@@ -69,9 +74,12 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (mainWindowShown && mainWindow) mainWindowShown(mainWindow);
 
-    // The tray item and its popover stay off in this build: in optimised builds the popover's disk
-    // card corrupts the heap on its first refresh. Without them the last window quits the app.
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, &QuitHandler::requestQuit);
+    TrayPresence tray(*context, *defaults, TrayPresence::showing(mainWindow, [&quit] { quit.requestQuit(); }));
+    tray.follow(loader);
+    // With the tray item shown the app lives on when its windows close.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, [&tray, &quit] {
+        if (!tray.item().effective()) quit.requestQuit();
+    });
     // The main window is up: show the cache and scan the home folder once.
     loader.load(true);
     return QApplication::exec();
