@@ -10,7 +10,9 @@
 
 #include <QJSEngine>
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/components/format.h"
 #include "app/components/motion.h"
@@ -18,6 +20,7 @@
 #include "app/mascot/mascot_moments.h"
 #include "app/mascot/mascot_sprites.h"
 #include "platform/gui/appearance_source.h"
+#include "platform/gui/file_manager.h"
 
 class QQmlEngine;
 
@@ -33,7 +36,7 @@ public:
     static std::unique_ptr<AppContext> live();
 
     // Makes this context the one the engine's singletons come from, the module importable, and the
-    // raccoon's cells reachable as "image://mascot/...".
+    // raccoon's cells reachable as "image://mascot/...", previews as "image://preview/...".
     void install(QQmlEngine& engine);
     // The context installed on `engine`; nullptr (logged) when there is none.
     static AppContext* of(QQmlEngine* engine);
@@ -56,6 +59,16 @@ public:
     MascotSprites* mascotSprites() const { return mascotSprites_.get(); }
     MascotMoments* mascotMoments() const { return mascotMoments_.get(); }
 
+    // "Reveal in Files": the desktop's file manager over D-Bus unless a test sets a fake.
+    platform::FileManager* fileManager() const { return fileManager_.get(); }
+    void setFileManager(std::unique_ptr<platform::FileManager> files) { fileManager_ = std::move(files); }
+
+    // Seconds since the user's last input; none when the desktop cannot tell. Unknown until the
+    // application installs the desktop's source.
+    using IdleSource = std::function<std::optional<double>()>;
+    const IdleSource& idleSource() const { return idleSource_; }
+    void setIdleSource(IdleSource source) { idleSource_ = std::move(source); }
+
 private:
     std::unique_ptr<platform::AppearanceSource> appearance_;
     std::unique_ptr<Palette> palette_;
@@ -63,6 +76,8 @@ private:
     std::unique_ptr<Format> format_;
     std::unique_ptr<MascotSprites> mascotSprites_;
     std::unique_ptr<MascotMoments> mascotMoments_;
+    std::unique_ptr<platform::FileManager> fileManager_;
+    IdleSource idleSource_ = [] { return std::optional<double>(); };
 };
 
 }  // namespace quillmoor

@@ -23,6 +23,7 @@
 #include "core/session/quillmoor_session.h"
 #include "qml_harness.h"
 #include "support/locked.h"
+#include "test_session.h"
 
 using namespace quillmoor;
 using quillmoor::testing::item;

@@ -220,6 +220,12 @@ private slots:
         QTRY_VERIFY(h.root()->implicitHeight() > 600);
         h.root()->setHeight(h.root()->implicitHeight());
         h.view().resize(h.root()->size().toSize());
+        // The overview's raccoon idles without a session, at both sizes.
+        for (const char* name : {"overviewMascot84", "overviewMascot40"}) {
+            auto* overview = h.find(name);
+            QVERIFY(overview);
+            QCOMPARE(overview->property("shownMood").toInt(), 0);
+        }
         auto* plain = h.find("plainCard");
         auto* accent = h.find("accentCard");
         auto* flat = h.find("flatCard");

@@ -184,6 +184,11 @@ private slots:
                 const double off = std::abs(curve.easing.valueForProgress(progress) - springPosition(springOf(k), t));
                 QVERIFY2(off < 0.01, qPrintable(QStringLiteral("%1 off by %2").arg(progress).arg(off)));
             }
+            // Copies of a curve already in use stay whole.
+            for (int copy = 0; copy < 3; ++copy) {
+                const QEasingCurve again = curve.easing;
+                QCOMPARE(again.valueForProgress(0.25), curve.easing.valueForProgress(0.25));
+            }
         }
         // Reduce Motion: every kind is the 0.2 s ease-in-out fade.
         const MotionCurve reduced = motionCurve(k, true);

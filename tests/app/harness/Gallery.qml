@@ -170,6 +170,20 @@ Page {
             }
         }
 
+        CardLabel { text: "Overview mascot" }
+        Card {
+            // The overview's raccoon with no session: idle, looking ahead, as on the all-tidy card.
+            objectName: "overviewMascotCard"
+            padding: 12
+            Layout.fillWidth: true
+            Row {
+                spacing: 16
+                OverviewMascot { objectName: "overviewMascot84"; size: 84 }
+                OverviewMascot { objectName: "overviewMascot40"; size: 40; anchors.verticalCenter: parent.verticalCenter }
+                AccessBanner { objectName: "galleryAccessBanner"; width: 520; anchors.verticalCenter: parent.verticalCenter }
+            }
+        }
+
         CardLabel { text: "Palette" }
         Flow {
             Layout.fillWidth: true

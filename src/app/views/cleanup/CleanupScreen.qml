@@ -7,7 +7,7 @@ import Quillmoor
 // The cleanup section: header with the headline and Clean (its confirmation anchored to the
 // button), the disk bar, the filter bar and the findings list. Every figure comes from the view
 // model over `session`. Keys: Up/Down move through rows, Right/Left open and close a finding,
-// Space ticks, Ctrl+Return asks to clean, Ctrl+F searches.
+// Space ticks, Return previews an item, Ctrl+Return asks to clean, Ctrl+F searches.
 FocusScope {
     id: screen
 
@@ -16,6 +16,23 @@ FocusScope {
     property bool accessBanner: false
     readonly property alias model: vm
     property int currentRow: -1
+
+    // The stock controls take the screen's colours, light or dark.
+    palette.window: Colors.windowBackground
+    palette.windowText: Colors.primary
+    palette.base: Colors.cardFill
+    palette.alternateBase: Colors.cardAccentWash
+    palette.text: Colors.primary
+    palette.button: Colors.keepTint
+    palette.buttonText: Colors.primary
+    palette.brightText: Colors.checkboxGlyph
+    palette.highlight: Colors.accent
+    palette.highlightedText: Colors.checkboxGlyph
+    palette.dark: Colors.accent
+    palette.mid: Colors.cardBorder
+    palette.placeholderText: Colors.tertiary
+    palette.toolTipBase: Colors.windowBackground
+    palette.toolTipText: Colors.primary
 
     implicitWidth: 760
     implicitHeight: 720
@@ -238,6 +255,9 @@ FocusScope {
 
             TabBar {
                 objectName: "safetyFilter"
+                palette.window: Colors.cardFill
+                palette.dark: Colors.keepTint
+                palette.brightText: Colors.secondary
                 Accessible.name: "Show"
                 currentIndex: vm.filter
                 onCurrentIndexChanged: vm.filter = currentIndex
@@ -257,6 +277,9 @@ FocusScope {
             }
             TabBar {
                 objectName: "sort"
+                palette.window: Colors.cardFill
+                palette.dark: Colors.keepTint
+                palette.brightText: Colors.secondary
                 Accessible.name: "Sort by"
                 currentIndex: vm.sort
                 onCurrentIndexChanged: vm.sort = currentIndex
@@ -291,6 +314,58 @@ FocusScope {
             Keys.onRightPressed: screen.openCurrent(true)
             Keys.onLeftPressed: screen.openCurrent(false)
             Keys.onSpacePressed: screen.tickCurrent()
+            Keys.onReturnPressed: (event) => {
+                if (event.modifiers !== Qt.NoModifier) { event.accepted = false; return }
+                screen.lookCurrent()
+            }
+
+            // Rows come and go with the standard animation: findings from 8 px above at 98 %,
+            // items from 6 px above, each after the delay its row carries (the undo stagger, the
+            // items' cascade); with Reduce Motion, a fade.
+            add: Transition {
+                id: addRow
+                SequentialAnimation {
+                    PropertyAction { property: "opacity"; value: 0 }
+                    PauseAnimation { duration: Math.max(0, addRow.ViewTransition.item ? addRow.ViewTransition.item.delay : 0) }
+                    ParallelAnimation {
+                        NumberAnimation { property: "opacity"; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                        NumberAnimation {
+                            property: "y"
+                            from: addRow.ViewTransition.destination.y - screen.rowOffset(addRow.ViewTransition.item)
+                            to: addRow.ViewTransition.destination.y
+                            duration: Motion.standardDuration
+                            easing: Motion.standardEasing
+                        }
+                        NumberAnimation {
+                            property: "scale"
+                            from: screen.rowScale(addRow.ViewTransition.item)
+                            to: 1
+                            duration: Motion.standardDuration
+                            easing: Motion.standardEasing
+                        }
+                    }
+                }
+            }
+            remove: Transition {
+                id: removeRow
+                SequentialAnimation {
+                    PauseAnimation { duration: Math.max(0, removeRow.ViewTransition.item ? removeRow.ViewTransition.item.delay : 0) }
+                    ParallelAnimation {
+                        NumberAnimation { property: "opacity"; to: 0; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                        NumberAnimation {
+                            property: "scale"
+                            to: screen.rowScale(removeRow.ViewTransition.item)
+                            duration: Motion.standardDuration
+                            easing: Motion.standardEasing
+                        }
+                    }
+                }
+            }
+            displaced: Transition {
+                NumberAnimation { property: "y"; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                // An interrupted insertion still ends fully shown.
+                NumberAnimation { properties: "opacity,scale"; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
+            }
 
             delegate: Loader {
                 id: rowLoader
@@ -379,6 +454,8 @@ FocusScope {
                         selected: rowLoader.selected
                         current: list.activeFocus && screen.currentRow === rowLoader.index
                         onToggle: vm.toggleItem(rowLoader.key)
+                        onReveal: vm.reveal(rowLoader.key)
+                        onLook: vm.look(rowLoader.key)
                     }
                 }
             }
@@ -426,6 +503,21 @@ FocusScope {
         function onUndoAlertChanged() { if (vm.undoAlertText !== "") undoAlert.open() }
     }
 
+    FilePreview {
+        encodedPath: vm.previewPath
+        onStep: (delta) => vm.stepPreview(delta)
+        onDismissed: { vm.closePreview(); list.forceActiveFocus() }
+    }
+
+    // How far above its place a row starts when it comes in, and at what scale.
+    function rowOffset(row) {
+        if (!row || Motion.reduced) return 0
+        return row.kind === "finding" ? 8 : row.kind === "item" ? 6 : 0
+    }
+    function rowScale(row) {
+        return row && row.kind === "finding" && !Motion.reduced ? 0.98 : 1
+    }
+
     // Keyboard: rows other than group headers take the focus in turn.
     function step(delta) {
         let i = currentRow
@@ -437,6 +529,10 @@ FocusScope {
     function openCurrent(open) {
         const row = list.itemAtIndex(currentRow)
         if (row && row.kind === "finding" && row.expanded !== open) vm.toggleExpanded(row.findingId)
+    }
+    function lookCurrent() {
+        const row = list.itemAtIndex(currentRow)
+        if (row && row.kind === "item") vm.look(row.key)
     }
     function tickCurrent() {
         const row = list.itemAtIndex(currentRow)

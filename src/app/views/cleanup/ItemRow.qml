@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Quillmoor
 
 // One file or folder of an opened finding: tick box (or a lock), name and shortened path, tag,
-// size.
+// the Reveal and Preview buttons (shown while the pointer is over the row, keeping their room
+// otherwise), size.
 Rectangle {
     id: row
 
@@ -18,15 +19,41 @@ Rectangle {
     property bool selected
     property bool current
 
+    readonly property bool hovering: hover.hovered
+
     signal toggle()
+    signal reveal()
+    signal look()
 
     implicitHeight: 40
     radius: 8
-    color: hover.containsMouse || current ? Colors.cardAccentWash : Colors.clear
+    color: hovering || current ? Colors.cardAccentWash : Colors.clear
     Accessible.role: Accessible.ListItem
     Accessible.name: title
 
-    MouseArea { id: hover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+    HoverHandler { id: hover }
+
+    component MiniButton: AbstractButton {
+        id: mini
+        property string title
+        property string help
+        focusPolicy: Qt.NoFocus
+        leftPadding: 7
+        rightPadding: 7
+        topPadding: 3
+        bottomPadding: 3
+        hoverEnabled: true
+        Accessible.name: help
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+        ToolTip.text: help
+        contentItem: Text { text: mini.title; font.pixelSize: 11; color: Colors.primary }
+        background: Rectangle {
+            radius: 5
+            color: Colors.primary
+            opacity: mini.down ? 0.12 : 0.06
+        }
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -69,6 +96,24 @@ Rectangle {
             font.pixelSize: 11
             font.weight: row.tag.startsWith("Active") || !row.selectable ? Font.DemiBold : Font.Normal
             color: row.tag.startsWith("Active") ? Colors.activeTagInk : Colors.secondary
+        }
+        Row {
+            spacing: 4
+            opacity: row.hovering ? 1 : 0
+            enabled: row.hovering
+            Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
+            MiniButton {
+                objectName: "reveal-" + row.itemKey
+                title: "Reveal"
+                help: "Reveal in Files"
+                onClicked: row.reveal()
+            }
+            MiniButton {
+                objectName: "look-" + row.itemKey
+                title: "Preview"
+                help: "Preview"
+                onClicked: row.look()
+            }
         }
         Text {
             text: row.sizeText

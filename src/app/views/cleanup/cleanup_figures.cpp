@@ -35,6 +35,32 @@ QString displayPath(const QString& path, const QString& root) {
     return QStringLiteral("~") + path.mid(root.size());
 }
 
+QStringList undoSkippedLines(const RestoreReport& report, const QString& root) {
+    QStringList lines;
+    for (const auto& [path, skip] : report.skipped) {
+        QString why;
+        switch (skip) {
+            case RestoreSkip::alreadyEmptied:
+                why = QStringLiteral("no longer in the Trash");
+                break;
+            case RestoreSkip::originalExists:
+                why = QStringLiteral("something else is in its place now");
+                break;
+            case RestoreSkip::moveFailed: {
+                // The sentence of the failed move, else a plain one.
+                const auto reason = report.reasons.find(path);
+                why = reason != report.reasons.end() && !reason->second.empty()
+                          ? QString::fromStdString(reason->second)
+                          : QStringLiteral("it couldn't be moved back");
+                break;
+            }
+        }
+        lines << displayPath(QString::fromStdString(path), root) + QStringLiteral(" — ") + why;
+    }
+    lines.sort();
+    return lines;
+}
+
 std::vector<std::string> cleanOrder(const std::vector<Finding>& findings, const Selection& selection) {
     std::vector<std::string> order;
     for (const RuleGroup group : {RuleGroup::everyone, RuleGroup::developer}) {

@@ -7,12 +7,14 @@
 // available bytes never exceed the total.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/clean/clean_report.h"
+#include "core/clean/undo_ledger.h"
 #include "core/findings/finding.h"
 #include "core/findings/selection.h"
 #include "core/scan/scan_types.h"
@@ -45,6 +47,10 @@ double progressFraction(const CleanProgress& progress);
 
 // `path` with `root` shown as "~" when it lies below it; otherwise unchanged.
 QString displayPath(const QString& path, const QString& root);
+
+// The lines of the alert after an undo that could not put everything back: each skipped path
+// (shown against `root`), an em dash and why, in text order.
+QStringList undoSkippedLines(const RestoreReport& report, const QString& root);
 
 // The findings a clean starts from, everyone group first, each with at least one ticked item.
 std::vector<std::string> cleanOrder(const std::vector<Finding>& findings, const Selection& selection);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cleanup_model.h"
 
+#include <QQmlEngine>
+
+#include "app/app_context.h"
 #include "app/components/disk_bar_layout.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
@@ -279,7 +282,7 @@ void CleanupModel::undo() {
     whenAlive(this, session_->undo(), [this](RestoreReport report) {
         if (report.skipped.empty()) return;
         qCInfo(logApp) << "undo left" << report.skipped.size() << "items in the Trash";
-        undoAlertText_ = undoSkippedText(report, rootPath());
+        undoSkippedLines_ = undoSkippedLines(report, rootPath());
         emit undoAlertChanged();
     });
 }
@@ -295,33 +298,52 @@ void CleanupModel::dismissDone() {
 }
 
 void CleanupModel::dismissUndoAlert() {
-    if (undoAlertText_.isEmpty()) return;
-    undoAlertText_.clear();
+    if (undoSkippedLines_.isEmpty()) return;
+    undoSkippedLines_.clear();
     emit undoAlertChanged();
 }
 
-QString CleanupModel::undoSkippedText(const RestoreReport& report, const QString& root) {
-    QStringList lines;
-    for (const auto& [path, skip] : report.skipped) {
-        QString why;
-        switch (skip) {
-            case RestoreSkip::alreadyEmptied:
-                why = QStringLiteral("no longer in the Trash");
-                break;
-            case RestoreSkip::originalExists:
-                why = QStringLiteral("something else is in its place now");
-                break;
-            case RestoreSkip::moveFailed: {
-                const auto reason = report.reasons.find(path);
-                why = reason == report.reasons.end() ? QStringLiteral("it could not be moved back")
-                                                     : QString::fromStdString(reason->second);
-                break;
-            }
-        }
-        lines << displayPath(QString::fromStdString(path), root) + QStringLiteral(" \u2014 ") + why;
+void CleanupModel::reveal(const QString& itemKey) {
+    const auto it = itemPaths_.find(itemKey);
+    if (it == itemPaths_.end()) return;
+    platform::FileManager* files = fileManager_;
+    if (!files) {
+        auto* engine = qmlEngine(this);
+        if (auto* context = engine ? AppContext::of(engine) : nullptr) files = context->fileManager();
     }
-    lines.sort();
-    return lines.join(QLatin1Char('\n'));
+    if (!files) return;
+    // Fire and forget: the file manager reports nothing the screen shows.
+    whenAlive(files, files->reveal(it->second), [](platform::FileManager::Shown) {});
+}
+
+QString CleanupModel::previewPath() const {
+    const auto it = itemPaths_.find(previewKey_);
+    if (it == itemPaths_.end()) return {};
+    return QString::fromLatin1(QByteArray::fromStdString(it->second).toPercentEncoding("/"));
+}
+
+void CleanupModel::look(const QString& itemKey) {
+    if (!itemPaths_.contains(itemKey) || itemKey == previewKey_) return;
+    previewKey_ = itemKey;
+    emit previewChanged();
+}
+
+void CleanupModel::stepPreview(int delta) {
+    const int at = rows_.indexOf(previewKey_);
+    if (at < 0 || delta == 0) return;
+    const int kind = int(rowRoles().indexOf("kind"));
+    const auto& rows = rows_.rows();
+    for (int i = at + (delta > 0 ? 1 : -1); i >= 0 && i < int(rows.size()); i += (delta > 0 ? 1 : -1)) {
+        if (rows[i].values[kind].toString() != QLatin1String("item")) continue;
+        look(rows[i].key);
+        return;
+    }
+}
+
+void CleanupModel::closePreview() {
+    if (previewKey_.isEmpty()) return;
+    previewKey_.clear();
+    emit previewChanged();
 }
 
 int CleanupModel::staggerDelay(const std::string& findingID) const {
@@ -463,6 +485,7 @@ void CleanupModel::rebuildRows() {
         }
     }
     rows_.setRows(std::move(out));
+    if (!previewKey_.isEmpty() && !itemPaths_.contains(previewKey_)) closePreview();
     emit changed();
 }
 

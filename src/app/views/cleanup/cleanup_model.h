@@ -23,6 +23,7 @@
 #include "done_model.h"
 #include "finding_query_memo.h"
 #include "finding_stats.h"
+#include "platform/gui/file_manager.h"
 
 #ifndef Q_MOC_RUN
 #include "core/session/quillmoor_session.h"
@@ -65,7 +66,9 @@ class CleanupModel : public QObject {
     Q_PROPERTY(QString hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
     Q_PROPERTY(bool resultReady READ resultReady NOTIFY changed)
     Q_PROPERTY(quillmoor::DoneModel* result READ result CONSTANT)
+    Q_PROPERTY(bool undoAlertShown READ undoAlertShown NOTIFY undoAlertChanged)
     Q_PROPERTY(QString undoAlertText READ undoAlertText NOTIFY undoAlertChanged)
+    Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
 
 public:
     // The roles of `rows`, in order. kind: "group", "finding" or "item".
@@ -114,7 +117,12 @@ public:
     // The results screen's figures; meaningful while `resultReady`.
     DoneModel* result() { return &done_; }
     // The lines of the undo that left items in the Trash; "" when there is nothing to tell.
-    QString undoAlertText() const { return undoAlertText_; }
+    bool undoAlertShown() const { return !undoSkippedLines_.isEmpty(); }
+    QString undoAlertText() const { return undoSkippedLines_.join(QLatin1Char('\n')); }
+    // The previewed item's exact path, percent-encoded ("" while no preview shows).
+    QString previewPath() const;
+    // Where "Reveal" sends items; the app context's file manager unless set.
+    void setFileManager(platform::FileManager* files) { fileManager_ = files; }
 
     // What the list would show for the query as it stands (applies a pending search at once).
     Q_INVOKABLE void flushSearch();
@@ -130,6 +138,14 @@ public:
     // Leaves the results for the findings that are left.
     Q_INVOKABLE void dismissDone();
     Q_INVOKABLE void dismissUndoAlert();
+    // Shows the item of row `itemKey` in the file manager.
+    Q_INVOKABLE void reveal(const QString& itemKey);
+    // The preview: opens on an item row, steps to the previous or next item row of the list (not
+    // past either end), closes.
+    Q_INVOKABLE void look(const QString& itemKey);
+    Q_INVOKABLE void stepPreview(int delta);
+    Q_INVOKABLE void closePreview();
+    QString previewKey() const { return previewKey_; }
     // The index of the row with `key` in `rows`, or -1.
     Q_INVOKABLE int rowOf(const QString& key) const { return rows_.indexOf(key); }
 
@@ -140,8 +156,6 @@ public:
     static QString itemKey(const std::string& path);
     // A finding's row of `rows` (also the all-clean screen's list), in `rowRoles` order.
     static KeyedListModel::Row findingRow(const Finding& finding, const FindingStats& stats, bool open, int delay);
-    // The message of the undo alert: one line per item left in the Trash, sorted.
-    static QString undoSkippedText(const RestoreReport& report, const QString& root);
 
 signals:
     void sessionChanged();
@@ -149,6 +163,7 @@ signals:
     void searchTextChanged();
     void hoveredChanged();
     void undoAlertChanged();
+    void previewChanged();
 
 private:
     void refresh();
@@ -178,7 +193,9 @@ private:
     std::unordered_map<std::string, int> staggerRank_;
     std::optional<CleanReport> doneReport_;
     DoneModel done_;
-    QString undoAlertText_;
+    QStringList undoSkippedLines_;
+    QString previewKey_;
+    QPointer<platform::FileManager> fileManager_;
 
     double elseShare_ = 0, freedShare_ = 0, freeShare_ = 0;
     DiskInfo shownDisk_;

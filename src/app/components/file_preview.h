@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The in-app preview of a file or folder (what Quick Look is elsewhere): images and text are
+// shown, anything else as a tile with its kind and size.
+//
+// Reading is careful because the item may be anything the scan met: the final link is never
+// followed, only regular files are opened (a FIFO named like a document never blocks), without
+// updating their access time, and only a bounded prefix is read (text) or a bounded file decoded
+// (images). Paths travel as their exact bytes, percent-encoded where they pass through QML.
+//
+// `FilePreviewModel` (QML `FilePreviewModel`) inspects off the GUI thread and drops answers for a
+// path it no longer shows; `PreviewImageProvider` serves "image://preview/<encoded path>" from a
+// loader thread.
+//
+// Thread: the functions run on any thread; the model on the GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QImage>
+#include <QObject>
+#include <QQuickImageProvider>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "support/dispatch_queue.h"
+
+namespace quillmoor {
+
+struct FilePreview {
+    enum class Kind { missing, folder, image, text, other };
+    Kind kind = Kind::missing;
+    QString typeName;        // "PNG image", "Folder", "Symbolic link"...
+    std::int64_t bytes = 0;  // the file's size (0 for folders)
+    QString text;            // the start of a text file
+    bool truncated = false;  // the text goes on beyond what was read
+};
+
+inline constexpr std::size_t previewTextBytes = 64 * 1024;
+inline constexpr std::int64_t previewImageBytes = 64LL * 1024 * 1024;
+
+FilePreview inspectFile(const std::string& path);
+// The image at `path` scaled to fit `fit` (never enlarged); null when it is not a regular file,
+// is larger than `previewImageBytes` or does not decode.
+QImage loadPreviewImage(const std::string& path, QSize fit);
+
+class PreviewImageProvider : public QQuickImageProvider {
+public:
+    PreviewImageProvider();
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
+
+class FilePreviewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The shown item's exact path, percent-encoded; "" shows nothing.
+    Q_PROPERTY(QString encodedPath READ encodedPath WRITE setEncodedPath NOTIFY encodedPathChanged)
+    Q_PROPERTY(QString kind READ kind NOTIFY changed)
+    Q_PROPERTY(QString name READ name NOTIFY changed)
+    Q_PROPERTY(QString details READ details NOTIFY changed)
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(QString imageSource READ imageSource NOTIFY changed)
+
+public:
+    explicit FilePreviewModel(QObject* parent = nullptr);
+    ~FilePreviewModel() override;
+
+    QString encodedPath() const { return encodedPath_; }
+    void setEncodedPath(const QString& encoded);
+    // "loading", "missing", "folder", "image", "text" or "other"; "" with no path.
+    QString kind() const;
+    QString name() const;
+    QString details() const;
+    QString text() const { return preview_.text; }
+    QString imageSource() const;
+
+signals:
+    void encodedPathChanged();
+    void changed();
+
+private:
+    void apply(FilePreview preview);
+
+    DispatchQueue queue_{"quillmoor.preview", DispatchQueue::Kind::serial, QualityOfService::userInitiated};
+    QString encodedPath_;
+    bool loading_ = false;
+    FilePreview preview_;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/mascot/mascot_moments_feed.h"
+
+#include <QQmlEngine>
+
+#include "app/app_context.h"
+
+namespace quillmoor {
+
+MascotMomentsFeed::MascotMomentsFeed(QObject* parent) : QObject(parent), complete_(false) {}
+
+MascotMomentsFeed::MascotMomentsFeed(MascotMoments* moments, QObject* parent) : QObject(parent), moments_(moments) {}
+
+void MascotMomentsFeed::componentComplete() {
+    if (!moments_) {
+        if (auto* context = AppContext::of(qmlEngine(this))) moments_ = context->mascotMoments();
+    }
+    complete_ = true;
+    attach();
+}
+
+void MascotMomentsFeed::setSession(QObject* object) {
+    auto* session = qobject_cast<QuillmoorSession*>(object);
+    if (session == session_) return;
+    if (session_) disconnect(session_, nullptr, this, nullptr);
+    session_ = session;
+    emit sessionChanged();
+    if (complete_) attach();
+}
+
+void MascotMomentsFeed::attach() {
+    if (!session_ || !moments_) return;
+    disconnect(session_, nullptr, this, nullptr);
+    moments_->observe(session_->phase(), std::nullopt);
+    connect(session_, &QuillmoorSession::phaseChanged, this, [this](const QuillmoorSession::Phase& previous) {
+        if (moments_ && session_) moments_->observe(session_->phase(), previous);
+    });
+}
+
+}  // namespace quillmoor

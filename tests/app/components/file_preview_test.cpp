@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The in-app preview: what it makes of each kind of item, never blocking or following a link.
+
+#include "app/components/file_preview.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillmoor;
+using Kind = FilePreview::Kind;
+
+namespace {
+
+std::string write(const QTemporaryDir& dir, const QByteArray& name, const QByteArray& data) {
+    const QByteArray path = QFile::encodeName(dir.path()) + "/" + name;
+    FILE* f = std::fopen(path.constData(), "wb");
+    std::fwrite(data.constData(), 1, std::size_t(data.size()), f);
+    std::fclose(f);
+    return path.toStdString();
+}
+
+QByteArray png(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+}  // namespace
+
+class FilePreviewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void kinds() {
+        QTemporaryDir dir;
+        const auto text = write(dir, "notes.txt", "Größe: 12 MB\nline two\n");
+        const auto image = write(dir, "photo.png", png({40, 30}));
+        const auto misnamed = write(dir, "photo.txt", png({4, 3}));
+        const auto binary = write(dir, "blob.bin",
+                                  QByteArray("\x7f"
+                                             "ELF\0\0\1",
+                                             7));
+        const auto latin1 = write(dir, "caf\xe9.txt", "caf\xe9 au lait");
+        const auto folder = (dir.path() + "/folder").toStdString();
+        QDir().mkpath(QString::fromStdString(folder));
+        const auto link = (dir.path() + "/link.txt").toStdString();
+        QVERIFY(::symlink(text.c_str(), link.c_str()) == 0);
+        const auto fifo = (dir.path() + "/pipe.txt").toStdString();
+        QVERIFY(::mkfifo(fifo.c_str(), 0600) == 0);
+
+        struct Case {
+            const char* name;
+            std::string path;
+            Kind kind;
+        };
+        const std::vector<Case> cases{
+            {"text", text, Kind::text},
+            {"image", image, Kind::image},
+            {"an image whatever its name", misnamed, Kind::image},
+            {"binary", binary, Kind::other},
+            {"text that is not UTF-8, in a name that is not either", latin1, Kind::other},
+            {"folder", folder, Kind::folder},
+            {"a link is not followed", link, Kind::other},
+            {"a FIFO never blocks", fifo, Kind::other},
+            {"gone", dir.path().toStdString() + "/gone", Kind::missing},
+        };
+        for (const auto& c : cases) {
+            const auto p = inspectFile(c.path);
+            QVERIFY2(p.kind == c.kind, c.name);
+        }
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        ::unlink(latin1.c_str());
+        const auto t = inspectFile(text);
+        QCOMPARE(t.text, QStringLiteral("Größe: 12 MB\nline two\n"));
+        QVERIFY(!t.truncated);
+        QCOMPARE(inspectFile(link).typeName, QStringLiteral("Symbolic link"));
+    }
+
+    // A long text shows its beginning, cut on a character boundary.
+    void longTextIsCut() {
+        QTemporaryDir dir;
+        QByteArray data(qsizetype(previewTextBytes) - 1, 'a');
+        data += "é and more";  // the "é" straddles the end of what is read
+        const auto p = inspectFile(write(dir, "long.txt", data));
+        QVERIFY(p.kind == Kind::text);
+        QVERIFY(p.truncated);
+        QCOMPARE(p.text.size(), qsizetype(previewTextBytes) - 1);
+    }
+
+    void imagesAreBounded() {
+        QTemporaryDir dir;
+        const auto path = write(dir, "big.png", png({400, 200}));
+        QCOMPARE(loadPreviewImage(path, {100, 100}).size(), QSize(100, 50));
+        QCOMPARE(loadPreviewImage(path, {}).size(), QSize(400, 200));  // never enlarged
+        QVERIFY(loadPreviewImage(write(dir, "x.png", "not an image"), {}).isNull());
+        PreviewImageProvider provider;
+        QSize size;
+        const QString id = QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
+        QCOMPARE(provider.requestImage(id, &size, {40, 40}).size(), QSize(40, 20));
+        QCOMPARE(size, QSize(40, 20));
+    }
+
+    // The model answers off the GUI thread and only for the item it still shows.
+    void model() {
+        QTemporaryDir dir;
+        const auto text = write(dir, "a b.txt", "hello");
+        const auto image = write(dir, "p.png", png({4, 4}));
+        FilePreviewModel model;
+        QCOMPARE(model.kind(), QString());
+        model.setEncodedPath(QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding("/")));
+        QCOMPARE(model.kind(), QStringLiteral("loading"));
+        QCOMPARE(model.name(), QStringLiteral("a b.txt"));
+        // Switched before the answer came: the first answer is dropped.
+        model.setEncodedPath(QString::fromLatin1(QByteArray::fromStdString(image).toPercentEncoding("/")));
+        QTRY_COMPARE(model.kind(), QStringLiteral("image"));
+        QVERIFY(model.imageSource().startsWith(QLatin1String("image://preview/")));
+        QVERIFY(model.details().contains(QStringLiteral(" · ")));
+        model.setEncodedPath({});
+        QCOMPARE(model.kind(), QString());
+    }
+};
+
+QTEST_MAIN(FilePreviewTest)
+#include "file_preview_test.moc"

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// A real session over a temporary home whose scans report, at once, the hits the test sets: for
+// screens and app pieces that observe a session. Its rule book has "caches" (safe, delete),
+// "downloads" (review, Trash) and "tools" (developer, delete).
+//
+//     TestSession t;
+//     t.scan({t.hit("caches", ".cache/one", 3'000'000)});
+//     t.session->requestClean();
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/session/quillmoor_session.h"
+#include "platform/trash.h"
+#include "support/locked.h"
+
+namespace quillmoor::testing {
+
+Rule rule(std::string id, std::string pattern, CleanAction action, Safety safety = Safety::safe,
+          RuleGroup group = RuleGroup::everyone);
+FindingItem item(std::string path, std::int64_t bytes, bool locked = false);
+
+class TestSession {
+public:
+    TestSession();
+    ~TestSession();
+
+    // A file under home of `bytes` and the hit a scan reports for it.
+    Hit hit(const std::string& ruleID, const std::string& relative, std::int64_t bytes);
+    // Rescans; the scan reports `found` and finishes.
+    void scan(std::vector<Hit> found);
+
+    QTemporaryDir dir;
+    std::string home;
+    std::shared_ptr<RuleBook> book = std::make_shared<RuleBook>();
+    platform::Trash trash;
+    std::shared_ptr<UndoLedger> ledger;
+    Locked<DiskInfo> disk{DiskInfo{100'000'000'000, 40'000'000'000}};
+    std::vector<Hit> hits;
+    // While set, the cleaner holds before each item (off the GUI thread, at most 5 s), so a test
+    // can look at a clean mid-way.
+    std::atomic<bool> hold = false;
+    std::unique_ptr<QuillmoorSession> session;
+};
+
+}  // namespace quillmoor::testing
