@@ -219,4 +219,24 @@ bool SingleInstance::send(const std::string& folder, InstanceMessage message, st
     return true;
 }
 
+InstanceClaim claimInstance(InstanceMessage messageIfRunning) {
+    InstanceClaim claim;
+    const auto folder = instanceFolder();
+    if (!folder) return claim;
+    auto instance = std::make_unique<SingleInstance>(*folder);
+    switch (instance->claim()) {
+        case SingleInstance::Claim::first:
+            claim.instance = std::move(instance);
+            break;
+        case SingleInstance::Claim::running:
+            // Never a second instance beside a running one, even one that does not answer: both
+            // would write the same ledger and cache.
+            claim.exitCode = SingleInstance::send(*folder, messageIfRunning) ? 0 : 1;
+            break;
+        case SingleInstance::Claim::unavailable:
+            break;
+    }
+    return claim;
+}
+
 }  // namespace quillmoor::platform

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,5 +74,13 @@ private:
     int lockFd_ = -1;
     QLocalServer* server_ = nullptr;
 };
+
+// What a launch does about other instances: run (holding `instance` when the guard is available)
+// or, when another instance runs, end with `exitCode` after telling it `messageIfRunning`.
+struct InstanceClaim {
+    std::unique_ptr<SingleInstance> instance;
+    std::optional<int> exitCode;
+};
+InstanceClaim claimInstance(InstanceMessage messageIfRunning);
 
 }  // namespace quillmoor::platform

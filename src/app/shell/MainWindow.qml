@@ -6,6 +6,7 @@ import Quillmoor
 // The main window: the shell of sections, filled by the screens as they are built.
 ApplicationWindow {
     id: window
+    objectName: "main"
     title: "Quillmoor"
     width: 1080
     height: 720
@@ -17,10 +18,14 @@ ApplicationWindow {
     property alias session: shell.session
     property alias failure: shell.failure
 
+    // Handled by the application, which owns the Settings window.
+    signal settingsRequested()
+
     AppShell {
         id: shell
         anchors.fill: parent
         windowActive: window.active
         onQuitRequested: Qt.quit()
+        onSettingsRequested: window.settingsRequested()
     }
 }

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/app_context.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/quit_handler.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/build_info.h"
@@ -16,6 +17,8 @@
 #include "core/backend/machine_id.h"
 #include "core/scan/walker.h"
 #include "core/session/session_loader.h"
+#include "platform/login_item.h"
+#include "platform/single_instance.h"
 #include "platform/support_folder.h"
 #include "platform/system_info.h"
 #include "platform/user_defaults.h"
@@ -28,6 +31,11 @@ int runApplication(int argc, char** argv) {
 
 int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*)>& mainWindowShown) {
     platform::raiseOpenFileLimit();
+    // One instance per user: a later launch hands its message to the running one and ends here.
+    const bool loginLaunch = platform::isLoginLaunch(argc, argv);
+    auto claim =
+        platform::claimInstance(loginLaunch ? platform::InstanceMessage::login : platform::InstanceMessage::reopen);
+    if (claim.exitCode) return *claim.exitCode;
     // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
     QApplication app(argc, argv);
     QGuiApplication::setApplicationName("Quillmoor");
@@ -64,16 +72,23 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    engine.setInitialProperties({{QStringLiteral("visible"), false}});  // the launch decides whether it shows
     engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
     if (engine.rootObjects().isEmpty()) return 1;
     auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    if (mainWindowShown && mainWindow) mainWindowShown(mainWindow);
+    if (!mainWindow) return 1;
+    if (mainWindowShown) mainWindowShown(mainWindow);
 
     // The tray item and its popover stay off in this build: in optimised builds the popover's disk
-    // card corrupts the heap on its first refresh. Without them the last window quits the app.
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, &QuitHandler::requestQuit);
-    // The main window is up: show the cache and scan the home folder once.
-    loader.load(true);
+    // card corrupts the heap on its first refresh. Without a tray host the last window quits the app.
+    AppDelegate delegate(engine, *mainWindow, *defaults, AppDelegate::liveHooks(loader, quit));
+    if (claim.instance) {
+        QObject::connect(claim.instance.get(), &platform::SingleInstance::messageReceived, &delegate,
+                         &AppDelegate::handle);
+        claim.instance->listen();
+    }
+    // Shows the main window (loading the session with a scan), or stays in the tray after a login launch.
+    delegate.launch(loginLaunch);
     return QApplication::exec();
 }
 
