@@ -117,6 +117,13 @@ private slots:
             QVERIFY(f.calls.loads.isEmpty());
         }
         {
+            Fixture f("number", false);
+            f.delegate->setTrayHost(nullptr);  // no tray in this build: nothing to wait for
+            f.delegate->launch(true);
+            QVERIFY(f.delegate->launchedAtLogin() == std::optional<bool>(false));
+            QVERIFY(f.main->isVisible());
+        }
+        {
             Fixture f("off", true);  // with the item off a login launch is an ordinary one
             f.delegate->launch(true);
             QVERIFY(f.delegate->launchedAtLogin() == std::optional<bool>(false));
