@@ -136,8 +136,8 @@ bool LoginItem::enabled() const {
 }
 
 bool LoginItem::setEnabled(bool on, std::string* error) const {
-    const auto fail = [&](const char* sentence, int code) {
-        qCWarning(logPlatform) << sentence << std::strerror(code);
+    const auto fail = [&](const char* sentence, const QString& reason) {
+        qCWarning(logPlatform) << sentence << reason;
         if (error) *error = sentence;
         return false;
     };
@@ -149,22 +149,25 @@ bool LoginItem::setEnabled(bool on, std::string* error) const {
         systemCopy = systemCopy || ::stat(joinPath(joinPath(dir, "autostart"), fileName).c_str(), &st) == 0;
     }
     if (!on && !systemCopy) {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail("Couldn't remove the autostart file.", errno);
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            return fail("Couldn't remove the autostart file.", QString::fromLocal8Bit(std::strerror(errno)));
+        }
         return true;
     }
     std::string text;
     if (on) {
         text = desktopEntry(places_.executable);
-        if (text.empty()) return fail("Quillmoor's location can't be written to an autostart file.", EINVAL);
+        if (text.empty()) {
+            return fail("Quillmoor's location can't be written to an autostart file.",
+                        QStringLiteral("not an absolute UTF-8 path without control characters"));
+        }
     } else {
         text = "[Desktop Entry]\nType=Application\nName=Quillmoor\nHidden=true\n";
     }
-    if (!ensureFolder(folder)) return fail("Couldn't create the autostart folder.", errno);
+    if (!ensureFolder(folder)) return fail("Couldn't create the autostart folder.", QString::fromStdString(folder));
     std::string reason;
     if (!writeFileAtomically(path, text, &reason)) {
-        qCWarning(logPlatform) << "Couldn't write the autostart file:" << QString::fromStdString(reason);
-        if (error) *error = "Couldn't write the autostart file.";
-        return false;
+        return fail("Couldn't write the autostart file.", QString::fromStdString(reason));
     }
     return true;
 }

@@ -63,7 +63,10 @@ std::optional<InstanceMessage> instanceMessageFromText(std::string_view text) {
 
 std::optional<std::string> instanceFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/') return std::nullopt;
+    if (!runtime || runtime[0] != '/') {
+        qCInfo(logPlatform) << "No runtime folder; running without the single-instance guard.";
+        return std::nullopt;
+    }
     if (!isPrivateFolder(runtime)) {
         qCWarning(logPlatform) << "The runtime folder is not private to this user; running without the single-instance "
                                   "guard.";
