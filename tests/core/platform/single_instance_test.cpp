@@ -144,20 +144,24 @@ TEST(SingleInstance, RunsUnguardedRatherThanTrustAFolderOthersCanReach) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
-TEST_F(ListeningInstance, AnotherUserCannotReachTheInstance) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+// A later launch in another process: delivered for the same user, refused for any other.
+TEST_F(ListeningInstance, AnotherProcessOfTheUserIsHeardAndNoOtherUser) {
+    const bool root = ::geteuid() == 0;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        ::_exit(SingleInstance::send(folder, InstanceMessage::reopen, 300ms) ? 1 : 0);
+    for (const bool otherUser : {false, true}) {
+        if (otherUser && !root) continue;  // needs root to run a child as another user
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (otherUser && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+            ::_exit(SingleInstance::send(folder, InstanceMessage::reopen, 2s) ? 10 : 11);
+        }
+        int status = -1;
+        test::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (otherUser ? 11 : 10)) << status;
     }
-    int status = -1;
-    test::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; });
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(received.messages.empty());
+    test::waitUntil([&] { return !received.messages.empty(); }, 1000);
+    EXPECT_EQ(received.messages, std::vector{InstanceMessage::reopen});
 }
 
 TEST(SingleInstance, MessageTexts) {
