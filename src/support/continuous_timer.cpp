@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/continuous_timer.h"
 
+#include <qcoro/qcorosignal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -27,6 +28,11 @@ std::chrono::nanoseconds ContinuousTimer::bootClock() {
     timespec ts{};
     ::clock_gettime(CLOCK_BOOTTIME, &ts);
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+QCoro::Task<void> ContinuousTimer::sleep(std::chrono::milliseconds delay) {
+    ContinuousTimer timer(delay);
+    co_await qCoro(&timer, &ContinuousTimer::fired);
 }
 
 void ContinuousTimer::check() {

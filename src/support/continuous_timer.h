@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <chrono>
 
+#ifndef Q_MOC_RUN
+#include <qcoro/qcorotask.h>
+#endif
+
 namespace quillmoor {
 
 class ContinuousTimer : public QObject {
@@ -21,6 +25,9 @@ public:
 
     // Seconds on the continuous clock since boot.
     static std::chrono::nanoseconds bootClock();
+
+    // Resumes `delay` later on the continuous clock, through the calling thread's event loop.
+    static QCoro::Task<void> sleep(std::chrono::milliseconds delay);
 
 signals:
     void fired();

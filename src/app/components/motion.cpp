@@ -14,13 +14,20 @@ namespace {
 
 constexpr double settleTolerance = 0.005;
 constexpr int fadeMs = 200;
-constexpr int curveSamples = 16;
 
 // The envelope of the distance to the target; once under the tolerance the spring stays there.
 double envelope(Spring s, double t) {
     const double omega = 2 * std::numbers::pi / s.response;
     if (s.damping >= 1.0) return std::exp(-omega * t) * (1 + omega * t);
     return std::exp(-s.damping * omega * t) / std::sqrt(1 - s.damping * s.damping);
+}
+
+// The spring's speed at `t` seconds, in targets per second.
+double springVelocity(Spring s, double t) {
+    const double omega = 2 * std::numbers::pi / s.response;
+    if (s.damping >= 1.0) return omega * omega * t * std::exp(-omega * t);
+    const double omegaD = omega * std::sqrt(1 - s.damping * s.damping);
+    return std::exp(-s.damping * omega * t) * omega * omega / omegaD * std::sin(omegaD * t);
 }
 
 QEasingCurve fadeCurve() {
@@ -61,12 +68,18 @@ MotionCurve motionCurve(MotionKind kind, bool reduceMotion) {
     int ms = 1;
     while (envelope(spring, ms / 1000.0) > settleTolerance) ++ms;
     const double seconds = ms / 1000.0;
-    // A spline through the spring's own positions; the last point is the target itself.
-    QEasingCurve easing(QEasingCurve::TCBSpline);
-    for (int i = 1; i <= curveSamples; ++i) {
-        const double x = double(i) / curveSamples;
-        const double y = i == curveSamples ? 1.0 : springPosition(spring, x * seconds);
-        easing.addTCBSegment(QPointF(x, y), 0, 0, 0);
+    // Cubic pieces through the spring's positions with its own slopes (x runs evenly through each
+    // piece, so Qt finds the progress exactly). From (0, 0) to the target (1, 1), which the spring
+    // reaches to within the tolerance, so it arrives at rest.
+    QEasingCurve easing(QEasingCurve::BezierSpline);
+    const auto slope = [&](double x) { return x >= 1 ? 0.0 : springVelocity(spring, x * seconds) * seconds; };
+    const auto position = [&](double x) { return x >= 1 ? 1.0 : springPosition(spring, x * seconds); };
+    for (int i = 0; i < maxSplineSegments; ++i) {
+        const double x0 = double(i) / maxSplineSegments;
+        const double x1 = double(i + 1) / maxSplineSegments;
+        const double third = (x1 - x0) / 3;
+        easing.addCubicBezierSegment(QPointF(x0 + third, position(x0) + slope(x0) * third),
+                                     QPointF(x1 - third, position(x1) - slope(x1) * third), QPointF(x1, position(x1)));
     }
     return {ms, easing};
 }

@@ -50,6 +50,8 @@ enum class MotionKind { standard, hover, number, result, squash, fade };
 Spring springOf(MotionKind kind);
 // Where a spring released at 0 with no velocity stands after `seconds` (1 is the target).
 double springPosition(Spring spring, double seconds);
+// Qt 6.4 evaluates a spline easing curve in room for 10 pieces and writes past it for more.
+inline constexpr int maxSplineSegments = 10;
 // The curve of a kind, with or without Reduce Motion.
 MotionCurve motionCurve(MotionKind kind, bool reduceMotion);
 

@@ -70,6 +70,8 @@ constexpr NamedColor table[] = {
     {"Palette.installerInk", {0x5C6270, 0xB5BAC5}},
     {"Palette.documentTint", {0xE6F4FF, 0x1F2F40}},
     {"Palette.documentInk", {0x1F73C9, 0x7FBDFF}},
+    {"Palette.warningOrange", {0xFF9500, 0xFF9F0A}},
+    {"Palette.trashWarningInk", {0x9A5B00, 0xF2B451}},
 };
 
 // The accent of a desktop that names none: the familiar system blue of each appearance.

@@ -84,6 +84,8 @@ class Palette : public QObject {
     Q_PROPERTY(QColor installerInk READ installerInk NOTIFY colorsChanged)
     Q_PROPERTY(QColor documentTint READ documentTint NOTIFY colorsChanged)
     Q_PROPERTY(QColor documentInk READ documentInk NOTIFY colorsChanged)
+    Q_PROPERTY(QColor warningOrange READ warningOrange NOTIFY colorsChanged)
+    Q_PROPERTY(QColor trashWarningInk READ trashWarningInk NOTIFY colorsChanged)
     Q_PROPERTY(QColor primary READ primary NOTIFY colorsChanged)
     Q_PROPERTY(QColor secondary READ secondary NOTIFY colorsChanged)
     Q_PROPERTY(QColor tertiary READ tertiary NOTIFY colorsChanged)
@@ -149,6 +151,8 @@ public:
     QColor installerInk() const { return named("Palette.installerInk"); }
     QColor documentTint() const { return named("Palette.documentTint"); }
     QColor documentInk() const { return named("Palette.documentInk"); }
+    QColor warningOrange() const { return named("Palette.warningOrange"); }
+    QColor trashWarningInk() const { return named("Palette.trashWarningInk"); }
     QColor primary() const { return derived_.value(QStringLiteral("primary")); }
     QColor secondary() const { return derived_.value(QStringLiteral("secondary")); }
     QColor tertiary() const { return derived_.value(QStringLiteral("tertiary")); }

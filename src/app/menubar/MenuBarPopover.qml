@@ -22,6 +22,19 @@ Pane {
     // Fresh figures when it first comes on screen; the window asks again on every showing.
     Component.onCompleted: model.opened()
 
+    // The footer's borderless buttons, in the accent colour (a flat button of the style takes the
+    // window text colour, which a desktop palette may set).
+    component FooterButton: Button {
+        flat: true
+        leftPadding: 2
+        rightPadding: 2
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        font.weight: Font.Medium
+        palette.windowText: Colors.accent
+        palette.buttonText: Colors.accent
+        Accessible.name: text
+    }
+
     component ValueRow: RowLayout {
         property alias label: rowLabel.text
         property alias value: rowValue.text
@@ -67,6 +80,7 @@ Pane {
                 spacing: 6
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignBottom
                     spacing: 10
                     RollingBytes {
                         objectName: "popoverHeadline"
@@ -89,12 +103,14 @@ Pane {
                         Layout.preferredHeight: 10
                     }
                 }
-                // The raccoon's place (40 × 40, reaching 4 below the row).
-                Item {
+                MascotView {
                     objectName: "popoverMascot"
-                    Layout.preferredWidth: 40
-                    Layout.preferredHeight: 40
+                    size: 40
+                    mood: popover.model.mascotMood
+                    decorative: true
+                    // Reaching 4 below the row.
                     Layout.bottomMargin: -4
+                    Layout.alignment: Qt.AlignBottom
                 }
             }
         }
@@ -132,6 +148,9 @@ Pane {
                     objectName: "popoverReview"
                     text: "Review…"
                     highlighted: true
+                    // Filled with the accent, whatever the desktop's palette says.
+                    palette.dark: Colors.accent
+                    palette.brightText: "white"
                     font.pixelSize: 12
                     Accessible.name: text
                     onClicked: popover.model.review()
@@ -161,39 +180,26 @@ Pane {
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 10
-            Button {
+            FooterButton {
                 objectName: "popoverOpen"
                 text: "Open Quillmoor"
-                flat: true
-                leftPadding: 2
-                rightPadding: 2
-                implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                font.weight: Font.Medium
-                Accessible.name: text
                 onClicked: popover.model.openMain()
             }
             Item { Layout.fillWidth: true }
-            Button {
+            FooterButton {
                 objectName: "popoverScan"
                 text: "Scan now"
-                flat: true
-                leftPadding: 2
-                rightPadding: 2
-                implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                font.weight: Font.Medium
                 enabled: popover.model.scanEnabled
                 opacity: enabled ? 1 : 0.4
-                Accessible.name: text
                 onClicked: popover.model.scanNow()
             }
-            Button {
+            FooterButton {
                 objectName: "popoverSettings"
                 text: "⚙"
-                flat: true
                 leftPadding: 4
                 rightPadding: 4
-                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 font.pixelSize: 15
+                font.weight: Font.Normal
                 ToolTip.visible: hovered
                 ToolTip.text: "Settings"
                 Accessible.name: "Settings"

@@ -100,6 +100,17 @@ bool PopoverModel::scanEnabled() const {
     return scanNowEnabled(phase(), loadFailed_);
 }
 
+MascotViewModel::Mood PopoverModel::mascotMood() const {
+    const MascotMood mood = quillmoor::mascotMood({.phase = phase(),
+                                                   .headline = 0,
+                                                   .freePercent = freePercent(),
+                                                   .lastEvent = std::nullopt,
+                                                   .idleSeconds = 0,
+                                                   .threshold = double(threshold_),
+                                                   .tracksCursor = false});
+    return static_cast<MascotViewModel::Mood>(mood);
+}
+
 void PopoverModel::opened() {
     freeSpace_.refresh();
 }

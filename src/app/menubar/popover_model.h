@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "app/components/disk_card_model.h"
+#include "app/mascot/mascot_view_model.h"
 #include "app/menubar/free_space.h"
 #include "app/menubar/popover_rules.h"
 #include "core/session/quillmoor_session.h"
@@ -42,6 +43,9 @@ class PopoverModel : public QObject {
     Q_PROPERTY(QString growthText READ growthText NOTIFY changed)
     Q_PROPERTY(QString lastScanText READ lastScanText NOTIFY changed)
     Q_PROPERTY(bool scanEnabled READ scanEnabled NOTIFY changed)
+    // The raccoon beside the disk (a MascotModel mood): the phase and the free share against the
+    // low-space threshold, nothing else.
+    Q_PROPERTY(int mascotMood READ mascotMood NOTIFY changed)
 
 public:
     explicit PopoverModel(FreeSpace& freeSpace, QObject* parent = nullptr);
@@ -63,6 +67,7 @@ public:
     QString growthText() const { return growth_.value_or(QString()); }
     QString lastScanText() const;
     bool scanEnabled() const;
+    MascotViewModel::Mood mascotMood() const;
 
     // The window came on screen: fresh figures.
     Q_INVOKABLE void opened();

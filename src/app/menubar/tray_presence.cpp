@@ -2,8 +2,10 @@
 #include "app/menubar/tray_presence.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include "app/app_context.h"
+#include "app/menubar/tray_session.h"
 
 namespace quillmoor {
 
@@ -21,13 +23,12 @@ TrayPresence::TrayPresence(AppContext& context, platform::UserDefaults& defaults
     };
     connect(item_.get(), &TrayItem::popoverRequested, window_.get(), &PopoverWindow::toggle);
     connect(item_.get(), &TrayItem::openRequested, this, call(actions.openMain));
-    connect(item_.get(), &TrayItem::scanRequested, this, call(actions.scan));
+    connect(item_.get(), &TrayItem::scanRequested, model_.get(), &PopoverModel::scanNow);
     connect(item_.get(), &TrayItem::settingsRequested, this, call(actions.openSettings));
     connect(item_.get(), &TrayItem::quitRequested, this, call(actions.quit), Qt::QueuedConnection);
     connect(model_.get(), &PopoverModel::openMainRequested, this, call(actions.openMain));
     connect(model_.get(), &PopoverModel::reviewRequested, this, call(actions.showCleanup));
     connect(model_.get(), &PopoverModel::settingsRequested, this, call(actions.openSettings));
-    connect(model_.get(), &PopoverModel::loadRequested, this, call(actions.loadSession));
 
     // With the item shown the app lives on in the tray when its windows close (the owner asks
     // item().effective() when the last window closes).
@@ -42,5 +43,19 @@ TrayPresence::TrayPresence(AppContext& context, platform::UserDefaults& defaults
 }
 
 TrayPresence::~TrayPresence() = default;
+
+TrayPresence::Actions TrayPresence::showing(QWindow* main, std::function<void()> quit) {
+    const auto show = [window = QPointer<QWindow>(main)] {
+        if (!window) return;
+        window->show();
+        window->raise();
+        window->requestActivate();
+    };
+    return {show, show, show, std::move(quit)};
+}
+
+void TrayPresence::follow(SessionLoader& loader) {
+    followSessionLoader(loader, *model_, *freeSpace_);
+}
 
 }  // namespace quillmoor

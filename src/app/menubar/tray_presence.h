@@ -3,12 +3,13 @@
 
 // Everything the application shows in the tray, wired together once per process: the free-space
 // poller, the tray host watch, the tray item with its menu, and the popover with its window. The
-// shell hands in what the item's actions do; quitting when the last window closes follows the
-// effective menu-bar setting (item shown), never the stored mode alone.
+// shell hands in what the window actions do and the session loader; quitting when the last window
+// closes follows the effective menu-bar setting (item shown), never the stored mode alone.
 //
 // Thread: GUI thread; needs a QApplication.
 
 #include <QObject>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,7 @@
 namespace quillmoor {
 
 class AppContext;
+class SessionLoader;
 
 class TrayPresence : public QObject {
     Q_OBJECT
@@ -29,15 +31,21 @@ public:
         std::function<void()> openMain;      // show and raise the main window
         std::function<void()> showCleanup;   // the same, at the Cleanup section
         std::function<void()> openSettings;  // the Settings window
-        std::function<void()> loadSession;   // load the session with a rescan (no session yet)
-        std::function<void()> scan;          // the tray menu's Scan Now
         std::function<void()> quit;          // the orderly quit that lets a clean finish its item
     };
 
     TrayPresence(AppContext& context, platform::UserDefaults& defaults, Actions actions, QObject* parent = nullptr);
     ~TrayPresence() override;
 
+    // The running app's actions: `main` shown and raised for opening, for the cleanup and for
+    // Settings (which have no window of their own yet), and `quit`.
+    static Actions showing(QWindow* main, std::function<void()> quit);
+    // The popover and the poller follow the loader's session; "Scan now" and the menu's "Scan Now"
+    // act on it, or load it while there is none. The loader must outlive this object.
+    void follow(SessionLoader& loader);
+
     FreeSpace& freeSpace() { return *freeSpace_; }
+    platform::TrayHostSource& host() { return *host_; }
     TrayItem& item() { return *item_; }
     PopoverModel& popover() { return *model_; }
 

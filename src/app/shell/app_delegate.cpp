@@ -82,6 +82,18 @@ AppDelegate::Hooks AppDelegate::liveHooks(SessionLoader& loader, QuitHandler& qu
     return hooks;
 }
 
+TrayPresence::Actions AppDelegate::trayActions(std::function<void()> quit) {
+    const QPointer<AppDelegate> self(this);
+    const auto openMain = [self] {
+        if (self) self->openMainWindow();
+    };
+    return {openMain, openMain,
+            [self] {
+                if (self) self->openSettings();
+            },
+            std::move(quit)};
+}
+
 void AppDelegate::setTrayHost(platform::TrayHostSource* host) {
     disconnect(hostConnection_);
     host_ = host;

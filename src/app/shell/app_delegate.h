@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/menubar/tray_presence.h"
 #include "core/apps/app_lifecycle.h"
 #include "platform/single_instance.h"
 
@@ -52,6 +53,10 @@ public:
     // What the application's own launch hands over: the session loader drives loading and the
     // first scan, the quit handler every quit.
     static Hooks liveHooks(SessionLoader& loader, QuitHandler& quit);
+
+    // What the tray item and its popover do: open the main window (also for the cleanup review),
+    // open Settings, and `quit`.
+    TrayPresence::Actions trayActions(std::function<void()> quit);
 
     // The tray host the item shows on; none means no tray. Re-evaluates the policy.
     void setTrayHost(platform::TrayHostSource* host);

@@ -9,7 +9,9 @@
 #include <QUrl>
 
 #include "app/app_context.h"
+#include "app/menubar/tray_presence.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/background_refresh.h"
 #include "app/shell/quit_handler.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/build_info.h"
@@ -59,7 +61,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     SessionLoader loader(std::move(services));
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
-    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get()});
+    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get(),
+                                        [defaults] { defaults->flush(); }});
     quit.watchSignals();
     app.installEventFilter(&quit);
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -69,6 +72,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     QQmlApplicationEngine engine;
     context->install(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("sessionLoader"), &loader);
+    // The daily refresh and the weekly automatic clean, from the moment the session exists.
+    const auto refresh = startRefreshWithSession(loader, engine, defaults);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
@@ -79,9 +84,11 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     if (!mainWindow) return 1;
     if (mainWindowShown) mainWindowShown(mainWindow);
 
-    // The tray item and its popover stay off in this build: in optimised builds the popover's disk
-    // card corrupts the heap on its first refresh. Without a tray host the last window quits the app.
+    // Windows, reopen and quit follow the lifecycle rules with the tray's effective setting.
     AppDelegate delegate(engine, *mainWindow, *defaults, AppDelegate::liveHooks(loader, quit));
+    TrayPresence tray(*context, *defaults, delegate.trayActions([&quit] { quit.requestQuit(); }));
+    tray.follow(loader);
+    delegate.setTrayHost(&tray.host());
     if (claim.instance) {
         QObject::connect(claim.instance.get(), &platform::SingleInstance::messageReceived, &delegate,
                          &AppDelegate::handle);

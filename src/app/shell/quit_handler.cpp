@@ -28,11 +28,13 @@ void onSignal(int) {
 }
 
 QCoro::Task<void> quitSteps(QPointer<QuitHandler> handler, std::chrono::milliseconds cleanerLimit,
-                            QPointer<Telemetry> telemetry) {
+                            QPointer<Telemetry> telemetry, std::function<void()> flushSettings) {
     const bool cleanerDone = co_await Cleaner::shutdown(cleanerLimit);
     if (!cleanerDone) qCWarning(logApp) << "quitting while a clean was still finishing its item";
     if (telemetry) co_await telemetry->flushAtQuit();
     (void)handler;
+    // The last change (a setting, the refresh's attempt date) is on disk before the process can end.
+    if (flushSettings) flushSettings();
     QCoreApplication::exit(0);
 }
 }  // namespace
@@ -72,7 +74,8 @@ void QuitHandler::requestQuit() {
 }
 
 void QuitHandler::run() {
-    quitSteps(QPointer<QuitHandler>(this), steps_.cleanerLimit, QPointer<Telemetry>(steps_.telemetry));
+    quitSteps(QPointer<QuitHandler>(this), steps_.cleanerLimit, QPointer<Telemetry>(steps_.telemetry),
+              steps_.flushSettings);
 }
 
 bool QuitHandler::eventFilter(QObject* watched, QEvent* event) {

@@ -4,7 +4,7 @@
 // One way out of the application for every quit: the keyboard (Ctrl+Q), the last window closing,
 // SIGTERM at logout and SIGINT. A running scan is cancelled at once; the cleaner stops before its
 // next item and is given a bounded wait for the item in flight and its undo record; then the
-// usage events get their short flush; then the event loop ends.
+// usage events get their short flush; then the settings are written; then the event loop ends.
 //
 // Thread: GUI thread. Signals reach it through a self-pipe, so the handler itself only writes.
 
@@ -25,6 +25,8 @@ public:
         std::function<void()> cancelScans;
         std::chrono::milliseconds cleanerLimit = std::chrono::seconds(10);
         Telemetry* telemetry = nullptr;  // may be null
+        // Last before the loop ends: puts the settings' pending write on disk.
+        std::function<void()> flushSettings;
     };
 
     explicit QuitHandler(Steps steps, QObject* parent = nullptr);

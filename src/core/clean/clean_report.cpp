@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "support/byte_math.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -24,8 +25,8 @@ void CleanReport::add(const CleanReport& other) {
 CleanProgress CleanProgress::after(const CleanProgress& delta, int newTotal) const {
     CleanProgress out = *this;
     out.done += delta.done;
-    out.bytesCleaned += delta.bytesCleaned;
-    out.bytesRemoved += delta.bytesRemoved;
+    out.bytesCleaned = bytes::add(out.bytesCleaned, delta.bytesCleaned);
+    out.bytesRemoved = bytes::add(out.bytesRemoved, delta.bytesRemoved);
     out.total = newTotal;
     out.cleaned.insert(delta.cleaned.begin(), delta.cleaned.end());
     return out;
@@ -47,7 +48,7 @@ std::string summary(std::int64_t freed, std::int64_t trashed, const Format& form
 }
 
 std::string progress(const CleanProgress& p, const Format& format) {
-    const std::int64_t moved = p.bytesCleaned - p.bytesRemoved;
+    const std::int64_t moved = bytes::subtract(p.bytesCleaned, p.bytesRemoved);
     std::vector<std::string> parts;
     if (p.bytesRemoved > 0 || moved <= 0) parts.push_back(format(p.bytesRemoved) + " freed");
     if (moved >= 1) parts.push_back(format(moved) + " to Trash");

@@ -47,6 +47,7 @@ struct CleanProgress {
     std::int64_t bytesRemoved = 0;       // the part already free (deleted outright or from the Trash)
     std::optional<std::string> current;  // display name of the item most recently started
     std::set<std::string> cleaned;       // paths finished successfully
+    QUuid action;                        // the action this belongs to, when its caller named one
 
     CleanProgress() = default;
     explicit CleanProgress(int totalItems) : total(totalItems) {}

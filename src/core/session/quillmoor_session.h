@@ -266,6 +266,12 @@ public:
     const std::optional<PickBatch>& lastPick() const { return lastPick_; }
     const std::optional<UninstallBatch>& lastUninstall() const { return lastUninstall_; }
     const std::optional<CleanProgress>& cleanProgress() const { return cleanProgress_; }
+    // The newest progress of the running action named `actionId`; absent for a null id, before its
+    // first progress and once it ended.
+    std::optional<CleanProgress> cleanProgressOf(QUuid actionId) const;
+    // The action of the clean that holds (or last held) the cleaning phase: a clean of the
+    // selection, an automatic clean or a leftovers clear. The cleanup header shows its progress.
+    QUuid cleaningAction() const { return cleaningAction_; }
     int actionsRunning() const { return actionsRunning_; }
     bool isBusy() const { return isBusy(phase_, actionsRunning_); }
 
@@ -315,19 +321,22 @@ public:
     QCoro::Task<RestoreReport> undo();
     QCoro::Task<std::int64_t> emptyTrashedFromLastClean();
 
-    QCoro::Task<CleanReport> trashPicks(std::vector<FindingItem> items, PickKind kind);
+    // The operations that publish `cleanProgress` take an optional `actionId`, an identity the caller
+    // chooses: the progress of that run carries it, and `cleanProgressOf(actionId)` finds it while
+    // other actions run at the same time.
+    QCoro::Task<CleanReport> trashPicks(std::vector<FindingItem> items, PickKind kind, QUuid actionId = {});
     QCoro::Task<RestoreReport> undoPicks();
     std::optional<std::string> pickRefusal(const std::string& path) const;
     QCoro::Task<std::optional<std::string>> checkPick(FindingItem item);
 
-    QCoro::Task<CleanReport> clearLeftovers(std::set<std::string> ids);
+    QCoro::Task<CleanReport> clearLeftovers(std::set<std::string> ids, QUuid actionId = {});
     QCoro::Task<CleanReport> autoClean(std::set<std::string> ruleIDs);
-    QCoro::Task<CleanReport> clearCaches(AppInfo app);
+    QCoro::Task<CleanReport> clearCaches(AppInfo app, QUuid actionId = {});
 
     // Moves the plan's ticked, measured rows to the Trash as one undoable batch: the bundle first,
     // the data only once the bundle is gone. Refuses apps of the system, Flatpak apps (the plan's
     // refusal, nothing moved) and running apps. Counts as a running action; never changes the phase.
-    QCoro::Task<UninstallResult> uninstall(UninstallPlan plan);
+    QCoro::Task<UninstallResult> uninstall(UninstallPlan plan, QUuid actionId = {});
     // Puts the last uninstall back; a rescan follows when anything came back.
     QCoro::Task<RestoreReport> undoUninstall();
 
@@ -477,10 +486,10 @@ private:
     QCoro::Task<void> saveCache();
 
     // -- clean (session_clean.cpp)
-    QCoro::Task<CleanReport> clean(std::vector<CleanItem> items);
+    QCoro::Task<CleanReport> clean(std::vector<CleanItem> items, QUuid actionId = {});
     void becomeReady();
     using CleanerRun = std::function<QCoro::Task<CleanReport>(Cleaner::Progress)>;
-    QCoro::Task<CleanReport> withProgress(CleanerRun body);
+    QCoro::Task<CleanReport> withProgress(CleanerRun body, QUuid actionId);
     void applyProgress(std::uint64_t run, const CleanProgress& progress);
     void drop(const std::set<std::string>& ids);
     void addFreed(std::int64_t bytes);
@@ -522,6 +531,7 @@ private:
     std::optional<PickBatch> lastPick_;
     std::optional<UninstallBatch> lastUninstall_;
     std::optional<CleanProgress> cleanProgress_;
+    QUuid cleaningAction_;
     int actionsRunning_ = 0;
 
     std::map<std::string, Date> uninstalledAt_;

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/session/refresh_scheduler.h"
 
-#include <qcoro/qcorosignal.h>
-
 #include <QPointer>
 #include <algorithm>
 
 #include "core/apps/background_policies.h"
+#include "platform/idle_time.h"
 #include "platform/power_source.h"
 #include "support/continuous_timer.h"
 #include "support/log.h"
@@ -23,21 +22,16 @@ QCoro::Task<void> tick(QPointer<RefreshScheduler> self, QPointer<QuillmoorSessio
         co_await self->check(session);
     }
 }
-
-QCoro::Task<void> continuousSleep(std::chrono::seconds delay) {
-    ContinuousTimer timer(delay);
-    co_await qCoro(&timer, &ContinuousTimer::fired);
-}
 }  // namespace
 
 RefreshScheduler::Sources RefreshScheduler::Sources::live(std::function<bool()> mainWindowVisible) {
     Sources s;
     s.now = &Date::now;
     s.onAC = [] { return platform::onACPower(); };
-    // No portable idle query yet: unknown counts as idle.
-    s.idleSeconds = [] { return std::optional<double>(); };
+    // Unknown counts as idle (RefreshPolicy).
+    s.idleSeconds = [] { return platform::secondsSinceLastInput(); };
     s.mainWindowVisible = std::move(mainWindowVisible);
-    s.sleep = &continuousSleep;
+    s.sleep = [](std::chrono::seconds delay) { return ContinuousTimer::sleep(delay); };
     return s;
 }
 

@@ -42,8 +42,8 @@ public:
         std::function<QCoro::Task<void>(std::chrono::seconds)> sleep;
         QTimeZone zone = QTimeZone::systemTimeZone();
 
-        // Mains power from /sys, unknown idle time, the continuous timer; the window query is the
-        // caller's.
+        // Mains power from /sys, the desktop's idle time, the continuous timer; the window query is
+        // the caller's.
         static Sources live(std::function<bool()> mainWindowVisible);
     };
 

@@ -80,7 +80,7 @@ std::vector<FindingItem> cacheItems(const std::string& home, const std::vector<D
 
 }  // namespace
 
-QCoro::Task<CleanReport> QuillmoorSession::clearLeftovers(std::set<std::string> ids) {
+QCoro::Task<CleanReport> QuillmoorSession::clearLeftovers(std::set<std::string> ids, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     std::set<std::string> shown;
     if (const auto groups = leftovers())
@@ -103,7 +103,7 @@ QCoro::Task<CleanReport> QuillmoorSession::clearLeftovers(std::set<std::string> 
         co_return report;
     }
     setPhase(Phase::cleaning());
-    auto cleaning = clean(std::move(request));
+    auto cleaning = clean(std::move(request), actionId);
     report = co_await cleaning;
     if (!self) co_return report;
     Batch group(*this);
@@ -131,7 +131,7 @@ QCoro::Task<CleanReport> QuillmoorSession::autoClean(std::set<std::string> ruleI
     co_return report;
 }
 
-QCoro::Task<CleanReport> QuillmoorSession::clearCaches(AppInfo app) {
+QCoro::Task<CleanReport> QuillmoorSession::clearCaches(AppInfo app, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     ActionScope action(*this);
     CleanReport report(QUuid::createUuid());
@@ -146,9 +146,9 @@ QCoro::Task<CleanReport> QuillmoorSession::clearCaches(AppInfo app) {
     if (!self) co_return report;
     std::vector<CleanItem> pairs;
     for (const auto& item : items) pairs.push_back(CleanItem{item, rule});
-    auto running = withProgress([cleaner = deps_.cleaner, pairs = std::move(pairs)](Cleaner::Progress progress) {
-        return cleaner->clean(pairs, std::move(progress));
-    });
+    auto running = withProgress([cleaner = deps_.cleaner, pairs = std::move(pairs)](
+                                    Cleaner::Progress progress) { return cleaner->clean(pairs, std::move(progress)); },
+                                actionId);
     report = co_await running;
     if (!self) co_return report;
     addFreed(report.deletedBytes);

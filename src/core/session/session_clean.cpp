@@ -72,8 +72,10 @@ QCoro::Task<void> QuillmoorSession::confirmClean() {
 
 // ---- The clean core ----------------------------------------------------------------------------
 
-QCoro::Task<CleanReport> QuillmoorSession::clean(std::vector<CleanItem> items) {
+QCoro::Task<CleanReport> QuillmoorSession::clean(std::vector<CleanItem> items, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
+    if (actionId.isNull()) actionId = QUuid::createUuid();
+    cleaningAction_ = actionId;
     beforeClean_ = rawFindings_;
     selectedBeforeClean_ = selection_->selected;
 
@@ -101,9 +103,9 @@ QCoro::Task<CleanReport> QuillmoorSession::clean(std::vector<CleanItem> items) {
     CleanReport report(QUuid::createUuid());
     if (deps_.cleaner) {
         auto running =
-            withProgress([cleaner = deps_.cleaner, toClean = std::move(toClean)](Cleaner::Progress progress) {
-                return cleaner->clean(toClean, std::move(progress));
-            });
+            withProgress([cleaner = deps_.cleaner, toClean = std::move(toClean)](
+                             Cleaner::Progress progress) { return cleaner->clean(toClean, std::move(progress)); },
+                         actionId);
         report = co_await running;
         if (!self) co_return report;
     }
@@ -139,12 +141,16 @@ QCoro::Task<CleanReport> QuillmoorSession::clean(std::vector<CleanItem> items) {
     co_return report;
 }
 
-QCoro::Task<CleanReport> QuillmoorSession::withProgress(CleanerRun body) {
+QCoro::Task<CleanReport> QuillmoorSession::withProgress(CleanerRun body, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     const std::uint64_t run = nextRun_++;
     auto relay = std::make_shared<ProgressRelay>();
     relay->session = this;
-    relay->apply = [this, run](const CleanProgress& progress) { applyProgress(run, progress); };
+    relay->apply = [this, run, actionId](const CleanProgress& progress) {
+        CleanProgress value = progress;
+        value.action = actionId;
+        applyProgress(run, value);
+    };
     auto deliver = [relay] {
         relay->queued = false;
         auto value = relay->newest.withLock([](auto& v) { return std::exchange(v, std::nullopt); });
@@ -170,6 +176,13 @@ QCoro::Task<CleanReport> QuillmoorSession::withProgress(CleanerRun body) {
         setCleanProgress(newest->second.value);
     }
     co_return report;
+}
+
+std::optional<CleanProgress> QuillmoorSession::cleanProgressOf(QUuid actionId) const {
+    if (actionId.isNull()) return std::nullopt;
+    for (const auto& [run, slot] : runs_)
+        if (slot.value.action == actionId) return slot.value;
+    return std::nullopt;
 }
 
 void QuillmoorSession::applyProgress(std::uint64_t run, const CleanProgress& progress) {

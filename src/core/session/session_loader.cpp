@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <exception>
 
+#include "support/continuous_timer.h"
 #include "support/dispatch_queue.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -17,9 +18,18 @@ DispatchQueue& loaderQueue() {
     static DispatchQueue queue("quillmoor.loader", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
     return queue;
 }
+
+QCoro::Task<void> presentTrackingPrompt(QPointer<SessionLoader> loader,
+                                        std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep) {
+    auto waiting = sleep(SessionLoader::trackingPromptDelay);
+    co_await waiting;
+    if (loader) loader->setTrackingPrompt(true);
+}
 }  // namespace
 
-SessionLoader::SessionLoader(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+SessionLoader::SessionLoader(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
+    if (!services_.sleep) services_.sleep = &ContinuousTimer::sleep;
+}
 
 SessionLoader::~SessionLoader() = default;
 
@@ -73,6 +83,19 @@ QCoro::Task<void> SessionLoader::run(bool rescan) {
     if (!self) co_return;
     ended_ = true;
     emit loadEnded();
+}
+
+void SessionLoader::considerTrackingPrompt() {
+    if (trackingAsked_) return;
+    trackingAsked_ = true;
+    if (!services_.trackingPromptDue || !services_.trackingPromptDue()) return;
+    presentTrackingPrompt(QPointer<SessionLoader>(this), services_.sleep);
+}
+
+void SessionLoader::setTrackingPrompt(bool shown) {
+    if (trackingPrompt_ == shown) return;
+    trackingPrompt_ = shown;
+    emit trackingPromptChanged();
 }
 
 QCoro::Task<void> SessionLoader::loaded() {

@@ -14,6 +14,7 @@
 #ifndef Q_MOC_RUN
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ class SessionLoader : public QObject {
     Q_OBJECT
     Q_PROPERTY(quillmoor::QuillmoorSession* session READ session NOTIFY sessionChanged)
     Q_PROPERTY(QString failure READ failureText NOTIFY failureChanged)
+    // The consent prompt for usage reports is presented while this is true; the prompt clears it
+    // when it is dismissed.
+    Q_PROPERTY(bool trackingPrompt READ trackingPrompt WRITE setTrackingPrompt NOTIFY trackingPromptChanged)
 
 public:
     struct Services {
@@ -41,7 +45,14 @@ public:
         // background refresh, the notification service).
         std::function<void(QuillmoorSession&)> sessionCreated;
         std::function<void(const CleanReport&)> cleanedInBackground;
+        // Whether the consent prompt is due (asked once per run); unset: never.
+        std::function<bool()> trackingPromptDue;
+        // A wait on the continuous clock; the continuous timer unless a test sets it.
+        std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
     };
+
+    // How long after the first main window opens the consent prompt comes.
+    static constexpr std::chrono::milliseconds trackingPromptDelay{700};
 
     explicit SessionLoader(Services services, QObject* parent = nullptr);
     ~SessionLoader() override;
@@ -55,6 +66,13 @@ public:
     bool started() const { return started_; }
     Telemetry& telemetry() const { return *services_.telemetry; }
 
+    // The first counted opening of a main window in this run considers the consent prompt: when it
+    // is due then, `trackingPrompt` turns true 0.7 s later. Later calls do nothing, also when the
+    // prompt becomes due meanwhile.
+    void considerTrackingPrompt();
+    bool trackingPrompt() const { return trackingPrompt_; }
+    void setTrackingPrompt(bool shown);
+
     // Resolves when the session's start (the cached scan and, with rescan, the first scan) has
     // ended, or at once when there is nothing to wait for.
     QCoro::Task<void> loaded();
@@ -63,6 +81,7 @@ signals:
     void sessionChanged();
     void failureChanged();
     void loadEnded();
+    void trackingPromptChanged();
 
 private:
     QCoro::Task<void> run(bool rescan);
@@ -72,6 +91,8 @@ private:
     std::optional<std::string> failure_;
     bool started_ = false;
     bool ended_ = false;
+    bool trackingAsked_ = false;
+    bool trackingPrompt_ = false;
 };
 
 }  // namespace quillmoor

@@ -18,7 +18,7 @@ QuillmoorSession::ActionScope::~ActionScope() {
     if (session_) session_->setActionsRunning(session_->actionsRunning_ - 1);
 }
 
-QCoro::Task<CleanReport> QuillmoorSession::trashPicks(std::vector<FindingItem> items, PickKind kind) {
+QCoro::Task<CleanReport> QuillmoorSession::trashPicks(std::vector<FindingItem> items, PickKind kind, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     ActionScope action(*this);
     CleanReport report(QUuid::createUuid());
@@ -26,10 +26,10 @@ QCoro::Task<CleanReport> QuillmoorSession::trashPicks(std::vector<FindingItem> i
     std::vector<PickedItem> picks;
     picks.reserve(items.size());
     for (auto& item : items) picks.push_back(PickedItem{std::move(item), kind});
-    auto moving = withProgress(
-        [cleaner = deps_.cleaner, picks = std::move(picks), batch = report.batch](Cleaner::Progress progress) {
-            return cleaner->trashPicks(picks, batch, std::move(progress));
-        });
+    auto moving =
+        withProgress([cleaner = deps_.cleaner, picks = std::move(picks), batch = report.batch](
+                         Cleaner::Progress progress) { return cleaner->trashPicks(picks, batch, std::move(progress)); },
+                     actionId);
     report = co_await moving;
     if (!self) co_return report;
     if (!report.cleanedIDs.empty() && deps_.defaults) {

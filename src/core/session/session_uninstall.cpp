@@ -5,6 +5,7 @@
 
 #include "core/findings/pick.h"
 #include "core/session/quillmoor_session.h"
+#include "support/byte_math.h"
 #include "support/log.h"
 #include "support/off_main.h"
 
@@ -46,7 +47,7 @@ QCoro::Task<CleanReport> moveApp(std::shared_ptr<const Cleaner> cleaner, std::op
         CleanProgress value = p;
         value.total = before.total;
         value.done += before.done;
-        value.bytesCleaned += before.bytesCleaned;
+        value.bytesCleaned = bytes::add(value.bytesCleaned, before.bytesCleaned);
         value.cleaned.insert(before.cleaned.begin(), before.cleaned.end());
         if (progress) progress(value);
     });
@@ -57,7 +58,7 @@ QCoro::Task<CleanReport> moveApp(std::shared_ptr<const Cleaner> cleaner, std::op
 
 }  // namespace
 
-QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(UninstallPlan plan) {
+QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(UninstallPlan plan, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     ActionScope action(*this);
     if (plan.app.isApple) co_return UninstallError::appleApp;
@@ -132,10 +133,10 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
         uninstalledAt_[*bundleID] = now;
     }
     const std::string bundlePath = bundle ? bundle->item.path : std::string();
-    auto moving = withProgress([cleaner = deps_.cleaner, bundle, data = std::move(data), batch = report.batch,
-                                total](Cleaner::Progress progress) {
-        return moveApp(cleaner, bundle, data, batch, total, std::move(progress));
-    });
+    auto moving = withProgress(
+        [cleaner = deps_.cleaner, bundle, data = std::move(data), batch = report.batch, total](
+            Cleaner::Progress progress) { return moveApp(cleaner, bundle, data, batch, total, std::move(progress)); },
+        actionId);
     const CleanReport moved = co_await moving;
     if (!self) co_return moved;
 

@@ -3,8 +3,13 @@
 #include <QFont>
 #include <QQuickItem>
 #include <QTest>
+#include <limits>
 
+#include "app/components/action_progress.h"
+#include "app/components/outcome_model.h"
 #include "app/components/palette.h"
+#include "app/components/pick_outcome.h"
+#include "app/components/trash_confirm.h"
 #include "qml_harness.h"
 
 using namespace quillmoor;
@@ -29,6 +34,62 @@ namespace {
 [[maybe_unused]] QColor pixel(const QImage& image, QQuickItem* item, QPointF local) {
     const QPointF p = item->mapToScene(local) * image.devicePixelRatio();
     return image.pixelColor(p.toPoint());
+}
+
+template <typename T>
+T* fixture(QmlHarness& h, const char* name) {
+    auto* found = h.root()->findChild<T*>(QString::fromLatin1(name));
+    if (!found) qFatal("no fixture %s in the gallery", name);
+    return found;
+}
+
+// The strips and the sheet with what they must survive: a long failure list, names that are not
+// UTF-8, zero and the largest byte counts.
+void fillStripFixtures(QmlHarness& h) {
+    const std::string home = "/home/ana";
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    std::map<std::string, std::string> failures;
+    for (int i = 0; i < 9; ++i)
+        failures["/home/ana/Projects/client-archive-" + std::to_string(i) + "/build/output/very-long-file-name-" +
+                 std::to_string(i) + ".tar.gz"] = "It is in use by another program.";
+    failures["/home/ana/Downloads/r\xE9sum\xE9 (final).pdf"] = "You don't have permission to move it.";
+    const QuillmoorSession::PickBatch three{QUuid::createUuid(), 3, 1'234'567'890, "file"};
+    fixture<OutcomeModel>(h, "outcomeFailures")
+        ->setContent(PickOutcomeStrip::content(three, PickNotice::refused(failures, true), home));
+    RestoreReport restore;
+    restore.skipped = {{"/home/ana/Pictures/\xFF\xFEholiday.jpg", RestoreSkip::alreadyEmptied},
+                       {"/home/ana/Documents/taxes", RestoreSkip::originalExists}};
+    const QuillmoorSession::PickBatch folders{QUuid::createUuid(), 2, 340'000'000, "folder"};
+    fixture<OutcomeModel>(h, "outcomeSkipped")
+        ->setContent(PickOutcomeStrip::content(folders, PickNotice::restored(1, "folder", restore), home));
+    const QuillmoorSession::PickBatch empty{QUuid::createUuid(), 0, 0, "item"};
+    fixture<OutcomeModel>(h, "outcomeZero")->setContent(PickOutcomeStrip::content(empty, std::nullopt, home));
+    const QuillmoorSession::PickBatch huge{QUuid::createUuid(), 1, most, "folder"};
+    fixture<OutcomeModel>(h, "outcomeHuge")->setContent(PickOutcomeStrip::content(huge, std::nullopt, home));
+    fixture<OutcomeModel>(h, "outcomeNothing")
+        ->setContent(PickOutcomeStrip::content(std::nullopt, PickNotice::restored(0, "file", restore), home));
+
+    fixture<ActionProgress>(h, "progressZero")->show(CleanProgress(0));
+    CleanProgress running(12);
+    running.done = 5;
+    running.bytesCleaned = 340'000'000;
+    fixture<ActionProgress>(h, "progressRunning")->show(running);
+    CleanProgress overfull(3);
+    overfull.done = 7;  // more than the total: shown as all done
+    overfull.bytesCleaned = most;
+    overfull.bytesRemoved = 1'500'000'000;
+    fixture<ActionProgress>(h, "progressHuge")->show(overfull);
+
+    fixture<TrashConfirm>(h, "galleryTrash")
+        ->setItems({{"/home/ana/Movies/Holiday \xE9t\xE9 2019 (family edit, uncut master copy).mov", 4'200'000'000,
+                     false, FileKind::video, false, false},
+                    {"/home/ana/.cache", 0, true, std::nullopt, true, false},
+                    {"/home/ana/Projects/site", most, true, std::nullopt, true, true},
+                    {"/home/ana/Downloads/setup.deb", 81'000'000, false, FileKind::installer, false, false},
+                    {"/mnt/backup/old/archives/2014/photos-from-the-very-long-trip.zip", 1'000, false,
+                     FileKind::archive, false, false},
+                    {"/home/ana/notes.txt", 1, false, std::nullopt, false, false}},
+                   home);
 }
 
 }  // namespace
@@ -122,7 +183,7 @@ private slots:
                                   "duration: Motion.standardDuration; easing: Motion.standardEasing } }")));
         auto* anim = h.root()->property("anim").value<QObject*>();
         QVERIFY(anim);
-        QCOMPARE(anim->property("easing").value<QEasingCurve>().type(), QEasingCurve::TCBSpline);
+        QCOMPARE(anim->property("easing").value<QEasingCurve>().type(), QEasingCurve::BezierSpline);
         QVERIFY(anim->property("duration").toInt() > 400);
         h.setAppearance(looks(false, true));
         QCOMPARE(anim->property("easing").value<QEasingCurve>().type(), QEasingCurve::InOutQuad);
@@ -154,6 +215,8 @@ private slots:
         QmlHarness h(looks(false));
         QVERIFY(h.load(QStringLiteral("qrc:/harness/Gallery.qml")));
         h.root()->setProperty("swatches", swatchNames());
+        fillStripFixtures(h);
+        h.view().grabWindow();  // lays the filled strips out, so the height below counts them
         QTRY_VERIFY(h.root()->implicitHeight() > 600);
         h.root()->setHeight(h.root()->implicitHeight());
         h.view().resize(h.root()->size().toSize());

@@ -87,6 +87,8 @@ private slots:
             {"Palette.checkboxGlyph", 0xFFFFFF, 0xFFFFFF},
             {"DiskBar.freedColor", 0x34C759, 0x34C759},
             {"DiskBar.afterInk", 0x17692E, 0x4CD964},
+            {"Palette.warningOrange", 0xFF9500, 0xFF9F0A},
+            {"Palette.trashWarningInk", 0x9A5B00, 0xF2B451},
         };
         QCOMPARE(paletteTable().size(), std::size(expected));
         for (const auto& e : expected) QTest::newRow(e.name) << QString::fromLatin1(e.name) << e.light << e.dark;
@@ -159,6 +161,7 @@ private slots:
         QTest::newRow("hover 0.2") << int(MotionKind::hover) << 200 << 275;
         QTest::newRow("number 0.5") << int(MotionKind::number) << 500 << 690;
         QTest::newRow("result 0.34 / 0.86") << int(MotionKind::result) << 300 << 450;
+        QTest::newRow("squash 0.5 / 0.7") << int(MotionKind::squash) << 500 << 800;
         QTest::newRow("fade") << int(MotionKind::fade) << 200 << 200;
     }
     void motionCurves() {
@@ -171,9 +174,16 @@ private slots:
         QCOMPARE(curve.easing.valueForProgress(0.0), 0.0);
         QCOMPARE(curve.easing.valueForProgress(1.0), 1.0);
         if (k != MotionKind::fade) {
-            // The curve follows the spring's own path.
-            const double t = curve.durationMs / 1000.0 * 0.25;
-            QVERIFY(std::abs(curve.easing.valueForProgress(0.25) - springPosition(springOf(k), t)) < 0.02);
+            // Qt writes past its room when it evaluates a spline of more pieces (heap corruption
+            // that only optimised builds noticed).
+            QVERIFY(curve.easing.toCubicSpline().size() / 3 <= maxSplineSegments);
+            // The curve follows the spring's own path, from the start.
+            for (int step = 1; step < 40; ++step) {
+                const double progress = step / 40.0;
+                const double t = curve.durationMs / 1000.0 * progress;
+                const double off = std::abs(curve.easing.valueForProgress(progress) - springPosition(springOf(k), t));
+                QVERIFY2(off < 0.01, qPrintable(QStringLiteral("%1 off by %2").arg(progress).arg(off)));
+            }
         }
         // Reduce Motion: every kind is the 0.2 s ease-in-out fade.
         const MotionCurve reduced = motionCurve(k, true);

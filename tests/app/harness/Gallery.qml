@@ -208,6 +208,52 @@ Page {
             SafetyChip { safety: "keep" }
         }
 
+        CardLabel { text: "Outcome and progress strips" }
+        // Filled by the test from the engine's own values (long failure lists, names that are not
+        // UTF-8, zero and huge byte counts).
+        OutcomeModel { id: outcomeFailures; objectName: "outcomeFailures" }
+        OutcomeModel { id: outcomeSkipped; objectName: "outcomeSkipped" }
+        OutcomeModel { id: outcomeZero; objectName: "outcomeZero" }
+        OutcomeModel { id: outcomeHuge; objectName: "outcomeHuge" }
+        OutcomeModel { id: outcomeNothing; objectName: "outcomeNothing" }
+        ActionProgress { id: progressZero; objectName: "progressZero" }
+        ActionProgress { id: progressRunning; objectName: "progressRunning" }
+        ActionProgress { id: progressHuge; objectName: "progressHuge" }
+        PickOutcomeStrip { objectName: "galleryPickFailures"; outcome: outcomeFailures; Layout.fillWidth: true }
+        PickOutcomeStrip { objectName: "galleryPickSkipped"; outcome: outcomeSkipped; busy: true; Layout.fillWidth: true }
+        PickOutcomeStrip { objectName: "galleryPickZero"; outcome: outcomeZero; Layout.fillWidth: true }
+        PickOutcomeStrip { objectName: "galleryPickHuge"; outcome: outcomeHuge; Layout.fillWidth: true }
+        PickOutcomeStrip { objectName: "galleryPickNothing"; outcome: outcomeNothing; Layout.fillWidth: true }
+        OutcomeStrip {
+            objectName: "galleryOutcomeLong"
+            tone: "warning"
+            text: "Couldn\u2019t uninstall the app because one of its helpers is still running and holding its files open; quit it and try again"
+            actionTitle: "Try Again"
+            Layout.fillWidth: true
+        }
+        ActionProgressStrip { objectName: "galleryProgressZero"; text: "Clearing caches"; progress: progressZero; Layout.fillWidth: true }
+        ActionProgressStrip { objectName: "galleryProgressRunning"; text: "Moving 12 files to the Trash"; progress: progressRunning; Layout.fillWidth: true }
+        ActionProgressStrip { objectName: "galleryProgressHuge"; text: "Moving a very long list of picked files and folders to the Trash"; progress: progressHuge; Layout.fillWidth: true }
+
+        CardLabel { text: "Move to Trash" }
+        Row {
+            spacing: 8
+            Repeater {
+                model: ["video", "image", "audio", "archive", "installer", "document", "other"]
+                delegate: KindTile { required property string modelData; kind: modelData }
+            }
+        }
+        TrashConfirm { id: galleryTrash; objectName: "galleryTrash" }
+        Rectangle {
+            implicitWidth: trashSheet.implicitWidth
+            implicitHeight: trashSheet.implicitHeight
+            radius: 12
+            color: Colors.cleanToast.surface
+            border.width: 1
+            border.color: Colors.cardBorder
+            TrashConfirmSheet { id: trashSheet; objectName: "galleryTrashSheet"; confirm: galleryTrash }
+        }
+
         CardLabel { text: "Motion" }
         Label {
             objectName: "motionText"

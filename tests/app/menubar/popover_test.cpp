@@ -10,7 +10,9 @@
 #include "app/menubar/popover_model.h"
 #include "app/menubar/popover_rules.h"
 #include "app/menubar/popover_window.h"
+#include "app/menubar/tray_session.h"
 #include "core/clean/undo_ledger.h"
+#include "core/session/session_loader.h"
 #include "core/store/scan_cache.h"
 #include "qml_harness.h"
 
@@ -40,55 +42,59 @@ FreeSpace::Deps pollerDeps(std::optional<DiskInfo> disk) {
     return deps;
 }
 
-// A session that starts from a cached scan: a safe finding of 4.2 GB, the disk, its parts and the
-// week's growth.
+// What a session needs to start from a cached scan under `root`: a safe finding of 4.2 GB, the
+// disk, its parts and the week's growth. Its scans never report.
+QuillmoorSession::Deps cachedSessionDeps(const std::string& root, DiskInfo disk) {
+    const std::string home = root + "/home";
+    std::filesystem::create_directories(home + "/.cache/thumbnails");
+    ScanCacheContents contents;
+    Rule rule;
+    rule.id = rule.name = "caches";
+    rule.patterns = {".cache/*"};
+    rule.action = CleanAction::deleteRegenerable;
+    rule.safety = Safety::safe;
+    FindingItem item;
+    item.path = home + "/.cache/thumbnails";
+    item.name = "thumbnails";
+    item.bytes = 4'200'000'000;
+    item.isDirectory = true;
+    item.defaultSelected = true;
+    contents.findings = {Finding{rule, {item}}};
+    contents.disk = disk;
+    StorageSnapshot storage;
+    storage.categories = {
+        {CategoryID::documents, 212 * GB}, {CategoryID::systemData, 96 * GB}, {CategoryID::developer, 130 * GB}};
+    contents.storage = storage;
+    contents.growth = Growth{3 * GB, {{"Mail", 0}, {"Downloads", 1'300'000'000}, {"Caches", 2 * GB}}};
+    contents.scanned = Date::fromUnix(now.unix() - 7200);
+    auto cache = std::make_shared<const ScanCache>(root + "/scan-cache.json");
+    cache->save(contents);
+
+    QuillmoorSession::Deps deps;
+    deps.scan = [](QualityOfService, const RuleBook&) { return AsyncStream<ScanEvent>::make().first; };
+    deps.rules = [] {
+        auto book = std::make_shared<RuleBook>();
+        book->version = 1;
+        return std::shared_ptr<const RuleBook>(book);
+    };
+    deps.home = home;
+    deps.ledger = std::make_shared<UndoLedger>(
+        root + "/ledger.json", 604800, [] { return now; }, platform::Trash(), home);
+    deps.cache = cache;
+    deps.disk = [disk] { return disk; };
+    deps.now = [] { return now; };
+    deps.defaults = platform::UserDefaults::inMemory();
+    deps.appCopies = [](const std::string&) { return std::vector<std::string>{}; };
+    return deps;
+}
+
+// A session started from the cached scan.
 struct CachedSession {
     QTemporaryDir dir;
     std::unique_ptr<QuillmoorSession> session;
 
-    explicit CachedSession(DiskInfo disk) {
-        const std::string root = dir.path().toStdString();
-        const std::string home = root + "/home";
-        std::filesystem::create_directories(home + "/.cache/thumbnails");
-        ScanCacheContents contents;
-        Rule rule;
-        rule.id = rule.name = "caches";
-        rule.patterns = {".cache/*"};
-        rule.action = CleanAction::deleteRegenerable;
-        rule.safety = Safety::safe;
-        FindingItem item;
-        item.path = home + "/.cache/thumbnails";
-        item.name = "thumbnails";
-        item.bytes = 4'200'000'000;
-        item.isDirectory = true;
-        item.defaultSelected = true;
-        contents.findings = {Finding{rule, {item}}};
-        contents.disk = disk;
-        StorageSnapshot storage;
-        storage.categories = {
-            {CategoryID::documents, 212 * GB}, {CategoryID::systemData, 96 * GB}, {CategoryID::developer, 130 * GB}};
-        contents.storage = storage;
-        contents.growth = Growth{3 * GB, {{"Mail", 0}, {"Downloads", 1'300'000'000}, {"Caches", 2 * GB}}};
-        contents.scanned = Date::fromUnix(now.unix() - 7200);
-        auto cache = std::make_shared<const ScanCache>(root + "/scan-cache.json");
-        cache->save(contents);
-
-        QuillmoorSession::Deps deps;
-        deps.scan = [](QualityOfService, const RuleBook&) { return AsyncStream<ScanEvent>::make().first; };
-        deps.rules = [] {
-            auto book = std::make_shared<RuleBook>();
-            book->version = 1;
-            return std::shared_ptr<const RuleBook>(book);
-        };
-        deps.home = home;
-        deps.ledger = std::make_shared<UndoLedger>(
-            root + "/ledger.json", 604800, [] { return now; }, platform::Trash(), home);
-        deps.cache = cache;
-        deps.disk = [disk] { return disk; };
-        deps.now = [] { return now; };
-        deps.defaults = platform::UserDefaults::inMemory();
-        deps.appCopies = [](const std::string&) { return std::vector<std::string>{}; };
-        session = std::make_unique<QuillmoorSession>(std::move(deps));
+    explicit CachedSession(DiskInfo disk)
+        : session(std::make_unique<QuillmoorSession>(cachedSessionDeps(dir.path().toStdString(), disk))) {
         QCoro::waitFor(session->start(false));
     }
 };
@@ -164,6 +170,10 @@ private slots:
         QVERIFY(!model.showGetBack());
         QVERIFY(!model.showGrowth());
         QVERIFY(model.scanEnabled());
+        // The raccoon: 8.4 % free is below the threshold of 10 %; nothing else moves it here.
+        QCOMPARE(int(model.mascotMood()), int(MascotViewModel::Wow));
+        model.setThresholdPercent(5);
+        QCOMPARE(int(model.mascotMood()), int(MascotViewModel::Smile));
         QStringList heard;
         for (const auto& [signal, name] : std::initializer_list<std::pair<void (PopoverModel::*)(), const char*>>{
                  {&PopoverModel::dismissRequested, "dismiss"},
@@ -232,9 +242,42 @@ private slots:
         QTRY_COMPARE(model.lastScanText(), QStringLiteral("Scanning…"));
         QCOMPARE(dismissed.count(), 0);  // Scan now keeps the popover open
         QVERIFY(!h.find("popoverScan")->isEnabled());
+        QCOMPARE(h.find("popoverMascot")->property("mood").toInt(), int(MascotViewModel::Wow));
         h.setAppearance(looks(false));
         h.shoot(QStringLiteral("popover"), QStringLiteral("scanning"));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // The popover and the poller follow the loader's session as it arrives; "Scan now" without one
+    // loads it with a rescan; a failed load turns the button off.
+    void followsTheLoader() {
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString();
+        const DiskInfo disk{994 * GB, 81'230'000'000};
+        SessionLoader::Services services;
+        services.buildDeps = [root, disk] { return cachedSessionDeps(root, disk); };
+        SessionLoader loader(std::move(services));
+        FreeSpace poller(pollerDeps(std::nullopt));
+        PopoverModel model(poller);
+        followSessionLoader(loader, model, poller);
+        QVERIFY(!model.hasDisk());
+        QVERIFY(model.scanEnabled());
+        model.scanNow();
+        QVERIFY(loader.started());
+        QTRY_COMPARE(model.lastScanText(), QStringLiteral("Scanning…"));
+        QTRY_VERIFY(poller.disk() == std::optional(disk));
+        QVERIFY(model.hasDisk());
+        QCOMPARE(model.getBackText(), QStringLiteral("4.2 GB"));
+
+        SessionLoader::Services failing;
+        failing.buildDeps = []() -> QuillmoorSession::Deps { throw std::runtime_error("No support folder."); };
+        SessionLoader broken(std::move(failing));
+        FreeSpace brokenPoller(pollerDeps(std::nullopt));
+        PopoverModel brokenModel(brokenPoller);
+        followSessionLoader(broken, brokenModel, brokenPoller);
+        brokenModel.scanNow();
+        QTRY_VERIFY(!brokenModel.scanEnabled());
+        QCOMPARE(brokenModel.lastScanText(), QStringLiteral("Not yet"));
     }
 
     void placement_data() {

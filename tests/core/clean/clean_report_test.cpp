@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quillmoor {
 namespace {
 
@@ -28,6 +30,24 @@ TEST(CleanCopyTest, SummaryAndProgressTexts) {
     report.trashedBytes = 3;
     report.deletedBytes = 4;
     EXPECT_EQ(CleanCopy::notificationTitle(report, fmt), "Quillmoor cleaned <7>");
+}
+
+// Progress sums and differences hold at the ends of the 64-bit range instead of wrapping.
+TEST(CleanCopyTest, ProgressSumsSaturate) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    CleanProgress p(2);
+    p.bytesCleaned = most - 1;
+    p.bytesRemoved = most - 1;
+    CleanProgress delta;
+    delta.done = 1;
+    delta.bytesCleaned = 10;
+    delta.bytesRemoved = 10;
+    const CleanProgress sum = p.after(delta, 2);
+    EXPECT_EQ(sum.bytesCleaned, most);
+    EXPECT_EQ(sum.bytesRemoved, most);
+    p.bytesCleaned = most;
+    p.bytesRemoved = -10;  // nonsense from a broken run: the difference holds, it does not wrap
+    EXPECT_EQ(CleanCopy::progress(p, fmt), "<" + std::to_string(most) + "> to Trash \u00b7 0 of 2");
 }
 
 TEST(CleanCopyTest, DisplayNameAndDerivedBytes) {

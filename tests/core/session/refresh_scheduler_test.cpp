@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/session/refresh_scheduler.h"
 
-#include <qcoro/qcorotimer.h>
-
-#include <QTimer>
-
 #include "core/apps/background_policies.h"
 #include "session_fixture.h"
+#include "test_support/log_capture.h"
+#include "test_support/manual_sleeper.h"
 
 namespace quillmoor::test {
 namespace {
@@ -19,10 +17,13 @@ protected:
     bool onAC = true;
     std::optional<double> idle = 300.0;
     bool windowVisible = true;
-    std::vector<std::chrono::seconds> sleeps;
-    QTimer gate;
+    ManualSleeper sleeper;
 
-    RefreshSchedulerTest() { gate.setSingleShot(true); }
+    // A tick left waiting by a scheduler that is gone ends here, as it would at its next wake.
+    ~RefreshSchedulerTest() override {
+        sleeper.wake();
+        settle();
+    }
 
     RefreshScheduler::Sources sources() {
         RefreshScheduler::Sources s;
@@ -30,10 +31,7 @@ protected:
         s.onAC = [this] { return onAC; };
         s.idleSeconds = [this] { return idle; };
         s.mainWindowVisible = [this] { return windowVisible; };
-        s.sleep = [this](std::chrono::seconds d) -> QCoro::Task<void> {
-            sleeps.push_back(d);
-            co_await qCoro(&gate).waitForTimeout();
-        };
+        s.sleep = [this](std::chrono::seconds d) { return sleeper.sleep(d); };
         s.zone = QTimeZone::utc();
         return s;
     }
@@ -41,23 +39,34 @@ protected:
     // A finished scan at `offset` seconds from now.
     void scannedAt(double offset) {
         clock.set(now.adding(offset));
+        expectScanStart();
         scanOnce({});
         clock.set(now);
     }
 
-    // Runs one check; true when it started a refresh (which is then finished).
-    bool refreshed(RefreshScheduler& scheduler) {
-        expectScanStart();
-        auto task = scheduler.check(QPointer<QuillmoorSession>(session.get()));
-        settle();
-        const bool started = scans.scans.size() > before();
-        if (started) finish(lastScan());
-        QCoro::waitFor(std::move(task));
+    // Finishes the refresh rescan that `work` starts (with `hits`) and waits for `work` to end;
+    // true when a refresh started.
+    bool refreshedBy(QCoro::Task<void> work, std::vector<Hit> hits = {}) {
+        // The decision comes before the first suspension: a refresh has put the session to scanning.
+        const bool started = session->phase().is(QuillmoorSession::Phase::Kind::scanning);
+        if (started) {
+            EXPECT_TRUE(waitFor([&] { return scans.scans.size() > before(); }));
+            if (scans.scans.size() > before()) {
+                if (!hits.empty()) batch(lastScan(), std::move(hits));
+                finish(lastScan());
+            }
+        }
+        QCoro::waitFor(std::move(work));
         return started;
+    }
+    bool refreshed(RefreshScheduler& scheduler, std::vector<Hit> hits = {}) {
+        expectScanStart();
+        EXPECT_FALSE(session->phase().is(QuillmoorSession::Phase::Kind::scanning)) << "a scan was already running";
+        return refreshedBy(scheduler.check(QPointer<QuillmoorSession>(session.get())), std::move(hits));
     }
 };
 
-TEST_F(RefreshSchedulerTest, DISABLED_DecidesOncePerDayOnACWhenIdleAndNotBusy) {
+TEST_F(RefreshSchedulerTest, DecidesOncePerDayOnACWhenIdleAndNotBusy) {
     struct Case {
         const char* name;
         std::optional<double> scanOffset;
@@ -67,6 +76,7 @@ TEST_F(RefreshSchedulerTest, DISABLED_DecidesOncePerDayOnACWhenIdleAndNotBusy) {
         std::optional<QuillmoorSession::Phase> phase;
         bool visible;
         bool expected;
+        bool attemptOfAnotherType = false;
     };
     using P = QuillmoorSession::Phase;
     const std::vector<Case> cases = {
@@ -78,7 +88,9 @@ TEST_F(RefreshSchedulerTest, DISABLED_DecidesOncePerDayOnACWhenIdleAndNotBusy) {
         {"scanned earlier today", -3 * hour, {}, true, 300.0, {}, true, false},
         {"scanned yesterday", -24 * hour, {}, true, 300.0, {}, true, true},
         {"attempted today, scanned yesterday", -24 * hour, -1 * hour, true, 300.0, {}, true, false},
+        {"attempt stored as another type", -24 * hour, {}, true, 300.0, {}, true, true, true},
         {"clock set back behind the last scan", 2 * hour, {}, true, 300.0, {}, true, false},
+        {"clock set back behind the last attempt", {}, 2 * hour, true, 300.0, {}, true, false},
         {"busy cleaning", {}, {}, true, 300.0, P::cleaning(), true, false},
         {"clean result on screen", {}, {}, true, 300.0, P::done({}), true, false},
         {"clean result, no window", {}, {}, true, 300.0, P::done({}), false, true},
@@ -87,9 +99,11 @@ TEST_F(RefreshSchedulerTest, DISABLED_DecidesOncePerDayOnACWhenIdleAndNotBusy) {
         SCOPED_TRACE(c.name);
         clock.set(now);
         defaults->remove(RefreshScheduler::lastAttemptKey);
+        std::filesystem::remove(dir / "support/scan-cache.json");  // the last case's scan
         ready();
         if (c.scanOffset) scannedAt(*c.scanOffset);
         if (c.attemptOffset) defaults->set(RefreshScheduler::lastAttemptKey, now.adding(*c.attemptOffset));
+        if (c.attemptOfAnotherType) defaults->set(RefreshScheduler::lastAttemptKey, "today");
         if (c.phase) SessionTestAccess::setPhase(*session, *c.phase);
         onAC = c.ac;
         idle = c.idleSeconds;
@@ -99,43 +113,90 @@ TEST_F(RefreshSchedulerTest, DISABLED_DecidesOncePerDayOnACWhenIdleAndNotBusy) {
         if (c.expected) {
             EXPECT_EQ(lastScan().priority, QualityOfService::utility);
             EXPECT_EQ(defaults->dateValue(RefreshScheduler::lastAttemptKey), now);
+            EXPECT_TRUE(session->phase().is(QuillmoorSession::Phase::Kind::ready));
         }
         session.reset();
+        drain();
     }
 }
 
-TEST_F(RefreshSchedulerTest, DISABLED_AutomaticCleanFollowsOnlyARefreshAndOnlyWhenDue) {
+TEST_F(RefreshSchedulerTest, AutomaticCleanFollowsOnlyARefreshAndOnlyWhenDue) {
+    const LogCapture log("quillmoor.refresh");
     ready();
     defaults->set(AutoClean::enabledKey, true);
     RefreshScheduler scheduler(sources(), defaults);
-    ASSERT_TRUE(refreshed(scheduler));
-    settle();
+    const Hit installer = hit("oldInstallers", "Installers/tool.dmg", 4096);
+    const Hit cache = hit("caches", ".cache/app/blob", 512);
+    ASSERT_TRUE(refreshed(scheduler, {installer, cache}));
     EXPECT_EQ(defaults->dateValue(AutoClean::lastKey), now) << "never run: due after the first refresh";
+    EXPECT_FALSE(exists(installer.path)) << "the old installer went to the Trash";
+    EXPECT_TRUE(exists(cache.path)) << "only the automatic clean's rules are touched";
+    EXPECT_EQ(log.messages(),
+              (std::vector<QString>{"daily refresh: idle 300 s on AC", "auto-clean: 1 items, 4096 bytes"}));
+    // The session rescans after every clean, as after one the user started.
+    expectScanStart();
+    ASSERT_TRUE(waitFor([&] { return scans.scans.size() > before(); }));
+    finish(lastScan());
+    ASSERT_TRUE(waitFor([&] { return session->phase().is(QuillmoorSession::Phase::Kind::ready); }));
 
     // The next day: refreshed again, but the last clean is a day old, so none runs.
     clock.set(now.adding(24 * hour));
-    ASSERT_TRUE(refreshed(scheduler));
+    ASSERT_TRUE(refreshed(scheduler, {hit("oldInstallers", "Installers/other.dmg", 10)}));
     EXPECT_EQ(defaults->dateValue(AutoClean::lastKey), now);
+    EXPECT_TRUE(exists(home + "/Installers/other.dmg"));
 
     // Same day again: no refresh, and so no clean, even when it would be due.
     defaults->remove(AutoClean::lastKey);
     EXPECT_FALSE(refreshed(scheduler));
     EXPECT_FALSE(defaults->dateValue(AutoClean::lastKey));
+    EXPECT_EQ(log.count("auto-clean"), 1u);
+
+    // A week less an hour later it is due again; switched off it never runs.
+    defaults->set(AutoClean::lastKey, now);
+    defaults->set(AutoClean::enabledKey, false);
+    clock.set(now.adding(AutoClean::dueAfter));
+    ASSERT_TRUE(refreshed(scheduler));
+    EXPECT_EQ(defaults->dateValue(AutoClean::lastKey), now);
+    EXPECT_TRUE(exists(home + "/Installers/other.dmg"));
 }
 
-TEST_F(RefreshSchedulerTest, DISABLED_FirstCheckComesOnePeriodAfterStartAndStartsOnce) {
+TEST_F(RefreshSchedulerTest, ARefreshCountsForItsDayHoweverItsScanEnds) {
+    ready();
+    RefreshScheduler scheduler(sources(), defaults);
+    expectScanStart();
+    auto task = scheduler.check(QPointer<QuillmoorSession>(session.get()));
+    ASSERT_TRUE(waitFor([&] { return scans.scans.size() > before(); }));
+    EXPECT_EQ(defaults->dateValue(RefreshScheduler::lastAttemptKey), now) << "written before the scan ends";
+    // The walk stops without a summary (a cancelled scan).
+    lastScan().feed.finish();
+    QCoro::waitFor(std::move(task));
+    EXPECT_FALSE(session->lastScanned());
+    clock.set(now.adding(hour));
+    EXPECT_FALSE(refreshed(scheduler)) << "no second attempt on the same day";
+}
+
+TEST_F(RefreshSchedulerTest, FirstCheckComesOnePeriodAfterStartAndStartsOnce) {
     ready();
     RefreshScheduler scheduler(sources(), defaults);
     expectScanStart();
     scheduler.start(*session);
     scheduler.start(*session);
     settle();
-    EXPECT_EQ(sleeps, (std::vector<std::chrono::seconds>{std::chrono::seconds(900)}));
+    EXPECT_EQ(sleeper.asked, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(900)}));
     EXPECT_EQ(scans.scans.size(), before()) << "nothing runs at start";
-    gate.start(0);
+
+    sleeper.wake();
     ASSERT_TRUE(waitFor([&] { return scans.scans.size() > before(); }));
+    EXPECT_FALSE(sleeper.waiting()) << "the next period starts only after the check";
     finish(lastScan());
-    ASSERT_TRUE(waitFor([&] { return sleeps.size() == 2; })) << "the next period starts after the check";
+    ASSERT_TRUE(waitFor([&] { return sleeper.waiting(); }));
+    EXPECT_EQ(sleeper.asked.size(), 2u);
+
+    // A tick without a refresh goes straight back to sleep.
+    sleeper.wake();
+    EXPECT_TRUE(sleeper.waiting());
+    EXPECT_EQ(sleeper.asked.size(), 3u);
+    EXPECT_EQ(scans.scans.size(), before() + 1);
 }
 
 }  // namespace

@@ -246,17 +246,59 @@ TEST_F(SessionClean, OverlappingRunsKeepTheirOwnProgress) {
             co_return CleanReport(QUuid::createUuid());
         };
     };
-    auto a = SessionTestAccess::withProgress(*session, run(gateA, 10));
+    const QUuid actionA = QUuid::createUuid();
+    const QUuid actionB = QUuid::createUuid();
+    auto a = SessionTestAccess::withProgress(*session, run(gateA, 10), actionA);
     ASSERT_TRUE(waitFor([&] { return session->cleanProgress() && session->cleanProgress()->total == 10; }));
-    auto b = SessionTestAccess::withProgress(*session, run(gateB, 20));
+    auto b = SessionTestAccess::withProgress(*session, run(gateB, 20), actionB);
     ASSERT_TRUE(waitFor([&] { return session->cleanProgress() && session->cleanProgress()->total == 20; }));
+    // Each action finds its own progress, whichever was published last.
+    EXPECT_EQ(session->cleanProgress()->action, actionB);
+    ASSERT_TRUE(session->cleanProgressOf(actionA));
+    EXPECT_EQ(session->cleanProgressOf(actionA)->total, 10);
+    EXPECT_EQ(session->cleanProgressOf(actionB)->total, 20);
+    EXPECT_FALSE(session->cleanProgressOf(QUuid()));
+    EXPECT_FALSE(session->cleanProgressOf(QUuid::createUuid()));
     openB.finish();  // the newer run ends first: the older one's progress shows again
     QCoro::waitFor(std::move(b));
     ASSERT_TRUE(session->cleanProgress());
     EXPECT_EQ(session->cleanProgress()->total, 10);
+    EXPECT_FALSE(session->cleanProgressOf(actionB));
     openA.finish();
     QCoro::waitFor(std::move(a));
     EXPECT_FALSE(session->cleanProgress());
+    EXPECT_FALSE(session->cleanProgressOf(actionA));
+}
+
+// The cleaning phase names its own action, so the cleanup header shows the clean's progress even
+// while a pick that started earlier keeps publishing its own.
+TEST_F(SessionClean, TheCleanNamesItsOwnProgress) {
+    const Hit big = hit("caches", ".cache/big", 100, true);
+    scanned({big});
+    auto [gate, open] = AsyncStream<int>::make();
+    const QUuid pick = QUuid::createUuid();
+    auto other = SessionTestAccess::withProgress(
+        *session,
+        [&gate](Cleaner::Progress progress) -> QCoro::Task<CleanReport> {
+            progress(CleanProgress(99));
+            co_await gate.next();
+            co_return CleanReport(QUuid::createUuid());
+        },
+        pick);
+    ASSERT_TRUE(waitFor([&] { return session->cleanProgressOf(pick).has_value(); }));
+    std::vector<int> seen;
+    const auto watching = QObject::connect(session.get(), &QuillmoorSession::cleanProgressChanged, [&] {
+        if (const auto own = session->cleanProgressOf(session->cleaningAction())) seen.push_back(own->total);
+    });
+    confirm();
+    QObject::disconnect(watching);
+    EXPECT_FALSE(session->cleaningAction().isNull());
+    EXPECT_NE(session->cleaningAction(), pick);
+    ASSERT_FALSE(seen.empty());
+    for (const int total : seen) EXPECT_EQ(total, 1);
+    EXPECT_EQ(session->cleanProgressOf(pick)->total, 99);
+    open.finish();
+    QCoro::waitFor(std::move(other));
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ namespace quillmoor {
 class SessionTestAccess {
 public:
     using CleanerRun = QuillmoorSession::CleanerRun;
-    static QCoro::Task<CleanReport> withProgress(QuillmoorSession& s, CleanerRun body) {
-        return s.withProgress(std::move(body));
+    static QCoro::Task<CleanReport> withProgress(QuillmoorSession& s, CleanerRun body, QUuid action = {}) {
+        return s.withProgress(std::move(body), action);
     }
     static std::int64_t generation(const QuillmoorSession& s) { return s.scanGeneration_; }
     static bool rescanPending(const QuillmoorSession& s) { return s.rescanPending_; }

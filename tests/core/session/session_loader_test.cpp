@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "session_fixture.h"
+#include "test_support/manual_sleeper.h"
 
 namespace quillmoor::test {
 namespace {
@@ -68,6 +69,53 @@ TEST_F(SessionLoaderTest, RescanOnFirstLoadRunsTheFirstScan) {
     finish(scan(0));
     QCoro::waitFor(loader.loaded());
     EXPECT_TRUE(loader.session()->scannedSinceLaunch());
+}
+
+// The consent prompt is considered once per run, at the first main window, and comes 0.7 s later.
+TEST_F(SessionLoaderTest, ConsentPromptComesOnceShortlyAfterTheFirstWindowWhenDueThen) {
+    struct Case {
+        const char* name;
+        bool dueAtFirst;
+        bool shown;
+    };
+    for (const Case c : {Case{"due", true, true}, Case{"not due, then due", false, false}}) {
+        SCOPED_TRACE(c.name);
+        ManualSleeper sleeper;
+        bool due = c.dueAtFirst;
+        int asked = 0;
+        SessionLoader::Services s;
+        s.trackingPromptDue = [&] {
+            ++asked;
+            return due;
+        };
+        s.sleep = [&sleeper](std::chrono::milliseconds d) { return sleeper.sleep(d); };
+        SessionLoader loader(std::move(s));
+        loader.considerTrackingPrompt();
+        EXPECT_FALSE(loader.trackingPrompt()) << "not at once";
+        EXPECT_EQ(sleeper.asked.size(), c.dueAtFirst ? 1u : 0u);
+        sleeper.wake();
+        EXPECT_EQ(loader.trackingPrompt(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(sleeper.asked.front(), std::chrono::milliseconds(700));
+        }
+
+        // Dismissed, or due only now: a later window brings no prompt in this run.
+        loader.setTrackingPrompt(false);
+        due = true;
+        loader.considerTrackingPrompt();
+        sleeper.wake();
+        EXPECT_FALSE(loader.trackingPrompt());
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+TEST(SessionLoaderPromptTest, ThePromptWaitsOnTheContinuousClock) {
+    SessionLoader::Services s;
+    s.trackingPromptDue = [] { return true; };
+    SessionLoader loader(std::move(s));
+    loader.considerTrackingPrompt();
+    EXPECT_FALSE(loader.trackingPrompt());
+    EXPECT_TRUE(waitUntil([&] { return loader.trackingPrompt(); }, 5000));
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ void CleanupModel::setSession(QObject* object) {
               &QuillmoorSession::summaryChanged, &QuillmoorSession::isBusyChanged, &QuillmoorSession::extrasChanged})
             connect(session_, signal, this, &CleanupModel::refresh);
         connect(session_, &QuillmoorSession::cleanProgressChanged, this, [this] {
-            if (session_->cleanProgress()) lastProgress_ = session_->cleanProgress();
+            // Only the clean's own progress: a pick running at the same time has its own strip.
+            if (auto own = session_->cleanProgressOf(session_->cleaningAction())) lastProgress_ = std::move(own);
             refresh();
         });
         connect(session_, &QuillmoorSession::phaseChanged, this, &CleanupModel::onPhaseChanged);
@@ -312,7 +313,7 @@ void CleanupModel::refresh() {
     if (session_) {
         stats_ = FindingStats::all(session_->findings(), session_->selection());
         std::optional<CleanProgress> progress;
-        if (cleaning()) progress = session_->cleanProgress() ? session_->cleanProgress() : lastProgress_;
+        if (cleaning()) progress = lastProgress_;
         const auto figures = CleanupFigures::of({cleaning(), session_->headlineBytes(), session_->disk(),
                                                  session_->freedToday(), progress, startDisk_, startFreed_});
         shownDisk_ = figures.disk;

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The strip an action leaves when it ends: a tone icon, one sentence (verbatim), an optional
+// link-style action, a dismiss button, and one detail line per item that did not go as asked.
+// It keeps no state and decides nothing: `actionTriggered` and `dismissed` tell the caller, who
+// hides the strip. While `busy` the action is disabled; dismissing still works.
+Card {
+    id: strip
+
+    property string tone: ""            // "", "done", "warning" or "undone"
+    property string text: ""
+    property string actionTitle: ""     // empty: no action
+    property string actionHelp: ""      // empty: no tooltip
+    property var lines: []              // texts, in order
+    property var linePaths: []          // the whole path of each line, for its tooltip
+    property bool busy: false
+
+    signal actionTriggered()
+    signal dismissed()
+
+    padding: 0
+    Accessible.role: Accessible.Grouping
+    Accessible.name: text
+
+    Item {
+        width: strip.width
+        implicitHeight: column.implicitHeight + 18
+
+        ColumnLayout {
+            id: column
+            x: 12
+            y: 9
+            width: parent.width - 24
+            spacing: 6
+
+            RowLayout {
+                id: mainRow
+                spacing: 8
+                Layout.fillWidth: true
+
+                SymbolIcon {
+                    id: toneIcon
+                    objectName: "outcomeTone"
+                    visible: strip.tone !== ""
+                    size: 15
+                    name: strip.tone === "done" ? "checkmark.circle.fill"
+                        : strip.tone === "warning" ? "exclamationmark.triangle.fill" : "arrow.uturn.backward.circle.fill"
+                    color: strip.tone === "done" ? Colors.doneInk
+                         : strip.tone === "warning" ? Colors.warningOrange : Colors.secondary
+                }
+                Text {
+                    objectName: "outcomeText"
+                    visible: strip.text !== ""
+                    text: strip.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Colors.primary
+                    // Its own width, wrapping only when the row has no more room beside the icon,
+                    // the action, the gap and the dismiss button.
+                    Layout.preferredWidth: Math.min(implicitWidth, room)
+                    readonly property real room: Math.max(0, column.width - 8 - 8 - dismiss.implicitWidth - 8
+                                                  - (toneIcon.visible ? toneIcon.implicitWidth + 8 : 0)
+                                                  - (action.visible ? action.implicitWidth + 8 : 0))
+                }
+                Button {
+                    id: action
+                    objectName: "outcomeAction"
+                    visible: strip.actionTitle !== ""
+                    enabled: !strip.busy
+                    flat: true
+                    padding: 0
+                    text: strip.actionTitle
+                    Accessible.name: strip.actionTitle
+                    Accessible.description: strip.actionHelp
+                    ToolTip.visible: hovered && strip.actionHelp !== ""
+                    ToolTip.text: strip.actionHelp
+                    ToolTip.delay: 600
+                    background: null
+                    contentItem: Text {
+                        text: action.text
+                        font.pixelSize: 13
+                        color: Colors.accent
+                        opacity: action.enabled ? (action.down ? 0.7 : 1) : 0.4
+                    }
+                    onClicked: strip.actionTriggered()
+                }
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+                Button {
+                    id: dismiss
+                    objectName: "outcomeDismiss"
+                    flat: true
+                    padding: 2
+                    Accessible.name: "Dismiss"
+                    background: null
+                    contentItem: SymbolIcon { name: "xmark"; size: 10; color: Colors.secondary }
+                    onClicked: strip.dismissed()
+                }
+            }
+
+            Repeater {
+                model: strip.lines
+                delegate: Text {
+                    required property int index
+                    required property string modelData
+                    objectName: "outcomeLine" + index
+                    text: modelData
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: Colors.secondary
+                    maximumLineCount: 1
+                    elide: Text.ElideMiddle
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 24
+                    HoverHandler { id: lineHover }
+                    ToolTip.visible: lineHover.hovered && index < strip.linePaths.length
+                    ToolTip.text: index < strip.linePaths.length ? strip.linePaths[index] : ""
+                    ToolTip.delay: 600
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The confirmation before picked items move to the Trash: how many, that it can be undone for 7
+// days, every item with its icon, name, location, size and warnings, the total, and Cancel (Esc)
+// and Move to Trash (Return). The texts come from `confirm`; the sheet decides nothing and does
+// not close itself: the caller presents it (in a modal popup) and acts on `cancelled` or `moved`.
+FocusScope {
+    id: sheet
+
+    property TrashConfirm confirm
+
+    signal cancelled()
+    signal moved()
+
+    width: 420
+    implicitWidth: 420
+    implicitHeight: column.implicitHeight + 40
+    focus: true
+    Keys.onEscapePressed: sheet.cancelled()
+    Keys.onReturnPressed: sheet.moved()
+    Keys.onEnterPressed: sheet.moved()
+
+    ColumnLayout {
+        id: column
+        x: 20
+        y: 20
+        width: sheet.width - 40
+        spacing: 0
+
+        Text {
+            objectName: "trashTitle"
+            text: sheet.confirm ? sheet.confirm.title : ""
+            textFormat: Text.PlainText
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            font.letterSpacing: -0.3
+            color: Colors.primary
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Text {
+            text: "You can undo for 7 days."
+            font.pixelSize: 13
+            color: Colors.secondary
+            Layout.topMargin: 4
+        }
+
+        Rectangle { color: Colors.cardBorder; implicitHeight: 1; Layout.fillWidth: true; Layout.topMargin: 14 }
+        Flickable {
+            id: list
+            objectName: "trashList"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(rowsColumn.implicitHeight, 260)
+            contentHeight: rowsColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+
+            Column {
+                id: rowsColumn
+                width: list.width
+                Repeater {
+                    model: sheet.confirm ? sheet.confirm.rows : null
+                    delegate: Column {
+                        id: entry
+                        required property int index
+                        required property string name
+                        required property string location
+                        required property string sizeText
+                        required property string kind
+                        required property bool isDirectory
+                        required property bool hidden
+                        required property bool repository
+                        width: rowsColumn.width
+
+                        Rectangle {
+                            visible: entry.index > 0
+                            width: parent.width
+                            height: 1
+                            color: Colors.cardBorder
+                            opacity: 0.5
+                        }
+                        Item {
+                            width: parent.width
+                            implicitHeight: row.implicitHeight + 12
+                            height: implicitHeight
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: entry.name + ", " + entry.location + ", " + entry.sizeText
+                                             + (entry.repository ? ", This looks like a code repository" : "")
+                                             + (entry.hidden ? ", Hidden folders are often used by apps and tools." : "")
+
+                            RowLayout {
+                                id: row
+                                y: 6
+                                width: parent.width - 14
+                                spacing: 9
+
+                                Item {
+                                    Layout.preferredWidth: 22
+                                    Layout.preferredHeight: 22
+                                    Layout.alignment: Qt.AlignTop
+                                    KindTile {
+                                        visible: entry.kind !== ""
+                                        kind: entry.kind
+                                    }
+                                    SymbolIcon {
+                                        visible: entry.kind === ""
+                                        anchors.horizontalCenter: parent.horizontalCenter
+                                        y: 3
+                                        size: 13
+                                        name: entry.isDirectory ? "folder.fill" : "doc.fill"
+                                        color: Colors.trashRowSymbol
+                                    }
+                                }
+                                ColumnLayout {
+                                    spacing: 2
+                                    Layout.fillWidth: true
+                                    Layout.alignment: Qt.AlignTop
+                                    Text {
+                                        objectName: "trashName" + entry.index
+                                        text: entry.name
+                                        textFormat: Text.PlainText
+                                        font.pixelSize: 13
+                                        font.weight: Font.Medium
+                                        color: Colors.primary
+                                        elide: Text.ElideMiddle
+                                        maximumLineCount: 1
+                                        Layout.fillWidth: true
+                                    }
+                                    Text {
+                                        objectName: "trashLocation" + entry.index
+                                        text: entry.location
+                                        textFormat: Text.PlainText
+                                        font.pixelSize: 12
+                                        color: Colors.secondary
+                                        elide: Text.ElideLeft
+                                        maximumLineCount: 1
+                                        Layout.fillWidth: true
+                                    }
+                                    Repeater {
+                                        model: (entry.repository ? ["This looks like a code repository"] : [])
+                                               .concat(entry.hidden ? ["Hidden folders are often used by apps and tools."] : [])
+                                        delegate: RowLayout {
+                                            required property string modelData
+                                            spacing: 4
+                                            Layout.topMargin: 2
+                                            Layout.fillWidth: true
+                                            SymbolIcon {
+                                                name: "exclamationmark.triangle.fill"
+                                                size: 11
+                                                color: Colors.trashWarningInk
+                                            }
+                                            Text {
+                                                text: modelData
+                                                textFormat: Text.PlainText
+                                                font.pixelSize: 12
+                                                color: Colors.trashWarningInk
+                                                wrapMode: Text.Wrap
+                                                Layout.fillWidth: true
+                                            }
+                                        }
+                                    }
+                                }
+                                Text {
+                                    text: entry.sizeText
+                                    font.pixelSize: 13
+                                    font.weight: Font.DemiBold
+                                    color: Colors.primary
+                                    Layout.alignment: Qt.AlignTop
+                                    Layout.leftMargin: 8
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Rectangle { color: Colors.cardBorder; implicitHeight: 1; Layout.fillWidth: true }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            Text { text: "Total"; font.pixelSize: 13; font.weight: Font.DemiBold; color: Colors.primary }
+            Item { Layout.fillWidth: true }
+            Text {
+                objectName: "trashTotal"
+                text: sheet.confirm ? sheet.confirm.totalText : ""
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Colors.primary
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 18
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "trashCancel"
+                text: "Cancel"
+                Accessible.name: text
+                onClicked: sheet.cancelled()
+            }
+            Button {
+                objectName: "trashMove"
+                text: "Move to Trash"
+                highlighted: true
+                focus: true
+                Accessible.name: text
+                onClicked: sheet.moved()
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/menubar/tray_session.h"
+
+#include "app/menubar/free_space.h"
+#include "app/menubar/popover_model.h"
+#include "core/session/session_loader.h"
+
+namespace quillmoor {
+
+void followSessionLoader(SessionLoader& loader, PopoverModel& popover, FreeSpace& freeSpace) {
+    const auto takeSession = [&loader, &popover, &freeSpace] {
+        popover.setSession(loader.session());
+        freeSpace.follow(loader.session());
+    };
+    const auto takeFailure = [&loader, &popover] { popover.setLoadFailed(loader.failure().has_value()); };
+    QObject::connect(&loader, &SessionLoader::sessionChanged, &popover, takeSession);
+    QObject::connect(&loader, &SessionLoader::failureChanged, &popover, takeFailure);
+    // Loading starts once per process; later asks do nothing.
+    QObject::connect(&popover, &PopoverModel::loadRequested, &loader, [&loader] { loader.load(true); });
+    if (loader.session()) takeSession();
+    takeFailure();
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The outcome and progress strips, the pick strip and the move-to-Trash sheet: their texts and
+// lines, each action's own progress, and the components on screen in light and dark.
+#include <QFont>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <limits>
+
+#include "app/components/action_progress.h"
+#include "app/components/outcome_model.h"
+#include "app/components/pick_outcome.h"
+#include "app/components/trash_confirm.h"
+#include "qml_harness.h"
+
+using namespace quillmoor;
+using quillmoor::testing::QmlHarness;
+
+namespace {
+
+using Lines = QList<OutcomeLine>;
+using Failures = std::map<std::string, std::string>;
+using Skips = std::map<std::string, RestoreSkip>;
+using Pick = QuillmoorSession::PickBatch;
+constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+const std::string home = "/home/ana";
+
+platform::Appearance looks(bool dark) {
+    return {.dark = dark, .reduceMotion = false, .accent = std::nullopt};
+}
+
+Pick pick(std::int64_t count, std::string noun, std::int64_t bytes) {
+    return Pick{QUuid::createUuid(), count, bytes, std::move(noun)};
+}
+
+CleanProgress progress(int done, int total, std::int64_t cleaned, std::int64_t removed, QUuid action = {}) {
+    CleanProgress p(total);
+    p.done = done;
+    p.bytesCleaned = cleaned;
+    p.bytesRemoved = removed;
+    p.action = action;
+    return p;
+}
+
+TrashConfirmItem trashItem(std::string path, std::int64_t bytes, bool folder, std::optional<FileKind> kind = {},
+                           bool hidden = false, bool repository = false) {
+    return {std::move(path), bytes, folder, kind, hidden, repository};
+}
+
+QStringList shown(const Lines& lines) {
+    QStringList out;
+    for (const auto& line : lines) out << line.text + " | " + line.path;
+    return out;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Failures)
+Q_DECLARE_METATYPE(Skips)
+Q_DECLARE_METATYPE(std::optional<QuillmoorSession::PickBatch>)
+Q_DECLARE_METATYPE(std::optional<PickNotice>)
+Q_DECLARE_METATYPE(CleanProgress)
+Q_DECLARE_METATYPE(std::vector<TrashConfirmItem>)
+
+class StripsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Lines name items by their last component, sorted by the whole path; the tooltip path is
+    // shortened under home; bytes that are not UTF-8 show as U+FFFD.
+    void failureLines_data() {
+        QTest::addColumn<Failures>("failures");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("none") << Failures{} << QStringList{};
+        QTest::newRow("same name twice, in path order, shortened under home")
+            << Failures{{"/home/ana/b/notes.txt", "It is locked."},
+                        {"/home/ana/a/notes.txt", "It is locked."},
+                        {"/srv/notes.txt", "No permission."}}
+            << QStringList{"notes.txt wasn't moved: It is locked. | ~/a/notes.txt",
+                           "notes.txt wasn't moved: It is locked. | ~/b/notes.txt",
+                           "notes.txt wasn't moved: No permission. | /srv/notes.txt"};
+        QTest::newRow("trailing slash, home itself, a neighbour of home")
+            << Failures{{"/a/b/", "Gone."}, {"/home/ana", "Home."}, {"/home/anabel/x", "X."}}
+            << QStringList{"b wasn't moved: Gone. | /a/b/", "ana wasn't moved: Home. | ~",
+                           "x wasn't moved: X. | /home/anabel/x"};
+        QTest::newRow("not UTF-8") << Failures{{"/home/ana/caf\xE9.txt", "Bad \xFF reason."}}
+                                   << QStringList{QStringLiteral(
+                                          "caf\uFFFD.txt wasn't moved: Bad \uFFFD reason. | ~/caf\uFFFD.txt")};
+        // "e" + combining acute sorts as "é" once normalised: after "éa", though its bytes sort first.
+        QTest::newRow("canonical order") << Failures{{"/x/e\xCC\x81"
+                                                      "b",
+                                                      "1"},
+                                                     {"/x/\xC3\xA9"
+                                                      "a",
+                                                      "2"}}
+                                         << QStringList{QStringLiteral("\u00E9a wasn't moved: 2 | /x/\u00E9a"),
+                                                        QStringLiteral("e\u0301b wasn't moved: 1 | /x/e\u0301b")};
+    }
+    void failureLines() {
+        QFETCH(Failures, failures);
+        QFETCH(QStringList, expected);
+        QCOMPARE(shown(OutcomeStrip::failureLines(failures, home)), expected);
+    }
+
+    void skippedLines() {
+        const Skips skipped{{"/home/ana/Trash me/a.mov", RestoreSkip::alreadyEmptied},
+                            {"/home/ana/b\xFF.pdf", RestoreSkip::originalExists},
+                            {"/home/ana/c", RestoreSkip::moveFailed},
+                            {"/home/ana/d", RestoreSkip::moveFailed}};
+        const Failures reasons{{"/home/ana/c", "The disk is full."}};
+        QCOMPARE(shown(OutcomeStrip::skippedLines(skipped, reasons, home)),
+                 (QStringList{"a.mov stayed in the Trash: it's no longer there | ~/Trash me/a.mov",
+                              QStringLiteral("b\uFFFD.pdf stayed in the Trash: something else is in its place now | "
+                                             "~/b\uFFFD.pdf"),
+                              "c stayed in the Trash: The disk is full. | ~/c",
+                              "d stayed in the Trash: it couldn't be moved back | ~/d"}));
+        QVERIFY(OutcomeStrip::skippedLines({}, reasons, home).isEmpty());
+    }
+
+    void pickCount_data() {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("noun");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << qint64(1) << "file"
+                             << "1 file";
+        QTest::newRow("none") << qint64(0) << "file"
+                              << "0 files";
+        QTest::newRow("some") << qint64(3) << "folder"
+                              << "3 folders";
+        QTest::newRow("many") << qint64(12) << "item"
+                              << "12 items";
+    }
+    void pickCount() {
+        QFETCH(qint64, n);
+        QFETCH(QString, noun);
+        QFETCH(QString, expected);
+        QCOMPARE(PickOutcomeStrip::count(n, noun), expected);
+    }
+
+    // Each row of the pick strip's table, first match wins.
+    void pickOutcome_data() {
+        using Tone = OutcomeStrip::Tone;
+        using Action = OutcomeStrip::Action;
+        QTest::addColumn<std::optional<Pick>>("held");
+        QTest::addColumn<std::optional<PickNotice>>("notice");
+        QTest::addColumn<OutcomeStrip>("expected");
+        const Failures refused{{"/home/ana/z.iso", "It is in use."}, {"/home/ana/a.iso", "It is locked."}};
+        const Lines refusedLines{{"a.iso wasn't moved: It is locked.", "~/a.iso"},
+                                 {"z.iso wasn't moved: It is in use.", "~/z.iso"}};
+        RestoreReport restore;
+        restore.skipped = {{"/home/ana/x", RestoreSkip::alreadyEmptied}};
+        const Lines skippedLines{{"x stayed in the Trash: it's no longer there", "~/x"}};
+        const Action undoOne{"Undo", "Put it back where it was"};
+        const Action undoMany{"Undo", "Put them back where they were"};
+
+        QTest::newRow("nothing") << std::optional<Pick>() << std::optional<PickNotice>() << OutcomeStrip{};
+        QTest::newRow("one folder moved")
+            << std::optional(pick(1, "folder", 2'400'000'000)) << std::optional<PickNotice>()
+            << OutcomeStrip{Tone::done, QStringLiteral("Moved 1 folder to the Trash \u00b7 2.4 GB"), undoOne, {}};
+        QTest::newRow("nothing moved wins over an older pick")
+            << std::optional(pick(3, "file", 1'200'000'000)) << std::optional(PickNotice::refused(refused, false))
+            << OutcomeStrip{Tone::warning, "Nothing was moved to the Trash", std::nullopt, refusedLines};
+        QTest::newRow("some moved, some refused")
+            << std::optional(pick(3, "file", 1'200'000'000)) << std::optional(PickNotice::refused(refused, true))
+            << OutcomeStrip{Tone::done, QStringLiteral("Moved 3 files to the Trash \u00b7 1.2 GB"), undoMany,
+                            refusedLines};
+        QTest::newRow("some moved, batch gone")
+            << std::optional<Pick>() << std::optional(PickNotice::refused(refused, true))
+            << OutcomeStrip{std::nullopt, QString(), std::nullopt, refusedLines};
+        QTest::newRow("put back, batch still held")
+            << std::optional(pick(2, "folder", 340'000'000))
+            << std::optional(PickNotice::restored(1, "folder", restore))
+            << OutcomeStrip{Tone::warning, QStringLiteral("2 folders still in the Trash \u00b7 340 MB"),
+                            Action{"Try Again", QString()}, skippedLines};
+        QTest::newRow("put back one") << std::optional<Pick>()
+                                      << std::optional(PickNotice::restored(1, "file", RestoreReport{}))
+                                      << OutcomeStrip{Tone::undone, "Put 1 file back where it was", std::nullopt, {}};
+        QTest::newRow("put back four") << std::optional<Pick>()
+                                       << std::optional(PickNotice::restored(4, "item", restore))
+                                       << OutcomeStrip{Tone::undone, "Put 4 items back where they were", std::nullopt,
+                                                       skippedLines};
+        QTest::newRow("nothing came back")
+            << std::optional<Pick>() << std::optional(PickNotice::restored(0, "file", restore))
+            << OutcomeStrip{Tone::undone, "Nothing could be put back", std::nullopt, skippedLines};
+        QTest::newRow("zero and huge byte counts")
+            << std::optional(pick(0, "item", 0)) << std::optional(PickNotice::restored(0, "file", restore))
+            << OutcomeStrip{Tone::warning, QStringLiteral("0 items still in the Trash \u00b7 0 bytes"),
+                            Action{"Try Again", QString()}, skippedLines};
+        QTest::newRow("huge") << std::optional(pick(2, "file", most)) << std::optional<PickNotice>()
+                              << OutcomeStrip{Tone::done,
+                                              QStringLiteral("Moved 2 files to the Trash \u00b7 9.22 EB"),
+                                              undoMany,
+                                              {}};
+    }
+    void pickOutcome() {
+        QFETCH(std::optional<Pick>, held);
+        QFETCH(std::optional<PickNotice>, notice);
+        QFETCH(OutcomeStrip, expected);
+        const OutcomeStrip got = PickOutcomeStrip::content(held, notice, home);
+        QCOMPARE(got.text, expected.text);
+        QCOMPARE(toneName(got.tone), toneName(expected.tone));
+        QCOMPARE(got.action.has_value(), expected.action.has_value());
+        if (got.action) {
+            QCOMPARE(got.action->title, expected.action->title);
+            QCOMPARE(got.action->help, expected.action->help);
+        }
+        QCOMPARE(shown(got.lines), shown(expected.lines));
+    }
+
+    // What the progress strip shows, clamped so that nonsense never reaches the screen.
+    void progressDisplay_data() {
+        QTest::addColumn<CleanProgress>("value");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QString>("figures");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("nothing yet") << progress(0, 0, 0, 0) << 0.0 << "0 bytes freed"
+                                     << "0 percent, 0 of 0";
+        QTest::newRow("one item, done") << progress(1, 1, 1'200'000'000, 1'200'000'000) << 1.0 << "1.2 GB freed"
+                                        << "100 percent, 1 of 1";
+        QTest::newRow("moving to the Trash")
+            << progress(5, 12, 340'000'000, 0) << 5.0 / 12 << QStringLiteral("340 MB to Trash \u00b7 5 of 12")
+            << "41 percent, 5 of 12";
+        QTest::newRow("both") << progress(2, 3, 100'000, 40'000) << 2.0 / 3
+                              << QStringLiteral("40 KB freed \u00b7 60 KB to Trash \u00b7 2 of 3")
+                              << "66 percent, 2 of 3";
+        QTest::newRow("done past total") << progress(15, 12, 0, 0) << 1.0
+                                         << QStringLiteral("0 bytes freed \u00b7 12 of 12") << "100 percent, 12 of 12";
+        QTest::newRow("negative counts") << progress(-3, -5, -10, -20) << 0.0 << "0 bytes freed"
+                                         << "0 percent, 0 of 0";
+        QTest::newRow("removed above cleaned")
+            << progress(1, 2, 100, 5'000) << 0.5 << QStringLiteral("100 bytes freed \u00b7 1 of 2")
+            << "50 percent, 1 of 2";
+        QTest::newRow("huge") << progress(1, 2, most, 0) << 0.5 << QStringLiteral("9.22 EB to Trash \u00b7 1 of 2")
+                              << "50 percent, 1 of 2";
+    }
+    void progressDisplay() {
+        QFETCH(CleanProgress, value);
+        QFETCH(double, fraction);
+        QFETCH(QString, figures);
+        QFETCH(QString, spoken);
+        const auto shownProgress = ActionProgressDisplay::of(value);
+        QCOMPARE(shownProgress.fraction, fraction);
+        QCOMPARE(shownProgress.figures, figures);
+        QCOMPARE(shownProgress.value, spoken);
+    }
+
+    // Two actions running at once each show their own progress only, whichever was published last.
+    void overlappingActions() {
+        ActionProgress picks;
+        ActionProgress uninstall;
+        const QUuid pickAction = picks.begin(nullptr);
+        const QUuid uninstallAction = uninstall.begin(nullptr);
+        QVERIFY(pickAction != uninstallAction && !pickAction.isNull());
+        QVERIFY(picks.offer(progress(1, 4, 1000, 0, pickAction)));
+        QVERIFY(!picks.offer(progress(7, 9, 9'000'000, 0, uninstallAction)));
+        QVERIFY(uninstall.offer(progress(7, 9, 9'000'000, 0, uninstallAction)));
+        QVERIFY(!uninstall.offer(progress(2, 4, 2000, 0, pickAction)));
+        QVERIFY(!picks.offer(progress(3, 3, 1, 0)));  // progress of an action nobody named
+        QCOMPARE(picks.figures(), QStringLiteral("1 KB to Trash \u00b7 1 of 4"));
+        QCOMPARE(uninstall.figures(), QStringLiteral("9 MB to Trash \u00b7 7 of 9"));
+        // A new action forgets the old one and starts from nothing.
+        const QUuid again = picks.begin(nullptr);
+        QVERIFY(!picks.offer(progress(2, 4, 2000, 0, pickAction)));
+        QCOMPARE(picks.fraction(), 0.0);
+        QVERIFY(picks.offer(progress(2, 4, 2000, 0, again)));
+        QCOMPARE(picks.fraction(), 0.5);
+    }
+
+    // The sheet's title, total and rows for one file, one folder, many files, mixed and none.
+    void trashSheetTexts_data() {
+        QTest::addColumn<std::vector<TrashConfirmItem>>("items");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("one file") << std::vector{trashItem("/home/ana/a.iso", 4'200'000'000, false)}
+                                  << "Move 1 file to the Trash?"
+                                  << "4.2 GB";
+        QTest::newRow("one folder") << std::vector{trashItem("/home/ana/old", 1, true)} << "Move 1 folder to the Trash?"
+                                    << "1 byte";
+        QTest::newRow("many files") << std::vector{trashItem("/a", 1000, false), trashItem("/b", 2000, false)}
+                                    << "Move 2 files to the Trash?"
+                                    << "3 KB";
+        QTest::newRow("folders") << std::vector{trashItem("/a", 1, true), trashItem("/b", 1, true),
+                                                trashItem("/c", 1, true)}
+                                 << "Move 3 folders to the Trash?"
+                                 << "3 bytes";
+        QTest::newRow("mixed") << std::vector{trashItem("/a", 1, true), trashItem("/b", 1, false),
+                                              trashItem("/c", 1, false)}
+                               << "Move 3 items to the Trash?"
+                               << "3 bytes";
+        QTest::newRow("none") << std::vector<TrashConfirmItem>{} << "Move 0 items to the Trash?"
+                              << "0 bytes";
+        QTest::newRow("sum saturates, a negative size adds nothing")
+            << std::vector{trashItem("/a", most, false), trashItem("/b", most, false), trashItem("/c", -5, false)}
+            << "Move 3 files to the Trash?"
+            << "9.22 EB";
+    }
+    void trashSheetTexts() {
+        QFETCH(std::vector<TrashConfirmItem>, items);
+        QFETCH(QString, title);
+        QFETCH(QString, total);
+        TrashConfirm confirm;
+        confirm.setItems(items, home);
+        QCOMPARE(confirm.title(), title);
+        QCOMPARE(confirm.totalText(), total);
+        QCOMPARE(confirm.rows()->count(), int(items.size()));
+    }
+
+    void trashSheetRows() {
+        TrashConfirm confirm;
+        confirm.setItems({trashItem("/home/ana/Movies/caf\xE9.mov", 2'000'000, false, FileKind::video),
+                          trashItem("/home/ana/caf\xFF.mov", 0, false),  // same text once shown: still a row of its own
+                          trashItem("/home/ana/.config", 5000, true, std::nullopt, true, true),
+                          trashItem("/opt/tools/bin/", 1, true, FileKind::archive)},
+                         home);
+        const auto& rows = confirm.rows()->rows();
+        QCOMPARE(rows.size(), 4);
+        const auto row = [&](int i) {
+            QStringList out;
+            for (const auto& value : rows[i].values) out << value.toString();
+            return out.join(" | ");
+        };
+        QCOMPARE(row(0), QStringLiteral("caf\uFFFD.mov | Movies | 2 MB | video | false | false | false"));
+        QCOMPARE(row(1), QStringLiteral("caf\uFFFD.mov | Home | 0 bytes |  | false | false | false"));
+        QCOMPARE(row(2), QStringLiteral(".config | Home | 5 KB |  | true | true | true"));
+        QCOMPARE(row(3), QStringLiteral("bin | /opt/tools | 1 byte | archive | true | false | false"));
+    }
+
+    // The components on screen: buttons report through their signals, busy disables only the
+    // action, the sheet's keys and buttons, and the pictures in light and dark.
+    void stripsOnScreen() {
+        QmlHarness h(looks(false));
+        QVERIFY(h.load(QStringLiteral(
+            "Column { width: 560; spacing: 10; property int actions: 0; property int dismissals: 0;"
+            "  OutcomeStrip { objectName: 'busyStrip'; width: 560; tone: 'done'; text: 'Moved 3 files to the Trash';"
+            "    actionTitle: 'Undo'; actionHelp: 'Put them back where they were'; busy: true;"
+            "    lines: ['a wasn\\'t moved: locked']; onActionTriggered: parent.actions++;"
+            "    onDismissed: parent.dismissals++ }"
+            "  OutcomeStrip { objectName: 'bare'; width: 560 }"
+            "}")));
+        auto* action = h.find("outcomeAction");
+        QVERIFY(action && action->isVisible());
+        QVERIFY(!action->isEnabled());
+        QVERIFY(h.click("outcomeDismiss"));
+        QCOMPARE(h.root()->property("dismissals").toInt(), 1);
+        QCOMPARE(h.root()->property("actions").toInt(), 0);
+        h.find("busyStrip")->setProperty("busy", false);
+        QVERIFY(h.click("outcomeAction"));
+        QCOMPARE(h.root()->property("actions").toInt(), 1);
+        // No tone, no text, no lines: only the dismiss button, and no room kept for lines.
+        auto* bare = h.find("bare");
+        QVERIFY(bare->implicitHeight() < h.find("busyStrip")->implicitHeight() - 10);
+        h.shoot(QStringLiteral("strips"), QStringLiteral("outcome"));
+        h.setAppearance(looks(true));
+        h.shoot(QStringLiteral("strips"), QStringLiteral("outcome"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    void trashSheetOnScreen() {
+        QmlHarness h(looks(false));
+        QVERIFY(
+            h.load(QStringLiteral("TrashConfirmSheet { property int cancels: 0; property int moves: 0;"
+                                  "  confirm: TrashConfirm { objectName: 'confirm' }"
+                                  "  onCancelled: cancels++; onMoved: moves++ }")));
+        auto* confirm = h.root()->findChild<TrashConfirm*>("confirm");
+        QVERIFY(confirm);
+        std::vector<TrashConfirmItem> many;
+        for (int i = 0; i < 30; ++i)
+            many.push_back(trashItem("/home/ana/Downloads/file" + std::to_string(i), i, false));
+        many[3].hidden = many[3].repository = true;
+        many[4].kind = FileKind::video;
+        confirm->setItems(many, home);
+        QTRY_COMPARE(h.root()->width(), 420.0);
+        QTRY_VERIFY(h.root()->implicitHeight() > 300);
+        h.root()->setHeight(h.root()->implicitHeight());
+        h.view().resize(h.root()->size().toSize());
+        // Many rows: the list stops at 260 and scrolls; total and buttons stay in view.
+        auto* list = h.find("trashList");
+        QTRY_COMPARE(list->height(), 260.0);
+        QVERIFY(h.root()->implicitHeight() < 460);
+        h.shoot(QStringLiteral("trash-sheet"), QStringLiteral("many"));
+        h.setAppearance(looks(true));
+        h.shoot(QStringLiteral("trash-sheet"), QStringLiteral("many"));
+        QVERIFY(h.click("trashCancel"));
+        QVERIFY(h.click("trashMove"));
+        QCOMPARE(h.root()->property("cancels").toInt(), 1);
+        QCOMPARE(h.root()->property("moves").toInt(), 1);
+        h.view().requestActivate();
+        h.root()->forceActiveFocus();
+        QTest::keyClick(&h.view(), Qt::Key_Escape);
+        QTest::keyClick(&h.view(), Qt::Key_Return);
+        QCOMPARE(h.root()->property("cancels").toInt(), 2);
+        QCOMPARE(h.root()->property("moves").toInt(), 2);
+        // None: the list has no height between its dividers.
+        confirm->setItems({}, home);
+        QTRY_COMPARE(list->height(), 0.0);
+        QCOMPARE(h.find("trashTitle")->property("text").toString(), QStringLiteral("Move 0 items to the Trash?"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(StripsTest)
+#include "strips_test.moc"

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/idle_time.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#include "private_bus.h"
+
+using namespace quillmoor::platform;
+using quillmoor::testing::PrivateBus;
+
+namespace {
+
+// What a fake idle service does when asked.
+struct Behaviour {
+    qulonglong milliseconds = 0;
+    QString error = {};         // answer with this D-Bus error instead
+    unsigned long stallMs = 0;  // answer only after this long
+};
+
+// The services live on a thread of their own: the lookup blocks the thread that asks.
+class FakeIdleService : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    explicit FakeIdleService(Behaviour b) : behaviour(std::move(b)) {}
+    Behaviour behaviour;
+    std::atomic<int> calls = 0;
+
+protected:
+    qulonglong answer() {
+        ++calls;
+        if (behaviour.stallMs) QThread::msleep(behaviour.stallMs);
+        if (!behaviour.error.isEmpty()) sendErrorReply(behaviour.error, QStringLiteral("not here"));
+        return behaviour.milliseconds;
+    }
+};
+
+class FakeIdleMonitor : public FakeIdleService {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Mutter.IdleMonitor")
+public:
+    using FakeIdleService::FakeIdleService;
+public slots:
+    qulonglong GetIdletime() { return answer(); }
+};
+
+class FakeScreenSaver : public FakeIdleService {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    using FakeIdleService::FakeIdleService;
+public slots:
+    uint GetSessionIdleTime() { return static_cast<uint>(answer()); }
+};
+
+// A fake object on its own connection and thread, owning `service` at `path` while it lives.
+template <typename Fake>
+class Hosted {
+public:
+    Hosted(const PrivateBus& bus, const QString& connection, const QString& service, const QString& path, Behaviour b)
+        : name_(connection), service_(service), path_(path), fake_(std::make_unique<Fake>(std::move(b))) {
+        thread_.start();
+        fake_->moveToThread(&thread_);
+        bus_ = std::make_unique<QDBusConnection>(bus.connect(connection));
+        registered_ =
+            bus_->registerObject(path, fake_.get(), QDBusConnection::ExportAllSlots) && bus_->registerService(service);
+    }
+    ~Hosted() {
+        bus_->unregisterService(service_);
+        bus_->unregisterObject(path_);
+        bus_.reset();
+        QDBusConnection::disconnectFromBus(name_);
+        thread_.quit();
+        thread_.wait();
+    }
+    bool registered() const { return registered_; }
+    Fake& fake() { return *fake_; }
+
+private:
+    QString name_, service_, path_;
+    QThread thread_;
+    std::unique_ptr<Fake> fake_;
+    std::unique_ptr<QDBusConnection> bus_;
+    bool registered_ = false;
+};
+
+Hosted<FakeIdleMonitor>* monitorOn(const PrivateBus& bus, Behaviour b) {
+    return new Hosted<FakeIdleMonitor>(bus, QStringLiteral("mutter"), QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                                       QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), std::move(b));
+}
+Hosted<FakeScreenSaver>* screenSaverOn(const PrivateBus& bus, Behaviour b) {
+    return new Hosted<FakeScreenSaver>(bus, QStringLiteral("screensaver"),
+                                       QStringLiteral("org.freedesktop.ScreenSaver"),
+                                       QStringLiteral("/org/freedesktop/ScreenSaver"), std::move(b));
+}
+
+}  // namespace
+
+class IdleTimeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (!bus_.start()) QSKIP("dbus-daemon is not available");
+    }
+
+    void asksTheServicesInOrderThenTheLastResort() {
+        const QDBusConnection client = bus_.connect(QStringLiteral("client-order"));
+        int lastResortCalls = 0;
+        const auto lastResort = [&]() -> std::optional<double> {
+            ++lastResortCalls;
+            return 7.0;
+        };
+
+        // Nothing on the bus: the last resort answers, and without one the time is unknown.
+        QCOMPARE(secondsSinceLastInput(client, lastResort), std::optional<double>(7.0));
+        QCOMPARE(secondsSinceLastInput(client, {}), std::nullopt);
+
+        // The screensaver alone, in milliseconds.
+        std::unique_ptr<Hosted<FakeScreenSaver>> saver(screenSaverOn(bus_, {.milliseconds = 1500}));
+        QVERIFY(saver->registered());
+        QCOMPARE(secondsSinceLastInput(client, lastResort), std::optional<double>(1.5));
+        QCOMPARE(lastResortCalls, 1);
+
+        // GNOME's monitor comes first.
+        std::unique_ptr<Hosted<FakeIdleMonitor>> monitor(monitorOn(bus_, {.milliseconds = 120'000}));
+        QVERIFY(monitor->registered());
+        QCOMPARE(secondsSinceLastInput(client, lastResort), std::optional<double>(120.0));
+        QCOMPARE(saver->fake().calls.load(), 1);
+
+        // A monitor that refuses leaves the answer to the screensaver; one that both refuse, to the
+        // last resort.
+        monitor->fake().behaviour.error = QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
+        QCOMPARE(secondsSinceLastInput(client, lastResort), std::optional<double>(1.5));
+        saver->fake().behaviour.error = QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
+        QCOMPARE(secondsSinceLastInput(client, lastResort), std::optional<double>(7.0));
+        QCOMPARE(lastResortCalls, 2);
+    }
+
+    // The lookup runs on the GUI thread: a service that hangs costs the budget, not its own timeout.
+    void aStalledServiceCostsNoMoreThanTheBudget() {
+        const QDBusConnection client = bus_.connect(QStringLiteral("client-stall"));
+        std::unique_ptr<Hosted<FakeIdleMonitor>> monitor(monitorOn(bus_, {.milliseconds = 5000, .stallMs = 3000}));
+        QVERIFY(monitor->registered());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QCOMPARE(secondsSinceLastInput(
+                     client, [] { return std::optional<double>(2.0); }, std::chrono::milliseconds(200)),
+                 std::optional<double>(2.0));
+        QVERIFY2(elapsed.elapsed() < 2000, "waited for the stalled service");
+    }
+
+    // Under Wayland the X extension would only see X clients' input; on X11 it answers.
+    void x11AnswersOnlyOnAnX11Session() {
+        const QString display = QStringLiteral(":%1").arg(200 + ::getpid() % 700);
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted(3000)) QSKIP("Xvfb is not available");
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket) || xvfb.state() != QProcess::Running, 10000);
+        if (xvfb.state() != QProcess::Running) QSKIP("Xvfb did not start");
+
+        qputenv("DISPLAY", display.toUtf8());
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        QCOMPARE(x11SecondsSinceLastInput(), std::nullopt);
+        qputenv("XDG_SESSION_TYPE", "x11");
+        const auto idle = x11SecondsSinceLastInput();
+        QVERIFY(idle.has_value());
+        QVERIFY(*idle >= 0 && *idle < 600);
+        xvfb.terminate();
+        xvfb.waitForFinished(3000);
+    }
+
+private:
+    PrivateBus bus_;
+};
+
+QTEST_MAIN(IdleTimeTest)
+#include "idle_time_test.moc"
