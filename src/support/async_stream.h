@@ -29,6 +29,8 @@
 #include <optional>
 #include <utility>
 
+#include "support/queued_call.h"
+
 namespace quillmoor {
 
 template <typename T>
@@ -51,19 +53,16 @@ class AsyncStream {
             auto handle = std::exchange(waiter, {});
             QObject* context = std::exchange(waiterContext, nullptr);
             std::weak_ptr<Shared> weak = self;
-            QMetaObject::invokeMethod(
-                context,
-                [weak, handle, context] {
-                    context->deleteLater();
-                    const auto shared = weak.lock();
-                    if (!shared) return;
-                    {
-                        std::lock_guard lock(shared->mutex);
-                        if (shared->dropped) return;
-                    }
-                    handle.resume();
-                },
-                Qt::QueuedConnection);
+            postQueued(context, [weak, handle, context] {
+                context->deleteLater();
+                const auto shared = weak.lock();
+                if (!shared) return;
+                {
+                    std::lock_guard lock(shared->mutex);
+                    if (shared->dropped) return;
+                }
+                handle.resume();
+            });
         }
         std::weak_ptr<Shared> self;
     };

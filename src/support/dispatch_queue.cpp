@@ -35,43 +35,60 @@ void DispatchQueue::setThreadStarter(ThreadStarter starter) {
     threadStarter = starter ? starter : &startDetached;
 }
 
-DispatchQueue::DispatchQueue(std::string label, Kind kind, QualityOfService qos, std::size_t width)
-    : label_(std::move(label)),
-      qos_(qos),
-      width_(kind == Kind::serial ? 1 : (width ? width : std::max(1u, std::thread::hardware_concurrency()))) {}
+DispatchQueue::DispatchQueue(std::string label, Kind kind, QualityOfService qos, std::size_t width,
+                             std::chrono::milliseconds destroyLimit)
+    : shared_(std::make_shared<Shared>(
+          std::move(label), qos,
+          kind == Kind::serial ? 1 : (width ? width : std::max(1u, std::thread::hardware_concurrency())))),
+      destroyLimit_(destroyLimit) {}
 
 DispatchQueue::~DispatchQueue() {
-    std::unique_lock lock(mutex_);
+    Shared& s = *shared_;
+    std::unique_lock lock(s.mutex);
     // Items left without a worker (none could be started) run here rather than never.
-    while (threads_ == 0 && !pending_.empty()) {
-        auto work = std::move(pending_.front());
-        pending_.pop_front();
+    while (s.threads == 0 && !s.pending.empty()) {
+        auto work = std::move(s.pending.front());
+        s.pending.pop_front();
         lock.unlock();
         work();
         work = nullptr;
         lock.lock();
     }
-    drained_.wait(lock, [&] { return pending_.empty() && running_ == 0; });
-    stopping_ = true;
-    wake_.notify_all();
-    drained_.wait(lock, [&] { return threads_ == 0; });
+    const auto drained = [&] { return s.pending.empty() && s.running == 0; };
+    if (destroyLimit_ == noLimit) {
+        s.drained.wait(lock, drained);
+    } else if (!s.drained.wait_for(lock, destroyLimit_, drained)) {
+        // The workers finish what is left on their own, with the state they share.
+        qCWarning(logPlatform) << "Queue" << s.label.c_str() << "left with" << s.running << "running and"
+                               << s.pending.size() << "queued items: they did not finish in time";
+        s.stopping = true;
+        s.wake.notify_all();
+        return;
+    }
+    s.stopping = true;
+    s.wake.notify_all();
+    s.drained.wait(lock, [&] { return s.threads == 0; });
 }
 
 void DispatchQueue::async(std::function<void()> work) {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(work));
-    if (idle_ > 0) wake_.notify_one();
+    Shared& s = *shared_;
+    std::lock_guard lock(s.mutex);
+    s.pending.push_back(std::move(work));
+    if (s.idle > 0) s.wake.notify_one();
     // Idle workers take at most one queued item each; start a worker for the rest, so that an
     // item never waits behind one that happens to block while a worker could still be added.
-    if (pending_.size() > idle_ && threads_ < width_) {
-        // Counted only once the thread exists, so a failed start leaves the count true.
-        try {
-            threadStarter.load()([this] { workerLoop(); });
-            ++threads_;
-        } catch (const std::system_error& error) {
-            qCWarning(logPlatform) << "Queue" << label_.c_str()
-                                   << "could not start a worker, the item waits:" << error.what();
-        }
+    if (s.pending.size() > s.idle && s.threads < s.width) startWorker(shared_);
+}
+
+// Called with the mutex held. Counted only once the thread exists, so a failed start leaves the
+// count true.
+void DispatchQueue::startWorker(const std::shared_ptr<Shared>& shared) {
+    try {
+        threadStarter.load()([shared] { workerLoop(*shared); });
+        ++shared->threads;
+    } catch (const std::system_error& error) {
+        qCWarning(logPlatform) << "Queue" << shared->label.c_str()
+                               << "could not start a worker, the item waits:" << error.what();
     }
 }
 
@@ -85,29 +102,29 @@ void DispatchQueue::applyToCurrentThread(QualityOfService qos) {
     ::syscall(SYS_ioprio_set, ioprioWhoProcess, static_cast<int>(tid), ioprio);
 }
 
-void DispatchQueue::workerLoop() {
-    pthread_setname_np(pthread_self(), label_.substr(0, 15).c_str());
-    applyToCurrentThread(qos_);
-    std::unique_lock lock(mutex_);
+void DispatchQueue::workerLoop(Shared& s) {
+    pthread_setname_np(pthread_self(), s.label.substr(0, 15).c_str());
+    applyToCurrentThread(s.qos);
+    std::unique_lock lock(s.mutex);
     for (;;) {
-        if (pending_.empty()) {
-            ++idle_;
-            const bool woke = wake_.wait_for(lock, idleTimeout, [&] { return stopping_ || !pending_.empty(); });
-            --idle_;
-            if (!woke || (stopping_ && pending_.empty())) break;
+        if (s.pending.empty()) {
+            ++s.idle;
+            const bool woke = s.wake.wait_for(lock, idleTimeout, [&] { return s.stopping || !s.pending.empty(); });
+            --s.idle;
+            if (!woke || (s.stopping && s.pending.empty())) break;
         }
-        auto work = std::move(pending_.front());
-        pending_.pop_front();
-        ++running_;
+        auto work = std::move(s.pending.front());
+        s.pending.pop_front();
+        ++s.running;
         lock.unlock();
         work();
         work = nullptr;  // release captures outside the lock
         lock.lock();
-        --running_;
-        if (pending_.empty() && running_ == 0) drained_.notify_all();
+        --s.running;
+        if (s.pending.empty() && s.running == 0) s.drained.notify_all();
     }
-    --threads_;
-    drained_.notify_all();
+    --s.threads;
+    s.drained.notify_all();
 }
 
 }  // namespace quillmoor

@@ -12,15 +12,20 @@
 // utility at lower CPU priority (nice 10) and the lowest best-effort I/O priority, so background scans do
 // not slow the desktop. Threads start on demand and stop after a short idle time.
 //
-// The destructor waits for the items already queued; queue owners therefore outlive their work.
+// The destructor waits for the items already queued, at most `destroyLimit` (by default without a limit).
+// Past the limit it returns and leaves the rest to the workers, which keep the queue's state alive
+// until they end: items of such a queue must hold what they use (shared pointers), never their
+// owner, so that an owner whose item is blocked in the kernel (a hung mount) can still go.
 //
 // A worker thread that cannot be started (the system is out of threads) is logged and the item
 // stays queued: a running worker takes it when it is free, or the next async() tries again.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,7 +40,10 @@ public:
     enum class Kind { serial, concurrent };
     static constexpr std::size_t unboundedWidth = static_cast<std::size_t>(-1);
 
-    DispatchQueue(std::string label, Kind kind, QualityOfService qos, std::size_t width = 0);
+    static constexpr auto noLimit = std::chrono::milliseconds::max();
+
+    DispatchQueue(std::string label, Kind kind, QualityOfService qos, std::size_t width = 0,
+                  std::chrono::milliseconds destroyLimit = noLimit);
     ~DispatchQueue();
     DispatchQueue(const DispatchQueue&) = delete;
     DispatchQueue& operator=(const DispatchQueue&) = delete;
@@ -43,9 +51,9 @@ public:
     // Queues `work`; returns at once. Callable from any thread.
     void async(std::function<void()> work);
 
-    const std::string& label() const { return label_; }
-    QualityOfService qos() const { return qos_; }
-    std::size_t width() const { return width_; }
+    const std::string& label() const { return shared_->label; }
+    QualityOfService qos() const { return shared_->qos; }
+    std::size_t width() const { return shared_->width; }
 
     // Gives the calling thread the CPU and I/O priority of `qos`.
     static void applyToCurrentThread(QualityOfService qos);
@@ -56,20 +64,27 @@ public:
     static void setThreadStarter(ThreadStarter starter);
 
 private:
-    void workerLoop();
+    // What the workers use; they share it, so that a queue left at destruction outlives its owner.
+    struct Shared {
+        const std::string label;
+        const QualityOfService qos;
+        const std::size_t width;
 
-    const std::string label_;
-    const QualityOfService qos_;
-    const std::size_t width_;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable drained;
+        std::deque<std::function<void()>> pending;
+        std::size_t threads = 0;  // live worker threads
+        std::size_t idle = 0;     // of which waiting for work
+        std::size_t running = 0;  // items being run
+        bool stopping = false;
+    };
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable drained_;
-    std::deque<std::function<void()>> pending_;
-    std::size_t threads_ = 0;  // live worker threads
-    std::size_t idle_ = 0;     // of which waiting for work
-    std::size_t running_ = 0;  // items being run
-    bool stopping_ = false;
+    static void startWorker(const std::shared_ptr<Shared>& shared);
+    static void workerLoop(Shared& shared);
+
+    const std::shared_ptr<Shared> shared_;
+    const std::chrono::milliseconds destroyLimit_;
 };
 
 }  // namespace quillmoor

@@ -15,11 +15,6 @@
 //    guard: a QPointer for a QObject, or a shared alive token (a std::weak_ptr locked and checked)
 //    for anything else. A raw `this` used after co_await is a use after free waiting to happen.
 //
-// Dropping a QCoro task does not cancel its coroutine: it runs on after its caller and its owner
-// are gone. So coroutines take their parameters by value (or shared pointer), never by reference,
-// and every use of an owner after a co_await goes through a guard (a QPointer, a shared alive
-// token, or the shared part of the owner held by value).
-//
 // The awaiting thread must run a Qt event loop: the resumption is a queued call to it. An
 // exception thrown by the function is rethrown in the awaiting coroutine.
 
@@ -34,6 +29,7 @@
 #include <variant>
 
 #include "support/dispatch_queue.h"
+#include "support/queued_call.h"
 
 namespace quillmoor {
 
@@ -61,13 +57,10 @@ public:
             // Publishes the result to the resuming thread. Qt's queued call orders it too, but inside
             // Qt, where ThreadSanitizer cannot see it.
             ready_.store(true, std::memory_order_release);
-            QMetaObject::invokeMethod(
-                context,
-                [handle, context] {
-                    delete context;
-                    handle.resume();
-                },
-                Qt::QueuedConnection);
+            postQueued(context, [handle, context] {
+                delete context;
+                handle.resume();
+            });
         });
     }
 

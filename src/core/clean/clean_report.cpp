@@ -13,13 +13,21 @@ constexpr const char* dot = " \u00b7 ";  // space, MIDDLE DOT, space
 }
 
 void CleanReport::add(const CleanReport& other) {
-    deletedBytes += other.deletedBytes;
-    trashedBytes += other.trashedBytes;
-    emptiedBytes += other.emptiedBytes;
-    measuredFreed += other.measuredFreed;
+    deletedBytes = bytes::add(deletedBytes, other.deletedBytes);
+    trashedBytes = bytes::add(trashedBytes, other.trashedBytes);
+    emptiedBytes = bytes::add(emptiedBytes, other.emptiedBytes);
+    measuredFreed = bytes::add(measuredFreed, other.measuredFreed);
     for (const auto& [path, reason] : other.failures) failures[path] = reason;
     cleanedIDs.insert(other.cleanedIDs.begin(), other.cleanedIDs.end());
     permissionDenied.insert(other.permissionDenied.begin(), other.permissionDenied.end());
+}
+
+std::int64_t CleanReport::cleanedBytes() const {
+    return bytes::add(bytes::add(deletedBytes, trashedBytes), emptiedBytes);
+}
+
+std::int64_t CleanReport::freedBytes() const {
+    return bytes::add(deletedBytes, emptiedBytes);
 }
 
 CleanProgress CleanProgress::after(const CleanProgress& delta, int newTotal) const {

@@ -29,9 +29,10 @@ struct CleanReport {
     CleanReport() = default;
     explicit CleanReport(QUuid batchID) : batch(batchID) {}
 
-    std::int64_t cleanedBytes() const { return deletedBytes + trashedBytes + emptiedBytes; }
+    // Sums held at the ends of the 64-bit range: item sizes may come from a stored cache.
+    std::int64_t cleanedBytes() const;
     // Bytes moved to the Trash are not free until the Trash is emptied.
-    std::int64_t freedBytes() const { return deletedBytes + emptiedBytes; }
+    std::int64_t freedBytes() const;
 
     // Merges another report: sums add up, the other's failure text wins for a shared path, the
     // sets are united; this report's batch stays.

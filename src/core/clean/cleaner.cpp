@@ -16,10 +16,12 @@
 #include <thread>
 #include <variant>
 
+#include "support/byte_math.h"
 #include "support/dispatch_queue.h"
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
+#include "support/queued_call.h"
 
 namespace quillmoor {
 
@@ -57,16 +59,19 @@ class Completions {
 public:
     Completions() : context_(std::make_unique<QObject>()) {}
 
+    // Touches nothing of the channel after its lock: once the value is in, the coroutine may take
+    // it and end the channel (the queued call below orders that too, but inside Qt, where
+    // ThreadSanitizer cannot see it).
     void push(T value) {
         std::coroutine_handle<> waiter;
+        QObject* context = nullptr;
         {
             std::lock_guard lock(mutex_);
             ready_.push_back(std::move(value));
             waiter = std::exchange(waiter_, {});
+            context = context_.get();
         }
-        if (waiter)
-            QMetaObject::invokeMethod(
-                context_.get(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        if (waiter) postQueued(context, [waiter] { waiter.resume(); });
     }
 
     auto next() {
@@ -289,13 +294,13 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
         out.cleanedIDs.insert(done.item.path);
         switch (done.action) {
             case CleanAction::deleteRegenerable:
-                out.deletedBytes += done.item.bytes;
+                out.deletedBytes = bytes::add(out.deletedBytes, done.item.bytes);
                 break;
             case CleanAction::trash:
-                out.trashedBytes += done.item.bytes;
+                out.trashedBytes = bytes::add(out.trashedBytes, done.item.bytes);
                 break;
             case CleanAction::emptyTrash:
-                out.emptiedBytes += done.item.bytes;
+                out.emptiedBytes = bytes::add(out.emptiedBytes, done.item.bytes);
                 emptied.push_back(done.item.path);
                 break;
             case CleanAction::none:

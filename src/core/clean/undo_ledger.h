@@ -8,7 +8,8 @@
 // UndoLedger runs one operation at a time on its own serial queue: each public operation is a
 // coroutine that the caller awaits (on a thread with a Qt event loop); the entry list and the file
 // are only touched inside those turns. The constructor does no file work: the file is read in the
-// first turn.
+// first turn. The destructor waits at most a few seconds for the turns in flight, so quitting never
+// hangs on a restore blocked in the kernel; such a turn finishes on its own afterwards.
 //
 // An entry acts on its Trash item only while the item is still the one that was moved: same device,
 // inode, size and change time as read right after the move, and the same deletion date in its
@@ -92,20 +93,14 @@ public:
     const std::string& file() const { return file_; }
 
 private:
-    void loadOnce();
-    std::optional<std::string> save();
-    std::vector<LedgerEntry> entriesNow(const QUuid& batch) const;
-    RestoreReport restoreNow(const QUuid& batch);
-    EmptyReport emptyNow(const QUuid& batch);
-    bool isStillTrashed(const LedgerEntry& entry) const;
+    // The entries and everything a turn uses. Each turn holds it, so a turn blocked in the kernel
+    // (a restore from a hung mount) keeps it alive after the ledger is gone.
+    struct Core;
 
     const std::string file_;
-    const double window_;
-    const Clock now_;
-    const platform::Trash trash_;
-    const std::string home_;
-    bool loaded_ = false;
-    std::vector<LedgerEntry> all_;
+    std::shared_ptr<Core> core_;
+    // Destroyed first. At quit it waits a moment for a turn in flight (a record's save), never for
+    // one that stays blocked.
     std::unique_ptr<DispatchQueue> queue_;
 };
 

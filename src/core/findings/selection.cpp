@@ -1,20 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/findings/selection.h"
 
+#include "support/byte_math.h"
+
 namespace quillmoor {
 
 bool isSelectable(const Finding& finding, const FindingItem& item) {
     return !item.locked && finding.rule.action != CleanAction::none;
 }
-
-namespace {
-
-// Sizes may come from a stored cache; a sum past the 64-bit range stops at its end instead of wrapping.
-void addBytes(std::int64_t& total, std::int64_t bytes) {
-    if (__builtin_add_overflow(total, bytes, &total)) total = bytes > 0 ? INT64_MAX : INT64_MIN;
-}
-
-}  // namespace
 
 Selection Selection::defaultsFor(const std::vector<Finding>& findings) {
     Selection selection;
@@ -95,7 +88,7 @@ std::int64_t Selection::selectedBytes(const std::vector<Finding>& findings) cons
     std::int64_t total = 0;
     for (const auto& finding : findings) {
         for (const auto& item : finding.items) {
-            if (isSelectable(finding, item) && selected.contains(item.path)) addBytes(total, item.bytes);
+            if (isSelectable(finding, item) && selected.contains(item.path)) total = bytes::add(total, item.bytes);
         }
     }
     return total;
@@ -105,7 +98,7 @@ std::int64_t Selection::reviewableBytes(const std::vector<Finding>& findings) co
     std::int64_t total = 0;
     for (const auto& finding : findings) {
         for (const auto& item : finding.items) {
-            if (isSelectable(finding, item) && !selected.contains(item.path)) addBytes(total, item.bytes);
+            if (isSelectable(finding, item) && !selected.contains(item.path)) total = bytes::add(total, item.bytes);
         }
     }
     return total;

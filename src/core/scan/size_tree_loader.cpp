@@ -8,6 +8,7 @@
 
 #include "core/scan/walker.h"
 #include "support/path_text.h"
+#include "support/queued_call.h"
 
 namespace quillmoor {
 
@@ -36,10 +37,7 @@ QCoro::Task<SizeNode> SizeTreeLoader::treeFrom(AsyncStream<ScanEvent> stream, st
     // `here` is gone and Qt discards a cancel still queued for it.
     const auto here = std::make_unique<QObject>();
     QObject* target = here.get();
-    const std::stop_callback stopWalk(stop, [target, &stream] {
-        QMetaObject::invokeMethod(
-            target, [&stream] { stream.cancel(); }, Qt::QueuedConnection);
-    });
+    const std::stop_callback stopWalk(stop, [target, &stream] { postQueued(target, [&stream] { stream.cancel(); }); });
     while (auto event = co_await stream.next()) {
         if (auto* finished = std::get_if<ScanFinished>(&*event)) {
             if (stop.stop_requested()) co_return empty;

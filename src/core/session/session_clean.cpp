@@ -11,6 +11,7 @@
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
+#include "support/queued_call.h"
 
 namespace quillmoor {
 
@@ -159,7 +160,7 @@ QCoro::Task<CleanReport> QuillmoorSession::withProgress(CleanerRun body, QUuid a
     Cleaner::Progress progress = [relay, deliver](const CleanProgress& value) {
         relay->newest.set(value);
         if (relay->queued.exchange(true)) return;
-        if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+        if (auto* app = QCoreApplication::instance()) postQueued(app, deliver);
     };
 
     auto running = body(std::move(progress));

@@ -19,6 +19,7 @@
 #include "platform/flatpak.h"
 #include "platform/support_folder.h"
 #include "support/log.h"
+#include "support/queued_call.h"
 
 namespace quillmoor {
 
@@ -34,8 +35,7 @@ void checkFeedOnGuiThread(const std::shared_ptr<RulesFeed>& feed) {
         qCWarning(logRules) << "No application object: the rules feed is not checked";
         return;
     }
-    QMetaObject::invokeMethod(
-        app, [feed] { [[maybe_unused]] auto check = feed->refreshIfDue(); }, Qt::QueuedConnection);
+    postQueued(app, [feed] { [[maybe_unused]] auto check = feed->refreshIfDue(); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/session/quillmoor_session.h"
+#include "support/byte_math.h"
 #include "support/log.h"
 
 namespace quillmoor {
@@ -70,7 +71,7 @@ QCoro::Task<std::int64_t> QuillmoorSession::emptyTrashedFromLastClean() {
                               << report.saveError->c_str();
     if (!self) co_return emptied;
     if (lastBatch_ == batch) {
-        lastCleanFreedBytes_ += emptied;
+        lastCleanFreedBytes_ = bytes::addCount(lastCleanFreedBytes_, emptied);
         notify(&QuillmoorSession::lastCleanFreedBytesChanged);
     }
     addFreed(emptied);

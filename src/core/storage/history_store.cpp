@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/storage/history_store.h"
 
-#include <simdjson.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "platform/support_folder.h"
 #include "support/atomic_file.h"
 #include "support/byte_math.h"
+#include "support/json_dom.h"
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -46,55 +46,26 @@ bool withinTenPercent(std::int64_t a, std::int64_t b) {
 // decoders read one entry: exactly typed members, integers that fit, known category names.
 namespace dom = simdjson::dom;
 
-[[noreturn]] void fail(const char* what) {
-    throw DecodingError(std::string("The history value \"") + what + "\" is missing or of the wrong type.");
-}
-
-dom::array arrayOf(dom::element e, const char* what) {
-    dom::array a;
-    if (e.get_array().get(a)) fail(what);
-    return a;
-}
-
-dom::object objectAt(dom::object o, const char* key) {
-    dom::object value;
-    if (o.at_key(key).get_object().get(value)) fail(key);
-    return value;
-}
-
-std::int64_t int64Of(dom::element e, const char* what) {
-    std::int64_t value = 0;
-    if (e.get_int64().get(value)) fail(what);
-    return value;
-}
+const json::StrictReader reader("history");
 
 std::map<std::string, std::int64_t> bytesByPath(dom::object o, const char* what) {
     std::map<std::string, std::int64_t> out;
-    for (const auto field : o) {
-        const std::string_view key = field.key;
-        // Paths that are not UTF-8 are stored escaped (a leading NUL); the shared reader undoes it.
-        std::string path =
-            !key.empty() && key.front() == '\0' ? pathFromJson(Json(std::string(key)), what) : std::string(key);
-        out[std::move(path)] = int64Of(field.value, what);
-    }
+    for (const auto field : o) out[reader.pathOf(field.key, what)] = reader.int64Of(field.value, what);
     return out;
 }
 
 HistoryEntry entryFrom(dom::element element) {
-    dom::object o;
-    if (element.get_object().get(o)) fail("entry");
+    const dom::object o = reader.objectOf(element, "entry");
     HistoryEntry entry;
-    double date = 0;
-    if (o.at_key("date").get_double().get(date)) fail("date");
-    entry.date = Date::fromReference(date);
-    for (const auto field : objectAt(o, "categories")) {
+    entry.date = Date::fromReference(reader.doubleOf(reader.member(o, "date"), "date"));
+    for (const auto field : reader.objectAt(o, "categories")) {
         const auto id = enumFromString<CategoryID>(field.key);
         if (!id)
             throw DecodingError("Cannot initialize CategoryID from invalid value \"" + std::string(field.key) + "\".");
-        entry.categories[*id] = int64Of(field.value, "categories");
+        entry.categories[*id] = reader.int64Of(field.value, "categories");
     }
-    entry.perRule = bytesByPath(objectAt(o, "perRule"), "perRule");
-    entry.folders = bytesByPath(objectAt(o, "folders"), "folders");
+    entry.perRule = bytesByPath(reader.objectAt(o, "perRule"), "perRule");
+    entry.folders = bytesByPath(reader.objectAt(o, "folders"), "folders");
     return entry;
 }
 
@@ -138,11 +109,9 @@ std::string HistoryStore::defaultFile() {
 std::optional<std::vector<HistoryEntry>> HistoryStore::decode(std::string_view text) {
     try {
         dom::parser parser;
-        dom::element root;
-        if (const auto error = parser.parse(simdjson::padded_string(text)).get(root))
-            throw DecodingError(std::string("Not JSON: ") + simdjson::error_message(error));
+        const dom::element root = json::StrictReader::parse(parser, text);
         std::vector<HistoryEntry> out;
-        for (const dom::element entry : arrayOf(root, "history")) out.push_back(entryFrom(entry));
+        for (const dom::element entry : reader.arrayOf(root, "history")) out.push_back(entryFrom(entry));
         return out;
     } catch (const DecodingError& error) {
         qCWarning(logStorage) << "Unreadable storage history:" << error.what();

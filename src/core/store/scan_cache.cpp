@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/store/scan_cache.h"
 
-#include <simdjson.h>
-
 #include <cerrno>
 #include <cmath>
 #include <exception>
@@ -10,6 +8,7 @@
 
 #include "support/atomic_file.h"
 #include "support/error_text.h"
+#include "support/json_dom.h"
 #include "support/log.h"
 #include "support/path_text.h"
 
@@ -49,66 +48,7 @@ bool holdsNonFinite(const Json& value) {
 // as the JSON decoders of those types; the small rest goes through the shared decoders.
 namespace dom = simdjson::dom;
 
-[[noreturn]] void fail(const char* what) {
-    throw DecodingError(std::string("The cache value \"") + what + "\" is missing or of the wrong type.");
-}
-
-dom::object objectOf(dom::element e, const char* what) {
-    dom::object o;
-    if (e.get_object().get(o)) fail(what);
-    return o;
-}
-
-dom::array arrayOf(dom::element e, const char* what) {
-    dom::array a;
-    if (e.get_array().get(a)) fail(what);
-    return a;
-}
-
-dom::element member(dom::object o, const char* key) {
-    dom::element e;
-    if (o.at_key(key).get(e)) fail(key);
-    return e;
-}
-
-// The member, or nullopt when it is missing or null.
-std::optional<dom::element> optionalMember(dom::object o, const char* key) {
-    dom::element e;
-    if (o.at_key(key).get(e) || e.is_null()) return std::nullopt;
-    return e;
-}
-
-std::int64_t int64Of(dom::element e, const char* what) {
-    std::int64_t v = 0;
-    if (e.get_int64().get(v)) fail(what);
-    return v;
-}
-
-std::uint64_t uint64Of(dom::element e, const char* what) {
-    std::uint64_t v = 0;
-    if (e.get_uint64().get(v)) fail(what);
-    return v;
-}
-
-double doubleOf(dom::element e, const char* what) {
-    double v = 0;
-    if (e.get_double().get(v)) fail(what);
-    return v;
-}
-
-bool boolOf(dom::element e, const char* what) {
-    bool v = false;
-    if (e.get_bool().get(v)) fail(what);
-    return v;
-}
-
-// A path in the lossless form of pathToJson.
-std::string pathOf(dom::element e, const char* what) {
-    std::string_view text;
-    if (e.get_string().get(text)) fail(what);
-    if (text.empty() || text.front() != '\0') return std::string(text);
-    return pathFromJson(Json(std::string(text)), what);
-}
+const json::StrictReader reader("cache");
 
 // Generic conversion for the small parts, which the shared decoders then check. Non-negative
 // integers become unsigned, as the JSON library's own parser makes them.
@@ -144,24 +84,24 @@ Json toJsonValue(dom::element e) {
 }
 
 FindingItem findingItemOf(dom::element e) {
-    const dom::object o = objectOf(e, "items");
+    const dom::object o = reader.objectOf(e, "items");
     FindingItem item;
-    item.path = pathOf(member(o, "path"), "path");
-    item.name = pathOf(member(o, "name"), "name");
-    item.bytes = int64Of(member(o, "bytes"), "bytes");
-    item.inode = uint64Of(member(o, "inode"), "inode");
-    item.modified = Date::fromReference(doubleOf(member(o, "modified"), "modified"));
-    item.isDirectory = boolOf(member(o, "isDirectory"), "isDirectory");
-    if (const auto tag = optionalMember(o, "tag")) item.tag = pathOf(*tag, "tag");
-    item.locked = boolOf(member(o, "locked"), "locked");
-    item.defaultSelected = boolOf(member(o, "defaultSelected"), "defaultSelected");
+    item.path = reader.pathOf(reader.member(o, "path"), "path");
+    item.name = reader.pathOf(reader.member(o, "name"), "name");
+    item.bytes = reader.int64Of(reader.member(o, "bytes"), "bytes");
+    item.inode = reader.uint64Of(reader.member(o, "inode"), "inode");
+    item.modified = Date::fromReference(reader.doubleOf(reader.member(o, "modified"), "modified"));
+    item.isDirectory = reader.boolOf(reader.member(o, "isDirectory"), "isDirectory");
+    if (const auto tag = reader.optionalMember(o, "tag")) item.tag = reader.pathOf(*tag, "tag");
+    item.locked = reader.boolOf(reader.member(o, "locked"), "locked");
+    item.defaultSelected = reader.boolOf(reader.member(o, "defaultSelected"), "defaultSelected");
     return item;
 }
 
 Finding findingOf(dom::element e) {
-    const dom::object o = objectOf(e, "findings");
-    Rule rule = ruleFromJson(toJsonValue(member(o, "rule")));
-    const dom::array items = arrayOf(member(o, "items"), "items");
+    const dom::object o = reader.objectOf(e, "findings");
+    Rule rule = ruleFromJson(toJsonValue(reader.member(o, "rule")));
+    const dom::array items = reader.arrayOf(reader.member(o, "items"), "items");
     std::vector<FindingItem> list;
     list.reserve(items.size());
     for (dom::element item : items) list.push_back(findingItemOf(item));
@@ -169,19 +109,19 @@ Finding findingOf(dom::element e) {
 }
 
 SizeNode sizeNodeOf(dom::element e) {
-    const dom::object o = objectOf(e, "tree");
+    const dom::object o = reader.objectOf(e, "tree");
     SizeNode node;
-    node.path = pathOf(member(o, "path"), "path");
-    node.bytes = int64Of(member(o, "bytes"), "bytes");
-    const dom::array children = arrayOf(member(o, "children"), "children");
+    node.path = reader.pathOf(reader.member(o, "path"), "path");
+    node.bytes = reader.int64Of(reader.member(o, "bytes"), "bytes");
+    const dom::array children = reader.arrayOf(reader.member(o, "children"), "children");
     node.children.reserve(children.size());
     for (dom::element child : children) node.children.push_back(sizeNodeOf(child));
     return node;
 }
 
 ScanExtras extrasOf(dom::element e) {
-    const dom::object o = objectOf(e, "extras");
-    const SizeNode tree = sizeNodeOf(member(o, "tree"));
+    const dom::object o = reader.objectOf(e, "extras");
+    const SizeNode tree = sizeNodeOf(reader.member(o, "tree"));
     // Everything but the tree goes through the shared decoder, with an empty stand-in tree.
     Json rest = Json::object();
     for (dom::key_value_pair field : o) {
@@ -195,7 +135,7 @@ ScanExtras extrasOf(dom::element e) {
 
 template <typename T, typename Decode>
 std::vector<T> listOf(dom::element e, const char* what, Decode decode) {
-    const dom::array array = arrayOf(e, what);
+    const dom::array array = reader.arrayOf(e, what);
     std::vector<T> out;
     out.reserve(array.size());
     for (dom::element element : array) out.push_back(decode(element));
@@ -203,29 +143,29 @@ std::vector<T> listOf(dom::element e, const char* what, Decode decode) {
 }
 
 ScanCacheContents decodePayload(dom::element root) {
-    const dom::object payload = objectOf(root, "payload");
+    const dom::object payload = reader.objectOf(root, "payload");
     std::int64_t version = 1;
-    if (const auto v = optionalMember(payload, "version")) version = int64Of(*v, "version");
+    if (const auto v = reader.optionalMember(payload, "version")) version = reader.int64Of(*v, "version");
     if (version != 1 && version != 3) throw DecodingError("Unsupported cache version " + std::to_string(version) + ".");
 
     ScanCacheContents c;
-    c.findings = listOf<Finding>(member(payload, "findings"), "findings", findingOf);
-    c.summary = scanSummaryFromJson(toJsonValue(member(payload, "summary")));
-    c.disk = diskInfoFromJson(toJsonValue(member(payload, "disk")));
-    if (const auto extras = optionalMember(payload, "extras")) c.extras = extrasOf(*extras);
-    if (const auto storage = optionalMember(payload, "storage")) {
+    c.findings = listOf<Finding>(reader.member(payload, "findings"), "findings", findingOf);
+    c.summary = scanSummaryFromJson(toJsonValue(reader.member(payload, "summary")));
+    c.disk = diskInfoFromJson(toJsonValue(reader.member(payload, "disk")));
+    if (const auto extras = reader.optionalMember(payload, "extras")) c.extras = extrasOf(*extras);
+    if (const auto storage = reader.optionalMember(payload, "storage")) {
         c.storage = storageSnapshotFromJson(toJsonValue(*storage));
     }
-    if (const auto apps = optionalMember(payload, "apps")) {
+    if (const auto apps = reader.optionalMember(payload, "apps")) {
         c.apps = listOf<AppBundle>(*apps, "apps", [](dom::element a) { return appBundleFromJson(toJsonValue(a)); });
     }
-    if (const auto growth = optionalMember(payload, "growth")) c.growth = growthFromJson(toJsonValue(*growth));
-    if (const auto inventory = optionalMember(payload, "appInventory")) {
+    if (const auto growth = reader.optionalMember(payload, "growth")) c.growth = growthFromJson(toJsonValue(*growth));
+    if (const auto inventory = reader.optionalMember(payload, "appInventory")) {
         c.appInventory =
             listOf<AppInfo>(*inventory, "appInventory", [](dom::element a) { return appInfoFromJson(toJsonValue(a)); });
     }
-    if (const auto scanned = optionalMember(payload, "scanned")) {
-        c.scanned = Date::fromReference(doubleOf(*scanned, "scanned"));
+    if (const auto scanned = reader.optionalMember(payload, "scanned")) {
+        c.scanned = Date::fromReference(reader.doubleOf(*scanned, "scanned"));
     }
     return c;
 }
@@ -251,9 +191,7 @@ std::string ScanCache::encode(const ScanCacheContents& c) {
 std::optional<ScanCacheContents> ScanCache::decode(std::string_view text) {
     try {
         dom::parser parser;
-        dom::element root;
-        if (parser.parse(simdjson::padded_string(text)).get(root)) return std::nullopt;
-        return decodePayload(root);
+        return decodePayload(json::StrictReader::parse(parser, text));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -11,6 +11,9 @@ Page {
 
     // [owner, member] of every named colour; the test fills it from the palette table.
     property var swatches: []
+    // Prepared figures of the results and all-clean screens; each shows once a test sets it.
+    property DoneModel doneFixture: null
+    property AllCleanModel allCleanFixture: null
 
     width: 820
     implicitHeight: column.implicitHeight + 40
@@ -206,6 +209,40 @@ Page {
             SafetyChip { safety: "safe" }
             SafetyChip { safety: "review" }
             SafetyChip { safety: "keep" }
+        }
+
+        CardLabel { text: "Clean results and all clean"; visible: gallery.doneFixture !== null }
+        Loader {
+            objectName: "galleryDoneLayer"
+            active: gallery.doneFixture !== null
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: active ? 620 : 0
+            sourceComponent: Card {
+                padding: 0
+                DoneView {
+                    objectName: "galleryDone"
+                    width: 780
+                    height: 620
+                    result: gallery.doneFixture
+                }
+            }
+        }
+        Loader {
+            objectName: "galleryAllCleanLayer"
+            active: gallery.allCleanFixture !== null
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: active ? 520 : 0
+            sourceComponent: Card {
+                padding: 0
+                AllCleanView {
+                    objectName: "galleryAllClean"
+                    width: 780
+                    height: 520
+                    model: gallery.allCleanFixture
+                }
+            }
         }
 
         CardLabel { text: "Outcome and progress strips" }

@@ -78,7 +78,15 @@ QQuickItem* QmlHarness::find(const char* objectName) const {
     auto* r = root();
     if (!r) return nullptr;
     if (r->objectName() == QLatin1String(objectName)) return r;
-    return r->findChild<QQuickItem*>(QString::fromLatin1(objectName));
+    if (auto* child = r->findChild<QQuickItem*>(QString::fromLatin1(objectName))) return child;
+    // Items a Repeater or a Loader made may have no object parent: walk the drawn tree as well.
+    QList<QQuickItem*> queue{view_->contentItem()};
+    while (!queue.isEmpty()) {
+        auto* item = queue.takeFirst();
+        if (item->objectName() == QLatin1String(objectName)) return item;
+        queue.append(item->childItems());
+    }
+    return nullptr;
 }
 
 bool QmlHarness::click(const char* objectName) {

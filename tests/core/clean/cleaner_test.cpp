@@ -139,7 +139,12 @@ TEST_F(CleanerTest, AtMostFourDeletionsAtOnceAndMovesAfterAll) {
         int expected = peak.load();
         while (now > expected && !peak.compare_exchange_weak(expected, now)) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The first deletions wait for each other (a while at most), so that a slow start of one of
+        // them on a loaded machine cannot hide the limit.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (peak.load() < 4 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         --running;
         ++finished;
         return std::nullopt;

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "support/atomic_file.h"
 #include "test_support/temp_dir.h"
@@ -310,6 +315,39 @@ TEST_F(UndoLedgerTest, PruneDropsExpiredAndReportsSaveErrors) {
         dir / "blocker/ledger.json", 604800, [this] { return now; }, trash, home);
     EXPECT_TRUE(QCoro::waitFor(broken.record({fresh})));
     EXPECT_EQ(QCoro::waitFor(broken.all()), std::vector<LedgerEntry>{fresh});
+}
+
+// Quitting never waits for a turn blocked in the kernel (a restore from a hung mount): the ledger
+// goes after a short wait and the process exits. Runs in a child process that exits.
+TEST_F(UndoLedgerTest, ALedgerWithARestoreBlockedInTheKernelGoesWithoutWaitingForIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const LedgerEntry e = trashed("a");
+    std::atomic<bool> stall{false};
+    std::atomic<bool> stalled{false};
+    EXPECT_EXIT(
+        {
+            ::alarm(20);
+            auto ledger = std::make_shared<UndoLedger>(
+                file, 604800,
+                [&] {
+                    // The restore's turn reads the clock first: from then on it stays parked.
+                    if (stall.load()) {
+                        stalled = true;
+                        for (;;) ::pause();
+                    }
+                    return now;
+                },
+                trash, home);
+            if (QCoro::waitFor(ledger->record({e}))) std::exit(2);
+            stall = true;
+            auto restoring = ledger->restore(batch);
+            while (!stalled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto start = std::chrono::steady_clock::now();
+            ledger.reset();
+            const bool prompt = std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+            std::exit(prompt ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QProcess>
 #include <fstream>
 
 #include "test_keys.h"
+#include "test_support/run_program.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -58,13 +58,10 @@ TEST(FeedSignature, VerifiesASignatureMadeByTheOpensslCommandLine) {
     const std::string document = test::bookDocument(7);
     dir.write("message", std::string(feedSigningLabel) + document);
 
-    const auto run = [&](const QStringList& arguments) {
-        QProcess openssl;
-        openssl.setWorkingDirectory(QString::fromStdString(dir.path()));
-        openssl.start("openssl", arguments);
-        EXPECT_TRUE(openssl.waitForFinished(30'000));
-        EXPECT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
-        return openssl.readAllStandardOutput();
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        const auto openssl = test::runProgram("openssl", arguments, dir.path());
+        EXPECT_EQ(openssl.exitCode, 0) << openssl.err;
+        return QByteArray::fromStdString(openssl.out);
     };
     run({"genpkey", "-algorithm", "ed25519", "-out", "key.pem"});
     run({"pkeyutl", "-sign", "-rawin", "-inkey", "key.pem", "-in", "message", "-out", "signature"});

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTask>
-#include <QProcess>
 
 #include "core/backend/backend_client.h"
 #include "core/rules/rules_feed.h"
 #include "loopback_server.h"
 #include "support/atomic_file.h"
 #include "test_keys.h"
+#include "test_support/run_program.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -55,12 +55,9 @@ TEST_F(LoopbackFeedTest, ABookPublishedWithTheToolIsAdoptedAndThenNotModified) {
     const std::string document = bookDocument(5, "published");
     const std::string documentFile = dir.write("site/rules.json", document);
     key.writePem(dir / "key.pem");
-    QProcess tool;
-    tool.start(QUILLMOOR_SIGN_RULES_TOOL,
-               {"--key", QString::fromStdString(dir / "key.pem"), QString::fromStdString(documentFile)});
-    ASSERT_TRUE(tool.waitForFinished(30'000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    EXPECT_NE(tool.readAllStandardOutput().toStdString().find(key.publicKey()), std::string::npos);
+    const auto tool = test::runProgram(QUILLMOOR_SIGN_RULES_TOOL, {"--key", dir / "key.pem", documentFile});
+    ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    EXPECT_NE(tool.out.find(key.publicKey()), std::string::npos);
     const auto signature = readSmallFile(documentFile + ".sig");
     ASSERT_TRUE(signature);
     EXPECT_EQ(readSmallFile(documentFile), document) << "the tool leaves the document as it is";

@@ -169,7 +169,9 @@ TEST(Walker, StalledJobsAreParkedWhileNewJobsRun) {
     auto gate = std::make_shared<StallGate>();
     Walker walker = makeWalker(dir.path());
     walker.jobLimit = limit;
-    walker.stallLimit = std::chrono::milliseconds(300);
+    // Long enough that a healthy job is never taken for a stalled one on a loaded machine or under
+    // ThreadSanitizer (several times slower), where 300 ms was sometimes too short.
+    walker.stallLimit = std::chrono::milliseconds(1500);
     walker.onJobStart = [gate, limit](int depth) {
         if (depth != 1) return;
         bool stall = false;

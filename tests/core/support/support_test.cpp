@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -93,6 +95,36 @@ TEST(DispatchQueue, AWorkerThatCannotStartLeavesTheItemForAnother) {
     }
     DispatchQueue::setThreadStarter(nullptr);
     EXPECT_EQ(ran, 4);
+}
+
+// A queue with a destruction limit goes while an item stays blocked; its worker finishes that item
+// and the ones queued behind it afterwards, with nothing of the queue's owner.
+TEST(DispatchQueue, ALimitedDestructionLeavesABlockedItemToItsWorker) {
+    struct Shared {
+        std::atomic<bool> started{false};
+        std::atomic<bool> release{false};
+        std::atomic<int> ran{0};
+    };
+    const auto shared = std::make_shared<Shared>();
+    const auto begin = std::chrono::steady_clock::now();
+    {
+        DispatchQueue queue("quillmoor.test", DispatchQueue::Kind::serial, QualityOfService::utility, 0,
+                            std::chrono::milliseconds(50));
+        queue.async([shared] {
+            shared->started = true;
+            while (!shared->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++shared->ran;
+        });
+        queue.async([shared] { ++shared->ran; });
+        while (!shared->started) std::this_thread::yield();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_EQ(shared->ran, 0);
+    shared->release = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shared->ran < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(shared->ran, 2);
 }
 
 TEST(DispatchQueue, SerialRunsInOrderAndConcurrentRunsInParallel) {

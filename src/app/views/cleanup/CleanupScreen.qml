@@ -35,10 +35,30 @@ FocusScope {
         onActivated: search.forceActiveFocus()
     }
 
+    // Nothing safe left to clean: the all-clean screen in place of the findings area.
+    Loader {
+        id: allClean
+        objectName: "allCleanLayer"
+        anchors.fill: parent
+        active: vm.allClean
+        opacity: active ? 1 : 0
+        scale: active || Motion.reduced ? 1 : 0.98
+        Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+        Behavior on scale { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+        sourceComponent: AllCleanView {
+            objectName: "allClean"
+            session: screen.session
+            onToggle: (findingId) => vm.toggleAll(findingId)
+            onUndo: vm.undo()
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        visible: opacity > 0
         opacity: vm.allClean ? 0 : 1
+        Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
 
         // ---- Header
         RowLayout {
@@ -352,6 +372,37 @@ FocusScope {
                 color: Colors.secondary
             }
         }
+    }
+
+    // The results of the finished clean, over everything, until the user leaves them.
+    Loader {
+        id: results
+        objectName: "resultsLayer"
+        anchors.fill: parent
+        active: vm.resultReady
+        sourceComponent: DoneView {
+            objectName: "results"
+            result: vm.result
+            opacity: shown ? 1 : 0
+            scale: shown || Motion.reduced ? 1 : 0.98
+            Behavior on opacity { NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing } }
+            Behavior on scale { NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing } }
+            onUndo: vm.undo()
+            onEmptyTrashed: vm.emptyTrashed()
+            onReview: vm.dismissDone()
+        }
+    }
+
+    AlertDialog {
+        id: undoAlert
+        objectName: "undoAlert"
+        title: "Some items couldn't be put back"
+        message: vm.undoAlertText
+        onClosed: vm.dismissUndoAlert()
+    }
+    Connections {
+        target: vm
+        function onUndoAlertChanged() { if (vm.undoAlertText !== "") undoAlert.open() }
     }
 
     // Keyboard: rows other than group headers take the focus in turn.

@@ -16,6 +16,8 @@ Rectangle {
     property string checkState: "off"
     property bool selectable
     property bool expanded
+    // False: no chevron, and clicking the row opens nothing.
+    property bool expandable: true
     property var colorValue
     property var inkLight
     property bool keep
@@ -39,7 +41,7 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: row.toggleExpanded()
+        onClicked: if (row.expandable) row.toggleExpanded()
         onEntered: row.hoverChanged(true)
         onExited: row.hoverChanged(false)
     }
@@ -57,6 +59,7 @@ Rectangle {
             color: Colors.secondary
             horizontalAlignment: Text.AlignHCenter
             Layout.preferredWidth: 18
+            opacity: row.expandable ? 1 : 0
             rotation: row.expanded ? 90 : 0
             Behavior on rotation { enabled: !Motion.reduced; NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
         }

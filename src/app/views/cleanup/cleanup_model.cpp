@@ -72,8 +72,18 @@ void CleanupModel::setSession(QObject* object) {
             refresh();
         });
         connect(session_, &QuillmoorSession::phaseChanged, this, &CleanupModel::onPhaseChanged);
-        // Shown while a result is pending: the result at once.
-        if (session_->phase().is(Kind::done)) doneReport_ = session_->phase().report;
+        connect(session_, &QuillmoorSession::lastCleanFreedBytesChanged, this, &CleanupModel::refresh);
+        connect(session_, &QuillmoorSession::lastBatchTrashedBytesChanged, this, &CleanupModel::refresh);
+        // Shown while a result is pending: the result at once, from the session, never a progress.
+        if (session_->phase().is(Kind::done)) showResult(session_->phase().report);
+        // Shown mid-clean: the clean's figures grow from the session's totals, which it refreshes
+        // only once the clean ends, not from the zeros of a screen that did not start it.
+        if (session_->phase().is(Kind::cleaning)) {
+            startDisk_ = session_->disk();
+            startFreed_ = session_->freedToday();
+            cleaningTotal_ = session_->headlineBytes();
+            lastProgress_ = session_->cleanProgress();
+        }
     }
     emit sessionChanged();
     refresh();
@@ -270,17 +280,67 @@ void CleanupModel::undo() {
     staggerRank_.clear();
     int rank = 0;
     for (auto it = cleanOrder_.rbegin(); it != cleanOrder_.rend(); ++it) staggerRank_[*it] = rank++;
-    whenAlive(this, session_->undo(), [](RestoreReport report) {
-        for (const auto& [path, skip] : report.skipped)
-            qCInfo(logApp) << "undo could not put back" << QString::fromStdString(path)
-                           << (skip == RestoreSkip::alreadyEmptied ? "(no longer in the Trash)"
-                                                                   : "(in use or replaced)");
+    whenAlive(this, session_->undo(), [this](RestoreReport report) {
+        if (report.skipped.empty()) return;
+        qCInfo(logApp) << "undo left" << report.skipped.size() << "items in the Trash";
+        undoAlertText_ = undoSkippedText(report, rootPath());
+        emit undoAlertChanged();
     });
+}
+
+void CleanupModel::emptyTrashed() {
+    if (!session_) return;
+    // The result is the session's to publish: the figures arrive through its properties.
+    whenAlive(this, session_->emptyTrashedFromLastClean(), [](std::int64_t) {});
+}
+
+void CleanupModel::dismissDone() {
+    if (session_) session_->dismissDone();
+}
+
+void CleanupModel::dismissUndoAlert() {
+    if (undoAlertText_.isEmpty()) return;
+    undoAlertText_.clear();
+    emit undoAlertChanged();
+}
+
+QString CleanupModel::undoSkippedText(const RestoreReport& report, const QString& root) {
+    QStringList lines;
+    for (const auto& [path, skip] : report.skipped) {
+        QString why;
+        switch (skip) {
+            case RestoreSkip::alreadyEmptied:
+                why = QStringLiteral("no longer in the Trash");
+                break;
+            case RestoreSkip::originalExists:
+                why = QStringLiteral("something else is in its place now");
+                break;
+            case RestoreSkip::moveFailed: {
+                const auto reason = report.reasons.find(path);
+                why = reason == report.reasons.end() ? QStringLiteral("it could not be moved back")
+                                                     : QString::fromStdString(reason->second);
+                break;
+            }
+        }
+        lines << displayPath(QString::fromStdString(path), root) + QStringLiteral(" \u2014 ") + why;
+    }
+    lines.sort();
+    return lines.join(QLatin1Char('\n'));
 }
 
 int CleanupModel::staggerDelay(const std::string& findingID) const {
     const auto it = staggerRank_.find(findingID);
     return it == staggerRank_.end() ? -1 : 120 + 40 * it->second;
+}
+
+KeyedListModel::Row CleanupModel::findingRow(const Finding& finding, const FindingStats& s, bool open, int delay) {
+    const bool mixed = s.state == CheckState::mixed;
+    return {QStringLiteral("f:") + text(finding.id()),
+            {QStringLiteral("finding"), text(finding.id()), text(finding.rule.name), text(rowExplanation(finding.rule)),
+             formatBytes(mixed ? s.selectedBytes : s.shownBytes),
+             mixed ? QStringLiteral("of ") + formatBytes(s.shownBytes) : QString(), stateName(s.state), s.selectable,
+             open, s.color, s.inkLight, s.keep, s.selectable ? safetyName(finding.rule.safety) : QStringLiteral("keep"),
+             QString(), QString(), false, false, delay}};
 }
 
 QString CleanupModel::itemKey(const std::string& path) {
@@ -293,13 +353,21 @@ void CleanupModel::onPhaseChanged() {
         const CleanReport report = phase.report;
         QTimer::singleShot(resultWaitMs, this, [this, report] {
             if (!session_ || !(session_->phase() == QuillmoorSession::Phase::done(report))) return;
-            doneReport_ = report;
-            emit changed();
+            showResult(report);
+            refresh();
         });
     } else if (doneReport_) {
         doneReport_.reset();
     }
     refresh();
+}
+
+void CleanupModel::showResult(const CleanReport& report) {
+    doneReport_ = report;
+    // Free space before the clean: what the clean measured it gained, taken off the space now.
+    const auto before = bytes::subtract(session_->disk().available, report.measuredFreed);
+    done_.setInputs({report, session_->disk(), session_->lastCleanFreedBytes(), session_->lastBatchTrashedBytes(),
+                     bytes::atLeastZero(before), rootPath()});
 }
 
 QString CleanupModel::rootPath() const {
@@ -333,6 +401,13 @@ void CleanupModel::refresh() {
         const auto layout = DiskBarLayout::of(bytes, figures.disk, figures.freed);
         for (qsizetype i = 0; i < segmentRows.size(); ++i) segmentRows[i].values[0] = layout.segments[std::size_t(i)];
         segments_.setRows(std::move(segmentRows));
+        if (doneReport_) {
+            auto in = done_.inputs();
+            in.disk = session_->disk();
+            in.freed = session_->lastCleanFreedBytes();
+            in.trashed = session_->lastBatchTrashedBytes();
+            done_.setInputs(std::move(in));
+        }
         elseShare_ = layout.elseShare;
         freedShare_ = layout.freedShare;
         freeShare_ = layout.freeShare;
@@ -367,14 +442,7 @@ void CleanupModel::rebuildRows() {
                 const std::string& id = finding.id();
                 const bool open =
                     (expanded_.contains(id) || result.expand.contains(id)) && !collapsedInSearch_.contains(id);
-                const bool mixed = s.state == CheckState::mixed;
-                out.append({QStringLiteral("f:") + text(id),
-                            {QStringLiteral("finding"), text(id), text(finding.rule.name),
-                             text(rowExplanation(finding.rule)), formatBytes(mixed ? s.selectedBytes : s.shownBytes),
-                             mixed ? QStringLiteral("of ") + formatBytes(s.shownBytes) : QString(), stateName(s.state),
-                             s.selectable, open, s.color, s.inkLight, s.keep,
-                             s.selectable ? safetyName(finding.rule.safety) : QStringLiteral("keep"), QString(),
-                             QString(), false, false, staggerDelay(id)}});
+                out.append(findingRow(finding, s, open, staggerDelay(id)));
                 if (!open) continue;
                 int position = 0;
                 for (const auto& item : finding.items) {

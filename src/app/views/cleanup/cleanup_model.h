@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "app/components/keyed_list_model.h"
+#include "done_model.h"
 #include "finding_query_memo.h"
 #include "finding_stats.h"
 
@@ -63,6 +64,8 @@ class CleanupModel : public QObject {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
     Q_PROPERTY(bool resultReady READ resultReady NOTIFY changed)
+    Q_PROPERTY(quillmoor::DoneModel* result READ result CONSTANT)
+    Q_PROPERTY(QString undoAlertText READ undoAlertText NOTIFY undoAlertChanged)
 
 public:
     // The roles of `rows`, in order. kind: "group", "finding" or "item".
@@ -108,6 +111,10 @@ public:
     QString hovered() const { return hovered_; }
     void setHovered(const QString& id);
     bool resultReady() const { return doneReport_.has_value(); }
+    // The results screen's figures; meaningful while `resultReady`.
+    DoneModel* result() { return &done_; }
+    // The lines of the undo that left items in the Trash; "" when there is nothing to tell.
+    QString undoAlertText() const { return undoAlertText_; }
 
     // What the list would show for the query as it stands (applies a pending search at once).
     Q_INVOKABLE void flushSearch();
@@ -118,6 +125,11 @@ public:
     Q_INVOKABLE void cancelClean();
     Q_INVOKABLE void clean();
     Q_INVOKABLE void undo();
+    // Deletes this clean's Trash items for good (the results screen asked, and the user confirmed).
+    Q_INVOKABLE void emptyTrashed();
+    // Leaves the results for the findings that are left.
+    Q_INVOKABLE void dismissDone();
+    Q_INVOKABLE void dismissUndoAlert();
     // The index of the row with `key` in `rows`, or -1.
     Q_INVOKABLE int rowOf(const QString& key) const { return rows_.indexOf(key); }
 
@@ -126,17 +138,23 @@ public:
     const FindingQueryMemo& memo() const { return memo_; }
     // The row key of an item path (exact bytes survive, whatever their encoding).
     static QString itemKey(const std::string& path);
+    // A finding's row of `rows` (also the all-clean screen's list), in `rowRoles` order.
+    static KeyedListModel::Row findingRow(const Finding& finding, const FindingStats& stats, bool open, int delay);
+    // The message of the undo alert: one line per item left in the Trash, sorted.
+    static QString undoSkippedText(const RestoreReport& report, const QString& root);
 
 signals:
     void sessionChanged();
     void changed();
     void searchTextChanged();
     void hoveredChanged();
+    void undoAlertChanged();
 
 private:
     void refresh();
     void rebuildRows();
     void onPhaseChanged();
+    void showResult(const CleanReport& report);
     QString rootPath() const;
 
     QPointer<QuillmoorSession> session_;
@@ -159,6 +177,8 @@ private:
     std::optional<CleanProgress> lastProgress_;
     std::unordered_map<std::string, int> staggerRank_;
     std::optional<CleanReport> doneReport_;
+    DoneModel done_;
+    QString undoAlertText_;
 
     double elseShare_ = 0, freedShare_ = 0, freeShare_ = 0;
     DiskInfo shownDisk_;

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// A modal alert over the window: a title, a message and its buttons. `acceptText` is the default
+// button (drawn as destructive when `destructive`); with a `rejectText` there is a Cancel-like
+// button too. Either button, Escape and closing all close it; only the first reports `confirmed`.
+Popup {
+    id: alert
+
+    property string title
+    property string message
+    property string acceptText: "OK"
+    property string rejectText: ""
+    property bool destructive: false
+
+    signal confirmed()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 340
+    padding: 20
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    background: Rectangle {
+        radius: 12
+        color: Colors.popoverCardFill
+        border.color: Colors.popoverCardBorder
+    }
+
+    // Parts are named after the alert: "<objectName>Title", "…Message", "…Accept", "…Reject".
+    contentItem: ColumnLayout {
+        spacing: 10
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: alert.title
+        Text {
+            objectName: alert.objectName + "Title"
+            Layout.fillWidth: true
+            text: alert.title
+            wrapMode: Text.Wrap
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            color: Colors.primary
+        }
+        Text {
+            objectName: alert.objectName + "Message"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: alert.message
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: Colors.secondary
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            Button {
+                id: reject
+                objectName: alert.objectName + "Reject"
+                visible: alert.rejectText !== ""
+                text: alert.rejectText
+                onClicked: alert.close()
+            }
+            Button {
+                id: accept
+                objectName: alert.objectName + "Accept"
+                text: alert.acceptText
+                focus: true
+                // Red words for a destructive button; otherwise the style's own, as on Cancel.
+                palette.buttonText: alert.destructive ? Colors.videoInk : reject.palette.buttonText
+                onClicked: { alert.close(); alert.confirmed() }
+                Keys.onReturnPressed: clicked()
+            }
+        }
+    }
+}

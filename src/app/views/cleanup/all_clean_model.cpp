@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "all_clean_model.h"
+
+#include <algorithm>
+
+#include "app/components/formatters.h"
+#include "cleanup_model.h"
+#include "support/byte_math.h"
+
+namespace quillmoor {
+
+AllCleanModel::AllCleanModel(QObject* parent) : QObject(parent), worth_(CleanupModel::rowRoles()) {}
+
+void AllCleanModel::setSession(QObject* object) {
+    auto* session = qobject_cast<QuillmoorSession*>(object);
+    if (session == session_) return;
+    if (session_) disconnect(session_, nullptr, this, nullptr);
+    session_ = session;
+    if (session_) {
+        for (auto signal : {&QuillmoorSession::findingsChanged, &QuillmoorSession::selectionChanged,
+                            &QuillmoorSession::reviewableBytesChanged, &QuillmoorSession::diskChanged,
+                            &QuillmoorSession::freedTodayChanged, &QuillmoorSession::lastBatchTrashedBytesChanged})
+            connect(session_, signal, this, &AllCleanModel::refresh);
+        connect(session_, &QuillmoorSession::phaseChanged, this, &AllCleanModel::refresh);
+    }
+    emit sessionChanged();
+    refresh();
+}
+
+void AllCleanModel::refresh() {
+    if (!session_) {
+        setInputs({});
+        return;
+    }
+    using Kind = QuillmoorSession::Phase::Kind;
+    AllCleanInputs in;
+    in.scanning = session_->phase().is(Kind::scanning);
+    in.ready = session_->phase().is(Kind::ready);
+    in.findings = session_->findings();
+    in.stats = FindingStats::all(in.findings, session_->selection());
+    in.disk = session_->disk();
+    in.freedToday = session_->freedToday();
+    in.reviewable = session_->reviewableBytes();
+    in.lastBatchTrashed = session_->lastBatchTrashedBytes();
+    setInputs(std::move(in));
+}
+
+void AllCleanModel::setInputs(AllCleanInputs inputs) {
+    in_ = std::move(inputs);
+    QList<KeyedListModel::Row> rows;
+    for (const Finding* finding : worthList(in_.findings, in_.stats)) {
+        const auto it = in_.stats.find(finding->id());
+        rows.append(CleanupModel::findingRow(*finding, it == in_.stats.end() ? FindingStats{} : it->second, false, -1));
+    }
+    worth_.setRows(std::move(rows));
+    emit changed();
+}
+
+std::vector<const Finding*> AllCleanModel::worthList(const std::vector<Finding>& findings,
+                                                     const std::unordered_map<std::string, FindingStats>& stats) {
+    std::vector<const Finding*> out;
+    for (const auto& finding : findings) {
+        if (finding.rule.safety == Safety::keep) continue;
+        const auto it = stats.find(finding.id());
+        if ((it != stats.end() && it->second.selectable) || finding.rule.safety == Safety::review)
+            out.push_back(&finding);
+    }
+    const auto shown = [&](const Finding* f) {
+        const auto it = stats.find(f->id());
+        return it == stats.end() ? std::int64_t(0) : it->second.shownBytes;
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const Finding* a, const Finding* b) { return shown(a) > shown(b); });
+    return out;
+}
+
+QString AllCleanModel::freedTodayText() const {
+    return in_.freedToday >= 1 ? formatBytes(in_.freedToday) : QString();
+}
+
+QString AllCleanModel::freeNowText() const {
+    return formatBytes(in_.disk.available);
+}
+
+double AllCleanModel::freeShare() const {
+    if (in_.disk.total < 1) return 0;
+    return std::clamp(double(in_.disk.available) / double(in_.disk.total), 0.0, 1.0);
+}
+
+QString AllCleanModel::worthHeader() const {
+    return QStringLiteral("STILL WORTH A LOOK · ") + formatBytes(in_.reviewable) + QStringLiteral(" · you decide");
+}
+
+QString AllCleanModel::keepText() const {
+    QStringList names;
+    std::int64_t total = 0;
+    for (const auto& finding : in_.findings) {
+        if (finding.rule.safety != Safety::keep) continue;
+        names << QString::fromStdString(finding.rule.name);
+        total = bytes::add(total, finding.bytes());
+    }
+    if (names.isEmpty()) return {};
+    return QStringLiteral("Keep: ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(" — Quillmoor never touches these · ") + formatBytes(total);
+}
+
+QString AllCleanModel::undoHelp() const {
+    return QStringLiteral("Put back the ") + formatBytes(in_.lastBatchTrashed) +
+           QStringLiteral(" the last clean moved to the Trash");
+}
+
+}  // namespace quillmoor

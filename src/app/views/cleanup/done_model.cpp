@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "done_model.h"
+
+#include <algorithm>
+
+#include "app/components/formatters.h"
+#include "cleanup_figures.h"
+#include "cleanup_model.h"
+#include "support/byte_math.h"
+
+namespace quillmoor {
+
+namespace {
+
+// The gap between what the clean freed and the free space gained that the system may still be
+// reclaiming before it shows.
+constexpr std::int64_t reclaimSlack = 1'000'000'000;
+
+std::string format(std::int64_t bytes) {
+    return formatBytes(bytes).toStdString();
+}
+
+double share(std::int64_t part, std::int64_t total) {
+    return std::clamp(double(part) / double(std::max<std::int64_t>(total, 1)), 0.0, 1.0);
+}
+
+}  // namespace
+
+DoneModel::DoneModel(QObject* parent) : QObject(parent), failures_({"path", "reason"}) {}
+
+void DoneModel::setInputs(DoneInputs inputs) {
+    const bool fresh = !(inputs.report == in_.report);
+    if (fresh) {
+        emptied_ = false;
+    } else {
+        inputs.availableBefore = in_.availableBefore;
+    }
+    in_ = std::move(inputs);
+    QList<KeyedListModel::Row> rows;
+    // The report's map is ordered by path already: ascending byte order, which is code point order.
+    for (const auto& [path, reason] : in_.report.failures)
+        rows.append({CleanupModel::itemKey(path),
+                     {displayPath(QString::fromStdString(path), in_.home), QString::fromStdString(reason)}});
+    failures_.setRows(std::move(rows));
+    emit changed();
+}
+
+QString DoneModel::headlineText() const {
+    return QString::fromStdString(CleanCopy::summary(in_.freed, in_.trashed, format));
+}
+
+QString DoneModel::headlineAt(double fraction) const {
+    if (!headlineLarge() || !(fraction < 1)) return headlineText();
+    std::int64_t shown = 0;
+    if (fraction > 0 && in_.freed > 0) {
+        // Never past the target, and never a double outside the 64-bit range.
+        const double value = double(in_.freed) * fraction;
+        shown = value >= double(in_.freed) ? in_.freed : std::int64_t(value);
+    }
+    return QString::fromStdString(CleanCopy::summary(shown, 0, format));
+}
+
+QString DoneModel::freeText() const {
+    return formatBytes(in_.disk.available) + QStringLiteral(" free now · was ") + formatBytes(in_.availableBefore);
+}
+
+double DoneModel::beforeShare() const {
+    return share(in_.availableBefore, in_.disk.total);
+}
+
+double DoneModel::nowShare() const {
+    return share(in_.disk.available, in_.disk.total);
+}
+
+QString DoneModel::emptyTitle() const {
+    return QStringLiteral("Permanently delete ") + formatBytes(in_.trashed) + QStringLiteral("?");
+}
+
+QString DoneModel::failuresLabel() const {
+    const auto count = qsizetype(in_.report.failures.size());
+    return QString::number(count) + (count == 1 ? QStringLiteral(" item skipped") : QStringLiteral(" items skipped"));
+}
+
+bool DoneModel::reclaiming() const {
+    return bytes::subtract(in_.disk.available, in_.availableBefore) < bytes::subtract(in_.freed, reclaimSlack);
+}
+
+QString DoneModel::undoHelp() const {
+    if (in_.trashed != 0) return {};
+    // The session grows the freed bytes only by deleting this clean's Trash items: that tells a
+    // confirmed delete from items that left the Trash some other way, even on a rebuilt screen.
+    const bool deleted = emptied_ || (in_.report.trashedBytes > 0 && in_.freed > in_.report.freedBytes());
+    if (deleted) return QStringLiteral("Nothing to undo — the Trash items were permanently deleted");
+    if (in_.report.trashedBytes == 0) return QStringLiteral("Nothing to undo — everything cleaned rebuilds itself");
+    return {};
+}
+
+void DoneModel::confirmEmpty() {
+    if (emptied_) return;
+    emptied_ = true;
+    emit changed();
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The results screen of a clean: the headline that counts up to the bytes freed, free space now
+// against before the clean, the offer to delete this clean's Trash items for good, the items the
+// clean skipped with their reasons, and Undo with its help. It reads only its inputs, which the
+// cleanup screen's model hands it from the session; its actions go back through the screen.
+//
+// The free space before the clean is taken from the first inputs of a report and kept while that
+// report is shown, so emptying the Trash later grows the bar from where the clean started.
+//
+// Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+#include "app/components/keyed_list_model.h"
+
+#ifndef Q_MOC_RUN
+#include "core/clean/clean_report.h"
+#include "core/scan/scan_types.h"
+#endif
+
+namespace quillmoor {
+
+struct DoneInputs {
+    CleanReport report;
+    DiskInfo disk;                     // the volume now
+    std::int64_t freed = 0;            // bytes the clean freed, grown when its Trash items are deleted
+    std::int64_t trashed = 0;          // bytes of this clean still in the Trash
+    std::int64_t availableBefore = 0;  // free bytes before the clean; read once per report
+    QString home;                      // shown as "~" in skipped paths
+};
+
+class DoneModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Results come from the cleanup screen's model")
+    Q_PROPERTY(QString headlineText READ headlineText NOTIFY changed)
+    Q_PROPERTY(bool headlineLarge READ headlineLarge NOTIFY changed)
+    Q_PROPERTY(QString freeText READ freeText NOTIFY changed)
+    Q_PROPERTY(double beforeShare READ beforeShare NOTIFY changed)
+    Q_PROPERTY(double nowShare READ nowShare NOTIFY changed)
+    Q_PROPERTY(bool canEmpty READ canEmpty NOTIFY changed)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
+    Q_PROPERTY(QString failuresLabel READ failuresLabel NOTIFY changed)
+    Q_PROPERTY(quillmoor::KeyedListModel* failures READ failures CONSTANT)
+    Q_PROPERTY(bool reclaiming READ reclaiming NOTIFY changed)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
+    Q_PROPERTY(QString undoHelp READ undoHelp NOTIFY changed)
+
+public:
+    explicit DoneModel(QObject* parent = nullptr);
+
+    // New figures for the report shown; a different report starts the screen afresh (the free
+    // space before and the confirmed delete are its own).
+    void setInputs(DoneInputs inputs);
+    const DoneInputs& inputs() const { return in_; }
+
+    QString headlineText() const;
+    // The 40-point form: nothing of the clean is left in the Trash.
+    bool headlineLarge() const { return in_.trashed < 1; }
+    // The headline on its way up from 0, `fraction` of the way to the bytes freed.
+    Q_INVOKABLE QString headlineAt(double fraction) const;
+    QString freeText() const;
+    double beforeShare() const;
+    double nowShare() const;
+    bool canEmpty() const { return in_.trashed >= 1; }
+    QString emptyTitle() const;
+    QString failuresLabel() const;
+    KeyedListModel* failures() { return &failures_; }
+    bool reclaiming() const;
+    bool canUndo() const { return in_.trashed >= 1; }
+    QString undoHelp() const;
+    bool emptied() const { return emptied_; }
+
+    // The user confirmed deleting this clean's Trash items for good.
+    Q_INVOKABLE void confirmEmpty();
+
+signals:
+    void changed();
+
+private:
+    DoneInputs in_;
+    bool emptied_ = false;
+    KeyedListModel failures_;
+};
+
+}  // namespace quillmoor

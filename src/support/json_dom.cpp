@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/json_dom.h"
+
+#include "support/json.h"
+#include "support/path_text.h"
+
+namespace quillmoor::json {
+
+dom::element StrictReader::parse(dom::parser& parser, std::string_view text) {
+    dom::element root;
+    if (const auto error = parser.parse(simdjson::padded_string(text)).get(root))
+        throw DecodingError(std::string("Not JSON: ") + simdjson::error_message(error));
+    return root;
+}
+
+void StrictReader::fail(const char* what) const {
+    throw DecodingError("The " + subject_ + " value \"" + what + "\" is missing or of the wrong type.");
+}
+
+dom::object StrictReader::objectOf(dom::element e, const char* what) const {
+    dom::object o;
+    if (e.get_object().get(o)) fail(what);
+    return o;
+}
+
+dom::array StrictReader::arrayOf(dom::element e, const char* what) const {
+    dom::array a;
+    if (e.get_array().get(a)) fail(what);
+    return a;
+}
+
+std::int64_t StrictReader::int64Of(dom::element e, const char* what) const {
+    std::int64_t v = 0;
+    if (e.get_int64().get(v)) fail(what);
+    return v;
+}
+
+std::uint64_t StrictReader::uint64Of(dom::element e, const char* what) const {
+    std::uint64_t v = 0;
+    if (e.get_uint64().get(v)) fail(what);
+    return v;
+}
+
+double StrictReader::doubleOf(dom::element e, const char* what) const {
+    double v = 0;
+    if (e.get_double().get(v)) fail(what);
+    return v;
+}
+
+bool StrictReader::boolOf(dom::element e, const char* what) const {
+    bool v = false;
+    if (e.get_bool().get(v)) fail(what);
+    return v;
+}
+
+std::string StrictReader::pathOf(dom::element e, const char* what) const {
+    std::string_view text;
+    if (e.get_string().get(text)) fail(what);
+    return pathOf(text, what);
+}
+
+std::string StrictReader::pathOf(std::string_view text, const char* what) const {
+    // Paths that are not UTF-8 are stored escaped (a leading NUL); the shared reader undoes it.
+    if (text.empty() || text.front() != '\0') return std::string(text);
+    return pathFromJson(Json(std::string(text)), what);
+}
+
+dom::element StrictReader::member(dom::object o, const char* key) const {
+    dom::element e;
+    if (o.at_key(key).get(e)) fail(key);
+    return e;
+}
+
+std::optional<dom::element> StrictReader::optionalMember(dom::object o, const char* key) {
+    dom::element e;
+    if (o.at_key(key).get(e) || e.is_null()) return std::nullopt;
+    return e;
+}
+
+}  // namespace quillmoor::json

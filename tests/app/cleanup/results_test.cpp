@@ -1,0 +1,459 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results and all-clean screens: their figures, the undo and empty-from-Trash flows over a
+// real session, a screen rebuilt mid-clean, and the whole road from scan to all clean on screen.
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QTest>
+#include <limits>
+
+#include "app/components/formatters.h"
+#include "app/views/cleanup/all_clean_model.h"
+#include "app/views/cleanup/cleanup_model.h"
+#include "app/views/cleanup/done_model.h"
+#include "cleanup_session.h"
+#include "qml_harness.h"
+
+using namespace quillmoor;
+using quillmoor::testing::cleanWith;
+using quillmoor::testing::item;
+using quillmoor::testing::QmlHarness;
+using quillmoor::testing::rule;
+using quillmoor::testing::TestSession;
+using Kind = QuillmoorSession::Phase::Kind;
+
+namespace {
+
+constexpr std::int64_t GB = 1'000'000'000;
+constexpr std::int64_t maxBytes = std::numeric_limits<std::int64_t>::max();
+
+CleanReport report(std::int64_t deleted, std::int64_t trashed, std::map<std::string, std::string> failures = {}) {
+    CleanReport r(QUuid::createUuid());
+    r.deletedBytes = deleted;
+    r.trashedBytes = trashed;
+    r.failures = std::move(failures);
+    return r;
+}
+
+QStringList failureRows(DoneModel& model) {
+    QStringList out;
+    for (const auto& row : model.failures()->rows())
+        out << row.values[0].toString() + QStringLiteral(" | ") + row.values[1].toString();
+    return out;
+}
+
+QStringList worthIDs(AllCleanModel& model) {
+    QStringList out;
+    for (const auto& row : model.worth()->rows()) out << row.key;
+    return out;
+}
+
+// Removes the entry of the Trash that holds `name` (the user emptied it elsewhere).
+void emptyFromTrashBehindOurBack(const TestSession& t, const QString& name) {
+    QDir files(QString::fromStdString(t.trash.homeFolder()) + QStringLiteral("/files"));
+    for (const auto& entry : files.entryList(QDir::Files))
+        if (entry.startsWith(name)) QVERIFY(QFile::remove(files.filePath(entry)));
+}
+
+void waitForAnimations() {
+    QTest::qWait(900);
+}
+
+}  // namespace
+
+class ResultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Headline, Undo and its help, the empty link, for deletions, Trash moves and both.
+    void resultFigures() {
+        struct Case {
+            const char* name;
+            CleanReport report;
+            std::int64_t freed, trashed;
+            QString headline;
+            bool large, canUndo;
+            QString help;
+        };
+        const QString rebuilds = QStringLiteral("Nothing to undo — everything cleaned rebuilds itself");
+        const QString deleted = QStringLiteral("Nothing to undo — the Trash items were permanently deleted");
+        const std::vector<Case> cases{
+            {"deleted only", report(3 * GB, 0), 3 * GB, 0, "Freed 3 GB", true, false, rebuilds},
+            {"trashed only", report(0, 2 * GB), 0, 2 * GB, "Moved 2 GB to the Trash · Empty Trash to free it", false,
+             true, ""},
+            {"both", report(GB, 2 * GB), GB, 2 * GB, "Freed 1 GB · 2 GB moved to Trash", false, true, ""},
+            {"trash emptied here", report(GB, 2 * GB), 3 * GB, 0, "Freed 3 GB", true, false, deleted},
+            {"trash left some other way", report(0, 2 * GB), 0, 0, "Freed 0 bytes", true, false, ""},
+            {"nothing at all", report(0, 0), 0, 0, "Freed 0 bytes", true, false, rebuilds},
+        };
+        for (const auto& c : cases) {
+            DoneModel m;
+            m.setInputs({c.report, {500 * GB, 100 * GB}, c.freed, c.trashed, 100 * GB, "/home/ana"});
+            QCOMPARE(m.headlineText(), c.headline);
+            QVERIFY2(m.headlineLarge() == c.large, c.name);
+            QVERIFY2(m.canUndo() == c.canUndo, c.name);
+            QVERIFY2(m.canEmpty() == c.canUndo, c.name);
+            QCOMPARE(m.undoHelp(), c.help);
+            QCOMPARE(m.headlineAt(1.0), c.headline);
+        }
+
+        // The big headline counts up from zero; the two-part one does not.
+        DoneModel rolling;
+        rolling.setInputs({report(3 * GB, 0), {500 * GB, 100 * GB}, 3 * GB, 0, 97 * GB, "/home/ana"});
+        QCOMPARE(rolling.headlineAt(0), QStringLiteral("Freed 0 bytes"));
+        QCOMPARE(rolling.headlineAt(0.5), QStringLiteral("Freed 1.5 GB"));
+        QCOMPARE(rolling.freeText(), QStringLiteral("100 GB free now · was 97 GB"));
+        QCOMPARE(rolling.beforeShare(), 97.0 / 500.0);
+        QCOMPARE(rolling.nowShare(), 0.2);
+
+        // The confirmed delete changes the help once the Trash items are gone.
+        DoneModel emptying;
+        const auto both = report(0, 2 * GB);
+        emptying.setInputs({both, {500 * GB, 100 * GB}, 0, 2 * GB, 100 * GB, "/home/ana"});
+        QCOMPARE(emptying.emptyTitle(), QStringLiteral("Permanently delete 2 GB?"));
+        emptying.confirmEmpty();
+        QCOMPARE(emptying.undoHelp(), QString());
+        emptying.setInputs({both, {500 * GB, 102 * GB}, 2 * GB, 0, 0, "/home/ana"});
+        QCOMPARE(emptying.undoHelp(), deleted);
+        // The free space before stays what it was when the report first came.
+        QCOMPARE(emptying.freeText(), QStringLiteral("102 GB free now · was 100 GB"));
+        // Another report starts afresh.
+        emptying.setInputs({report(0, GB), {500 * GB, 102 * GB}, 0, GB, 101 * GB, "/home/ana"});
+        QCOMPARE(emptying.freeText(), QStringLiteral("102 GB free now · was 101 GB"));
+        QVERIFY(!emptying.emptied());
+    }
+
+    // Skipped items: counted, sorted by path, home shown as "~", odd names readable, reasons verbatim.
+    void skippedItems() {
+        const std::string denied = "/home/ana/Downloads/locked.dmg";
+        auto r = report(GB, 0,
+                        {{"/home/ana/Downloads/zeta.zip", "It is in use by another program."},
+                         {denied, "You do not have permission to move it to the Trash."},
+                         {"/home/ana", "Not a thing we clean."},
+                         {"/home/ana/bad-\xff\xfe-name", "It changed since the scan."},
+                         {"/var/tmp/outside", "It is outside your home folder."}});
+        r.permissionDenied = {denied};
+        DoneModel m;
+        m.setInputs({r, {500 * GB, 100 * GB}, GB, 0, 99 * GB, "/home/ana"});
+        QCOMPARE(m.failuresLabel(), QStringLiteral("5 items skipped"));
+        QCOMPARE(failureRows(m),
+                 (QStringList{"/home/ana | Not a thing we clean.",
+                              "~/Downloads/locked.dmg | You do not have permission to move it to the Trash.",
+                              "~/Downloads/zeta.zip | It is in use by another program.",
+                              QStringLiteral("~/bad-\uFFFD\uFFFD-name | It changed since the scan."),
+                              "/var/tmp/outside | It is outside your home folder."}));
+        m.setInputs({report(GB, 0, {{"/x", "Gone."}}), {500 * GB, 100 * GB}, GB, 0, 99 * GB, "/home/ana"});
+        QCOMPARE(m.failuresLabel(), QStringLiteral("1 item skipped"));
+        QCOMPARE(m.failures()->count(), 1);
+    }
+
+    // The reclaim note, and figures at the ends of the 64-bit range that must neither overflow
+    // nor leave the bar.
+    void reclaimNoteAndExtremes() {
+        struct Case {
+            std::int64_t freed, before, now;
+            bool note;
+        };
+        for (const auto& c : std::vector<Case>{{5 * GB, 10 * GB, 13'500'000'000, true},
+                                               {5 * GB, 10 * GB, 14 * GB, false},
+                                               {GB, 10 * GB, 10 * GB, false},
+                                               {GB, 10 * GB, 10 * GB - 1, true},
+                                               {maxBytes, std::numeric_limits<std::int64_t>::min(), maxBytes, false},
+                                               {std::numeric_limits<std::int64_t>::min(), maxBytes, 0, false}}) {
+            DoneModel m;
+            m.setInputs({report(0, 0), {500 * GB, c.now}, c.freed, 0, c.before, "/h"});
+            QCOMPARE(m.reclaiming(), c.note);
+            QVERIFY(m.nowShare() >= 0 && m.nowShare() <= 1);
+            QVERIFY(m.beforeShare() >= 0 && m.beforeShare() <= 1);
+        }
+        DoneModel huge;
+        huge.setInputs({report(maxBytes, maxBytes), {0, maxBytes}, maxBytes, 0, 0, "/h"});
+        QCOMPARE(huge.nowShare(), 1.0);  // a total of 0 counts as 1, and the fill stays in the track
+        QCOMPARE(huge.headlineAt(0.9999999999), QStringLiteral("Freed 9.22 EB"));
+        QCOMPARE(huge.headlineText(), QStringLiteral("Freed 9.22 EB"));
+        CleanReport sum;
+        sum.add(report(maxBytes, maxBytes));
+        sum.add(report(maxBytes, 1));
+        QCOMPARE(sum.deletedBytes, maxBytes);
+        QCOMPARE(sum.freedBytes(), maxBytes);
+        QCOMPARE(sum.cleanedBytes(), maxBytes);
+    }
+
+    // The all-clean screen's lists and lines.
+    void allCleanFigures() {
+        const std::vector<Finding> findings{
+            Finding(rule("small", "", CleanAction::trash), {item("/h/s", 5)}),
+            Finding(rule("lockedReview", "", CleanAction::trash, Safety::review), {item("/h/l", 50, true)}),
+            Finding(rule("lockedSafe", "", CleanAction::trash), {item("/h/ls", 70, true)}),
+            Finding(rule("tieA", "", CleanAction::deleteRegenerable), {item("/h/a", 20)}),
+            Finding(rule("system", "", CleanAction::none, Safety::keep), {item("/h/k", 3 * GB)}),
+            Finding(rule("tieB", "", CleanAction::trash, Safety::review), {item("/h/b", 20)}),
+            Finding(rule("photos", "", CleanAction::none, Safety::keep), {item("/h/p", 0)}),
+        };
+        AllCleanInputs in;
+        in.ready = true;
+        in.findings = findings;
+        in.stats = FindingStats::all(findings, Selection{});
+        in.disk = {500 * GB, 125 * GB};
+        in.reviewable = 45;
+        AllCleanModel m;
+        m.setInputs(in);
+        QCOMPARE(worthIDs(m), (QStringList{"f:lockedReview", "f:tieA", "f:tieB", "f:small"}));
+        QCOMPARE(m.worthHeader(), QStringLiteral("STILL WORTH A LOOK · 45 bytes · you decide"));
+        QCOMPARE(m.keepText(), QStringLiteral("Keep: system, photos — Quillmoor never touches these · 3 GB"));
+        QCOMPARE(m.freedTodayText(), QString());
+        QCOMPARE(m.freeNowText(), QStringLiteral("125 GB"));
+        QCOMPARE(m.freeShare(), 0.25);
+        QVERIFY(!m.canUndo());
+
+        in.lastBatchTrashed = 2 * GB;
+        in.freedToday = 7 * GB;
+        m.setInputs(in);
+        QVERIFY(m.canUndo());
+        QCOMPARE(m.undoHelp(), QStringLiteral("Put back the 2 GB the last clean moved to the Trash"));
+        QCOMPARE(m.freedTodayText(), QStringLiteral("7 GB"));
+        in.ready = false;
+        in.scanning = true;
+        in.disk = {0, 5};
+        m.setInputs(in);
+        QVERIFY(!m.canUndo());  // never while a scan runs
+        QVERIFY(m.checking());
+        QCOMPARE(m.freeShare(), 0.0);
+        m.setInputs({});
+        QVERIFY(worthIDs(m).isEmpty());
+        QCOMPARE(m.keepText(), QString());
+    }
+
+    // Deleting this clean's Trash items twice: the second time there is nothing left to free.
+    void emptyTrashedTwice() {
+        TestSession t;
+        t.scan({t.hit("caches", ".cache/one", 3 * GB), t.hit("downloads", "Downloads/a.zip", 2 * GB)});
+        CleanupModel model;
+        QVERIFY(cleanWith(t, model, "downloads"));
+        auto* result = model.result();
+        QCOMPARE(result->headlineText(), QStringLiteral("Freed 3 GB · 2 GB moved to Trash"));
+        QVERIFY(result->canEmpty());
+        QCOMPARE(result->undoHelp(), QString());
+
+        result->confirmEmpty();
+        model.emptyTrashed();
+        QTRY_COMPARE(t.session->lastBatchTrashedBytes(), qint64(0));
+        QTRY_COMPARE(result->headlineText(), QStringLiteral("Freed 5 GB"));
+        QVERIFY(!result->canUndo());
+        QCOMPARE(result->undoHelp(), QStringLiteral("Nothing to undo — the Trash items were permanently deleted"));
+
+        const auto freed = t.session->lastCleanFreedBytes();
+        QCOMPARE(QCoro::waitFor(t.session->emptyTrashedFromLastClean()), std::int64_t(0));
+        model.emptyTrashed();
+        QTRY_VERIFY(!t.session->isBusy());
+        QCOMPARE(t.session->lastCleanFreedBytes(), freed);
+        QCOMPARE(result->headlineText(), QStringLiteral("Freed 5 GB"));
+
+        // A screen rebuilt now still knows the items were deleted for good.
+        CleanupModel again;
+        again.setSession(t.session.get());
+        QVERIFY(again.resultReady());
+        QCOMPARE(again.result()->undoHelp(),
+                 QStringLiteral("Nothing to undo — the Trash items were permanently deleted"));
+    }
+
+    // An undo that could not put everything back says which items and why, sorted.
+    void undoWithSkippedItems() {
+        TestSession t;
+        std::vector<Hit> hits{t.hit("downloads", "Downloads/a.zip", GB), t.hit("downloads", "Downloads/b.deb", GB),
+                              t.hit("downloads", "Downloads/c.iso", GB)};
+        t.scan(hits);
+        QmlHarness h;
+        auto* screen = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(screen, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        CleanupModel& model = *screen;
+        QVERIFY(cleanWith(t, model, "downloads"));
+        QCOMPARE(t.session->lastBatchTrashedBytes(), qint64(3 * GB));
+
+        emptyFromTrashBehindOurBack(t, QStringLiteral("b.deb"));
+        QFile taken(QString::fromStdString(t.home + "/Downloads/a.zip"));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+
+        model.undo();
+        QTRY_VERIFY(!model.undoAlertText().isEmpty());
+        QCOMPARE(model.undoAlertText(), QStringLiteral("~/Downloads/a.zip — something else is in its place now\n"
+                                                       "~/Downloads/b.deb — no longer in the Trash"));
+        QVERIFY(QFile::exists(QString::fromStdString(t.home + "/Downloads/c.iso")));
+        QTRY_VERIFY(!model.resultReady());
+        QTRY_VERIFY(h.find("undoAlertMessage") && h.find("undoAlertMessage")->isVisible());
+        QCOMPARE(h.find("undoAlertMessage")->property("text").toString(), model.undoAlertText());
+        h.shoot("cleanup", "undo-skipped");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "undo-skipped");
+        QVERIFY(h.click("undoAlertAccept"));
+        QTRY_COMPARE(model.undoAlertText(), QString());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+
+        // An undo that puts everything back says nothing.
+        TestSession clean;
+        clean.scan({clean.hit("downloads", "Downloads/d.zip", GB)});
+        CleanupModel quiet;
+        QVERIFY(cleanWith(clean, quiet, "downloads"));
+        quiet.undo();
+        QTRY_VERIFY(clean.session->phase().is(Kind::ready));
+        QCOMPARE(quiet.undoAlertText(), QString());
+    }
+
+    // A window closed and opened again mid-clean: the rebuilt screen grows from the session's
+    // figures while the clean runs, and shows the finished report, never the progress, after it.
+    void screenRebuiltMidClean() {
+        TestSession t;
+        t.scan({t.hit("caches", ".cache/one", 3 * GB), t.hit("caches", ".cache/two", GB)});
+        auto first = std::make_unique<CleanupModel>();
+        first->setSession(t.session.get());
+        t.hold = true;
+        first->requestClean();
+        first->clean();
+        QTRY_VERIFY(t.session->phase().is(Kind::cleaning));
+        first.reset();
+
+        {
+            CleanupModel during;
+            during.setSession(t.session.get());
+            QVERIFY(during.cleaning());
+            QCOMPARE(during.freeText(), QStringLiteral("40 GB free"));
+            QCOMPARE(during.cleanedText().endsWith(QStringLiteral(" cleaned of 4 GB")), true);
+        }
+        t.hold = false;
+        QTRY_VERIFY(t.session->phase().is(Kind::done));
+
+        CleanupModel after;
+        after.setSession(t.session.get());
+        QVERIFY(after.resultReady());
+        QVERIFY(!after.cleaning());
+        QCOMPARE(after.statusText(), QString());
+        QCOMPARE(after.result()->headlineText(), QStringLiteral("Freed 4 GB"));
+        after.dismissDone();
+        QVERIFY(!after.resultReady());
+    }
+
+    // The road on screen over a real session: scan, clean, results, undo, clean again, delete the
+    // Trash items for good, review, all clean.
+    void wholeRoadOnScreen() {
+        TestSession t;
+        const std::vector<Hit> all = t.sampleHits();
+        t.scan(all);
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+
+        // One download ticked as well: part deleted, part to the Trash.
+        vm->toggleExpanded("downloads");
+        vm->toggleItem(CleanupModel::itemKey(t.home + "/Downloads/holiday.zip"));
+        QVERIFY(h.click("cleanButton"));
+        QTRY_VERIFY(h.find("confirmClean") && h.find("confirmClean")->isVisible());
+        QVERIFY(h.click("confirmClean"));
+        QTRY_VERIFY(h.find("results"));
+        waitForAnimations();
+        QCOMPARE(h.find("doneHeadline")->property("text").toString(),
+                 QStringLiteral("Freed 4.86 GB · 2.3 GB moved to Trash"));
+        QVERIFY(h.find("emptyTrashed")->isVisible());
+        QVERIFY(h.find("doneUndo")->isEnabled());
+        h.shoot("results", "freed-and-trashed");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("results", "freed-and-trashed");
+        h.setAppearance({});
+
+        // Undo with Ctrl+Z: back to the findings, the moved download among them.
+        QTest::keyClick(&h.view(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(!vm->resultReady());
+        QTRY_VERIFY(t.session->phase().is(Kind::ready));
+        QVERIFY(QFile::exists(QString::fromStdString(t.home + "/Downloads/holiday.zip")));
+        QTRY_VERIFY(!h.find("results"));
+
+        // Clean the download again, then delete it from the Trash for good.
+        t.hits = {all[2], all[3]};
+        QCoro::waitFor(t.session->rescan(QualityOfService::userInitiated));
+        Selection holiday;
+        holiday.selected = {t.home + "/Downloads/holiday.zip"};
+        t.session->setSelection(holiday);
+        vm->requestClean();
+        vm->clean();
+        QTRY_VERIFY(h.find("results"));
+        waitForAnimations();
+        QVERIFY(h.click("emptyTrashed"));
+        QTRY_VERIFY(h.find("confirmEmptyTitle") && h.find("confirmEmptyTitle")->isVisible());
+        QCOMPARE(h.find("confirmEmptyTitle")->property("text").toString(),
+                 QStringLiteral("Permanently delete 2.3 GB?"));
+        h.shoot("results", "confirm-delete");
+        QVERIFY(h.click("confirmEmptyAccept"));
+        QTRY_COMPARE(t.session->lastBatchTrashedBytes(), qint64(0));
+        QTRY_COMPARE(h.find("doneHeadline")->property("text").toString(), QStringLiteral("Freed 2.3 GB"));
+        QVERIFY(!h.find("doneUndo")->isEnabled());
+        waitForAnimations();
+        h.shoot("results", "deleted-for-good");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("results", "deleted-for-good");
+        h.setAppearance({});
+
+        // Review: the other download is all that is left, unticked, so nothing is safe to clean.
+        QVERIFY(h.click("doneReview"));
+        QTRY_VERIFY(vm->allClean());
+        QTRY_VERIFY(h.find("allClean"));
+        waitForAnimations();
+        QVERIFY(h.find("worth-downloads"));
+        QVERIFY(!h.find("undoLastClean")->isVisible());
+        h.shoot("allclean", "worth-a-look");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("allclean", "worth-a-look");
+        h.setAppearance({});
+
+        // Ticking a finding there ends the all-clean screen.
+        auto* box = h.find("worth-downloads")->findChild<QQuickItem*>("check-downloads");
+        QVERIFY(box);
+        QTest::mouseClick(&h.view(), Qt::LeftButton, {},
+                          box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint());
+        QTRY_VERIFY(!vm->allClean());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Both screens in the gallery with hard fixture data.
+    void gallery() {
+        std::map<std::string, std::string> failures;
+        for (int i = 0; i < 24; ++i)
+            failures["/home/ana/Projects/very/deep/folder/structure/with/a/long/name/build-" + std::to_string(i) +
+                     ".o"] = "It is in use by another program.";
+        failures["/home/ana/Downloads/caf\xe9-latin1.zip"] = "You do not have permission to move it to the Trash.";
+        DoneModel done;
+        done.setInputs(
+            {report(maxBytes, GB, failures), {994'662'584'320, 181'234'567'890}, maxBytes, GB, 0, "/home/ana"});
+        AllCleanModel allClean;
+        const std::vector<Finding> findings{
+            Finding(rule("Downloads", "", CleanAction::trash, Safety::review), {item("/h/d", 2'300'000'000)}),
+            Finding(rule("Old installers", "", CleanAction::trash, Safety::review), {item("/h/i", 0, true)}),
+            Finding(rule("Photos library", "", CleanAction::none, Safety::keep), {item("/h/p", 84 * GB)}),
+            Finding(rule("Mail", "", CleanAction::none, Safety::keep), {item("/h/m", 0)}),
+        };
+        AllCleanInputs in;
+        in.ready = true;
+        in.findings = findings;
+        in.stats = FindingStats::all(findings, Selection{});
+        in.disk = {994'662'584'320, 0};
+        in.freedToday = 0;
+        in.reviewable = 2'300'000'000;
+        in.lastBatchTrashed = 1;
+        allClean.setInputs(in);
+
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("qrc:/harness/Gallery.qml")), qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("doneFixture", QVariant::fromValue<QObject*>(&done));
+        h.root()->setProperty("allCleanFixture", QVariant::fromValue<QObject*>(&allClean));
+        QTRY_VERIFY(h.find("galleryDone") && h.find("galleryAllClean"));
+        h.find("galleryDone")->setProperty("skippedOpen", true);
+        waitForAnimations();
+        h.shoot("gallery", "results-allclean");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("gallery", "results-allclean");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(ResultsTest)
+#include "results_test.moc"
