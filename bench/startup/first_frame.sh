@@ -1,40 +1,70 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Launch to first frame of the app against a minimal Qt Quick window, warm, in one run:
-#   bench/startup/first_frame.sh BUILD_DIR [RUNS]
-# Each run execs the program and reads the time of its first swapped frame; the two alternate so
-# both see the same machine load. Uses $DISPLAY, else its own Xvfb (package xvfb).
+# Launch to first frame of the app against minimal Qt Quick windows, warm, in one run:
+#   bench/startup/first_frame.sh BUILD_DIR [RUNS] [CACHE_ITEMS]
+# Each run execs the program and reads the time of its first swapped frame; the programs alternate
+# so all see the same machine load. Peers: a bare Qt Quick window built beside the app, and (when
+# installed, package qml-qt6) the same window run from a .qml file by Qt's own `qml` tool. The app
+# runs twice: with an empty home (first frame), and with a scan cache of CACHE_ITEMS items (default
+# 50,000) in 40 findings (first frame after the cached findings are in the session).
+# Uses $DISPLAY, else its own Xvfb (package xvfb).
 set -euo pipefail
 build=$1
 runs=${2:-15}
+items=${3:-50000}
 bench="$build/bench/startup/quillmoor-first-frame-bench"
 [[ -x $bench ]] || { echo "build $bench first" >&2; exit 1; }
-if [[ -z ${DISPLAY:-} ]]; then
+qmltool=/usr/lib/qt6/bin/qml
+[[ -x $qmltool ]] || qmltool=""
+if [[ -z ${DISPLAY:-} && ${QT_QPA_PLATFORM:-} != offscreen ]]; then
     display=:$((500 + RANDOM % 400))
     Xvfb "$display" -screen 0 1400x900x24 >/dev/null 2>&1 & xvfb=$!
     trap 'kill $xvfb 2>/dev/null || true' EXIT
     export DISPLAY=$display
     sleep 1
 fi
-home=$(mktemp -d)
-export HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache
-once() {  # mode: prints milliseconds from exec to first frame
+work=$(mktemp -d)
+# Private homes and runtime folders: the app must not find (and hand its launch to) a running one.
+setHome() {
+    export HOME=$work/$1 XDG_DATA_HOME=$work/$1/.local/share XDG_CONFIG_HOME=$work/$1/.config \
+        XDG_CACHE_HOME=$work/$1/.cache XDG_RUNTIME_DIR=$work/$1/run
+    mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+}
+setHome cached && "$bench" cache "$items"
+cat > "$work/peer.qml" <<'QML'
+import QtQuick
+Window {
+    width: 1080; height: 720; visible: true; color: "#f5f5f7"
+    property bool done: false
+    onFrameSwapped: if (!done) { done = true; console.log("frame " + Date.now()); Qt.quit() }
+}
+QML
+once() {  # mode: prints microseconds from exec to first frame
     local start end
+    case $1 in
+        minimal | app) setHome empty ;;
+        app-findings) setHome cached ;;
+    esac
     start=$(date +%s%N)
-    end=$("$bench" "$1" 2>/dev/null)
+    if [[ $1 == qml ]]; then
+        end=$("$qmltool" "$work/peer.qml" 2>&1 | sed -n 's/.*frame \([0-9]*\).*/\1/p')000000
+    else
+        end=$("$bench" "$1" 2>/dev/null)
+    fi
     echo $(((end - start) / 1000))
 }
-for mode in minimal app minimal app; do once "$mode" >/dev/null; done  # warm caches
-declare -a app=() minimal=()
+modes=(minimal app app-findings)
+[[ -n $qmltool ]] && modes+=(qml)
+for mode in "${modes[@]}" "${modes[@]}"; do once "$mode" >/dev/null; done  # warm caches
+declare -A times=()
 for ((i = 0; i < runs; i++)); do
-    minimal+=("$(once minimal)")
-    app+=("$(once app)")
+    for mode in "${modes[@]}"; do times[$mode]+="$(once "$mode") "; done
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-m=$(median "${minimal[@]}")
-a=$(median "${app[@]}")
-awk -v a="$a" -v m="$m" -v n="$runs" 'BEGIN {
-    printf "runs: %d each, medians (microseconds to first frame)\n", n
-    printf "minimal Qt Quick window: %.1f ms\n", m / 1000
-    printf "quillmoor:               %.1f ms (ratio %.2f)\n", a / 1000, a / m }'
-rm -rf "$home"
+median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+m=$(median "${times[minimal]}")
+printf 'runs: %d each, medians of exec to first frame\n' "$runs"
+for mode in "${modes[@]}"; do
+    v=$(median "${times[$mode]}")
+    awk -v v="$v" -v m="$m" -v name="$mode" 'BEGIN { printf "%-14s %7.1f ms (ratio to minimal %.2f)\n", name, v / 1000, v / m }'
+done
+rm -rf "$work"

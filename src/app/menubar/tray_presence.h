@@ -45,6 +45,7 @@ public:
     void follow(SessionLoader& loader);
 
     FreeSpace& freeSpace() { return *freeSpace_; }
+    platform::TrayHostSource& host() { return *host_; }
     TrayItem& item() { return *item_; }
     PopoverModel& popover() { return *model_; }
 

@@ -6,6 +6,7 @@ import Quillmoor
 // The main window: the shell of sections, filled by the screens as they are built.
 ApplicationWindow {
     id: window
+    objectName: "main"
     title: "Quillmoor"
     width: 1080
     height: 720
@@ -20,10 +21,14 @@ ApplicationWindow {
     // The shell's view model, for the application's wiring (access state, the selected section).
     readonly property ShellModel shellModel: shell.shell
 
+    // Handled by the application, which owns the Settings window.
+    signal settingsRequested()
+
     AppShell {
         id: shell
         anchors.fill: parent
         windowActive: window.active
         onQuitRequested: Qt.quit()
+        onSettingsRequested: window.settingsRequested()
     }
 }

@@ -11,6 +11,7 @@
 #include "app/alerts/session_alerts.h"
 #include "app/app_context.h"
 #include "app/menubar/tray_presence.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/background_refresh.h"
 #include "app/shell/quit_handler.h"
 #include "app/shell/session_wiring.h"
@@ -20,6 +21,8 @@
 #include "core/backend/machine_id.h"
 #include "core/scan/walker.h"
 #include "core/session/session_loader.h"
+#include "platform/login_item.h"
+#include "platform/single_instance.h"
 #include "platform/support_folder.h"
 #include "platform/system_info.h"
 #include "platform/user_defaults.h"
@@ -32,6 +35,11 @@ int runApplication(int argc, char** argv) {
 
 int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*)>& mainWindowShown) {
     platform::raiseOpenFileLimit();
+    // One instance per user: a later launch hands its message to the running one and ends here.
+    const bool loginLaunch = platform::isLoginLaunch(argc, argv);
+    auto claim =
+        platform::claimInstance(loginLaunch ? platform::InstanceMessage::login : platform::InstanceMessage::reopen);
+    if (claim.exitCode) return *claim.exitCode;
     // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
     QApplication app(argc, argv);
     QGuiApplication::setApplicationName("Quillmoor");
@@ -73,24 +81,30 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    engine.setInitialProperties({{QStringLiteral("visible"), false}});  // the launch decides whether it shows
     engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
     if (engine.rootObjects().isEmpty()) return 1;
     auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    if (mainWindowShown && mainWindow) mainWindowShown(mainWindow);
+    if (!mainWindow) return 1;
+    if (mainWindowShown) mainWindowShown(mainWindow);
     wiring.attach(mainWindow);
 
-    auto trayActions = TrayPresence::showing(mainWindow, [&quit] { quit.requestQuit(); });
-    // The tray opens the window the way a notice does: out of the minimised state, at Cleanup to review.
-    trayActions.openMain = [&wiring] { wiring.openMainWindow(); };
+    // Windows, reopen and quit follow the lifecycle rules with the tray's effective setting.
+    AppDelegate delegate(engine, *mainWindow, *defaults, AppDelegate::liveHooks(loader, quit));
+    wiring.setWindowOpener([&delegate] { delegate.openMainWindow(); });
+    auto trayActions = delegate.trayActions([&quit] { quit.requestQuit(); });
+    // The tray's review lands on Cleanup, the way an answered notice does.
     trayActions.showCleanup = [&wiring] { wiring.openMainWindow(AlertRouter::Destination::cleanup()); };
     TrayPresence tray(*context, *defaults, trayActions);
     tray.follow(loader);
-    // With the tray item shown the app lives on when its windows close.
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &quit, [&tray, &quit] {
-        if (!tray.item().effective()) quit.requestQuit();
-    });
-    // The main window is up: show the cache and scan the home folder once.
-    loader.load(true);
+    delegate.setTrayHost(&tray.host());
+    if (claim.instance) {
+        QObject::connect(claim.instance.get(), &platform::SingleInstance::messageReceived, &delegate,
+                         &AppDelegate::handle);
+        claim.instance->listen();
+    }
+    // Shows the main window (loading the session with a scan), or stays in the tray after a login launch.
+    delegate.launch(loginLaunch);
     return QApplication::exec();
 }
 

@@ -47,7 +47,7 @@ SessionWiring::SessionWiring(SessionLoader& loader, platform::UserDefaults& defa
       notifications_(std::make_unique<NotificationService>(defaults, std::move(center))) {
     const QPointer<SessionWiring> self(this);
     notifications_->router().openMain = [self] {
-        if (self && self->window_) bringForward(self->window_);
+        if (self) self->bringWindowForward();
     };
     // The window sees the session first, then its alerts start (before the session's own start).
     connect(&loader_, &SessionLoader::sessionChanged, this, &SessionWiring::handOver);
@@ -86,7 +86,14 @@ void SessionWiring::bringForward(QQuickWindow* window) {
 
 void SessionWiring::openMainWindow(std::optional<AlertRouter::Destination> at) {
     if (at) notifications_->router().setPending(*at);
-    bringForward(window_);
+    bringWindowForward();
+}
+
+void SessionWiring::bringWindowForward() {
+    if (opener_)
+        opener_();
+    else
+        bringForward(window_);
 }
 
 void SessionWiring::handOver() {

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,10 @@ public:
     // way an answered notice does). For the tray's open and review actions.
     void openMainWindow(std::optional<AlertRouter::Destination> at = std::nullopt);
 
+    // How the window is brought forward; the app delegate's own opening (which also keeps its
+    // window policy) when set, else `bringForward`.
+    void setWindowOpener(std::function<void()> open) { opener_ = std::move(open); }
+
     NotificationService& notifications() { return *notifications_; }
     TrashedAppWatcher* trashWatcher() const { return watcher_.get(); }
 
@@ -53,11 +58,13 @@ private:
     void sessionCreated();
     ShellModel* shell() const;
     void checkAccess();
+    void bringWindowForward();
 
     SessionLoader& loader_;
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<TrashedAppWatcher> watcher_;
     QPointer<QQuickWindow> window_;
+    std::function<void()> opener_;
 };
 
 }  // namespace quillmoor

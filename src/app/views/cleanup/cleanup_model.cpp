@@ -8,6 +8,7 @@
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
 #include "cleanup_figures.h"
+#include "platform/trash_sound.h"
 #include "support/byte_math.h"
 #include "support/log.h"
 
@@ -271,7 +272,10 @@ void CleanupModel::clean() {
     startFreed_ = session_->freedToday();
     lastProgress_.reset();
     // The clean runs to its end whether or not the screen is still there.
-    whenAlive(this, session_->confirmClean(), [] {});
+    whenAlive(this, session_->confirmClean(), [this] {
+        if (session_ && session_->phase().is(Kind::done) && session_->phase().report.trashedBytes > 0)
+            platform::TrashSound::shared().play();
+    });
 }
 
 void CleanupModel::undo() {

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/storage/last_opened.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/apps/apps_model.h"
+#include "support/off_main.h"
+
+namespace quillmoor {
+
+LargeFiles::LastUse LastOpened::lookup(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return LargeFiles::LastUse::gone();
+    const auto date = AppsModel::lastOpened(path);
+    return date ? LargeFiles::LastUse::openedAt(*date) : LargeFiles::LastUse::neverOpened();
+}
+
+DispatchQueue& LastOpened::queue() {
+    static DispatchQueue queue("quillmoor.lastOpened", DispatchQueue::Kind::serial, QualityOfService::utility);
+    return queue;
+}
+
+LastOpened& LastOpened::shared() {
+    static LastOpened cache;
+    return cache;
+}
+
+LastOpened::LastOpened(Lookup lookup)
+    : lookup_(std::move(lookup)),
+      cache_(std::make_shared<Locked<std::unordered_map<std::string, LargeFiles::LastUse>>>()) {}
+
+QCoro::Task<LargeFiles::LastUse> LastOpened::date(std::string path) {
+    // Held by value: the cache outlives this object if the caller drops it while the lookup runs.
+    const auto cache = cache_;
+    const auto cached = cache->withLock([&](const auto& map) -> std::optional<LargeFiles::LastUse> {
+        const auto it = map.find(path);
+        return it == map.end() ? std::nullopt : std::optional(it->second);
+    });
+    if (cached) co_return *cached;
+    auto work = [lookup = lookup_, path] { return lookup(path); };
+    const LargeFiles::LastUse use = co_await offMain(queue(), work);
+    if (use.type == LargeFiles::LastUse::Type::opened) {
+        cache->withLock([&](auto& map) { map[path] = use; });
+    }
+    co_return use;
+}
+
+}  // namespace quillmoor

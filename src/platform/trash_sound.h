@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The sound played after items are moved to the Trash: "trash-empty" of the desktop's sound theme,
+// through libcanberra. The library is loaded at run time, so a system without it (or without a
+// sound server or the sound theme) builds and runs the same and simply stays silent; the first
+// failure is logged, later ones are not.
+//
+// Thread: play() may be called from any thread; the library is driven from one serial queue, so
+// the caller never waits for a sound server.
+
+#include <memory>
+#include <string>
+
+namespace quillmoor {
+class DispatchQueue;
+}
+
+namespace quillmoor::platform {
+
+class TrashSound {
+public:
+    static constexpr const char* eventID = "trash-empty";
+    static constexpr const char* defaultLibrary = "libcanberra.so.0";
+
+    // The sound of the process.
+    static TrashSound& shared();
+
+    explicit TrashSound(std::string library = defaultLibrary);
+    ~TrashSound();
+    TrashSound(const TrashSound&) = delete;
+    TrashSound& operator=(const TrashSound&) = delete;
+
+    // Stops the sound if it still plays, then starts it from the beginning; nothing when the
+    // sound can't be played.
+    void play();
+    // Waits until the requests so far were handed to the library; true when the library and its
+    // context could be set up (tests).
+    bool settle();
+
+private:
+    struct State;
+    std::unique_ptr<DispatchQueue> queue_;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace quillmoor::platform

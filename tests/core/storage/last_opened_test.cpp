@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/storage/last_opened.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoro/QCoroTask>
+#include <map>
+
+#include "test_support/temp_dir.h"
+
+namespace quillmoor {
+namespace {
+
+using Use = LargeFiles::LastUse;
+
+TEST(LastOpened, KeepsFoundDatesAndAsksAgainAboutTheRest) {
+    std::map<std::string, Use> answers{
+        {"/a", Use::openedAt(Date::fromReference(1000))}, {"/b", Use::neverOpened()}, {"/c", Use::gone()}};
+    std::map<std::string, int> asked;
+    LastOpened cache([&](const std::string& path) {
+        ++asked[path];
+        return answers.at(path);
+    });
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [path, use] : std::map(answers)) EXPECT_EQ(QCoro::waitFor(cache.date(path)), use) << path;
+    }
+    EXPECT_EQ(asked, (std::map<std::string, int>{{"/a", 1}, {"/b", 2}, {"/c", 2}}));
+
+    // A missing file that comes back is found; a cached date stays for the run.
+    answers["/c"] = Use::openedAt(Date::fromReference(3000));
+    answers["/a"] = Use::openedAt(Date::fromReference(2000));
+    EXPECT_EQ(QCoro::waitFor(cache.date("/c")), Use::openedAt(Date::fromReference(3000)));
+    EXPECT_EQ(QCoro::waitFor(cache.date("/a")), Use::openedAt(Date::fromReference(1000)));
+}
+
+TEST(LastOpened, LooksAtTheFileItself) {
+    test::TempDir dir;
+    const std::string file = dir.write("movie.mkv", "frames");
+    EXPECT_EQ(LastOpened::lookup(dir / "gone.mkv"), Use::gone());
+    EXPECT_EQ(LastOpened::lookup(file), Use::neverOpened());  // not read since it was written
+
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const timespec times[2] = {{st.st_mtim.tv_sec + 3600, 0}, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const Use use = LastOpened::lookup(file);
+    // A mount without access times has no date to give.
+    if (use.type != Use::Type::never) {
+        EXPECT_EQ(use, Use::openedAt(Date::fromUnix(static_cast<double>(st.st_mtim.tv_sec + 3600))));
+    }
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    EXPECT_EQ(QCoro::waitFor(LastOpened::shared().date(file)), Use::gone());
+}
+
+}  // namespace
+}  // namespace quillmoor
