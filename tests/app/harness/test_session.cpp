@@ -103,6 +103,12 @@ Hit TestSession::hit(const std::string& ruleID, const std::string& relative, std
     return Hit{ruleID, path, bytes, std::uint64_t(st.st_ino), Date::fromTimespec(st.st_mtim), false};
 }
 
+std::vector<Hit> TestSession::sampleHits() {
+    return {hit("caches", ".cache/thumbnails", 3'400'000'000), hit("caches", ".cache/pip", 820'000'000),
+            hit("downloads", "Downloads/Setup-2.4.deb", 1'250'000'000),
+            hit("downloads", "Downloads/holiday.zip", 2'300'000'000), hit("tools", ".tools/node-v18", 640'000'000)};
+}
+
 void TestSession::scan(std::vector<Hit> found) {
     hits = std::move(found);
     QCoro::waitFor(session->rescan(QualityOfService::userInitiated));

@@ -32,6 +32,8 @@ public:
 
     // A file under home of `bytes` and the hit a scan reports for it.
     Hit hit(const std::string& ruleID, const std::string& relative, std::int64_t bytes);
+    // A home with something of every kind: caches, downloads (to review) and a developer tool.
+    std::vector<Hit> sampleHits();
     // Rescans; the scan reports `found` and finishes.
     void scan(std::vector<Hit> found);
 
