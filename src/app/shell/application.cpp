@@ -13,6 +13,7 @@
 #include "app/menubar/tray_presence.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/background_refresh.h"
+#include "app/shell/idle_time_cache.h"
 #include "app/shell/quit_handler.h"
 #include "app/shell/session_wiring.h"
 #include "core/backend/backend_client.h"
@@ -21,6 +22,7 @@
 #include "core/backend/machine_id.h"
 #include "core/scan/walker.h"
 #include "core/session/session_loader.h"
+#include "platform/idle_time.h"
 #include "platform/login_item.h"
 #include "platform/single_instance.h"
 #include "platform/support_folder.h"
@@ -71,8 +73,11 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     app.installEventFilter(&quit);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    // The raccoon asks for the idle time every few seconds: it reads an answer fetched off the GUI thread.
+    IdleTimeCache idle([] { return platform::secondsSinceLastInput(); }, std::chrono::seconds(5));
     // Declared before the engine: the engine's singletons point into it until the engine is gone.
     const auto context = AppContext::live();
+    context->setIdleSource([&idle] { return idle.latest(); });
     QQmlApplicationEngine engine;
     context->install(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("sessionLoader"), &loader);
