@@ -187,6 +187,8 @@ FocusScope {
                     width: 320
                     padding: 18
                     visible: vm.confirming
+                    // Takes the keyboard when it opens: Return cleans, Esc cancels.
+                    focus: true
                     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                     onClosed: if (vm.confirming) vm.cancelClean()
                     background: Rectangle {
@@ -215,8 +217,10 @@ FocusScope {
                                 objectName: "confirmClean"
                                 text: "Clean"
                                 highlighted: true
+                                focus: true
                                 onClicked: vm.clean()
                                 Keys.onReturnPressed: vm.clean()
+                                Keys.onEnterPressed: vm.clean()
                             }
                         }
                     }
