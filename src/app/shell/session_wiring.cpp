@@ -19,9 +19,10 @@ namespace quillmoor {
 
 namespace {
 
+// Never destroyed: a probe stuck on a hung mount must not hold up the end of the process.
 DispatchQueue& accessQueue() {
-    static DispatchQueue queue("quillmoor.access", DispatchQueue::Kind::serial, QualityOfService::utility);
-    return queue;
+    static auto* queue = new DispatchQueue("quillmoor.access", DispatchQueue::Kind::serial, QualityOfService::utility);
+    return *queue;
 }
 
 // Probes Full Disk Access away from the GUI thread and applies the answer to the shell; access

@@ -33,6 +33,10 @@ public:
         return s.withProgress(std::move(body), action);
     }
     static std::int64_t generation(const QuillmoorSession& s) { return s.scanGeneration_; }
+    static std::vector<DispatchQueue*> queues() {
+        return {&QuillmoorSession::sessionQueue(), &QuillmoorSession::utilityTagQueue(), &QuillmoorSession::pickQueue(),
+                &QuillmoorSession::measureQueue()};
+    }
     static bool rescanPending(const QuillmoorSession& s) { return s.rescanPending_; }
     static const QuillmoorSession::Findings& raw(const QuillmoorSession& s) { return *s.rawFindings_; }
     static void setPhase(QuillmoorSession& s, QuillmoorSession::Phase phase) { s.setPhase(std::move(phase)); }

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -166,3 +169,27 @@ TEST_F(SessionState, LeftoversAreAbsentUntilAnInventoryExists) {
 
 }  // namespace
 }  // namespace quillmoor::test
+
+// Work parked in the kernel on any of the session's queues (a disk reading on a hung network home)
+// never holds up the end of the process.
+TEST(SessionQueues, ExitDoesNotWaitForAParkedItem) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);  // a hang ends here, as a failure
+        int never[2];
+        if (::pipe(never) != 0) ::_exit(3);
+        for (quillmoor::DispatchQueue* queue : quillmoor::SessionTestAccess::queues()) {
+            queue->async([fd = never[0]] {
+                char byte = 0;
+                (void)::read(fd, &byte, 1);
+            });
+        }
+        ::usleep(100'000);
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the process hung at exit";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
