@@ -173,12 +173,12 @@ TEST_F(SessionState, LeftoversAreAbsentUntilAnInventoryExists) {
 // Work parked in the kernel on any of the session's queues (a disk reading on a hung network home)
 // never holds up the end of the process.
 TEST(SessionQueues, ExitDoesNotWaitForAParkedItem) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    // The check runs in a fresh process: a forked copy of this one would inherit queues whose
+    // workers it does not have.
+    if (std::getenv("QUILLMOOR_PARKED_CHILD")) {
         ::alarm(20);  // a hang ends here, as a failure
         int never[2];
-        if (::pipe(never) != 0) ::_exit(3);
+        if (::pipe(never) != 0) std::_Exit(3);
         for (quillmoor::DispatchQueue* queue : quillmoor::SessionTestAccess::queues()) {
             queue->async([fd = never[0]] {
                 char byte = 0;
@@ -187,6 +187,17 @@ TEST(SessionQueues, ExitDoesNotWaitForAParkedItem) {
         }
         ::usleep(100'000);
         std::exit(0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char self[4096] = {};
+        if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) ::_exit(4);
+        ::setenv("QUILLMOOR_PARKED_CHILD", "1", 1);
+        char filter[] = "--gtest_filter=SessionQueues.ExitDoesNotWaitForAParkedItem";
+        char* argv[] = {self, filter, nullptr};
+        ::execv(self, argv);
+        ::_exit(5);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
