@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/menubar/menu_bar_mode.h"
+#include "app/shell/bring_forward.h"
 #include "app/shell/quit_handler.h"
 #include "core/session/session_loader.h"
 #include "platform/gui/tray_host.h"
@@ -231,14 +232,6 @@ void AppDelegate::updateActivationPolicy() {
     if (next == policy_) return;
     policy_ = next;
     emit activationPolicyChanged();
-}
-
-void AppDelegate::bringForward(QWindow& window) {
-    if (window.windowStates() & Qt::WindowMinimized)
-        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
-    window.show();
-    window.raise();
-    window.requestActivate();
 }
 
 bool AppDelegate::mainUp() const {

@@ -89,7 +89,6 @@ private:
     void menuBarChanged();
     void windowVisibilityChanged(QWindow* window, bool visible);
     void updateActivationPolicy();
-    void bringForward(QWindow& window);
     bool mainUp() const;
     bool settingsUp() const;
 

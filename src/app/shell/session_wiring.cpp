@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 
 #include "app/alerts/session_alerts.h"
+#include "app/shell/bring_forward.h"
 #include "app/shell/shell_model.h"
 #include "core/scan/full_disk_access_probe.h"
 #include "core/session/session_loader.h"
@@ -77,14 +78,6 @@ void SessionWiring::attach(QQuickWindow* window) {
     });
 }
 
-void SessionWiring::bringForward(QQuickWindow* window) {
-    if (!window) return;
-    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->requestActivate();
-}
-
 void SessionWiring::openMainWindow(std::optional<AlertRouter::Destination> at) {
     if (at) notifications_->router().setPending(*at);
     bringWindowForward();
@@ -93,8 +86,8 @@ void SessionWiring::openMainWindow(std::optional<AlertRouter::Destination> at) {
 void SessionWiring::bringWindowForward() {
     if (opener_)
         opener_();
-    else
-        bringForward(window_);
+    else if (window_)
+        bringForward(*window_);
 }
 
 void SessionWiring::handOver() {

@@ -50,9 +50,6 @@ public:
     NotificationService& notifications() { return *notifications_; }
     TrashedAppWatcher* trashWatcher() const { return watcher_.get(); }
 
-    // Shows the window (out of the minimised state), raises it and asks for the input focus.
-    static void bringForward(QQuickWindow* window);
-
 private:
     void handOver();
     void sessionCreated();
