@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 
 #include "app/components/formatters.h"
@@ -80,11 +79,6 @@ QString bodyAction(NotificationService::Category category) {
     return {};
 }
 
-QCoro::Task<void> continuousSleep(std::chrono::milliseconds delay) {
-    ContinuousTimer timer(delay);
-    co_await qCoro(&timer, &ContinuousTimer::fired);
-}
-
 std::string lastComponent(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -100,7 +94,7 @@ NotificationService::NotificationService(platform::UserDefaults& defaults,
                                          std::shared_ptr<platform::DesktopNotifications> center,
                                          Environment environment, QObject* parent)
     : QObject(parent), center_(std::move(center)), environment_(std::move(environment)) {
-    if (!environment_.sleep) environment_.sleep = continuousSleep;
+    if (!environment_.sleep) environment_.sleep = &ContinuousTimer::sleep;
     QPointer<NotificationService> self(this);
     // A coroutine lambda would keep its captures in the std::function, which may die first.
     scheduler_ = std::make_unique<AlertScheduler>(defaults, [self] { return authorizedBy(self); });
