@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cleanup screen with 40 findings and 50,000 items (one finding holds 10,000), rendered
-// offscreen. Each figure is the wall time from the action to the frame that shows it:
+// offscreen. Each figure is the time from the action to the frame that shows it, twice: the wall
+// time, and the GUI thread's CPU time, which leaves out the waits for the next frame (the
+// platform's update delay, and the animation clock's next tick while rows animate in):
 //   open      creating the screen over the session to its first frame
 //   expand    opening the 10,000-item finding
 //   filter    one search keystroke reaching the list (the 150 ms debounce left out)
@@ -9,6 +11,7 @@
 // same way. Run with QT_QPA_PLATFORM=offscreen.
 
 #include <qcoro/qcorotask.h>
+#include <time.h>
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -71,17 +74,37 @@ std::vector<Hit> hits(const std::string& home) {
     return out;
 }
 
+double threadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Timed {
+    double wall = 0;
+    double cpu = 0;  // the GUI thread's, which also renders offscreen
+};
+
 // Runs `action` and waits for the window's next frame; the time from the action to that frame.
-double toNextFrame(QQuickWindow& window, const std::function<void()>& action) {
+Timed toNextFrame(QQuickWindow& window, const std::function<void()>& action) {
     bool swapped = false;
     const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
     const auto start = Clock::now();
+    const double cpuStart = threadCpuMs();
     action();
     window.update();
-    while (!swapped) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!swapped) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const auto end = Clock::now();
+    const double cpuEnd = threadCpuMs();
     QObject::disconnect(connection);
-    return ms(end - start);
+    return {ms(end - start), cpuEnd - cpuStart};
+}
+
+// Lets running animations (rows coming in, the scroll bar fading) end, so that the next action is
+// timed from an idle screen rather than from wherever the animation clock stands.
+void settle() {
+    for (const auto until = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < until;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 struct Scroll {
@@ -92,8 +115,9 @@ struct Scroll {
 Scroll scroll(QQuickWindow& window, QQuickItem* list) {
     std::vector<double> frames;
     for (int i = 0; i < scrollFrames; ++i) {
-        frames.push_back(
-            toNextFrame(window, [&] { list->setProperty("contentY", list->property("contentY").toDouble() + 40); }));
+        frames.push_back(toNextFrame(window, [&] {
+                             list->setProperty("contentY", list->property("contentY").toDouble() + 40);
+                         }).wall);
     }
     std::sort(frames.begin(), frames.end());
     return {frames[frames.size() / 2], frames[frames.size() * 95 / 100]};
@@ -136,7 +160,7 @@ int main(int argc, char** argv) {
     AppContext context(std::make_unique<platform::ManualAppearanceSource>());
 
     // The screen.
-    double open = 0, expand = 0, filter = 0;
+    Timed open, expand, filter;
     Scroll scrolled;
     int rowsShown = 0;
     {
@@ -156,12 +180,12 @@ int main(int argc, char** argv) {
         });
         auto* vm = screen->property("model").value<CleanupModel*>();
         auto* list = screen->findChild<QQuickItem*>(QStringLiteral("findingsList"));
+        settle();
         expand = toNextFrame(view, [&] { vm->toggleExpanded(QStringLiteral("rule0")); });
         rowsShown = vm->rows()->count();
-        // Let the rows' entrance settle before timing the keystroke and the scroll.
-        for (const auto until = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < until;)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        settle();
         scrolled = scroll(view, list);
+        settle();
         filter = toNextFrame(view, [&] {
             vm->setSearchText(QStringLiteral("item-1"));
             vm->flushSearch();
@@ -170,7 +194,7 @@ int main(int argc, char** argv) {
     }
 
     // The peer: a bare ListView of as many plain rows.
-    double peerOpen = 0, peerExpand = 0;
+    Timed peerOpen, peerExpand;
     Scroll peerScrolled;
     {
         QQmlEngine engine;
@@ -195,15 +219,21 @@ int main(int argc, char** argv) {
         });
         QStringList expanded = collapsed;
         for (int i = 0; i < bigFinding; ++i) expanded.insert(2, QStringLiteral("item-%1.cache").arg(i));
+        settle();
         peerExpand = toNextFrame(view, [&] { rows.setStringList(expanded); });
+        settle();
         peerScrolled = scroll(view, list);
         delete list;
     }
 
     std::printf("findings %zu, items %zu, rows after expanding %d\n", session.findings().size(), items, rowsShown);
-    std::printf("open to first frame:        %7.1f ms   (peer %6.1f ms)   goal < 150 ms\n", open, peerOpen);
-    std::printf("expand 10,000 items:        %7.1f ms   (peer %6.1f ms)   goal < 50 ms\n", expand, peerExpand);
-    std::printf("filter keystroke:           %7.1f ms                      goal < 30 ms\n", filter);
+    std::printf("                            wall (peer)          GUI thread CPU (peer)\n");
+    std::printf("open to first frame:        %6.1f (%5.1f) ms   %6.1f (%5.1f) ms   goal < 150 ms\n", open.wall,
+                peerOpen.wall, open.cpu, peerOpen.cpu);
+    std::printf("expand 10,000 items:        %6.1f (%5.1f) ms   %6.1f (%5.1f) ms   goal < 50 ms\n", expand.wall,
+                peerExpand.wall, expand.cpu, peerExpand.cpu);
+    std::printf("filter keystroke:           %6.1f         ms   %6.1f         ms   goal < 30 ms\n", filter.wall,
+                filter.cpu);
     std::printf("scroll frame, median / p95: %5.1f / %5.1f ms (peer %4.1f / %4.1f ms) goal < 16.7 ms\n",
                 scrolled.median, scrolled.p95, peerScrolled.median, peerScrolled.p95);
     std::filesystem::remove_all(root);

@@ -17,14 +17,15 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QVariant>
 
+#include "app/components/keyed_rows_model.h"
+
 namespace quillmoor {
 
-class KeyedListModel : public QAbstractListModel {
+class KeyedListModel : public KeyedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Lists come from view models")
@@ -54,8 +55,6 @@ signals:
     void countChanged();
 
 private:
-    void moveRow(int from, int to);
-
     QList<QByteArray> roles_;
     QList<Row> rows_;
 };

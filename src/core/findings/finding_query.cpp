@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 #include "support/path_text.h"
@@ -25,20 +26,17 @@ QCollator standardCollator() {
     return collator;
 }
 
-// Stable sort of `values` by the collation of `nameOf(value)`.
-template <typename T, typename NameOf>
-void sortByName(std::vector<T>& values, const QCollator& collator, NameOf nameOf) {
-    if (values.size() < 2) return;
+// Stable sort of the positions `order` by the collation of `nameOf(position)`.
+template <typename NameOf>
+void sortByName(std::vector<std::size_t>& order, const QCollator& collator, NameOf nameOf) {
+    if (order.size() < 2) return;
     std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
-    keys.reserve(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        keys.emplace_back(collator.sortKey(displayText(nameOf(values[i]))), i);
+    keys.reserve(order.size());
+    for (const std::size_t position : order)
+        keys.emplace_back(collator.sortKey(displayText(nameOf(position))), position);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-    std::vector<T> sorted;
-    sorted.reserve(values.size());
-    for (const auto& key : keys) sorted.push_back(std::move(values[key.second]));
-    values = std::move(sorted);
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].second;
 }
 
 bool passesFilter(FindingQuery::Filter filter, Safety safety) {
@@ -55,32 +53,55 @@ bool passesFilter(FindingQuery::Filter filter, Safety safety) {
 
 }  // namespace
 
-FindingQuery::Result FindingQuery::apply(const std::vector<Finding>& findings) const {
-    Result result;
+FindingQuery::Picks FindingQuery::pick(const std::vector<Finding>& findings) const {
+    Picks picks;
     const QString term = displayText(search).trimmed();
     std::optional<QCollator> collator;
     if (sort == Sort::name) collator = standardCollator();
 
-    for (const auto& finding : findings) {
+    for (std::size_t f = 0; f < findings.size(); ++f) {
+        const Finding& finding = findings[f];
         if (!passesFilter(filter, finding.rule.safety)) continue;
-        Finding shown;
+        Shown shown{f, {}};
         if (term.isEmpty() || displayText(finding.rule.name).contains(term, Qt::CaseInsensitive)) {
-            shown = finding;
+            shown.items.resize(finding.items.size());
+            std::iota(shown.items.begin(), shown.items.end(), std::size_t{0});
         } else {
-            std::vector<FindingItem> items;
-            for (const auto& item : finding.items) {
-                if (displayText(item.name).contains(term, Qt::CaseInsensitive)) items.push_back(item);
+            for (std::size_t i = 0; i < finding.items.size(); ++i) {
+                if (displayText(finding.items[i].name).contains(term, Qt::CaseInsensitive)) shown.items.push_back(i);
             }
-            if (items.empty()) continue;
-            shown = Finding::unsorted(finding.rule, std::move(items));
-            result.expand.insert(finding.id());
+            if (shown.items.empty()) continue;
+            picks.expand.insert(finding.id());
         }
         if (collator)
-            sortByName(shown.items, *collator, [](const FindingItem& item) -> const std::string& { return item.name; });
-        result.findings.push_back(std::move(shown));
+            sortByName(shown.items, *collator,
+                       [&finding](std::size_t i) -> const std::string& { return finding.items[i].name; });
+        picks.findings.push_back(std::move(shown));
     }
     if (collator) {
-        sortByName(result.findings, *collator, [](const Finding& f) -> const std::string& { return f.rule.name; });
+        std::vector<std::size_t> order(picks.findings.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        sortByName(order, *collator,
+                   [&](std::size_t i) -> const std::string& { return findings[picks.findings[i].finding].rule.name; });
+        std::vector<Shown> sorted;
+        sorted.reserve(order.size());
+        for (const std::size_t i : order) sorted.push_back(std::move(picks.findings[i]));
+        picks.findings = std::move(sorted);
+    }
+    return picks;
+}
+
+FindingQuery::Result FindingQuery::apply(const std::vector<Finding>& findings) const {
+    Picks picks = pick(findings);
+    Result result;
+    result.expand = std::move(picks.expand);
+    result.findings.reserve(picks.findings.size());
+    for (const Shown& shown : picks.findings) {
+        const Finding& finding = findings[shown.finding];
+        std::vector<FindingItem> items;
+        items.reserve(shown.items.size());
+        for (const std::size_t i : shown.items) items.push_back(finding.items[i]);
+        result.findings.push_back(Finding::unsorted(finding.rule, std::move(items)));
     }
     return result;
 }

@@ -24,6 +24,17 @@ struct FindingQuery {
         std::unordered_set<std::string> expand;  // ids of findings opened because only some items matched
     };
 
+    // The same choice as `apply`, as positions in the findings given rather than copies of them:
+    // a screen that keeps the findings alive shows 50,000 items without copying one.
+    struct Shown {
+        std::size_t finding = 0;         // index in the findings given
+        std::vector<std::size_t> items;  // indices in that finding's items, in the order to show
+    };
+    struct Picks {
+        std::vector<Shown> findings;
+        std::unordered_set<std::string> expand;
+    };
+
     Filter filter = Filter::all;
     std::string search;  // as typed (UTF-8)
     Sort sort = Sort::size;
@@ -36,6 +47,7 @@ struct FindingQuery {
     // - sort name: items, then findings by rule name, in ascending file-manager order (case
     //   ignored, digits by value), stable; sort size keeps the given orders.
     Result apply(const std::vector<Finding>& findings) const;
+    Picks pick(const std::vector<Finding>& findings) const;
 
     bool operator==(const FindingQuery&) const = default;
 };

@@ -34,17 +34,16 @@ using Kind = QuillmoorSession::Phase::Kind;
 
 namespace {
 
-QStringList column(const KeyedListModel& model, const char* role) {
-    const int r = int(CleanupModel::rowRoles().indexOf(role));
+// One role of every row, as a view reads it.
+QStringList column(const QAbstractItemModel& model, const QByteArray& role) {
+    const int r = model.roleNames().key(role, -1);
     QStringList out;
-    for (const auto& row : model.rows()) out << row.values[r].toString();
+    for (int i = 0; i < model.rowCount(); ++i) out << model.data(model.index(i, 0), r).toString();
     return out;
 }
 
-QStringList keys(const KeyedListModel& model) {
-    QStringList out;
-    for (const auto& row : model.rows()) out << row.key;
-    return out;
+QStringList keys(const QAbstractItemModel& model) {
+    return column(model, "key");
 }
 
 }  // namespace
@@ -153,9 +152,9 @@ private slots:
         memo(findings, q);
         QCOMPARE(memo.computations(), 3);
         q.search = "ärg";  // case ignored
-        const auto& result = memo(findings, q);
-        QCOMPARE(result.findings.at(0).items.size(), std::size_t(1));
-        QVERIFY(result.expand.contains("a"));
+        const auto result = memo(findings, q);
+        QCOMPARE(result->picks.findings.at(0).items, std::vector<std::size_t>{0});
+        QVERIFY(result->picks.expand.contains("a"));
     }
 
     // Blocks never overrun the bar, however the figures disagree.

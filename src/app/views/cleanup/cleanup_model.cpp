@@ -2,6 +2,7 @@
 #include "cleanup_model.h"
 
 #include <QQmlEngine>
+#include <deque>
 
 #include "app/app_context.h"
 #include "app/components/disk_bar_layout.h"
@@ -44,14 +45,13 @@ QString safetyName(Safety safety) {
 }  // namespace
 
 const QList<QByteArray>& CleanupModel::rowRoles() {
-    static const QList<QByteArray> roles{"kind",       "findingId",  "title",    "detail",     "sizeText", "ofText",
-                                         "checkState", "selectable", "expanded", "colorValue", "inkLight", "keep",
-                                         "safety",     "path",       "tag",      "locked",     "selected", "delay"};
-    return roles;
+    return CleanupRows::roleList();
 }
 
 CleanupModel::CleanupModel(QObject* parent)
-    : QObject(parent), rows_(rowRoles()), segments_({"share", "colorValue", "selectedFraction"}) {
+    : QObject(parent),
+      rows_([this](const std::string& path) { return session_ && session_->selection().selected.contains(path); }),
+      segments_({"share", "colorValue", "selectedFraction"}) {
     searchDebounce_.setSingleShot(true);
     searchDebounce_.setInterval(searchDebounceMs);
     connect(&searchDebounce_, &QTimer::timeout, this, &CleanupModel::flushSearch);
@@ -189,14 +189,14 @@ void CleanupModel::setFilter(int filter) {
     const auto value = FindingQuery::Filter(std::clamp(filter, 0, 2));
     if (value == query_.filter) return;
     query_.filter = value;
-    refresh();
+    rebuildRows();
 }
 
 void CleanupModel::setSort(int sort) {
     const auto value = FindingQuery::Sort(std::clamp(sort, 0, 1));
     if (value == query_.sort) return;
     query_.sort = value;
-    refresh();
+    rebuildRows();
 }
 
 void CleanupModel::setSearchText(const QString& typed) {
@@ -216,7 +216,7 @@ void CleanupModel::flushSearch() {
     if (search == query_.search) return;
     query_.search = search;
     collapsedInSearch_.clear();
-    refresh();
+    rebuildRows();
 }
 
 void CleanupModel::setHovered(const QString& id) {
@@ -234,16 +234,15 @@ void CleanupModel::toggleAll(const QString& findingID) {
 
 void CleanupModel::toggleItem(const QString& itemKey) {
     if (!session_ || cleaning()) return;
-    const auto it = itemPaths_.find(itemKey);
-    if (it == itemPaths_.end()) return;
-    const std::string path = it->second;
+    const auto path = shownItemPath(itemKey);
+    if (!path) return;
     const auto& findings = session_->findings();
-    session_->changeSelection([&](Selection& s) { s.toggle(path, findings); });
+    session_->changeSelection([&](Selection& s) { s.toggle(*path, findings); });
 }
 
 void CleanupModel::toggleExpanded(const QString& findingID) {
     const std::string id = findingID.toStdString();
-    const auto& opened = memo_(session_ ? session_->findingsSnapshot() : nullptr, query_).expand;
+    const auto& opened = memo_(session_ ? session_->findingsSnapshot() : nullptr, query_)->picks.expand;
     const bool open = (expanded_.contains(id) || opened.contains(id)) && !collapsedInSearch_.contains(id);
     if (open) {
         expanded_.erase(id);
@@ -308,8 +307,8 @@ void CleanupModel::dismissUndoAlert() {
 }
 
 void CleanupModel::reveal(const QString& itemKey) {
-    const auto it = itemPaths_.find(itemKey);
-    if (it == itemPaths_.end()) return;
+    const auto path = shownItemPath(itemKey);
+    if (!path) return;
     platform::FileManager* files = fileManager_;
     if (!files) {
         auto* engine = qmlEngine(this);
@@ -317,17 +316,16 @@ void CleanupModel::reveal(const QString& itemKey) {
     }
     if (!files) return;
     // Fire and forget: the file manager reports nothing the screen shows.
-    whenAlive(files, files->reveal(it->second), [](platform::FileManager::Shown) {});
+    whenAlive(files, files->reveal(*path), [](platform::FileManager::Shown) {});
 }
 
 QString CleanupModel::previewPath() const {
-    const auto it = itemPaths_.find(previewKey_);
-    if (it == itemPaths_.end()) return {};
-    return QString::fromLatin1(QByteArray::fromStdString(it->second).toPercentEncoding("/"));
+    if (previewKey_.isEmpty()) return {};
+    return QString::fromLatin1(QByteArray::fromStdString(pathOfKey(previewKey_)).toPercentEncoding("/"));
 }
 
 void CleanupModel::look(const QString& itemKey) {
-    if (!itemPaths_.contains(itemKey) || itemKey == previewKey_) return;
+    if (!shownItemPath(itemKey) || itemKey == previewKey_) return;
     previewKey_ = itemKey;
     emit previewChanged();
 }
@@ -335,11 +333,9 @@ void CleanupModel::look(const QString& itemKey) {
 void CleanupModel::stepPreview(int delta) {
     const int at = rows_.indexOf(previewKey_);
     if (at < 0 || delta == 0) return;
-    const int kind = int(rowRoles().indexOf("kind"));
-    const auto& rows = rows_.rows();
-    for (int i = at + (delta > 0 ? 1 : -1); i >= 0 && i < int(rows.size()); i += (delta > 0 ? 1 : -1)) {
-        if (rows[i].values[kind].toString() != QLatin1String("item")) continue;
-        look(rows[i].key);
+    for (int i = at + (delta > 0 ? 1 : -1); i >= 0 && i < rows_.count(); i += (delta > 0 ? 1 : -1)) {
+        if (!rows_.row(i).item) continue;
+        look(rows_.row(i).key);
         return;
     }
 }
@@ -366,7 +362,23 @@ KeyedListModel::Row CleanupModel::findingRow(const Finding& finding, const Findi
 }
 
 QString CleanupModel::itemKey(const std::string& path) {
-    return QStringLiteral("i:") + QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
+    // One character per byte: cheap for 10,000 rows, and exact whatever the encoding.
+    QString key(qsizetype(path.size()) + 2, Qt::Uninitialized);
+    QChar* out = key.data();
+    *out++ = QLatin1Char('i');
+    *out++ = QLatin1Char(':');
+    for (const char byte : path) *out++ = QLatin1Char(byte);
+    return key;
+}
+
+std::string CleanupModel::pathOfKey(const QString& key) {
+    return key.mid(2).toLatin1().toStdString();
+}
+
+std::optional<std::string> CleanupModel::shownItemPath(const QString& key) const {
+    const int at = rows_.indexOf(key);
+    if (at < 0 || !rows_.row(at).item) return std::nullopt;
+    return rows_.row(at).item->path;
 }
 
 void CleanupModel::onPhaseChanged() {
@@ -441,40 +453,52 @@ void CleanupModel::refresh() {
 }
 
 void CleanupModel::rebuildRows() {
-    QList<KeyedListModel::Row> out;
-    itemPaths_.clear();
+    // What the item rows point into: the picked findings, and each opened finding's shared values.
+    struct Shown {
+        std::shared_ptr<const FindingQueryMemo::Output> picked;
+        std::deque<CleanupRows::FindingContext> findings;  // a deque: rows keep pointers into it
+    };
+    auto shown = std::make_shared<Shown>();
+    QList<CleanupRows::Row> out;
     if (session_) {
-        const auto& result = memo_(session_->findingsSnapshot(), query_);
+        shown->picked = memo_(session_->findingsSnapshot(), query_);
+        const auto& picks = shown->picked->picks;
+        const auto& findings = *shown->picked->findings;
         const QString root = rootPath();
-        const auto& selected = session_->selection().selected;
+        qsizetype rowCount = 2;
+        for (const auto& picked : picks.findings) {
+            const auto& id = findings[picked.finding].id();
+            if (expanded_.contains(id) || picks.expand.contains(id)) rowCount += qsizetype(picked.items.size());
+            ++rowCount;
+        }
+        out.reserve(rowCount);
         for (const RuleGroup group : {RuleGroup::everyone, RuleGroup::developer}) {
             const qsizetype headerAt = out.size();
             std::int64_t total = 0;
             bool any = false;
-            for (const auto& finding : result.findings) {
+            for (const auto& picked : picks.findings) {
+                const Finding& finding = findings[picked.finding];
                 if (finding.rule.group != group) continue;
                 const auto it = stats_.find(finding.id());
                 if (it == stats_.end()) continue;
                 if (!any) {
-                    out.append(KeyedListModel::Row{});
+                    out.append(CleanupRows::Row{});
                     any = true;
                 }
                 const auto& s = it->second;
                 if (s.selectable) total = bytes::add(total, s.shownBytes);
                 const std::string& id = finding.id();
                 const bool open =
-                    (expanded_.contains(id) || result.expand.contains(id)) && !collapsedInSearch_.contains(id);
-                out.append(findingRow(finding, s, open, staggerDelay(id)));
+                    (expanded_.contains(id) || picks.expand.contains(id)) && !collapsedInSearch_.contains(id);
+                auto row = findingRow(finding, s, open, staggerDelay(id));
+                out.append({std::move(row.key), std::move(row.values)});
                 if (!open) continue;
+                const auto& context = shown->findings.emplace_back(
+                    CleanupRows::FindingContext{text(id), s.selectable, s.color, s.inkLight, s.keep, root});
                 int position = 0;
-                for (const auto& item : finding.items) {
-                    const QString key = itemKey(item.path);
-                    itemPaths_.emplace(key, item.path);
-                    out.append({key,
-                                {QStringLiteral("item"), text(id), text(item.name), QString(), formatBytes(item.bytes),
-                                 QString(), QString(), s.selectable && !item.locked, false, s.color, s.inkLight, s.keep,
-                                 QString(), displayPath(text(item.path), root), item.tag ? text(*item.tag) : QString(),
-                                 item.locked, selected.contains(item.path), 30 * std::min(position++, 12)}});
+                for (const std::size_t i : picked.items) {
+                    const FindingItem& item = finding.items[i];
+                    out.append({itemKey(item.path), {}, &item, &context, position++});
                 }
             }
             if (any) {
@@ -488,8 +512,8 @@ void CleanupModel::rebuildRows() {
             }
         }
     }
-    rows_.setRows(std::move(out));
-    if (!previewKey_.isEmpty() && !itemPaths_.contains(previewKey_)) closePreview();
+    rows_.setRows(std::move(out), std::move(shown));
+    if (!previewKey_.isEmpty() && !shownItemPath(previewKey_)) closePreview();
     emit changed();
 }
 

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "app/components/keyed_list_model.h"
+#include "cleanup_rows.h"
 #include "done_model.h"
 #include "finding_query_memo.h"
 #include "finding_stats.h"
@@ -35,7 +36,7 @@ class CleanupModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* session READ sessionObject WRITE setSession NOTIFY sessionChanged)
-    Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(quillmoor::CleanupRows* rows READ rows CONSTANT)
     Q_PROPERTY(quillmoor::KeyedListModel* segments READ segments CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
     Q_PROPERTY(bool cleaning READ cleaning NOTIFY changed)
@@ -78,7 +79,7 @@ public:
 
     QObject* sessionObject() const { return session_; }
     void setSession(QObject* session);
-    KeyedListModel* rows() { return &rows_; }
+    CleanupRows* rows() { return &rows_; }
     KeyedListModel* segments() { return &segments_; }
 
     bool scanning() const;
@@ -152,8 +153,9 @@ public:
     // Milliseconds before a returning finding row appears after an undo; -1 without a rank.
     int staggerDelay(const std::string& findingID) const;
     const FindingQueryMemo& memo() const { return memo_; }
-    // The row key of an item path (exact bytes survive, whatever their encoding).
+    // The row key of an item path, and back (exact bytes survive, whatever their encoding).
     static QString itemKey(const std::string& path);
+    static std::string pathOfKey(const QString& itemKey);
     // A finding's row of `rows` (also the all-clean screen's list), in `rowRoles` order.
     static KeyedListModel::Row findingRow(const Finding& finding, const FindingStats& stats, bool open, int delay);
 
@@ -168,12 +170,14 @@ signals:
 private:
     void refresh();
     void rebuildRows();
+    // The exact path of a shown item row's key; nullopt for any other key.
+    std::optional<std::string> shownItemPath(const QString& itemKey) const;
     void onPhaseChanged();
     void showResult(const CleanReport& report);
     QString rootPath() const;
 
     QPointer<QuillmoorSession> session_;
-    KeyedListModel rows_;
+    CleanupRows rows_;
     KeyedListModel segments_;
     FindingQueryMemo memo_;
     FindingQuery query_;
@@ -183,7 +187,6 @@ private:
     std::set<std::string> expanded_;
     std::set<std::string> collapsedInSearch_;
     std::unordered_map<std::string, FindingStats> stats_;
-    std::unordered_map<QString, std::string> itemPaths_;  // row key → exact path
 
     std::int64_t cleaningTotal_ = 0;
     DiskInfo startDisk_;

@@ -3,12 +3,13 @@
 
 namespace quillmoor {
 
-const FindingQuery::Result& FindingQueryMemo::operator()(const Findings& findings, const FindingQuery& query) {
-    const bool sameFindings = findings_ && findings && (findings_ == findings || *findings_ == *findings);
+std::shared_ptr<const FindingQueryMemo::Output> FindingQueryMemo::operator()(const Findings& findings,
+                                                                             const FindingQuery& query) {
+    const Findings given = findings ? findings : std::make_shared<const std::vector<Finding>>();
+    const bool sameFindings = output_ && (output_->findings == given || *output_->findings == *given);
     if (query_ && *query_ == query && sameFindings) return output_;
-    findings_ = findings;
     query_ = query;
-    output_ = findings ? query.apply(*findings) : FindingQuery::Result{};
+    output_ = std::make_shared<const Output>(Output{given, query.pick(*given)});
     ++computations_;
     return output_;
 }

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The base of the list models whose rows have stable keys: it applies the keyed diff
+// (keyed_diff.h) to a model's rows and tells views each step, so every list keeps focus,
+// selection and scroll position across updates, and its rows animate. Role "key" is the row's
+// key; the values follow from role `firstValueRole` on.
+//
+// Thread: GUI thread.
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QVariant>
+
+#include "app/components/keyed_diff.h"
+
+namespace quillmoor {
+
+class KeyedRowsModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+protected:
+    static constexpr int keyRole = Qt::UserRole;
+    static constexpr int firstValueRole = Qt::UserRole + 1;
+
+    // Turns `rows` into `target`; `update(index, kept, incoming)` takes over each kept row. Rows
+    // with a key already seen are dropped and logged.
+    template <typename Row, typename Update>
+    void applyRows(QList<Row>& rows, QList<Row> target, Update&& update) {
+        struct Steps {
+            KeyedRowsModel& model;
+            Update& takeOver;
+            void beginRemove(int first, int last) { model.beginRemoveRows({}, first, last); }
+            void endRemove() { model.endRemoveRows(); }
+            // Qt names the destination before the move: one past the target when moving down.
+            void beginMove(int from, int to) { model.beginMoveRows({}, from, from, {}, to > from ? to + 1 : to); }
+            void endMove() { model.endMoveRows(); }
+            void beginInsert(int first, int last) { model.beginInsertRows({}, first, last); }
+            void endInsert() { model.endInsertRows(); }
+            void update(int index, Row& kept, Row&& incoming) { takeOver(index, kept, std::move(incoming)); }
+        } steps{*this, update};
+        reportDropped(keyed_diff::apply(rows, std::move(target), steps));
+    }
+
+    // Gives a kept row its new values and tells views which of its roles changed.
+    void replaceValues(int row, QList<QVariant>& kept, QList<QVariant>&& incoming);
+    // "key", then `roles` in order from `firstValueRole`.
+    static QHash<int, QByteArray> namesOf(const QList<QByteArray>& roles);
+
+private:
+    static void reportDropped(int dropped);
+};
+
+}  // namespace quillmoor

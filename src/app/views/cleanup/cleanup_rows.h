@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The cleanup list's rows: group headers, finding rows and, under each opened finding, its items.
+// Group and finding rows are built whole (there are few of them); an item row keeps only where
+// its item is and makes its values when a view asks, so opening a finding of 10,000 items costs
+// the keys of its rows and what the rows on screen show, not every row's texts.
+//
+// Like every list, rows have stable keys and `setRows` tells views only what changed.
+// Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/components/keyed_rows_model.h"
+
+#ifndef Q_MOC_RUN
+#include "core/findings/finding.h"
+#endif
+
+namespace quillmoor {
+
+class CleanupRows : public KeyedRowsModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Lists come from view models")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    // The values of every row, in this order (QML reads them by these names).
+    enum Value {
+        kind,  // "group", "finding" or "item"
+        findingId,
+        title,
+        detail,
+        sizeText,
+        ofText,
+        checkState,
+        selectable,
+        expanded,
+        colorValue,
+        inkLight,
+        keep,
+        safety,
+        path,
+        tag,
+        locked,
+        selected,
+        delay,
+        valueCount
+    };
+    static const QList<QByteArray>& roleList();
+
+    // What the items of one finding share.
+    struct FindingContext {
+        QString id;
+        bool selectable = false;
+        std::uint32_t color = 0;
+        std::uint32_t inkLight = 0;
+        bool keep = false;
+        QString root;  // shown as "~"
+        bool operator==(const FindingContext&) const = default;
+    };
+
+    struct Row {
+        QString key;
+        QList<QVariant> values;             // group and finding rows: every value, in `Value` order
+        const FindingItem* item = nullptr;  // item rows
+        const FindingContext* finding = nullptr;
+        int position = 0;  // the item's place under its finding
+    };
+
+    // `isSelected` answers the item rows' "selected" value when a view asks.
+    explicit CleanupRows(std::function<bool(const std::string& path)> isSelected, QObject* parent = nullptr);
+
+    // Replaces the rows. Item rows point into what `keepAlive` holds; it is kept as long as they are.
+    // Item rows also re-tell their "selected" value, which may have changed with no row changing.
+    void setRows(QList<Row> rows, std::shared_ptr<const void> keepAlive);
+    int count() const { return int(rows_.size()); }
+    const Row& row(int index) const { return rows_[index]; }
+    // The row index of `key`, or -1.
+    Q_INVOKABLE int indexOf(const QString& key) const;
+    QVariant value(int row, Value value) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    QVariant itemValue(const Row& row, Value value) const;
+
+    std::function<bool(const std::string&)> isSelected_;
+    QList<Row> rows_;
+    std::shared_ptr<const void> keepAlive_;
+};
+
+}  // namespace quillmoor
