@@ -206,11 +206,24 @@ private slots:
         const QString setup = CleanupModel::itemKey(t.home + "/Downloads/Setup.deb");
         QVERIFY(keys(*model.rows()).contains(setup));
         model.toggleExpanded("caches");
-        model.toggleItem(CleanupModel::itemKey(t.home + "/.cache/two"));
+        // An item row's values are made when asked; a tick re-tells them over one range.
+        const QString two = CleanupModel::itemKey(t.home + "/.cache/two");
+        const int twoRow = model.rowOf(two);
+        QCOMPARE(model.rows()->value(twoRow, CleanupRows::selected).toBool(), true);
+        QSignalSpy told(model.rows(), &QAbstractItemModel::dataChanged);
+        model.toggleItem(two);
+        QCOMPARE(model.rows()->value(twoRow, CleanupRows::selected).toBool(), false);
+        QVERIFY(std::any_of(told.begin(), told.end(), [&](const QList<QVariant>& args) {
+            return args[0].toModelIndex().row() <= twoRow && args[1].toModelIndex().row() >= twoRow;
+        }));
         QCOMPARE(column(*model.rows(), "checkState").at(1), QStringLiteral("mixed"));
         QCOMPARE(column(*model.rows(), "ofText").at(1), QStringLiteral("of 4 MB"));
         model.toggleAll("caches");
         QCOMPARE(column(*model.rows(), "checkState").at(1), QStringLiteral("on"));
+        // A new scan replaces the findings the open rows point into: they read the new ones.
+        t.scan({t.hit("caches", ".cache/one", 3'000'000), t.hit("caches", ".cache/two", 1'500'000),
+                t.hit("downloads", "Downloads/Setup.deb", 2'000'000), t.hit("tools", ".tools/node", 500'000)});
+        QTRY_COMPARE(model.rows()->value(model.rowOf(two), CleanupRows::sizeText).toString(), QStringLiteral("1.5 MB"));
         model.toggleExpanded("caches");
         model.toggleExpanded("downloads");
 
