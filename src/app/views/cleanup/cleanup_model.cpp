@@ -44,9 +44,10 @@ QString safetyName(Safety safety) {
 }  // namespace
 
 const QList<QByteArray>& CleanupModel::rowRoles() {
-    static const QList<QByteArray> roles{"kind",       "findingId",  "title",    "detail",     "sizeText", "ofText",
-                                         "checkState", "selectable", "expanded", "colorValue", "inkLight", "keep",
-                                         "safety",     "path",       "tag",      "locked",     "selected", "delay"};
+    static const QList<QByteArray> roles{"kind",     "findingId",  "title",      "detail",     "sizeText",
+                                         "ofText",   "checkState", "selectable", "expanded",   "colorValue",
+                                         "inkLight", "keep",       "safety",     "path",       "tag",
+                                         "locked",   "selected",   "delay",      "isDirectory"};
     return roles;
 }
 
@@ -362,11 +363,19 @@ KeyedListModel::Row CleanupModel::findingRow(const Finding& finding, const Findi
              formatBytes(mixed ? s.selectedBytes : s.shownBytes),
              mixed ? QStringLiteral("of ") + formatBytes(s.shownBytes) : QString(), stateName(s.state), s.selectable,
              open, s.color, s.inkLight, s.keep, s.selectable ? safetyName(finding.rule.safety) : QStringLiteral("keep"),
-             QString(), QString(), false, false, delay}};
+             QString(), QString(), false, false, delay, false}};
 }
 
 QString CleanupModel::itemKey(const std::string& path) {
     return QStringLiteral("i:") + QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
+std::optional<std::string> CleanupModel::itemPath(const QString& key) {
+    if (!key.startsWith(QLatin1String("i:"))) return std::nullopt;
+    const QStringView encoded = QStringView(key).mid(2);
+    for (const QChar c : encoded)
+        if (c.unicode() > 0x7F) return std::nullopt;
+    return QByteArray::fromPercentEncoding(encoded.toLatin1()).toStdString();
 }
 
 void CleanupModel::onPhaseChanged() {
@@ -470,11 +479,12 @@ void CleanupModel::rebuildRows() {
                 for (const auto& item : finding.items) {
                     const QString key = itemKey(item.path);
                     itemPaths_.emplace(key, item.path);
-                    out.append({key,
-                                {QStringLiteral("item"), text(id), text(item.name), QString(), formatBytes(item.bytes),
-                                 QString(), QString(), s.selectable && !item.locked, false, s.color, s.inkLight, s.keep,
-                                 QString(), displayPath(text(item.path), root), item.tag ? text(*item.tag) : QString(),
-                                 item.locked, selected.contains(item.path), 30 * std::min(position++, 12)}});
+                    out.append(
+                        {key,
+                         {QStringLiteral("item"), text(id), text(item.name), QString(), formatBytes(item.bytes),
+                          QString(), QString(), s.selectable && !item.locked, false, s.color, s.inkLight, s.keep,
+                          QString(), displayPath(text(item.path), root), item.tag ? text(*item.tag) : QString(),
+                          item.locked, selected.contains(item.path), 30 * std::min(position++, 12), item.isDirectory}});
                 }
             }
             if (any) {
@@ -484,7 +494,7 @@ void CleanupModel::rebuildRows() {
                                      QString::fromLatin1(toString(group).data(), qsizetype(toString(group).size())),
                                  {QStringLiteral("group"), QString(), title, QString(),
                                   total >= 1 ? formatBytes(total) : QString(), QString(), QString(), false, false, 0u,
-                                  0u, false, QString(), QString(), QString(), false, false, -1}};
+                                  0u, false, QString(), QString(), QString(), false, false, -1, false}};
             }
         }
     }

@@ -154,6 +154,8 @@ public:
     const FindingQueryMemo& memo() const { return memo_; }
     // The row key of an item path (exact bytes survive, whatever their encoding).
     static QString itemKey(const std::string& path);
+    // The exact path an item key carries; nullopt for a key that is not an item's.
+    static std::optional<std::string> itemPath(const QString& key);
     // A finding's row of `rows` (also the all-clean screen's list), in `rowRoles` order.
     static KeyedListModel::Row findingRow(const Finding& finding, const FindingStats& stats, bool open, int delay);
 
