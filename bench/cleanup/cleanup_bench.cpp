@@ -8,7 +8,8 @@
 //   filter    one search keystroke reaching the list (the 150 ms debounce left out)
 //   scroll    one frame of scrolling 40 px through the opened list (median and 95th percentile)
 // The peer is a bare ListView of as many plain text rows in the same kind of window, timed the
-// same way. Run with QT_QPA_PLATFORM=offscreen.
+// same way. Run with QT_QPA_PLATFORM=offscreen. With --downloads every item lies in a Downloads
+// folder, so each item row that comes into view starts a download-source lookup.
 
 #include <qcoro/qcorotask.h>
 #include <time.h>
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "app/app_context.h"
 #include "app/views/cleanup/cleanup_model.h"
@@ -62,14 +64,15 @@ RuleBook book() {
 }
 
 // 10,000 items in the first finding, the other 40,000 spread over the rest.
-std::vector<Hit> hits(const std::string& home) {
+std::vector<Hit> hits(const std::string& home, bool downloads) {
     std::vector<Hit> out;
     out.reserve(itemCount);
     for (int i = 0; i < itemCount; ++i) {
         const int r = i < bigFinding ? 0 : 1 + i % (findingCount - 1);
         out.push_back(Hit{"rule" + std::to_string(r),
-                          home + "/r" + std::to_string(r) + "/item-" + std::to_string(i) + ".cache", 4096 + i * 7,
-                          std::uint64_t(i), Date::fromReference(700'000'000), false});
+                          home + "/r" + std::to_string(r) + (downloads ? "/Downloads/item-" : "/item-") +
+                              std::to_string(i) + ".cache",
+                          4096 + i * 7, std::uint64_t(i), Date::fromReference(700'000'000), false});
     }
     return out;
 }
@@ -133,7 +136,7 @@ int main(int argc, char** argv) {
     const std::string home = root + "/home";
     std::filesystem::create_directories(home);
     const auto rules = std::make_shared<const RuleBook>(book());
-    const auto found = hits(home);
+    const auto found = hits(home, argc > 1 && std::string_view(argv[1]) == "--downloads");
 
     QuillmoorSession::Deps deps;
     deps.scan = [&found](QualityOfService, const RuleBook&) {

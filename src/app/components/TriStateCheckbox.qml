@@ -29,13 +29,22 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: box.size * 0.25
-        color: box.filled ? Colors.accent : Colors.cardFill
-        border.width: box.filled ? 0 : 1.5
+        color: Colors.cardFill
+        border.width: 1.5
         border.color: Colors.checkboxOutline
         scale: box.pressed && !Motion.reduced ? 0.88 : 1
         opacity: box.pressed ? 0.94 : 1
-        Behavior on color { ColorAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
         Behavior on scale { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
+
+        // The accent fades in and out with the tick only: a change of appearance recolours the
+        // box at once, like everything around it, instead of fading from the old colours.
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: Colors.accent
+            opacity: box.filled ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
+        }
 
         Text {
             anchors.centerIn: parent

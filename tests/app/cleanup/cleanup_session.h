@@ -4,8 +4,13 @@
 // The cleanup screens' test helpers over the harness's TestSession: the screen loaded on its
 // session, and a clean carried through to its results.
 
+#include <sys/xattr.h>
+
 #include <QQuickItem>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "app/views/cleanup/cleanup_model.h"
 #include "qml_harness.h"
@@ -28,6 +33,13 @@ inline bool cleanWith(TestSession& t, CleanupModel& model, const QString& findin
     if (!model.confirming()) return false;
     model.clean();
     return QTest::qWaitFor([&] { return model.resultReady(); }, 10000);
+}
+
+// Records `url` as the address the file at `path` was downloaded from, the way browsers do; "" when
+// done, else why not (file systems without user attributes refuse them).
+inline std::string markDownloaded(const std::string& path, const std::string& url) {
+    if (::setxattr(path.c_str(), "user.xdg.origin.url", url.data(), url.size(), 0) == 0) return {};
+    return "the file system refuses user attributes: " + std::string(std::strerror(errno));
 }
 
 }  // namespace quillmoor::testing

@@ -324,6 +324,40 @@ private slots:
         QTRY_VERIFY(t.session->phase().is(Kind::done));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
+
+    // An opened finding's file under Downloads names where it came from, after its path.
+    void itemRowShowsItsSource() {
+        TestSession t;
+        auto hits = t.sampleHits();
+        hits.push_back(
+            t.hit("downloads", "Downloads/Quarterly report for the board, final version (3).pdf", 4'200'000));
+        const std::string refused =
+            quillmoor::testing::markDownloaded(hits[3].path, "https://mail-attachment.googleusercontent.com/x");
+        if (!refused.empty()) QSKIP(refused.c_str());
+        QCOMPARE(quillmoor::testing::markDownloaded(hits[5].path, "https://github.com/acme/board/raw/report.pdf"),
+                 std::string());
+        t.scan(hits);
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        // Opened and closed at once: rows that go while their lookup is out.
+        vm->toggleExpanded("downloads");
+        vm->toggleExpanded("downloads");
+        vm->toggleExpanded("downloads");
+        const QByteArray holiday = "source-" + CleanupModel::itemKey(hits[3].path).toUtf8();
+        QTRY_VERIFY(h.find(holiday.constData()) && h.find(holiday.constData())->isVisible());
+        QCOMPARE(h.find(holiday.constData())->property("text").toString(), QStringLiteral("from Gmail"));
+        const QByteArray report = "source-" + CleanupModel::itemKey(hits[5].path).toUtf8();
+        QTRY_VERIFY(h.find(report.constData()) && h.find(report.constData())->isVisible());
+        // The installer has no attributes: no source.
+        const QByteArray setup = "source-" + CleanupModel::itemKey(hits[2].path).toUtf8();
+        QVERIFY(h.find(setup.constData()) && !h.find(setup.constData())->isVisible());
+        QTest::qWait(900);
+        h.shoot("cleanup", "download-source");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "download-source");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
 };
 
 QTEST_MAIN(CleanupTest)

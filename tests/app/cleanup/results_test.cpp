@@ -402,7 +402,14 @@ private slots:
         QVERIFY(!h.find("undoLastClean")->isVisible());
         h.shoot("allclean", "worth-a-look");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
-        h.shoot("allclean", "worth-a-look");
+        const QImage dark = h.shoot("allclean", "worth-a-look");
+        // The unticked box turns dark with everything else, not after a fade from white.
+        auto* unticked = h.find("worth-downloads")->findChild<QQuickItem*>("check-downloads");
+        QVERIFY(unticked);
+        const QColor fill = dark.pixelColor(
+            (unticked->mapToScene({unticked->width() / 2, unticked->height() / 2}) * dark.devicePixelRatio())
+                .toPoint());
+        QVERIFY2(fill.lightness() < 90, qPrintable(fill.name()));
         h.setAppearance({});
 
         // Ticking a finding there ends the all-clean screen.

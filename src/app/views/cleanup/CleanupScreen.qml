@@ -392,6 +392,7 @@ FocusScope {
                 required property string tag
                 required property bool selected
                 required property int delay
+                required property bool isDirectory
 
                 width: ListView.view.width
                 sourceComponent: kind === "group" ? groupRow : kind === "finding" ? findingRow : itemRow
@@ -452,6 +453,7 @@ FocusScope {
                         itemKey: rowLoader.key
                         title: rowLoader.title
                         path: rowLoader.path
+                        isDirectory: rowLoader.isDirectory
                         tag: rowLoader.tag
                         sizeText: rowLoader.sizeText
                         selectable: rowLoader.selectable

@@ -4,15 +4,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmoor
 
-// One file or folder of an opened finding: tick box (or a lock), name and shortened path, tag,
-// the Reveal and Preview buttons (shown while the pointer is over the row, keeping their room
-// otherwise), size.
+// One file or folder of an opened finding: tick box (or a lock), name and shortened path (with
+// the service a download came from), tag, the Reveal and Preview buttons (shown while the pointer
+// is over the row, keeping their room otherwise), size.
 Rectangle {
     id: row
 
     property string itemKey
     property string title
     property string path
+    property bool isDirectory
     property string tag
     property string sizeText
     property bool selectable
@@ -32,6 +33,12 @@ Rectangle {
     Accessible.name: title
 
     HoverHandler { id: hover }
+
+    DownloadSourceLookup {
+        id: lookup
+        itemKey: row.itemKey
+        isDirectory: row.isDirectory
+    }
 
     component MiniButton: AbstractButton {
         id: mini
@@ -81,13 +88,30 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 1
             Text { text: row.title; font.pixelSize: 13; color: Colors.primary; elide: Text.ElideRight; Layout.fillWidth: true }
-            Text {
-                text: row.path
-                font.pixelSize: 11
-                font.family: "monospace"
-                color: Colors.secondary
-                elide: Text.ElideMiddle
+            // The path gives way first: it shortens in the middle while the source stays whole.
+            RowLayout {
                 Layout.fillWidth: true
+                spacing: 6
+                Text {
+                    text: row.path
+                    font.pixelSize: 11
+                    font.family: "monospace"
+                    color: Colors.secondary
+                    elide: Text.ElideMiddle
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                }
+                Text {
+                    objectName: "source-" + row.itemKey
+                    visible: lookup.source !== ""
+                    text: "from " + lookup.source
+                    font.pixelSize: 11
+                    color: Colors.secondary
+                    ToolTip.visible: sourceHover.hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "Downloaded from " + lookup.source
+                    HoverHandler { id: sourceHover }
+                }
             }
         }
         Text {

@@ -321,7 +321,7 @@ void CleanupModel::reveal(const QString& itemKey) {
 
 QString CleanupModel::previewPath() const {
     if (previewKey_.isEmpty()) return {};
-    return QString::fromLatin1(QByteArray::fromStdString(pathOfKey(previewKey_)).toPercentEncoding("/"));
+    return QString::fromLatin1(QByteArray::fromStdString(itemPath(previewKey_).value_or("")).toPercentEncoding("/"));
 }
 
 void CleanupModel::look(const QString& itemKey) {
@@ -358,7 +358,7 @@ KeyedListModel::Row CleanupModel::findingRow(const Finding& finding, const Findi
              formatBytes(mixed ? s.selectedBytes : s.shownBytes),
              mixed ? QStringLiteral("of ") + formatBytes(s.shownBytes) : QString(), stateName(s.state), s.selectable,
              open, s.color, s.inkLight, s.keep, s.selectable ? safetyName(finding.rule.safety) : QStringLiteral("keep"),
-             QString(), QString(), false, false, delay}};
+             QString(), QString(), false, false, delay, false}};
 }
 
 QString CleanupModel::itemKey(const std::string& path) {
@@ -371,14 +371,18 @@ QString CleanupModel::itemKey(const std::string& path) {
     return key;
 }
 
-std::string CleanupModel::pathOfKey(const QString& key) {
-    return key.mid(2).toLatin1().toStdString();
-}
-
 std::optional<std::string> CleanupModel::shownItemPath(const QString& key) const {
     const int at = rows_.indexOf(key);
     if (at < 0 || !rows_.row(at).item) return std::nullopt;
     return rows_.row(at).item->path;
+}
+
+std::optional<std::string> CleanupModel::itemPath(const QString& key) {
+    if (!key.startsWith(QLatin1String("i:"))) return std::nullopt;
+    const QStringView bytes = QStringView(key).mid(2);
+    for (const QChar c : bytes)
+        if (c.unicode() > 0xFF) return std::nullopt;
+    return bytes.toLatin1().toStdString();
 }
 
 void CleanupModel::onPhaseChanged() {
@@ -508,7 +512,7 @@ void CleanupModel::rebuildRows() {
                                      QString::fromLatin1(toString(group).data(), qsizetype(toString(group).size())),
                                  {QStringLiteral("group"), QString(), title, QString(),
                                   total >= 1 ? formatBytes(total) : QString(), QString(), QString(), false, false, 0u,
-                                  0u, false, QString(), QString(), QString(), false, false, -1}};
+                                  0u, false, QString(), QString(), QString(), false, false, -1, false}};
             }
         }
     }

@@ -153,9 +153,10 @@ public:
     // Milliseconds before a returning finding row appears after an undo; -1 without a rank.
     int staggerDelay(const std::string& findingID) const;
     const FindingQueryMemo& memo() const { return memo_; }
-    // The row key of an item path, and back (exact bytes survive, whatever their encoding).
+    // The row key of an item path (exact bytes survive, whatever their encoding).
     static QString itemKey(const std::string& path);
-    static std::string pathOfKey(const QString& itemKey);
+    // The exact path an item key carries; nullopt for a key that is not an item's.
+    static std::optional<std::string> itemPath(const QString& key);
     // A finding's row of `rows` (also the all-clean screen's list), in `rowRoles` order.
     static KeyedListModel::Row findingRow(const Finding& finding, const FindingStats& stats, bool open, int delay);
 

@@ -7,9 +7,10 @@
 namespace quillmoor {
 
 const QList<QByteArray>& CleanupRows::roleList() {
-    static const QList<QByteArray> roles{"kind",       "findingId",  "title",    "detail",     "sizeText", "ofText",
-                                         "checkState", "selectable", "expanded", "colorValue", "inkLight", "keep",
-                                         "safety",     "path",       "tag",      "locked",     "selected", "delay"};
+    static const QList<QByteArray> roles{"kind",     "findingId",  "title",      "detail",     "sizeText",
+                                         "ofText",   "checkState", "selectable", "expanded",   "colorValue",
+                                         "inkLight", "keep",       "safety",     "path",       "tag",
+                                         "locked",   "selected",   "delay",      "isDirectory"};
     return roles;
 }
 
@@ -73,6 +74,8 @@ QVariant CleanupRows::itemValue(const Row& row, Value v) const {
             return isSelected_(item.path);
         case delay:
             return 30 * std::min(row.position, 12);
+        case isDirectory:
+            return item.isDirectory;
         case expanded:
             return false;
         case detail:

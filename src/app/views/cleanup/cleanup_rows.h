@@ -50,6 +50,7 @@ public:
         locked,
         selected,
         delay,
+        isDirectory,
         valueCount
     };
     static const QList<QByteArray>& roleList();
