@@ -39,6 +39,38 @@ void sortByName(std::vector<std::size_t>& order, const QCollator& collator, Name
     for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].second;
 }
 
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether a name contains the search term, ignoring case as QString does. An ASCII name against
+// an ASCII term is compared byte by byte, which gives the same answer without decoding 50,000
+// names on every keystroke; anything else goes through QString's case folding.
+class NameMatcher {
+public:
+    explicit NameMatcher(const QString& term) : term_(term), ascii_(isAscii(term.toStdString())) {
+        if (ascii_) {
+            for (const QChar c : term) lowered_.push_back(asciiLower(char(c.unicode())));
+        }
+    }
+
+    bool operator()(const std::string& name) const {
+        if (!ascii_ || !isAscii(name)) return displayText(name).contains(term_, Qt::CaseInsensitive);
+        const auto found = std::search(name.begin(), name.end(), lowered_.begin(), lowered_.end(),
+                                       [](char a, char b) { return asciiLower(a) == b; });
+        return found != name.end() || lowered_.empty();
+    }
+
+private:
+    QString term_;
+    bool ascii_;
+    std::string lowered_;
+};
+
 bool passesFilter(FindingQuery::Filter filter, Safety safety) {
     switch (filter) {
         case FindingQuery::Filter::all:
@@ -56,6 +88,7 @@ bool passesFilter(FindingQuery::Filter filter, Safety safety) {
 FindingQuery::Picks FindingQuery::pick(const std::vector<Finding>& findings) const {
     Picks picks;
     const QString term = displayText(search).trimmed();
+    const NameMatcher matches(term);
     std::optional<QCollator> collator;
     if (sort == Sort::name) collator = standardCollator();
 
@@ -63,12 +96,12 @@ FindingQuery::Picks FindingQuery::pick(const std::vector<Finding>& findings) con
         const Finding& finding = findings[f];
         if (!passesFilter(filter, finding.rule.safety)) continue;
         Shown shown{f, {}};
-        if (term.isEmpty() || displayText(finding.rule.name).contains(term, Qt::CaseInsensitive)) {
+        if (term.isEmpty() || matches(finding.rule.name)) {
             shown.items.resize(finding.items.size());
             std::iota(shown.items.begin(), shown.items.end(), std::size_t{0});
         } else {
             for (std::size_t i = 0; i < finding.items.size(); ++i) {
-                if (displayText(finding.items[i].name).contains(term, Qt::CaseInsensitive)) shown.items.push_back(i);
+                if (matches(finding.items[i].name)) shown.items.push_back(i);
             }
             if (shown.items.empty()) continue;
             picks.expand.insert(finding.id());

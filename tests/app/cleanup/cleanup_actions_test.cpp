@@ -139,11 +139,24 @@ private slots:
         vm->toggleExpanded("caches");
         const QString notesKey = CleanupModel::itemKey(t.home + "/.cache/notes.txt");
         auto* window = h.view().contentItem();
+        // The buttons are made when the pointer first comes over the row, in room kept for them.
+        QTRY_VERIFY(findItem(window, "check-" + notesKey));
+        auto* check = findItem(window, "check-" + notesKey);
+        const auto fullyShown = [](const QQuickItem* item) {
+            for (; item; item = item->parentItem())
+                if (item->opacity() < 1.0) return false;
+            return true;
+        };
+        QTRY_VERIFY(fullyShown(check));  // the items' cascade has ended
+        QVERIFY(!findItem(window, "reveal-" + notesKey));
+        QTest::mouseMove(&h.view(), check->mapToScene({30, 5}).toPoint());
         QTRY_VERIFY(findItem(window, "reveal-" + notesKey));
         auto* reveal = findItem(window, "reveal-" + notesKey);
-        QTRY_COMPARE(reveal->parentItem()->opacity(), 0.0);
-        QTest::mouseMove(&h.view(), reveal->mapToScene({5, 5}).toPoint());
         QTRY_COMPARE(reveal->parentItem()->opacity(), 1.0);
+        const QQuickItem* room = reveal->parentItem()->parentItem()->parentItem();  // Row, Loader, room
+        QVERIFY2(room->width() >= reveal->parentItem()->width() - 0.5,
+                 qPrintable(QStringLiteral("%1 < %2").arg(room->width()).arg(reveal->parentItem()->width())));
+        QTest::mouseMove(&h.view(), reveal->mapToScene({5, 5}).toPoint());
         h.shoot("cleanup", "item-hover");
         QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, reveal->mapToScene({5, 5}).toPoint());
         QCOMPARE(recording->revealed, std::vector<std::string>{t.home + "/.cache/notes.txt"});

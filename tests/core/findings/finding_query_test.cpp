@@ -87,6 +87,21 @@ TEST_F(FindingQueryTest, FiltersAndSearches) {
     EXPECT_TRUE(FindingQuery{}.apply({}).findings.empty());
 }
 
+// Plain ASCII names are matched without decoding; the answer must be the one case folding gives,
+// also for names with letters that fold to ASCII (the Kelvin sign folds to "k").
+TEST_F(FindingQueryTest, AsciiAndFoldedNamesMatchAlike) {
+    const std::vector<Finding> mixed{makeFinding(
+        "c", "Caches", Safety::safe,
+        {makeItem("Bulk-Cache.BIN", 3), makeItem("\u212Ailn", 2), makeItem("other", 1), makeItem("bulk\xff", 1)})};
+    FindingQuery query;
+    query.search = "bULK";
+    EXPECT_EQ(names(query.apply(mixed).findings.at(0)), (std::vector<std::string>{"Bulk-Cache.BIN", "bulk\xff"}));
+    query.search = "kiln";
+    EXPECT_EQ(names(query.apply(mixed).findings.at(0)), (std::vector<std::string>{"\u212Ailn"}));
+    query.search = "-cache.b";
+    EXPECT_EQ(query.pick(mixed).findings.at(0).items, (std::vector<std::size_t>{0}));
+}
+
 TEST_F(FindingQueryTest, NameSortIsNumericCaseBlindAndStable) {
     findings = {
         makeFinding("r10", "Rule 10", Safety::safe,

@@ -451,6 +451,7 @@ FocusScope {
                     id: itemRow
                     ItemRow {
                         itemKey: rowLoader.key
+                        buttonsWidth: screen.itemButtonsWidth
                         title: rowLoader.title
                         path: rowLoader.path
                         isDirectory: rowLoader.isDirectory
@@ -514,6 +515,11 @@ FocusScope {
         onStep: (delta) => vm.stepPreview(delta)
         onDismissed: { vm.closePreview(); list.forceActiveFocus() }
     }
+
+    // The item rows' hover buttons, measured once for every row: text, 7 px padding each side.
+    TextMetrics { id: revealText; font.pixelSize: 11; text: "Reveal" }
+    TextMetrics { id: previewText; font.pixelSize: 11; text: "Preview" }
+    readonly property real itemButtonsWidth: Math.ceil(revealText.advanceWidth) + Math.ceil(previewText.advanceWidth) + 4 * 7 + 4
 
     // How far above its place a row starts when it comes in, and at what scale.
     function rowOffset(row) {

@@ -21,6 +21,12 @@ Rectangle {
     property bool current
 
     readonly property bool hovering: hover.hovered
+    // The width of the Reveal and Preview buttons side by side, measured once by the list for
+    // all its rows.
+    property real buttonsWidth: 0
+    readonly property int buttonSpacing: 4
+    property bool buttonsMade: false
+    onHoveringChanged: if (hovering) buttonsMade = true
 
     signal toggle()
     signal reveal()
@@ -89,20 +95,23 @@ Rectangle {
             spacing: 1
             Text { text: row.title; font.pixelSize: 13; color: Colors.primary; elide: Text.ElideRight; Layout.fillWidth: true }
             // The path gives way first: it shortens in the middle while the source stays whole.
-            RowLayout {
+            Item {
                 Layout.fillWidth: true
-                spacing: 6
+                implicitHeight: pathText.implicitHeight
                 Text {
+                    id: pathText
+                    width: Math.min(implicitWidth, parent.width - (sourceText.visible ? sourceText.implicitWidth + 6 : 0))
                     text: row.path
                     font.pixelSize: 11
                     font.family: "monospace"
                     color: Colors.secondary
                     elide: Text.ElideMiddle
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
                 }
                 Text {
+                    id: sourceText
                     objectName: "source-" + row.itemKey
+                    x: pathText.width + 6
+                    anchors.baseline: pathText.baseline
                     visible: lookup.source !== ""
                     text: "from " + lookup.source
                     font.pixelSize: 11
@@ -121,22 +130,35 @@ Rectangle {
             font.weight: row.tag.startsWith("Active") || !row.selectable ? Font.DemiBold : Font.Normal
             color: row.tag.startsWith("Active") ? Colors.activeTagInk : Colors.secondary
         }
-        Row {
-            spacing: 4
-            opacity: row.hovering ? 1 : 0
-            enabled: row.hovering
-            Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
-            MiniButton {
-                objectName: "reveal-" + row.itemKey
-                title: "Reveal"
-                help: "Reveal in Files"
-                onClicked: row.reveal()
-            }
-            MiniButton {
-                objectName: "look-" + row.itemKey
-                title: "Preview"
-                help: "Preview"
-                onClicked: row.look()
+        // The hover buttons' room is kept whether they show or not, so the size column never moves.
+        // They are made the first time the pointer comes over the row: most rows never see it,
+        // and the two buttons cost a third of what a row costs to make.
+        Item {
+            Layout.preferredWidth: row.buttonsWidth
+            implicitHeight: buttons.implicitHeight
+            Loader {
+                id: buttons
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right
+                active: row.buttonsMade
+                sourceComponent: Row {
+                    spacing: row.buttonSpacing
+                    opacity: row.hovering ? 1 : 0
+                    enabled: row.hovering
+                    Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
+                    MiniButton {
+                        objectName: "reveal-" + row.itemKey
+                        title: "Reveal"
+                        help: "Reveal in Files"
+                        onClicked: row.reveal()
+                    }
+                    MiniButton {
+                        objectName: "look-" + row.itemKey
+                        title: "Preview"
+                        help: "Preview"
+                        onClicked: row.look()
+                    }
+                }
             }
         }
         Text {
