@@ -349,9 +349,9 @@ private slots:
         QCOMPARE(h.find(holiday.constData())->property("text").toString(), QStringLiteral("from Gmail"));
         const QByteArray report = "source-" + CleanupModel::itemKey(hits[5].path).toUtf8();
         QTRY_VERIFY(h.find(report.constData()) && h.find(report.constData())->isVisible());
-        // The installer has no attributes: no source.
-        const QByteArray setup = "source-" + CleanupModel::itemKey(hits[2].path).toUtf8();
-        QVERIFY(h.find(setup.constData()) && !h.find(setup.constData())->isVisible());
+        // The installer has no attributes: its row shows no source.
+        QVERIFY(h.find(("check-" + CleanupModel::itemKey(hits[2].path).toUtf8()).constData()));
+        QVERIFY(!h.find(("source-" + CleanupModel::itemKey(hits[2].path).toUtf8()).constData()));
         QTest::qWait(900);
         h.shoot("cleanup", "download-source");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});

@@ -82,13 +82,17 @@ Rectangle {
             accessibleName: row.title
             onToggled: row.toggle()
         }
-        Text {
-            visible: !row.selectable
-            text: "\uD83D\uDD12"
-            font.pixelSize: 10
-            color: Colors.secondary
+        // Made only for locked items: the lock's emoji font is looked up when a text using it is made.
+        Loader {
+            active: !row.selectable
+            visible: active
             Layout.preferredWidth: 14
-            Accessible.name: "Quillmoor won't remove this"
+            sourceComponent: Text {
+                text: "\uD83D\uDD12"
+                font.pixelSize: 10
+                color: Colors.secondary
+                Accessible.name: "Quillmoor won't remove this"
+            }
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -100,26 +104,29 @@ Rectangle {
                 implicitHeight: pathText.implicitHeight
                 Text {
                     id: pathText
-                    width: Math.min(implicitWidth, parent.width - (sourceText.visible ? sourceText.implicitWidth + 6 : 0))
+                    width: Math.min(implicitWidth, parent.width - (source.item ? source.item.implicitWidth + 6 : 0))
                     text: row.path
                     font.pixelSize: 11
                     font.family: "monospace"
                     color: Colors.secondary
                     elide: Text.ElideMiddle
                 }
-                Text {
-                    id: sourceText
-                    objectName: "source-" + row.itemKey
+                // Made only for a download that names its source: most rows have none.
+                Loader {
+                    id: source
                     x: pathText.width + 6
-                    anchors.baseline: pathText.baseline
-                    visible: lookup.source !== ""
-                    text: "from " + lookup.source
-                    font.pixelSize: 11
-                    color: Colors.secondary
-                    ToolTip.visible: sourceHover.hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: "Downloaded from " + lookup.source
-                    HoverHandler { id: sourceHover }
+                    y: pathText.baselineOffset - (item ? item.baselineOffset : 0)
+                    active: lookup.source !== ""
+                    sourceComponent: Text {
+                        objectName: "source-" + row.itemKey
+                        text: "from " + lookup.source
+                        font.pixelSize: 11
+                        color: Colors.secondary
+                        ToolTip.visible: sourceHover.hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: "Downloaded from " + lookup.source
+                        HoverHandler { id: sourceHover }
+                    }
                 }
             }
         }
