@@ -306,6 +306,7 @@ private slots:
         vm->cancelClean();
         QVERIFY(t.session->phase().is(Kind::ready));
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        QTest::qWait(600);  // the opened rows' entrance ends, for the picture
         h.shoot("cleanup", "findings");
 
         // While cleaning: progress in the header, the filter bar off, the list inert.
