@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Qt.labs.qmlmodels
 import Quillmoor
 
 // The cleanup section: header with the headline and Clean (its confirmation anchored to the
@@ -371,40 +372,25 @@ FocusScope {
                 NumberAnimation { properties: "opacity,scale"; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
             }
 
-            delegate: Loader {
-                id: rowLoader
-                required property int index
-                required property string key
-                required property string kind
-                required property string findingId
-                required property string title
-                required property string detail
-                required property string sizeText
-                required property string ofText
-                required property string checkState
-                required property bool selectable
-                required property bool expanded
-                required property var colorValue
-                required property var inkLight
-                required property bool keep
-                required property string safety
-                required property string path
-                required property string tag
-                required property bool selected
-                required property int delay
-                required property bool isDirectory
-
-                width: ListView.view.width
-                sourceComponent: kind === "group" ? groupRow : kind === "finding" ? findingRow : itemRow
-
-                Component {
-                    id: groupRow
+            // One delegate per kind of row, each taking only the values it shows. Every row
+            // answers `kind`, `delay` and `index` for the transitions and the keyboard.
+            delegate: DelegateChooser {
+                role: "kind"
+                DelegateChoice {
+                    roleValue: "group"
                     RowLayout {
+                        id: groupRow
+                        required property int index
+                        required property string kind
+                        required property string title
+                        required property string sizeText
+                        readonly property int delay: -1
+                        width: ListView.view.width
                         height: 36
                         Text {
                             Layout.leftMargin: 14
                             Layout.topMargin: 10
-                            text: rowLoader.title
+                            text: groupRow.title
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
                             font.letterSpacing: 0.5
@@ -414,55 +400,66 @@ FocusScope {
                         Text {
                             Layout.rightMargin: 14
                             Layout.topMargin: 10
-                            text: rowLoader.sizeText
+                            text: groupRow.sizeText
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
                             color: Colors.secondary
                         }
                     }
                 }
-                Component {
-                    id: findingRow
+                DelegateChoice {
+                    roleValue: "finding"
                     FindingRow {
-                        objectName: "finding-" + rowLoader.findingId
-                        findingId: rowLoader.findingId
-                        title: rowLoader.title
-                        detail: rowLoader.detail
-                        sizeText: rowLoader.sizeText
-                        ofText: rowLoader.ofText
-                        checkState: rowLoader.checkState
-                        selectable: rowLoader.selectable
-                        expanded: rowLoader.expanded
-                        colorValue: rowLoader.colorValue
-                        inkLight: rowLoader.inkLight
-                        keep: rowLoader.keep
-                        safety: rowLoader.safety
-                        highlighted: vm.hovered === rowLoader.findingId
-                        current: list.activeFocus && screen.currentRow === rowLoader.index
-                        onToggleExpanded: { screen.currentRow = rowLoader.index; vm.toggleExpanded(rowLoader.findingId) }
-                        onToggleAll: vm.toggleAll(rowLoader.findingId)
+                        id: findingRow
+                        required findingId
+                        required title
+                        required detail
+                        required sizeText
+                        required ofText
+                        required checkState
+                        required selectable
+                        required expanded
+                        required colorValue
+                        required inkLight
+                        required keep
+                        required safety
+                        required property int index
+                        required property string kind
+                        required property int delay
+                        width: ListView.view.width
+                        objectName: "finding-" + findingId
+                        highlighted: vm.hovered === findingId
+                        current: list.activeFocus && screen.currentRow === index
+                        onToggleExpanded: { screen.currentRow = index; vm.toggleExpanded(findingId) }
+                        onToggleAll: vm.toggleAll(findingId)
                         onHoverChanged: (inside) => {
-                            if (inside) vm.hovered = rowLoader.findingId
-                            else if (vm.hovered === rowLoader.findingId) vm.hovered = ""
+                            if (inside) vm.hovered = findingRow.findingId
+                            else if (vm.hovered === findingRow.findingId) vm.hovered = ""
                         }
                     }
                 }
-                Component {
-                    id: itemRow
+                DelegateChoice {
+                    roleValue: "item"
                     ItemRow {
-                        itemKey: rowLoader.key
+                        id: itemRow
+                        required title
+                        required path
+                        required isDirectory
+                        required tag
+                        required sizeText
+                        required selectable
+                        required selected
+                        required property int index
+                        required property string kind
+                        required property string key
+                        required property int delay
+                        width: ListView.view.width
+                        itemKey: key
                         buttonsWidth: screen.itemButtonsWidth
-                        title: rowLoader.title
-                        path: rowLoader.path
-                        isDirectory: rowLoader.isDirectory
-                        tag: rowLoader.tag
-                        sizeText: rowLoader.sizeText
-                        selectable: rowLoader.selectable
-                        selected: rowLoader.selected
-                        current: list.activeFocus && screen.currentRow === rowLoader.index
-                        onToggle: vm.toggleItem(rowLoader.key)
-                        onReveal: vm.reveal(rowLoader.key)
-                        onLook: vm.look(rowLoader.key)
+                        current: list.activeFocus && screen.currentRow === index
+                        onToggle: vm.toggleItem(key)
+                        onReveal: vm.reveal(key)
+                        onLook: vm.look(key)
                     }
                 }
             }
