@@ -9,7 +9,7 @@
 
 namespace quillmoor {
 
-AllCleanModel::AllCleanModel(QObject* parent) : QObject(parent), worth_(CleanupModel::rowRoles()) {}
+AllCleanModel::AllCleanModel(QObject* parent) : QObject(parent), worth_(CleanupRows::roleList()) {}
 
 void AllCleanModel::setSession(QObject* object) {
     auto* session = qobject_cast<QuillmoorSession*>(object);

@@ -44,10 +44,6 @@ QString safetyName(Safety safety) {
 
 }  // namespace
 
-const QList<QByteArray>& CleanupModel::rowRoles() {
-    return CleanupRows::roleList();
-}
-
 CleanupModel::CleanupModel(QObject* parent)
     : QObject(parent),
       rows_([this](const std::string& path) { return session_ && session_->selection().selected.contains(path); }),
@@ -469,12 +465,12 @@ void CleanupModel::rebuildRows() {
         const auto& picks = shown->picked->picks;
         const auto& findings = *shown->picked->findings;
         const QString root = rootPath();
-        qsizetype rowCount = 2;
-        for (const auto& picked : picks.findings) {
-            const auto& id = findings[picked.finding].id();
-            if (expanded_.contains(id) || picks.expand.contains(id)) rowCount += qsizetype(picked.items.size());
-            ++rowCount;
-        }
+        const auto isOpen = [&](const std::string& id) {
+            return (expanded_.contains(id) || picks.expand.contains(id)) && !collapsedInSearch_.contains(id);
+        };
+        qsizetype rowCount = 2;  // the group headers
+        for (const auto& picked : picks.findings)
+            rowCount += 1 + (isOpen(findings[picked.finding].id()) ? qsizetype(picked.items.size()) : 0);
         out.reserve(rowCount);
         for (const RuleGroup group : {RuleGroup::everyone, RuleGroup::developer}) {
             const qsizetype headerAt = out.size();
@@ -492,8 +488,7 @@ void CleanupModel::rebuildRows() {
                 const auto& s = it->second;
                 if (s.selectable) total = bytes::add(total, s.shownBytes);
                 const std::string& id = finding.id();
-                const bool open =
-                    (expanded_.contains(id) || picks.expand.contains(id)) && !collapsedInSearch_.contains(id);
+                const bool open = isOpen(id);
                 auto row = findingRow(finding, s, open, staggerDelay(id));
                 out.append({std::move(row.key), std::move(row.values)});
                 if (!open) continue;

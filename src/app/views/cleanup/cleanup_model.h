@@ -72,9 +72,6 @@ class CleanupModel : public QObject {
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
 
 public:
-    // The roles of `rows`, in order. kind: "group", "finding" or "item".
-    static const QList<QByteArray>& rowRoles();
-
     explicit CleanupModel(QObject* parent = nullptr);
 
     QObject* sessionObject() const { return session_; }
@@ -157,7 +154,7 @@ public:
     static QString itemKey(const std::string& path);
     // The exact path an item key carries; nullopt for a key that is not an item's.
     static std::optional<std::string> itemPath(const QString& key);
-    // A finding's row of `rows` (also the all-clean screen's list), in `rowRoles` order.
+    // A finding's row of `rows` (also the all-clean screen's list), in `CleanupRows::roleList` order.
     static KeyedListModel::Row findingRow(const Finding& finding, const FindingStats& stats, bool open, int delay);
 
 signals:
