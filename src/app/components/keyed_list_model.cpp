@@ -24,9 +24,7 @@ QHash<int, QByteArray> KeyedListModel::roleNames() const {
 }
 
 int KeyedListModel::indexOf(const QString& key) const {
-    for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].key == key) return i;
-    return -1;
+    return indexIn(rows_, key);
 }
 
 void KeyedListModel::setRows(QList<Row> incoming) {

@@ -43,6 +43,14 @@ protected:
         reportDropped(keyed_diff::apply(rows, std::move(target), steps));
     }
 
+    // The index of the row with `key` in `rows`, or -1.
+    template <typename Row>
+    static int indexIn(const QList<Row>& rows, const QString& key) {
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].key == key) return i;
+        return -1;
+    }
+
     // Gives a kept row its new values and tells views which of its roles changed.
     void replaceValues(int row, QList<QVariant>& kept, QList<QVariant>&& incoming);
     // "key", then `roles` in order from `firstValueRole`.

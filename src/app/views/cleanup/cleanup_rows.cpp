@@ -26,9 +26,7 @@ QHash<int, QByteArray> CleanupRows::roleNames() const {
 }
 
 int CleanupRows::indexOf(const QString& key) const {
-    for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].key == key) return i;
-    return -1;
+    return indexIn(rows_, key);
 }
 
 QVariant CleanupRows::data(const QModelIndex& index, int role) const {
