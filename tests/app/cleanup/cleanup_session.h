@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The cleanup screens' test helpers over the harness's TestSession: the screen loaded on its
-// session, and a clean carried through to its results.
+// The cleanup screens' test helpers over the harness's TestSession: a list's rows as views read
+// them, the screen loaded on its session, and a clean carried through to its results.
 
 #include <sys/xattr.h>
 
+#include <QAbstractItemModel>
 #include <QQuickItem>
+#include <QStringList>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +19,19 @@
 #include "test_session.h"
 
 namespace quillmoor::testing {
+
+// One role of every row, as a view reads it.
+inline QStringList column(const QAbstractItemModel& model, const QByteArray& role) {
+    const int r = model.roleNames().key(role, -1);
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i) out << model.data(model.index(i, 0), r).toString();
+    return out;
+}
+
+// The key of every row.
+inline QStringList keys(const QAbstractItemModel& model) {
+    return column(model, "key");
+}
 
 // The cleanup screen over `t`'s session in `h`; its view model, or null when it did not load.
 inline CleanupModel* showCleanupScreen(QmlHarness& h, TestSession& t) {

@@ -26,27 +26,13 @@
 #include "test_session.h"
 
 using namespace quillmoor;
+using quillmoor::testing::column;
 using quillmoor::testing::item;
+using quillmoor::testing::keys;
 using quillmoor::testing::QmlHarness;
 using quillmoor::testing::rule;
 using quillmoor::testing::TestSession;
 using Kind = QuillmoorSession::Phase::Kind;
-
-namespace {
-
-// One role of every row, as a view reads it.
-QStringList column(const QAbstractItemModel& model, const QByteArray& role) {
-    const int r = model.roleNames().key(role, -1);
-    QStringList out;
-    for (int i = 0; i < model.rowCount(); ++i) out << model.data(model.index(i, 0), r).toString();
-    return out;
-}
-
-QStringList keys(const QAbstractItemModel& model) {
-    return column(model, "key");
-}
-
-}  // namespace
 
 class CleanupTest : public QObject {
     Q_OBJECT

@@ -17,6 +17,7 @@
 using namespace quillmoor;
 using quillmoor::testing::cleanWith;
 using quillmoor::testing::item;
+using quillmoor::testing::keys;
 using quillmoor::testing::QmlHarness;
 using quillmoor::testing::rule;
 using quillmoor::testing::TestSession;
@@ -39,12 +40,6 @@ QStringList failureRows(DoneModel& model) {
     QStringList out;
     for (const auto& row : model.failures()->rows())
         out << row.values[0].toString() + QStringLiteral(" | ") + row.values[1].toString();
-    return out;
-}
-
-QStringList worthIDs(AllCleanModel& model) {
-    QStringList out;
-    for (const auto& row : model.worth()->rows()) out << row.key;
     return out;
 }
 
@@ -198,7 +193,7 @@ private slots:
         in.reviewable = 45;
         AllCleanModel m;
         m.setInputs(in);
-        QCOMPARE(worthIDs(m), (QStringList{"f:lockedReview", "f:tieA", "f:tieB", "f:small"}));
+        QCOMPARE(keys(*m.worth()), (QStringList{"f:lockedReview", "f:tieA", "f:tieB", "f:small"}));
         QCOMPARE(m.worthHeader(), QStringLiteral("STILL WORTH A LOOK · 45 bytes · you decide"));
         QCOMPARE(m.keepText(), QStringLiteral("Keep: system, photos — Quillmoor never touches these · 3 GB"));
         QCOMPARE(m.freedTodayText(), QString());
@@ -220,7 +215,7 @@ private slots:
         QVERIFY(m.checking());
         QCOMPARE(m.freeShare(), 0.0);
         m.setInputs({});
-        QVERIFY(worthIDs(m).isEmpty());
+        QVERIFY(keys(*m.worth()).isEmpty());
         QCOMPARE(m.keepText(), QString());
     }
 
