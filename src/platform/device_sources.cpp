@@ -90,4 +90,27 @@ std::optional<OsVersion> osVersion(const std::vector<std::string>& candidates) {
     return std::nullopt;
 }
 
+std::optional<std::string> osNameFromOsRelease(std::string_view text) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.starts_with("NAME=")) continue;
+        std::string_view value = trimmed(line.substr(5));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        value = trimmed(value);
+        if (value.empty()) return std::nullopt;
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> osName(const std::vector<std::string>& candidates) {
+    for (const std::string& path : candidates) {
+        if (const auto bytes = readFact(path)) return osNameFromOsRelease(*bytes);
+    }
+    return std::nullopt;
+}
+
 }  // namespace quillmoor::platform

@@ -38,4 +38,11 @@ std::optional<OsVersion> osVersion(const std::vector<std::string>& candidates = 
 // The same for the text of one os-release file.
 std::optional<OsVersion> osVersionFromOsRelease(std::string_view text);
 
+// NAME of the first readable os-release file ("Debian GNU/Linux"), unquoted; nullopt when no file
+// is readable or it has no non-empty NAME.
+std::optional<std::string> osName(const std::vector<std::string>& candidates = {"/etc/os-release",
+                                                                                "/usr/lib/os-release"});
+// The same for the text of one os-release file.
+std::optional<std::string> osNameFromOsRelease(std::string_view text);
+
 }  // namespace quillmoor::platform

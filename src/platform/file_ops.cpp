@@ -19,14 +19,7 @@ namespace quillmoor::platform {
 namespace {
 
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// True when the open folder is the root of a mount. A bind mount of the same file system keeps
-// the device number, so comparing devices alone would walk into it.
-bool isMountRoot(int dir) {
-    struct statx stx {};
-    if (::statx(dir, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, 0, &stx) != 0) return false;
-    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-}
+constexpr int listableFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 }  // namespace
 
@@ -123,37 +116,64 @@ std::optional<FileError> statEntryAt(int folderFd, const std::string& name, cons
     return std::nullopt;
 }
 
+bool isMountRoot(int folderFd) {
+    struct statx stx {};
+    if (::statx(folderFd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, 0, &stx) != 0) return false;
+    return (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 namespace {
 
-// Empties the open folder `dir` (an O_RDONLY descriptor) and everything below it on `device`.
-std::optional<FileError> emptyFolder(int dir, std::uint64_t device, const std::string& path) {
-    const int listFd = ::dup(dir);
-    if (listFd < 0) return FileError::posix(errno, "delete", path);
+bool isFolder(const struct stat& st, std::uint64_t device, std::uint64_t inode) {
+    return static_cast<std::uint64_t>(st.st_dev) == device && static_cast<std::uint64_t>(st.st_ino) == inode;
+}
+
+}  // namespace
+
+int FolderChain::enter(const std::string& name, std::uint64_t device, std::uint64_t inode) {
+    Fd fd(::openat(current(), name.c_str(), listableFlags));
+    if (!fd.valid()) return errno;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return errno;
+    if (!isFolder(st, device, inode)) return ESTALE;
+    levels_.push_back(Level{std::move(fd), name, device, inode});
+    if (levels_.size() > maxOpen) levels_[levels_.size() - maxOpen - 1].fd = Fd();
+    return 0;
+}
+
+int FolderChain::leave() {
+    if (levels_.size() >= 2 && !levels_[levels_.size() - 2].fd.valid()) {
+        Level& parent = levels_[levels_.size() - 2];
+        Fd fd(::openat(levels_.back().fd.get(), "..", listableFlags));
+        if (!fd.valid()) return errno;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) return errno;
+        // Moved elsewhere while we were below it: its ".." is another folder now.
+        if (!isFolder(st, parent.device, parent.inode)) return ESTALE;
+        parent.fd = std::move(fd);
+    }
+    levels_.pop_back();
+    return 0;
+}
+
+int listFolder(int folderFd, std::vector<std::string>& names) {
+    const int listFd = ::openat(folderFd, ".", listableFlags);
+    if (listFd < 0) return errno;
     DIR* stream = ::fdopendir(listFd);
     if (!stream) {
         const int err = errno;
         ::close(listFd);
-        return FileError::posix(err, "delete", path);
+        return err;
     }
-    std::vector<std::string> names;
     errno = 0;
     while (const dirent* entry = ::readdir(stream)) {
         if (!isDotName(entry->d_name)) names.emplace_back(entry->d_name);
+        errno = 0;
     }
     const int readError = errno;
     ::closedir(stream);
-    if (readError != 0) return FileError::posix(readError, "delete", path);
-
-    std::optional<FileError> firstError;
-    for (const auto& name : names) {
-        if (auto error = removeTreeAt(dir, name, device, joinPath(path, name)); error && !firstError) {
-            firstError = std::move(error);
-        }
-    }
-    return firstError;
+    return readError;
 }
-
-}  // namespace
 
 std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std::uint64_t device,
                                       std::string_view pathForMessages) {
@@ -169,23 +189,100 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
         return std::nullopt;
     }
     if (static_cast<std::uint64_t>(st.st_dev) != device) return FileError::posix(EXDEV, "delete", path);
-    Fd dir(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir.valid()) {
-        // A folder we may not list may still be empty: try removing it before giving up.
-        const int err = errno;
-        if (::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) == 0) return std::nullopt;
-        return FileError::posix(err, "delete", path);
+
+    // One level per folder entered: the sub-folders still to delete, and whether anything inside
+    // failed (then the folder stays, and so does every folder above it).
+    struct Level {
+        std::vector<std::string> folders;
+        bool failed = false;
+    };
+    std::vector<Level> levels;
+    FolderChain chain(folderFd);
+    std::optional<FileError> firstError;
+    // Messages name the entry alone: a full path is never built below the top.
+    const auto fail = [&](int code, const std::string& entry) {
+        if (!firstError) firstError = FileError::posix(code, "delete", entry);
+        if (!levels.empty()) levels.back().failed = true;
+    };
+
+    // Enters the folder `entry` (status `entrySt`) of the current one and deletes its files; false
+    // when it was not entered (already gone, or failed and noted).
+    const auto enter = [&](const std::string& entry, const struct stat& entrySt) {
+        const std::string& shown = levels.empty() ? path : entry;
+        if (static_cast<std::uint64_t>(entrySt.st_dev) != device) {
+            fail(EXDEV, shown);
+            return false;
+        }
+        if (chain.depth() >= maxTreeDepth) {
+            FileError deep = FileError::posix(E2BIG, "delete", path);
+            deep.description = "Couldn't delete \u201c" + displayText(std::string(lastComponent(path))).toStdString() +
+                               "\u201d: its folders are nested more than " + std::to_string(maxTreeDepth) +
+                               " levels deep.";
+            if (!firstError) firstError = std::move(deep);
+            levels.back().failed = true;
+            return false;
+        }
+        const int parent = chain.current();
+        if (const int err = chain.enter(entry, entrySt.st_dev, entrySt.st_ino)) {
+            if (err == ENOENT) return false;
+            // A folder we may not list may still be empty: try removing it before giving up.
+            if (err != ESTALE && ::unlinkat(parent, entry.c_str(), AT_REMOVEDIR) == 0) return false;
+            fail(err, shown);
+            return false;
+        }
+        levels.emplace_back();
+        if (isMountRoot(chain.current())) {
+            fail(EXDEV, shown);
+            return true;
+        }
+        std::vector<std::string> names;
+        if (const int err = listFolder(chain.current(), names)) {
+            fail(err, shown);
+            return true;
+        }
+        for (auto& child : names) {
+            struct stat childSt {};
+            if (::fstatat(chain.current(), child.c_str(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) fail(errno, child);
+            } else if (S_ISDIR(childSt.st_mode)) {
+                levels.back().folders.push_back(std::move(child));
+            } else if (::unlinkat(chain.current(), child.c_str(), 0) != 0 && errno != ENOENT) {
+                fail(errno, child);
+            }
+        }
+        return true;
+    };
+
+    if (!enter(name, st)) return firstError;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (!level.folders.empty()) {
+            const std::string child = std::move(level.folders.back());
+            level.folders.pop_back();
+            struct stat childSt {};
+            if (::fstatat(chain.current(), child.c_str(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) fail(errno, child);
+            } else if (!S_ISDIR(childSt.st_mode)) {
+                if (::unlinkat(chain.current(), child.c_str(), 0) != 0 && errno != ENOENT) fail(errno, child);
+            } else {
+                enter(child, childSt);
+            }
+            continue;
+        }
+        const bool failed = level.failed;
+        const std::string done = chain.name();
+        levels.pop_back();
+        if (const int err = chain.leave()) {
+            // The way back up is gone (a parent moved while we were below it): stop here.
+            return firstError ? firstError : FileError::posix(err, "delete", path);
+        }
+        if (failed) {
+            if (!levels.empty()) levels.back().failed = true;
+        } else if (::unlinkat(chain.current(), done.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+            fail(errno, levels.empty() ? path : done);
+        }
     }
-    struct stat opened {};
-    if (::fstat(dir.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
-        return FileError::posix(ESTALE, "delete", path);
-    }
-    if (isMountRoot(dir.get())) return FileError::posix(EXDEV, "delete", path);
-    if (auto error = emptyFolder(dir.get(), device, path)) return error;
-    if (::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-        return FileError::posix(errno, "delete", path);
-    }
-    return std::nullopt;
+    return firstError;
 }
 
 std::optional<FileError> removeItem(const std::string& path, const EntryIdentity& expected, bool resolveParent) {

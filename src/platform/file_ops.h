@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmoor::platform {
 
@@ -83,9 +84,55 @@ struct EntryStat {
 std::optional<FileError> statEntryAt(int folderFd, const std::string& name, const EntryIdentity& expected,
                                      EntryStat* stat, std::string_view pathForMessages);
 
+// Folders nested deeper than this below the one acted on are not walked: a delete leaves them
+// (and the folders holding them) in place and fails with a sentence that says why.
+inline constexpr std::size_t maxTreeDepth = 100'000;
+
+// True when the open folder is the root of a mount (bind mounts of the same file system included).
+bool isMountRoot(int folderFd);
+
+// The chain of folders from a base folder down to the one being walked, each opened relative to
+// its parent without following a link and checked against the identity read before opening it.
+// A tree of any depth is walked with a bounded number of descriptors: only the deepest few stay
+// open, and going back up reopens a parent through ".." of its child and checks it is still the
+// folder that was entered (ESTALE otherwise). No system call ever sees more than one name.
+class FolderChain {
+public:
+    // `base` holds the first folder entered; it stays the caller's.
+    explicit FolderChain(int base) : base_(base) {}
+
+    // Opens `name` inside the current folder (O_RDONLY, listable); fails with errno, ESTALE when
+    // the opened folder is not `device`/`inode`.
+    int enter(const std::string& name, std::uint64_t device, std::uint64_t inode);
+    // Back to the parent; errno on failure, after which the chain must not be used further.
+    int leave();
+
+    int current() const { return levels_.empty() ? base_ : levels_.back().fd.get(); }
+    // Folders entered (0 at the base).
+    std::size_t depth() const { return levels_.size(); }
+    // The name of the current folder inside its parent.
+    const std::string& name() const { return levels_.back().name; }
+
+private:
+    static constexpr std::size_t maxOpen = 16;
+    struct Level {
+        Fd fd;
+        std::string name;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+    int base_;
+    std::vector<Level> levels_;
+};
+
+// Lists the names (without "." and "..") of the open folder; errno on failure.
+int listFolder(int folderFd, std::vector<std::string>& names);
+
 // Deletes `name` inside the open folder: a file or link with unlinkat, a folder with everything
 // inside it, staying on `device` and its own mount (a mount point below, bind mounts included,
 // or a folder that is itself a mount point is left alone and makes the delete fail with EXDEV).
+// The tree is walked without recursion (see FolderChain), so its depth never exhausts the stack
+// or the descriptors; past maxTreeDepth it fails (E2BIG) and deletes what lies above.
 std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std::uint64_t device,
                                       std::string_view pathForMessages);
 

@@ -16,8 +16,8 @@ namespace quillmoor::platform {
 
 namespace {
 
-// Folders deeper than this (within one traversal) are read through full paths after listing, so a
-// very deep tree never runs out of descriptors.
+// Only the deepest this many folders keep their descriptors open, so a very deep tree never runs
+// out of them; a folder whose descriptor was closed is reopened through ".." of its child.
 constexpr std::size_t maxOpenFolders = 32;
 constexpr std::size_t listingBufferSize = 64 * 1024;
 
@@ -45,7 +45,8 @@ struct FileTraversal::Frame {
     int level = 0;
     std::size_t pathLength = 0;
     std::size_t nameOffset = 0;
-    Entry self;  // the folder's own status, for its directoryPost entry
+    Entry self;         // the folder's own status, for its directoryPost entry
+    bool lost = false;  // its descriptor could not be reopened: entries left are not read
     std::vector<char> names;
     std::vector<std::uint32_t> offsets;
     std::size_t next = 0;
@@ -177,10 +178,12 @@ bool FileTraversal::descend() {
         }
     }
     if (depth_ >= maxOpenFolders) {
-        ::close(fd);
-        fd = -1;
+        Frame& oldest = *frames_[depth_ - maxOpenFolders];
+        if (oldest.fd >= 0) ::close(oldest.fd);
+        oldest.fd = -1;
     }
     frame.fd = fd;
+    frame.lost = false;
     frame.level = entry_.level;
     frame.pathLength = pendingPathLength_;
     frame.nameOffset = pendingNameOffset_;
@@ -191,6 +194,23 @@ bool FileTraversal::descend() {
 
 void FileTraversal::popFrame() {
     Frame& frame = *frames_[depth_ - 1];
+    if (depth_ >= 2 && frames_[depth_ - 2]->fd < 0 && frame.fd >= 0) {
+        // Back up to a folder whose descriptor was closed: reopen it through "..", never through
+        // its path (which may be longer than PATH_MAX), and only if it is still the folder listed.
+        Frame& parent = *frames_[depth_ - 2];
+        const int fd = ::openat(frame.fd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == parent.self.dev &&
+            static_cast<std::uint64_t>(st.st_ino) == parent.self.ino) {
+            parent.fd = fd;
+        } else {
+            // Moved while we were below it: its remaining entries get no status.
+            qCDebug(logPlatform) << "folder moved while walking, rest not read:"
+                                 << path_.substr(0, parent.pathLength).c_str();
+            if (fd >= 0) ::close(fd);
+            parent.lost = true;
+        }
+    }
     if (frame.fd >= 0) ::close(frame.fd);
     frame.fd = -1;
     --depth_;
@@ -250,7 +270,11 @@ const FileTraversal::Entry* FileTraversal::read() {
         if (frame.fd >= 0) {
             fillStatus(frame.fd, name, entry_, false);
         } else {
-            fillStatus(AT_FDCWD, path_.c_str(), entry_, false);
+            entry_.info = Info::noStatus;
+            entry_.error = frame.lost ? ESTALE : EBADF;
+            entry_.dev = entry_.ino = entry_.nlink = 0;
+            entry_.allocated = 0;
+            entry_.modified = {};
         }
         entry_.path = path_;
         entry_.name = std::string_view(path_).substr(nameOffset);

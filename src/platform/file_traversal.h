@@ -13,8 +13,11 @@
 //  - Entries come in the order the folders list them. A folder is reported as `directory` before
 //    its contents and `directoryPost` after them; one that cannot be listed as `directory`, then
 //    `directoryUnreadable`; an entry whose status cannot be read as `noStatus`.
-//  - Open descriptors stay bounded: below a fixed depth a folder's descriptor is closed right after
-//    listing, and its entries are reached by full path (checked against the listed identity).
+//  - Open descriptors stay bounded and no path longer than the root's is ever given to the kernel:
+//    only the deepest few folders keep their descriptors; going back up to one whose descriptor
+//    was closed reopens it through ".." of its child, checked against the listed identity (a
+//    folder moved meanwhile has the rest of its entries reported as `noStatus`). A tree deeper
+//    than PATH_MAX allows in a path is walked whole.
 //
 // Entry fields (path, name) point into the traversal's own buffers and stay valid until the next
 // read(). Names are exact bytes (need not be UTF-8). Not thread-safe; one traversal per thread.

@@ -32,6 +32,7 @@ public:
         std::vector<std::string> configDirs;  // $XDG_CONFIG_DIRS or /etc/xdg, in order
         std::string executable;               // the absolute path the Exec line runs
     };
+    // Named by the app's desktop id (desktop_id.h), as desktops expect.
     static constexpr const char* fileName = "quillmoor.desktop";
 
     // This user's folders and the running program's resolved path.

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/support_folder.h"
+#include "support/atomic_file.h"
 #include "support/log.h"
 #include "support/path_text.h"
 
@@ -222,19 +224,72 @@ bool SingleInstance::send(const std::string& folder, InstanceMessage message, st
     return true;
 }
 
+InstanceLockFile::~InstanceLockFile() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+SingleInstance::Claim InstanceLockFile::claim() {
+    if (lockFd_ >= 0) return SingleInstance::Claim::first;
+    if (!ensureFolder(folder_)) {
+        qCWarning(logPlatform) << "Can't create the data folder for the instance lock; running unguarded.";
+        return SingleInstance::Claim::unavailable;
+    }
+    const std::string lockPath = joinPath(folder_, lockName);
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        qCWarning(logPlatform) << "Can't open the instance lock in the data folder:" << std::strerror(errno);
+        return SingleInstance::Claim::unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFd_ = fd;
+        return SingleInstance::Claim::first;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return SingleInstance::Claim::running;
+    qCWarning(logPlatform) << "Can't take the instance lock in the data folder:" << std::strerror(error);
+    return SingleInstance::Claim::unavailable;
+}
+
 InstanceClaim claimInstance(InstanceMessage messageIfRunning) {
+    return claimInstance(messageIfRunning, instanceFolder(), supportFolder());
+}
+
+InstanceClaim claimInstance(InstanceMessage messageIfRunning, const std::optional<std::string>& folder,
+                            const std::string& dataFolder) {
     InstanceClaim claim;
-    const auto folder = instanceFolder();
-    if (!folder) return claim;
-    auto instance = std::make_unique<SingleInstance>(*folder);
-    switch (instance->claim()) {
+    if (folder) {
+        auto instance = std::make_unique<SingleInstance>(*folder);
+        switch (instance->claim()) {
+            case SingleInstance::Claim::first:
+                // The data folder's lock too: a copy started without the runtime folder takes only that one.
+                claim.instance = std::move(instance);
+                break;
+            case SingleInstance::Claim::running:
+                // Never a second instance beside a running one, even one that does not answer: both
+                // would write the same ledger and cache.
+                if (SingleInstance::send(*folder, messageIfRunning)) {
+                    claim.exitCode = 0;
+                } else {
+                    claim.exitCode = 1;
+                    claim.notice = "Quillmoor is already running but did not answer; this copy exits.";
+                }
+                return claim;
+            case SingleInstance::Claim::unavailable:
+                break;
+        }
+    }
+    // Without the runtime folder's guard, and beside it, a lock file in the data folder keeps copies
+    // apart.
+    auto lockFile = std::make_unique<InstanceLockFile>(dataFolder);
+    switch (lockFile->claim()) {
         case SingleInstance::Claim::first:
-            claim.instance = std::move(instance);
+            claim.lockFile = std::move(lockFile);
             break;
         case SingleInstance::Claim::running:
-            // Never a second instance beside a running one, even one that does not answer: both
-            // would write the same ledger and cache.
-            claim.exitCode = SingleInstance::send(*folder, messageIfRunning) ? 0 : 1;
+            claim.instance.reset();
+            claim.exitCode = 1;
+            claim.notice = "Quillmoor is already running and can't be reached from here; this copy exits.";
             break;
         case SingleInstance::Claim::unavailable:
             break;

@@ -75,12 +75,40 @@ private:
     QLocalServer* server_ = nullptr;
 };
 
-// What a launch does about other instances: run (holding `instance` when the guard is available)
-// or, when another instance runs, end with `exitCode` after telling it `messageIfRunning`.
+// The guard when there is no private runtime folder: an exclusive lock on "instance.lock" in the
+// data folder (made when missing). It keeps a second copy from running beside the first, but
+// carries no message: the first cannot be reached from here.
+class InstanceLockFile {
+public:
+    static constexpr const char* lockName = "instance.lock";
+
+    explicit InstanceLockFile(std::string folder) : folder_(std::move(folder)) {}
+    ~InstanceLockFile();
+    InstanceLockFile(const InstanceLockFile&) = delete;
+    InstanceLockFile& operator=(const InstanceLockFile&) = delete;
+
+    // first: we hold the lock; running: another process does; unavailable: no lock could be taken.
+    SingleInstance::Claim claim();
+
+private:
+    std::string folder_;
+    int lockFd_ = -1;
+};
+
+// What a launch does about other instances: run (holding `instance` or `lockFile` when a guard is
+// available) or, when another instance runs, end with `exitCode` after telling it
+// `messageIfRunning`; `notice` is then the one line the launch prints when that failed.
 struct InstanceClaim {
     std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<InstanceLockFile> lockFile;
     std::optional<int> exitCode;
+    std::string notice;
 };
+// Production: the runtime folder's guard and the lock file in the support folder. A copy started
+// without the runtime folder is kept apart by the lock file alone; the first copy holds both.
 InstanceClaim claimInstance(InstanceMessage messageIfRunning);
+// `folder`: the private instance folder (nullopt without one); `dataFolder`: the fallback's folder.
+InstanceClaim claimInstance(InstanceMessage messageIfRunning, const std::optional<std::string>& folder,
+                            const std::string& dataFolder);
 
 }  // namespace quillmoor::platform

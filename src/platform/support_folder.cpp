@@ -40,6 +40,15 @@ std::string configHome() {
     return homeFolder() + "/.config";
 }
 
+std::string cacheHome() {
+    if (auto dir = absoluteEnv("XDG_CACHE_HOME"); !dir.empty()) return dir;
+    return homeFolder() + "/.cache";
+}
+
+std::string cacheFolder() {
+    return cacheHome() + "/Quillmoor";
+}
+
 std::string supportFolder() {
     return dataHome() + "/Quillmoor";
 }

@@ -20,6 +20,11 @@ std::string realHomeFolder();
 std::string dataHome();
 // $XDG_CONFIG_HOME when it is an absolute path, else <home>/.config.
 std::string configHome();
+// $XDG_CACHE_HOME when it is an absolute path, else <home>/.cache.
+std::string cacheHome();
+// <cacheHome>/Quillmoor: the caches Qt keeps for us (compiled QML, graphics pipelines), under the
+// organisation name. Our own data, never a finding.
+std::string cacheFolder();
 // <dataHome>/Quillmoor
 std::string supportFolder();
 // <dataHome>/Ossel

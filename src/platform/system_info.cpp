@@ -35,6 +35,9 @@ std::optional<VolumeCapacity> volumeCapacity(const std::string& path) {
     VolumeCapacity capacity;
     capacity.total = static_cast<std::int64_t>(info.f_blocks) * static_cast<std::int64_t>(info.f_frsize);
     capacity.available = static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+    if (info.f_bfree > info.f_bavail)
+        capacity.reserved =
+            static_cast<std::int64_t>(info.f_bfree - info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
     return capacity;
 }
 

@@ -15,6 +15,9 @@ int activeProcessorCount();
 struct VolumeCapacity {
     std::int64_t total = 0;      // f_blocks * f_frsize
     std::int64_t available = 0;  // f_bavail * f_frsize
+    // Free blocks only the system may use, (f_bfree - f_bavail) * f_frsize: ext4 keeps about 5 %
+    // of a disk for root. Counted as used by total − available, yet in no folder.
+    std::int64_t reserved = 0;
 };
 // The capacity of the volume holding `path` (statvfs); nullopt when it cannot be queried.
 std::optional<VolumeCapacity> volumeCapacity(const std::string& path);

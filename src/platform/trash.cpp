@@ -206,7 +206,8 @@ std::string deletionDateText(std::int64_t unixSeconds) {
     return date;
 }
 
-Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& expected) const {
+Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& expected,
+                                const BeforeMove& beforeMove) const {
     const std::string name(lastComponent(path));
     if (!path.starts_with('/') || name.empty() || name == "." || name == "..") {
         return {{}, FileError::posix(EINVAL, "move to the Trash", path)};
@@ -271,13 +272,22 @@ Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& ex
             unlinkInfo(info.get(), infoName, path);
             return {{}, FileError::posix(writeError, "move to the Trash", path)};
         }
+        const std::string trashed = trash + "/files/" + candidate;
+        if (beforeMove) {
+            if (auto refused = beforeMove(trashed, deletionDateText(now))) {
+                unlinkInfo(info.get(), infoName, path);
+                FileError unrecorded = FileError::posix(EIO, "move to the Trash", path);
+                unrecorded.description = std::move(*refused);
+                return {{}, unrecorded};
+            }
+        }
         if (::renameat2(parent.get(), name.c_str(), files.get(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
             const int err = errno;
             unlinkInfo(info.get(), infoName, path);
             if (err == EEXIST) continue;  // a stray entry in "files" without its info file
             return {{}, FileError::posix(err, "move to the Trash", path)};
         }
-        return {trash + "/files/" + candidate, std::nullopt, deletionDateText(now)};
+        return {trashed, std::nullopt, deletionDateText(now)};
     }
     return {{}, FileError::posix(EEXIST, "move to the Trash", path)};
 }

@@ -16,6 +16,7 @@
 // safe to use from any thread; tests give it a Trash folder of their own.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,15 @@ public:
     // after checking it is still `expected`. The parent folder must be written without symbolic links.
     // A folder that holds a mounted file system anywhere below it is refused (EBUSY, a sentence that
     // says so): the mount would end up inside the Trash, where emptying cannot delete it.
-    Moved moveToTrash(const std::string& path, const EntryIdentity& expected = {}) const;
+    //
+    // `beforeMove`, when given, is called once the item's name in the Trash is taken (its
+    // ".trashinfo" written), right before the item goes there, with the path it will have and the
+    // deletion date written. An error sentence from it stops the move: nothing is moved, the info
+    // file is removed, and the sentence is the error's.
+    using BeforeMove =
+        std::function<std::optional<std::string>(const std::string& trashed, const std::string& deletionDate)>;
+    Moved moveToTrash(const std::string& path, const EntryIdentity& expected = {},
+                      const BeforeMove& beforeMove = {}) const;
 
     // Moves `trashed` back to `original` without ever replacing an entry there (EEXIST), creating
     // missing folders of `original` below `home` without following links, then drops the

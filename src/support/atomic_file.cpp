@@ -2,6 +2,7 @@
 #include "support/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,13 +17,30 @@ namespace quillmoor {
 
 namespace {
 
-void fsyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+// The folder of a file being replaced, held under an exclusive advisory lock while the temporary
+// file is written and renamed: two processes saving the same file take turns. Without a readable
+// folder the write goes ahead unlocked, as it always could.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
     }
-}
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    void syncFolder() const {
+        if (fd_ >= 0) ::fsync(fd_);
+    }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -44,6 +62,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         if (error) *error = std::string("Couldn't ") + what + " \"" + path + "\": " + errorText(err) + ".";
         return false;
     };
+    const FolderLock folder{std::string(parentPath(path))};
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return fail("create a temporary file for", errno, {});
@@ -60,7 +79,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
     }
     if (::close(fd) != 0) return fail("close", errno, temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) return fail("replace", errno, temp);
-    fsyncFolder(std::string(parentPath(path)));
+    folder.syncFolder();
     return true;
 }
 
@@ -74,14 +93,20 @@ bool ensureFolder(const std::string& path) {
     return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> readSmallFile(const std::string& path, std::int64_t maxBytes, FollowLinks follow) {
+std::optional<std::string> readSmallFile(const std::string& path, std::int64_t maxBytes, FollowLinks follow,
+                                         int* error) {
+    const auto fail = [&](int code) -> std::optional<std::string> {
+        if (error) *error = code;
+        return std::nullopt;
+    };
     const int fd =
         ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow == FollowLinks::yes ? 0 : O_NOFOLLOW));
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+        const int code = !S_ISREG(st.st_mode) ? EINVAL : EFBIG;
         ::close(fd);
-        return std::nullopt;
+        return fail(code);
     }
     std::string out;
     out.reserve(static_cast<std::size_t>(st.st_size));
@@ -90,17 +115,19 @@ std::optional<std::string> readSmallFile(const std::string& path, std::int64_t m
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int code = errno;
             ::close(fd);
-            return std::nullopt;
+            return fail(code);
         }
         if (n == 0) break;
         out.append(buffer, static_cast<std::size_t>(n));
         if (static_cast<std::int64_t>(out.size()) > maxBytes) {
             ::close(fd);
-            return std::nullopt;
+            return fail(EFBIG);
         }
     }
     ::close(fd);
+    if (error) *error = 0;
     return out;
 }
 

@@ -30,8 +30,10 @@ enum class FollowLinks { no, yes };
 // file or larger than `maxBytes` (also when it grows past that while being read). A symbolic link
 // at the last component is refused unless `follow` is yes (the system's own files, often links).
 // Never blocks on a FIFO or device opened by mistake.
+// `error`, when given, receives why it failed: the errno of the failing call, EFBIG when too
+// large, EINVAL when not a regular file.
 std::optional<std::string> readSmallFile(const std::string& path, std::int64_t maxBytes = 64 << 20,
-                                         FollowLinks follow = FollowLinks::no);
+                                         FollowLinks follow = FollowLinks::no, int* error = nullptr);
 
 // Moves an unreadable file aside as "<path>.corrupt-<unixSeconds>", adding "-2", "-3", ... when
 // that name is taken, so an earlier moved-aside file is never replaced. Returns the new path,

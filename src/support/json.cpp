@@ -3,9 +3,26 @@
 
 namespace quillmoor::json {
 
+namespace {
+
+struct TooDeep {};
+
+}  // namespace
+
 Json parse(std::string_view text) {
+    // The cap applies while parsing: copying or comparing a value recurses once per level, so a
+    // document nested thousands deep would overflow the stack long before any caller could look.
+    const Json::parser_callback_t capDepth = [](int depth, Json::parse_event_t event, Json&) {
+        if (depth >= maxDepth &&
+            (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
+            throw TooDeep{};
+        }
+        return true;
+    };
     try {
-        return Json::parse(text.begin(), text.end());
+        return Json::parse(text.begin(), text.end(), capDepth);
+    } catch (const TooDeep&) {
+        throw DecodingError("The data is nested more than " + std::to_string(maxDepth) + " levels deep.");
     } catch (const Json::exception& e) {
         throw DecodingError(std::string("The data isn't valid JSON: ") + e.what());
     }

@@ -28,7 +28,11 @@ public:
 
 namespace json {
 
-// Parses text; throws DecodingError for anything that is not one complete JSON value.
+// Arrays and objects nested deeper than this are refused while parsing.
+inline constexpr int maxDepth = 256;
+
+// Parses text; throws DecodingError for anything that is not one complete JSON value, or that
+// nests deeper than maxDepth.
 Json parse(std::string_view text);
 
 // Serialises compactly. Strings must be valid UTF-8 (paths go through pathToJson first).

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "test_support/temp_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,6 +60,32 @@ std::string slurp(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool makeDeepTree(const std::string& top, int depth, const char* last) {
+    std::error_code ec;
+    fs::create_directories(top, ec);
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool made = fd >= 0;
+    for (int i = 0; made && i < depth; ++i) {
+        if (i % 10 == 0) {
+            const int file = ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            made = file >= 0 && ::write(file, "x", 1) == 1;
+            if (file >= 0) ::close(file);
+        }
+        made = made && ::mkdirat(fd, "d", 0700) == 0;
+        const int next = made ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(fd);
+        fd = next;
+        made = made && fd >= 0;
+    }
+    if (made && last) {
+        const int file = ::openat(fd, last, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        made = file >= 0;
+        if (file >= 0) ::close(file);
+    }
+    if (fd >= 0) ::close(fd);
+    return made;
 }
 
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs) {

@@ -34,6 +34,11 @@ std::string slurp(const std::string& path);
 // True when an entry exists at `path` (a symbolic link counts as itself, dangling or not).
 bool exists(const std::string& path);
 
+// Makes `depth` nested folders "d" below `top` (created with its parents), with an empty file "f"
+// in every tenth and a file named `last` (when given) at the bottom; false on any failure. Made
+// through descriptors: the deepest path may be far longer than PATH_MAX.
+bool makeDeepTree(const std::string& top, int depth, const char* last = nullptr);
+
 // Runs the Qt event loop until the predicate holds or the time runs out; returns the predicate's value.
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include "platform/desktop_id.h"
 #include "support/log.h"
 
 namespace quillmoor::platform {
@@ -94,11 +95,14 @@ QCoro::Task<std::optional<QString>> DBusNotifications::post(DesktopNotification 
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
     hints.insert(QStringLiteral("suppress-sound"), true);
+    // The server shows the app's icon and name from its desktop entry.
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(desktopId));
 
     const auto showing = byRequest_.find(notification.request);
     const uint replaces = showing == byRequest_.end() ? 0u : showing->second;
     QDBusMessage call = notificationsCall("Notify");
-    call << appName_ << replaces << QString() << notification.title << body << actions << hints << qint32(-1);
+    call << appName_ << replaces << QString::fromLatin1(desktopId) << notification.title << body << actions << hints
+         << qint32(-1);
     QDBusPendingCall pending = bus_.asyncCall(call);
     const QDBusMessage reply = co_await pending;
     if (!self) co_return QStringLiteral("closed");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <vector>
 
@@ -162,6 +163,41 @@ TEST_F(ListeningInstance, AnotherProcessOfTheUserIsHeardAndNoOtherUser) {
     }
     test::waitUntil([&] { return !received.messages.empty(); }, 1000);
     EXPECT_EQ(received.messages, std::vector{InstanceMessage::reopen});
+}
+
+// Without a usable runtime folder (none, or one others can reach) a lock file in the data folder
+// still keeps a second copy from running, and that copy says why it ends; a first copy that has the
+// runtime folder holds that lock too.
+TEST(SingleInstance, WithoutARuntimeFolderTheDataFolderLockKeepsOneCopy) {
+    TempDir dir;
+    const std::string shared = dir.mkdir("shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+    const std::string runtime = dir / "runtime";
+    const std::string dataFolder = dir / "share/Quillmoor";
+    using Folder = std::optional<std::string>;
+    struct Case {
+        Folder first, second;
+    };
+    for (const auto& [firstFolder, secondFolder] :
+         {Case{std::nullopt, std::nullopt}, Case{shared, shared}, Case{runtime, std::nullopt}}) {
+        SCOPED_TRACE(firstFolder.value_or("none"));
+        auto first = claimInstance(InstanceMessage::reopen, firstFolder, dataFolder);
+        EXPECT_FALSE(first.exitCode);
+        EXPECT_EQ(static_cast<bool>(first.instance), firstFolder == runtime);
+        ASSERT_TRUE(first.lockFile);
+        EXPECT_TRUE(std::filesystem::exists(dataFolder + "/" + InstanceLockFile::lockName));
+
+        const auto second = claimInstance(InstanceMessage::reopen, secondFolder, dataFolder);
+        EXPECT_EQ(second.exitCode, 1);
+        EXPECT_FALSE(second.instance || second.lockFile);
+        EXPECT_FALSE(second.notice.empty());
+        EXPECT_EQ(second.notice.find('\n'), std::string::npos);
+
+        first = {};  // the first copy ends: the next one runs
+        const auto third = claimInstance(InstanceMessage::reopen, secondFolder, dataFolder);
+        EXPECT_FALSE(third.exitCode);
+        EXPECT_TRUE(third.lockFile);
+    }
 }
 
 TEST(SingleInstance, MessageTexts) {

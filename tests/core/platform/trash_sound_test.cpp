@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "test_support/ci.h"
 #include "test_support/log_capture.h"
 
 namespace quillmoor::platform {
@@ -22,7 +23,7 @@ TEST(TrashSound, StaysSilentWithoutTheLibraryAndSaysSoOnce) {
 
 TEST(TrashSound, PlaysThroughTheLibraryWhereItIsInstalled) {
     void* probe = ::dlopen(TrashSound::defaultLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!probe) GTEST_SKIP() << "libcanberra is not installed";
+    if (!probe) QUILLMOOR_SKIP_OUTSIDE_CI("libcanberra is not installed");
     ::dlclose(probe);
     // Without a sound server the play fails inside the library; that must stay a quiet no-op.
     TrashSound sound;

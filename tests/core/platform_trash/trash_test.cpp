@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/file_ops.h"
+#include "test_support/ci.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
@@ -158,7 +159,7 @@ private:
 TEST_F(TrashTest, DeletingAFolderNeverDescendsIntoAMountPoint) {
     dir.write("home/cache/a", "1");
     MountedVolume volume(home + "/cache/mnt");
-    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (!volume.mounted()) QUILLMOOR_SKIP_OUTSIDE_CI("cannot mount a tmpfs here");
     dir.write("home/cache/mnt/precious", "keep");
     const auto error = removeItem(home + "/cache", {});
     ASSERT_TRUE(error);
@@ -188,7 +189,7 @@ TEST_F(TrashTest, DeletingNeverEmptiesABindMountOrAMountedItem) {
     const auto outside = dir.write("outside/precious", "keep");
     dir.write("home/cache/a", "1");
     BindMount bound(dir / "outside", home + "/cache/mnt");
-    if (!bound.mounted()) GTEST_SKIP() << "cannot bind-mount here";
+    if (!bound.mounted()) QUILLMOOR_SKIP_OUTSIDE_CI("cannot bind-mount here");
     const auto error = removeItem(home + "/cache", {});
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, EXDEV);
@@ -211,7 +212,7 @@ TEST_F(TrashTest, DeletingNeverEmptiesABindMountOrAMountedItem) {
 
 TEST_F(TrashTest, ItemsOnAnotherDeviceGoToThatDevicesTrash) {
     MountedVolume volume(dir / "media");
-    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (!volume.mounted()) QUILLMOOR_SKIP_OUTSIDE_CI("cannot mount a tmpfs here");
     const auto file = dir.write("media/docs/report.txt", "r");
     const auto moved = trash.moveToTrash(file);
     ASSERT_FALSE(moved.error) << moved.error->description;
@@ -225,7 +226,7 @@ TEST_F(TrashTest, ItemsOnAnotherDeviceGoToThatDevicesTrash) {
 // A mount point cannot be moved; trying leaves no Trash folder behind in the folder above it.
 TEST_F(TrashTest, AMountPointIsNotMovedAndLeavesNoTrashFolder) {
     MountedVolume volume(home + "/cache/vol");
-    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (!volume.mounted()) QUILLMOOR_SKIP_OUTSIDE_CI("cannot mount a tmpfs here");
     dir.write("home/cache/vol/data", "keep");
     const auto moved = trash.moveToTrash(home + "/cache/vol");
     ASSERT_TRUE(moved.error);
@@ -238,7 +239,7 @@ TEST_F(TrashTest, AMountPointIsNotMovedAndLeavesNoTrashFolder) {
 TEST_F(TrashTest, AFolderHoldingAMountIsNotMoved) {
     dir.write("home/project/data/file", "keep");
     MountedVolume volume(home + "/project/data/vol");
-    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    if (!volume.mounted()) QUILLMOOR_SKIP_OUTSIDE_CI("cannot mount a tmpfs here");
     const auto moved = trash.moveToTrash(home + "/project");
     ASSERT_TRUE(moved.error);
     EXPECT_EQ(moved.error->code, EBUSY);
@@ -283,7 +284,8 @@ TEST_F(TrashTest, ReadsTheDeletionDateOfAnItem) {
 class TrashPeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QProcess::execute("trash-list", {"--version"}) != 0) GTEST_SKIP() << "trash-cli is not installed";
+        if (QProcess::execute("trash-list", {"--version"}) != 0)
+            QUILLMOOR_SKIP_OUTSIDE_CI("trash-cli is not installed");
         const char* old = std::getenv("XDG_DATA_HOME");
         if (old) savedDataHome_ = old;
         ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);

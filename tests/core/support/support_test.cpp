@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoro/QCoroTask>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -31,6 +35,26 @@ TEST(Date, ConvertsBetweenUnixAndReferenceExactly) {
     EXPECT_EQ(Json::parse(Json(Date::fromReference(stored).sinceReference()).dump()).get<double>(), stored);
 }
 
+TEST(Json, NestingIsCappedWhileParsing) {
+    const auto nested = [](int depth, char open, const std::string& inner, char close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += open == '{' ? "{\"a\":" : "[";
+        text += inner;
+        for (int i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    EXPECT_NO_THROW(json::parse(nested(json::maxDepth, '[', "1", ']')));
+    EXPECT_NO_THROW(json::parse(nested(json::maxDepth, '{', "1", '}')));
+    for (const int depth : {json::maxDepth + 1, 100'000}) {
+        EXPECT_THROW(json::parse(nested(depth, '[', "", ']')), DecodingError) << depth;
+        EXPECT_THROW(json::parse(nested(depth, '{', "1", '}')), DecodingError) << depth;
+    }
+    // Members after the deep value change nothing; a cut-off document is refused as before.
+    EXPECT_THROW(json::parse("{\"k\":" + nested(100'000, '[', "", ']') + ",\"keep\":1}"), DecodingError);
+    EXPECT_THROW(json::parse(std::string(100'000, '[')), DecodingError);
+    EXPECT_EQ(json::parse(R"({"b":1,"a":[2,{"c":null}]})").dump(), R"({"b":1,"a":[2,{"c":null}]})");
+}
+
 TEST(AtomicFile, WritesReplacesAndKeepsTheOldFileOnFailure) {
     test::TempDir dir;
     const std::string path = dir / "data.json";
@@ -47,6 +71,22 @@ TEST(AtomicFile, WritesReplacesAndKeepsTheOldFileOnFailure) {
     EXPECT_FALSE(readSmallFile(dir / "missing/data.json"));
     EXPECT_FALSE(readSmallFile(path, 2));  // larger than the cap
     EXPECT_TRUE(ensureFolder(dir / "a/b/c"));
+}
+
+TEST(AtomicFile, WaitsWhileAnotherWriterHoldsTheFolder) {
+    test::TempDir dir;
+    const std::string path = dir / "ledger.json";
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    // A lock taken through its own open file, as another process would hold it.
+    const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto write = std::async(std::launch::async, [&] { return writeFileAtomically(path, "new"); });
+    EXPECT_EQ(write.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    EXPECT_EQ(readSmallFile(path), "old");
+    ::close(held);
+    EXPECT_TRUE(write.get());
+    EXPECT_EQ(readSmallFile(path), "new");
 }
 
 TEST(AtomicFile, MoveAsideNeverReplacesAnEarlierCopy) {

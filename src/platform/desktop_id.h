@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The app's desktop id: the base name of its desktop entry ("quillmoor.desktop", installed into
+// share/applications) and of its icon in the hicolor theme. Desktops match windows, notifications
+// and the autostart file to the entry by it, so all of them name this one id.
+
+namespace quillmoor::platform {
+
+inline constexpr const char* desktopId = "quillmoor";
+
+}  // namespace quillmoor::platform
