@@ -194,8 +194,10 @@ struct Pass {
 }  // namespace
 
 DispatchQueue& AppsModel::appsModelQueue() {
-    static DispatchQueue queue("quillmoor.appsModel", DispatchQueue::Kind::serial, QualityOfService::utility);
-    return queue;
+    // Never destroyed: exit does not wait for an item blocked in the kernel (a hung mount).
+    static auto* queue =
+        new DispatchQueue("quillmoor.appsModel", DispatchQueue::Kind::serial, QualityOfService::utility);
+    return *queue;
 }
 
 bool AppsModel::isGenericName(std::string_view name) {

@@ -12,17 +12,13 @@ namespace quillmoor {
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // A Flatpak app keeps its data in ".var/app/<id>/{cache,data,config}": the folder above the
 // location is named after the identifier.
 bool isFlatpakDataOf(std::string_view path, std::string_view lowerID) {
     const std::string_view app = parentPath(path);
     if (asciiLower(lastComponent(app)) != lowerID) return false;
     const std::string_view root = parentPath(app);
-    return root == ".var/app" || endsWith(root, "/.var/app");
+    return root == ".var/app" || root.ends_with("/.var/app");
 }
 
 }  // namespace
@@ -35,7 +31,7 @@ std::int64_t LeftoverGroup::bytes() const {
 
 std::string Leftovers::appIdentifier(std::string_view itemPath) {
     std::string_view name = lastComponent(itemPath);
-    if (endsWith(name, ".plist")) name.remove_suffix(6);
+    if (name.ends_with(".plist")) name.remove_suffix(6);
     // "." and ".." name the folder itself or its parent, never an app; grouping them would offer
     // the whole data folder as one app's leftovers.
     if (name == "." || name == "..") return {};

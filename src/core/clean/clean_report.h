@@ -25,6 +25,9 @@ struct CleanReport {
     std::int64_t measuredFreed = 0;               // available bytes after minus before; may be negative
     std::set<std::string> cleanedIDs;             // paths cleaned successfully
     std::set<std::string> permissionDenied;       // paths whose move to the Trash was refused for permission
+    // Set when the undo ledger could not be saved after the moves (its entries are kept in the
+    // ledger's journal and saved later); the sentence says why.
+    std::optional<std::string> ledgerError;
 
     CleanReport() = default;
     explicit CleanReport(QUuid batchID) : batch(batchID) {}

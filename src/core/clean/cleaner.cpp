@@ -260,20 +260,46 @@ Outcome removeOne(const Cleaner::State& state, const CleanItem& entry) {
 
 Outcome moveOne(const Cleaner::State& state, const FindingItem& item, const QUuid& batch,
                 const GateResult<GateTarget>& gated) {
-    if (!gated) return Failed{item.path, Cleaner::reason(gated.error(), item.name), false};
-    const auto moved = state.actions.moveToTrash(gated.value());
-    if (moved.error)
-        return Failed{item.path, actionReason(*moved.error, item), Cleaner::isPermissionDenied(*moved.error)};
-    if (moved.trashed.empty()) return Done{item, CleanAction::trash, std::nullopt};
+    if (!gated) {
+        // A pick whose check was cut short by quitting is not refused, only not done.
+        if (quitting) return notStarted(item);
+        return Failed{item.path, Cleaner::reason(gated.error(), item.name), false};
+    }
     LedgerEntry entry;
     entry.id = QUuid::createUuid();
     entry.batch = batch;
     entry.original = item.path;
-    entry.trashed = moved.trashed;
     entry.bytes = item.bytes;
+    entry.isDirectory = item.isDirectory;
+    // A rename keeps both: the item in the Trash is known by them should the process die mid-move.
+    entry.device = gated.value().device;
+    entry.inode = gated.value().inode;
+    bool journaled = false;
+    const auto journal = [&](const std::string& trashed,
+                             const std::string& deletionDate) -> std::optional<std::string> {
+        entry.trashed = trashed;
+        entry.deletionDate = deletionDate;
+        entry.date = Date::now();
+        if (auto error = state.ledger->journalMoving(entry)) {
+            return "Couldn't move \u201c" + displayText(item.name).toStdString() +
+                   "\u201d to the Trash: its undo record could not be written.";
+        }
+        journaled = true;
+        return std::nullopt;
+    };
+    const auto moved = state.actions.moveToTrash(gated.value(), journal);
+    if (moved.error) {
+        if (journaled) state.ledger->journalFailed(entry.id);
+        return Failed{item.path, actionReason(*moved.error, item), Cleaner::isPermissionDenied(*moved.error)};
+    }
+    if (moved.trashed.empty()) {
+        if (journaled) state.ledger->journalFailed(entry.id);
+        return Done{item, CleanAction::trash, std::nullopt};
+    }
+    entry.trashed = moved.trashed;
     entry.date = Date::now();
     entry.setIdentity(LedgerEntry::identityAt(moved.trashed, moved.deletionDate));
-    entry.isDirectory = item.isDirectory;
+    state.ledger->journalMoved(entry);
     return Done{item, CleanAction::trash, std::move(entry)};
 }
 
@@ -309,10 +335,10 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
         if (done.entry) entries.push_back(*done.entry);
     }
     if (!entries.empty()) {
+        // The moves happened and their entries wait in the journal: they stay cleaned, and the
+        // report tells that the ledger itself was not saved.
         auto recording = state->ledger->record(entries);
-        if (const auto error = co_await recording) {
-            for (const auto& e : entries) out.failures[e.original] = *error;
-        }
+        if (auto error = co_await recording) out.ledgerError = std::move(error);
     }
     // Items our own empty-Trash rule deleted can no longer be put back.
     if (!emptied.empty()) {
@@ -335,7 +361,9 @@ Cleaner::Cleaner(SafetyGate gate, std::shared_ptr<UndoLedger> ledger, std::funct
         actions.remove = [](const GateTarget& t) { return platform::removeItem(t.path, {t.device, t.inode}); };
     }
     if (!actions.moveToTrash) {
-        actions.moveToTrash = [trash](const GateTarget& t) { return trash.moveToTrash(t.path, {t.device, t.inode}); };
+        actions.moveToTrash = [trash](const GateTarget& t, const platform::Trash::BeforeMove& beforeMove) {
+            return trash.moveToTrash(t.path, {t.device, t.inode}, beforeMove);
+        };
     }
     if (!actions.deleteFromTrash) {
         actions.deleteFromTrash = [trash](const GateTarget& t) {
@@ -362,6 +390,7 @@ DispatchQueue& Cleaner::trashQueue() {
 
 QCoro::Task<bool> Cleaner::shutdown(std::chrono::milliseconds limit) {
     quitting = true;
+    SafetyGate::stopWalks();
     const auto until = std::chrono::steady_clock::now() + limit;
     while (activeBatches.load() > 0 && std::chrono::steady_clock::now() < until) {
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));

@@ -8,8 +8,11 @@
 // through the opened parent folder, checking that the entry still has the device and inode the
 // gate saw (so a folder swapped for a link after the check cannot redirect it). Deletions run at
 // most four at a time on the concurrent queue "quillmoor.cleaner"; moves to the Trash run one by
-// one on the serial queue "quillmoor.cleaner.trash", after all deletions of the batch. A batch's
-// ledger entries are recorded in one call at its end. No per-item failure stops a batch.
+// one on the serial queue "quillmoor.cleaner.trash", after all deletions of the batch. Each move is
+// journaled in the undo ledger as it happens (a move whose journal line cannot be written does not
+// happen); a batch's entries are then recorded in one call at its end. No per-item failure stops
+// a batch. A ledger that cannot be saved does not make a move a failure: its undo entry stays in
+// the journal, and the report says the ledger was not saved.
 //
 // Cleaner is a cheap immutable value. clean/trashPicks are coroutines awaited on a thread with a
 // Qt event loop; they never block that thread. The progress receiver is called on a sampler
@@ -58,8 +61,9 @@ struct PickedItem {
 struct CleanerActions {
     // Delete outright (a folder with its contents, on its own device).
     std::function<std::optional<platform::FileError>(const GateTarget&)> remove;
-    // Move to the Trash; an empty `trashed` without error means moved, but no destination known.
-    std::function<platform::Trash::Moved(const GateTarget&)> moveToTrash;
+    // Move to the Trash, calling the hook right before the move (it journals the move); an empty
+    // `trashed` without error means moved, but no destination known.
+    std::function<platform::Trash::Moved(const GateTarget&, const platform::Trash::BeforeMove&)> moveToTrash;
     // Delete an entry that lies inside the Trash, with its ".trashinfo".
     std::function<std::optional<platform::FileError>(const GateTarget&)> deleteFromTrash;
 };

@@ -91,6 +91,39 @@ LedgerEntry ledgerEntryFromJson(const Json& value) {
     return e;
 }
 
+std::string journalLine(JournalKind kind, const LedgerEntry& entry) {
+    Json line = Json::object();
+    switch (kind) {
+        case JournalKind::moving:
+            line["moving"] = toJson(entry);
+            break;
+        case JournalKind::moved:
+            line["moved"] = toJson(entry);
+            break;
+        case JournalKind::failed:
+            line["failed"] = uuidText(entry.id);
+            break;
+    }
+    return json::dump(line) + "\n";
+}
+
+JournalLine journalLineFromText(std::string_view text) {
+    const Json line = json::parse(text);
+    if (!line.is_object() || line.size() != 1) throw DecodingError("A journal line is not an object of one member.");
+    JournalLine out;
+    if (const Json* failed = json::optional(line, "failed")) {
+        out.kind = JournalKind::failed;
+        out.entry.id = uuidFromJson(*failed, "failed");
+    } else if (const Json* moving = json::optional(line, "moving")) {
+        out.kind = JournalKind::moving;
+        out.entry = ledgerEntryFromJson(*moving);
+    } else {
+        out.kind = JournalKind::moved;
+        out.entry = ledgerEntryFromJson(json::require(line, "moved"));
+    }
+    return out;
+}
+
 LedgerDocument decodeLedger(std::string_view text) {
     const Json document = json::parse(text);
     if (!document.is_array()) throw DecodingError("The ledger is not an array.");

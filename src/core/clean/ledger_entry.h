@@ -60,6 +60,23 @@ struct LedgerDocument {
 };
 // Throws DecodingError when `text` is not a JSON array; a bad element is counted, not thrown.
 LedgerDocument decodeLedger(std::string_view text);
+// The journal beside the ledger file ("ledger.json.journal"): one JSON object a line, appended as
+// each move happens, so that a move is recorded even when the process dies before the ledger
+// file is saved. Folded into the ledger file when it is next saved or read.
+//   {"moving": <entry>}  right before the move: where the item goes, the deletion date written in
+//                        its ".trashinfo", and the device and inode it keeps through the move
+//   {"moved": <entry>}   right after it, with the whole identity read in the Trash
+//   {"failed": "<id>"}   the move did not happen
+enum class JournalKind { moving, moved, failed };
+struct JournalLine {
+    JournalKind kind = JournalKind::moved;
+    LedgerEntry entry;  // only its id for `failed`
+};
+// The line, newline included.
+std::string journalLine(JournalKind kind, const LedgerEntry& entry);
+// Throws DecodingError.
+JournalLine journalLineFromText(std::string_view line);
+
 // The UUID text form used in stored files (upper case, 36 characters).
 std::string uuidText(const QUuid& id);
 

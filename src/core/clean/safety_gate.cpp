@@ -75,7 +75,7 @@ SafetyGate::SafetyGate(const std::string& home, const std::string& realHome, Env
     const std::vector<std::string> bases{home, home_, realHome, realHome_};
     ownData_ = {{"library", "application support", "quillmoor"}, {"library", "application support", "ossel"}};
     const auto own = environment.ownFolders.value_or(
-        std::vector<std::string>{platform::supportFolder(), platform::legacySupportFolder()});
+        std::vector<std::string>{platform::supportFolder(), platform::legacySupportFolder(), platform::cacheFolder()});
     for (const auto& folder : own) addRelative(ownData_, folder, bases);
     addRelative(trashData_, trash_.homeFolder(), bases);
 }
@@ -180,6 +180,13 @@ std::optional<GateError> SafetyGate::denyProtected(const std::vector<std::string
     return std::nullopt;
 }
 
+std::optional<GateError> SafetyGate::denyOwnData(const std::vector<std::string>& comps) const {
+    for (const auto& d : ownData_) {
+        if (beginsWith(comps, d) || beginsWith(d, comps)) return GateError::denied("quillmoor");
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 struct ItemStat {
@@ -213,8 +220,10 @@ GateResult<GateTarget> SafetyGate::resolvedTarget(const FindingItem& item, const
     if (!comps) return GateError::outsideHome();
     if (auto e = denySystemAndRealHome(path)) return *e;
     if (auto e = denyProtected(*comps, &rule)) return *e;
+    if (auto e = denyOwnData(*comps)) return *e;
     if (const auto realComps = components(path, realHome_)) {
         if (auto e = denyProtected(*realComps, &rule)) return *e;
+        if (auto e = denyOwnData(*realComps)) return *e;
     }
     if (rule.action == CleanAction::emptyTrash) {
         // Only entries inside a Trash's "files" folder, never the Trash itself.

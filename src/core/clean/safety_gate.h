@@ -47,7 +47,7 @@ struct GateEnvironment {
     std::function<bool(const std::string&)> isAppRunning;
     // The Trash whose "files" folders count as "in the Trash".
     platform::Trash trash = platform::Trash();
-    // The program's own data folders; absent: the support folder and the legacy one.
+    // The program's own data folders; absent: the support folder, the legacy one and our cache folder.
     std::optional<std::vector<std::string>> ownFolders;
 };
 
@@ -72,6 +72,9 @@ public:
     GateResult<std::string> pickPath(const FindingItem& item, PickKind kind) const;
     GateResult<GateTarget> pickTarget(const FindingItem& item, PickKind kind) const;
     std::optional<GateError> checkPick(const FindingItem& item, PickKind kind) const;
+    // For quitting: the walk of a picked folder still running stops at its next folder and refuses
+    // the pick, and no other starts.
+    static void stopWalks();
     // The text-only checks for a path offered as a pick; reads no file.
     std::optional<GateError> pickRefusal(const std::string& path) const;
 
@@ -97,6 +100,8 @@ public:
     static std::optional<std::vector<std::string>> components(const std::string& path, const std::string& base);
     std::optional<GateError> denySystemAndRealHome(const std::string& path) const;
     std::optional<GateError> denyProtected(const std::vector<std::string>& components, const Rule* rule) const;
+    // denied("quillmoor") for our own data, a folder inside it, or a folder that holds it.
+    std::optional<GateError> denyOwnData(const std::vector<std::string>& components) const;
 
 private:
     std::optional<GateError> userPickRefusal(const std::string& path) const;

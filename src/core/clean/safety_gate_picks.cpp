@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
@@ -17,49 +18,62 @@ namespace quillmoor {
 
 namespace {
 
-// True when the open folder holds a ".photoslibrary" entry anywhere below it; `unreadable` is set
-// when some folder could not be listed. Packages (".app", ".bundle") are not looked into, links
-// are never followed.
-bool holdsPhotoLibrary(int dir, bool& unreadable) {
-    const int listFd = ::dup(dir);
-    DIR* stream = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!stream) {
-        if (listFd >= 0) ::close(listFd);
-        unreadable = true;
-        return false;
-    }
-    std::vector<std::string> folders;
-    errno = 0;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string name = entry->d_name;
-        if (isDotName(name)) continue;
-        const std::string lower = asciiLower(name);
-        if (lower.ends_with(".photoslibrary")) {
-            ::closedir(stream);
-            return true;
+// Set at quit: walks of picked folders stop at their next folder.
+std::atomic<bool> walksStopped{false};
+
+enum class Walked { clear, found, unreadable, stopped };
+
+// Whether the folder `name` of the open folder `parent` (status `st`) holds a ".photoslibrary"
+// entry anywhere below it. Packages (".app", ".bundle") are not looked into, links are never
+// followed, and the walk stays on the folder's own file system (another device or a mount point
+// below is not entered: what is mounted there does not move with the folder). Iterative, through
+// descriptors relative to each parent, so no depth exhausts the stack or the descriptors.
+Walked holdsPhotoLibrary(int parent, const std::string& name, const struct stat& st) {
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+    platform::FolderChain chain(parent);
+    std::vector<std::vector<std::string>> pending;  // per folder entered: its sub-folders still to look at
+    const auto enter = [&](const std::string& folder, const struct stat& folderSt) {
+        if (chain.depth() >= platform::maxTreeDepth) return Walked::unreadable;
+        if (chain.enter(folder, folderSt.st_dev, folderSt.st_ino) != 0) return Walked::unreadable;
+        pending.emplace_back();
+        if (platform::isMountRoot(chain.current())) return Walked::clear;
+        std::vector<std::string> names;
+        if (platform::listFolder(chain.current(), names) != 0) return Walked::unreadable;
+        for (auto& entry : names) {
+            const std::string lower = asciiLower(entry);
+            if (lower.ends_with(".photoslibrary")) return Walked::found;
+            if (lower.ends_with(".app") || lower.ends_with(".bundle")) continue;
+            pending.back().push_back(std::move(entry));
         }
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) type = DT_DIR;
+        return Walked::clear;
+    };
+
+    if (const Walked w = enter(name, st); w != Walked::clear) return w;
+    while (!pending.empty()) {
+        if (walksStopped.load(std::memory_order_relaxed)) return Walked::stopped;
+        if (pending.back().empty()) {
+            pending.pop_back();
+            if (chain.leave() != 0) return Walked::unreadable;
+            continue;
         }
-        if (type == DT_DIR && !lower.ends_with(".app") && !lower.ends_with(".bundle")) folders.push_back(name);
-    }
-    if (errno != 0) unreadable = true;
-    ::closedir(stream);
-    for (const auto& name : folders) {
-        const platform::Fd child(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!child.valid()) {
-            unreadable = true;
-            return false;
+        const std::string entry = std::move(pending.back().back());
+        pending.back().pop_back();
+        struct stat entrySt {};
+        if (::fstatat(chain.current(), entry.c_str(), &entrySt, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            return Walked::unreadable;
         }
-        if (holdsPhotoLibrary(child.get(), unreadable)) return true;
-        if (unreadable) return false;
+        if (!S_ISDIR(entrySt.st_mode) || static_cast<std::uint64_t>(entrySt.st_dev) != device) continue;
+        if (const Walked w = enter(entry, entrySt); w != Walked::clear) return w;
     }
-    return false;
+    return Walked::clear;
 }
 
 }  // namespace
+
+void SafetyGate::stopWalks() {
+    walksStopped = true;
+}
 
 bool SafetyGate::isPartOfMacOS(const std::string& bundleID, const std::string& bundlePath) {
     const std::string id = asciiLower(bundleID);
@@ -70,12 +84,25 @@ bool SafetyGate::isPartOfMacOS(const std::string& bundleID, const std::string& b
 }
 
 std::optional<GateError> SafetyGate::denyNestedPhotoLibraries(const std::string& path) {
-    const platform::Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir.valid()) return GateError::denied("unreadable");
-    bool unreadable = false;
-    if (holdsPhotoLibrary(dir.get(), unreadable)) return GateError::denied(".photoslibrary");
-    if (unreadable) return GateError::denied("unreadable");
-    return std::nullopt;
+    if (walksStopped.load()) return GateError::denied("quitting");
+    platform::FileError error;
+    const platform::Fd parent = platform::openResolvedFolder(std::string(parentPath(path)), &error);
+    struct stat st {};
+    if (!parent.valid() ||
+        ::fstatat(parent.get(), std::string(lastComponent(path)).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return GateError::denied("unreadable");
+    }
+    switch (holdsPhotoLibrary(parent.get(), std::string(lastComponent(path)), st)) {
+        case Walked::clear:
+            return std::nullopt;
+        case Walked::found:
+            return GateError::denied(".photoslibrary");
+        case Walked::unreadable:
+            return GateError::denied("unreadable");
+        case Walked::stopped:
+            return GateError::denied("quitting");
+    }
+    return GateError::denied("unreadable");
 }
 
 std::optional<GateError> SafetyGate::userPickRefusal(const std::string& path) const {

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/clean/undo_ledger.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/support_folder.h"
 #include "support/atomic_file.h"
+#include "support/error_text.h"
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -30,7 +35,16 @@ bool exists(const std::string& path) {
 }  // namespace
 
 struct UndoLedger::Core {
+    Core(std::string f, double w, Clock n, platform::Trash t, std::string h)
+        : file(std::move(f)),
+          journal(file + ".journal"),
+          window(w),
+          now(std::move(n)),
+          trash(std::move(t)),
+          home(std::move(h)) {}
+
     const std::string file;
+    const std::string journal;
     const double window;
     const Clock now;
     const platform::Trash trash;
@@ -38,8 +52,16 @@ struct UndoLedger::Core {
     bool loaded = false;
     std::vector<LedgerEntry> all;
 
-    void loadOnce();
+    // Appends to the journal (any thread) and folds it (the ledger's turns) one at a time.
+    std::mutex journalMutex;
+    // Journaled as moving by this process, with no outcome yet (under journalMutex).
+    std::set<QUuid> inFlight;
+
+    std::optional<std::string> load();
     std::optional<std::string> save();
+    std::optional<std::string> append(const std::string& line);
+    std::string foldJournal();
+    void put(const LedgerEntry& entry);
     std::vector<LedgerEntry> entriesNow(const QUuid& batch) const;
     RestoreReport restoreNow(const QUuid& batch);
     EmptyReport emptyNow(const QUuid& batch);
@@ -55,47 +77,174 @@ std::string UndoLedger::defaultHome() {
 
 UndoLedger::UndoLedger(std::string file, double window, Clock now, platform::Trash trash, std::string home)
     : file_(file),
-      core_(std::make_shared<Core>(
-          Core{std::move(file), window, std::move(now), std::move(trash), std::move(home), false, {}})),
+      core_(std::make_shared<Core>(std::move(file), window, std::move(now), std::move(trash), std::move(home))),
       queue_(std::make_unique<DispatchQueue>("quillmoor.ledger", DispatchQueue::Kind::serial,
                                              QualityOfService::userInitiated, 0, destroyLimit)) {}
 
-void UndoLedger::Core::loadOnce() {
-    if (loaded) return;
-    loaded = true;
-    if (!exists(file)) return;
+std::optional<std::string> UndoLedger::Core::load() {
+    if (loaded) return std::nullopt;
     const auto seconds = static_cast<std::int64_t>(std::trunc(now().unix()));
-    const auto data = readSmallFile(file, maxLedgerBytes);
-    try {
-        if (!data) throw DecodingError("The file could not be read.");
-        LedgerDocument document = decodeLedger(*data);
-        all = std::move(document.entries);
-        if (document.dropped > 0) {
-            const auto copy = copyAside(file, *data, seconds);
-            qCWarning(logClean).nospace() << "Undo ledger: " << document.dropped
-                                          << " entries could not be read and were dropped; a copy of the file is "
-                                          << (copy ? copy->c_str() : "not kept (the copy failed)");
-        }
-    } catch (const DecodingError& error) {
-        const auto aside = moveAside(file, seconds);
-        qCWarning(logClean).nospace()
-            << "Undo ledger unreadable (" << error.what() << "), "
-            << (aside ? "moved aside to " + *aside : std::string("and could not be moved aside")).c_str();
-        all.clear();
+    int readError = 0;
+    const auto data = readSmallFile(file, maxLedgerBytes, FollowLinks::no, &readError);
+    // Only a file read whole can be judged corrupt; anything else may pass (a descriptor limit, a
+    // permission being fixed) and the file must be there, untouched, when it does.
+    const bool missing = readError == ENOENT || readError == ENOTDIR;
+    if (!data && !missing && readError != EFBIG && readError != EINVAL && readError != ELOOP) {
+        const std::string sentence = "The undo ledger could not be read: " + errorText(readError) + ".";
+        qCWarning(logClean) << "Undo ledger not read, left in place and tried again later:"
+                            << errorText(readError).c_str();
+        return sentence;
     }
+    loaded = true;
+    if (!missing) {
+        try {
+            if (!data) throw DecodingError("The file is not a regular file of a ledger's size.");
+            LedgerDocument document = decodeLedger(*data);
+            all = std::move(document.entries);
+            if (document.dropped > 0) {
+                const auto copy = copyAside(file, *data, seconds);
+                qCWarning(logClean).nospace() << "Undo ledger: " << document.dropped
+                                              << " entries could not be read and were dropped; a copy of the file is "
+                                              << (copy ? copy->c_str() : "not kept (the copy failed)");
+            }
+        } catch (const DecodingError& error) {
+            const auto aside = moveAside(file, seconds);
+            qCWarning(logClean).nospace()
+                << "Undo ledger unreadable (" << error.what() << "), "
+                << (aside ? "moved aside to " + *aside : std::string("and could not be moved aside")).c_str();
+            all.clear();
+        }
+    }
+    // Moves journaled by a run that ended before saving them.
+    if (exists(journal)) {
+        if (auto error = save())
+            qCWarning(logClean) << "Undo journal not folded into the ledger yet:" << error->c_str();
+    }
+    return std::nullopt;
+}
+
+void UndoLedger::Core::put(const LedgerEntry& entry) {
+    const auto it = std::find_if(all.begin(), all.end(), [&](const LedgerEntry& e) { return e.id == entry.id; });
+    if (it == all.end()) {
+        all.push_back(entry);
+    } else {
+        *it = entry;
+    }
+}
+
+// Takes the journal's outcomes into `all`; returns the lines still to keep: moves this process is
+// making right now. Called with journalMutex held.
+std::string UndoLedger::Core::foldJournal() {
+    int readError = 0;
+    const auto text = readSmallFile(journal, maxLedgerBytes, FollowLinks::no, &readError);
+    if (!text) {
+        if (readError != ENOENT) qCWarning(logClean) << "Undo journal not read:" << errorText(readError).c_str();
+        return {};
+    }
+    // The last line of each id tells where its move ended.
+    std::vector<QUuid> order;
+    std::map<QUuid, JournalLine> last;
+    std::size_t bad = 0;
+    for (std::size_t start = 0; start < text->size();) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        const std::string_view line = std::string_view(*text).substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        try {
+            JournalLine decoded = journalLineFromText(line);
+            if (!last.contains(decoded.entry.id)) order.push_back(decoded.entry.id);
+            last[decoded.entry.id] = std::move(decoded);
+        } catch (const DecodingError&) {
+            ++bad;  // a line cut short when the process died while writing it
+        }
+    }
+    if (bad > 0) qCWarning(logClean) << "Undo journal:" << bad << "lines could not be read";
+    std::string keep;
+    for (const QUuid& id : order) {
+        const JournalLine& line = last.at(id);
+        switch (line.kind) {
+            case JournalKind::moved:
+                put(line.entry);
+                break;
+            case JournalKind::failed:
+                break;
+            case JournalKind::moving: {
+                // Moved or not? The item in the Trash is ours only if it kept the device and inode
+                // it had and its info file has the date we wrote.
+                const LedgerEntry found = LedgerEntry::identityAt(line.entry.trashed);
+                if (found.inode && found.inode == line.entry.inode && found.device == line.entry.device &&
+                    line.entry.deletionDate && found.deletionDate == line.entry.deletionDate) {
+                    LedgerEntry entry = line.entry;
+                    entry.setIdentity(found);
+                    put(entry);
+                } else if (inFlight.contains(id)) {
+                    keep += journalLine(JournalKind::moving, line.entry);
+                } else {
+                    qCInfo(logClean) << "Undo journal: a move that never happened was dropped";
+                }
+                break;
+            }
+        }
+    }
+    return keep;
 }
 
 std::optional<std::string> UndoLedger::Core::save() {
     const std::string folder(parentPath(file));
     if (!ensureFolder(folder)) return "Couldn't create the folder for the undo ledger.";
+    std::lock_guard lock(journalMutex);
+    const std::string keep = foldJournal();
     Json document = Json::array();
     for (const auto& e : all) document.push_back(toJson(e));
     std::string error;
     if (!writeFileAtomically(file, json::dump(document), &error)) {
+        // The journal keeps every move it holds until a save succeeds.
         qCWarning(logClean) << "Undo ledger not saved:" << error.c_str();
         return error;
     }
+    const bool cleared =
+        keep.empty() ? (::unlink(journal.c_str()) == 0 || errno == ENOENT) : writeFileAtomically(journal, keep, &error);
+    if (!cleared) qCWarning(logClean) << "Undo journal not cleared (its moves are in the ledger already)";
     return std::nullopt;
+}
+
+std::optional<std::string> UndoLedger::Core::append(const std::string& line) {
+    const auto fail = [&](int code) -> std::optional<std::string> {
+        const std::string sentence = "The undo journal could not be written: " + errorText(code) + ".";
+        qCWarning(logClean) << sentence.c_str();
+        return sentence;
+    };
+    if (!ensureFolder(std::string(parentPath(journal)))) return fail(errno);
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(errno);
+    // One write per line: a process killed in the middle leaves at worst one cut line, skipped.
+    const bool written = writeAll(fd, line);
+    const int code = errno;
+    ::close(fd);
+    if (!written) return fail(code);
+    return std::nullopt;
+}
+
+std::optional<std::string> UndoLedger::journalMoving(const LedgerEntry& entry) const {
+    std::lock_guard lock(core_->journalMutex);
+    auto error = core_->append(journalLine(JournalKind::moving, entry));
+    if (!error) core_->inFlight.insert(entry.id);
+    return error;
+}
+
+void UndoLedger::journalMoved(const LedgerEntry& entry) const {
+    std::lock_guard lock(core_->journalMutex);
+    core_->append(journalLine(JournalKind::moved, entry));
+    core_->inFlight.erase(entry.id);
+}
+
+void UndoLedger::journalFailed(const QUuid& id) const {
+    LedgerEntry entry;
+    entry.id = id;
+    std::lock_guard lock(core_->journalMutex);
+    core_->append(journalLine(JournalKind::failed, entry));
+    core_->inFlight.erase(id);
 }
 
 std::vector<LedgerEntry> UndoLedger::Core::entriesNow(const QUuid& batch) const {
@@ -194,9 +343,14 @@ static auto onQueue(DispatchQueue& queue, F work) -> QCoro::Task<std::invoke_res
 }
 
 QCoro::Task<std::optional<std::string>> UndoLedger::record(std::vector<LedgerEntry> entries) {
-    auto work = [core = core_, list = std::move(entries)] {
-        core->loadOnce();
-        core->all.insert(core->all.end(), list.begin(), list.end());
+    auto work = [core = core_, list = std::move(entries)]() -> std::optional<std::string> {
+        if (auto error = core->load()) {
+            // Kept in the journal until the ledger can be read again.
+            std::lock_guard lock(core->journalMutex);
+            for (const auto& e : list) core->append(journalLine(JournalKind::moved, e));
+            return error;
+        }
+        for (const auto& e : list) core->put(e);
         return core->save();
     };
     return onQueue(*queue_, std::move(work));
@@ -204,28 +358,36 @@ QCoro::Task<std::optional<std::string>> UndoLedger::record(std::vector<LedgerEnt
 
 QCoro::Task<std::vector<LedgerEntry>> UndoLedger::entries(QUuid batch) {
     return onQueue(*queue_, [core = core_, batch] {
-        core->loadOnce();
+        core->load();
         return core->entriesNow(batch);
     });
 }
 
 QCoro::Task<RestoreReport> UndoLedger::restore(QUuid batch) {
     return onQueue(*queue_, [core = core_, batch] {
-        core->loadOnce();
+        RestoreReport report;
+        if (auto error = core->load()) {
+            report.saveError = std::move(error);
+            return report;
+        }
         return core->restoreNow(batch);
     });
 }
 
 QCoro::Task<EmptyReport> UndoLedger::emptyFromTrash(QUuid batch) {
     return onQueue(*queue_, [core = core_, batch] {
-        core->loadOnce();
+        EmptyReport report;
+        if (auto error = core->load()) {
+            report.saveError = std::move(error);
+            return report;
+        }
         return core->emptyNow(batch);
     });
 }
 
 QCoro::Task<std::optional<std::string>> UndoLedger::forget(std::vector<std::string> trashed) {
     auto work = [core = core_, paths = std::move(trashed)]() -> std::optional<std::string> {
-        core->loadOnce();
+        if (auto error = core->load()) return error;
         const auto known = [&](const LedgerEntry& e) {
             return std::any_of(paths.begin(), paths.end(),
                                [&](const std::string& p) { return relativePath(e.trashed, p).has_value(); });
@@ -237,8 +399,8 @@ QCoro::Task<std::optional<std::string>> UndoLedger::forget(std::vector<std::stri
 }
 
 QCoro::Task<std::optional<std::string>> UndoLedger::pruneExpired() {
-    return onQueue(*queue_, [core = core_] {
-        core->loadOnce();
+    return onQueue(*queue_, [core = core_]() -> std::optional<std::string> {
+        if (auto error = core->load()) return error;
         std::erase_if(core->all, [&](const LedgerEntry& e) { return core->now().since(e.date) > core->window; });
         return core->save();
     });
@@ -246,7 +408,7 @@ QCoro::Task<std::optional<std::string>> UndoLedger::pruneExpired() {
 
 QCoro::Task<std::vector<LedgerEntry>> UndoLedger::all() {
     return onQueue(*queue_, [core = core_] {
-        core->loadOnce();
+        core->load();
         return core->all;
     });
 }

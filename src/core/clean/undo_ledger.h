@@ -11,6 +11,11 @@
 // first turn. The destructor waits at most a few seconds for the turns in flight, so quitting never
 // hangs on a restore blocked in the kernel; such a turn finishes on its own afterwards.
 //
+// Each move is also recorded as it happens, before the batch's record, in an append-only journal
+// beside the file (see ledger_entry.h): a line right before the item goes to the Trash and one
+// right after. The journal is folded into the file whenever the file is saved or first read, so
+// after the process is killed at any moment every item it moved to the Trash still has its entry.
+//
 // An entry acts on its Trash item only while the item is still the one that was moved: same device,
 // inode, size and change time as read right after the move, and the same deletion date in its
 // ".trashinfo". Inode numbers are reused, so a new file trashed under the same name by another tool
@@ -62,10 +67,12 @@ public:
     using Clock = std::function<Date()>;
     static constexpr double productionWindow = 604800;
 
-    // Opens the ledger at `file`, read in the first operation's turn. A file that cannot be read or
-    // is not a JSON array is moved aside as "<file>.corrupt-<unix seconds>" (never replacing an
-    // earlier one) and the ledger starts empty; when only some entries fail to decode, the others
-    // are kept and a copy of the file is put aside under that name. Restores re-create missing
+    // Opens the ledger at `file`, read in the first operation's turn. A file read whole that is not
+    // a JSON array (or is too large to be one) is moved aside as "<file>.corrupt-<unix seconds>"
+    // (never replacing an earlier one) and the ledger starts empty; when only some entries fail to
+    // decode, the others are kept and a copy of the file is put aside under that name. A file that
+    // cannot be read just now (no permission, no descriptors left) is left alone: the operation
+    // fails with a sentence saying so and the next one reads it again. Restores re-create missing
     // folders only below `home`. Handled failures are logged (quillmoor.clean).
     explicit UndoLedger(std::string file, double window = productionWindow, Clock now = &Date::now,
                         platform::Trash trash = platform::Trash(), std::string home = defaultHome());
@@ -73,8 +80,21 @@ public:
     static std::string defaultFile();  // <support folder>/ledger.json
     static std::string defaultHome();
 
-    // Appends the entries and saves; the save error's sentence, if any (the entries stay all the same).
+    // Appends the entries (replacing any of the same id, as folded from the journal) and saves; the
+    // error's sentence, if any. Entries not saved stay in the journal and are saved later.
     QCoro::Task<std::optional<std::string>> record(std::vector<LedgerEntry> entries);
+
+    // The journal, written at once on the caller's thread (any thread). journalMoving: right before
+    // the move, with the entry's destination, date, deletion date, device and inode; the error's
+    // sentence when the line could not be written, and then the move must not happen.
+    std::optional<std::string> journalMoving(const LedgerEntry& entry) const;
+    // The outcome of a move journaled as moving: the entry with its identity, or its failure. A
+    // line that cannot be written is logged (a moved item is still found from its moving line).
+    void journalMoved(const LedgerEntry& entry) const;
+    void journalFailed(const QUuid& id) const;
+    // "<file>.journal"
+    std::string journalFile() const { return file_ + ".journal"; }
+
     // The batch's entries still inside the window, in ledger order.
     QCoro::Task<std::vector<LedgerEntry>> entries(QUuid batch);
     // Puts the batch back; never replaces anything at an original path.

@@ -144,13 +144,25 @@ std::vector<std::string> folderNames(const std::string& folder) {
 void addPyenv(const std::string& home, std::set<std::string>& out) {
     const auto text = readSmallFile(joinPath(home, ".pyenv/version"), toolchainFileCap, FollowLinks::yes);
     if (!text) return;
+    const std::string versions = joinPath(home, ".pyenv/versions");
+    std::error_code error;
+    const std::string realVersions = std::filesystem::canonical(versions, error).string();
     for (std::string_view rest = *text; !rest.empty();) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, std::min(rest.find('#'), end));  // comments run to the line's end
         rest.remove_prefix(std::min(end + 1, rest.size()));
         for (const auto word : words(line)) {
             if (word == "system" || !isPlainRelativeName(word)) continue;
-            out.insert(joinPath(home, ".pyenv/versions/" + std::string(pathComponents(word).front())));
+            const std::string named = joinPath(versions, std::string(pathComponents(word).front()));
+            out.insert(named);
+            // A virtualenv is a link ("versions/myenv" -> "versions/3.11.4/envs/myenv"): the
+            // version it was made from is in use with it.
+            std::error_code unresolved;
+            const auto target = std::filesystem::canonical(joinPath(versions, std::string(word)), unresolved);
+            if (unresolved || realVersions.empty()) continue;
+            if (const auto below = relativePath(target.string(), realVersions); below && !below->empty()) {
+                out.insert(joinPath(versions, std::string(pathComponents(*below).front())));
+            }
         }
     }
 }

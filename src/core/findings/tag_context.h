@@ -48,7 +48,8 @@ struct TagContext {
     // The toolchain folders under `home` that its version managers have selected, which an old
     // modification time must not offer for cleaning:
     //   pyenv   every version named in "~/.pyenv/version" (its first path component), as
-    //           "~/.pyenv/versions/<name>" ("system" names none);
+    //           "~/.pyenv/versions/<name>" ("system" names none), and when that is a link into
+    //           another version's folder (a virtualenv), that version too;
     //   rustup  "default_toolchain" and every toolchain of the [overrides] table in
     //           "~/.rustup/settings.toml", as the "~/.rustup/toolchains/" folder of that name, or of
     //           that name followed by "-<host>" when it is given short ("stable");

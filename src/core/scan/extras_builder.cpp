@@ -123,6 +123,14 @@ ScanExtras ExtrasBuilder::finish(const std::string& root) const {
     extras.kinds = kinds.toMap();
     for (const auto& [p, b] : topLevel) extras.codeProjects += folderTotal(p, b);
     extras.codeProjectCount = static_cast<std::int64_t>(topLevel.size());
+    for (const std::string& relative : claimed) {
+        const std::string path = root.ends_with('/') ? root + relative : root + "/" + relative;
+        if (const auto it = dirs.find(path); it != dirs.end()) {
+            extras.claimed[relative] = it->second;
+        } else if (const auto deep = deepDirs.find(path); deep != deepDirs.end()) {
+            extras.claimed[relative] = deep->second;
+        }
+    }
     return extras;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/scan/job_collector.h"
 
+#include <algorithm>
+
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -79,14 +81,27 @@ JobCollector::Frame JobCollector::makeFrame(const Frame& parent, std::string_vie
     return f;
 }
 
-JobCollector::JobCollector(int jobDepth, std::string_view relativePath, int treeDepth)
-    : depth(jobDepth), maxDepth(treeDepth) {
+ClaimedFolders::ClaimedFolders(std::vector<std::string> relative, std::size_t rootPrefixLength)
+    : paths(std::move(relative)), prefixLength(rootPrefixLength) {
+    for (const std::string& path : paths) deepest = std::max(deepest, static_cast<int>(pathComponents(path).size()));
+}
+
+bool ClaimedFolders::containsRelative(std::string_view relative, int components) const {
+    if (components < 1 || components > deepest) return false;
+    return std::find(paths.begin(), paths.end(), relative) != paths.end();
+}
+
+JobCollector::JobCollector(int jobDepth, std::string_view relativePath, int treeDepth, const ClaimedFolders* claimed)
+    : depth(jobDepth), maxDepth(treeDepth), claimed_(claimed) {
     auto pieces = pathComponents(relativePath);
     if (!pieces.empty()) pieces.pop_back();
     int k = 1;
     for (const auto piece : pieces) {
         above = makeFrame(above, piece, k, 0, 0);
         above.installer.reset();
+        // The folders above the job: the job's path up to and including this component.
+        const std::size_t end = static_cast<std::size_t>(piece.data() - relativePath.data()) + piece.size();
+        if (claimed_ && claimed_->containsRelative(relativePath.substr(0, end), k)) above.excluded = true;
         ++k;
     }
     above.projectMark = 0;
@@ -98,6 +113,11 @@ void JobCollector::enter(int level, std::string_view path, std::int64_t bytes, t
     noteProjectMarker(level, name);
     const Frame& parent = stack.empty() ? above : stack.back();
     Frame f = makeFrame(parent, name, depth + level, level, bytes);
+    if (claimed_ && path.size() > claimed_->prefixLength &&
+        claimed_->containsRelative(path.substr(claimed_->prefixLength), depth + level)) {
+        f.claimed = true;
+        f.excluded = true;
+    }
     if (f.inInstaller && !parent.inInstaller) f.installer = dateFromTimespec(modified);
     stack.push_back(std::move(f));
 }
@@ -154,8 +174,8 @@ void JobCollector::leave(int level, std::string_view path) {
     // Other jobs add their totals to the job's own folder and to every split one.
     const bool shared = level == 0 || f.split;
     if (depth + level <= maxDepth) {
-        if (shared || f.bytes >= sizeTreeThreshold) tree.push_back({std::string(path), f.bytes});
-    } else if (shared) {
+        if (shared || f.claimed || f.bytes >= sizeTreeThreshold) tree.push_back({std::string(path), f.bytes});
+    } else if (shared || f.claimed) {
         deepShared.push_back({std::string(path), f.bytes});
     }
     if (f.isProject) {

@@ -33,6 +33,20 @@ struct KindTotals {
     std::map<FileKind, KindTotal> toMap() const;
 };
 
+// Folders below the scan root that other storage categories count (caches, app data, developer
+// folders, ...): each one's total is recorded whatever its size, and nothing inside it is the
+// user's own files (no kinds, code projects or counted installers).
+struct ClaimedFolders {
+    std::vector<std::string> paths;  // relative to the root, without leading or trailing "/"
+    std::size_t prefixLength = 0;    // of the root path with its "/": cut from a full path
+    int deepest = 0;                 // components of the longest path
+
+    ClaimedFolders() = default;
+    ClaimedFolders(std::vector<std::string> relative, std::size_t rootPrefixLength);
+    // `relative` has `components` components.
+    bool containsRelative(std::string_view relative, int components) const;
+};
+
 class JobCollector {
 public:
     struct Frame {
@@ -44,6 +58,7 @@ public:
         bool excluded = false;
         bool inInstaller = false;
         bool split = false;             // part of its subtree is walked by another job
+        bool claimed = false;           // a claimed folder: recorded whatever its size
         std::optional<Date> installer;  // the installer app's own folder: its modification date
         KindTotals kinds;
     };
@@ -59,7 +74,8 @@ public:
     };
 
     // `relativePath`: the job folder's path below the scan root without a leading "/" ("" for the root job).
-    JobCollector(int depth, std::string_view relativePath, int maxDepth);
+    // `claimed` (may be null) must outlive the collector.
+    JobCollector(int depth, std::string_view relativePath, int maxDepth, const ClaimedFolders* claimed = nullptr);
 
     // A folder at `level` of the job is entered with its own allocated size and modification time.
     void enter(int level, std::string_view path, std::int64_t bytes, timespec modified);
@@ -92,6 +108,7 @@ public:
     std::int64_t total = 0;
 
 private:
+    const ClaimedFolders* claimed_ = nullptr;
     Frame makeFrame(const Frame& parent, std::string_view name, int absoluteDepth, int level, std::int64_t bytes) const;
 };
 

@@ -27,7 +27,7 @@ const std::unordered_map<std::uint64_t, FileKind>& extensionTable() {
         add(FileKind::image, {"jpg", "jpeg", "png", "heic", "gif", "tiff", "raw", "cr2", "nef", "arw", "dng", "psd"});
         add(FileKind::audio, {"mp3", "m4a", "wav", "aiff", "flac", "aac"});
         add(FileKind::archive, {"zip", "rar", "7z", "tar", "gz", "tgz", "bz2", "xz"});
-        add(FileKind::installer, {"dmg", "pkg", "iso", "xip"});
+        add(FileKind::installer, {"dmg", "pkg", "iso", "xip", "deb", "rpm", "appimage"});
         add(FileKind::document,
             {"pdf", "doc", "docx", "pages", "key", "numbers", "xls", "xlsx", "ppt", "pptx", "txt", "md", "rtf"});
         return t;
@@ -103,6 +103,14 @@ Json toJson(const ScanExtras& extras) {
     out["kinds"] = kindsToJson(extras.kinds);
     out["codeProjects"] = extras.codeProjects;
     out["codeProjectCount"] = extras.codeProjectCount;
+    Json claimed = Json::array();
+    for (const auto& [path, bytes] : extras.claimed) {
+        Json folder = Json::object();
+        folder["path"] = pathToJson(path);
+        folder["bytes"] = bytes;
+        claimed.push_back(std::move(folder));
+    }
+    out["claimed"] = std::move(claimed);
     return out;
 }
 
@@ -156,6 +164,10 @@ ScanExtras scanExtrasFromJson(const Json& value) {
     e.kinds = kindsFromJson(json::require(value, "kinds"));
     e.codeProjects = json::int64At(value, "codeProjects");
     e.codeProjectCount = json::int64At(value, "codeProjectCount");
+    if (const Json* claimed = json::optional(value, "claimed")) {
+        if (!claimed->is_array()) throw DecodingError("Expected to decode an array for \"claimed\".");
+        for (const Json& folder : *claimed) e.claimed[pathAt(folder, "path")] = json::int64At(folder, "bytes");
+    }
     return e;
 }
 

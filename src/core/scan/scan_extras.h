@@ -64,6 +64,10 @@ struct ScanExtras {
     std::map<FileKind, KindTotal> kinds;  // kinds with nothing counted are absent
     std::int64_t codeProjects = 0;
     std::int64_t codeProjectCount = 0;
+    // The whole size of each folder the walk was asked to claim for other storage categories
+    // (root-relative path -> bytes), whatever its size; folders the walk did not meet are absent.
+    // The size tree alone drops folders below 1 MiB.
+    std::map<std::string, std::int64_t> claimed;
     bool operator==(const ScanExtras&) const = default;
 };
 
@@ -74,7 +78,8 @@ inline constexpr std::size_t topFileLimit = 1000;
 Json toJson(const BigFile& file);
 Json toJson(const KindTotal& total);
 Json toJson(const SizeNode& node);
-// "kinds" is written as a flat array alternating a kind's name and its KindTotal object.
+// "kinds" is written as a flat array alternating a kind's name and its KindTotal object; "claimed"
+// as an array of {"path", "bytes"} objects (absent in caches written before it, read as empty).
 Json toJson(const ScanExtras& extras);
 
 // Decoders throw DecodingError on a missing key, a wrong type, an unknown kind or an odd "kinds" array.

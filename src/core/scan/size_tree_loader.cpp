@@ -19,13 +19,15 @@ bool SizeTreeLoader::refuses(const std::string& path) {
 }
 
 QCoro::Task<SizeNode> SizeTreeLoader::subtree(std::string at, int depth, std::string protectedHome,
-                                              QualityOfService priority, std::stop_token stop) {
+                                              QualityOfService priority, std::stop_token stop,
+                                              std::vector<std::string> excluded) {
     if (refuses(at) || stop.stop_requested()) co_return SizeNode{at, 0, {}};
 
     Walker walker(at, RuleMatcher({}, [](const RuleFilter&, const std::string&) { return false; }),
                   std::chrono::milliseconds(33), std::move(protectedHome));
     walker.treeDepth = depth;
     walker.priority = priority;
+    walker.excluded = std::move(excluded);
     co_return co_await treeFrom(walker.scan(), at, std::move(stop));
 }
 

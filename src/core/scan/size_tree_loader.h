@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "core/scan/scan_extras.h"
 #include "core/scan/scan_types.h"
@@ -22,9 +23,11 @@
 namespace quillmoor {
 
 struct SizeTreeLoader {
-    // `depth`: how many levels below the folder the tree records (0 is the folder itself).
+    // `depth`: how many levels below the folder the tree records (0 is the folder itself);
+    // `excluded`: folders never entered (absolute paths), so they count nothing.
     static QCoro::Task<SizeNode> subtree(std::string at, int depth, std::string protectedHome,
-                                         QualityOfService priority, std::stop_token stop = {});
+                                         QualityOfService priority, std::stop_token stop = {},
+                                         std::vector<std::string> excluded = {});
     // True when subtree() answers the empty node without walking.
     static bool refuses(const std::string& path);
     // The second half of subtree(): the tree that the walk of `at` streams, or the empty node.

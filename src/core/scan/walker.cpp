@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,9 @@ using platform::FileTraversal;
 using Info = FileTraversal::Info;
 
 constexpr std::uint64_t handOverEvery = 4096;
+// A job opens its folder by path, so only folders whose path is well inside PATH_MAX are handed
+// off; deeper ones stay with the job that met them, which reaches them through descriptors.
+constexpr std::size_t handOffPathLimit = PATH_MAX / 2;
 
 std::uint64_t uptimeNow() {
     timespec t;
@@ -120,6 +124,7 @@ struct Context {
     Locked<ExtrasBuilder> extras;
     Walker::FileKeySet gated;
     std::unordered_set<std::string> excluded;
+    ClaimedFolders claimed;
     // Whether running jobs should hand off the sub-folders they meet: fewer jobs wait than may run
     // at once. Written under the schedule lock, read by every walk without it.
     std::atomic<bool> wantsWork{false};
@@ -358,7 +363,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
     const std::string_view jobRelative =
         job.path.size() > prefix ? std::string_view(job.path).substr(prefix) : std::string_view();
     const bool split = job.depth < 2 || isSplitDeeper(jobRelative);
-    JobCollector collector(job.depth, jobRelative, w.treeDepth);
+    JobCollector collector(job.depth, jobRelative, w.treeDepth, &ctx.claimed);
 
     std::int64_t files = 0;
     std::int64_t bytes = 0;
@@ -438,13 +443,15 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                 } else if (!ctx.excluded.empty() && ctx.excluded.contains(std::string(e->path))) {
                     collector.noteProjectMarker(e->level, e->name);
                     traversal.skip();
-                } else if (split && e->level == 1 && !open && e->dev == ctx.rootDev) {
+                } else if (split && e->level == 1 && !open && e->dev == ctx.rootDev &&
+                           e->path.size() < handOffPathLimit) {
                     collector.noteProjectMarker(1, e->name);
                     collector.handedOff();
                     traversal.skip();
                     children.push_back(Job{std::string(e->path), job.depth + 1, stop < 0, nullptr});
                     handedOff = true;
-                } else if (e->level >= 1 && e->dev == ctx.rootDev && ctx.wantsWork.load(std::memory_order_relaxed)) {
+                } else if (e->level >= 1 && e->dev == ctx.rootDev && e->path.size() < handOffPathLimit &&
+                           ctx.wantsWork.load(std::memory_order_relaxed)) {
                     // Idle slots: this folder becomes a job of its own now, not when this one ends.
                     collector.noteProjectMarker(e->level, e->name);
                     collector.handedOff();
@@ -652,6 +659,8 @@ AsyncStream<ScanEvent> Walker::scan() const {
             if (ctx->rootPath.starts_with(withSlash)) continue;
             ctx->excluded.insert(std::move(p));
         }
+        ctx->claimed = ClaimedFolders(walker.claimed, ctx->prefixLength);
+        ctx->extras.withLock([&](ExtrasBuilder& b) { b.claimed = walker.claimed; });
         ctx->gated = promptGated(walker.protectedHome);
         ctx->jobs = &jobQueue(walker.priority);
         ctx->timers = &timerQueue(walker.priority);

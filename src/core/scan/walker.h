@@ -64,6 +64,9 @@ public:
     std::chrono::nanoseconds stallLimit = std::chrono::seconds(10);
     int treeDepth = SizeNode::maxDepth;
     std::vector<std::string> excluded;  // folders never entered
+    // Root-relative folders that other storage categories count: the extras report each one's
+    // total whatever its size (`ScanExtras::claimed`), and its files count as no kind.
+    std::vector<std::string> claimed;
     QualityOfService priority = QualityOfService::userInitiated;
     int jobLimit = 0;  // jobs running at once; 0: the active processor cores, read at every start
 

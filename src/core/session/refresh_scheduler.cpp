@@ -8,16 +8,20 @@
 #include "platform/idle_time.h"
 #include "platform/power_source.h"
 #include "support/continuous_timer.h"
+#include "support/fixed_rate.h"
 #include "support/log.h"
 
 namespace quillmoor {
 
 namespace {
 QCoro::Task<void> tick(QPointer<RefreshScheduler> self, QPointer<QuillmoorSession> session,
-                       std::function<QCoro::Task<void>(std::chrono::seconds)> sleep) {
+                       std::function<QCoro::Task<void>(std::chrono::seconds)> sleep,
+                       std::function<std::chrono::nanoseconds()> clock) {
+    // Each tick is due one period after the previous one was, however long its check took.
+    FixedRate rate(RefreshScheduler::tickInterval, clock());
     for (;;) {
-        const std::chrono::seconds period = RefreshScheduler::tickInterval;
-        co_await sleep(period);
+        const auto wait = std::chrono::ceil<std::chrono::seconds>(rate.nextWait(clock()));
+        co_await sleep(wait);
         if (!self || !session) co_return;
         co_await self->check(session);
     }
@@ -32,6 +36,7 @@ RefreshScheduler::Sources RefreshScheduler::Sources::live(std::function<bool()> 
     s.idleSeconds = [] { return platform::secondsSinceLastInput(); };
     s.mainWindowVisible = std::move(mainWindowVisible);
     s.sleep = [](std::chrono::seconds delay) { return ContinuousTimer::sleep(delay); };
+    s.clock = &ContinuousTimer::bootClock;
     return s;
 }
 
@@ -43,7 +48,8 @@ RefreshScheduler::~RefreshScheduler() = default;
 void RefreshScheduler::start(QuillmoorSession& session) {
     if (started_) return;
     started_ = true;
-    tick(QPointer<RefreshScheduler>(this), QPointer<QuillmoorSession>(&session), sources_.sleep);
+    tick(QPointer<RefreshScheduler>(this), QPointer<QuillmoorSession>(&session), sources_.sleep,
+         sources_.clock ? sources_.clock : &ContinuousTimer::bootClock);
 }
 
 QCoro::Task<void> RefreshScheduler::check(QPointer<QuillmoorSession> session) {

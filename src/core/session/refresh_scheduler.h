@@ -2,8 +2,9 @@
 #pragma once
 
 // RefreshScheduler: keeps the findings fresh without the user asking. Every 900 s on the
-// continuous clock it looks at the machine and the session; once a calendar day, on mains power,
-// after two idle minutes, with the session not busy and no clean result on screen, it records the
+// continuous clock (a tick is due one period after the previous one was due, however long its
+// check took) it looks at the machine and the session; once a calendar day, on mains power, after
+// two idle minutes, with the session not busy and no clean result on screen, it records the
 // attempt and rescans at utility priority, then runs the weekly automatic clean when it is on and
 // due. Nothing runs at start: the first check comes one period later.
 //
@@ -40,6 +41,8 @@ public:
         std::function<bool()> mainWindowVisible;
         // A wait on the continuous clock (one that keeps counting through suspend).
         std::function<QCoro::Task<void>(std::chrono::seconds)> sleep;
+        // The reading of that clock, which the ticks are scheduled on (the continuous clock when unset).
+        std::function<std::chrono::nanoseconds()> clock;
         QTimeZone zone = QTimeZone::systemTimeZone();
 
         // Mains power from /sys, the desktop's idle time, the continuous timer; the window query is

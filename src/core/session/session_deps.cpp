@@ -16,6 +16,7 @@
 #include "core/session/storage_measuring.h"
 #include "core/settings/scan_settings.h"
 #include "core/storage/history_store.h"
+#include "core/storage/storage_model.h"
 #include "platform/flatpak.h"
 #include "platform/support_folder.h"
 #include "support/log.h"
@@ -113,8 +114,9 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
     deps.rules = [feed] { return feed->current(); };
 
     const std::int64_t bundledVersion = bundled.version;
-    deps.scan = [feed, startup, bundledVersion, home, check, defaults](QualityOfService priority,
-                                                                       const RuleBook& book) {
+    const std::string ownCache = platform::cacheFolder();
+    deps.scan = [feed, startup, bundledVersion, home, ownCache, check, defaults](QualityOfService priority,
+                                                                                 const RuleBook& book) {
         checkFeedOnGuiThread(feed);
         RuleMatcher matcher = startup;
         if (book.version != bundledVersion) {
@@ -127,6 +129,9 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
         }
         Walker walker(home, matcher, std::chrono::milliseconds(33), home);
         if (defaults) walker.excluded = ScanSettings::excluded(*defaults);
+        // Our own caches (compiled QML, graphics pipelines) are rewritten while we run: never findings.
+        walker.excluded.push_back(ownCache);
+        walker.claimed = StorageModel::claimedFolders(StorageModel::homeTrash(home));
         walker.priority = priority;
         return walker.scan();
     };

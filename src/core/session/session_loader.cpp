@@ -15,8 +15,10 @@ namespace quillmoor {
 
 namespace {
 DispatchQueue& loaderQueue() {
-    static DispatchQueue queue("quillmoor.loader", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
-    return queue;
+    // Never destroyed: exit does not wait for an item blocked in the kernel (a hung mount).
+    static auto* queue =
+        new DispatchQueue("quillmoor.loader", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
+    return *queue;
 }
 
 QCoro::Task<void> presentTrackingPrompt(QPointer<SessionLoader> loader,

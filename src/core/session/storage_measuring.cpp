@@ -30,7 +30,7 @@ void collect(const SizeNode& node, std::vector<const SizeNode*>& out) {
 
 StorageInputs StorageMeasuring::inputs(const DiskInfo& disk, const StorageProbe& probe,
                                        const std::vector<AppBundle>& apps, std::int64_t homeBytes,
-                                       const SizeNode& tree) {
+                                       const FolderSizes& folders) {
     StorageInputs in;
     in.volumeTotal = disk.total;
     in.volumeUsed = std::max<std::int64_t>(0, bytes::subtract(disk.total, disk.available));
@@ -39,9 +39,10 @@ StorageInputs StorageMeasuring::inputs(const DiskInfo& disk, const StorageProbe&
     for (const auto& app : apps) applications = bytes::add(applications, app.bytes);
     in.applications = applications;
     in.appData = probe.measured.appData;
-    in.documents = StorageModel::documents(homeBytes, tree);
-    in.developer = StorageModel::developer(tree);
+    in.documents = StorageModel::documents(homeBytes, folders);
+    in.developer = StorageModel::developer(folders);
     in.pieceSizes = probe.measured.pieces;
+    in.pieceSizes[PieceID::reserved] = probe.reserved;
     in.localSnapshots = probe.localSnapshots;
     return in;
 }
@@ -80,13 +81,14 @@ std::optional<QuillmoorSession::Measured> StorageMeasuring::measure(const Quillm
         QCoro::waitFor(AppBundleScanner::scan(request.appRoots, request.priority, flatpakRoots));
 
     if (superseded()) return std::nullopt;
-    static const SizeNode noTree;
-    const SizeNode& tree = request.extras ? request.extras->tree : noTree;
-    std::optional<StorageProbe> probed = probe(tree, superseded);
+    static const ScanExtras noExtras;
+    const ScanExtras& extras = request.extras ? *request.extras : noExtras;
+    const SizeNode& tree = extras.tree;
+    std::optional<StorageProbe> probed = probe(extras, superseded);
     if (!probed || superseded()) return std::nullopt;
 
     QuillmoorSession::Measured measured;
-    measured.storage = StorageModel::build(inputs(request.disk, *probed, apps, request.summary.bytes, tree));
+    measured.storage = StorageModel::build(inputs(request.disk, *probed, apps, request.summary.bytes, extras));
     measured.apps = std::move(apps);
 
     HistoryEntry& entry = measured.entry;
@@ -121,9 +123,11 @@ std::optional<std::vector<AppInfo>> StorageMeasuring::inventory(const QuillmoorS
 }
 
 StorageMeasuring::Probe StorageMeasuring::liveProbe(std::string home) {
-    return [home = std::move(home)](const SizeNode& tree, const Superseded& superseded) -> std::optional<StorageProbe> {
+    return [home = std::move(home)](const ScanExtras& extras,
+                                    const Superseded& superseded) -> std::optional<StorageProbe> {
         StorageProbe probe;
-        probe.measured = StorageModel::measurePieces(home, tree, platform::fullDiskAccessGranted(home));
+        probe.measured = StorageModel::measurePieces(home, extras, platform::fullDiskAccessGranted(home));
+        if (const auto capacity = platform::volumeCapacity(home)) probe.reserved = capacity->reserved;
         // The system walk is the slow stage (once per boot): skip it for an outdated run.
         if (superseded()) return std::nullopt;
         probe.macOS = StorageModel::macOSBytes(home);

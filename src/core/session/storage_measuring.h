@@ -29,13 +29,14 @@ struct StorageProbe {
     PieceMeasurements measured;
     std::int64_t macOS = 0;
     std::int64_t localSnapshots = 0;
+    std::int64_t reserved = 0;  // blocks the file system keeps for the system (free less available)
 };
 
 class StorageMeasuring {
 public:
     using Superseded = std::function<bool()>;
-    // Given the home's size tree; nullopt when superseded midway.
-    using Probe = std::function<std::optional<StorageProbe>(const SizeNode& tree, const Superseded& superseded)>;
+    // Given the home scan's extras; nullopt when superseded midway.
+    using Probe = std::function<std::optional<StorageProbe>(const ScanExtras& extras, const Superseded& superseded)>;
 
     static constexpr std::size_t topFolderCount = 200;
 
@@ -53,7 +54,7 @@ public:
 
     // The pieces of the computation, pure.
     static StorageInputs inputs(const DiskInfo& disk, const StorageProbe& probe, const std::vector<AppBundle>& apps,
-                                std::int64_t homeBytes, const SizeNode& tree);
+                                std::int64_t homeBytes, const FolderSizes& folders);
     // Rule name -> bytes of every item of the findings of that name.
     static std::map<std::string, std::int64_t> perRule(const QuillmoorSession::Findings& findings);
     // The largest descendants of the root (any depth; equal bytes by path), at most `limit`.

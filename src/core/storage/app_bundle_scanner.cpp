@@ -38,8 +38,9 @@ platform::PlistValue emptyDictionary() {
 }  // namespace
 
 DispatchQueue& AppBundleScanner::appsQueue() {
-    static DispatchQueue queue("quillmoor.apps", DispatchQueue::Kind::serial, QualityOfService::utility);
-    return queue;
+    // Never destroyed: exit does not wait for an item blocked in the kernel (a hung mount).
+    static auto* queue = new DispatchQueue("quillmoor.apps", DispatchQueue::Kind::serial, QualityOfService::utility);
+    return *queue;
 }
 
 namespace {

@@ -47,6 +47,7 @@ std::vector<DocumentsBreakdown::Row> DocumentsBreakdown::rows(std::int64_t docum
     // Hidden folders: what each leaves for Documents once the folders other categories claim inside
     // it are taken out.
     const SizeNode& home = extras.tree;
+    const FolderSizes folders(extras);
     const std::vector<std::string> claimed = claimedFor(home.path, homeTrash);
     std::vector<std::pair<std::string, std::int64_t>> hidden;
     for (const SizeNode& child : home.children) {
@@ -54,7 +55,7 @@ std::vector<DocumentsBreakdown::Row> DocumentsBreakdown::rows(std::int64_t docum
         if (name.empty() || name.front() != '.' || name == ".Trash") continue;
         std::int64_t own = bytes::atLeastZero(child.bytes);
         for (const std::string& path : claimed) {
-            if (isWithin(path, name)) own = bytes::subtract(own, StorageModel::nodeBytes(home, path));
+            if (isWithin(path, name)) own = bytes::subtract(own, folders(path));
         }
         if (own > 0) hidden.emplace_back(name, own);
     }

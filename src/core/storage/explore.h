@@ -59,9 +59,9 @@ inline constexpr std::array<RingRange, 2> rings{{{0.41, 0.69}, {0.72, 0.95}}};
 inline constexpr double hole = 0.39;  // radius of the centre disc
 
 // The top-level folders of the whole-disk view, and the folder holding the users' homes. Nested
-// entries are left out so no byte is mapped twice ("/usr" holds "/usr/local").
-inline const std::vector<std::string> wholeDiskBase{"/Applications", "/Library", "/opt", "/private/var",
-                                                    "/usr",          "/var",     "/srv"};
+// entries are left out so no byte is mapped twice; the kernel's and the runtime's own file systems
+// ("/proc", "/sys", "/dev", "/run") are never mapped.
+inline const std::vector<std::string> wholeDiskBase{"/usr", "/opt", "/var", "/srv"};
 inline constexpr std::string_view usersFolder = "/home";
 
 // The arcs of a node: its children on ring 0 and their children on ring 1, each as its share of

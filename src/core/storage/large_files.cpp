@@ -131,7 +131,7 @@ LargeFiles::Summary LargeFiles::summary(const std::vector<BigFile>& files, const
 }
 
 std::string LargeFiles::location(std::string_view path, std::string_view home) {
-    const std::string parent(parentPath(path));
+    std::string parent(parentPath(path));  // not const: returned as it is outside the home
     const std::string h = withSlash(home);
     if (parent + "/" == h) return "Home";
     if (!parent.starts_with(h)) return parent;

@@ -19,8 +19,10 @@ LargeFiles::LastUse LastOpened::lookup(const std::string& path) {
 }
 
 DispatchQueue& LastOpened::queue() {
-    static DispatchQueue queue("quillmoor.lastOpened", DispatchQueue::Kind::serial, QualityOfService::utility);
-    return queue;
+    // Never destroyed: exit does not wait for an item blocked in the kernel (a hung mount).
+    static auto* queue =
+        new DispatchQueue("quillmoor.lastOpened", DispatchQueue::Kind::serial, QualityOfService::utility);
+    return *queue;
 }
 
 LastOpened& LastOpened::shared() {

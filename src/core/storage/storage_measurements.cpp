@@ -24,6 +24,7 @@
 #include "platform/trash.h"
 #include "support/atomic_file.h"
 #include "support/byte_math.h"
+#include "support/error_text.h"
 #include "support/json.h"
 #include "support/log.h"
 #include "support/path_text.h"
@@ -44,10 +45,6 @@ const std::vector<std::string_view> gatedPrefixes{"Library/Mail", "Library/Messa
 const std::vector<std::string_view> containerParents{"Library/Containers", "Library/Group Containers"};
 constexpr const char* snapshotTool = "/usr/bin/tmutil";
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 bool lstatSucceeds(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -67,11 +64,11 @@ public:
 
     bool gated(std::string_view relative) const {
         for (const std::string_view prefix : gatedPrefixes) {
-            if (startsWith(relative, prefix)) return exists(prefix);
+            if (relative.starts_with(prefix)) return exists(prefix);
         }
         for (const std::string_view parent : containerParents) {
             if (relative == parent) return holdsManagedContainer(parent);
-            if (startsWith(relative, parent) && relative.size() > parent.size() && relative[parent.size()] == '/')
+            if (relative.starts_with(parent) && relative.size() > parent.size() && relative[parent.size()] == '/')
                 return managed(relative);
         }
         return false;
@@ -241,14 +238,15 @@ private:
 Walked walkAllocated(const std::string& path, bool recursive, std::optional<Clock::time_point> deadline) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return {0};
-        qCWarning(logStorage) << "Cannot look at" << displayText(path) << ":" << std::strerror(errno);
+        const int error = errno;
+        if (error == ENOENT) return {0};
+        qCWarning(logStorage) << "Cannot look at" << displayText(path) << ":" << errorText(error).c_str();
         return {};
     }
     platform::FileTraversal walk(path, /*followRoot=*/true);
     struct stat root {};
     if (!walk.open() || ::stat(path.c_str(), &root) != 0) {
-        qCWarning(logStorage) << "Cannot open" << displayText(path) << ":" << std::strerror(walk.error());
+        qCWarning(logStorage) << "Cannot open" << displayText(path) << ":" << errorText(walk.error()).c_str();
         return {};
     }
     AllocatedWalk counter(root.st_dev, deadline);
@@ -260,7 +258,8 @@ Walked walkAllocated(const std::string& path, bool recursive, std::optional<Cloc
         return true;
     };
     if (!counter.count(walk, recursive, true, shares.front(), collect)) {
-        qCWarning(logStorage) << "Cannot read the folder" << displayText(path) << ":" << std::strerror(errno);
+        const int error = errno;
+        qCWarning(logStorage) << "Cannot read the folder" << displayText(path) << ":" << errorText(error).c_str();
         return {};
     }
     if (!shares.front().stopped && !subfolders.empty()) {
@@ -321,7 +320,7 @@ std::optional<std::int64_t> StorageModel::allocated(const std::string& path, boo
     return walkAllocated(path, recursive, std::nullopt).bytes;
 }
 
-PieceMeasurements StorageModel::measurePieces(const std::string& home, const SizeNode& tree, bool fullDiskAccess,
+PieceMeasurements StorageModel::measurePieces(const std::string& home, const FolderSizes& folders, bool fullDiskAccess,
                                               const SystemPlaces& places) {
     const Gate gate(home);
     // The bytes of the listed folders, or absent as soon as one is protected and access is missing.
@@ -329,14 +328,16 @@ PieceMeasurements StorageModel::measurePieces(const std::string& home, const Siz
         std::int64_t sum = 0;
         for (const std::string_view path : paths) {
             if (!fullDiskAccess && gate.gated(path)) return std::nullopt;
-            sum = bytes::add(sum, nodeBytes(tree, path));
+            sum = bytes::add(sum, folders(path));
         }
         return sum;
     };
 
     PieceMeasurements out;
     for (const PieceID id : allPieceIDs) {
-        if (id != PieceID::unexplained && id != PieceID::logsBackups) out.pieces[id] = measure(piecePaths(id));
+        // The reserve is no folder: the volume's totals give it (StorageMeasuring).
+        if (id != PieceID::unexplained && id != PieceID::logsBackups && id != PieceID::reserved)
+            out.pieces[id] = measure(piecePaths(id));
     }
 
     // Logs: the home's, the strict system folders (unreadable: not measured), and the system log
@@ -373,7 +374,7 @@ PieceMeasurements StorageModel::measurePieces(const std::string& home, const Siz
         for (const std::string_view folder : appDataPaths()) {
             if (!trash.empty() && isWithin(trash, folder) && trash != folder) plainInside.push_back(trash);
         }
-        for (const std::string& path : outermost(plainInside)) rest = bytes::subtract(rest, nodeBytes(tree, path));
+        for (const std::string& path : outermost(plainInside)) rest = bytes::subtract(rest, folders(path));
         out.appData = bytes::atLeastZero(rest);
     }
     return out;
@@ -421,7 +422,7 @@ std::int64_t StorageModel::countSnapshotLines(std::string_view output) {
     while (!output.empty()) {
         const auto end = output.find('\n');
         const std::string_view line = output.substr(0, end);
-        if (startsWith(line, "com.apple.TimeMachine")) ++count;
+        if (line.starts_with("com.apple.TimeMachine")) ++count;
         output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
     }
     return count;

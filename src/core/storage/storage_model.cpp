@@ -189,6 +189,7 @@ const std::vector<std::string_view>& StorageModel::piecePaths(PieceID id) {
             return mailPaths;
         case PieceID::logsBackups:
             return logPaths;
+        case PieceID::reserved:
         case PieceID::unexplained:
             break;
     }
@@ -203,7 +204,7 @@ const std::vector<std::string_view>& StorageModel::appDataPaths() {
     return appDataFolders;
 }
 
-std::vector<std::string> StorageModel::countedElsewhere(std::string_view homeTrash) {
+std::vector<std::string> StorageModel::claimedFolders(std::string_view homeTrash) {
     std::vector<std::string> all;
     for (const PieceID id : allPieceIDs) {
         for (const std::string_view path : piecePaths(id)) all.emplace_back(path);
@@ -212,24 +213,40 @@ std::vector<std::string> StorageModel::countedElsewhere(std::string_view homeTra
         for (const std::string_view path : *list) all.emplace_back(path);
     }
     if (!homeTrash.empty()) all.emplace_back(homeTrash);
-    return outermost(all);
+    std::vector<std::string> unique;
+    for (std::string& path : all) {
+        if (std::find(unique.begin(), unique.end(), path) == unique.end()) unique.push_back(std::move(path));
+    }
+    return unique;
 }
 
-std::int64_t StorageModel::documents(std::int64_t homeBytes, const SizeNode& tree,
+std::vector<std::string> StorageModel::countedElsewhere(std::string_view homeTrash) {
+    return outermost(claimedFolders(homeTrash));
+}
+
+std::int64_t FolderSizes::operator()(std::string_view relative) const {
+    if (claimed_) {
+        if (const auto found = claimed_->find(std::string(relative)); found != claimed_->end())
+            return bytes::atLeastZero(found->second);
+    }
+    return StorageModel::nodeBytes(tree_, relative);
+}
+
+std::int64_t StorageModel::documents(std::int64_t homeBytes, const FolderSizes& folders,
                                      std::optional<std::string_view> homeTrash) {
-    const std::string trash = homeTrash ? std::string(*homeTrash) : StorageModel::homeTrash(tree.path);
+    const std::string trash = homeTrash ? std::string(*homeTrash) : StorageModel::homeTrash(folders.tree().path);
     std::int64_t claimed = 0;
-    for (const std::string& path : countedElsewhere(trash)) claimed = bytes::add(claimed, nodeBytes(tree, path));
+    for (const std::string& path : countedElsewhere(trash)) claimed = bytes::add(claimed, folders(path));
     return bytes::atLeastZero(bytes::subtract(homeBytes, claimed));
 }
 
-std::int64_t StorageModel::developer(const SizeNode& tree) {
+std::int64_t StorageModel::developer(const FolderSizes& folders) {
     // Each folder less the simulators inside it, so an odd tree cannot make one folder eat another.
     std::int64_t total = 0;
     for (const std::string_view folder : developerFolders) {
-        std::int64_t own = nodeBytes(tree, folder);
+        std::int64_t own = folders(folder);
         for (const std::string_view simulator : simulatorPaths) {
-            if (isWithin(simulator, folder)) own = bytes::subtract(own, nodeBytes(tree, simulator));
+            if (isWithin(simulator, folder)) own = bytes::subtract(own, folders(simulator));
         }
         total = bytes::addCount(total, own);
     }

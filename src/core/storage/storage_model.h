@@ -24,6 +24,24 @@
 
 namespace quillmoor {
 
+// Bytes of home-relative folders as the last scan knows them: the walk's own total of a claimed
+// folder (`ScanExtras::claimed`, any size), else the size tree's node (folders of 1 MiB or more),
+// else 0. A bare tree (tests, older caches) answers from the tree alone. Holds references: use it
+// within the call it is made for.
+class FolderSizes {
+public:
+    FolderSizes(const SizeNode& tree) : tree_(tree) {}  // NOLINT(google-explicit-constructor)
+    FolderSizes(const ScanExtras& extras)               // NOLINT(google-explicit-constructor)
+        : tree_(extras.tree), claimed_(&extras.claimed) {}
+
+    const SizeNode& tree() const { return tree_; }
+    std::int64_t operator()(std::string_view relative) const;
+
+private:
+    const SizeNode& tree_;
+    const std::map<std::string, std::int64_t>* claimed_ = nullptr;
+};
+
 // The measured figures a snapshot is built from. Byte counts below 0 count as 0.
 struct StorageInputs {
     std::int64_t volumeTotal = 0;
@@ -39,8 +57,8 @@ struct StorageInputs {
     std::int64_t localSnapshots = 0;
 };
 
-// What `StorageModel::measurePieces` found: the six measured pieces (never `unexplained`), each
-// absent when it could not be measured, and the app data, absent likewise.
+// What `StorageModel::measurePieces` found: the pieces that lie in folders (never `reserved` or
+// `unexplained`), each absent when it could not be measured, and the app data, absent likewise.
 struct PieceMeasurements {
     std::map<PieceID, std::optional<std::int64_t>> pieces;
     std::optional<std::int64_t> appData;
@@ -81,13 +99,13 @@ public:
     // come from a stored cache: negative figures count as 0 and sums saturate.
     static StorageSnapshot refreshed(const StorageSnapshot& snapshot, const DiskInfo& disk);
 
-    // The home folder less every folder `countedElsewhere` names (0 at least). `homeTrash` is the
-    // home Trash relative to the home folder, or empty when it lies outside it.
+    // The home folder less every folder `countedElsewhere` names (0 at least), whatever its size.
+    // `homeTrash` is the home Trash relative to the home folder, or empty when it lies outside it.
     // Without `homeTrash` the platform's home Trash is used (relative to the tree's root).
-    static std::int64_t documents(std::int64_t homeBytes, const SizeNode& tree,
+    static std::int64_t documents(std::int64_t homeBytes, const FolderSizes& folders,
                                   std::optional<std::string_view> homeTrash = std::nullopt);
     // The developer folders (`developerPaths`) less the simulators inside them (0 at least).
-    static std::int64_t developer(const SizeNode& tree);
+    static std::int64_t developer(const FolderSizes& folders);
     // Bytes of "Library/Application Support/MobileSync".
     static std::int64_t iPhoneBackups(const SizeNode& tree);
 
@@ -96,7 +114,7 @@ public:
     // The pieces and the app data, read off the home folder's size tree (no second walk), plus the
     // system log folders. Without `fullDiskAccess` a piece or the app data whose folders the system
     // protects is absent. The home folder's volume is the one `home` lies on.
-    static PieceMeasurements measurePieces(const std::string& home, const SizeNode& tree, bool fullDiskAccess,
+    static PieceMeasurements measurePieces(const std::string& home, const FolderSizes& folders, bool fullDiskAccess,
                                            const SystemPlaces& places = {});
     // Allocated bytes of the folder and everything below it on its device (`recursive`), or of the
     // folder and its direct entries. Each file counts once however many links it has. 0 for a
@@ -128,6 +146,9 @@ public:
     // Every home-relative folder another category claims (pieces, developer, app data, app bundles,
     // the Trash), reduced to the outermost ones: Documents is the home folder less these.
     static std::vector<std::string> countedElsewhere(std::string_view homeTrash = defaultHomeTrash);
+    // Every home-relative folder of those tables, nested ones too: the folders a scan of the home
+    // folder reports whole (`Walker::claimed`), so that each table's figure is exact.
+    static std::vector<std::string> claimedFolders(std::string_view homeTrash = defaultHomeTrash);
 
     // Bytes of the tree node at a home-relative path; 0 when the tree has none (or a negative count).
     static std::int64_t nodeBytes(const SizeNode& tree, std::string_view relative);

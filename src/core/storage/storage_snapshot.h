@@ -29,15 +29,17 @@ inline constexpr std::array<CategoryID, 7> allCategoryIDs{
     CategoryID::developer, CategoryID::otherUsers,   CategoryID::free};
 
 // Declaration order is the order of every snapshot's `pieces` list (`unexplained` last).
-enum class PieceID { dockerVMs, simulators, wallpapers, caches, mailMessages, logsBackups, unexplained };
+// `reserved` is the blocks the file system keeps free for the system (ext4's root reserve): counted
+// as used by the volume's totals, but in no folder. Snapshots stored before it lack that piece.
+enum class PieceID { dockerVMs, simulators, wallpapers, caches, mailMessages, logsBackups, reserved, unexplained };
 template <>
 struct EnumNames<PieceID> {
-    static constexpr std::array<std::string_view, 7> names{"dockerVMs",    "simulators",  "wallpapers", "caches",
-                                                           "mailMessages", "logsBackups", "unexplained"};
+    static constexpr std::array<std::string_view, 8> names{"dockerVMs",    "simulators",  "wallpapers", "caches",
+                                                           "mailMessages", "logsBackups", "reserved",   "unexplained"};
 };
-inline constexpr std::array<PieceID, 7> allPieceIDs{PieceID::dockerVMs,  PieceID::simulators,   PieceID::wallpapers,
-                                                    PieceID::caches,     PieceID::mailMessages, PieceID::logsBackups,
-                                                    PieceID::unexplained};
+inline constexpr std::array<PieceID, 8> allPieceIDs{PieceID::dockerVMs, PieceID::simulators,   PieceID::wallpapers,
+                                                    PieceID::caches,    PieceID::mailMessages, PieceID::logsBackups,
+                                                    PieceID::reserved,  PieceID::unexplained};
 
 struct CategoryTotal {
     CategoryID id = CategoryID::documents;

@@ -35,7 +35,7 @@ bool isTransient(const BackendError& error) {
 }  // namespace
 
 Telemetry::Telemetry(std::optional<BackendClient> client, std::string machine, DeviceInfo device,
-                     platform::UserDefaults& defaults, TelemetryClocks clocks, std::vector<std::string> homes,
+                     platform::UserDefaults& defaults, TelemetryClocks clocks, const std::vector<std::string>& homes,
                      QObject* parent)
     : QObject(parent),
       client_(std::move(client)),

@@ -60,7 +60,7 @@ public:
     // `client` absent: no backend configured. `homes`: the account's home folders, redacted from
     // crash reports beside the fixed markers.
     Telemetry(std::optional<BackendClient> client, std::string machine, DeviceInfo device,
-              platform::UserDefaults& defaults, TelemetryClocks clocks = {}, std::vector<std::string> homes = {},
+              platform::UserDefaults& defaults, TelemetryClocks clocks = {}, const std::vector<std::string>& homes = {},
               QObject* parent = nullptr);
     ~Telemetry() override;
 

@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "core/storage/app_bundle_scanner.h"
 #include "support/path_text.h"
+#include "test_support/ci.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -277,7 +278,7 @@ TEST(AppsModelRules, LastOpenedIsTheAccessTimeOfWhatTheAppRuns) {
     TempDir dir;
     struct statvfs volume {};
     ASSERT_EQ(::statvfs(dir.path().c_str(), &volume), 0);
-    if (volume.f_flag & ST_NOATIME) GTEST_SKIP() << "the temporary folder records no access times";
+    if (volume.f_flag & ST_NOATIME) QUILLMOOR_SKIP_OUTSIDE_CI("the temporary folder records no access times");
 
     const auto app = test::makeBundle(dir, "Tool.app", test::xmlInfo("tld.maker.Tool", "", "", "Tool"), "Tool");
     const auto exe = dir / "Tool.app/Contents/MacOS/Tool";

@@ -9,10 +9,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -149,7 +153,7 @@ TEST_F(CleanerTest, AtMostFourDeletionsAtOnceAndMovesAfterAll) {
         ++finished;
         return std::nullopt;
     };
-    actions.moveToTrash = [&](const GateTarget&) {
+    actions.moveToTrash = [&](const GateTarget&, const platform::Trash::BeforeMove&) {
         finishedAtMove = finished.load();
         return platform::Trash::Moved{};  // moved, destination unknown
     };
@@ -168,7 +172,9 @@ TEST_F(CleanerTest, PermissionRefusalsOfMovesAreMarked) {
     CleanerActions actions;
     const auto refusal =
         platform::FileError::wrapping(EIO, "Couldn't move it.", platform::FileError::posix(EACCES, "move", "/x"));
-    actions.moveToTrash = [&](const GateTarget&) { return platform::Trash::Moved{{}, refusal}; };
+    actions.moveToTrash = [&](const GateTarget&, const platform::Trash::BeforeMove&) {
+        return platform::Trash::Moved{{}, refusal};
+    };
     actions.remove = [&](const GateTarget&) { return std::optional(refusal); };
     const auto report = QCoro::waitFor(
         cleaner(actions).clean({entry("a", makeRule({"a"}, CleanAction::trash)), entry("b", makeRule({"b"}))}));
@@ -178,15 +184,34 @@ TEST_F(CleanerTest, PermissionRefusalsOfMovesAreMarked) {
     EXPECT_FALSE(Cleaner::isPermissionDenied(platform::FileError::posix(EROFS, "move", "/x")));
 }
 
-TEST_F(CleanerTest, ALedgerThatCannotBeSavedMakesEveryMoveAFailure) {
+// A move happens only once its journal line is written; a ledger that cannot be saved afterwards
+// loses nothing: the item counts as cleaned, the report says the ledger was not saved, and the
+// entry waits in the journal for the next save.
+TEST_F(CleanerTest, LedgerErrorsAreToldAsTheyAre) {
     f.dir.write("blocker", "file");
-    ledger = std::make_shared<UndoLedger>(f.dir / "blocker/ledger.json", 604800, &Date::now, trash, f.home);
+    auto unjournaled = std::make_shared<UndoLedger>(f.dir / "blocker/ledger.json", 604800, &Date::now, trash, f.home);
     f.dir.write("home/a", "a");
+    const auto refused = QCoro::waitFor(Cleaner(
+                                            f.gate(), unjournaled, [] { return std::int64_t{0}; }, trash)
+                                            .clean({entry("a", makeRule({"a"}, CleanAction::trash))}));
+    EXPECT_TRUE(refused.cleanedIDs.empty());
+    EXPECT_EQ(refused.failures.at(f.home + "/a"),
+              "Couldn't move \u201ca\u201d to the Trash: its undo record could not be written.");
+    EXPECT_TRUE(fs::exists(f.home + "/a")) << "nothing moved without its record";
+
+    QCoro::waitFor(ledger->all());
+    f.dir.write("support/ledger.json/occupied", "a folder where the file goes: every save fails");
     const auto report = QCoro::waitFor(cleaner().clean({entry("a", makeRule({"a"}, CleanAction::trash))}));
     EXPECT_EQ(report.cleanedIDs, std::set<std::string>{f.home + "/a"});
-    ASSERT_EQ(report.failures.count(f.home + "/a"), 1u);
-    EXPECT_FALSE(report.failures.at(f.home + "/a").empty());
+    EXPECT_TRUE(report.failures.empty());
+    ASSERT_TRUE(report.ledgerError);
     EXPECT_GT(report.trashedBytes, 0);
+
+    fs::remove_all(f.dir / "support/ledger.json");
+    const auto reopened =
+        std::make_shared<UndoLedger>(f.dir / "support/ledger.json", 604800, &Date::now, trash, f.home);
+    EXPECT_EQ(QCoro::waitFor(reopened->restore(report.batch)).restored.size(), 1u);
+    EXPECT_TRUE(fs::exists(f.home + "/a"));
 }
 
 // The gate checked a path; a folder on it swapped for a link before the delete must not redirect it.
@@ -227,9 +252,10 @@ TEST_F(CleanerTest, AThrowingItemFailsAloneAndTheBatchGoesOn) {
         if (t.path.ends_with("/a")) throw std::runtime_error("injected");
         return platform::removeItem(t.path, {t.device, t.inode});
     };
-    actions.moveToTrash = [this](const GateTarget& t) -> platform::Trash::Moved {
+    actions.moveToTrash = [this](const GateTarget& t,
+                                 const platform::Trash::BeforeMove& hook) -> platform::Trash::Moved {
         if (t.path.ends_with("/c")) throw 42;
-        return trash.moveToTrash(t.path, {t.device, t.inode});
+        return trash.moveToTrash(t.path, {t.device, t.inode}, hook);
     };
     CleanProgress last(0);
     std::mutex mutex;
@@ -266,6 +292,33 @@ TEST_F(CleanerTest, StartingABatchNeverWaitsForTheProgressReceiver) {
     release.set_value();
     const auto report = QCoro::waitFor(task);
     EXPECT_EQ(report.cleanedIDs, std::set<std::string>{f.home + "/a"});
+}
+
+// Deleting, checking a pick and emptying the Trash walk without recursion: a tree 20,000 folders
+// deep (paths ten times PATH_MAX) is handled whole, never a crash or a half-deleted tree.
+TEST_F(CleanerTest, TreesOfAnyDepthAreDeletedPickedAndEmptied) {
+    constexpr int depth = 20'000;
+    ASSERT_TRUE(test::makeDeepTree(f.home + "/.cache/deep", depth));
+    ASSERT_TRUE(test::makeDeepTree(f.home + "/Videos/deep", depth));
+    ASSERT_TRUE(test::makeDeepTree(f.home + "/Videos/album", depth, "Old.photoslibrary"));
+
+    const auto deleted = QCoro::waitFor(cleaner().clean({entry(".cache/deep", makeRule({".cache/*"}))}));
+    EXPECT_EQ(deleted.cleanedIDs, std::set<std::string>{f.home + "/.cache/deep"});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.home + "/.cache/deep")));
+
+    const QUuid batch = QUuid::createUuid();
+    const auto picked = QCoro::waitFor(cleaner().trashPicks({{*pickItem(f.home + "/Videos/deep"), PickKind::userFile},
+                                                             {*pickItem(f.home + "/Videos/album"), PickKind::userFile}},
+                                                            batch));
+    EXPECT_EQ(picked.cleanedIDs, std::set<std::string>{f.home + "/Videos/deep"});
+    EXPECT_EQ(picked.failures.at(f.home + "/Videos/album"), "Protected location");
+    ASSERT_EQ(QCoro::waitFor(ledger->entries(batch)).size(), 1u);
+
+    QCoro::waitFor(ledger->emptyFromTrash(batch));
+    EXPECT_TRUE(QCoro::waitFor(ledger->all()).empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f.home + "/.local/share/Trash/files/deep")));
+    EXPECT_FALSE(fs::exists(f.home + "/.local/share/Trash/info/deep.trashinfo"));
+    EXPECT_FALSE(platform::removeItem(f.home + "/Videos/album", {}));
 }
 
 // When our own empty-Trash rule deletes an item we trashed, its undo entry goes with it.
@@ -310,9 +363,9 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
         {
             ::alarm(20);
             CleanerActions actions;
-            actions.moveToTrash = [&](const GateTarget& t) {
+            actions.moveToTrash = [&](const GateTarget& t, const platform::Trash::BeforeMove& hook) {
                 if (++started == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                return trash.moveToTrash(t.path, {t.device, t.inode});
+                return trash.moveToTrash(t.path, {t.device, t.inode}, hook);
             };
             auto task = cleaner(actions).clean(
                 {entry("a", makeRule({"a"}, CleanAction::trash)), entry("b", makeRule({"b"}, CleanAction::trash))});
@@ -331,7 +384,7 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
         {
             ::alarm(20);
             CleanerActions actions;
-            actions.moveToTrash = [&](const GateTarget&) -> platform::Trash::Moved {
+            actions.moveToTrash = [&](const GateTarget&, const platform::Trash::BeforeMove&) -> platform::Trash::Moved {
                 ++started;
                 ::pause();  // as if blocked in the kernel on a hung mount
                 return {};
@@ -342,6 +395,108 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
             std::exit(finished ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A process killed at any moment of a batch of moves leaves every item it moved to the Trash with
+// its undo entry, and undo puts each back byte for byte. Each run is a child process that kills
+// itself with SIGKILL at a random move: before its journal line, between that line and the move,
+// right after the move, or at a random time.
+TEST(CleanerKilled, EveryItemMovedHasItsUndoEntryWhenTheProcessDies) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr int items = 1000;
+    constexpr int runs = 5;
+    // The child re-runs this body: it finds the folder the parent made through the environment,
+    // and only the parent prepares and checks.
+    constexpr const char* sharedVariable = "QUILLMOOR_KILLED_BATCH_FOLDER";
+    const bool child = std::getenv(sharedVariable) != nullptr;
+    std::optional<test::TempDir> dir;
+    if (!child) dir.emplace();
+    const std::string root = child ? std::getenv(sharedVariable) : dir->path();
+    if (!child) ::setenv(sharedVariable, root.c_str(), 1);
+    std::mt19937 random(std::random_device{}());
+
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        const std::string home = root + "/run" + std::to_string(run) + "/home";
+        const std::string ledgerFile = root + "/run" + std::to_string(run) + "/support/ledger.json";
+        const platform::Trash trash(home + "/.local/share/Trash");
+        const auto content = [](int i) {
+            return "item " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.');
+        };
+        if (!child) {
+            fs::create_directories(home + "/stuff");
+            for (int i = 0; i < items; ++i) std::ofstream(home + "/stuff/" + std::to_string(i)) << content(i);
+        }
+        const int killAt = std::uniform_int_distribution<int>(1, items)(random);
+        const int phase = run == runs - 1 ? 3 : run % 3;
+        const int delayMs = std::uniform_int_distribution<int>(0, 3000)(random);
+        EXPECT_EXIT(
+            {
+                ::alarm(120);
+                GateEnvironment env;
+                env.appRoots = std::vector<std::string>{home + "/Applications"};
+                env.isReadOnly = [](const std::string&) { return false; };
+                env.trash = trash;
+                env.ownFolders = std::vector<std::string>{home + "/.local/share/Quillmoor"};
+                auto ledger = std::make_shared<UndoLedger>(ledgerFile, 604800, &Date::now, trash, home);
+                std::atomic<int> moves{0};
+                CleanerActions actions;
+                actions.moveToTrash = [&](const GateTarget& t, const platform::Trash::BeforeMove& hook) {
+                    const bool last = ++moves == killAt;
+                    const auto journalThenDie = [&](const std::string& trashed, const std::string& date) {
+                        if (last && phase == 0) ::raise(SIGKILL);  // its info file written, nothing else
+                        auto refused = hook(trashed, date);
+                        if (last && phase == 1) ::raise(SIGKILL);
+                        return refused;
+                    };
+                    auto moved = trash.moveToTrash(t.path, {t.device, t.inode}, journalThenDie);
+                    if (last && phase == 2) ::raise(SIGKILL);
+                    return moved;
+                };
+                if (phase == 3) {
+                    std::thread([delayMs] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                        ::raise(SIGKILL);
+                    }).detach();
+                }
+                std::vector<PickedItem> picks;
+                for (int i = 0; i < items; ++i) {
+                    picks.push_back({*pickItem(home + "/stuff/" + std::to_string(i)), PickKind::userFile});
+                }
+                const Cleaner cleaner(
+                    SafetyGate(home, home, env), ledger, [] { return std::int64_t{0}; }, trash, actions);
+                QCoro::waitFor(cleaner.trashPicks(std::move(picks), QUuid::createUuid()));
+                ::raise(SIGKILL);  // the batch and its record were quicker than the random moment
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        if (child) continue;
+
+        // Every item in the Trash has its entry; undo brings each back as it was.
+        UndoLedger ledger(ledgerFile, 604800, &Date::now, trash, home);
+        const auto entries = QCoro::waitFor(ledger.all());
+        std::set<std::string> recorded;
+        std::set<QUuid> batches;
+        for (const auto& e : entries) {
+            recorded.insert(e.trashed);
+            batches.insert(e.batch);
+        }
+        int inTrash = 0;
+        for (const auto& item : fs::directory_iterator(home + "/.local/share/Trash/files")) {
+            ++inTrash;
+            EXPECT_TRUE(recorded.contains(item.path().string())) << item.path() << " has no undo entry";
+        }
+        EXPECT_EQ(entries.size(), static_cast<std::size_t>(inTrash));
+        for (const QUuid& batch : batches) {
+            const auto report = QCoro::waitFor(ledger.restore(batch));
+            EXPECT_TRUE(report.skipped.empty());
+            EXPECT_FALSE(report.saveError);
+        }
+        EXPECT_TRUE(fs::is_empty(home + "/.local/share/Trash/files"));
+        for (int i = 0; i < items; ++i) {
+            ASSERT_EQ(test::slurp(home + "/stuff/" + std::to_string(i)), content(i)) << i;
+        }
+    }
+    if (!child) ::unsetenv(sharedVariable);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ public:
         env.isReadOnly = [this](const std::string& p) { return readOnly.contains(p); };
         env.isAppRunning = [this](const std::string& id) { return running.contains(id); };
         env.trash = platform::Trash(home + "/.local/share/Trash");
-        env.ownFolders = std::vector<std::string>{home + "/.local/share/Quillmoor", home + "/.local/share/Ossel"};
+        env.ownFolders = std::vector<std::string>{home + "/.local/share/Quillmoor", home + "/.local/share/Ossel",
+                                                  home + "/.cache/Quillmoor"};
         return env;
     }
     SafetyGate gate() { return SafetyGate(home, home, environment()); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/findings/pick.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include "core/clean/safety_gate.h"
 #include "gate_fixture.h"
+#include "test_support/ci.h"
 #include "test_support/hostile_plists.h"
 
 namespace quillmoor {
@@ -139,7 +141,7 @@ TEST(PickTest, PickPathChecksFilesFoldersAndApps) {
 TEST(PickTest, FolderThatCannotBeFullyListedIsRefused) {
     GateFixture f;
     const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody || ::getuid() != 0) GTEST_SKIP() << "needs root and the user nobody";
+    if (!nobody || ::getuid() != 0) QUILLMOOR_SKIP_OUTSIDE_CI("needs root and the user nobody");
     f.dir.write("home/Old/readable/a", "x");
     f.dir.write("home/Old/secret/b", "x");
     ::chmod(f.home.c_str(), 0755);
@@ -150,7 +152,7 @@ TEST(PickTest, FolderThatCannotBeFullyListedIsRefused) {
     const auto item = f.item("Old");
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
         ::_exit(gate.checkPick(item, PickKind::userFile) == GateError::denied("unreadable") ? 0 : 1);
     }
     int status = 0;

@@ -211,6 +211,21 @@ const GateCase gateCases[] = {
          return std::pair{f.item(".cache/org.example.App"), rule};
      },
      std::nullopt},
+    // Our own caches match the caches rule like any other program's, but stay ours.
+    {"our cache folder",
+     [](GateFixture& f) {
+         f.dir.mkdir("home/.cache/Quillmoor/Quillmoor/qmlcache");
+         return std::pair{f.item(".cache/Quillmoor"), makeRule({".cache/*"})};
+     },
+     GateError::denied("quillmoor")},
+    {"inside our cache folder",
+     [](GateFixture& f) { return fileWith(f, ".cache/Quillmoor/Quillmoor/qmlcache/a.qmlc"); },
+     GateError::denied("quillmoor")},
+    {"the folder holding our data",
+     [](GateFixture& f) {
+         return fileWith(f, ".cache/Quillmoor/x"), std::pair{f.item(".cache"), anything};
+     },
+     GateError::denied("quillmoor")},
 };
 
 TEST(SafetyGateTest, ChecksEveryStepInOrder) {

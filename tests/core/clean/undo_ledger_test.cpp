@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/clean/undo_ledger.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLoggingCategory>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <thread>
 
 #include "support/atomic_file.h"
+#include "support/error_text.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -85,18 +90,56 @@ TEST_F(UndoLedgerTest, RecordsAndReadsBackTheFile) {
 
 TEST_F(UndoLedgerTest, UnreadableFilesAreMovedAsideUniquely) {
     fs::create_directories(dir / "support");
-    const std::string documents[] = {"{\"not\":\"an array\"}", "[{\"id\":\"" + uuidText(QUuid::createUuid()) +
-                                                                   "\",\"batch\":\"" + uuidText(batch) +
-                                                                   "\",\"original\":\"/a\",\"bytes\":1,\"date\":1}]"};
+    const std::string good = json::dump(toJson(trashed("a")));
+    const std::string documents[] = {
+        "{\"not\":\"an array\"}",
+        // Nested deeper than the parser's stack allows, before a good entry.
+        R"([{"k": {"array": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}}, " + good + "]",
+        "[{\"id\":\"" + uuidText(QUuid::createUuid()) + "\",\"batch\":\"" + uuidText(batch) +
+            "\",\"original\":\"/a\",\"bytes\":1,\"date\":1}]"};
     const std::string aside = file + ".corrupt-" + std::to_string(static_cast<std::int64_t>(now.unix()));
-    // Not an array: the file goes aside. An array whose only entry is bad: a copy goes aside.
+    // Not an array or not JSON: the file goes aside. An array whose only entry is bad: a copy goes aside.
     for (const auto& text : documents) {
-        std::ofstream(file) << text;
+        std::ofstream(file, std::ios::trunc) << text;
         EXPECT_TRUE(QCoro::waitFor(open()->all()).empty());
     }
     EXPECT_EQ(slurp(aside), documents[0]);
     EXPECT_EQ(slurp(aside + "-2"), documents[1]);
-    EXPECT_EQ(slurp(file), documents[1]);
+    EXPECT_EQ(slurp(aside + "-3"), documents[2]);
+    EXPECT_EQ(slurp(file), documents[2]);
+}
+
+// Only a file read whole that does not parse goes aside. One that cannot be read just now (every
+// descriptor in use) is left alone, the operation says so, and the next one reads it.
+TEST_F(UndoLedgerTest, AReadErrorLeavesTheFileAloneAndIsToldAsSuch) {
+    const LedgerEntry e = trashed("a");
+    QCoro::waitFor(open()->record({e}));
+    const std::string text = slurp(file);
+    auto ledger = open();
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // The sanitizers' runtime needs a descriptor of its own to check a logged object, so the
+    // ledger's warnings stay quiet while none is free.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false"));
+    std::vector<int> used;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) used.push_back(fd);
+    const RestoreReport refused = QCoro::waitFor(ledger->restore(batch));
+    const auto recordError = QCoro::waitFor(ledger->record({}));
+    for (const int fd : used) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QLoggingCategory::setFilterRules(QString());
+
+    EXPECT_TRUE(refused.restored.empty());
+    EXPECT_EQ(refused.saveError, "The undo ledger could not be read: " + errorText(EMFILE) + ".");
+    EXPECT_EQ(recordError, refused.saveError);
+    EXPECT_EQ(slurp(file), text);
+    for (const auto& entry : fs::directory_iterator(dir / "support"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("ledger.json.corrupt-")) << entry.path();
+    EXPECT_EQ(QCoro::waitFor(ledger->restore(batch)).restored, std::vector<LedgerEntry>{e});
 }
 
 TEST_F(UndoLedgerTest, OneBadEntryLosesOnlyItself) {

@@ -17,6 +17,7 @@
 
 #include "platform/quiet_file.h"
 #include "platform/user_dirs.h"
+#include "test_support/ci.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -400,7 +401,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DuplicatesSearch, UnreadableFilesDropOut) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    // Root reads every file: as root the case runs in a copy of this program as an ordinary user.
+    if (const auto status = test::rerunAsNobody()) {
+        EXPECT_EQ(*status, 0);
+        return;
+    }
+    if (::geteuid() == 0) QUILLMOOR_SKIP_OUTSIDE_CI("root reads every file, and there is no user nobody");
     Home h;
     const std::string data = pattern(1'100'000, 90);
     const auto locked = h.put("Downloads/a.bin", data);
@@ -620,7 +626,7 @@ TEST(PrivateSize, CountsTheExtentsAFileOwns) {
     }
     const auto denseSize = platform::privateSize(dense);
     const auto sparseSize = platform::privateSize(sparse);
-    if (!denseSize || !sparseSize) GTEST_SKIP() << "this file system does not map extents";
+    if (!denseSize || !sparseSize) QUILLMOOR_SKIP_OUTSIDE_CI("this file system does not map extents");
     EXPECT_GE(*denseSize, 1'000'000);
     EXPECT_LE(*sparseSize, 64 * 1024);
     fs::create_symlink(dense, dir / "link.bin");

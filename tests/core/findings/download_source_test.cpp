@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/where_froms.h"
+#include "test_support/ci.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -81,7 +82,7 @@ protected:
 
     void SetUp() override {
         if (::setxattr(file.c_str(), "user.quillmoor.probe", "1", 1, 0) != 0) {
-            GTEST_SKIP() << "user extended attributes are not supported here (errno " << errno << ")";
+            QUILLMOOR_SKIP_OUTSIDE_CI("user extended attributes are not supported here (errno " << errno << ")");
         }
     }
     void set(const char* name, const std::string& value) {

@@ -152,7 +152,12 @@ TEST(TagContextToolchains, ReadsTheVersionManagersSelections) {
           ".nvm/versions/node/v21.0.0"}) {
         home.mkdir(folder);
     }
-    home.write(".pyenv/version", "# comment\n3.11.4\n3.8.10/envs/tools\nsystem\n../../etc\n");
+    // pyenv-virtualenv: "myenv" links to the environment inside the version it was made from; a
+    // link leading out of the versions folder names nothing more.
+    home.mkdir(".pyenv/versions/2.7.18/envs/myenv");
+    std::filesystem::create_directory_symlink("2.7.18/envs/myenv", home / ".pyenv/versions/myenv");
+    std::filesystem::create_directory_symlink(home.path(), home / ".pyenv/versions/away");
+    home.write(".pyenv/version", "# comment\n3.11.4\n3.8.10/envs/tools\nsystem\n../../etc\nmyenv away\n");
     home.write(".rustup/settings.toml",
                "version = \"12\"\ndefault_toolchain = \"stable\"\nprofile = \"default\"\n\n"
                "[overrides]\n\"/home/u/old\" = \"1.70.0-x86_64-unknown-linux-gnu\"\n");
@@ -160,10 +165,11 @@ TEST(TagContextToolchains, ReadsTheVersionManagersSelections) {
     home.write(".nvm/alias/lts/iron", "v20\n");
     const auto path = [&](const char* relative) { return home / relative; };
     EXPECT_EQ(TagContext::readToolchainsInUse(home.path()),
-              (std::set<std::string>{path(".pyenv/versions/3.11.4"), path(".pyenv/versions/3.8.10"),
-                                     path(".rustup/toolchains/stable-x86_64-unknown-linux-gnu"),
-                                     path(".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu"),
-                                     path(".nvm/versions/node/v20.11.1")}));
+              (std::set<std::string>{
+                  path(".pyenv/versions/3.11.4"), path(".pyenv/versions/3.8.10"), path(".pyenv/versions/myenv"),
+                  path(".pyenv/versions/2.7.18"), path(".pyenv/versions/away"),
+                  path(".rustup/toolchains/stable-x86_64-unknown-linux-gnu"),
+                  path(".rustup/toolchains/1.70.0-x86_64-unknown-linux-gnu"), path(".nvm/versions/node/v20.11.1")}));
 
     // nvm's other forms; aliases that loop or leave the folder name nothing.
     const std::pair<const char*, const char*> nvm[] = {

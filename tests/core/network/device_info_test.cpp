@@ -44,6 +44,15 @@ TEST(DeviceInfo, ReadsTheOsVersionFromOsRelease) {
     };
     for (const auto& [text, version] : cases) EXPECT_EQ(platform::osVersionFromOsRelease(text), version) << text;
 
+    const std::vector<std::pair<std::string, std::optional<std::string>>> names{
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n", "Debian GNU/Linux"},
+        {"NAME=Fedora Linux\n", "Fedora Linux"},
+        {"NAME='Arch Linux'", "Arch Linux"},
+        {"NAME=\"\"\n", std::nullopt},
+        {"ID=debian\n", std::nullopt},
+    };
+    for (const auto& [text, name] : names) EXPECT_EQ(platform::osNameFromOsRelease(text), name) << text;
+
     const DeviceInfo info = DeviceInfo::current("1.0");
     EXPECT_TRUE(std::regex_match(info.osVersion, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << info.osVersion;
     EXPECT_FALSE(info.model.empty());

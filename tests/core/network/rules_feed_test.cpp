@@ -134,14 +134,21 @@ TEST_F(RulesFeedTest, StartUpPrefersOnlyANewerVerifiedCachedBook) {
 }
 
 TEST_F(RulesFeedTest, UndecodableCacheIsMovedAside) {
-    dir.write("feed.json", "garbage");
-    auto feed = makeFeed();
-    EXPECT_FALSE(std::filesystem::exists(dir / "feed.json"));
-    bool movedAside = false;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        movedAside = movedAside || entry.path().filename().string().starts_with("feed.json.corrupt-");
+    // Garbage, and a value nested far deeper than the parser's stack allows, before good members.
+    const std::string deep =
+        R"({"k": {"array": )" + std::string(100'000, '[') + std::string(100'000, ']') + R"(}, "lastCheck": 699999000})";
+    for (const std::string& text : {std::string("garbage"), deep}) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(entry);
+        dir.write("feed.json", text);
+        auto feed = makeFeed();
+        EXPECT_EQ(feed->current()->version, 12);
+        EXPECT_FALSE(std::filesystem::exists(dir / "feed.json"));
+        bool movedAside = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            movedAside = movedAside || entry.path().filename().string().starts_with("feed.json.corrupt-");
+        }
+        EXPECT_TRUE(movedAside);
     }
-    EXPECT_TRUE(movedAside);
 }
 
 TEST_F(RulesFeedTest, ChecksOnceSevenDaysHavePassedSinceTheLastAnswer) {

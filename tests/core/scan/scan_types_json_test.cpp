@@ -30,7 +30,11 @@ TEST(ScanTypesJson, ExtrasRoundTripAndRefuseMalformedKinds) {
     extras.kinds[FileKind::document] = {2, 8, std::nullopt};
     extras.codeProjects = 5;
     extras.codeProjectCount = 1;
+    extras.claimed = {{".cache", 8192}, {"caf\xe9/x", 4096}};  // any bytes, kept exactly
     EXPECT_EQ(scanExtrasFromJson(Json::parse(toJson(extras).dump())), extras);
+    Json older = toJson(extras);  // a cache written before the claimed totals
+    older.erase("claimed");
+    EXPECT_TRUE(scanExtrasFromJson(older).claimed.empty());
 
     Json odd = toJson(extras);
     odd["kinds"].push_back("video");

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/file_ops.h"
 #include "scan_test_support.h"
 #include "test_support/temp_dir.h"
 
@@ -144,6 +145,31 @@ TEST(WalkerDu, MatchesDuAndFindWithOneAndManyJobs) {
     const ScanSummary viaLink = summaryOf(link, 4);
     EXPECT_EQ(viaLink.bytes, du);
     EXPECT_EQ(viaLink.files, files);
+}
+
+// A cache folder 20,000 folders deep: paths ten times PATH_MAX. The walk reaches every folder
+// through descriptors, counts what du counts, and the caches rule's finding holds all of it.
+TEST(WalkerDu, ATreeDeeperThanPathMaxIsWalkedWhole) {
+    TempDir dir;
+    const std::string root = dir / "home";
+    ASSERT_TRUE(makeDeepTree(root + "/.cache/deep", 20'000));
+    const std::int64_t du = duBytes(root);
+    const std::int64_t cache = duBytes(root + "/.cache/deep");
+    for (const int jobs : {1, 8}) {
+        SCOPED_TRACE(jobs);
+        Walker walker = makeWalker(root, {makeRule("caches", {".cache/*"})});
+        walker.jobLimit = jobs;
+        const auto outcome = runScan(walker);
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.finished->summary.bytes, du);
+        EXPECT_EQ(outcome.finished->summary.files, 2'000);
+        EXPECT_EQ(outcome.finished->summary.inaccessible, 0);
+        std::vector<Hit> hits;
+        for (const auto& batch : outcome.batches) hits.insert(hits.end(), batch.hits.begin(), batch.hits.end());
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].bytes, cache);
+    }
+    EXPECT_FALSE(platform::removeItem(root + "/.cache/deep", {}));
 }
 
 }  // namespace

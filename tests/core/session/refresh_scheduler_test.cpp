@@ -18,6 +18,7 @@ protected:
     std::optional<double> idle = 300.0;
     bool windowVisible = true;
     ManualSleeper sleeper;
+    std::chrono::nanoseconds continuous{std::chrono::hours(5)};  // the continuous clock's reading
 
     // A tick left waiting by a scheduler that is gone ends here, as it would at its next wake.
     ~RefreshSchedulerTest() override {
@@ -31,7 +32,11 @@ protected:
         s.onAC = [this] { return onAC; };
         s.idleSeconds = [this] { return idle; };
         s.mainWindowVisible = [this] { return windowVisible; };
-        s.sleep = [this](std::chrono::seconds d) { return sleeper.sleep(d); };
+        s.sleep = [this](std::chrono::seconds d) {
+            continuous += d;  // the wait ends on time
+            return sleeper.sleep(d);
+        };
+        s.clock = [this] { return continuous; };
         s.zone = QTimeZone::utc();
         return s;
     }
@@ -187,16 +192,28 @@ TEST_F(RefreshSchedulerTest, FirstCheckComesOnePeriodAfterStartAndStartsOnce) {
 
     sleeper.wake();
     ASSERT_TRUE(waitFor([&] { return scans.scans.size() > before(); }));
-    EXPECT_FALSE(sleeper.waiting()) << "the next period starts only after the check";
+    EXPECT_FALSE(sleeper.waiting()) << "the next tick is not waited for while the check runs";
+    continuous += std::chrono::seconds(120);  // the rescan takes two minutes
     finish(lastScan());
     ASSERT_TRUE(waitFor([&] { return sleeper.waiting(); }));
-    EXPECT_EQ(sleeper.asked.size(), 2u);
+    ASSERT_EQ(sleeper.asked.size(), 2u);
+    EXPECT_EQ(sleeper.asked[1], std::chrono::seconds(780)) << "due a period after the last tick was due";
 
-    // A tick without a refresh goes straight back to sleep.
+    // A tick without a refresh goes straight back to sleep, for a whole period.
     sleeper.wake();
     EXPECT_TRUE(sleeper.waiting());
-    EXPECT_EQ(sleeper.asked.size(), 3u);
+    ASSERT_EQ(sleeper.asked.size(), 3u);
+    EXPECT_EQ(sleeper.asked[2], std::chrono::seconds(900));
     EXPECT_EQ(scans.scans.size(), before() + 1);
+
+    // A tick found late (the machine slept past it) runs at once, and the count goes on from there.
+    continuous += std::chrono::hours(2);
+    sleeper.wake();
+    ASSERT_EQ(sleeper.asked.size(), 4u);
+    EXPECT_EQ(sleeper.asked[3], std::chrono::seconds(0));
+    sleeper.wake();
+    ASSERT_EQ(sleeper.asked.size(), 5u);
+    EXPECT_EQ(sleeper.asked[4], std::chrono::seconds(900));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -70,6 +71,10 @@ TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
     const std::string savedHome = oldHome ? oldHome : "";
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::unsetenv("XDG_CACHE_HOME");
+    // Our own caches beside another program's.
+    dir.write("home/.cache/Quillmoor/Quillmoor/qmlcache/main.qmlc", "q");
+    dir.write("home/.cache/org.example.Other/blob", "b");
 
     // A feed with a check due; its transport notes the thread it is asked on.
     auto askedOnGui = std::make_shared<std::atomic<int>>(-1);
@@ -100,6 +105,17 @@ TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
     EXPECT_EQ(built->rules()->version, RuleBook::bundled().version);
     EXPECT_TRUE(built->measure && built->recordHistory && built->inventory);
     EXPECT_EQ(built->disk().total > 0, true);
+
+    // The scan finds the other program's cache, never ours.
+    auto stream = built->scan(QualityOfService::utility, RuleBook::bundled());
+    std::vector<std::string> found;
+    while (auto event = stream.nextBlocking()) {
+        if (const auto* batch = std::get_if<ScanBatch>(&*event)) {
+            for (const auto& hit : batch->hits) found.push_back(hit.path);
+        }
+    }
+    EXPECT_NE(std::find(found.begin(), found.end(), home + "/.cache/org.example.Other"), found.end());
+    for (const auto& path : found) EXPECT_EQ(path.find("/.cache/Quillmoor"), std::string::npos) << path;
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ protected:
     std::atomic<int> probed = 0;
     std::atomic<bool> holdProbe = false;
     StorageMeasuring::Probe probe =
-        [this](const SizeNode&, const StorageMeasuring::Superseded& superseded) -> std::optional<StorageProbe> {
+        [this](const ScanExtras&, const StorageMeasuring::Superseded& superseded) -> std::optional<StorageProbe> {
         ++probed;
         while (holdProbe) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (superseded()) return std::nullopt;

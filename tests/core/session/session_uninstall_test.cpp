@@ -97,10 +97,10 @@ TEST_F(SessionUninstall, ABundleTheSystemWillNotMoveNeedsPermissionAndLeavesNoTr
     CleanerActions actions;
     const std::string refused = bundlePath;
     const platform::Trash realTrash = trash;
-    actions.moveToTrash = [refused, realTrash](const GateTarget& target) {
+    actions.moveToTrash = [refused, realTrash](const GateTarget& target, const platform::Trash::BeforeMove& hook) {
         if (target.path == refused)
             return platform::Trash::Moved({}, platform::FileError::posix(EACCES, "move", target.path));
-        return realTrash.moveToTrash(target.path);
+        return realTrash.moveToTrash(target.path, {}, hook);
     };
     d.cleaner = std::make_shared<const Cleaner>(
         SafetyGate(home, home, env), ledger, [] { return std::int64_t{1000}; }, trash, actions);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/user_defaults.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/inotify.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "support/atomic_file.h"
+#include "test_support/ci.h"
 #include "test_support/log_capture.h"
 #include "test_support/temp_dir.h"
 
@@ -182,28 +184,32 @@ TEST(UserDefaults, WritesAreCoalescedOffTheCallerAndFlushed) {
 }
 
 // A file nested deeper than any real settings (a damaged or hostile one) used to overflow the
-// stack at every start; now it is moved aside like any file that does not decode.
+// stack at every start; now the parse refuses it and it is moved aside like any file that does
+// not decode, members after the deep value included: the store starts fresh.
 TEST(UserDefaults, ADeeplyNestedFileIsMovedAsideNotACrash) {
     TempDir dir;
     const std::string file = dir / "defaults.json";
     constexpr int depth = 100'000;
-    std::string deep;
-    for (int i = 0; i < depth; ++i) deep += R"({"array": [)";
-    deep += R"({"bool": true})";
-    for (int i = 0; i < depth; ++i) deep += "]}";
-    ASSERT_TRUE(writeFileAtomically(file, R"({"keep": {"integer": 1}, "deep": )" + deep + "}"));
+    std::string tagged;
+    for (int i = 0; i < depth; ++i) tagged += R"({"array": [)";
+    tagged += R"({"bool": true})";
+    for (int i = 0; i < depth; ++i) tagged += "]}";
+    const std::string bare = R"({"array": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    std::size_t expectedAside = 0;
+    for (const std::string& deep : {tagged, bare}) {
+        ASSERT_TRUE(writeFileAtomically(file, R"({"k": )" + deep + R"(, "keep.me": {"integer": 5}})"));
+        const auto store = UserDefaults::open(file);
+        EXPECT_FALSE(store->value("keep.me"));
+        EXPECT_FALSE(store->value("k"));
+        store->flush();
+        std::size_t aside = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            aside += e.path().filename().string().starts_with("defaults.json.corrupt-") ? 1 : 0;
+        EXPECT_EQ(aside, ++expectedAside);
+    }
 
     std::string shallow = R"({"bool": true})";
     for (int i = 0; i < 60; ++i) shallow = R"({"dictionary": {"x": )" + shallow + "}}";
-    const auto store = UserDefaults::open(file);
-    EXPECT_EQ(store->integerValue("keep"), 1);
-    EXPECT_FALSE(store->value("deep"));
-    store->flush();
-    std::size_t aside = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        aside += e.path().filename().string().starts_with("defaults.json.corrupt-") ? 1 : 0;
-    EXPECT_EQ(aside, 1u);
-
     bool damaged = false;
     const auto values = UserDefaults::decodeEntries(R"({"ok": )" + shallow + "}", damaged);
     EXPECT_FALSE(damaged) << "real nesting still decodes";
@@ -238,14 +244,14 @@ TEST(UserDefaults, ALinkedFileIsFollowedAndStaysALink) {
 // Root reads every file, so the unreadable case runs in a child as an ordinary user.
 TEST(UserDefaults, AFileThatCannotBeReadIsNeverReplaced) {
     const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody || ::getuid() != 0) GTEST_SKIP() << "needs root and the user nobody";
+    if (!nobody || ::getuid() != 0) QUILLMOOR_SKIP_OUTSIDE_CI("needs root and the user nobody");
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
     const std::string file = dir.write("defaults.json", R"({"keep": {"integer": 7}})");
     ::chmod(file.c_str(), 0600);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
         auto store = UserDefaults::open(file);
         store->set("other", std::int64_t{1});
         ::_exit(store->integerValue("other") == 1 ? 0 : 1);

@@ -104,6 +104,70 @@ TEST(StorageOnLinuxHome, EveryWalkedByteLandsInExactlyOneCategory) {
     EXPECT_EQ(snapshot.pieces.back().bytes, trash);
 }
 
+// Folders under the size tree's 1 MiB threshold: the walk reports each claimed folder's total,
+// so caches, app data and developer folders of a few kilobytes leave Documents too, and files in
+// claimed folders that are not hidden ("VirtualBox VMs", "snap") count as no kind of the user's.
+// The reserved blocks are their own piece: the rest of System Data is only what is unexplained.
+TEST(StorageOnLinuxHome, SmallClaimedFoldersLeaveDocumentsAndTheReserveIsItsOwnPiece) {
+    test::TempDir home;
+    const std::int64_t small = 24 * 1024;
+    for (const char* path : {"Documents/report.pdf", ".cache/fontconfig/c", ".config/app/settings", "go/pkg/mod/m",
+                             ".local/share/evolution/mail/inbox", ".local/share/app/db", "snap/tool/common/f",
+                             "VirtualBox VMs/film.mkv", "snap/tool/image.iso", ".android/avd/x.img"})
+        writeBytes(home, path, small);
+
+    Walker walker = test::makeWalker(home.path());
+    walker.claimed = StorageModel::claimedFolders(".local/share/Trash");
+    const auto outcome = test::runScan(walker);
+    ASSERT_TRUE(outcome.finished);
+    const ScanExtras& extras = outcome.finished->extras;
+    const std::int64_t homeBytes = outcome.finished->summary.bytes;
+    ASSERT_EQ(homeBytes, test::duBytes(home.path()));
+    EXPECT_TRUE(extras.tree.children.empty());  // all of them below the tree's threshold
+
+    for (const char* folder : {".cache", ".config", "go/pkg", ".local/share", ".local/share/evolution/mail", "snap",
+                               "VirtualBox VMs", ".android/avd", ".android"})
+        EXPECT_EQ(extras.claimed.at(folder), test::duBytes(home / folder)) << folder;
+    EXPECT_FALSE(extras.claimed.contains(".cargo"));  // not there: not reported
+
+    const SystemPlaces places = fixturePlaces(home);
+    const PieceMeasurements measured = StorageModel::measurePieces(home.path(), extras, true, places);
+    EXPECT_EQ(measured.pieces.at(PieceID::caches), test::duBytes(home / ".cache"));
+    EXPECT_EQ(measured.pieces.at(PieceID::mailMessages), test::duBytes(home / ".local/share/evolution/mail"));
+    EXPECT_EQ(StorageModel::developer(extras),
+              test::duBytes(home / "go/pkg") + test::duBytes(home / ".android") - test::duBytes(home / ".android/avd"));
+
+    std::int64_t elsewhere = 0;
+    for (const std::string& folder : StorageModel::countedElsewhere(".local/share/Trash"))
+        if (std::filesystem::exists(home / folder)) elsewhere += test::duBytes(home / folder);
+    const std::int64_t documents = StorageModel::documents(homeBytes, extras, *places.homeTrash);
+    EXPECT_EQ(documents, homeBytes - elsewhere);
+    EXPECT_GT(StorageModel::documents(homeBytes, extras.tree, *places.homeTrash), documents);  // the tree alone
+
+    // The user's own kinds: the document only, not the film and the image in claimed folders.
+    EXPECT_EQ(extras.kinds.size(), 1u);
+    EXPECT_TRUE(extras.kinds.contains(FileKind::document));
+
+    // A volume holding only this home and a reserve of 5 MiB.
+    const std::int64_t reserve = 5 * MiB;
+    StorageInputs in;
+    in.volumeTotal = 100 * MiB;
+    in.volumeUsed = homeBytes + reserve;
+    in.appData = measured.appData;
+    in.documents = documents;
+    in.developer = StorageModel::developer(extras);
+    in.pieceSizes = measured.pieces;
+    in.pieceSizes[PieceID::reserved] = reserve;
+    const StorageSnapshot snapshot = StorageModel::build(in);
+    std::int64_t categorised = 0;
+    for (const auto& c : snapshot.categories)
+        if (c.id != CategoryID::free) categorised += c.bytes;
+    EXPECT_EQ(categorised, snapshot.used);
+    ASSERT_EQ(snapshot.pieces.size(), allPieceIDs.size());
+    EXPECT_EQ(snapshot.pieces[6], (SystemPiece{PieceID::reserved, reserve, false}));
+    EXPECT_EQ(snapshot.pieces.back(), (SystemPiece{PieceID::unexplained, 0, false}));  // nothing left unexplained
+}
+
 // Without access, the protected places make their piece (or the app data) unmeasured; the
 // containers are judged by their marker file.
 TEST(StorageMeasurePieces, ProtectedPlacesNeedAccess) {

@@ -47,6 +47,21 @@ TEST(StorageModelBuild, SystemDataIsTheRestButNeverBelowThePieces) {
     }
 }
 
+// ext4 keeps free blocks for root that total − available counts as used: they are a measured
+// piece, so they never read as unexplained, also after new volume totals.
+TEST(StorageModelBuild, TheFileSystemsReserveIsAPieceNotTheUnexplainedRest) {
+    StorageInputs in = inputs(200);
+    in.pieceSizes[PieceID::reserved] = 50;
+    const StorageSnapshot s = StorageModel::build(in);
+    EXPECT_EQ(category(s, CategoryID::systemData), 100);
+    EXPECT_EQ(piece(s, PieceID::reserved), 50);
+    EXPECT_EQ(piece(s, PieceID::unexplained), 20);
+    const StorageSnapshot later = StorageModel::refreshed(s, DiskInfo{1000, 790});
+    EXPECT_EQ(piece(later, PieceID::reserved), 50);
+    EXPECT_EQ(piece(later, PieceID::unexplained), 30);
+    EXPECT_EQ(category(later, CategoryID::systemData), 110);
+}
+
 TEST(StorageModelBuild, ListsEveryCategoryAndPieceInOrder) {
     StorageInputs in;
     in.volumeTotal = 100;
@@ -55,12 +70,12 @@ TEST(StorageModelBuild, ListsEveryCategoryAndPieceInOrder) {
     ASSERT_EQ(s.categories.size(), allCategoryIDs.size());
     for (std::size_t i = 0; i < allCategoryIDs.size(); ++i) EXPECT_EQ(s.categories[i].id, allCategoryIDs[i]);
     ASSERT_EQ(s.pieces.size(), allPieceIDs.size());
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i + 1 < allPieceIDs.size(); ++i) {
         EXPECT_EQ(s.pieces[i].id, allPieceIDs[i]);
         EXPECT_FALSE(s.pieces[i].bytes);  // no sizes given: not measurable
         EXPECT_TRUE(s.pieces[i].needsAccess);
     }
-    EXPECT_EQ(s.pieces[6], (SystemPiece{PieceID::unexplained, 150, false}));
+    EXPECT_EQ(s.pieces.back(), (SystemPiece{PieceID::unexplained, 150, false}));
     EXPECT_EQ(category(s, CategoryID::systemData), 150);
     EXPECT_EQ(category(s, CategoryID::free), 0);
     EXPECT_EQ(s.otherUsersUnread, true);

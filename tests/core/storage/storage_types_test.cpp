@@ -36,7 +36,8 @@ TEST(StorageSnapshotJson, WritesMembersInFieldOrderAndRoundTrips) {
                                                    "otherUsersUnread", "appDataUnread"}));
     EXPECT_EQ(json::dump(j.at("categories").at(3)), R"({"id":"macOS","bytes":1003})");
     EXPECT_EQ(json::dump(j.at("pieces").at(3)), R"({"id":"caches","needsAccess":true})");
-    EXPECT_EQ(json::dump(j.at("pieces").at(6)), R"({"id":"unexplained","bytes":7,"needsAccess":false})");
+    EXPECT_EQ(json::dump(j.at("pieces").at(6)), R"({"id":"reserved","bytes":7,"needsAccess":false})");
+    EXPECT_EQ(json::dump(j.at("pieces").back()), R"({"id":"unexplained","bytes":7,"needsAccess":false})");
     EXPECT_EQ(storageSnapshotFromJson(json::parse(json::dump(j))), s);
 }
 
