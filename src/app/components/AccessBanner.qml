@@ -28,10 +28,10 @@ Pane {
 
     contentItem: RowLayout {
         spacing: 10
-        IconImage {
-            name: "security-medium"
-            color: Colors.cautionInk
-            sourceSize: Qt.size(15, 15)
+        Icon {
+            name: "lock.shield.fill"
+            color: Colors.warningOrange
+            size: 15
             Layout.preferredWidth: 15
             Layout.preferredHeight: 15
             Accessible.ignored: true

@@ -59,20 +59,19 @@ Popup {
             Layout.topMargin: 8
             spacing: 8
             Item { Layout.fillWidth: true }
-            Button {
+            BorderedButton {
                 id: reject
                 objectName: alert.objectName + "Reject"
                 visible: alert.rejectText !== ""
                 text: alert.rejectText
                 onClicked: alert.close()
             }
-            Button {
+            ProminentButton {
                 id: accept
                 objectName: alert.objectName + "Accept"
                 text: alert.acceptText
+                destructive: alert.destructive
                 focus: true
-                // Red words for a destructive button; otherwise the style's own, as on Cancel.
-                palette.buttonText: alert.destructive ? Colors.videoInk : reject.palette.buttonText
                 onClicked: { alert.close(); alert.confirmed() }
                 Keys.onReturnPressed: clicked()
             }

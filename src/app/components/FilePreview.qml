@@ -79,11 +79,11 @@ Popup {
                         color: Colors.secondary
                     }
                 }
-                Button {
+                BorderedButton {
                     objectName: "previewClose"
                     text: "Done"
                     focusPolicy: Qt.NoFocus
-                    Accessible.name: "Close preview"
+                    help: "Close preview"
                     onClicked: preview.dismissed()
                 }
             }

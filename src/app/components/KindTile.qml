@@ -19,17 +19,15 @@ Rectangle {
          : kind === "archive" ? Colors.archiveTint
          : kind === "installer" ? Colors.installerTint : Colors.documentTint
 
-    Text {
+    Icon {
         anchors.centerIn: parent
-        // Stand-ins from the common fonts for the play, photo, note, box, download and page symbols.
-        text: tile.kind === "video" ? "\u25B6"
-            : tile.kind === "image" ? "\u25A8"
-            : tile.kind === "audio" ? "\u266A"
-            : tile.kind === "archive" ? "\u25A4"
-            : tile.kind === "installer" ? "\u2913"
-            : tile.kind === "document" ? "\u2261" : "\u25AF"
-        font.pixelSize: 12
-        font.weight: Font.DemiBold
+        name: tile.kind === "video" ? "play.rectangle"
+            : tile.kind === "image" ? "photo"
+            : tile.kind === "audio" ? "music.note"
+            : tile.kind === "archive" ? "archivebox"
+            : tile.kind === "installer" ? "arrow.down.app"
+            : tile.kind === "document" ? "doc.text" : "doc"
+        size: 14
         color: tile.kind === "video" ? Colors.videoInk
              : tile.kind === "image" ? Colors.imageInk
              : tile.kind === "archive" ? Colors.archiveInk

@@ -33,6 +33,12 @@ Text {
     ToolTip.delay: 500
     Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
 
+    FocusRing {
+        anchors.fill: parent
+        innerRadius: 3
+        shown: link.activeFocus
+    }
+
     MouseArea {
         id: area
         anchors.fill: parent

@@ -67,37 +67,21 @@ Card {
                                                   - (toneIcon.visible ? toneIcon.implicitWidth + 8 : 0)
                                                   - (action.visible ? action.implicitWidth + 8 : 0))
                 }
-                Button {
+                PlainButton {
                     id: action
                     objectName: "outcomeAction"
                     visible: strip.actionTitle !== ""
                     enabled: !strip.busy
-                    flat: true
-                    padding: 0
+                    link: true
                     text: strip.actionTitle
-                    Accessible.name: strip.actionTitle
-                    Accessible.description: strip.actionHelp
-                    ToolTip.visible: hovered && strip.actionHelp !== ""
-                    ToolTip.text: strip.actionHelp
-                    ToolTip.delay: 600
-                    background: null
-                    contentItem: Text {
-                        text: action.text
-                        font.pixelSize: 13
-                        color: Colors.accent
-                        opacity: action.enabled ? (action.down ? 0.7 : 1) : 0.4
-                    }
+                    help: strip.actionHelp
                     onClicked: strip.actionTriggered()
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
-                Button {
+                CloseButton {
                     id: dismiss
                     objectName: "outcomeDismiss"
-                    flat: true
-                    padding: 2
-                    Accessible.name: "Dismiss"
-                    background: null
-                    contentItem: SymbolIcon { name: "xmark"; size: 10; color: Colors.secondary }
+                    help: "Dismiss"
                     onClicked: strip.dismissed()
                 }
             }

@@ -200,16 +200,15 @@ FocusScope {
             Layout.topMargin: 18
             spacing: 8
             Item { Layout.fillWidth: true }
-            Button {
+            BorderedButton {
                 objectName: "trashCancel"
                 text: "Cancel"
                 Accessible.name: text
                 onClicked: sheet.cancelled()
             }
-            Button {
+            ProminentButton {
                 objectName: "trashMove"
                 text: "Move to Trash"
-                highlighted: true
                 focus: true
                 Accessible.name: text
                 onClicked: sheet.moved()

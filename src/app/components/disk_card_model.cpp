@@ -23,6 +23,12 @@ void DiskCardModel::setStorage(std::optional<StorageSnapshot> storage) {
     rebuild();
 }
 
+void DiskCardModel::setSystemName(const QString& name) {
+    if (name == systemName_) return;
+    systemName_ = name;
+    rebuild();
+}
+
 namespace {
 // A QML number as a byte count; out-of-range and NaN values hold at the ends (0 for NaN).
 std::int64_t byteCount(double value) {
@@ -63,7 +69,7 @@ QString DiskCardModel::totalText() const {
 
 void DiskCardModel::rebuild() {
     health_ = diskHealth(disk_);
-    parts_.setParts(diskParts(disk_, storage_));
+    parts_.setParts(diskParts(disk_, storage_, systemName_));
     emit changed();
 }
 

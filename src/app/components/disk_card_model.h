@@ -40,6 +40,8 @@ public:
 
     void setDisk(const DiskInfo& disk);
     void setStorage(std::optional<StorageSnapshot> storage);
+    // The label of the operating system's part ("macOS" until set).
+    void setSystemName(const QString& name);
     const DiskInfo& disk() const { return disk_; }
 
     double total() const { return double(disk_.total); }
@@ -68,6 +70,7 @@ private:
 
     DiskInfo disk_;
     std::optional<StorageSnapshot> storage_;
+    QString systemName_ = QStringLiteral("macOS");
     DiskHealth health_;
     DiskPartsModel parts_;
 };

@@ -55,7 +55,8 @@ bool DiskFill::operator==(const DiskFill& other) const {
     return a.light == b.light && a.dark == b.dark;
 }
 
-std::vector<DiskPart> diskParts(const DiskInfo& disk, const std::optional<StorageSnapshot>& storage) {
+std::vector<DiskPart> diskParts(const DiskInfo& disk, const std::optional<StorageSnapshot>& storage,
+                                const QString& systemName) {
     std::vector<DiskPart> parts;
     if (!storage) {
         const std::int64_t used = bytes::atLeastZero(bytes::subtract(disk.total, disk.available));
@@ -70,7 +71,8 @@ std::vector<DiskPart> diskParts(const DiskInfo& disk, const std::optional<Storag
     for (const auto& c : candidates) {
         const std::int64_t size = totals[c.category];
         if (size < 1) continue;
-        parts.push_back({QString::fromLatin1(c.id), QString::fromLatin1(c.label), size, c.fill, c.approximate});
+        const QString label = c.category == CategoryID::macOS ? systemName : QString::fromLatin1(c.label);
+        parts.push_back({QString::fromLatin1(c.id), label, size, c.fill, c.approximate});
     }
     parts.push_back(freePart(disk));
     return parts;

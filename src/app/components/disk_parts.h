@@ -46,7 +46,9 @@ struct DiskPart {
 // Without a snapshot: Used (total − available, never below 0) and Free. With one: the categories
 // Documents, Apps, System Data, macOS, Developer, Other users that hold at least 1 byte (a category
 // listed twice counts its sum), then Free, which is always last and always `disk.available`.
-std::vector<DiskPart> diskParts(const DiskInfo& disk, const std::optional<StorageSnapshot>& storage);
+// `systemName` labels the operating system's own part (the category id stays "macOS").
+std::vector<DiskPart> diskParts(const DiskInfo& disk, const std::optional<StorageSnapshot>& storage,
+                                const QString& systemName = QStringLiteral("macOS"));
 
 // The width of each part in a bar `barWidth` wide with `gap` between neighbours: each part's share
 // of the parts' sum (raised to 1 when below 1) of the width left after the gaps; never negative,

@@ -128,7 +128,7 @@ PreviewImageProvider::PreviewImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image, QQuickImageProvider::ForceAsynchronousImageLoading) {}
 
 QImage PreviewImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
-    const QImage image = loadPreviewImage(QByteArray::fromPercentEncoding(id.toLatin1()).toStdString(), requestedSize);
+    QImage image = loadPreviewImage(QByteArray::fromPercentEncoding(id.toLatin1()).toStdString(), requestedSize);
     if (size) *size = image.size();
     return image;
 }

@@ -2,12 +2,18 @@
 #pragma once
 
 // The steps that turn one keyed list of rows into another, told to a list model as they happen:
-// rows whose key is gone are removed, kept rows are put in their new order (moving only those
-// outside the longest run already in order), new rows are inserted, and each kept row is handed
-// its new version. Views then keep focus, selection and scroll position, and rows animate.
+// rows whose key is gone are removed, kept rows are put in their new order, new rows are
+// inserted, and each kept row is handed its new version. Views then keep focus, selection and
+// scroll position, and rows animate.
+//
+// A reorder moves only the rows outside the longest run already in order, one move each, unless
+// more than `maxMoves` rows would move: then it is one layout change (rows keep their persistent
+// indexes, views re-read them in place), since a view handles each move on its own. Either way a
+// reorder of n rows costs O(n log n).
 //
 // `Row` has a QString member `key`. `Steps` answers
 //     beginRemove(first, last) / endRemove(), beginMove(from, to) / endMove(),
+//     beginLayout() / endLayout(const std::vector<int>& newIndexOfOld),
 //     beginInsert(first, last) / endInsert(), update(index, Row& kept, Row&& incoming)
 // where beginMove's `to` is the row's index after the move. A row whose key an earlier row of
 // `target` has is dropped. Thread: the model's.
@@ -41,6 +47,85 @@ inline std::vector<bool> longestIncreasingRun(const std::vector<int>& values) {
     return inRun;
 }
 
+// Above this many moves a reorder is told as one layout change.
+inline constexpr std::size_t maxMoves = 64;
+
+// Counts present slots; `before(slot)` is how many present slots come before `slot`.
+class SlotCounts {
+public:
+    explicit SlotCounts(std::size_t size) : tree_(size + 1, 0) {}
+    void add(std::size_t slot, int delta) {
+        for (std::size_t i = slot + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+    }
+    int before(std::size_t slot) const {
+        int sum = 0;
+        for (std::size_t i = slot; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+        return sum;
+    }
+
+private:
+    std::vector<int> tree_;
+};
+
+// Moves each row outside the run right after its new predecessor, in target order. Where a row
+// lands is known beforehand: after its predecessor's slot, so every row gets a slot on one line
+// (the kept rows' current places, each followed by the rows that will move in behind it) and a
+// row's index is the count of occupied slots before its own.
+template <typename Row, typename Steps>
+void moveOutOfRun(QList<Row>& rows, const std::vector<int>& order, const std::vector<bool>& inRun, Steps& steps) {
+    const std::size_t n = order.size();
+    std::vector<int> currentOf(n);  // target index → current index
+    for (std::size_t i = 0; i < n; ++i) currentOf[std::size_t(order[i])] = int(i);
+    // Movers grouped behind the staying row they follow (group 0: at the front).
+    std::vector<int> groupOf(n, 0);  // by target index; the group is the staying row's current index + 1
+    for (std::size_t t = 0, group = 0; t < n; ++t) {
+        const int current = currentOf[t];
+        if (inRun[std::size_t(current)])
+            group = std::size_t(current) + 1;
+        else
+            groupOf[t] = int(group);
+    }
+    std::vector<std::size_t> groupSize(n + 1, 0);
+    for (std::size_t t = 0; t < n; ++t)
+        if (!inRun[std::size_t(currentOf[t])]) ++groupSize[std::size_t(groupOf[t])];
+    // Line: group 0, then for each current index i its slot and group i + 1.
+    std::vector<std::size_t> groupStart(n + 1), currentSlot(n);
+    std::size_t next = 0;
+    groupStart[0] = next;
+    next += groupSize[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        currentSlot[i] = next++;
+        groupStart[i + 1] = next;
+        next += groupSize[i + 1];
+    }
+    SlotCounts counts(next);
+    for (std::size_t i = 0; i < n; ++i) counts.add(currentSlot[i], 1);
+    for (std::size_t t = 0; t < n; ++t) {
+        const auto current = std::size_t(currentOf[t]);
+        if (inRun[current]) continue;
+        const std::size_t fromSlot = currentSlot[current];
+        const std::size_t toSlot = groupStart[std::size_t(groupOf[t])]++;
+        const int from = counts.before(fromSlot);
+        counts.add(fromSlot, -1);
+        const int to = counts.before(toSlot);
+        counts.add(toSlot, 1);
+        if (from == to) continue;
+        steps.beginMove(from, to);
+        rows.move(from, to);
+        steps.endMove();
+    }
+}
+
+// Puts every kept row at its target index at once.
+template <typename Row, typename Steps>
+void relayout(QList<Row>& rows, const std::vector<int>& order, Steps& steps) {
+    steps.beginLayout();
+    QList<Row> sorted(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) sorted[order[i]] = std::move(rows[qsizetype(i)]);
+    rows = std::move(sorted);
+    steps.endLayout(order);
+}
+
 // Returns how many rows of `target` were dropped because an earlier row had their key.
 template <typename Row, typename Steps>
 int apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
@@ -72,39 +157,21 @@ int apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
         i = first - 1;
     }
 
-    // 2. Put the kept rows in their new order, moving only those outside the longest run that is
-    //    already in order; each is placed right after its new predecessor.
-    std::vector<int> order;  // the target index of each kept row, in current order
+    // 2. Put the kept rows in their new order.
+    std::vector<int> order;  // the rank in target order of each kept row, in current order
     order.reserve(std::size_t(rows.size()));
-    for (const Row& row : rows) order.push_back(targetIndex.value(row.key));
-    const std::vector<bool> inRun = longestIncreasingRun(order);
-    if (std::find(inRun.begin(), inRun.end(), false) != inRun.end()) {
-        QHash<QString, int> at;  // current index of each kept row
-        const auto reindex = [&] {
-            at.clear();
-            for (int i = 0; i < rows.size(); ++i) at.insert(rows[i].key, i);
-        };
-        QSet<QString> stays;
-        for (int i = 0; i < rows.size(); ++i)
-            if (inRun[i]) stays.insert(rows[i].key);
-        reindex();
-        QString previousKey;
-        for (const Row& wanted : target) {
-            if (!at.contains(wanted.key)) continue;  // inserted below
-            if (!stays.contains(wanted.key)) {
-                const int from = at.value(wanted.key);
-                const int after = previousKey.isNull() ? -1 : at.value(previousKey);
-                const int to = after < from ? after + 1 : after;
-                if (from != to) {
-                    steps.beginMove(from, to);
-                    rows.move(from, to);
-                    steps.endMove();
-                    reindex();
-                }
-            }
-            previousKey = wanted.key;
-        }
+    {
+        std::vector<int> rank(std::size_t(target.size()), 0);
+        for (const Row& row : rows) rank[std::size_t(targetIndex.value(row.key))] = 1;
+        for (int t = 0, kept = 0; t < target.size(); ++t) rank[std::size_t(t)] = rank[std::size_t(t)] ? kept++ : -1;
+        for (const Row& row : rows) order.push_back(rank[std::size_t(targetIndex.value(row.key))]);
     }
+    const std::vector<bool> inRun = longestIncreasingRun(order);
+    const auto moving = std::size_t(std::count(inRun.begin(), inRun.end(), false));
+    if (moving > maxMoves)
+        relayout(rows, order, steps);
+    else if (moving > 0)
+        moveOutOfRun(rows, order, inRun, steps);
 
     // 3. Insert new rows at their places, in contiguous runs; 4. hand kept rows their new version.
     QSet<QString> present;

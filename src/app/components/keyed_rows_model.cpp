@@ -5,6 +5,19 @@
 
 namespace quillmoor {
 
+void KeyedRowsModel::beginLayout() {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void KeyedRowsModel::endLayout(const std::vector<int>& newIndexOfOld) {
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before) after.append(index(newIndexOfOld[std::size_t(old.row())], old.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void KeyedRowsModel::replaceValues(int row, QList<QVariant>& kept, QList<QVariant>&& incoming) {
     if (kept == incoming) return;
     QList<int> changed;

@@ -11,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QVariant>
+#include <vector>
 
 #include "app/components/keyed_diff.h"
 
@@ -36,6 +37,8 @@ protected:
             // Qt names the destination before the move: one past the target when moving down.
             void beginMove(int from, int to) { model.beginMoveRows({}, from, from, {}, to > from ? to + 1 : to); }
             void endMove() { model.endMoveRows(); }
+            void beginLayout() { model.beginLayout(); }
+            void endLayout(const std::vector<int>& newIndexOfOld) { model.endLayout(newIndexOfOld); }
             void beginInsert(int first, int last) { model.beginInsertRows({}, first, last); }
             void endInsert() { model.endInsertRows(); }
             void update(int index, Row& kept, Row&& incoming) { takeOver(index, kept, std::move(incoming)); }
@@ -51,6 +54,9 @@ protected:
         return -1;
     }
 
+    // A reorder told at once: persistent indexes follow their rows to `newIndexOfOld`.
+    void beginLayout();
+    void endLayout(const std::vector<int>& newIndexOfOld);
     // Gives a kept row its new values and tells views which of its roles changed.
     void replaceValues(int row, QList<QVariant>& kept, QList<QVariant>&& incoming);
     // "key", then `roles` in order from `firstValueRole`.

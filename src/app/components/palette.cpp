@@ -36,6 +36,9 @@ constexpr NamedColor table[] = {
     {"PieceID.wallpapers", {0x7AA7FF, 0x86B0FF}},
     {"PieceID.caches", {0xC4B5FD, 0xB3A3F0}},
     {"PieceID.mailMessages", {0xF5C451, 0xF0C060}},
+    {"PieceID.logsBackups", {0xD4D6DC, 0x5A5D66}},
+    {"PieceID.reserved", {0xA7ADB8, 0x73777F}},
+    {"PieceID.unexplained", {0xE5E7EB, 0x45474D}},
     {"SplitBar.app", {0xA98CF7, 0xB59CFA}},
     {"SplitBar.data", {0x4F8DF9, 0x5E9BFF}},
     {"DoneView.tickInk", {0x17692E, 0x7FD99A}},
@@ -72,6 +75,9 @@ constexpr NamedColor table[] = {
     {"Palette.documentInk", {0x1F73C9, 0x7FBDFF}},
     {"Palette.warningOrange", {0xFF9500, 0xFF9F0A}},
     {"Palette.trashWarningInk", {0x9A5B00, 0xF2B451}},
+    {"Overview.green", {0x34C759, 0x34C759}},
+    {"Overview.tidyBadgeInk", {0x17692E, 0x7FD99A}},
+    {"Overview.tidyBadgeFill", {0xE3F6E8, 0x1F3A27}},
 };
 
 // The accent of a desktop that names none: the familiar system blue of each appearance.
@@ -100,6 +106,22 @@ std::vector<std::pair<QString, QColor>> derivedColors(const platform::Appearance
         {QStringLiteral("clear"), withAlpha(accent, 0.0)},
         {QStringLiteral("infoPanel"), withAlpha(accent, 0.08)},
         {QStringLiteral("infoBorder"), withAlpha(accent, 0.18)},
+        // The controls: text on an accent fill, the fills of bordered buttons, segments and menus,
+        // hairlines, shadows and the keyboard focus ring.
+        {QStringLiteral("onAccent"), QColor(Qt::white)},
+        {QStringLiteral("accentPressed"), a.dark ? accent.lighter(118) : accent.darker(118)},
+        {QStringLiteral("destructive"), resolveColor({0xD92D20, 0xE5484D}, a.dark)},
+        {QStringLiteral("destructivePressed"), resolveColor({0xB42318, 0xF06D70}, a.dark)},
+        {QStringLiteral("controlFill"), resolveColor({0xFFFFFF, 0x3A3A3F}, a.dark)},
+        {QStringLiteral("controlFillPressed"), resolveColor({0xE8E8EC, 0x4A4A50}, a.dark)},
+        {QStringLiteral("controlBorder"), withAlpha(ink, a.dark ? 0.16 : 0.18)},
+        {QStringLiteral("controlTrack"), withAlpha(ink, a.dark ? 0.10 : 0.07)},
+        {QStringLiteral("hoverWash"), withAlpha(ink, a.dark ? 0.08 : 0.05)},
+        {QStringLiteral("menuFill"), resolveColor({0xFFFFFF, 0x2C2C31}, a.dark)},
+        {QStringLiteral("separator"), withAlpha(ink, a.dark ? 0.14 : 0.10)},
+        {QStringLiteral("shadow"), withAlpha(Qt::black, a.dark ? 0.45 : 0.16)},
+        {QStringLiteral("focusRing"), withAlpha(accent, 0.85)},
+        {QStringLiteral("fieldFill"), resolveColor({0xFFFFFF, 0x2A2A2E}, a.dark)},
     };
 }
 
@@ -182,6 +204,45 @@ QColor Palette::named(const char* name) const {
 
 QColor Palette::derived(const QString& name) const {
     return derived_.value(name);
+}
+
+QPalette Palette::qtPalette() const {
+    // Alpha colours are flattened onto the window background: some Basic-style items paint a
+    // palette colour over nothing, where a translucent text colour would vanish.
+    const QColor window = windowBackground();
+    const auto flat = [&window](QColor c) {
+        const double a = c.alphaF();
+        return QColor::fromRgbF(float(c.redF() * a + window.redF() * (1 - a)),
+                                float(c.greenF() * a + window.greenF() * (1 - a)),
+                                float(c.blueF() * a + window.blueF() * (1 - a)));
+    };
+    QPalette p;
+    const QColor text = flat(primary());
+    const QColor dim = flat(tertiary());
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, off ? dim : text);
+        p.setColor(group, QPalette::Base, fieldFill());
+        p.setColor(group, QPalette::AlternateBase, flat(hoverWash()));
+        p.setColor(group, QPalette::Text, off ? dim : text);
+        p.setColor(group, QPalette::PlaceholderText, flat(secondary()));
+        p.setColor(group, QPalette::Button, controlFill());
+        p.setColor(group, QPalette::ButtonText, off ? dim : text);
+        p.setColor(group, QPalette::BrightText, onAccent());
+        p.setColor(group, QPalette::Highlight, accent());
+        p.setColor(group, QPalette::HighlightedText, onAccent());
+        p.setColor(group, QPalette::Link, accent());
+        p.setColor(group, QPalette::LinkVisited, accent());
+        p.setColor(group, QPalette::ToolTipBase, menuFill());
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::Light, flat(controlFill().lighter(120)));
+        p.setColor(group, QPalette::Midlight, flat(controlTrack()));
+        p.setColor(group, QPalette::Mid, flat(controlBorder()));
+        p.setColor(group, QPalette::Dark, flat(secondary()));
+        p.setColor(group, QPalette::Shadow, flat(shadow()));
+    }
+    return p;
 }
 
 QColor Palette::pair(uint light, uint dark, bool darkNow) const {

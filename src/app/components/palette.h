@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QHash>
 #include <QObject>
+#include <QPalette>
 #include <QQmlPropertyMap>
 #include <span>
 
@@ -98,6 +99,20 @@ class Palette : public QObject {
     Q_PROPERTY(QColor clear READ clear NOTIFY colorsChanged)
     Q_PROPERTY(QColor infoPanel READ infoPanel NOTIFY colorsChanged)
     Q_PROPERTY(QColor infoBorder READ infoBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onAccent READ onAccent NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accentPressed READ accentPressed NOTIFY colorsChanged)
+    Q_PROPERTY(QColor destructive READ destructive NOTIFY colorsChanged)
+    Q_PROPERTY(QColor destructivePressed READ destructivePressed NOTIFY colorsChanged)
+    Q_PROPERTY(QColor controlFill READ controlFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor controlFillPressed READ controlFillPressed NOTIFY colorsChanged)
+    Q_PROPERTY(QColor controlBorder READ controlBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor controlTrack READ controlTrack NOTIFY colorsChanged)
+    Q_PROPERTY(QColor hoverWash READ hoverWash NOTIFY colorsChanged)
+    Q_PROPERTY(QColor menuFill READ menuFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor separator READ separator NOTIFY colorsChanged)
+    Q_PROPERTY(QColor shadow READ shadow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor focusRing READ focusRing NOTIFY colorsChanged)
+    Q_PROPERTY(QColor fieldFill READ fieldFill NOTIFY colorsChanged)
     Q_PROPERTY(QObject* diskCard READ diskCard CONSTANT)
     Q_PROPERTY(QObject* diskBar READ diskBar CONSTANT)
     Q_PROPERTY(QObject* healthPill READ healthPill CONSTANT)
@@ -108,6 +123,7 @@ class Palette : public QObject {
     Q_PROPERTY(QObject* appsFormat READ appsFormat CONSTANT)
     Q_PROPERTY(QObject* cleanToast READ cleanToast CONSTANT)
     Q_PROPERTY(QObject* findingStats READ findingStats CONSTANT)
+    Q_PROPERTY(QObject* overview READ overview CONSTANT)
 
 public:
     // Follows `source`, which must outlive the palette.
@@ -165,6 +181,24 @@ public:
     QColor clear() const { return derived_.value(QStringLiteral("clear")); }
     QColor infoPanel() const { return derived_.value(QStringLiteral("infoPanel")); }
     QColor infoBorder() const { return derived_.value(QStringLiteral("infoBorder")); }
+    QColor onAccent() const { return derived_.value(QStringLiteral("onAccent")); }
+    QColor accentPressed() const { return derived_.value(QStringLiteral("accentPressed")); }
+    QColor destructive() const { return derived_.value(QStringLiteral("destructive")); }
+    QColor destructivePressed() const { return derived_.value(QStringLiteral("destructivePressed")); }
+    QColor controlFill() const { return derived_.value(QStringLiteral("controlFill")); }
+    QColor controlFillPressed() const { return derived_.value(QStringLiteral("controlFillPressed")); }
+    QColor controlBorder() const { return derived_.value(QStringLiteral("controlBorder")); }
+    QColor controlTrack() const { return derived_.value(QStringLiteral("controlTrack")); }
+    QColor hoverWash() const { return derived_.value(QStringLiteral("hoverWash")); }
+    QColor menuFill() const { return derived_.value(QStringLiteral("menuFill")); }
+    QColor separator() const { return derived_.value(QStringLiteral("separator")); }
+    QColor shadow() const { return derived_.value(QStringLiteral("shadow")); }
+    QColor focusRing() const { return derived_.value(QStringLiteral("focusRing")); }
+    QColor fieldFill() const { return derived_.value(QStringLiteral("fieldFill")); }
+
+    // The same colours as a QPalette, for whatever the Qt Quick style itself still draws (text
+    // selection, scroll bars, tool tips, the stock controls a screen has not replaced yet).
+    QPalette qtPalette() const;
     QObject* diskCard() const { return groups_.at(QStringLiteral("diskCard")); }
     QObject* diskBar() const { return groups_.at(QStringLiteral("diskBar")); }
     QObject* healthPill() const { return groups_.at(QStringLiteral("healthPill")); }
@@ -175,6 +209,7 @@ public:
     QObject* appsFormat() const { return groups_.at(QStringLiteral("appsFormat")); }
     QObject* cleanToast() const { return groups_.at(QStringLiteral("cleanToast")); }
     QObject* findingStats() const { return groups_.at(QStringLiteral("findingStats")); }
+    QObject* overview() const { return groups_.at(QStringLiteral("overview")); }
 
 signals:
     void darkChanged();

@@ -152,6 +152,48 @@ private slots:
             QCOMPARE(keysOf(model), keys);
         }
     }
+
+    // Long lists: a few rows moved go one move each, a wide reorder is one layout change; both
+    // keep persistent indexes on their rows and end in the wanted order.
+    void longReorders() {
+        KeyedListModel model({"label"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QRandomGenerator random(7);
+        QStringList keys;
+        for (int i = 0; i < 400; ++i) keys.append(QString::number(i));
+        const auto toRows = [](const QStringList& ks) {
+            QList<Row> out;
+            for (const QString& k : ks) out.append({k, {k}});
+            return out;
+        };
+        model.setRows(toRows(keys));
+        for (int round = 0; round < 60; ++round) {
+            const int swaps = round % 3 == 0 ? 400 : int(random.bounded(1, 20));
+            for (int s = 0; s < swaps; ++s)
+                keys.swapItemsAt(random.bounded(int(keys.size())), random.bounded(int(keys.size())));
+            if (round % 5 == 4) keys.removeAt(random.bounded(int(keys.size())));
+            if (round % 7 == 6) keys.insert(random.bounded(int(keys.size())), QStringLiteral("n%1").arg(round));
+            const QString watched = model.rows().at(random.bounded(model.count())).key;
+            QPersistentModelIndex held(model.index(model.indexOf(watched)));
+            Signals s(model);
+            model.setRows(toRows(keys));
+            for (int i = 0; i < keys.size(); ++i) QCOMPARE(model.rows().at(i).key, keys.at(i));
+            if (keys.contains(watched)) {
+                QVERIFY(held.isValid());
+                QCOMPARE(held.data(Qt::UserRole).toString(), watched);
+            }
+            QVERIFY(s.moved.count() <= 64);
+            QVERIFY(s.layout.count() <= 1);
+            QCOMPARE(s.reset.count(), 0);
+        }
+        // Reversing is one layout change.
+        std::reverse(keys.begin(), keys.end());
+        Signals s(model);
+        model.setRows(toRows(keys));
+        QCOMPARE(s.layout.count(), 1);
+        QCOMPARE(s.moved.count(), 0);
+        QCOMPARE(model.rows().first().key, keys.first());
+    }
 };
 
 QTEST_GUILESS_MAIN(KeyedListModelTest)

@@ -53,6 +53,9 @@ private slots:
             {"PieceID.wallpapers", 0x7AA7FF, 0x86B0FF},
             {"PieceID.caches", 0xC4B5FD, 0xB3A3F0},
             {"PieceID.mailMessages", 0xF5C451, 0xF0C060},
+            {"PieceID.logsBackups", 0xD4D6DC, 0x5A5D66},
+            {"PieceID.reserved", 0xA7ADB8, 0x73777F},
+            {"PieceID.unexplained", 0xE5E7EB, 0x45474D},
             {"SplitBar.app", 0xA98CF7, 0xB59CFA},
             {"SplitBar.data", 0x4F8DF9, 0x5E9BFF},
             {"DoneView.tickInk", 0x17692E, 0x7FD99A},
@@ -89,6 +92,9 @@ private slots:
             {"DiskBar.afterInk", 0x17692E, 0x4CD964},
             {"Palette.warningOrange", 0xFF9500, 0xFF9F0A},
             {"Palette.trashWarningInk", 0x9A5B00, 0xF2B451},
+            {"Overview.green", 0x34C759, 0x34C759},
+            {"Overview.tidyBadgeInk", 0x17692E, 0x7FD99A},
+            {"Overview.tidyBadgeFill", 0xE3F6E8, 0x1F3A27},
         };
         QCOMPARE(paletteTable().size(), std::size(expected));
         for (const auto& e : expected) QTest::newRow(e.name) << QString::fromLatin1(e.name) << e.light << e.dark;

@@ -117,6 +117,7 @@ Page {
             HealthPill { disk: galleryFullDisk; compact: true }
             PartsBar { parts: galleryFullDisk.parts; Layout.preferredWidth: 200; Layout.preferredHeight: 10 }
             PartSwatch { fill: "stripedLight"; Layout.preferredWidth: 40; Layout.preferredHeight: 10 }
+            BusyBar { objectName: "galleryBusyBar"; Layout.preferredWidth: 160 }
         }
 
         CardLabel { text: "Mascot" }
@@ -285,6 +286,28 @@ Page {
         ActionProgressStrip { objectName: "galleryProgressZero"; text: "Clearing caches"; progress: progressZero; Layout.fillWidth: true }
         ActionProgressStrip { objectName: "galleryProgressRunning"; text: "Moving 12 files to the Trash"; progress: progressRunning; Layout.fillWidth: true }
         ActionProgressStrip { objectName: "galleryProgressHuge"; text: "Moving a very long list of picked files and folders to the Trash"; progress: progressHuge; Layout.fillWidth: true }
+
+        CardLabel { text: "Controls" }
+        Row {
+            spacing: 10
+            ProminentButton { text: "Clean 1.2 GB" }
+            BorderedButton { text: "Scan Again"; symbol: "arrow.clockwise"; compact: true }
+            PlainButton { symbol: "ellipsis"; help: "Menu" }
+            PlainButton { link: true; text: "Show in Trash" }
+            ProminentButton { text: "Delete"; destructive: true }
+            CloseButton {}
+            SegmentedControl { model: ["All", "Safe", "Review"]; currentIndex: 1; compact: true }
+        }
+        CardLabel { text: "Icons" }
+        Flow {
+            objectName: "galleryIcons"
+            Layout.fillWidth: true
+            spacing: 10
+            Repeater {
+                model: IconSet.names
+                delegate: Icon { required property string modelData; name: modelData; color: Colors.primary; size: 16 }
+            }
+        }
 
         CardLabel { text: "Move to Trash" }
         Row {

@@ -80,10 +80,11 @@ void FakeNotificationServer::quit() {
     registered_ = false;
 }
 
-uint FakeNotificationServer::Notify(const QString& appName, uint replacesID, const QString&, const QString& summary,
-                                    const QString& body, const QStringList& actions, const QVariantMap& hints, int) {
+uint FakeNotificationServer::Notify(const QString& appName, uint replacesID, const QString& icon,
+                                    const QString& summary, const QString& body, const QStringList& actions,
+                                    const QVariantMap& hints, int) {
     const uint id = replacesID != 0 ? replacesID : next_++;
-    posts.push_back(Post{appName, replacesID, summary, body, actions, hints, id});
+    posts.push_back(Post{appName, replacesID, icon, summary, body, actions, hints, id});
     return id;
 }
 

@@ -40,6 +40,7 @@ public:
     struct Post {
         QString appName;
         uint replaces = 0;
+        QString icon;
         QString title;
         QString body;
         QStringList actions;

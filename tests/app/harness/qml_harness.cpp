@@ -3,8 +3,9 @@
 
 #include <QDir>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QTest>
+
+#include "app/app_style.h"
 
 namespace quillmoor::testing {
 
@@ -13,11 +14,11 @@ constexpr auto imports = "import QtQuick\nimport QtQuick.Controls\nimport QtQuic
 }
 
 QmlHarness::QmlHarness(platform::Appearance appearance) {
-    // The style can be set once per process, before the first Controls import.
-    if (QQuickStyle::name().isEmpty()) QQuickStyle::setStyle(QStringLiteral("Basic"));
     auto source = std::make_unique<platform::ManualAppearanceSource>(appearance);
     appearance_ = source.get();
     context_ = std::make_unique<AppContext>(std::move(source));
+    // The same style, font and palette as the app's.
+    setUpAppStyle(*context_);
     engine_ = std::make_unique<QQmlEngine>();
     context_->install(*engine_);
     QObject::connect(engine_.get(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {

@@ -35,7 +35,15 @@ FindingItem item(std::string path, std::int64_t bytes, bool locked) {
     return i;
 }
 
-TestSession::TestSession() {
+TestSession::TestSession(bool measures)
+    : TestSession([this, measures](QuillmoorSession::Deps& d) {
+          if (!measures) return;
+          d.measure = [this](const QuillmoorSession::MeasureRequest&) {
+              return std::optional(QuillmoorSession::Measured{storage.get(), apps, std::nullopt, {}});
+          };
+      }) {}
+
+TestSession::TestSession(const std::function<void(QuillmoorSession::Deps&)>& adjust) {
     ::chmod(dir.path().toUtf8().constData(), 0755);
     home = (dir.path() + "/home").toStdString();
     QDir().mkpath(QString::fromStdString(home + "/Applications"));
@@ -55,7 +63,7 @@ TestSession::TestSession() {
     d.scan = [this](QualityOfService, const RuleBook&) {
         auto [stream, feed] = AsyncStream<ScanEvent>::make();
         feed.yield(ScanBatch{hits, ScanProgress{1234, 10, 0}});
-        feed.yield(ScanFinished{ScanSummary{1234, 10, 0, 1.0}, {}});
+        feed.yield(ScanFinished{ScanSummary{1234, 10, 0, 1.0}, extras});
         feed.finish();
         return std::move(stream);
     };
@@ -82,9 +90,10 @@ TestSession::TestSession() {
     d.cache = std::make_shared<const ScanCache>(dir.path().toStdString() + "/support/scan-cache.json");
     d.disk = [this] { return disk.get(); };
     d.appRoots = {home + "/Applications"};
-    d.now = [] { return Date::fromUnix(1'750'000'000); };
+    d.now = [this] { return Date::fromUnix(1'750'000'000 + clockSeconds.load()); };
     d.defaults = platform::UserDefaults::inMemory();
     d.appCopies = [](const std::string&) { return std::vector<std::string>{}; };
+    if (adjust) adjust(d);
     session = std::make_unique<QuillmoorSession>(std::move(d));
     QCoro::waitFor(session->start(false));
 }

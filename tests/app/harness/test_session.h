@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,12 @@ FindingItem item(std::string path, std::int64_t bytes, bool locked = false);
 
 class TestSession {
 public:
-    TestSession();
+    // `adjust` may change the dependencies (a scan that reports extras, storage measuring, an app
+    // inventory) before the session is made from them.
+    explicit TestSession(const std::function<void(QuillmoorSession::Deps&)>& adjust = {});
+    // With `measures`, every scan is followed by a storage measurement that yields `storage` and
+    // `apps` (else nothing is measured).
+    explicit TestSession(bool measures);
     ~TestSession();
 
     // A file under home of `bytes` and the hit a scan reports for it.
@@ -44,6 +50,12 @@ public:
     std::shared_ptr<UndoLedger> ledger;
     Locked<DiskInfo> disk{DiskInfo{100'000'000'000, 40'000'000'000}};
     std::vector<Hit> hits;
+    // What the next scan reports beside its hits (the size tree of the explore screen).
+    ScanExtras extras;
+    // Seconds the session's clock has moved on from its start; a test advances it between scans.
+    std::atomic<int> clockSeconds = 0;
+    Locked<StorageSnapshot> storage;
+    std::vector<AppBundle> apps;
     // While set, the cleaner holds before each item (off the GUI thread, at most 5 s), so a test
     // can look at a clean mid-way.
     std::atomic<bool> hold = false;

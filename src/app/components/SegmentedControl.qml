@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import Quillmoor
+
+// A row of mutually exclusive choices on a sunken track; the selected segment is a raised
+// control-coloured pill that slides to the new choice. `model` is a list of texts, or of objects
+// { text, symbol, name } where `name` becomes the segment's objectName (for tests and tools) and
+// `symbol` an icon of the set. One Tab stop: Left and Right (or Home and End) choose while it has
+// the focus; clicking a segment chooses it. `activated(index)` tells a choice made by the user;
+// `currentIndex` is the caller's to bind.
+FocusScope {
+    id: control
+
+    property var model: []
+    property int currentIndex: 0
+    property string accessibleName: ""
+    property bool compact: false
+
+    signal activated(int index)
+
+    readonly property int count: model ? model.length : 0
+
+    function textOf(entry) { return typeof entry === "string" ? entry : (entry.text || "") }
+    function choose(index) {
+        if (index < 0 || index >= count || index === currentIndex) return
+        activated(index)
+    }
+
+    implicitWidth: segments.segmentWidth * count + 4
+    implicitHeight: compact ? 24 : 28
+    activeFocusOnTab: true
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: accessibleName
+
+    Keys.onLeftPressed: choose(currentIndex - 1)
+    Keys.onRightPressed: choose(currentIndex + 1)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Home) { choose(0); event.accepted = true }
+        else if (event.key === Qt.Key_End) { choose(count - 1); event.accepted = true }
+    }
+
+    Rectangle {
+        id: track
+        anchors.fill: parent
+        radius: 7
+        color: Colors.controlTrack
+        border.width: 1
+        border.color: Colors.separator
+
+        FocusRing {
+            anchors.fill: parent
+            innerRadius: parent.radius
+            shown: control.activeFocus
+        }
+    }
+
+    Rectangle {
+        id: thumb
+        readonly property Item target: segments.children[control.currentIndex] || null
+        visible: target !== null && control.count > 0
+        x: target ? segments.x + target.x : 0
+        y: 2
+        width: target ? target.width : 0
+        height: control.height - 4
+        radius: 5
+        color: Colors.controlFill
+        border.width: 1
+        border.color: Colors.controlBorder
+        Behavior on x { enabled: !Motion.reduced; NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+        Behavior on width { enabled: !Motion.reduced; NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+    }
+
+    Row {
+        id: segments
+        x: 2
+        anchors.verticalCenter: parent.verticalCenter
+        // Equal widths: the widest label sets them all.
+        readonly property real segmentWidth: {
+            let widest = 0
+            for (let i = 0; i < repeater.count; ++i) {
+                const item = repeater.itemAt(i)
+                if (item) widest = Math.max(widest, item.naturalWidth)
+            }
+            return widest
+        }
+
+        Repeater {
+            id: repeater
+            model: control.model
+            delegate: Item {
+                id: segment
+                required property var modelData
+                required property int index
+                readonly property bool selected: index === control.currentIndex
+                readonly property real naturalWidth: content.implicitWidth + (control.compact ? 18 : 24)
+
+                objectName: typeof modelData === "string" ? "" : (modelData.name || "")
+                // Sized by the labels alone, never by the control's own width: a layout that sets
+                // the width from the implicit one would otherwise loop.
+                width: segments.segmentWidth
+                height: control.height - 4
+                Accessible.role: Accessible.PageTab
+                Accessible.name: control.textOf(modelData)
+                Accessible.selected: selected
+                Accessible.onPressAction: control.choose(index)
+
+                Row {
+                    id: content
+                    anchors.centerIn: parent
+                    spacing: 5
+                    Icon {
+                        visible: name !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: typeof segment.modelData === "string" ? "" : (segment.modelData.symbol || "")
+                        size: 12
+                        color: segment.selected ? Colors.primary : Colors.secondary
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: control.textOf(segment.modelData)
+                        font.pixelSize: control.compact ? 12 : 13
+                        font.weight: segment.selected ? Font.DemiBold : Font.Normal
+                        color: segment.selected ? Colors.primary : Colors.secondary
+                    }
+                }
+
+                // A hairline between two unselected neighbours.
+                Rectangle {
+                    visible: segment.index > 0 && !segment.selected && segment.index !== control.currentIndex + 1
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 1
+                    height: parent.height - 10
+                    color: Colors.separator
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        control.forceActiveFocus(Qt.MouseFocusReason)
+                        control.choose(segment.index)
+                    }
+                }
+            }
+        }
+    }
+}

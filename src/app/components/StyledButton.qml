@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import Quillmoor
+
+// The one push button of the app, in four looks (use the named files: ProminentButton,
+// BorderedButton, PlainButton, and PlainButton { link: true }):
+// - "prominent": accent fill, white text: the one action a view expects;
+// - "bordered": control fill with a hairline border: every other button;
+// - "plain": no chrome until hovered or pressed: toolbar and row actions;
+// - "link": accent text, underlined while hovered.
+// `symbol` puts an icon of the set before the text (alone when there is no text: give it `help`,
+// which becomes the tool tip and the accessible name). Tab reaches it and shows the focus ring;
+// Space presses it, Return too.
+T.Button {
+    id: control
+
+    property string look: "bordered"
+    property string symbol: ""
+    property string help: ""
+    property bool compact: false
+    // A prominent button whose action deletes: red instead of the accent.
+    property bool destructive: false
+
+    readonly property bool chromeless: look === "plain" || look === "link"
+    readonly property color ink: look === "prominent" ? Colors.onAccent
+                               : look === "link" ? Colors.accent
+                               : Colors.primary
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    topPadding: 3
+    bottomPadding: 3
+    leftPadding: look === "link" ? 2 : text === "" ? 6 : (compact ? 9 : 12)
+    rightPadding: leftPadding
+    spacing: 6
+    font.pixelSize: compact ? 12 : 13
+    font.weight: look === "prominent" ? Font.DemiBold : Font.Normal
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    opacity: enabled ? 1 : 0.45
+
+    Accessible.role: look === "link" ? Accessible.Link : Accessible.Button
+    Accessible.name: text !== "" ? text : help
+    Accessible.description: text !== "" ? help : ""
+    Accessible.onPressAction: control.clicked()
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    ToolTip.visible: hovered && help !== ""
+    ToolTip.text: help
+    ToolTip.delay: 600
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: control.spacing
+            Icon {
+                visible: control.symbol !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                name: control.symbol
+                color: control.ink
+                size: control.compact ? 12 : 14
+            }
+            Text {
+                visible: control.text !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                font: control.font
+                color: control.ink
+                elide: Text.ElideRight
+            }
+        }
+        Rectangle {
+            // The link's underline, only while the pointer is on it.
+            visible: control.look === "link" && control.hovered
+            anchors.left: row.left
+            anchors.right: row.right
+            anchors.top: row.bottom
+            height: 1
+            color: control.ink
+        }
+    }
+
+    background: Rectangle {
+        implicitWidth: control.chromeless ? 0 : (control.compact ? 22 : 28)
+        implicitHeight: control.compact ? 22 : 28
+        radius: 6
+        color: control.look === "prominent"
+               ? (control.destructive ? (control.down ? Colors.destructivePressed : Colors.destructive)
+                                      : (control.down ? Colors.accentPressed : Colors.accent))
+             : control.look === "bordered" ? (control.down ? Colors.controlFillPressed : Colors.controlFill)
+             : control.look === "plain" && (control.down || control.hovered) ? Colors.hoverWash
+             : Colors.clear
+        border.width: control.look === "bordered" ? 1 : 0
+        border.color: Colors.controlBorder
+        Behavior on color { ColorAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
+
+        FocusRing {
+            anchors.fill: parent
+            innerRadius: parent.radius
+            shown: control.visualFocus
+        }
+    }
+}

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQuickItem>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/app_style.h"
+#include "app/components/icons.h"
+#include "app/shell/shell_rules.h"
+#include "core/rules/rule_book.h"
+#include "qml_harness.h"
+
+using namespace quillmoor;
+using quillmoor::testing::QmlHarness;
+
+namespace {
+
+platform::Appearance looks(bool dark) {
+    return {.dark = dark, .reduceMotion = false, .accent = std::nullopt};
+}
+
+double luminance(QColor c) {
+    return 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue();
+}
+
+// The mean luminance of `item`'s middle in the picture, its edges (and focus ring) left out.
+double meanLuminance(const QImage& picture, QQuickItem* item) {
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).adjusted(4, 4, -4, -4);
+    double sum = 0;
+    int n = 0;
+    for (int y = int(box.top()); y < int(box.bottom()); ++y)
+        for (int x = int(box.left()); x < int(box.right()); ++x, ++n) sum += luminance(picture.pixelColor(x, y));
+    return n ? sum / n : -1;
+}
+
+// Pixels of an icon's picture with any ink.
+int inked(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += qAlpha(image.pixel(x, y)) > 0;
+    return n;
+}
+
+constexpr auto controls = R"(
+Rectangle {
+    width: 520; height: 260
+    color: Colors.windowBackground
+    property int chosen: -1
+    Column {
+        x: 16; y: 16; spacing: 14
+        Row {
+            spacing: 10
+            ProminentButton { objectName: "prominent"; text: "Clean 1.2 GB" }
+            BorderedButton { objectName: "bordered"; text: "Scan Again"; symbol: "arrow.clockwise" }
+            PlainButton { objectName: "plain"; symbol: "ellipsis"; help: "Menu" }
+            PlainButton { objectName: "link"; link: true; text: "Show in Trash" }
+            ProminentButton { objectName: "destructive"; text: "Delete"; destructive: true }
+        }
+        SegmentedControl {
+            objectName: "segments"
+            model: [{ text: "All", name: "segAll" }, { text: "Safe", name: "segSafe" }, { text: "Review", name: "segReview" }]
+            currentIndex: parent.parent.chosen < 0 ? 0 : parent.parent.chosen
+            onActivated: (index) => parent.parent.chosen = index
+        }
+        Row {
+            spacing: 10
+            Icon { name: "lock.fill"; color: Colors.secondary; size: 16 }
+            Icon { name: "sparkles"; color: Colors.accent; size: 16 }
+            CloseButton { objectName: "close" }
+        }
+    }
+    BorderedButton {
+        objectName: "menuButton"
+        anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 4
+        text: "More"
+        onClicked: menu.open()
+        AppMenu {
+            id: menu
+            objectName: "menu"
+            y: parent.height
+            AppMenuItem { objectName: "first"; text: "Settings\u2026"; shortcutText: "Ctrl+," }
+            AppMenuSeparator {}
+            AppMenuItem { text: "Quit Quillmoor a long entry to push the edge"; shortcutText: "Ctrl+Q" }
+        }
+    }
+}
+)";
+
+}  // namespace
+
+class ControlsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The app and the harness share one style set-up: the Basic style and a Qt palette made
+    // from Colors that follows the appearance, so stock controls are never light on dark.
+    void styleFollowsTheAppearance() {
+        QmlHarness h(looks(true));
+        QVERIFY(luminance(QGuiApplication::palette().color(QPalette::Button)) < 90);
+        QVERIFY(luminance(QGuiApplication::palette().color(QPalette::ButtonText)) > 160);
+        QVERIFY(luminance(QGuiApplication::palette().color(QPalette::Window)) < 60);
+        h.setAppearance(looks(false));
+        QVERIFY(luminance(QGuiApplication::palette().color(QPalette::Button)) > 200);
+        QVERIFY(luminance(QGuiApplication::palette().color(QPalette::ButtonText)) < 80);
+        QCOMPARE(QGuiApplication::font().pixelSize(), 13);
+    }
+
+    // Fills follow the appearance: in dark, no bordered or plain control is a light block; the
+    // prominent button is the accent in both; its text contrasts with it.
+    void looksInLightAndDark() {
+        for (const bool dark : {false, true}) {
+            QmlHarness h(looks(dark));
+            QVERIFY2(h.load(QString::fromUtf8(controls)), qPrintable(h.warnings().join('\n')));
+            const QImage picture = h.shoot(QStringLiteral("controls"), QStringLiteral("buttons"));
+            const double bordered = meanLuminance(picture, h.find("bordered"));
+            const double segments = meanLuminance(picture, h.find("segments"));
+            if (dark) {
+                QVERIFY2(bordered < 110, qPrintable(QString::number(bordered)));
+                QVERIFY2(segments < 110, qPrintable(QString::number(segments)));
+            } else {
+                QVERIFY2(bordered > 200, qPrintable(QString::number(bordered)));
+            }
+            auto* prominent = h.find("prominent");
+            const QColor fill =
+                picture.pixelColor(prominent->mapToScene(QPointF(4, prominent->height() / 2)).toPoint());
+            QCOMPARE(fill, h.context().palette()->accent());
+
+            // The menu: a dark panel in dark, kept 8 px inside the window even at its right edge.
+            QVERIFY(h.click("menuButton"));
+            auto* menu = h.root()->findChild<QObject*>(QStringLiteral("menu"));
+            QTRY_VERIFY(menu->property("opened").toBool());
+            const QImage open = h.shoot(QStringLiteral("controls"), QStringLiteral("menu"));
+            auto* first = h.find("first");
+            QVERIFY(first);
+            const QRectF panel = first->mapRectToScene(QRectF(0, 0, first->width(), first->height()));
+            QVERIFY2(panel.right() <= h.root()->width() - 8, qPrintable(QString::number(panel.right())));
+            const QColor behind = open.pixelColor(panel.center().toPoint() + QPoint(int(panel.width() / 2) - 3, 0));
+            QCOMPARE(luminance(behind) < 128, dark);
+            QTest::keyClick(&h.view(), Qt::Key_Escape);
+            QTRY_VERIFY(!menu->property("visible").toBool());
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
+    // Tab shows the accent focus ring on each control in reading order; Space and Return press
+    // a button; arrows choose in a segmented control.
+    void keyboard() {
+        QmlHarness h(looks(false));
+        QVERIFY(h.load(QString::fromUtf8(controls)));
+        QSignalSpy pressed(h.find("bordered"), SIGNAL(clicked()));
+        h.view().requestActivate();
+        QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QTRY_VERIFY(h.find("prominent")->property("visualFocus").toBool());
+        QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QVERIFY(h.find("bordered")->hasActiveFocus());
+        // The ring: accent pixels just outside the button's corner.
+        auto* bordered = h.find("bordered");
+        QTest::qWait(h.context().motion()->hoverDuration() + 50);
+        const QImage picture = h.shoot(QStringLiteral("controls"), QStringLiteral("focus"));
+        const QPoint ring = bordered->mapToScene(QPointF(bordered->width() / 2, -2)).toPoint();
+        const QColor seen = picture.pixelColor(ring);
+        const QColor accent = h.context().palette()->accent();
+        QVERIFY2(qAbs(seen.blue() - accent.blue()) < 60 && seen.red() < 140, qPrintable(seen.name()));
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTest::keyClick(&h.view(), Qt::Key_Return);
+        QCOMPARE(pressed.count(), 2);
+        // plain, link, destructive, then the segmented control.
+        for (int i = 0; i < 4; ++i) QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QVERIFY(h.find("segments")->hasActiveFocus());
+        QTest::keyClick(&h.view(), Qt::Key_Right);
+        QCOMPARE(h.root()->property("chosen").toInt(), 1);
+        QTest::keyClick(&h.view(), Qt::Key_End);
+        QCOMPARE(h.root()->property("chosen").toInt(), 2);
+        QVERIFY(h.click("segAll"));
+        QCOMPARE(h.root()->property("chosen").toInt(), 0);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Every symbol the screens and the rule book name is in the set, and each draws ink at 1x
+    // and at 2x.
+    void iconSetCoversEverySymbol() {
+        QSet<QString> wanted{QStringLiteral("lock.fill"),
+                             QStringLiteral("play.rectangle"),
+                             QStringLiteral("photo"),
+                             QStringLiteral("music.note"),
+                             QStringLiteral("archivebox"),
+                             QStringLiteral("arrow.down.app"),
+                             QStringLiteral("doc.text"),
+                             QStringLiteral("doc"),
+                             QStringLiteral("gearshape"),
+                             QStringLiteral("ellipsis"),
+                             QStringLiteral("checkmark.circle.fill"),
+                             QStringLiteral("xmark")};
+        for (int s = 0; s < shell::sectionCount; ++s) wanted << shell::sectionSymbol(shell::Section(s));
+        for (const auto& rule : RuleBook::bundled().rules) wanted << QString::fromStdString(rule.symbol);
+        for (const QString& name : wanted) QVERIFY2(hasIcon(name), qPrintable(name));
+
+        for (const QString& name : iconNames()) {
+            const QImage one = renderIcon(name, Qt::black, 16);
+            const QImage two = renderIcon(name, Qt::black, 32);
+            QCOMPARE(one.size(), QSize(16, 16));
+            QCOMPARE(two.size(), QSize(32, 32));
+            QVERIFY2(inked(one) > 8, qPrintable(name));
+            QVERIFY2(inked(two) > inked(one), qPrintable(name));
+        }
+    }
+
+    // The tint colours the ink only; white in the drawing is a hole; an unknown name draws the
+    // generic icon rather than nothing.
+    void iconTintAndHoles() {
+        const QColor ink(0x12, 0x80, 0xF0);
+        const QImage tick = renderIcon(QStringLiteral("checkmark.circle.fill"), ink, 64);
+        QCOMPARE(tick.pixelColor(10, 32).rgb(), ink.rgb());  // the disc's ink
+        QCOMPARE(qAlpha(tick.pixel(28, 41)), 0);             // the tick cut out of it
+        QCOMPARE(qAlpha(tick.pixel(1, 1)), 0);               // outside the disc
+        const QImage faded = renderIcon(QStringLiteral("checkmark.circle.fill"), QColor(0, 0, 0, 128), 64);
+        QVERIFY(qAbs(qAlpha(faded.pixel(10, 32)) - 128) <= 1);
+        QCOMPARE(renderIcon(QStringLiteral("no.such.symbol"), ink, 16),
+                 renderIcon(QStringLiteral("app.dashed"), ink, 16));
+        QVERIFY(renderIcon(QString(), ink, 16).isNull());
+        QVERIFY(renderIcon(QStringLiteral("doc"), ink, 0).isNull());
+    }
+};
+
+QTEST_MAIN(ControlsTest)
+#include "controls_test.moc"
