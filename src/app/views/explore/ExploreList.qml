@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The zoomed folder as a list, in a card: the column header, a row per item (made only for the
+// rows in view), the remainder of loose small items, and the footer with what is ticked, Reveal
+// in Files and the move button. Up/Down move the cursor (kept by the view model, by row key),
+// Space ticks, Return zooms in.
+Card {
+    id: card
+
+    property ExploreModel vm
+
+    padding: 0
+    implicitHeight: 300
+
+    ColumnLayout {
+        width: card.width
+        height: card.height
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 10
+            Layout.bottomMargin: 7
+            spacing: 8
+            Accessible.ignored: true
+            Item { Layout.preferredWidth: 22; Layout.preferredHeight: 1 }
+            Text {
+                text: "NAME"
+                Layout.fillWidth: true
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                font.letterSpacing: 0.45
+                color: Colors.secondary
+            }
+            Text {
+                text: "SIZE"
+                Layout.preferredWidth: 70
+                horizontalAlignment: Text.AlignRight
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                font.letterSpacing: 0.45
+                color: Colors.secondary
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Colors.cardBorder }
+
+        ListView {
+            id: list
+            objectName: "exploreList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            topMargin: 2
+            bottomMargin: 2
+            clip: true
+            focus: true
+            activeFocusOnTab: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: card.vm.rows
+            ScrollBar.vertical: ScrollBar {}
+            Accessible.role: Accessible.List
+            Accessible.name: "Items"
+
+            delegate: Column {
+                id: entry
+                required property int index
+                required property var model
+                width: list.width
+                Rectangle {
+                    visible: entry.index > 0
+                    width: parent.width
+                    height: 1
+                    color: Colors.cardBorder
+                    opacity: 0.5
+                }
+                ExploreRowView {
+                    width: parent.width
+                    vm: card.vm
+                    listFocused: list.activeFocus
+                    index: entry.index
+                    key: entry.model.key
+                    name: entry.model.name
+                    note: entry.model.note
+                    sizeText: entry.model.sizeText
+                    swatch: entry.model.swatch
+                    refusal: entry.model.refusal
+                    canTick: entry.model.canTick
+                    problem: entry.model.problem
+                    checked: entry.model.checked
+                    covered: entry.model.covered
+                    help: entry.model.help
+                    onZoomed: list.forceActiveFocus()
+                }
+            }
+
+            footer: Column {
+                width: list.width
+                visible: card.vm.hasRest
+                height: visible ? implicitHeight : 0
+                Rectangle {
+                    visible: list.count > 0
+                    width: parent.width
+                    height: 1
+                    color: Colors.cardBorder
+                    opacity: 0.5
+                }
+                RowLayout {
+                    objectName: "restRow"
+                    x: 2
+                    width: parent.width - 4
+                    height: 30
+                    spacing: 8
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "Loose files and folders under 1 MB, " + card.vm.restText
+                    Item { Layout.preferredWidth: 22; Layout.preferredHeight: 1 }
+                    Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; radius: 3; color: card.vm.restSwatch }
+                    Text {
+                        text: "Loose files and folders under 1 MB"
+                        font.pixelSize: 13
+                        color: Colors.secondary
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        text: card.vm.restText
+                        Layout.preferredWidth: 70
+                        horizontalAlignment: Text.AlignRight
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: Colors.secondary
+                    }
+                }
+            }
+
+            Keys.onPressed: (event) => {
+                const keys = {}
+                keys[Qt.Key_Up] = ExploreModel.KeyUp
+                keys[Qt.Key_Down] = ExploreModel.KeyDown
+                keys[Qt.Key_Space] = ExploreModel.KeySpace
+                keys[Qt.Key_Return] = ExploreModel.KeyReturn
+                keys[Qt.Key_Enter] = ExploreModel.KeyReturn
+                if (keys[event.key] === undefined) return
+                event.accepted = card.vm.listKey(keys[event.key])
+            }
+            Connections {
+                target: card.vm
+                function onCursorMoved(key) {
+                    const at = card.vm.rows.indexOf(key)
+                    if (at >= 0) list.positionViewAtIndex(at, ListView.Contain)
+                }
+            }
+        }
+
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Colors.cardBorder }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
+            spacing: 8
+            Text {
+                objectName: "exploreStatus"
+                text: card.vm.statusText
+                font.pixelSize: 12
+                color: Colors.secondary
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "revealButton"
+                text: "Reveal in Files"
+                enabled: card.vm.canReveal
+                onClicked: card.vm.revealSelection()
+            }
+            Button {
+                objectName: "moveButton"
+                text: card.vm.moveText
+                highlighted: card.vm.selectionCount > 0
+                enabled: card.vm.selectionCount > 0 && card.vm.ready
+                onClicked: card.vm.requestMove()
+            }
+        }
+    }
+}

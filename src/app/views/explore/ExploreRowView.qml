@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// One item of the zoomed folder: tick box (none when Quillmoor won't move it), swatch of its arc,
+// name, note and why a tick was refused, a chevron on hover, and the size. A click zooms in.
+Item {
+    id: row
+
+    required property int index
+    required property string key
+    required property string name
+    required property string note
+    required property string sizeText
+    required property color swatch
+    required property string refusal
+    required property bool canTick
+    required property string problem
+    required property bool checked
+    required property bool covered
+    required property string help
+
+    property ExploreModel vm
+    property bool listFocused: false
+    readonly property bool lit: vm.litKey === key
+    readonly property bool current: listFocused && vm.cursor === key
+    readonly property bool hovered: hover.hovered
+
+    signal zoomed()
+
+    implicitHeight: line.implicitHeight + 14
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name + (note !== "" ? ", " + note : "") + ", " + sizeText
+    Accessible.selected: checked
+    Accessible.description: refusal !== "" ? "Can't be moved to the Trash: " + refusal : ""
+
+    // Behind the row, reaching 8 px beyond it on both sides.
+    Rectangle {
+        x: -8
+        width: row.width + 16
+        height: row.height
+        radius: 6
+        color: row.checked ? Colors.accent : Colors.primary
+        opacity: row.checked ? 0.07 : (row.hovered || row.lit ? 0.04 : 0)
+        Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
+    }
+    Rectangle {
+        x: -8
+        width: row.width + 16
+        height: row.height
+        radius: 6
+        color: Colors.clear
+        border.width: 1
+        border.color: Colors.accent
+        opacity: row.current ? 0.55 : 0
+    }
+
+    HoverHandler {
+        id: hover
+        onHoveredChanged: row.vm.hoverRow(hovered ? row.key : "", row.index)
+    }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton) {
+                menu.popup()
+                return
+            }
+            row.zoomed()
+            row.vm.zoomInto(row.key)
+        }
+    }
+    ToolTip.visible: hover.hovered
+    ToolTip.text: row.help
+    ToolTip.delay: 900
+
+    Menu {
+        id: menu
+        MenuItem { text: "Zoom In"; onTriggered: { row.zoomed(); row.vm.zoomInto(row.key) } }
+        MenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
+    }
+
+    RowLayout {
+        id: line
+        x: 2
+        width: row.width - 4
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        Item {
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 16
+            TriStateCheckbox {
+                objectName: "tick-" + row.key
+                anchors.centerIn: parent
+                visible: row.canTick
+                size: 14
+                checkState: row.checked || row.covered ? "on" : "off"
+                enabled: !row.covered
+                accessibleName: row.name
+                onToggled: {
+                    row.vm.setCursor(row.key)
+                    row.vm.toggle(row.key)
+                }
+                ToolTip.visible: row.covered && tickHover.hovered
+                ToolTip.text: "Goes with the folder you ticked above it"
+                HoverHandler { id: tickHover }
+            }
+        }
+        Rectangle {
+            Layout.preferredWidth: 10
+            Layout.preferredHeight: 10
+            radius: 3
+            color: row.swatch
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 5
+            Text {
+                text: row.name
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: Colors.primary
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+            }
+            Text {
+                visible: row.note !== ""
+                text: row.note
+                font.pixelSize: 11
+                color: Colors.secondary
+                maximumLineCount: 1
+            }
+            Row {
+                visible: row.problem !== ""
+                spacing: 4
+                SymbolIcon { name: "exclamationmark.triangle.fill"; size: 11; color: Colors.trashWarningInk; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: "Can't move: " + row.problem
+                    font.pixelSize: 11
+                    color: Colors.trashWarningInk
+                    maximumLineCount: 1
+                }
+            }
+            Item { Layout.fillWidth: true }
+        }
+        Text {
+            text: "\u203A"
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: Colors.tertiary
+            opacity: row.hovered ? 1 : 0
+            Accessible.ignored: true
+        }
+        Text {
+            Layout.preferredWidth: 70
+            horizontalAlignment: Text.AlignRight
+            text: row.sizeText
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: Colors.primary
+        }
+    }
+}

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The explore section: where the space went, as a two-ring chart of the zoomed folder beside the
+// list of its items, for the home folder or the whole disk. The breadcrumb and the scope control
+// head it; the progress or outcome strip of a move to the Trash sits at the bottom; the
+// confirmation comes up over it. Everything is decided by the view model over `session`.
+FocusScope {
+    id: screen
+
+    property QtObject session
+    // Full Disk Access granted: the whole disk may be mapped.
+    property bool hasAccess: false
+    readonly property alias model: vm
+
+    palette.window: Colors.windowBackground
+    palette.windowText: Colors.primary
+    palette.base: Colors.cardFill
+    palette.text: Colors.primary
+    palette.button: Colors.keepTint
+    palette.buttonText: Colors.primary
+    palette.brightText: Colors.checkboxGlyph
+    palette.highlight: Colors.accent
+    palette.highlightedText: Colors.checkboxGlyph
+    palette.dark: Colors.accent
+    palette.mid: Colors.cardBorder
+    palette.toolTipBase: Colors.windowBackground
+    palette.toolTipText: Colors.primary
+
+    implicitWidth: 860
+    implicitHeight: 620
+
+    ExploreModel {
+        id: vm
+        session: screen.session
+        hasAccess: screen.hasAccess
+    }
+
+    Rectangle { anchors.fill: parent; color: Colors.windowBackground }
+
+    // No scan result yet.
+    Column {
+        objectName: "exploreWaiting"
+        visible: !vm.hasTree
+        anchors.centerIn: parent
+        spacing: 10
+        BusyIndicator {
+            running: parent.visible
+            width: 20
+            height: 20
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+        Text {
+            text: "Mapping your home folder\u2026"
+            color: Colors.secondary
+            font.pixelSize: 13
+        }
+    }
+
+    ColumnLayout {
+        visible: vm.hasTree
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        anchors.topMargin: 14
+        anchors.bottomMargin: 16
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            // The breadcrumb: every folder from the map's root down to the zoomed one.
+            Row {
+                objectName: "breadcrumb"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                clip: true
+                spacing: 4
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Path"
+                Repeater {
+                    model: vm.crumbs
+                    delegate: Row {
+                        id: crumb
+                        required property int index
+                        required property string key
+                        required property string title
+                        required property string icon
+                        required property string help
+                        required property bool current
+                        spacing: 4
+                        Text {
+                            visible: crumb.index > 0
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "\u203A"
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            color: Colors.tertiary
+                            Accessible.ignored: true
+                        }
+                        AbstractButton {
+                            objectName: "crumb-" + crumb.index
+                            enabled: !crumb.current
+                            implicitWidth: crumbLabel.implicitWidth
+                            implicitHeight: crumbLabel.implicitHeight + 4
+                            Accessible.name: crumb.title
+                            onClicked: vm.openCrumb(crumb.key)
+                            ToolTip.visible: hovered && crumb.help !== ""
+                            ToolTip.text: crumb.help
+                            ToolTip.delay: 600
+                            contentItem: Text {
+                                id: crumbLabel
+                                text: (crumb.icon === "house" ? "\u2302 " : crumb.icon === "internaldrive" ? "\u26C1 " : "") + crumb.title
+                                font.pixelSize: 13
+                                font.weight: crumb.current ? Font.DemiBold : Font.Normal
+                                color: crumb.current ? Colors.primary : Colors.secondary
+                                elide: Text.ElideMiddle
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Item {}
+                        }
+                    }
+                }
+            }
+            ScopeControl {
+                objectName: "scopeControl"
+                wholeDisk: vm.wholeDisk
+                wholeDiskEnabled: vm.hasAccess
+                wholeDiskHelp: vm.wholeDiskHelp
+                onPicked: (whole) => vm.wholeDisk = whole
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 20
+
+            ColumnLayout {
+                Layout.preferredWidth: 320
+                Layout.maximumWidth: 320
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 4
+                spacing: 10
+                RingMap {
+                    id: map
+                    objectName: "ringMap"
+                    vm: vm
+                    Layout.preferredWidth: 300
+                    Layout.preferredHeight: 300
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Text {
+                    objectName: "hoverLine"
+                    Layout.fillWidth: true
+                    Layout.minimumHeight: 30
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignTop
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    textFormat: Text.StyledText
+                    font.pixelSize: 12
+                    color: Colors.secondary
+                    text: vm.hoverName === "" ? vm.hoverLead
+                        : vm.hoverLead + "<font color=\"" + Colors.primary + "\"><b>" + vm.hoverName + "</b></font>" + vm.hoverTail
+                }
+            }
+
+            ExploreList {
+                objectName: "exploreListCard"
+                vm: vm
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+        }
+
+        // The strip of the latest move or undo.
+        ActionProgressStrip {
+            objectName: "exploreProgress"
+            visible: vm.strip === "progress"
+            Layout.fillWidth: true
+            text: vm.progressText
+            progress: vm.progress
+        }
+        PickOutcomeStrip {
+            objectName: "explorePickStrip"
+            visible: vm.strip === "pick"
+            Layout.fillWidth: true
+            outcome: vm.outcome
+            busy: vm.busy
+            onUndo: vm.undo()
+            onDismissed: vm.dismissStrip()
+        }
+    }
+
+    Popup {
+        id: sheet
+        objectName: "exploreConfirm"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        visible: vm.confirming
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (vm.confirming) vm.cancelMove()
+        background: Rectangle {
+            radius: 12
+            color: Colors.popoverCardFill
+            border.color: Colors.popoverCardBorder
+        }
+        contentItem: TrashConfirmSheet {
+            confirm: vm.confirm
+            onCancelled: vm.cancelMove()
+            onMoved: vm.move()
+        }
+    }
+}

@@ -1,0 +1,806 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "explore_model.h"
+
+#include <sys/stat.h>
+
+#include <QQmlEngine>
+#include <QTimer>
+#include <climits>
+#include <unordered_map>
+
+#include "app/app_context.h"
+#include "app/components/formatters.h"
+#include "app/components/guarded_task.h"
+#include "core/findings/pick.h"
+#include "core/scan/size_tree_loader.h"
+#include "platform/trash_sound.h"
+#include "support/byte_math.h"
+#include "support/log.h"
+#include "support/off_main.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+constexpr int hueCount = 6;
+constexpr int homeKnown = 6;  // levels of the scan's tree below home; a walked subtree holds as many
+constexpr int walkDepth = 6;
+
+}  // namespace
+
+ExploreModel::ExploreModel(QObject* parent)
+    : QObject(parent),
+      rows_(ExploreRows::Texts{
+          [this](const std::string& path) { return ExploreRules::name(path, homePath(), diskRoots()); },
+          [this](const std::string& path) -> std::optional<std::string> {
+              if (!session_) return std::nullopt;
+              return Explore::note(path, homePath(), session_->rules());
+          },
+          [this](const std::string& path) { return refusalOf(path); },
+          [this](const std::string& path) -> std::optional<std::string> {
+              auto it = problems_.find(path);
+              return it == problems_.end() ? std::nullopt : std::optional(it->second);
+          }}),
+      crumbs_({"title", "icon", "help", "current"}) {
+    connect(&progress_, &ActionProgress::changed, this, &ExploreModel::stripChanged);
+}
+
+ExploreModel::~ExploreModel() {
+    life_.request_stop();
+    if (nodeWalk_) nodeWalk_->request_stop();
+    if (rootsWalk_) rootsWalk_->request_stop();
+}
+
+void ExploreModel::classBegin() {
+    attachStores();
+}
+
+void ExploreModel::attachStores() {
+    if (walked_) return;
+    if (auto* engine = qmlEngine(this)) {
+        if (auto* context = AppContext::of(engine)) {
+            walked_ = context->walkedTrees();
+            moved_ = context->recentlyMoved();
+            if (!files_) files_ = context->fileManager();
+            dark_ = context->palette()->dark();
+            connect(context->palette(), &Palette::darkChanged, this,
+                    [this, palette = context->palette()] { setDark(palette->dark()); });
+        }
+    }
+    if (!walked_) {
+        ownWalked_ = std::make_unique<WalkedTrees>();
+        ownMoved_ = std::make_unique<RecentlyMoved>();
+        walked_ = ownWalked_.get();
+        moved_ = ownMoved_.get();
+    }
+    connect(moved_, &RecentlyMoved::changed, this, &ExploreModel::scheduleRefresh);
+}
+
+void ExploreModel::setStores(WalkedTrees* walked, RecentlyMoved* moved) {
+    if (walked_ || !walked || !moved) return;
+    walked_ = walked;
+    moved_ = moved;
+    connect(moved_, &RecentlyMoved::changed, this, &ExploreModel::scheduleRefresh);
+}
+
+void ExploreModel::setDiskFolders(std::vector<std::string> base, std::string users) {
+    diskBase_ = std::move(base);
+    usersFolder_ = std::move(users);
+}
+
+void ExploreModel::setDark(bool dark) {
+    if (dark_ == dark) return;
+    dark_ = dark;
+    scheduleRefresh();
+}
+
+void ExploreModel::setSession(QObject* object) {
+    auto* session = qobject_cast<QuillmoorSession*>(object);
+    if (session_ == session) return;
+    for (const auto& c : sessionConnections_) disconnect(c);
+    sessionConnections_.clear();
+    session_ = session;
+    attachStores();
+    if (session_) {
+        sessionConnections_
+            << connect(session_, &QuillmoorSession::extrasChanged, this, &ExploreModel::scheduleRefresh)
+            << connect(session_, &QuillmoorSession::lastScannedChanged, this, &ExploreModel::onScanResult)
+            << connect(session_, &QuillmoorSession::lastScanStartedChanged, this,
+                       [this] {
+                           // The rule book is replaced as a scan starts.
+                           refusals_.clear();
+                           rows_.retell(-1, {ExploreRows::refusal, ExploreRows::canTick, ExploreRows::help});
+                       })
+            << connect(session_, &QuillmoorSession::lastPickChanged, this, &ExploreModel::refreshStrip)
+            << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
+                   refreshSelection();
+                   emit stripChanged();
+               });
+        const bool dropped = walked_->sync(homePath(), session_->lastScanned());
+        if (dropped) diskRootStale_ = true;
+        moved_->sync(session_->lastScanStarted(), session_->lastScanned());
+    }
+    emit sessionChanged();
+    refresh();
+    refreshStrip();
+}
+
+std::string ExploreModel::homePath() const {
+    if (auto extras = session_ ? session_->extras() : nullptr) return extras->tree.path;
+    return session_ ? session_->home() : std::string();
+}
+
+std::vector<std::string> ExploreModel::diskRoots() const {
+    return walked_ && walked_->diskRoots() ? *walked_->diskRoots() : std::vector<std::string>{};
+}
+
+void ExploreModel::onScanResult() {
+    if (!session_) return;
+    if (walked_->sync(homePath(), session_->lastScanned())) diskRootStale_ = true;
+    moved_->sync(session_->lastScanStarted(), session_->lastScanned());
+    if (!problems_.empty()) {
+        problems_.clear();
+        rows_.retell(-1, {ExploreRows::problem});
+    }
+    scheduleRefresh();
+}
+
+// ---- scope
+
+void ExploreModel::setHasAccess(bool granted) {
+    if (hasAccess_ == granted) return;
+    hasAccess_ = granted;
+    emit scopeChanged();
+    if (!granted) setWholeDisk(false);
+}
+
+QString ExploreModel::wholeDiskHelp() const {
+    return hasAccess_ ? QStringLiteral("Map everything on this disk Quillmoor can read")
+                      : QStringLiteral("Needs Full Disk Access");
+}
+
+void ExploreModel::setWholeDisk(bool wholeDisk) {
+    if (wholeDisk && !hasAccess_) {
+        emit scopeChanged();  // the control snaps back
+        return;
+    }
+    if (wholeDisk_ == wholeDisk) return;
+    wholeDisk_ = wholeDisk;
+    path_.reset();
+    hovered_.reset();
+    hoveredRow_.reset();
+    focused_.reset();
+    diskRootStale_ = true;
+    if (rootsWalk_) {
+        rootsWalk_->request_stop();
+        rootsWalk_.reset();
+    }
+    if (wholeDisk_) {
+        rootsWalk_.emplace();
+        loadDiskRoots(rootsWalk_->get_token());
+    }
+    emit scopeChanged();
+    scheduleRefresh();
+}
+
+// ---- structure
+
+void ExploreModel::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (refreshPending_) refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void ExploreModel::settle() {
+    if (refreshPending_) refresh();
+}
+
+QColor ExploreModel::colorOf(const Explore::Segment& segment) const {
+    const auto t = ExploreRules::tint(segment, hueMap_, !atRoot_);
+    return ExplorePalette::color(t.hue, t.shade, dark_);
+}
+
+QColor ExploreModel::restSwatch() const {
+    return ExplorePalette::color(std::nullopt, 0, dark_);
+}
+
+void ExploreModel::refresh() {
+    refreshPending_ = false;
+    auto extras = session_ ? session_->extras() : nullptr;
+    if (extras != tree_) diskRootStale_ = true;
+    tree_ = std::move(extras);
+    if (!tree_ || !walked_) {
+        node_ = nullptr;
+        chart_.set({}, {}, {});
+        rows_.setRows({});
+        crumbs_.setRows({});
+        emit mapChanged();
+        return;
+    }
+    const SizeNode& home = tree_->tree;
+    const auto& loaded = walked_->loaded();
+    const auto roots = diskRoots();
+    const SizeNode* root = &home;
+    if (wholeDisk_) {
+        if (diskRootStale_) diskRoot_ = ExploreRules::wholeDiskRoot(home, roots, loaded);
+        diskRootStale_ = false;
+        root = &diskRoot_;
+    }
+    rootPath_ = root->path;
+    rootsLoading_ = wholeDisk_ && (!walked_->diskRoots() || std::any_of(roots.begin(), roots.end(), [&](const auto& r) {
+                        return !loaded.contains(r);
+                    }));
+
+    const auto resolved =
+        Explore::resolve(path_.value_or(root->path), *root, wholeDisk_ ? homeKnown + 1 : homeKnown, loaded);
+    node_ = resolved.node;
+    chain_ = resolved.chain;
+    atRoot_ = node_->path == root->path;
+    const auto gone = moved_->paths();
+    shown_ = trimmed(*node_, 2, gone);
+
+    // Hues belong to the top-level folders and stay with them; stored once the roots are all in.
+    std::vector<std::string> topPaths;
+    for (const auto& child : root->children)
+        if (!gone.contains(child.path)) topPaths.push_back(child.path);
+    hueMap_ = Explore::assignHues(topPaths, hues_[wholeDisk_], hueCount);
+    if (!rootsLoading_) hues_[wholeDisk_] = hueMap_;
+
+    // The chart.
+    auto segments = Explore::layout(shown_);
+    std::vector<QColor> colors;
+    std::vector<QString> labels;
+    colors.reserve(segments.size());
+    labels.reserve(segments.size());
+    const auto& rules = session_->rules();
+    for (const auto& s : segments) {
+        colors.push_back(colorOf(s));
+        labels.push_back(ExploreRules::label(s, home.path, roots, rules));
+    }
+    std::unordered_map<std::string_view, std::size_t> ringZero;
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        if (segments[i].ring == 0 && segments[i].path) ringZero.try_emplace(*segments[i].path, i);
+
+    // The rows: every child of the zoomed folder, in the chart's order.
+    const bool coveredAll = std::any_of(checked_.begin(), checked_.end(),
+                                        [&](const std::string& q) { return ExploreRules::within(node_->path, q); });
+    const QColor grey = restSwatch();
+    QList<ExploreRows::Row> rows;
+    rows.reserve(qsizetype(shown_.children.size()));
+    std::int64_t childSum = 0;
+    for (const auto& c : shown_.children) {
+        childSum = bytes::add(childSum, bytes::atLeastZero(c.bytes));
+        const auto at = ringZero.find(c.path);
+        rows.append({ExploreRules::rowKey(c.path), c.path, c.bytes, at == ringZero.end() ? grey : colors[at->second],
+                     checked_.contains(c.path), coveredAll});
+    }
+    rest_ = std::max<std::int64_t>(0, bytes::subtract(shown_.bytes, childSum));
+    restText_ = formatBytes(rest_);
+    chart_.set(std::move(segments), std::move(colors), labels);
+    rows_.setRows(std::move(rows));
+
+    // The breadcrumb.
+    QList<KeyedListModel::Row> crumbs;
+    for (std::size_t i = 0; i < chain_.size(); ++i) {
+        const bool first = i == 0;
+        const bool last = i + 1 == chain_.size();
+        const QString title =
+            first && wholeDisk_ ? QStringLiteral("Whole disk") : ExploreRules::name(chain_[i], home.path, roots);
+        const QString back = first && wholeDisk_ ? QStringLiteral("the whole disk") : title;
+        crumbs.append(
+            {ExploreRules::rowKey(chain_[i]),
+             {title, first ? (wholeDisk_ ? QStringLiteral("internaldrive") : QStringLiteral("house")) : QString(),
+              last ? QString() : QStringLiteral("Go back to ") + back, last}});
+    }
+    crumbs_.setRows(std::move(crumbs));
+
+    // The centre.
+    mapKey_ = ExploreRules::rowKey(node_->path);
+    centreSize_ = formatBytes(shown_.bytes);
+    centreCaption_ = atRoot_ ? (wholeDisk_ ? QStringLiteral("mapped on this disk") : QStringLiteral("your home folder"))
+                             : ExploreRules::name(node_->path, home.path, roots);
+
+    // The zoomed folder's walk, keyed by its path: a new key cancels the old walk.
+    const bool needsWalk = resolved.known <= 1 && !node_->path.empty();
+    if (nodeWalk_ && (!needsWalk || nodeWalkPath_ != node_->path)) {
+        nodeWalk_->request_stop();
+        nodeWalk_.reset();
+        nodeWalkPath_.clear();
+    }
+    if (needsWalk && !nodeWalk_) startWalk(node_->path);
+    loading_ = loadingPaths_.contains(node_->path) || needsWalk || (rootsLoading_ && atRoot_);
+
+    emit mapChanged();
+    refreshHover();
+    refreshSelection();
+}
+
+void ExploreModel::startWalk(std::string path) {
+    nodeWalk_.emplace();
+    nodeWalkPath_ = path;
+    walk(std::move(path), nodeWalk_->get_token());
+}
+
+QCoro::Task<> ExploreModel::walk(std::string path, std::stop_token stop) {
+    const QPointer guard(this);
+    loadingPaths_.insert(path);
+    std::string home = homePath();
+    // The home folder's real path is never walked as part of another root ("/home" may be a link).
+    std::vector<std::string> excluded{home};
+    if (char* real = ::realpath(home.c_str(), nullptr)) {
+        excluded.emplace_back(real);
+        std::free(real);
+    }
+    std::int64_t held = node_ && node_->path == path ? node_->bytes : 0;
+    auto walking = SizeTreeLoader::subtree(path, walkDepth, home, QualityOfService::userInitiated, stop, excluded);
+    SizeNode tree = co_await walking;
+    if (!guard) co_return;
+    loadingPaths_.erase(path);
+    if (stop.stop_requested()) {
+        scheduleRefresh();
+        co_return;
+    }
+    // A file, or a folder the walker refuses, answers an empty node: keep the size the scan saw.
+    if (tree.bytes == 0 && tree.children.empty() && held > 0) tree.bytes = held;
+    diskRootStale_ = true;
+    walked_->store(std::move(tree));
+    scheduleRefresh();
+}
+
+QCoro::Task<> ExploreModel::loadDiskRoots(std::stop_token stop) {
+    const QPointer guard(this);
+    const std::string home = homePath();
+    if (!walked_->diskRoots()) {
+        auto listing = offMain(QuillmoorSession::pickQueue(), [home, base = diskBase_, users = usersFolder_]() {
+            return ExploreRules::rootsOutsideHome(Explore::wholeDiskRoots(base, users, home), home);
+        });
+        auto roots = co_await listing;
+        if (!guard || stop.stop_requested()) co_return;
+        walked_->setDiskRoots(std::move(roots));
+        diskRootStale_ = true;
+        scheduleRefresh();
+    }
+    const auto roots = *walked_->diskRoots();
+    for (const auto& root : roots) {
+        if (walked_->loaded().contains(root)) continue;
+        // One root at a time, never all at once.
+        auto walking = walk(root, stop);
+        co_await walking;
+        if (!guard || stop.stop_requested()) co_return;
+    }
+}
+
+// ---- hover, focus and keys
+
+int ExploreModel::chartHovered() const {
+    const auto& segments = chart_.segments();
+    if (hovered_) return *hovered_;
+    if (hoveredRow_) return ExploreRules::ringZeroIndex(segments, *hoveredRow_).value_or(-1);
+    return -1;
+}
+
+QString ExploreModel::litKey() const {
+    const auto lit = ExploreRules::lit(hovered_, chart_.segments());
+    return lit ? ExploreRules::rowKey(*lit) : QString();
+}
+
+void ExploreModel::refreshHover() {
+    const auto& segments = chart_.segments();
+    std::optional<std::pair<std::optional<std::string>, std::int64_t>> item;
+    if (hovered_ && *hovered_ >= 0 && *hovered_ < int(segments.size())) {
+        const auto& s = segments[std::size_t(*hovered_)];
+        item.emplace(s.path, s.bytes);
+    } else if (hoveredRow_) {
+        const bool hinted =
+            hoveredRowAt_ >= 0 && hoveredRowAt_ < rows_.count() && rows_.row(hoveredRowAt_).path == *hoveredRow_;
+        const int i = hinted ? hoveredRowAt_ : rows_.indexOf(ExploreRules::rowKey(*hoveredRow_));
+        if (i >= 0) item.emplace(rows_.row(i).path, rows_.row(i).bytes);
+    }
+    hoverLine_ = ExploreRules::hoverLine(item, rootPath_, atRoot_);
+    emit hoverChanged();
+}
+
+void ExploreModel::setHovered(std::optional<int> hovered, std::optional<std::string> hoveredRow) {
+    hovered_ = hovered;
+    hoveredRow_ = std::move(hoveredRow);
+    refreshHover();
+}
+
+void ExploreModel::pointChart(int index) {
+    const std::optional<int> next = index >= 0 ? std::optional(index) : std::nullopt;
+    if (next == hovered_) return;
+    setHovered(next, hoveredRow_);
+}
+
+void ExploreModel::hoverRow(const QString& key, int at) {
+    std::optional<std::string> next;
+    if (!key.isEmpty()) next = ExploreRules::rowPath(key);
+    if (next == hoveredRow_) return;
+    hoveredRowAt_ = at;
+    setHovered(hovered_, std::move(next));
+}
+
+void ExploreModel::setMapFocused(bool focused) {
+    if (mapFocused_ == focused) return;
+    mapFocused_ = focused;
+    emit hoverChanged();
+}
+
+void ExploreModel::tapChart(bool centre, int index) {
+    if (centre) {
+        zoomOut();
+        return;
+    }
+    activate(index);
+}
+
+void ExploreModel::activate(int index) {
+    const auto& segments = chart_.segments();
+    if (index < 0 || index >= int(segments.size()) || !segments[std::size_t(index)].path) return;
+    zoom(*segments[std::size_t(index)].path, true);
+}
+
+void ExploreModel::chartKey(int key) {
+    static const std::map<int, ExploreRules::Key> keys{
+        {KeyLeft, ExploreRules::Key::left},    {KeyRight, ExploreRules::Key::right},
+        {KeyUp, ExploreRules::Key::up},        {KeyDown, ExploreRules::Key::down},
+        {KeyReturn, ExploreRules::Key::enter}, {KeyEscape, ExploreRules::Key::escape}};
+    const auto it = keys.find(key);
+    if (it == keys.end()) return;
+    const auto outcome = ExploreRules::key(it->second, focused_, chart_.segments());
+    if (outcome.zoomOut) zoomOut();
+    if (outcome.zoom) zoom(*outcome.zoom, true);
+    if (outcome.clearFocus) {
+        focused_.reset();
+        setHovered(std::nullopt, hoveredRow_);
+    }
+    if (outcome.focus) {
+        focused_ = outcome.focus;
+        setHovered(outcome.focus, hoveredRow_);
+    }
+}
+
+void ExploreModel::zoom(std::string target, bool inward) {
+    zoomingIn_ = inward;
+    hovered_.reset();
+    hoveredRow_.reset();
+    refreshHover();
+    // The folder changes after the event that asked for it; a model gone by then does nothing.
+    QTimer::singleShot(0, this, [this, target = std::move(target)] {
+        if (target == rootPath_ && !wholeDisk_)
+            path_.reset();
+        else
+            path_ = target;
+        focused_ = mapFocused_ ? std::optional(0) : std::nullopt;
+        refresh();
+    });
+}
+
+void ExploreModel::zoomOut() {
+    if (chain_.size() >= 2) zoom(chain_[chain_.size() - 2], false);
+}
+
+void ExploreModel::openCrumb(const QString& key) {
+    const std::string path = ExploreRules::rowPath(key);
+    if (!chain_.empty() && path == chain_.back()) return;
+    zoom(path, false);
+}
+
+// ---- the list
+
+void ExploreModel::zoomInto(const QString& key) {
+    zoom(ExploreRules::rowPath(key), true);
+}
+
+void ExploreModel::setCursor(const QString& key) {
+    std::optional<QString> next;
+    if (!key.isEmpty()) next = key;
+    if (next == cursor_) return;
+    cursor_ = next;
+    emit cursorChanged();
+}
+
+bool ExploreModel::listKey(int key) {
+    if (key == KeyUp || key == KeyDown) {
+        std::vector<QString> keys;
+        keys.reserve(std::size_t(rows_.count()));
+        for (const auto& row : rows_.rows()) keys.push_back(row.key);
+        const auto next = ExploreRules::stepCursor(cursor_, keys, key == KeyDown);
+        if (!next) return false;
+        setCursor(*next);
+        hoverRow(*next, int(std::find(keys.begin(), keys.end(), *next) - keys.begin()));
+        emit cursorMoved(*next);
+        return true;
+    }
+    if (key != KeySpace && key != KeyReturn) return false;
+    if (!cursor_) return false;
+    const int i = rows_.indexOf(*cursor_);
+    if (i < 0) return false;
+    if (key == KeyReturn) {
+        zoomInto(*cursor_);
+        return true;
+    }
+    const auto& row = rows_.row(i);
+    if (!refusalOf(row.path) && !row.covered) toggle(row.key);
+    return true;
+}
+
+std::optional<std::string> ExploreModel::refusalOf(const std::string& path) const {
+    if (!session_) return std::nullopt;
+    auto it = refusals_.find(path);
+    if (it == refusals_.end()) it = refusals_.emplace(path, session_->pickRefusal(path)).first;
+    return it->second;
+}
+
+void ExploreModel::reveal(const QString& key) {
+    if (!files_) return;
+    whenAlive(files_.data(), files_->reveal(ExploreRules::rowPath(key)), [](platform::FileManager::Shown) {});
+}
+
+void ExploreModel::revealSelection() {
+    if (!files_) return;
+    std::vector<std::string> paths = ticked_;
+    if (paths.empty() && node_ && !node_->path.empty()) paths.push_back(node_->path);
+    for (auto& path : paths)
+        whenAlive(files_.data(), files_->reveal(std::move(path)), [](platform::FileManager::Shown) {});
+}
+
+// ---- ticks
+
+void ExploreModel::tickRow(const std::string& path) {
+    rows_.setTicks(rows_.indexOf(ExploreRules::rowKey(path)), checked_.contains(path),
+                   node_ && std::any_of(checked_.begin(), checked_.end(),
+                                        [&](const std::string& q) { return ExploreRules::within(node_->path, q); }));
+}
+
+void ExploreModel::toggle(const QString& key) {
+    const std::string path = ExploreRules::rowPath(key);
+    const int i = rows_.indexOf(key);
+    if (checked_.contains(path)) {
+        checked_.erase(path);
+        picks_.erase(path);
+        tickTokens_.erase(path);
+        tickRow(path);
+        refreshSelection();
+        return;
+    }
+    if (i < 0 || !session_) return;
+    checked_.insert(path);
+    if (problems_.erase(path)) rows_.retell(i, {ExploreRows::problem});
+    const std::uint64_t token = ++nextToken_;
+    tickTokens_[path] = token;
+    const std::int64_t bytes = rows_.row(i).bytes;
+    std::int64_t treeBytes = bytes;
+    if (node_) {
+        for (const auto& child : node_->children)
+            if (child.path == path) {
+                treeBytes = child.bytes;
+                break;
+            }
+    }
+    tickRow(path);
+    refreshSelection();
+    check(path, bytes, treeBytes, token);
+}
+
+QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::int64_t treeBytes, std::uint64_t token) {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    const auto current = [&] {
+        const auto it = tickTokens_.find(path);
+        return it != tickTokens_.end() && it->second == token;
+    };
+    struct Probe {
+        FindingItem item;
+        bool repository = false;
+    };
+    auto probing = offMain(QuillmoorSession::pickQueue(), [path, bytes]() -> std::optional<Probe> {
+        auto item = pickItem(path, bytes);
+        if (!item) return std::nullopt;
+        struct stat st {};
+        const bool repository = item->isDirectory && ::lstat((path + "/.git").c_str(), &st) == 0;
+        return Probe{std::move(*item), repository};
+    });
+    auto probe = co_await probing;
+    if (!guard || !session || !current()) co_return;
+    if (!probe) {
+        checked_.erase(path);
+        picks_.erase(path);
+        tickTokens_.erase(path);
+        // Gone since the scan: the map leaves it out until a scan that starts now has ended.
+        moved_->begin(session->lastScanStarted());
+        moved_->record(path, treeBytes);
+        refreshSelection();
+        co_return;
+    }
+    auto checking = session->checkPick(probe->item);
+    auto refusal = co_await checking;
+    if (!guard || !current()) co_return;
+    if (refusal) {
+        checked_.erase(path);
+        picks_.erase(path);
+        tickTokens_.erase(path);
+        problems_[path] = *refusal;
+        qCInfo(logApp) << "explore: the gate refused a tick:" << refusal->c_str();
+        const int i = rows_.indexOf(ExploreRules::rowKey(path));
+        tickRow(path);
+        rows_.retell(i, {ExploreRows::problem});
+    } else {
+        picks_.insert_or_assign(path, Picked{std::move(probe->item), treeBytes, probe->repository});
+    }
+    refreshSelection();
+}
+
+void ExploreModel::refreshSelection() {
+    ticked_ = Explore::outermost({checked_.begin(), checked_.end()});
+    tickedBytes_ = 0;
+    for (const auto& p : ticked_)
+        if (auto it = picks_.find(p); it != picks_.end())
+            tickedBytes_ = bytes::add(tickedBytes_, it->second.item.bytes);
+    emit selectionChanged();
+}
+
+std::map<std::string, std::int64_t> ExploreModel::gone() const {
+    return moved_ ? moved_->paths() : std::map<std::string, std::int64_t>{};
+}
+
+QString ExploreModel::statusText() const {
+    const std::string home = homePath();
+    const bool readOnly = node_ && !ExploreRules::within(node_->path, home);
+    return ExploreRules::statusText(int(ticked_.size()), tickedBytes_, readOnly);
+}
+
+QString ExploreModel::moveText() const {
+    return ExploreRules::moveText(int(ticked_.size()), tickedBytes_);
+}
+
+bool ExploreModel::ready() const {
+    if (ticked_.empty() || busy()) return false;
+    if (session_ && session_->actionsRunning() > 0) return false;
+    return std::all_of(ticked_.begin(), ticked_.end(), [&](const auto& p) { return picks_.contains(p); });
+}
+
+bool ExploreModel::canReveal() const {
+    return !ticked_.empty() || (node_ && !node_->path.empty());
+}
+
+// ---- move and undo
+
+void ExploreModel::requestMove() {
+    if (!ready()) return;
+    std::vector<TrashConfirmItem> items;
+    const std::string home = homePath();
+    for (const auto& p : ticked_) {
+        const auto it = picks_.find(p);
+        if (it == picks_.end()) continue;
+        items.push_back({p, it->second.item.bytes, it->second.item.isDirectory, std::nullopt,
+                         Explore::isHidden(p, home), it->second.repository});
+    }
+    confirm_.setItems(std::move(items), home);
+    confirming_ = true;
+    emit confirmChanged();
+}
+
+void ExploreModel::cancelMove() {
+    if (!confirming_) return;
+    confirming_ = false;
+    emit confirmChanged();
+}
+
+void ExploreModel::move() {
+    // What the sheet listed, as it was built.
+    std::vector<std::string> paths;
+    for (const auto& item : confirm_.items()) paths.push_back(item.path);
+    cancelMove();
+    std::vector<FindingItem> items;
+    for (const auto& p : paths)
+        if (auto it = picks_.find(p); it != picks_.end()) items.push_back(it->second.item);
+    if (items.empty() || !session_) return;
+    busy_ = true;
+    moved_->begin(session_->lastScanStarted());
+    refreshSelection();
+    emit stripChanged();
+    runMove(std::move(paths), std::move(items));
+}
+
+QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<FindingItem> items) {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    const QUuid action = progress_.begin(session);
+    auto moving = session->trashPicks(std::move(items), PickKind::userFile, action);
+    CleanReport report = co_await moving;
+    if (!guard) co_return;
+    std::vector<std::string> done;
+    for (const auto& p : paths)
+        if (report.cleanedIDs.contains(p)) done.push_back(p);
+    for (const auto& gonePath : done) {
+        const auto it = picks_.find(gonePath);
+        moved_->record(gonePath, it == picks_.end() ? 0 : it->second.treeBytes);
+    }
+    const auto submitted = [&](const std::string& p) {
+        return std::any_of(paths.begin(), paths.end(), [&](const auto& q) { return ExploreRules::within(p, q); });
+    };
+    std::erase_if(checked_, submitted);
+    std::erase_if(picks_, [&](const auto& entry) { return submitted(entry.first); });
+    std::erase_if(tickTokens_, [&](const auto& entry) { return submitted(entry.first); });
+    if (!report.failures.empty())
+        notice_ = PickNotice::refused(report.failures, !done.empty());
+    else
+        notice_.reset();
+    if (!report.failures.empty()) qCInfo(logApp) << "explore: not moved to the Trash:" << report.failures.size();
+    // The zoomed folder went with the move: show what held it.
+    if (path_) {
+        for (const auto& gonePath : done)
+            if (ExploreRules::within(*path_, gonePath)) {
+                zoom(std::string(parentPath(gonePath)), false);
+                break;
+            }
+    }
+    if (!done.empty()) platform::TrashSound::shared().play();
+    busy_ = false;
+    progress_.end();
+    refreshSelection();
+    refreshStrip();
+    scheduleRefresh();
+}
+
+void ExploreModel::undo() {
+    if (!session_ || busy()) return;
+    busy_ = true;
+    moved_->begin(session_->lastScanStarted());
+    refreshSelection();
+    emit stripChanged();
+    runUndo();
+}
+
+QCoro::Task<> ExploreModel::runUndo() {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    auto undoing = session->undoPicks();
+    RestoreReport report = co_await undoing;
+    if (!guard) co_return;
+    std::vector<std::optional<bool>> kinds;
+    for (const auto& entry : report.restored) {
+        moved_->forget(entry.original);
+        kinds.push_back(entry.isDirectory);
+    }
+    notice_ =
+        PickNotice::restored(std::int64_t(report.restored.size()), QuillmoorSession::PickBatch::nounFor(kinds), report);
+    busy_ = false;
+    refreshSelection();
+    refreshStrip();
+}
+
+void ExploreModel::dismissStrip() {
+    notice_.reset();
+    dismissedPick_.reset();
+    if (session_ && session_->lastPick()) dismissedPick_ = session_->lastPick()->id;
+    refreshStrip();
+}
+
+QString ExploreModel::strip() const {
+    if (busy() && !progress_.action().isNull() && session_ && session_->cleanProgressOf(progress_.action()))
+        return QStringLiteral("progress");
+    return pickShown_ ? QStringLiteral("pick") : QString();
+}
+
+QString ExploreModel::progressText() const {
+    if (!session_ || progress_.action().isNull()) return ExploreRules::progressText(std::nullopt);
+    const auto progress = session_->cleanProgressOf(progress_.action());
+    return ExploreRules::progressText(progress ? progress->current : std::nullopt);
+}
+
+void ExploreModel::refreshStrip() {
+    std::optional<QuillmoorSession::PickBatch> pick;
+    if (session_ && session_->lastPick() && session_->lastPick()->id != dismissedPick_) pick = session_->lastPick();
+    pickShown_ = pick || notice_;
+    outcome_.setContent(PickOutcomeStrip::content(pick, notice_, homePath()));
+    emit stripChanged();
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The explore screen's view model: the home folder (or the whole disk) as a two-ring chart of the
+// zoomed folder beside the list of its items, with zoom, hover and keyboard on both, ticks checked
+// by the session's gate, the move to the Trash and its undo.
+//
+// Derived state is worked out in three sizes, each told by its own signal:
+//   - structure (the tree, the zoomed folder, the scope, what was moved or walked): the chart's
+//     arcs, the rows, the breadcrumb, the centre; worked out once per event-loop turn however many
+//     causes arrive (`mapChanged`);
+//   - hover and keyboard focus: only the chart's highlight, the lit row and the read-out
+//     (`hoverChanged`); rows are not touched;
+//   - ticks: the one row ticked and the footer (`selectionChanged`).
+// Walked subtrees and the whole-disk roots live in the app's WalkedTrees, moved paths in its
+// RecentlyMoved store; destroying the model stops its walks and drops every late answer.
+//
+// QML: `ExploreModel { session: ...; hasAccess: ... }`, created and destroyed with the screen.
+// Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QUuid>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+
+#include "app/components/action_progress.h"
+#include "app/components/outcome_model.h"
+#include "app/components/pick_outcome.h"
+#include "app/components/recently_moved.h"
+#include "app/components/ring_chart.h"
+#include "app/components/trash_confirm.h"
+#include "explore_rows.h"
+#include "explore_rules.h"
+#include "platform/gui/file_manager.h"
+#include "walked_trees.h"
+
+#ifndef Q_MOC_RUN
+#include "core/session/quillmoor_session.h"
+#endif
+
+namespace quillmoor {
+
+class ExploreModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QObject* session READ sessionObject WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(bool hasAccess READ hasAccess WRITE setHasAccess NOTIFY scopeChanged)
+    Q_PROPERTY(bool hasTree READ hasTree NOTIFY mapChanged)
+    // scope
+    Q_PROPERTY(bool wholeDisk READ wholeDisk WRITE setWholeDisk NOTIFY scopeChanged)
+    Q_PROPERTY(QString wholeDiskHelp READ wholeDiskHelp NOTIFY scopeChanged)
+    // structure
+    Q_PROPERTY(quillmoor::RingSegments* chart READ chart CONSTANT)
+    Q_PROPERTY(quillmoor::ExploreRows* rows READ rows CONSTANT)
+    // Roles: title, icon ("house", "internaldrive" or ""), help, current.
+    Q_PROPERTY(quillmoor::KeyedListModel* crumbs READ crumbs CONSTANT)
+    Q_PROPERTY(QString mapKey READ mapKey NOTIFY mapChanged)
+    Q_PROPERTY(bool zoomingIn READ zoomingIn NOTIFY mapChanged)
+    Q_PROPERTY(bool atRoot READ atRoot NOTIFY mapChanged)
+    Q_PROPERTY(QString centreSize READ centreSize NOTIFY mapChanged)
+    Q_PROPERTY(QString centreCaption READ centreCaption NOTIFY mapChanged)
+    Q_PROPERTY(QString centreHelp READ centreHelp NOTIFY mapChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY mapChanged)
+    Q_PROPERTY(QString restText READ restText NOTIFY mapChanged)
+    Q_PROPERTY(bool hasRest READ hasRest NOTIFY mapChanged)
+    Q_PROPERTY(QColor restSwatch READ restSwatch NOTIFY mapChanged)
+    // hover and focus
+    Q_PROPERTY(int hovered READ chartHovered NOTIFY hoverChanged)
+    Q_PROPERTY(int focused READ focused NOTIFY hoverChanged)
+    Q_PROPERTY(bool mapFocused READ mapFocused WRITE setMapFocused NOTIFY hoverChanged)
+    Q_PROPERTY(QString litKey READ litKey NOTIFY hoverChanged)
+    Q_PROPERTY(QString hoverLead READ hoverLead NOTIFY hoverChanged)
+    Q_PROPERTY(QString hoverName READ hoverName NOTIFY hoverChanged)
+    Q_PROPERTY(QString hoverTail READ hoverTail NOTIFY hoverChanged)
+    Q_PROPERTY(QString cursor READ cursor NOTIFY cursorChanged)
+    // selection
+    Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY selectionChanged)
+    Q_PROPERTY(QString moveText READ moveText NOTIFY selectionChanged)
+    Q_PROPERTY(bool ready READ ready NOTIFY selectionChanged)
+    Q_PROPERTY(bool canReveal READ canReveal NOTIFY selectionChanged)
+    // strip and sheet
+    Q_PROPERTY(QString strip READ strip NOTIFY stripChanged)  // "", "progress" or "pick"
+    Q_PROPERTY(QString progressText READ progressText NOTIFY stripChanged)
+    Q_PROPERTY(quillmoor::ActionProgress* progress READ progress CONSTANT)
+    Q_PROPERTY(quillmoor::OutcomeModel* outcome READ outcome CONSTANT)
+    Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
+    Q_PROPERTY(bool confirming READ confirming NOTIFY confirmChanged)
+    Q_PROPERTY(quillmoor::TrashConfirm* confirm READ confirm CONSTANT)
+
+public:
+    // What a tick holds once the gate accepted it.
+    struct Picked {
+        FindingItem item;
+        std::int64_t treeBytes = 0;  // the node's bytes as held, before moved paths are taken off
+        bool repository = false;     // a folder with a ".git" entry directly inside
+    };
+
+    // The chart's keys, as QML passes them.
+    enum ChartKey { KeyLeft, KeyRight, KeyUp, KeyDown, KeyReturn, KeyEscape, KeySpace };
+    Q_ENUM(ChartKey)
+
+    explicit ExploreModel(QObject* parent = nullptr);
+    ~ExploreModel() override;
+
+    // The app's stores are taken from the engine as QML begins making the model.
+    void classBegin() override;
+    void componentComplete() override {}
+
+    QObject* sessionObject() const { return session_; }
+    void setSession(QObject* session);
+    bool hasAccess() const { return hasAccess_; }
+    void setHasAccess(bool granted);
+    // The app's caches; the engine's AppContext's unless set (tests build their own).
+    void setStores(WalkedTrees* walked, RecentlyMoved* moved);
+    void setFileManager(platform::FileManager* files) { files_ = files; }
+    void setDark(bool dark);
+    // Where the whole-disk roots are listed from (Explore::wholeDiskBase and "/home" unless set).
+    void setDiskFolders(std::vector<std::string> base, std::string users);
+
+    bool hasTree() const { return tree_ != nullptr; }
+    bool wholeDisk() const { return wholeDisk_; }
+    void setWholeDisk(bool wholeDisk);
+    QString wholeDiskHelp() const;
+
+    RingSegments* chart() { return &chart_; }
+    ExploreRows* rows() { return &rows_; }
+    KeyedListModel* crumbs() { return &crumbs_; }
+    QString mapKey() const { return mapKey_; }
+    bool zoomingIn() const { return zoomingIn_; }
+    bool atRoot() const { return atRoot_; }
+    QString centreSize() const { return centreSize_; }
+    QString centreCaption() const { return centreCaption_; }
+    QString centreHelp() const { return atRoot_ ? QString() : QStringLiteral("Click to go back"); }
+    bool loading() const { return loading_; }
+    QString restText() const { return restText_; }
+    bool hasRest() const { return rest_ >= 1; }
+    QColor restSwatch() const;
+
+    int chartHovered() const;
+    int focused() const { return focused_.value_or(-1); }
+    bool mapFocused() const { return mapFocused_; }
+    void setMapFocused(bool focused);
+    QString litKey() const;
+    QString hoverLead() const { return hoverLine_.lead; }
+    QString hoverName() const { return hoverLine_.name; }
+    QString hoverTail() const { return hoverLine_.tail; }
+    QString cursor() const { return cursor_.value_or(QString()); }
+
+    int selectionCount() const { return int(ticked_.size()); }
+    QString statusText() const;
+    QString moveText() const;
+    bool ready() const;
+    bool canReveal() const;
+
+    QString strip() const;
+    QString progressText() const;
+    ActionProgress* progress() { return &progress_; }
+    OutcomeModel* outcome() { return &outcome_; }
+    // This screen's move or undo, or any other action of the session, is running.
+    bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
+    bool confirming() const { return confirming_; }
+    TrashConfirm* confirm() { return &confirm_; }
+
+    // The path of the zoomed folder ("" at the map's root); the state a test reads.
+    std::string zoomedPath() const { return path_.value_or(""); }
+    const std::vector<Explore::Segment>& segments() const { return chart_.segments(); }
+    const std::map<std::string, Picked>& picks() const { return picks_; }
+    const std::set<std::string>& checked() const { return checked_; }
+    const std::map<std::string, std::string>& problems() const { return problems_; }
+    const std::optional<PickNotice>& notice() const { return notice_; }
+    const std::set<std::string>& walking() const { return loadingPaths_; }
+    std::map<std::string, std::int64_t> gone() const;
+
+    // Works out what is pending now instead of at the end of the event-loop turn.
+    Q_INVOKABLE void settle();
+
+    // The chart: the pointer over arc `index` (-1 none), a click, an arc's default action, a key.
+    Q_INVOKABLE void pointChart(int index);
+    Q_INVOKABLE void tapChart(bool centre, int index);
+    Q_INVOKABLE void activate(int index);
+    Q_INVOKABLE void chartKey(int key);
+    // The breadcrumb: zooms out to the crumb's folder.
+    Q_INVOKABLE void openCrumb(const QString& key);
+    // The list: hover ("" when the pointer left), zoom, tick, reveal, and its keys (true when used).
+    // `at` is where the view has the row (a hint, checked): a list of 100,000 rows is not searched.
+    Q_INVOKABLE void hoverRow(const QString& key, int at = -1);
+    Q_INVOKABLE void zoomInto(const QString& key);
+    Q_INVOKABLE void toggle(const QString& key);
+    Q_INVOKABLE void reveal(const QString& key);
+    Q_INVOKABLE bool listKey(int key);
+    Q_INVOKABLE void setCursor(const QString& key);
+    // The footer and the sheet.
+    Q_INVOKABLE void revealSelection();
+    Q_INVOKABLE void requestMove();
+    Q_INVOKABLE void cancelMove();
+    Q_INVOKABLE void move();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void dismissStrip();
+
+    // Zooms to `path` ("" the map's root), after the current event.
+    void zoom(std::string path, bool inward);
+    void zoomOut();
+
+signals:
+    void sessionChanged();
+    void scopeChanged();
+    void mapChanged();
+    void hoverChanged();
+    void cursorChanged();
+    void selectionChanged();
+    void stripChanged();
+    void confirmChanged();
+    // The list's cursor moved to `key`: the view brings that row into view.
+    void cursorMoved(const QString& key);
+
+private:
+    void attachStores();
+    void scheduleRefresh();
+    void refresh();
+    void refreshHover();
+    void refreshSelection();
+    void refreshStrip();
+    void onScanResult();
+    void startWalk(std::string path);
+    QCoro::Task<> walk(std::string path, std::stop_token stop);
+    QCoro::Task<> loadDiskRoots(std::stop_token stop);
+    QCoro::Task<> check(std::string path, std::int64_t bytes, std::int64_t treeBytes, std::uint64_t token);
+    QCoro::Task<> runMove(std::vector<std::string> paths, std::vector<FindingItem> items);
+    QCoro::Task<> runUndo();
+    std::optional<std::string> refusalOf(const std::string& path) const;
+    void tickRow(const std::string& path);
+    std::vector<std::string> diskRoots() const;
+    QColor colorOf(const Explore::Segment& segment) const;
+    void setHovered(std::optional<int> hovered, std::optional<std::string> hoveredRow);
+    std::string homePath() const;
+
+    QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
+    bool hasAccess_ = false;
+    WalkedTrees* walked_ = nullptr;
+    RecentlyMoved* moved_ = nullptr;
+    QPointer<platform::FileManager> files_;
+    std::unique_ptr<WalkedTrees> ownWalked_;  // before the stores are known
+    std::unique_ptr<RecentlyMoved> ownMoved_;
+    bool dark_ = false;
+    bool darkFollowed_ = false;
+
+    // state
+    bool wholeDisk_ = false;
+    std::optional<std::string> path_;
+    bool zoomingIn_ = true;
+    std::set<std::string> loadingPaths_;
+    std::optional<int> hovered_;
+    std::optional<std::string> hoveredRow_;
+    int hoveredRowAt_ = -1;  // the hovered row's index, when known
+    std::optional<int> focused_;
+    bool mapFocused_ = false;
+    std::optional<QString> cursor_;
+    std::set<std::string> checked_;
+    std::map<std::string, Picked> picks_;
+    std::map<std::string, std::uint64_t> tickTokens_;  // the newest tick of each path
+    std::uint64_t nextToken_ = 0;
+    bool confirming_ = false;
+    bool busy_ = false;
+    bool pickShown_ = false;
+    std::optional<PickNotice> notice_;
+    std::map<std::string, std::string> problems_;
+    std::map<bool, std::map<std::string, int>> hues_;
+    std::optional<QUuid> dismissedPick_;
+    mutable std::map<std::string, std::optional<std::string>> refusals_;  // the gate's answer per path
+
+    std::vector<std::string> diskBase_ = Explore::wholeDiskBase;
+    std::string usersFolder_{Explore::usersFolder};
+
+    // walks
+    std::stop_source life_;                      // stopped when the model goes
+    std::optional<std::stop_source> nodeWalk_;   // the zoomed folder's walk
+    std::optional<std::stop_source> rootsWalk_;  // the whole-disk roots
+    std::string nodeWalkPath_;
+
+    // derived (structure)
+    std::shared_ptr<const ScanExtras> tree_;
+    SizeNode diskRoot_;  // the whole-disk root, rebuilt when its parts change
+    bool diskRootStale_ = true;
+    const SizeNode* node_ = nullptr;  // the zoomed folder as held, not reduced by moved paths
+    SizeNode shown_;
+    std::string rootPath_;
+    std::vector<std::string> chain_;
+    std::map<std::string, int> hueMap_;
+    bool atRoot_ = true;
+    bool loading_ = false;
+    bool rootsLoading_ = false;
+    std::int64_t rest_ = 0;
+    QString restText_;
+    QString mapKey_;
+    QString centreSize_;
+    QString centreCaption_;
+    bool refreshPending_ = false;
+
+    // derived (hover, selection)
+    ExploreRules::HoverLine hoverLine_;
+    std::vector<std::string> ticked_;  // outermost ticked paths
+    std::int64_t tickedBytes_ = 0;
+
+    RingSegments chart_;
+    ExploreRows rows_;
+    KeyedListModel crumbs_;
+    ActionProgress progress_;
+    OutcomeModel outcome_;
+    TrashConfirm confirm_;
+};
+
+}  // namespace quillmoor

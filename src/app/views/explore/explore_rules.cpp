@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "explore_rules.h"
+
+#include <algorithm>
+
+#include "app/components/formatters.h"
+#include "support/byte_math.h"
+#include "support/floor_mod.h"
+#include "support/path_text.h"
+
+namespace quillmoor::ExploreRules {
+
+QString rowKey(std::string_view path) {
+    // Almost every path is plain UTF-8; only the rest pay for the escaped form.
+    if (path.find('\0') == std::string_view::npos && isValidUtf8(path))
+        return QString::fromUtf8(path.data(), qsizetype(path.size()));
+    const Json text = pathToJson(path);
+    return QString::fromStdString(text.get<std::string>());
+}
+
+std::string rowPath(const QString& key) {
+    try {
+        return pathFromJson(Json(key.toStdString()), "row");
+    } catch (const std::exception&) {
+        return key.toStdString();
+    }
+}
+
+bool within(std::string_view path, std::string_view folder) {
+    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+std::vector<std::string> rootsOutsideHome(std::vector<std::string> roots, std::string_view home) {
+    std::erase_if(roots, [&](const std::string& root) { return within(root, home); });
+    return roots;
+}
+
+SizeNode wholeDiskRoot(const SizeNode& home, const std::vector<std::string>& roots,
+                       const std::map<std::string, SizeNode>& loaded) {
+    SizeNode root{"", 0, {}};
+    root.children.reserve(roots.size() + 1);
+    root.children.push_back(home);
+    for (const auto& path : roots) {
+        if (auto it = loaded.find(path); it != loaded.end()) root.children.push_back(it->second);
+    }
+    std::stable_sort(root.children.begin(), root.children.end(), [](const SizeNode& a, const SizeNode& b) {
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
+    });
+    for (const auto& child : root.children) root.bytes = bytes::add(root.bytes, bytes::atLeastZero(child.bytes));
+    return root;
+}
+
+Tint tint(const Explore::Segment& segment, const std::map<std::string, int>& hues, bool zoomed) {
+    if (segment.path) {
+        const int shade = segment.ring == 1 ? segment.rank + 1 : (zoomed ? segment.rank : 0);
+        return {Explore::hue(*segment.path, hues), shade};
+    }
+    return {std::nullopt, segment.parent ? segment.rank + 1 : segment.rank};
+}
+
+QString name(std::string_view path, std::string_view home, const std::vector<std::string>& diskRoots) {
+    if (path != home && std::find(diskRoots.begin(), diskRoots.end(), path) != diskRoots.end())
+        return displayText(path);
+    return displayText(lastComponent(path));
+}
+
+QString label(const Explore::Segment& segment, std::string_view home, const std::vector<std::string>& diskRoots,
+              const std::vector<Rule>& rules) {
+    if (!segment.path) return QStringLiteral("Other: small folders and loose files");
+    QString text = name(*segment.path, home, diskRoots);
+    if (auto note = Explore::note(*segment.path, home, rules))
+        text += QStringLiteral(", ") + QString::fromStdString(*note);
+    return text;
+}
+
+QString relativeName(std::string_view path, std::string_view rootPath) {
+    std::string_view rest = path;
+    if (!rootPath.empty()) rest = rest.substr(std::min(rootPath.size(), rest.size()));
+    QStringList parts;
+    for (auto part : pathComponents(rest)) parts << displayText(part);
+    return parts.join(QStringLiteral(" \u203A "));
+}
+
+HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, std::int64_t>>& item,
+                    std::string_view rootPath, bool atRoot) {
+    if (!item)
+        return {
+            atRoot ? QStringLiteral("Click a ring to zoom in") : QStringLiteral("Click the centre to go back"), {}, {}};
+    const auto& [path, bytes] = *item;
+    if (!path)
+        return {QStringLiteral("Hovering: "), QStringLiteral("Other"),
+                QStringLiteral(" (small folders and loose files) \u00B7 ") + formatBytes(bytes)};
+    return {QStringLiteral("Hovering: "), relativeName(*path, rootPath),
+            QStringLiteral(" \u00B7 ") + formatBytes(bytes)};
+}
+
+namespace {
+KeyOutcome focusOn(int index) {
+    KeyOutcome out;
+    out.focus = index;
+    return out;
+}
+}  // namespace
+
+KeyOutcome key(Key key, std::optional<int> focused, const std::vector<Explore::Segment>& segments) {
+    const int n = int(segments.size());
+    if (key == Key::escape) {
+        KeyOutcome out;
+        out.zoomOut = true;
+        return out;
+    }
+    const bool valid = focused && *focused >= 0 && *focused < n;
+    if (key == Key::enter) {
+        KeyOutcome out;
+        if (valid) out.zoom = segments[std::size_t(*focused)].path;
+        return out;
+    }
+    if (!valid) {
+        if (n > 0) return focusOn(0);
+        KeyOutcome out;
+        out.clearFocus = true;
+        return out;
+    }
+    const auto& at = segments[std::size_t(*focused)];
+    switch (key) {
+        case Key::left:
+        case Key::right: {
+            std::vector<int> ring;
+            for (int i = 0; i < n; ++i)
+                if (segments[std::size_t(i)].ring == at.ring) ring.push_back(i);
+            const auto here = int(std::find(ring.begin(), ring.end(), *focused) - ring.begin());
+            const int step = key == Key::right ? 1 : -1;
+            return focusOn(ring[std::size_t(floorMod(here + step, int(ring.size())))]);
+        }
+        case Key::up:
+            if (!at.path) return {};
+            for (int i = 0; i < n; ++i)
+                if (segments[std::size_t(i)].parent == at.path) return focusOn(i);
+            return {};
+        case Key::down:
+            if (!at.parent) return {};
+            for (int i = 0; i < n; ++i)
+                if (segments[std::size_t(i)].ring == 0 && segments[std::size_t(i)].path == at.parent) return focusOn(i);
+            return {};
+        case Key::enter:
+        case Key::escape:
+            break;
+    }
+    return {};
+}
+
+std::optional<std::string> lit(std::optional<int> hovered, const std::vector<Explore::Segment>& segments) {
+    if (!hovered || *hovered < 0 || *hovered >= int(segments.size())) return std::nullopt;
+    const auto& s = segments[std::size_t(*hovered)];
+    return s.ring == 0 ? s.path : s.parent;
+}
+
+std::optional<int> ringZeroIndex(const std::vector<Explore::Segment>& segments, std::string_view path) {
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        if (segments[i].ring == 0 && segments[i].path && *segments[i].path == path) return int(i);
+    return std::nullopt;
+}
+
+std::optional<QString> stepCursor(const std::optional<QString>& current, const std::vector<QString>& keys, bool down) {
+    if (keys.empty()) return std::nullopt;
+    const auto at = current ? std::find(keys.begin(), keys.end(), *current) : keys.end();
+    if (at == keys.end()) return down ? keys.front() : keys.back();
+    const auto i = std::size_t(at - keys.begin());
+    return down ? keys[std::min(i + 1, keys.size() - 1)] : keys[i == 0 ? 0 : i - 1];
+}
+
+QString statusText(int count, std::int64_t bytes, bool readOnly) {
+    if (count >= 1) return QString::number(count) + QStringLiteral(" selected \u00B7 ") + formatBytes(bytes);
+    if (readOnly) return QStringLiteral("Read-only outside your home folder");
+    return QStringLiteral("Tick items to move them to the Trash");
+}
+
+QString moveText(int count, std::int64_t bytes) {
+    if (count < 1) return QStringLiteral("Move to Trash\u2026");
+    return QStringLiteral("Move ") + formatBytes(bytes) + QStringLiteral(" to Trash\u2026");
+}
+
+QString progressText(const std::optional<std::string>& current) {
+    if (!current) return QStringLiteral("Moving to the Trash");
+    return QStringLiteral("Moving ") + displayText(*current) + QStringLiteral(" to the Trash");
+}
+
+QString rowHelp(const std::optional<std::string>& refusal) {
+    if (!refusal) return QStringLiteral("Click to zoom in");
+    return QStringLiteral("Click to zoom in. Quillmoor won't move this: ") + displayText(*refusal) +
+           QStringLiteral(".");
+}
+
+}  // namespace quillmoor::ExploreRules

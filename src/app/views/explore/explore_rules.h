@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The explore screen's rules, free of any state: which tree the chart maps, how an arc is
+// coloured, the display names and read-out texts, the chart's keys, the list cursor, the footer's
+// texts. The view model (explore_model.h) keeps the state and calls these.
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/rules/rule.h"
+#include "core/scan/scan_extras.h"
+#include "core/storage/explore.h"
+
+namespace quillmoor::ExploreRules {
+
+// A row's key: the path itself when it is UTF-8, else its escaped form; lossless both ways.
+QString rowKey(std::string_view path);
+std::string rowPath(const QString& key);
+
+// The listed roots, less the home folder and everything inside it.
+std::vector<std::string> rootsOutsideHome(std::vector<std::string> roots, std::string_view home);
+
+// The whole-disk root: path "", the home tree followed by the walked roots (those of `roots` held
+// in `loaded`), largest first, equal sizes by path; bytes their sum (saturating).
+SizeNode wholeDiskRoot(const SizeNode& home, const std::vector<std::string>& roots,
+                       const std::map<std::string, SizeNode>& loaded);
+
+// Hue and shade of an arc: a named arc takes the hue of its top-level folder, shaded by rank on
+// ring 1 (rank + 1) and, once zoomed, on ring 0; remainders are grey.
+struct Tint {
+    std::optional<int> hue;
+    int shade = 0;
+    bool operator==(const Tint&) const = default;
+};
+Tint tint(const Explore::Segment& segment, const std::map<std::string, int>& hues, bool zoomed);
+
+// The name of a folder: the full path for a whole-disk root other than home, else its last part.
+QString name(std::string_view path, std::string_view home, const std::vector<std::string>& diskRoots);
+// What assistive technology reads for an arc: "Other: small folders and loose files", or the name
+// with the folder's note after ", ".
+QString label(const Explore::Segment& segment, std::string_view home, const std::vector<std::string>& diskRoots,
+              const std::vector<Rule>& rules);
+
+// The read-out under the chart. `name` is empty when nothing is read out (`lead` is then the hint).
+struct HoverLine {
+    QString lead;  // "Hovering: ", or the hint
+    QString name;  // shown strong
+    QString tail;  // separator and size
+    bool operator==(const HoverLine&) const = default;
+};
+// `item`: the path (none for a remainder) and bytes of what is read out; none for nothing.
+HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, std::int64_t>>& item,
+                    std::string_view rootPath, bool atRoot);
+// A path relative to the map's root, its parts joined with " › ".
+QString relativeName(std::string_view path, std::string_view rootPath);
+
+// The chart's keys. Every key is handled; the result says what changes.
+enum class Key { left, right, up, down, enter, escape };
+struct KeyOutcome {
+    std::optional<int> focus;         // the new focused (and hovered) index, when it changes
+    bool clearFocus = false;          // an empty chart: focus and hover become none
+    std::optional<std::string> zoom;  // zoom in to this path
+    bool zoomOut = false;
+    bool operator==(const KeyOutcome&) const = default;
+};
+KeyOutcome key(Key key, std::optional<int> focused, const std::vector<Explore::Segment>& segments);
+
+// The list row a hovered arc lights: a ring-0 arc its own path, a ring-1 arc its parent's.
+std::optional<std::string> lit(std::optional<int> hovered, const std::vector<Explore::Segment>& segments);
+// The first ring-0 arc of `path` (a hovered list row lights it).
+std::optional<int> ringZeroIndex(const std::vector<Explore::Segment>& segments, std::string_view path);
+
+// The next cursor key: one step, staying at both ends; from no cursor (or one not listed) the first
+// row going down and the last going up; none for an empty list.
+std::optional<QString> stepCursor(const std::optional<QString>& current, const std::vector<QString>& keys, bool down);
+
+// The footer: "3 selected · 1.2 GB", "Read-only outside your home folder" or the hint.
+QString statusText(int count, std::int64_t bytes, bool readOnly);
+// The move button: "Move to Trash…" with nothing ticked, else "Move 1.2 GB to Trash…".
+QString moveText(int count, std::int64_t bytes);
+// The progress strip: "Moving to the Trash" or "Moving <current> to the Trash".
+QString progressText(const std::optional<std::string>& current);
+// A row's help tag.
+QString rowHelp(const std::optional<std::string>& refusal);
+
+// True when `path` is `folder` or lies inside it.
+bool within(std::string_view path, std::string_view folder);
+
+}  // namespace quillmoor::ExploreRules

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "overview_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/components/compact_number.h"
+#include "app/components/formatters.h"
+#include "core/apps/apps_model.h"
+#include "support/byte_math.h"
+#include "support/path_text.h"
+
+namespace quillmoor::overview {
+
+namespace {
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// A share of the disk as a whole percentage, halves away from zero, held to [0, 100].
+int percentOf(double share) {
+    return int(std::lround(std::clamp(share, 0.0, 1.0) * 100.0));
+}
+
+// A row's key that keeps a path's exact bytes, so two names that read the same stay two rows.
+QString pathKey(const std::string& path) {
+    return QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
+QString lastComponent(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return displayText(slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1));
+}
+
+}  // namespace
+
+Moment momentOf(const std::optional<ScanSummary>& summary, std::int64_t headlineBytes) {
+    if (!summary) return Moment::scanning;
+    return headlineBytes >= 1 ? Moment::ready : Moment::tidy;
+}
+
+QString durationText(double seconds, const QLocale& locale) {
+    if (!std::isfinite(seconds) || seconds < 0) return {};
+    if (seconds < 10) {
+        const double tenths = std::round(std::max(seconds, 0.1) * 10.0);
+        QString out = locale.toString(tenths / 10.0, 'f', 1);
+        const QString zeroTail = locale.decimalPoint() + locale.zeroDigit();
+        if (out.endsWith(zeroTail)) out.chop(zeroTail.size());
+        return out;
+    }
+    return QString::number(std::round(seconds), 'f', 0);
+}
+
+QString footerText(Access access, const std::optional<ScanSummary>& summary, const QLocale& locale) {
+    QString out =
+        access == Access::denied ? QStringLiteral("Full Disk Access off") : QStringLiteral("Full Disk Access on");
+    if (!summary) return out;
+    out += QStringLiteral(" · ") + formatCompactCount(summary->files, locale) + QStringLiteral(" files scanned");
+    const QString duration = durationText(summary->duration, locale);
+    if (!duration.isEmpty()) out += QStringLiteral(" in ") + duration + QStringLiteral(" s");
+    return out;
+}
+
+int freePercent(std::int64_t available, std::int64_t total) {
+    return total < 1 ? 0 : percentOf(double(available) / double(total));
+}
+
+double freeFraction(std::int64_t available, std::int64_t total) {
+    return total < 1 ? 0.0 : std::clamp(double(available) / double(total), 0.0, 1.0);
+}
+
+std::vector<const Finding*> topFindings(const std::vector<Finding>& findings,
+                                        const std::unordered_map<std::string, FindingStats>& stats) {
+    std::vector<std::pair<const Finding*, std::int64_t>> kept;
+    for (const auto& finding : findings) {
+        if (finding.rule.safety != Safety::safe) continue;
+        const auto it = stats.find(finding.id());
+        if (it == stats.end() || it->second.selectedBytes <= 0) continue;
+        kept.emplace_back(&finding, it->second.selectedBytes);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<const Finding*> out;
+    for (std::size_t i = 0; i < kept.size() && i < 3; ++i) out.push_back(kept[i].first);
+    return out;
+}
+
+QString heroSubline(const DiskInfo& disk, std::int64_t headlineBytes, std::int64_t reviewableBytes) {
+    QStringList parts;
+    if (disk.total >= 1) {
+        const double total = double(disk.total);
+        const int now = percentOf(double(disk.available) / total);
+        const int after = percentOf(double(bytes::add(disk.available, bytes::atLeastZero(headlineBytes))) / total);
+        if (now != after) parts << QStringLiteral("That would take you from %1% to %2% free").arg(now).arg(after);
+    }
+    if (reviewableBytes >= 1)
+        parts << QStringLiteral("+ ") + formatBytes(reviewableBytes) + QStringLiteral(" more to review");
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString lowerFirst(const QString& s) {
+    if (s.isEmpty()) return s;
+    const char32_t first = s.at(0).isHighSurrogate() && s.size() > 1 && s.at(1).isLowSurrogate()
+                               ? QChar::surrogateToUcs4(s.at(0), s.at(1))
+                               : char32_t(s.at(0).unicode());
+    const qsizetype width = QChar::requiresSurrogates(first) ? 2 : 1;
+    const char32_t lower = QChar::toLower(first);
+    return QString::fromUcs4(&lower, 1) + s.mid(width);
+}
+
+QString reviewNames(const std::vector<Finding>& findings) {
+    std::vector<std::pair<const Finding*, std::int64_t>> kept;
+    for (const auto& finding : findings)
+        if (finding.rule.safety == Safety::review && finding.rule.action != CleanAction::none)
+            kept.emplace_back(&finding, finding.bytes());
+    if (kept.empty()) return {};
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    QStringList names{text(kept[0].first->rule.name)};
+    if (kept.size() > 1) names << lowerFirst(text(kept[1].first->rule.name));
+    return QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+std::int64_t freeBefore(std::int64_t available, std::int64_t freed) {
+    return bytes::atLeastZero(bytes::subtract(available, freed));
+}
+
+QString signedSize(std::int64_t n) {
+    // The magnitude of the most negative count is one past the largest; the formatter's text for
+    // the largest is the same to its shown digits.
+    const std::int64_t magnitude =
+        n < 0 ? (n == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max() : -n) : n;
+    return (n < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) + formatBytes(magnitude);
+}
+
+Tile growthTile(const std::optional<Growth>& growth) {
+    Tile tile;
+    tile.label = QStringLiteral("Grew this week");
+    if (!growth) {
+        tile.waiting = true;
+        return tile;
+    }
+    tile.value = signedSize(growth->total);
+    for (std::size_t i = 0; i < growth->top.size(); ++i)
+        tile.rows.push_back({QString::number(i), text(growth->top[i].label), signedSize(growth->top[i].delta)});
+    return tile;
+}
+
+Tile filesTile(const std::vector<BigFile>& files) {
+    Tile tile;
+    tile.label = QStringLiteral("Biggest files");
+    if (files.empty()) {
+        tile.sub = QStringLiteral("No files over 100 MB");
+        return tile;
+    }
+    const std::size_t k = std::min<std::size_t>(files.size(), 3);
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+        sum = bytes::addCount(sum, files[i].bytes);
+        tile.rows.push_back({pathKey(files[i].path), lastComponent(files[i].path), formatBytes(files[i].bytes)});
+    }
+    tile.value = formatBytes(sum);
+    tile.sub = files.size() == 1 ? QStringLiteral("in your biggest file")
+                                 : QStringLiteral("in your top %1 files").arg(qulonglong(k));
+    return tile;
+}
+
+Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle>& bundles, bool storageKnown,
+              Date now) {
+    Tile tile;
+    std::vector<AppInfo> candidates;
+    for (const auto& app : inventory)
+        if (!app.isApple) candidates.push_back(app);
+    std::vector<AppInfo> unused = AppsModel::unused(candidates, now, 90);
+    std::stable_sort(unused.begin(), unused.end(),
+                     [](const AppInfo& a, const AppInfo& b) { return a.totalBytes() > b.totalBytes(); });
+    if (!unused.empty()) {
+        tile.label = QStringLiteral("Apps you don't use");
+        std::int64_t sum = 0;
+        for (const auto& app : unused) sum = bytes::addCount(sum, app.totalBytes());
+        tile.value = formatBytes(sum);
+        tile.sub = unused.size() == 1 ? QStringLiteral("1 app not opened in 90 days")
+                                      : QStringLiteral("%1 apps not opened in 90 days").arg(qulonglong(unused.size()));
+        for (std::size_t i = 0; i < unused.size() && i < 3; ++i)
+            tile.rows.push_back({pathKey(unused[i].bundle.path), displayText(unused[i].bundle.name),
+                                 formatBytes(unused[i].totalBytes())});
+        return tile;
+    }
+
+    tile.label = QStringLiteral("Biggest apps");
+    std::vector<AppBundle> sorted = bundles;
+    if (sorted.empty())
+        for (const auto& app : inventory) sorted.push_back(app.bundle);
+    if (sorted.empty()) {
+        tile.sub = storageKnown ? QStringLiteral("No apps found") : QStringLiteral("Sizing apps\u2026");
+        return tile;
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const AppBundle& a, const AppBundle& b) { return a.bytes > b.bytes; });
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < sorted.size() && i < 3; ++i) {
+        sum = bytes::addCount(sum, sorted[i].bytes);
+        tile.rows.push_back({pathKey(sorted[i].path), displayText(sorted[i].name), formatBytes(sorted[i].bytes)});
+    }
+    tile.value = formatBytes(sum);
+    tile.sub = sorted.size() == 1 ? QStringLiteral("1 app") : QStringLiteral("%1 apps").arg(qulonglong(sorted.size()));
+    return tile;
+}
+
+}  // namespace quillmoor::overview

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// One category row: the kind's icon (chevron, link chevron, lock or nothing), the swatch, name and
+// detail, then the share bar and "about" size, or a note in their place. Disclosure and link rows
+// are buttons with a hover wash; read-only and inert rows take no input.
+AbstractButton {
+    id: row
+
+    property string name
+    property string detail
+    property color swatchColor
+    property string sizeText
+    property real fill
+    property string kind: "inert"
+    property string note
+    property bool open: false
+    signal activated()
+
+    readonly property bool clickable: kind === "disclosure" || kind === "link"
+
+    enabled: clickable
+    hoverEnabled: clickable
+    focusPolicy: clickable ? Qt.StrongFocus : Qt.NoFocus
+    implicitHeight: content.implicitHeight + 20
+    Accessible.role: clickable ? Accessible.Button : Accessible.StaticText
+    Accessible.name: name + ", " + detail + ", " + (note.length > 0 ? note : "about " + sizeText)
+    onClicked: row.activated()
+    Keys.onReturnPressed: row.activated()
+
+    background: Rectangle {
+        radius: 9
+        color: Colors.infoPanel
+        opacity: row.hovered || row.visualFocus ? 0.75 : 0
+        Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
+    }
+
+    contentItem: RowLayout {
+        id: content
+        spacing: 10
+
+        Item {
+            Layout.preferredWidth: 14
+            Layout.preferredHeight: 14
+            SymbolIcon {
+                anchors.centerIn: parent
+                visible: row.kind !== "inert"
+                name: row.kind === "readOnly" ? "lock.fill" : "chevron.right"
+                size: row.kind === "readOnly" ? 9 : 10
+                color: row.kind === "disclosure" ? Colors.secondary : Colors.tertiary
+                rotation: row.kind === "disclosure" && row.open ? 90 : 0
+                Behavior on rotation {
+                    enabled: !Motion.reduced
+                    NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing }
+                }
+            }
+        }
+        Swatch {
+            color: row.swatchColor
+        }
+        ColumnLayout {
+            spacing: 1
+            Layout.fillWidth: true
+            Text {
+                text: row.name
+                color: Colors.primary
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Accessible.ignored: true
+            }
+            Text {
+                text: row.detail
+                color: Colors.secondary
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Accessible.ignored: true
+            }
+        }
+        Minibar {
+            visible: row.note.length === 0
+            fillColor: row.swatchColor
+            fill: row.fill
+        }
+        AboutSize {
+            visible: row.note.length === 0
+            sizeText: row.sizeText
+            size: 13
+            horizontalAlignment: Text.AlignRight
+            Layout.preferredWidth: 116
+            Layout.minimumWidth: implicitWidth
+            Accessible.ignored: true
+        }
+        Text {
+            visible: row.note.length > 0
+            text: row.note
+            color: Colors.secondary
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            horizontalAlignment: Text.AlignRight
+            Layout.preferredWidth: 236
+            Layout.minimumWidth: implicitWidth
+            Accessible.ignored: true
+        }
+        Item { Layout.preferredWidth: 10 }
+    }
+}

@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/views/storage/storage_models.h"
+
+#include <QQmlEngine>
+#include <QTimer>
+
+#include "app/app_context.h"
+#include "app/components/formatters.h"
+#include "app/components/guarded_task.h"
+#include "app/shell/shell_model.h"
+#include "core/session/quillmoor_session.h"
+#include "core/storage/documents_breakdown.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+QString pathKey(const std::string& path) {
+    return QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
+QString pathText(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+}  // namespace
+
+// --- StoragePageBase ---
+
+StoragePageBase::StoragePageBase(QObject* parent) : QObject(parent) {}
+
+QObject* StoragePageBase::sessionObject() const {
+    return session_;
+}
+
+void StoragePageBase::setSession(QObject* object) {
+    auto* session = qobject_cast<QuillmoorSession*>(object);
+    if (session == session_) return;
+    if (session_) disconnect(session_, nullptr, this, nullptr);
+    session_ = session;
+    if (session_) {
+        for (auto signal : {&QuillmoorSession::diskChanged, &QuillmoorSession::storageChanged,
+                            &QuillmoorSession::extrasChanged, &QuillmoorSession::appsChanged})
+            connect(session_, signal, this, &StoragePageBase::scheduleRebuild);
+    }
+    emit sessionChanged();
+    // At once, so a page shows its figures in its first frame.
+    rebuild();
+}
+
+void StoragePageBase::scheduleRebuild() {
+    if (scheduled_) return;
+    scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scheduled_ = false;
+        rebuild();
+    });
+}
+
+QString StoragePageBase::systemName() const {
+    auto* engine = qmlEngine(this);
+    const AppContext* context = engine ? AppContext::of(engine) : nullptr;
+    return context ? context->systemName() : QStringLiteral("Linux");
+}
+
+// --- StorageCategoriesModel ---
+
+StorageCategoriesModel::StorageCategoriesModel(QObject* parent)
+    : StoragePageBase(parent),
+      categories_({"name", "detail", "color", "sizeText", "fill", "kind", "note"}),
+      breakdown_({"title", "detail", "sizeText", "about", "symbol", "tooltip", "opens"}) {}
+
+void StorageCategoriesModel::rebuild() {
+    QuillmoorSession* s = session();
+    const DiskInfo disk = s ? s->disk() : DiskInfo{};
+    const std::optional<StorageSnapshot> snapshot = s ? s->storage() : std::nullopt;
+    const std::shared_ptr<const ScanExtras> extras = s ? s->extras() : nullptr;
+
+    const QString name = systemName();
+    disk_.setSystemName(name);
+    disk_.setDisk(disk);
+    disk_.setStorage(snapshot);
+
+    const std::int64_t used = headerUsed(disk, snapshot);
+    const QString usedText = formatBytes(used);
+    const QString tail = QStringLiteral("  of ") + formatBytes(disk.total) + QStringLiteral(" · ") +
+                         formatBytes(disk.available) + QStringLiteral(" free");
+    if (used != used_ || usedText != usedText_ || tail != usedTail_) {
+        used_ = used;
+        usedText_ = usedText;
+        usedTail_ = tail;
+        emit headerChanged();
+    }
+
+    const bool wasOpen = documentsOpen();
+    QList<KeyedListModel::Row> breakdownRows;
+    std::vector<CategoryRowSpec> rows;
+    if (snapshot) {
+        std::int64_t documents = 0;
+        for (const CategoryTotal& c : snapshot->categories)
+            if (c.id == CategoryID::documents) documents += c.bytes;
+        if (extras) {
+            for (const auto& row : DocumentsBreakdown::rows(documents, *extras)) {
+                const bool remainder = row.group.type == DocumentsBreakdown::Group::Type::everythingElse;
+                breakdownRows.push_back(
+                    {groupKey(row.group),
+                     {groupTitle(row.group), breakdownDetail(row), formatBytes(row.bytes), remainder,
+                      groupSymbol(row.group), groupTooltip(row.group), groupOpensFiles(row.group)}});
+            }
+        }
+        rows = categoryRows(*snapshot, std::int64_t(s->apps().size()), !breakdownRows.isEmpty(), name);
+    }
+    QList<KeyedListModel::Row> categoryList;
+    for (const CategoryRowSpec& row : rows) {
+        categoryList.push_back({row.id,
+                                {row.name, row.detail, QString::fromLatin1(row.color), formatBytes(row.bytes),
+                                 minibarFill(row.share), rowKindName(row.kind), row.note}});
+    }
+    breakdown_.setRows(std::move(breakdownRows));
+    categories_.setRows(std::move(categoryList));
+    if (measured_ != snapshot.has_value()) {
+        measured_ = snapshot.has_value();
+        emit measuredChanged();
+    }
+    if (wasOpen != documentsOpen()) emit documentsOpenChanged();
+}
+
+void StorageCategoriesModel::activate(const QString& category) {
+    if (category == QLatin1String("documents")) {
+        if (breakdown_.count() == 0) return;
+        documentsOpen_ = !documentsOpen_;
+        emit documentsOpenChanged();
+    } else if (category == QLatin1String("applications")) {
+        emit sectionRequested(ShellModel::Apps);
+    } else if (category == QLatin1String("developer")) {
+        emit sectionRequested(ShellModel::Cleanup);
+    } else if (category == QLatin1String("systemData")) {
+        emit pageRequested(QStringLiteral("systemData"), QString());
+    }
+}
+
+void StorageCategoriesModel::openGroup(const QString& group) {
+    const auto parsed = groupFromKey(group);
+    if (parsed && groupOpensFiles(*parsed)) emit pageRequested(QStringLiteral("files"), group);
+}
+
+// --- KindFilesModel ---
+
+KindFilesModel::KindFilesModel(QObject* parent)
+    : StoragePageBase(parent), files_({"name", "folder", "sizeText", "symbol", "kind"}) {}
+
+void KindFilesModel::setGroup(const QString& group) {
+    if (group == group_) return;
+    group_ = group;
+    emit groupChanged();
+    rebuild();
+}
+
+QString KindFilesModel::title() const {
+    const auto parsed = groupFromKey(group_);
+    return parsed ? groupTitle(*parsed) : QString();
+}
+
+QString KindFilesModel::symbol() const {
+    const auto parsed = groupFromKey(group_);
+    return parsed ? groupSymbol(*parsed) : QStringLiteral("doc");
+}
+
+void KindFilesModel::rebuild() {
+    QuillmoorSession* s = session();
+    const std::shared_ptr<const ScanExtras> extras = s ? s->extras() : nullptr;
+    const auto parsed = groupFromKey(group_);
+    const std::string home = extras ? extras->tree.path : std::string();
+    QList<KeyedListModel::Row> rows;
+    paths_.clear();
+    if (parsed && extras) {
+        for (const BigFile& file : DocumentsBreakdown::files(*parsed, extras->topFiles, home)) {
+            rows.push_back(
+                {pathKey(file.path),
+                 {pathText(std::string(lastComponent(file.path))), folderText(file.path, home), formatBytes(file.bytes),
+                  kindSymbol(file.kind), pathText(std::string(toString(file.kind)))}});
+            paths_.push_back(file.path);
+        }
+    }
+    files_.setRows(std::move(rows));
+}
+
+void KindFilesModel::reveal(const QString& key) {
+    const int index = files_.indexOf(key);
+    if (index < 0 || std::size_t(index) >= paths_.size()) return;
+    auto* engine = qmlEngine(this);
+    AppContext* context = engine ? AppContext::of(engine) : nullptr;
+    platform::FileManager* files = context ? context->fileManager() : nullptr;
+    if (!files) return;
+    // Fire and forget: the page reports nothing of the file manager's answer.
+    whenAlive(files, files->reveal(paths_[std::size_t(index)]), [](platform::FileManager::Shown) {});
+}
+
+// --- SystemDataModel ---
+
+SystemDataModel::SystemDataModel(QObject* parent)
+    : StoragePageBase(parent),
+      pieces_({"name", "detail", "color", "bordered", "sizeState", "sizeText", "action", "actionText"}) {}
+
+void SystemDataModel::rebuild() {
+    QuillmoorSession* s = session();
+    const std::optional<StorageSnapshot> snapshot = s ? s->storage() : std::nullopt;
+    const std::shared_ptr<const ScanExtras> extras = s ? s->extras() : nullptr;
+
+    SystemDataSpec spec;
+    if (snapshot) spec = systemData(*snapshot, extras.get());
+    std::vector<DiskPart> parts;
+    QList<KeyedListModel::Row> rows;
+    actions_.clear();
+    for (const PieceRowSpec& row : spec.rows) {
+        if (row.bytes && *row.bytes >= 1) {
+            const bool unexplained = row.id == QLatin1String("unexplained");
+            parts.push_back({row.id, row.name, *row.bytes,
+                             unexplained ? DiskFill{FillKind::stripedLight, nullptr} : DiskFill::solid(row.color),
+                             false});
+        }
+        const QString sizeState = !row.bytes        ? QStringLiteral("absent")
+                                  : *row.bytes == 0 ? QStringLiteral("none")
+                                                    : QStringLiteral("about");
+        rows.push_back(
+            {row.id,
+             {row.name, row.detail, QString::fromLatin1(row.color), row.bordered, sizeState,
+              row.bytes ? formatBytes(*row.bytes) : QString(), pieceActionName(row.action), row.actionText}});
+        actions_.push_back(row.action);
+    }
+    parts_.setParts(std::move(parts));
+    pieces_.setRows(std::move(rows));
+
+    const QString total = formatBytes(spec.total);
+    const QString explained = formatBytes(spec.explained);
+    const QString sentence = quillmoor::snapshotSentence(snapshot ? snapshot->localSnapshots : 0);
+    if (measured_ != snapshot.has_value() || total != totalText_ || explained != explainedText_ ||
+        sentence != snapshotSentence_) {
+        measured_ = snapshot.has_value();
+        totalText_ = total;
+        explainedText_ = explained;
+        snapshotSentence_ = sentence;
+        emit contentChanged();
+    }
+}
+
+void SystemDataModel::follow(const QString& piece) {
+    const int index = pieces_.indexOf(piece);
+    if (index < 0 || std::size_t(index) >= actions_.size()) return;
+    switch (actions_[std::size_t(index)]) {
+        case PieceAction::explore:
+            emit sectionRequested(ShellModel::Explore);
+            break;
+        case PieceAction::cleanup:
+        case PieceAction::review:
+            emit sectionRequested(ShellModel::Cleanup);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace quillmoor

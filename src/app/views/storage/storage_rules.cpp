@@ -1,0 +1,390 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/views/storage/storage_rules.h"
+
+#include <algorithm>
+#include <map>
+
+#include "app/components/formatters.h"
+#include "core/storage/size_node_lookup.h"
+#include "core/storage/storage_model.h"
+#include "support/byte_math.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+using Group = DocumentsBreakdown::Group;
+using Type = DocumentsBreakdown::Group::Type;
+
+QString text(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::map<CategoryID, std::int64_t> sums(const StorageSnapshot& snapshot) {
+    std::map<CategoryID, std::int64_t> out;
+    for (const CategoryTotal& c : snapshot.categories) out[c.id] = bytes::addCount(out[c.id], c.bytes);
+    return out;
+}
+
+QString filesText(std::int64_t count) {
+    return count == 1 ? QStringLiteral("1 file") : formatCount(count) + QStringLiteral(" files");
+}
+
+struct PieceLook {
+    PieceID id;
+    const char* name;
+    const char* color;
+    const char* detail;  // nullptr: computed
+};
+
+// The engine's piece order; names and details say what the piece is on a Linux home.
+constexpr PieceLook pieceLooks[] = {
+    {PieceID::dockerVMs, "Docker & virtual machines", "PieceID.dockerVMs",
+     "Docker, Podman and VM disks · images, containers, volumes"},
+    {PieceID::simulators, "Android emulators", "PieceID.simulators",
+     "Android emulator images · delete unused ones in Android Studio"},
+    {PieceID::wallpapers, "Wallpapers", "PieceID.wallpapers", "Downloaded wallpapers and screen saver videos"},
+    {PieceID::caches, "Caches", "PieceID.caches", nullptr},
+    {PieceID::mailMessages, "Mail attachments", "PieceID.mailMessages",
+     "Thunderbird and Evolution mail · files people sent you"},
+    {PieceID::logsBackups, "Logs & more", "PieceID.logsBackups", nullptr},
+    {PieceID::reserved, "Reserved by the file system", "PieceID.reserved",
+     "Kept free for the system · only the administrator can use it"},
+    {PieceID::unexplained, nullptr, "PieceID.unexplained", nullptr},
+};
+
+const PieceLook& lookOf(PieceID id) {
+    for (const PieceLook& look : pieceLooks) {
+        if (look.id == id) return look;
+    }
+    return pieceLooks[std::size(pieceLooks) - 1];
+}
+
+}  // namespace
+
+QString rowKindName(RowKind kind) {
+    switch (kind) {
+        case RowKind::disclosure:
+            return QStringLiteral("disclosure");
+        case RowKind::link:
+            return QStringLiteral("link");
+        case RowKind::readOnly:
+            return QStringLiteral("readOnly");
+        case RowKind::inert:
+            break;
+    }
+    return QStringLiteral("inert");
+}
+
+double diskShare(std::int64_t bytes, std::int64_t total) {
+    return static_cast<double>(bytes) / static_cast<double>(std::max<std::int64_t>(total, 1));
+}
+
+double minibarFill(double share, double track) {
+    if (!(share > 0)) return 0;
+    return std::clamp(track * share, 3.0, track);
+}
+
+std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, std::int64_t appCount, bool hasBreakdown,
+                                          const QString& systemName) {
+    const auto bytesBy = sums(snapshot);
+    const auto of = [&](CategoryID id) {
+        const auto found = bytesBy.find(id);
+        return found == bytesBy.end() ? std::int64_t(0) : found->second;
+    };
+    const auto row = [&](CategoryID id, QString name, QString detail, const char* color, RowKind kind) {
+        const std::int64_t b = of(id);
+        return CategoryRowSpec{
+            text(toString(id)), std::move(name), std::move(detail), color, b, diskShare(b, snapshot.total), kind,
+            QString()};
+    };
+    std::vector<CategoryRowSpec> rows;
+    rows.push_back(row(CategoryID::documents, "Documents", "Your files, grouped by kind", "DiskCard.documents",
+                       hasBreakdown ? RowKind::disclosure : RowKind::inert));
+    rows.push_back(row(CategoryID::applications, "Applications",
+                       QString::number(appCount) + QStringLiteral(" apps · ") +
+                           (snapshot.appDataUnread ? QStringLiteral("some app data needs Full Disk Access")
+                                                   : QStringLiteral("plus the data they keep")),
+                       "DiskCard.apps", RowKind::link));
+    rows.push_back(row(CategoryID::systemData, "System Data", "Explained piece by piece — click to see what's inside",
+                       "DiskCard.systemData", RowKind::link));
+    rows.push_back(row(CategoryID::macOS, systemName.isEmpty() ? QStringLiteral("Linux") : systemName,
+                       "The system itself · protected, can't be changed", "DiskCard.macOS", RowKind::readOnly));
+    rows.push_back(row(CategoryID::developer, "Developer", "Toolchains · package caches, SDKs, environments",
+                       "DiskCard.developer", RowKind::link));
+    CategoryRowSpec others =
+        row(CategoryID::otherUsers, "Other users & shared", "Other accounts on this computer · read-only",
+            "DiskCard.otherUsers", RowKind::readOnly);
+    if (snapshot.otherUsersUnread.value_or(true)) others.note = QStringLiteral("Counted in System Data");
+    rows.push_back(std::move(others));
+    return rows;
+}
+
+std::int64_t headerUsed(const DiskInfo& disk, const std::optional<StorageSnapshot>& snapshot) {
+    if (snapshot) return snapshot->used;
+    return bytes::atLeastZero(bytes::subtract(disk.total, disk.available));
+}
+
+QString groupKey(const Group& group) {
+    switch (group.type) {
+        case Type::kind:
+            return text(toString(group.kind));
+        case Type::codeProjects:
+            return QStringLiteral("codeProjects");
+        case Type::hiddenFolders:
+            return QStringLiteral("hiddenFolders");
+        case Type::everythingElse:
+            break;
+    }
+    return QStringLiteral("everythingElse");
+}
+
+std::optional<Group> groupFromKey(const QString& key) {
+    if (key == QLatin1String("codeProjects")) return Group::codeProjects();
+    if (key == QLatin1String("hiddenFolders")) return Group::hiddenFolders();
+    if (key == QLatin1String("everythingElse")) return Group::everythingElse();
+    if (const auto kind = enumFromString<FileKind>(key.toStdString())) return Group::ofKind(*kind);
+    return std::nullopt;
+}
+
+QString groupTitle(const Group& group) {
+    switch (group.type) {
+        case Type::codeProjects:
+            return QStringLiteral("Code projects");
+        case Type::hiddenFolders:
+            return QStringLiteral("Hidden folders");
+        case Type::everythingElse:
+            return QStringLiteral("Everything else");
+        case Type::kind:
+            break;
+    }
+    switch (group.kind) {
+        case FileKind::video:
+            return QStringLiteral("Videos");
+        case FileKind::image:
+            return QStringLiteral("Photos & images");
+        case FileKind::audio:
+            return QStringLiteral("Audio");
+        case FileKind::archive:
+            return QStringLiteral("Archives");
+        case FileKind::installer:
+            return QStringLiteral("Installers & disk images");
+        case FileKind::document:
+            return QStringLiteral("Documents");
+        case FileKind::other:
+            break;
+    }
+    return QStringLiteral("Other files");
+}
+
+QString kindSymbol(FileKind kind) {
+    switch (kind) {
+        case FileKind::video:
+            return QStringLiteral("play.rectangle");
+        case FileKind::image:
+            return QStringLiteral("photo");
+        case FileKind::audio:
+            return QStringLiteral("music.note");
+        case FileKind::archive:
+            return QStringLiteral("archivebox");
+        case FileKind::installer:
+            return QStringLiteral("arrow.down.app");
+        case FileKind::document:
+            return QStringLiteral("doc.text");
+        case FileKind::other:
+            break;
+    }
+    return QStringLiteral("doc");
+}
+
+QString groupSymbol(const Group& group) {
+    switch (group.type) {
+        case Type::kind:
+            return kindSymbol(group.kind);
+        case Type::codeProjects:
+            return QStringLiteral("chevron.left.forwardslash.chevron.right");
+        case Type::hiddenFolders:
+            return QStringLiteral("eye.slash");
+        case Type::everythingElse:
+            break;
+    }
+    return QStringLiteral("doc.text");
+}
+
+QString groupTooltip(const Group& group) {
+    switch (group.type) {
+        case Type::codeProjects:
+            return QStringLiteral("Folders with .git or package.json, node_modules included");
+        case Type::hiddenFolders:
+            return QStringLiteral("Folders in your home whose names start with a dot · tool caches and settings");
+        case Type::everythingElse:
+            return QStringLiteral("PDFs, docs, audio…");
+        case Type::kind:
+            break;
+    }
+    switch (group.kind) {
+        case FileKind::image:
+            return QStringLiteral("In your own folders, hidden ones left out");
+        case FileKind::archive:
+            return QStringLiteral(".zip, .rar, .tar");
+        case FileKind::installer:
+            return QStringLiteral(".deb, .rpm, .AppImage, .iso · often safe to delete after installing");
+        default:
+            break;
+    }
+    return {};
+}
+
+bool groupOpensFiles(const Group& group) {
+    return group.type != Type::codeProjects && group.type != Type::hiddenFolders;
+}
+
+QString breakdownDetail(const DocumentsBreakdown::Row& row) {
+    switch (row.group.type) {
+        case Type::hiddenFolders: {
+            QStringList names;
+            for (const std::string& name : row.names) names << text(name);
+            QString out = names.join(QStringLiteral(" · "));
+            if (row.count > std::int64_t(row.names.size())) out += QStringLiteral("…");
+            return out;
+        }
+        case Type::codeProjects:
+            return row.count == 1 ? QStringLiteral("1 project") : formatCount(row.count) + QStringLiteral(" projects");
+        case Type::kind:
+        case Type::everythingElse:
+            break;
+    }
+    const QString count = filesText(row.count);
+    if (row.largest) {
+        return count + QStringLiteral(" · biggest: ") + text(lastComponent(row.largest->path)) + QLatin1Char(' ') +
+               formatBytes(row.largest->bytes);
+    }
+    return row.group.type == Type::everythingElse ? QStringLiteral("PDFs, docs, audio…") : count;
+}
+
+QString folderText(const std::string& path, const std::string& home) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+    if (!home.empty() && folder.starts_with(home)) return QStringLiteral("~") + text(folder.substr(home.size()));
+    return text(folder);
+}
+
+QString pieceActionName(PieceAction action) {
+    switch (action) {
+        case PieceAction::couldNotRead:
+            return QStringLiteral("couldNotRead");
+        case PieceAction::explore:
+            return QStringLiteral("explore");
+        case PieceAction::cleanup:
+            return QStringLiteral("cleanup");
+        case PieceAction::review:
+            return QStringLiteral("review");
+        case PieceAction::why:
+            return QStringLiteral("why");
+        case PieceAction::none:
+            break;
+    }
+    return QStringLiteral("none");
+}
+
+QString pieceDetail(const SystemPiece& piece, bool notMeasured, const ScanExtras* extras) {
+    switch (piece.id) {
+        case PieceID::caches: {
+            const SizeNode* node = extras ? nodeAt(extras->tree, "Library/Caches") : nullptr;
+            // A Linux home keeps its caches in ".cache"; a home with both counts both.
+            const SizeNode* linux = extras ? nodeAt(extras->tree, ".cache") : nullptr;
+            const std::int64_t apps =
+                std::int64_t(node ? node->children.size() : 0) + std::int64_t(linux ? linux->children.size() : 0);
+            if (apps == 0) return QStringLiteral("Rebuild themselves");
+            return QStringLiteral("Rebuild themselves · ") + QString::number(apps) +
+                   (apps == 1 ? QStringLiteral(" app") : QStringLiteral(" apps"));
+        }
+        case PieceID::logsBackups: {
+            if (!piece.bytes || !extras) return QStringLiteral("Logs and other system files");
+            const std::int64_t backups = StorageModel::iPhoneBackups(extras->tree);
+            QString out =
+                QStringLiteral("Logs ") + formatBytes(bytes::atLeastZero(bytes::subtract(*piece.bytes, backups)));
+            if (backups >= 1) out += QStringLiteral(" · iPhone backups ") + formatBytes(backups);
+            return out + QStringLiteral(" · other system files");
+        }
+        case PieceID::unexplained:
+            return notMeasured ? QStringLiteral("Includes the pieces Quillmoor couldn't read")
+                               : QStringLiteral(
+                                     "Other users' files and system folders Quillmoor can't read · "
+                                     "nothing you need to do");
+        default:
+            break;
+    }
+    return QString::fromUtf8(lookOf(piece.id).detail);
+}
+
+SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* extras) {
+    SystemDataSpec out;
+    for (const CategoryTotal& c : snapshot.categories) {
+        if (c.id == CategoryID::systemData) {
+            out.total = c.bytes;
+            break;
+        }
+    }
+    for (const SystemPiece& piece : snapshot.pieces) {
+        if (piece.id != PieceID::unexplained) out.explained = bytes::addCount(out.explained, piece.bytes.value_or(0));
+        out.notMeasured = out.notMeasured || piece.needsAccess;
+    }
+    for (const SystemPiece& piece : snapshot.pieces) {
+        const PieceLook& look = lookOf(piece.id);
+        PieceRowSpec row;
+        row.id = text(toString(piece.id));
+        row.name = piece.id == PieceID::unexplained
+                       ? (out.notMeasured ? QStringLiteral("Not measured yet") : QStringLiteral("Can't be explained"))
+                       : QString::fromUtf8(look.name);
+        row.detail = pieceDetail(piece, out.notMeasured, extras);
+        row.color = look.color;
+        row.bordered = piece.id == PieceID::unexplained;
+        row.bytes = piece.bytes;
+        if (piece.bytes && *piece.bytes == 0) {
+            row.action = PieceAction::none;
+        } else if (piece.needsAccess) {
+            row.action = PieceAction::couldNotRead;
+            row.actionText = QStringLiteral("Couldn't be read");
+        } else {
+            switch (piece.id) {
+                case PieceID::simulators:
+                case PieceID::mailMessages:
+                case PieceID::logsBackups:
+                    row.action = PieceAction::explore;
+                    row.actionText = QStringLiteral("Open in Explore →");
+                    break;
+                case PieceID::wallpapers:
+                case PieceID::caches:
+                    row.action = PieceAction::cleanup;
+                    row.actionText = QStringLiteral("Clean in Cleanup →");
+                    break;
+                case PieceID::dockerVMs:
+                    row.action = PieceAction::review;
+                    row.actionText = QStringLiteral("Review in Cleanup →");
+                    break;
+                case PieceID::unexplained:
+                    // Without a settings pane to send the user to, the unread remainder explains
+                    // itself in its detail; the measured one offers the popover.
+                    if (!out.notMeasured) {
+                        row.action = PieceAction::why;
+                        row.actionText = QStringLiteral("Why?");
+                    }
+                    break;
+                case PieceID::reserved:
+                    break;
+            }
+        }
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+QString snapshotSentence(std::int64_t snapshots) {
+    if (snapshots < 1) return {};
+    if (snapshots == 1) return QStringLiteral("The system has 1 local snapshot on this computer right now.");
+    return QStringLiteral("The system has %1 local snapshots on this computer right now.").arg(snapshots);
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What the storage pages show, as plain functions of the session's values: the category rows,
+// the Documents breakdown rows, the rows of files of one kind and the System Data rows, with every
+// text and every share. The view models only feed these to their lists.
+//
+// Texts that would be false on Linux name the Linux facts (Flatpak and the home's app data, the
+// developer tool folders, Android emulators, Thunderbird and Evolution mail, ext4's reserved
+// blocks, folders that cannot be read rather than a privacy setting).
+//
+// Thread: any (pure functions).
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/scan/scan_extras.h"
+#include "core/scan/scan_types.h"
+#include "core/storage/documents_breakdown.h"
+#include "core/storage/storage_snapshot.h"
+
+namespace quillmoor {
+
+enum class RowKind { disclosure, link, readOnly, inert };
+QString rowKindName(RowKind kind);  // "disclosure", "link", "readOnly", "inert"
+
+struct CategoryRowSpec {
+    QString id;  // the CategoryID's case name
+    QString name;
+    QString detail;
+    const char* color = nullptr;  // palette entry
+    std::int64_t bytes = 0;
+    double share = 0;
+    RowKind kind = RowKind::inert;
+    QString note;  // when not empty it stands in place of the share bar and the size
+    bool operator==(const CategoryRowSpec&) const = default;
+};
+
+// A category's fraction of the whole disk; the denominator is the total, or 1 when below 1.
+double diskShare(std::int64_t bytes, std::int64_t total);
+// Width of a share bar's fill in a track `track` wide: none for a share of 0 or less, at least 3,
+// at most the track.
+double minibarFill(double share, double track = 110);
+
+// The six rows in order (Documents, Applications, System Data, the system, Developer, Other users
+// & shared). `systemName` names the operating system (os-release NAME). A category listed twice
+// counts its sum; an absent one 0.
+std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, std::int64_t appCount, bool hasBreakdown,
+                                          const QString& systemName);
+
+// The header's used bytes: the snapshot's `used`, else total − available (never below 0).
+std::int64_t headerUsed(const DiskInfo& disk, const std::optional<StorageSnapshot>& snapshot);
+
+// --- Documents groups ---
+
+// A stable key per group: the kind's name ("video") or "codeProjects", "hiddenFolders",
+// "everythingElse"; and back (nullopt for an unknown key).
+QString groupKey(const DocumentsBreakdown::Group& group);
+std::optional<DocumentsBreakdown::Group> groupFromKey(const QString& key);
+QString groupTitle(const DocumentsBreakdown::Group& group);
+// The symbol name of a group, which a file of that kind also shows.
+QString groupSymbol(const DocumentsBreakdown::Group& group);
+QString kindSymbol(FileKind kind);
+QString groupTooltip(const DocumentsBreakdown::Group& group);
+// Whether the group's row opens the page of its files (not code projects or hidden folders).
+bool groupOpensFiles(const DocumentsBreakdown::Group& group);
+// The count and largest-item text after the title.
+QString breakdownDetail(const DocumentsBreakdown::Row& row);
+
+// --- Files of one kind ---
+
+// The folder of `path` with the home prefix shown as "~" (a plain prefix test, as the row shows
+// it); the path's folder unchanged outside home or when `home` is empty.
+QString folderText(const std::string& path, const std::string& home);
+
+// --- System Data ---
+
+enum class PieceAction { none, couldNotRead, explore, cleanup, review, why };
+QString pieceActionName(PieceAction action);  // "none", "couldNotRead", "explore", "cleanup", "review", "why"
+
+struct PieceRowSpec {
+    QString id;  // the PieceID's case name
+    QString name;
+    QString detail;
+    const char* color = nullptr;  // palette entry
+    bool bordered = false;
+    std::optional<std::int64_t> bytes;
+    PieceAction action = PieceAction::none;
+    QString actionText;
+    bool operator==(const PieceRowSpec&) const = default;
+};
+
+struct SystemDataSpec {
+    std::int64_t total = 0;      // the first systemData category, 0 without one
+    std::int64_t explained = 0;  // every piece but `unexplained`, absent sizes as 0
+    bool notMeasured = false;    // some piece could not be measured
+    std::vector<PieceRowSpec> rows;
+};
+
+SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* extras);
+// The detail of one piece (the caches and logs texts read the scan's tree).
+QString pieceDetail(const SystemPiece& piece, bool notMeasured, const ScanExtras* extras);
+// The popover's snapshot sentence; empty below 1.
+QString snapshotSentence(std::int64_t snapshots);
+
+}  // namespace quillmoor

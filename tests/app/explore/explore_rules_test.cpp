@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The explore screen's rules: the chart's keys, the list cursor, the whole-disk root, arc tints,
+// names and read-outs, the footer's texts and the row keys.
+#include "app/views/explore/explore_rules.h"
+
+#include <QTest>
+
+#include "app/components/formatters.h"
+
+using namespace quillmoor;
+using Segment = Explore::Segment;
+using Key = ExploreRules::Key;
+using Outcome = ExploreRules::KeyOutcome;
+
+Q_DECLARE_METATYPE(Key)
+Q_DECLARE_METATYPE(Outcome)
+
+namespace {
+
+Segment arc(int ring, double start, double end, std::optional<std::string> path,
+            std::optional<std::string> parent = std::nullopt, int rank = 0) {
+    return Segment{ring, start, end, std::move(path), std::move(parent), 100, rank};
+}
+
+// 0 /r/a, 1 /r/b, 2 the ring-0 remainder; 3 and 4 under /r/a, 5 under /r/b.
+const std::vector<Segment> chart{
+    arc(0, 0, 0.5, "/r/a"),           arc(0, 0.5, 0.9, "/r/b", {}, 1),       arc(0, 0.9, 1, std::nullopt, {}, 2),
+    arc(1, 0, 0.3, "/r/a/x", "/r/a"), arc(1, 0.3, 0.5, "/r/a/y", "/r/a", 1), arc(1, 0.5, 0.7, "/r/b/z", "/r/b")};
+
+SizeNode node(std::string path, std::int64_t bytes, std::vector<SizeNode> children = {}) {
+    return SizeNode{std::move(path), bytes, std::move(children)};
+}
+
+Outcome focus(int i) {
+    Outcome o;
+    o.focus = i;
+    return o;
+}
+Outcome zoomTo(std::string path) {
+    Outcome o;
+    o.zoom = std::move(path);
+    return o;
+}
+Outcome flag(bool zoomOut) {
+    Outcome o;
+    (zoomOut ? o.zoomOut : o.clearFocus) = true;
+    return o;
+}
+
+}  // namespace
+
+class ExploreRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void chartKeys_data() {
+        QTest::addColumn<Key>("key");
+        QTest::addColumn<int>("focused");  // -1 none
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("Escape zooms out") << Key::escape << 3 << false << flag(true);
+        QTest::newRow("Return on a ring-1 arc zooms into it") << Key::enter << 3 << false << zoomTo("/r/a/x");
+        QTest::newRow("Return on a remainder does nothing") << Key::enter << 2 << false << Outcome{};
+        QTest::newRow("Return without focus does nothing") << Key::enter << -1 << false << Outcome{};
+        QTest::newRow("first arrow focuses arc 0 without moving") << Key::right << -1 << false << focus(0);
+        QTest::newRow("focus outside the arcs counts as none") << Key::up << 9 << false << focus(0);
+        QTest::newRow("an empty chart clears focus") << Key::left << -1 << true << flag(false);
+        QTest::newRow("Right steps along ring 0") << Key::right << 0 << false << focus(1);
+        QTest::newRow("Right wraps on ring 0 through the remainder") << Key::right << 2 << false << focus(0);
+        QTest::newRow("Left wraps from the first to the last") << Key::left << 0 << false << focus(2);
+        QTest::newRow("Right on ring 1's last wraps to ring 1's first") << Key::right << 5 << false << focus(3);
+        QTest::newRow("Left on ring 1's first wraps to its last") << Key::left << 3 << false << focus(5);
+        QTest::newRow("Up goes to the first child") << Key::up << 1 << false << focus(5);
+        QTest::newRow("Up on a remainder does nothing") << Key::up << 2 << false << Outcome{};
+        QTest::newRow("Up on ring 1 does nothing") << Key::up << 4 << false << Outcome{};
+        QTest::newRow("Down goes to the parent") << Key::down << 4 << false << focus(0);
+        QTest::newRow("Down on ring 0 does nothing") << Key::down << 1 << false << Outcome{};
+    }
+    void chartKeys() {
+        QFETCH(Key, key);
+        QFETCH(int, focused);
+        QFETCH(bool, empty);
+        QFETCH(Outcome, outcome);
+        const auto got = ExploreRules::key(key, focused < 0 ? std::nullopt : std::optional(focused),
+                                           empty ? std::vector<Segment>{} : chart);
+        QVERIFY(got == outcome);
+    }
+
+    void aRingOfOneKeepsItsFocus() {
+        const std::vector<Segment> one{arc(0, 0, 1, "/r/a")};
+        QVERIFY(ExploreRules::key(Key::right, 0, one) == focus(0));
+        QVERIFY(ExploreRules::key(Key::left, 0, one) == focus(0));
+    }
+
+    void listCursor() {
+        const std::vector<QString> keys{"a", "b", "c"};
+        const auto step = [&](std::optional<QString> at, bool down) {
+            return ExploreRules::stepCursor(at, keys, down);
+        };
+        QCOMPARE(step(std::nullopt, true), QString("a"));
+        QCOMPARE(step(std::nullopt, false), QString("c"));
+        QCOMPARE(step(QString("gone"), true), QString("a"));
+        QCOMPARE(step(QString("gone"), false), QString("c"));
+        QCOMPARE(step(QString("a"), true), QString("b"));
+        QCOMPARE(step(QString("c"), true), QString("c"));
+        QCOMPARE(step(QString("a"), false), QString("a"));
+        QCOMPARE(step(QString("b"), false), QString("a"));
+        QVERIFY(!ExploreRules::stepCursor(QString("a"), {}, true));
+    }
+
+    void litRow() {
+        QCOMPARE(ExploreRules::lit(1, chart), std::optional<std::string>("/r/b"));
+        QCOMPARE(ExploreRules::lit(4, chart), std::optional<std::string>("/r/a"));
+        QVERIFY(!ExploreRules::lit(2, chart));
+        QVERIFY(!ExploreRules::lit(6, chart));
+        QVERIFY(!ExploreRules::lit(std::nullopt, chart));
+        QCOMPARE(ExploreRules::ringZeroIndex(chart, "/r/b"), std::optional(1));
+        QVERIFY(!ExploreRules::ringZeroIndex(chart, "/r/a/x"));
+    }
+
+    void wholeDiskRoot() {
+        const SizeNode home = node("/home/me", 500, {node("/home/me/a", 500)});
+        const std::map<std::string, SizeNode> loaded{
+            {"/opt", node("/opt", 700)}, {"/srv", node("/srv", 500)}, {"/var", node("/var", 500)}};
+        // Nothing walked yet: the home tree alone.
+        const SizeNode before = ExploreRules::wholeDiskRoot(home, {"/opt", "/usr"}, {});
+        QCOMPARE(before.path, std::string());
+        QCOMPARE(before.bytes, 500);
+        QCOMPARE(before.children.size(), std::size_t(1));
+        QVERIFY(before.children[0] == home);
+        // Walked roots join, largest first, equal sizes by path; unlisted ones stay out.
+        const SizeNode after = ExploreRules::wholeDiskRoot(home, {"/srv", "/opt", "/usr"}, loaded);
+        std::vector<std::string> order;
+        for (const auto& c : after.children) order.push_back(c.path);
+        QCOMPARE(order, (std::vector<std::string>{"/opt", "/home/me", "/srv"}));
+        QCOMPARE(after.bytes, 1700);
+        QCOMPARE(ExploreRules::rootsOutsideHome({"/usr", "/home/me", "/home/me/x", "/home/meander"}, "/home/me"),
+                 (std::vector<std::string>{"/usr", "/home/meander"}));
+    }
+
+    void tints_data() {
+        QTest::addColumn<int>("segment");
+        QTest::addColumn<bool>("zoomed");
+        QTest::addColumn<int>("hue");  // -1 grey
+        QTest::addColumn<int>("shade");
+        QTest::newRow("a top folder at the root, unshaded") << 1 << false << 4 << 0;
+        QTest::newRow("once zoomed, ring 0 steps by rank") << 1 << true << 4 << 1;
+        QTest::newRow("ring 1 shades after its rank") << 4 << false << 2 << 2;
+        QTest::newRow("the ring-0 remainder is grey by rank") << 2 << false << -1 << 2;
+        QTest::newRow("a ring-1 remainder is grey after its rank") << 6 << false << -1 << 2;
+        QTest::newRow("no top folder fits: grey") << 7 << false << -1 << 0;
+    }
+    void tints() {
+        QFETCH(int, segment);
+        QFETCH(bool, zoomed);
+        QFETCH(int, hue);
+        QFETCH(int, shade);
+        std::vector<Segment> s = chart;
+        s.push_back(arc(1, 0.7, 0.8, std::nullopt, "/r/b", 1));
+        s.push_back(arc(0, 0, 1, "/elsewhere"));
+        const std::map<std::string, int> hues{{"/r/a", 2}, {"/r/b", 4}};
+        const auto t = ExploreRules::tint(s[std::size_t(segment)], hues, zoomed);
+        QCOMPARE(t.hue.value_or(-1), hue);
+        QCOMPARE(t.shade, shade);
+    }
+
+    void namesAndLabels() {
+        const std::vector<std::string> roots{"/opt", "/home/other"};
+        QCOMPARE(ExploreRules::name("/opt", "/home/me", roots), QString("/opt"));
+        QCOMPARE(ExploreRules::name("/opt/tools", "/home/me", roots), QString("tools"));
+        QCOMPARE(ExploreRules::name("/home/me", "/home/me", {"/home/me"}), QString("me"));
+        QCOMPARE(ExploreRules::name("/home/me/bad\xff", "/home/me", {}), QString("bad\uFFFD"));
+        QCOMPARE(ExploreRules::label(arc(0, 0, 1, std::nullopt), "/home/me", roots, {}),
+                 QString("Other: small folders and loose files"));
+        QCOMPARE(ExploreRules::label(arc(0, 0, 1, "/home/me/.config"), "/home/me", roots, {}),
+                 QString(".config, hidden"));
+    }
+
+    void readOut() {
+        using Item = std::optional<std::pair<std::optional<std::string>, std::int64_t>>;
+        const auto line = [](Item item, std::string root, bool atRoot) {
+            const auto l = ExploreRules::hoverLine(item, root, atRoot);
+            return l.lead + "|" + l.name + "|" + l.tail;
+        };
+        QCOMPARE(line(std::nullopt, "/Users/me", true), QString("Click a ring to zoom in||"));
+        QCOMPARE(line(std::nullopt, "/Users/me", false), QString("Click the centre to go back||"));
+        QCOMPARE(line(Item({std::nullopt, 2'000'000}), "/Users/me", true),
+                 "Hovering: |Other| (small folders and loose files) \u00B7 " + formatBytes(2'000'000));
+        QCOMPARE(line(Item({"/Users/me/Library/Caches", 5}), "/Users/me", false),
+                 "Hovering: |Library \u203A Caches| \u00B7 " + formatBytes(5));
+        QCOMPARE(ExploreRules::relativeName("/opt/tools", ""), QString("opt \u203A tools"));
+    }
+
+    void footerTexts() {
+        QCOMPARE(ExploreRules::statusText(0, 0, false), QString("Tick items to move them to the Trash"));
+        QCOMPARE(ExploreRules::statusText(0, 0, true), QString("Read-only outside your home folder"));
+        QCOMPARE(ExploreRules::statusText(1, 1'000'000, true), "1 selected \u00B7 " + formatBytes(1'000'000));
+        QCOMPARE(ExploreRules::moveText(0, 5), QString("Move to Trash\u2026"));
+        QCOMPARE(ExploreRules::moveText(2, 3'000'000), "Move " + formatBytes(3'000'000) + " to Trash\u2026");
+        QCOMPARE(ExploreRules::progressText(std::nullopt), QString("Moving to the Trash"));
+        QCOMPARE(ExploreRules::progressText("Videos"), QString("Moving Videos to the Trash"));
+        QCOMPARE(ExploreRules::rowHelp(std::nullopt), QString("Click to zoom in"));
+        QCOMPARE(ExploreRules::rowHelp("Protected location"),
+                 QString("Click to zoom in. Quillmoor won't move this: Protected location."));
+    }
+
+    void rowKeysKeepEveryByte() {
+        for (const std::string& path :
+             std::vector<std::string>{"/home/me/a b", "/home/me/bad\xff\xfe", "/home/me/100%", ""}) {
+            QCOMPARE(ExploreRules::rowPath(ExploreRules::rowKey(path)), path);
+        }
+        QVERIFY(ExploreRules::rowKey("/home/me/x\xff") != ExploreRules::rowKey("/home/me/x\xfe"));
+        QCOMPARE(ExploreRules::rowKey("/home/me/plain"), QString("/home/me/plain"));
+        QVERIFY(ExploreRules::within("/a/b", "/a") && ExploreRules::within("/a", "/a"));
+        QVERIFY(!ExploreRules::within("/ab", "/a"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ExploreRulesTest)
+#include "explore_rules_test.moc"

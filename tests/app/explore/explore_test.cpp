@@ -1,0 +1,544 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The explore screen over a real session on a temporary home: the map and its list, zoom by
+// mouse, keys and breadcrumb, hover, ticks checked by the gate, moving to the Trash and undo, the
+// whole disk, and the screen itself in light and dark.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <numbers>
+
+#include "app/components/recently_moved.h"
+#include "app/views/explore/explore_model.h"
+#include "app/views/explore/explore_rules.h"
+#include "app/views/explore/walked_trees.h"
+#include "qml_harness.h"
+#include "test_session.h"
+
+using namespace quillmoor;
+using namespace quillmoor::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t MB = 1'000'000;
+
+class RecordingFileManager : public platform::FileManager {
+public:
+    std::vector<std::string> revealed;
+    QCoro::Task<Shown> reveal(std::string path) override {
+        revealed.push_back(path);
+        co_return Shown::selected;
+    }
+};
+
+// A home on disk and the size tree a scan would report for it.
+struct Home {
+    explicit Home(TestSession& session) : t(session) {}
+    TestSession& t;
+
+    SizeNode file(const std::string& relative, std::int64_t bytes) {
+        const std::string path = t.home + "/" + relative;
+        fs::create_directories(fs::path(path).parent_path());
+        QFile f(QString::fromStdString(path));
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        return SizeNode{path, bytes, {}};
+    }
+    SizeNode folder(const std::string& relative, std::vector<SizeNode> children) {
+        const std::string path = t.home + "/" + relative;
+        fs::create_directories(path);
+        std::int64_t bytes = 0;
+        for (const auto& c : children) bytes += c.bytes;
+        return SizeNode{path, bytes, std::move(children)};
+    }
+};
+
+// Projects (600 MB: Work 400 MB with old/, notes, plan), vm-images 200 MB, Library 10 MB (a folder
+// the gate protects), project (a Git repository, 10 MB), repofile (a ".git" file, 5 MB), .cache
+// 30 MB, a 100 kB file too small for an arc of its own, and a link (which the gate refuses).
+void sampleHome(TestSession& t) {
+    Home h(t);
+    std::vector<SizeNode> top{
+        h.folder("Projects", {h.folder("Projects/Work",
+                                       {h.file("Projects/Work/report.pdf", 300 * MB),
+                                        h.folder("Projects/Work/old", {h.file("Projects/Work/old/a.bin", 100 * MB)})}),
+                              h.file("Projects/notes.txt", 50 * MB), h.file("Projects/plan.txt", 150 * MB)}),
+        h.folder("vm-images", {h.folder("vm-images/disks", {h.file("vm-images/disks/c.bin", 200 * MB)})}),
+        h.folder("Library", {h.file("Library/prefs", 10 * MB)}),
+        h.folder(".cache", {h.file(".cache/thumbs.bin", 30 * MB)}),
+        h.folder("project", {h.file("project/src.c", 10 * MB)}),
+        h.folder("repofile", {h.file("repofile/x", 5 * MB)}),
+        h.file("small.txt", 100'000),
+    };
+    fs::create_directories(t.home + "/project/.git");
+    h.file("repofile/.git", 1);
+    fs::create_symlink(t.home + "/Projects", t.home + "/link");
+    top.push_back(SizeNode{t.home + "/link", 20 * MB, {}});
+    std::int64_t bytes = 0;
+    for (const auto& c : top) bytes += c.bytes;
+    t.extras.tree = SizeNode{t.home, bytes, std::move(top)};
+    t.scan({});
+}
+
+struct Fixture {
+    Fixture() {
+        sampleHome(t);
+        model.setStores(&walked, &moved);
+        model.setFileManager(&files);
+        model.setSession(t.session.get());
+    }
+    QString key(const std::string& relative) const { return ExploreRules::rowKey(t.home + "/" + relative); }
+    QStringList rowKeys() {
+        QStringList keys;
+        for (const auto& r : model.rows()->rows()) keys << r.key;
+        return keys;
+    }
+    int arcOf(const std::string& relative) {
+        const auto& s = model.segments();
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (s[i].path == t.home + "/" + relative) return int(i);
+        return -1;
+    }
+    QVariant role(const std::string& relative, ExploreRows::Value v) {
+        const int i = model.rows()->indexOf(key(relative));
+        return i < 0 ? QVariant() : model.rows()->value(i, v);
+    }
+    bool picked(const std::string& relative) {
+        return QTest::qWaitFor([&] { return model.picks().contains(t.home + "/" + relative); }, 5000);
+    }
+    void zoomed() {
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        model.settle();
+    }
+    bool idle() {
+        return QTest::qWaitFor([&] { return !model.busy(); }, 10000);
+    }
+
+    TestSession t;
+    WalkedTrees walked;
+    RecentlyMoved moved;
+    RecordingFileManager files;
+    ExploreModel model;
+};
+
+}  // namespace
+
+class ExploreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mapsTheHomeFolder() {
+        Fixture f;
+        QVERIFY(f.model.hasTree());
+        QCOMPARE(f.rowKeys(), (QStringList{f.key("Projects"), f.key("vm-images"), f.key(".cache"), f.key("link"),
+                                           f.key("Library"), f.key("project"), f.key("repofile"), f.key("small.txt")}));
+        QVERIFY(f.model.atRoot());
+        QCOMPARE(f.model.centreCaption(), QString("your home folder"));
+        QCOMPARE(f.model.centreHelp(), QString());
+        QCOMPARE(f.model.hoverLead(), QString("Click a ring to zoom in"));
+        QCOMPARE(f.model.crumbs()->count(), 1);
+        QVERIFY(!f.model.hasRest());
+        QVERIFY(!f.model.loading());
+        // Documents' ring-1 children follow the ring-0 arcs; the small file has no arc and a grey swatch.
+        QCOMPARE(f.arcOf("small.txt"), -1);
+        QVERIFY(f.arcOf("Projects/Work") > f.arcOf("repofile"));
+        QCOMPARE(f.role("small.txt", ExploreRows::swatch).value<QColor>(), f.model.restSwatch());
+        QCOMPARE(f.role("Projects", ExploreRows::swatch).value<QColor>(),
+                 f.model.chart()->colors()[std::size_t(f.arcOf("Projects"))]);
+        QCOMPARE(f.role(".cache", ExploreRows::note).toString(), QString("hidden \u00B7 caches"));
+        // The gate protects Library: no tick box, and the reason in the help tag.
+        QVERIFY(!f.role("Library", ExploreRows::canTick).toBool());
+        QCOMPARE(f.role("Library", ExploreRows::refusal).toString(), QString("Protected location"));
+        QCOMPARE(f.role("Library", ExploreRows::help).toString(),
+                 QString("Click to zoom in. Quillmoor won't move this: Protected location."));
+        QCOMPARE(f.model.chart()->items()->count(), int(f.model.segments().size()));
+        // Only the small file's bytes fall outside every arc, within ring 0's remainder.
+        QVERIFY(!f.model.segments()[std::size_t(f.arcOf("Projects"))].parent);
+        QCOMPARE(f.model.statusText(), QString("Tick items to move them to the Trash"));
+        QVERIFY(f.model.canReveal());
+    }
+
+    void zoomsByMouseKeysAndBreadcrumb() {
+        Fixture f;
+        f.model.tapChart(false, f.arcOf("Projects"));
+        QCOMPARE(f.model.zoomedPath(), std::string());  // not before the event is over
+        f.zoomed();
+        QCOMPARE(f.model.zoomedPath(), f.t.home + "/Projects");
+        QCOMPARE(f.model.centreCaption(), QString("Projects"));
+        QCOMPARE(f.model.centreHelp(), QString("Click to go back"));
+        QCOMPARE(f.model.hoverLead(), QString("Click the centre to go back"));
+        QCOMPARE(f.model.crumbs()->count(), 2);
+        const QString homeName = QString::fromStdString(fs::path(f.t.home).filename().string());
+        QCOMPARE(f.model.crumbs()->data(f.model.crumbs()->index(0), Qt::UserRole + 3).toString(),
+                 "Go back to " + homeName);
+        QCOMPARE(f.rowKeys().first(), f.key("Projects/Work"));
+        QVERIFY(f.model.zoomingIn());
+
+        // The centre goes back up; at the root it does nothing.
+        f.model.tapChart(true, -1);
+        f.zoomed();
+        QVERIFY(f.model.atRoot());
+        QVERIFY(!f.model.zoomingIn());
+        f.model.chartKey(ExploreModel::KeyEscape);
+        f.zoomed();
+        QVERIFY(f.model.atRoot());
+
+        // Keys: the first arrow focuses arc 0; Return on a ring-1 arc zooms two levels down.
+        f.model.setMapFocused(true);
+        f.model.chartKey(ExploreModel::KeyLeft);
+        QCOMPARE(f.model.focused(), 0);
+        QCOMPARE(f.model.chartHovered(), 0);
+        f.model.chartKey(ExploreModel::KeyUp);
+        QCOMPARE(f.model.focused(), f.arcOf("Projects/Work"));
+        f.model.chartKey(ExploreModel::KeyReturn);
+        f.zoomed();
+        QCOMPARE(f.model.zoomedPath(), f.t.home + "/Projects/Work");
+        QCOMPARE(f.model.crumbs()->count(), 3);
+        QCOMPARE(f.model.focused(), 0);
+        QCOMPARE(f.model.chartHovered(), -1);  // nothing dimmed until the next arrow
+
+        // A crumb zooms out to its folder; the current crumb does nothing.
+        f.model.openCrumb(f.key("Projects/Work"));
+        f.zoomed();
+        QCOMPARE(f.model.zoomedPath(), f.t.home + "/Projects/Work");
+        f.model.openCrumb(ExploreRules::rowKey(f.t.home));
+        f.zoomed();
+        QVERIFY(f.model.atRoot());
+        QCOMPARE(f.model.zoomedPath(), std::string());
+
+        // A zoom by mouse with the chart unfocused leaves no focus.
+        f.model.setMapFocused(false);
+        f.model.zoomInto(f.key("vm-images"));
+        f.zoomed();
+        QCOMPARE(f.model.focused(), -1);
+        // Reveal: the zoomed folder while nothing is ticked.
+        f.model.revealSelection();
+        QTRY_COMPARE(f.files.revealed, std::vector<std::string>{f.t.home + "/vm-images"});
+    }
+
+    void aGoneModelIgnoresItsPendingZoom() {
+        TestSession t;
+        sampleHome(t);
+        auto* model = new ExploreModel;
+        WalkedTrees walked;
+        RecentlyMoved moved;
+        model->setStores(&walked, &moved);
+        model->setSession(t.session.get());
+        model->zoomInto(ExploreRules::rowKey(t.home + "/Projects"));
+        delete model;
+        QTest::qWait(20);  // the deferred zoom must not run (the sanitizer watches)
+    }
+
+    void hoverLightsRowsAndReadsOutWithoutTouchingRows() {
+        Fixture f;
+        QSignalSpy rowChanges(f.model.rows(), &QAbstractItemModel::dataChanged);
+        QSignalSpy structure(&f.model, &ExploreModel::mapChanged);
+        f.model.pointChart(f.arcOf("Projects/Work"));
+        QCOMPARE(f.model.litKey(), f.key("Projects"));
+        QCOMPARE(f.model.hoverLead() + f.model.hoverName(), QString("Hovering: Projects \u203A Work"));
+        f.model.pointChart(-1);
+        f.model.hoverRow(f.key("small.txt"));
+        QCOMPARE(f.model.chartHovered(), -1);  // too small for an arc
+        QCOMPARE(f.model.hoverName(), QString("small.txt"));
+        f.model.hoverRow(f.key("vm-images"));
+        QCOMPARE(f.model.chartHovered(), f.arcOf("vm-images"));
+        QCOMPARE(f.model.litKey(), QString());  // a hovered row lights its arc, not itself
+        QCOMPARE(rowChanges.count(), 0);
+        QCOMPARE(structure.count(), 0);
+    }
+
+    void listKeysMoveTheCursorAndTick() {
+        Fixture f;
+        QSignalSpy moved(&f.model, &ExploreModel::cursorMoved);
+        QVERIFY(f.model.listKey(ExploreModel::KeyUp));
+        QCOMPARE(f.model.cursor(), f.key("small.txt"));
+        QVERIFY(f.model.listKey(ExploreModel::KeyDown));  // stays at the end, still used
+        QCOMPARE(f.model.cursor(), f.key("small.txt"));
+        QCOMPARE(moved.count(), 2);
+        QCOMPARE(f.model.hoverName(), QString("small.txt"));
+        QVERIFY(f.model.listKey(ExploreModel::KeySpace));
+        QVERIFY(f.model.checked().contains(f.t.home + "/small.txt"));
+        f.model.setCursor(f.key("link"));
+        QVERIFY(f.model.listKey(ExploreModel::KeySpace));  // refused by the gate only once checked
+        f.model.setCursor("nowhere");
+        QVERIFY(!f.model.listKey(ExploreModel::KeySpace));
+        QVERIFY(!f.model.listKey(ExploreModel::KeyReturn));
+        f.model.setCursor(f.key("vm-images"));
+        QVERIFY(f.model.listKey(ExploreModel::KeyReturn));
+        f.zoomed();
+        QCOMPARE(f.model.zoomedPath(), f.t.home + "/vm-images");
+    }
+
+    void ticksAreCheckedByTheGate() {
+        Fixture f;
+        f.model.toggle(f.key("project"));
+        f.model.toggle(f.key("repofile"));
+        f.model.toggle(f.key("small.txt"));
+        QVERIFY(!f.model.ready());  // checks under way
+        QVERIFY(f.picked("project") && f.picked("repofile") && f.picked("small.txt"));
+        QVERIFY(f.model.picks().at(f.t.home + "/project").repository);
+        QVERIFY(f.model.picks().at(f.t.home + "/repofile").repository);
+        QVERIFY(!f.model.picks().at(f.t.home + "/small.txt").repository);
+        QVERIFY(f.model.ready());
+        QCOMPARE(f.model.selectionCount(), 3);
+        QVERIFY(f.model.statusText().startsWith("3 selected \u00B7 "));
+        QVERIFY(f.role("project", ExploreRows::checked).toBool());
+
+        // Untick: no check runs, the pick goes.
+        f.model.toggle(f.key("small.txt"));
+        QVERIFY(!f.model.picks().contains(f.t.home + "/small.txt"));
+
+        // Tick and untick before the check ends: nothing is left of it.
+        f.model.toggle(f.key("vm-images"));
+        f.model.toggle(f.key("vm-images"));
+        // Untick and tick again: only the newest tick's answer applies.
+        f.model.toggle(f.key(".cache"));
+        f.model.toggle(f.key(".cache"));
+        f.model.toggle(f.key(".cache"));
+        QVERIFY(f.picked(".cache"));
+        QTest::qWait(50);
+        QVERIFY(!f.model.picks().contains(f.t.home + "/vm-images"));
+        QVERIFY(!f.model.checked().contains(f.t.home + "/vm-images"));
+        QVERIFY(f.model.problems().empty());
+        QVERIFY(f.model.gone().empty());
+
+        // The gate refuses the link: the tick goes, the row says why.
+        f.model.toggle(f.key("link"));
+        QTRY_VERIFY(f.model.problems().contains(f.t.home + "/link"));
+        QVERIFY(!f.model.checked().contains(f.t.home + "/link"));
+        QVERIFY(!f.role("link", ExploreRows::problem).toString().isEmpty());
+        QVERIFY(!f.role("link", ExploreRows::checked).toBool());
+
+        // A folder deleted since the scan: the tick goes and the folder leaves the map.
+        fs::remove_all(f.t.home + "/vm-images");
+        f.model.toggle(f.key("vm-images"));
+        QTRY_VERIFY(f.model.gone().contains(f.t.home + "/vm-images"));
+        QCOMPARE(f.model.gone().at(f.t.home + "/vm-images"), 200 * MB);
+        QVERIFY(!f.model.checked().contains(f.t.home + "/vm-images"));
+        f.zoomed();
+        QVERIFY(!f.rowKeys().contains(f.key("vm-images")));
+
+        // A ticked folder covers everything shown inside it.
+        f.model.toggle(f.key("Projects"));
+        f.model.zoomInto(f.key("Projects"));
+        f.zoomed();
+        QVERIFY(f.role("Projects/Work", ExploreRows::covered).toBool());
+        QVERIFY(!f.role("Projects/Work", ExploreRows::checked).toBool());
+        QVERIFY(f.model.listKey(ExploreModel::KeyDown));
+        QVERIFY(f.model.listKey(ExploreModel::KeySpace));  // used, but a covered row is not ticked
+        QVERIFY(!f.model.checked().contains(f.t.home + "/Projects/Work"));
+    }
+
+    void movesToTheTrashAndUndoes() {
+        Fixture f;
+        f.model.toggle(f.key("vm-images"));
+        f.model.toggle(f.key("project"));
+        QVERIFY(f.picked("vm-images") && f.picked("project"));
+        f.model.requestMove();
+        QVERIFY(f.model.confirming());
+        QCOMPARE(f.model.confirm()->count(), 2);
+        QCOMPARE(f.model.confirm()->title(), QString("Move 2 folders to the Trash?"));
+        const auto repos = f.model.confirm()->items();
+        QVERIFY(repos[0].repository && !repos[1].repository);  // project, then vm-images
+
+        f.model.move();
+        QVERIFY(!f.model.confirming());
+        QVERIFY(f.model.busy());
+        QVERIFY(f.idle());
+        QVERIFY(!fs::exists(f.t.home + "/vm-images") && !fs::exists(f.t.home + "/project"));
+        QCOMPARE(f.model.gone().at(f.t.home + "/vm-images"), 200 * MB);
+        QVERIFY(f.model.checked().empty() && f.model.picks().empty());
+        QVERIFY(!f.model.notice());
+        f.zoomed();
+        QVERIFY(!f.rowKeys().contains(f.key("vm-images")) && !f.rowKeys().contains(f.key("project")));
+        QCOMPARE(f.model.strip(), QString("pick"));
+        QVERIFY(f.model.outcome()->text().startsWith("Moved 2 folders to the Trash"));
+
+        f.model.undo();
+        QVERIFY(f.idle());
+        QVERIFY(fs::exists(f.t.home + "/vm-images/disks/c.bin") && fs::exists(f.t.home + "/project/.git"));
+        QVERIFY(f.model.gone().empty());
+        QVERIFY(f.model.notice() && std::holds_alternative<PickNotice::Restored>(f.model.notice()->value));
+        QCOMPARE(std::get<PickNotice::Restored>(f.model.notice()->value).count, 2);
+        f.zoomed();
+        QVERIFY(f.rowKeys().contains(f.key("vm-images")));
+
+        // Closing the strip hides it for that batch.
+        f.model.dismissStrip();
+        QCOMPARE(f.model.strip(), QString());
+    }
+
+    void aPartialFailureKeepsWhatMovedAndClearsEveryTick() {
+        Fixture f;
+        f.model.toggle(f.key(".cache"));
+        f.model.toggle(f.key("small.txt"));
+        f.model.toggle(f.key("repofile"));
+        QVERIFY(f.picked(".cache") && f.picked("small.txt") && f.picked("repofile"));
+        // Changed since its check: the cleaner refuses it.
+        fs::remove(f.t.home + "/small.txt");
+        f.model.requestMove();
+        f.model.move();
+        QVERIFY(f.idle());
+        QVERIFY(f.model.notice());
+        const auto& refused = std::get<PickNotice::Refused>(f.model.notice()->value);
+        QVERIFY(refused.movedAny);
+        QCOMPARE(refused.failures.size(), std::size_t(1));
+        QVERIFY(refused.failures.contains(f.t.home + "/small.txt"));
+        QVERIFY(f.model.gone().contains(f.t.home + "/.cache"));
+        QVERIFY(!f.model.gone().contains(f.t.home + "/small.txt"));
+        QVERIFY(f.model.checked().empty());
+
+        // Nothing moved at all: said so, and nothing leaves the map.
+        f.model.toggle(f.key("Projects"));
+        QVERIFY(f.picked("Projects"));
+        fs::rename(f.t.home + "/Projects", f.t.home + "/Projects2");
+        fs::create_directories(f.t.home + "/Projects");
+        f.model.requestMove();
+        f.model.move();
+        QVERIFY(f.idle());
+        QVERIFY(!std::get<PickNotice::Refused>(f.model.notice()->value).movedAny);
+        QVERIFY(!f.model.gone().contains(f.t.home + "/Projects"));
+    }
+
+    void movingTheZoomedFolderZoomsOutAndALaterScanShowsTheDisk() {
+        Fixture f;
+        f.model.toggle(f.key("Projects"));
+        QVERIFY(f.picked("Projects"));
+        f.model.zoomInto(f.key("Projects/Work"));
+        f.zoomed();
+        f.model.zoomInto(f.key("Projects/Work"));
+        f.zoomed();
+        QCOMPARE(f.model.zoomedPath(), f.t.home + "/Projects/Work");
+        f.model.requestMove();
+        f.model.move();
+        QVERIFY(f.idle());
+        f.zoomed();
+        QVERIFY(f.model.atRoot());
+        QVERIFY(f.model.gone().contains(f.t.home + "/Projects"));
+
+        // The scan that ran during the move keeps it hidden; a later one shows the disk as it is.
+        f.moved.sync(f.t.session->lastScanStarted(), f.t.session->lastScanned());
+        QVERIFY(!f.model.gone().empty());
+        f.t.clockSeconds += 10;
+        auto tree = f.t.extras.tree;
+        std::erase_if(tree.children, [&](const SizeNode& c) { return c.path == f.t.home + "/Projects"; });
+        f.t.extras.tree = tree;
+        f.t.scan({});
+        QTRY_VERIFY(f.model.gone().empty());
+        f.zoomed();
+        QVERIFY(!f.rowKeys().contains(f.key("Projects")));
+    }
+
+    void wholeDisk() {
+        Fixture f;
+        // Roots: a "system" folder, the folder holding home (its walk must not count home again) and
+        // the users folder with another user and a link to this home.
+        const std::string top = f.t.dir.path().toStdString();
+        fs::create_directories(top + "/sys/tools");
+        QFile big(QString::fromStdString(f.t.home + "/big.bin"));
+        big.open(QIODevice::WriteOnly);
+        big.write(QByteArray(2 * 1024 * 1024, 'x'));
+        big.close();
+        fs::create_directories(top + "/users/other");
+        fs::create_directory_symlink(f.t.home, top + "/users/me");
+        f.model.setDiskFolders({top + "/sys", top, top + "/missing"}, top + "/users");
+
+        f.model.setWholeDisk(true);
+        QVERIFY(!f.model.wholeDisk());  // not without access
+        f.model.setHasAccess(true);
+
+        // Switched off at once: the walk under way is dropped.
+        f.model.setWholeDisk(true);
+        f.model.setWholeDisk(false);
+        QTest::qWait(100);
+        QVERIFY(f.model.walking().empty());
+        QVERIFY(!f.walked.loaded().contains(top + "/sys"));
+
+        f.model.setWholeDisk(true);
+        f.model.settle();
+        QVERIFY(f.model.loading());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.model.loading(), 20000);
+        QCOMPARE(*f.walked.diskRoots(), (std::vector<std::string>{top + "/sys", top, top + "/users/other"}));
+        QVERIFY(f.walked.loaded().at(top).bytes < 1024 * 1024);  // home's 2 MB are not in it
+        f.model.settle();
+        QCOMPARE(f.model.centreCaption(), QString("mapped on this disk"));
+        QCOMPARE(f.model.crumbs()->data(f.model.crumbs()->index(0), Qt::UserRole + 1).toString(),
+                 QString("Whole disk"));
+        QCOMPARE(f.rowKeys().first(), ExploreRules::rowKey(f.t.home));
+    }
+
+    void theScreenInLightAndDark() {
+        TestSession t;
+        sampleHome(t);
+        const std::string top = t.dir.path().toStdString();
+        fs::create_directories(top + "/sys/tools");
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("ExploreScreen { width: 900; height: 640 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("model").value<ExploreModel*>();
+        QVERIFY(model);
+        model->setDiskFolders({top + "/sys"}, top + "/users");
+        h.root()->setProperty("hasAccess", true);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        model->settle();
+        QVERIFY(model->hasTree());
+
+        // A click on an arc of the chart zooms into it.
+        auto* chart = h.find("ringChart");
+        QVERIFY(chart);
+        const auto& arcs = model->segments();
+        const auto documents =
+            std::find_if(arcs.begin(), arcs.end(), [&](const auto& s) { return s.path == t.home + "/Projects"; });
+        QVERIFY(documents != arcs.end());
+        const double middle = 2 * std::numbers::pi * (documents->start + documents->end) / 2 - std::numbers::pi / 2;
+        const double radius = std::min(chart->width(), chart->height()) / 2 * 0.55;
+        const QPointF at = chart->mapToScene(
+            QPointF(chart->width() / 2 + radius * std::cos(middle), chart->height() / 2 + radius * std::sin(middle)));
+        QTest::mouseClick(&h.view(), Qt::LeftButton, {}, at.toPoint());
+        QTRY_COMPARE(model->zoomedPath(), t.home + "/Projects");
+        model->openCrumb(ExploreRules::rowKey(t.home));
+        QTRY_VERIFY(model->atRoot());
+
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            model->settle();
+            QTest::qWait(1000);  // the zoom transition settles
+            h.shoot("explore", "home");
+
+            model->zoomInto(ExploreRules::rowKey(t.home + "/Projects"));
+            QTRY_COMPARE(model->zoomedPath(), t.home + "/Projects");
+            model->pointChart(0);
+            QTest::qWait(1000);
+            h.shoot("explore", "zoomed");
+            model->pointChart(-1);
+            model->openCrumb(ExploreRules::rowKey(t.home));
+            QTRY_VERIFY(model->atRoot());
+
+            model->setWholeDisk(true);
+            QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+            QTest::qWait(1000);
+            h.shoot("explore", "whole-disk");
+            model->setWholeDisk(false);
+            model->settle();
+
+            model->toggle(ExploreRules::rowKey(t.home + "/project"));
+            QTRY_VERIFY(model->ready());
+            model->requestMove();
+            QTest::qWait(300);
+            h.shoot("explore", "confirm");
+            model->cancelMove();
+            model->toggle(ExploreRules::rowKey(t.home + "/project"));
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(ExploreTest)
+#include "explore_test.moc"

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/views/storage/storage_rules.h"
+
+#include <QTest>
+
+#include "app/components/formatters.h"
+
+using namespace quillmoor;
+using Group = DocumentsBreakdown::Group;
+
+namespace {
+
+StorageSnapshot snapshotOf(std::int64_t total, std::vector<CategoryTotal> categories) {
+    StorageSnapshot s;
+    s.total = total;
+    s.used = total / 2;
+    s.categories = std::move(categories);
+    s.otherUsersUnread = false;
+    return s;
+}
+
+const CategoryRowSpec& rowOf(const std::vector<CategoryRowSpec>& rows, const char* id) {
+    for (const auto& row : rows)
+        if (row.id == QLatin1String(id)) return row;
+    qFatal("no row %s", id);
+}
+
+}  // namespace
+
+class StorageRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Shares of the whole disk and the share bar's fill.
+    void sharesAndBars() {
+        struct Case {
+            const char* name;
+            std::int64_t bytes, total;
+            double share, fill;
+        };
+        const std::vector<Case> cases{
+            {"total 0: denominator 1", 1, 0, 1.0, 110},
+            {"share above 1: full bar", 300, 200, 1.5, 110},
+            {"tiny share: 3 pt", 1, 1'000'000, 1e-6, 3},
+            {"nothing: no bar", 0, 100, 0, 0},
+            {"half", 50, 100, 0.5, 55},
+        };
+        for (const auto& c : cases) {
+            QVERIFY2(qFuzzyCompare(diskShare(c.bytes, c.total) + 1, c.share + 1), c.name);
+            QVERIFY2(qFuzzyCompare(minibarFill(diskShare(c.bytes, c.total)) + 1, c.fill + 1), c.name);
+        }
+    }
+
+    // The six rows: names, kinds, sums of repeated ids, absent categories, the apps count and the
+    // other users' note; the system's row is named after the running system, its id unchanged.
+    void categoryRowsTable() {
+        auto s = snapshotOf(1000, {{CategoryID::documents, 100},
+                                   {CategoryID::documents, 50},
+                                   {CategoryID::applications, 20},
+                                   {CategoryID::macOS, 7}});
+        auto rows = categoryRows(s, 1, true, QStringLiteral("Debian GNU/Linux"));
+        QCOMPARE(rows.size(), 6u);
+        QCOMPARE(rowOf(rows, "documents").bytes, 150);
+        QVERIFY(rowOf(rows, "documents").kind == RowKind::disclosure);
+        QCOMPARE(rowOf(rows, "applications").detail, QStringLiteral("1 apps · plus the data they keep"));
+        QVERIFY(rowOf(rows, "applications").kind == RowKind::link);
+        QVERIFY(rowOf(rows, "systemData").kind == RowKind::link);
+        QCOMPARE(rowOf(rows, "macOS").name, QStringLiteral("Debian GNU/Linux"));
+        QVERIFY(rowOf(rows, "macOS").kind == RowKind::readOnly);
+        QCOMPARE(rowOf(rows, "developer").bytes, 0);  // absent: 0
+        QCOMPARE(rowOf(rows, "developer").share, 0.0);
+        QCOMPARE(rowOf(rows, "otherUsers").note, QString());
+        QCOMPARE(rowOf(rows, "otherUsers").detail, QStringLiteral("Other accounts on this computer · read-only"));
+
+        s.appDataUnread = true;
+        s.otherUsersUnread = std::nullopt;  // a stored snapshot without the flag
+        rows = categoryRows(s, 12, false, QString());
+        QVERIFY(rowOf(rows, "documents").kind == RowKind::inert);
+        QCOMPARE(rowOf(rows, "applications").detail, QStringLiteral("12 apps · some app data needs Full Disk Access"));
+        QCOMPARE(rowOf(rows, "macOS").name, QStringLiteral("Linux"));
+        QCOMPARE(rowOf(rows, "otherUsers").note, QStringLiteral("Counted in System Data"));
+    }
+
+    void headerUsedFromSnapshotOrDisk() {
+        const DiskInfo disk{100, 30};
+        QCOMPARE(headerUsed(disk, std::nullopt), 70);
+        QCOMPARE(headerUsed(DiskInfo{10, 30}, std::nullopt), 0);
+        auto s = snapshotOf(100, {});
+        s.used = 64;
+        QCOMPARE(headerUsed(disk, s), 64);
+    }
+
+    // The breakdown's detail texts: 0, 1 and many; the remainder; hidden folders with and without more.
+    void breakdownDetails() {
+        const BigFile big{"/h/Movies/film.mkv", 2'000'000'000, {}, FileKind::video};
+        struct Case {
+            const char* name;
+            DocumentsBreakdown::Row row;
+            QString detail;
+        };
+        const std::vector<Case> cases{
+            {"no files", {Group::ofKind(FileKind::video), 5, 0, std::nullopt, {}}, QStringLiteral("0 files")},
+            {"one file", {Group::ofKind(FileKind::image), 5, 1, std::nullopt, {}}, QStringLiteral("1 file")},
+            {"many with largest",
+             {Group::ofKind(FileKind::video), 5, 1200, big, {}},
+             formatCount(1200) + " files · biggest: film.mkv " + formatBytes(big.bytes)},
+            {"remainder", {Group::everythingElse(), 5, 3, std::nullopt, {}}, QStringLiteral("PDFs, docs, audio…")},
+            {"one project", {Group::codeProjects(), 5, 1, std::nullopt, {}}, QStringLiteral("1 project")},
+            {"projects", {Group::codeProjects(), 5, 4, std::nullopt, {}}, QStringLiteral("4 projects")},
+            {"five hidden, three named",
+             {Group::hiddenFolders(), 5, 5, std::nullopt, {".npm", ".vscode", ".mozilla"}},
+             QStringLiteral(".npm · .vscode · .mozilla…")},
+            {"three hidden",
+             {Group::hiddenFolders(), 5, 3, std::nullopt, {".a", ".b", ".c"}},
+             QStringLiteral(".a · .b · .c")},
+        };
+        for (const auto& c : cases) QVERIFY2(breakdownDetail(c.row) == c.detail, c.name);
+    }
+
+    // Groups: keys round-trip; titles, symbols, tooltips and which rows open.
+    void groups() {
+        std::vector<Group> all{Group::codeProjects(), Group::hiddenFolders(), Group::everythingElse()};
+        for (const FileKind kind : allFileKinds) all.push_back(Group::ofKind(kind));
+        for (const Group& g : all) {
+            QVERIFY(groupFromKey(groupKey(g)) == g);
+            QVERIFY(!groupTitle(g).isEmpty());
+            QVERIFY(!groupSymbol(g).isEmpty());
+            QCOMPARE(groupOpensFiles(g), g.type != Group::Type::codeProjects && g.type != Group::Type::hiddenFolders);
+        }
+        QVERIFY(!groupFromKey(QStringLiteral("hologram")));
+        QCOMPARE(groupTitle(Group::ofKind(FileKind::installer)), QStringLiteral("Installers & disk images"));
+        QCOMPARE(groupSymbol(Group::hiddenFolders()), QStringLiteral("eye.slash"));
+        QVERIFY(groupTooltip(Group::ofKind(FileKind::installer)).startsWith(".deb, .rpm, .AppImage, .iso"));
+        QVERIFY(groupTooltip(Group::ofKind(FileKind::video)).isEmpty());
+    }
+
+    void folderTexts() {
+        struct Case {
+            const char* path;
+            const char* home;
+            const char* folder;
+        };
+        for (const Case& c : std::vector<Case>{{"/home/ana/film.mkv", "/home/ana", "~"},
+                                               {"/home/ana/Videos/2024/film.mkv", "/home/ana", "~/Videos/2024"},
+                                               {"/srv/film.mkv", "/home/ana", "/srv"},
+                                               {"/home/ana/film.mkv", "", "/home/ana"},
+                                               {"/home/ana/caf\xc3\xa9/f", "/home/ana", "~/caf\xc3\xa9"}})
+            QCOMPARE(folderText(c.path, c.home), QString::fromUtf8(c.folder));
+    }
+
+    // System Data: header figures, names, actions and sizes by piece; not measured; no pieces.
+    void systemDataRows() {
+        StorageSnapshot s;
+        s.categories = {{CategoryID::systemData, 900}};
+        s.pieces = {{PieceID::dockerVMs, 300, false}, {PieceID::simulators, 0, false},
+                    {PieceID::caches, 100, false},    {PieceID::logsBackups, 50, false},
+                    {PieceID::reserved, 400, false},  {PieceID::unexplained, 50, false}};
+        ScanExtras extras;
+        extras.tree = {"/h", 1, {{"/h/.cache", 1, {{"/h/.cache/pip", 1, {}}}}}};
+        SystemDataSpec spec = systemData(s, &extras);
+        QCOMPARE(spec.total, 900);
+        QCOMPARE(spec.explained, 850);
+        QVERIFY(!spec.notMeasured);
+        QCOMPARE(spec.rows.size(), 6u);
+        QVERIFY(spec.rows[0].action == PieceAction::review);
+        QVERIFY(spec.rows[1].action == PieceAction::none);  // 0 bytes: no action
+        QCOMPARE(spec.rows[2].detail, QStringLiteral("Rebuild themselves · 1 app"));
+        QVERIFY(spec.rows[2].action == PieceAction::cleanup);
+        QCOMPARE(spec.rows[3].detail,
+                 QStringLiteral("Logs ") + formatBytes(50) + QStringLiteral(" · other system files"));
+        QVERIFY(spec.rows[3].action == PieceAction::explore);
+        QCOMPARE(spec.rows[4].name, QStringLiteral("Reserved by the file system"));
+        QVERIFY(spec.rows[4].action == PieceAction::none);
+        QCOMPARE(spec.rows[5].name, QStringLiteral("Can't be explained"));
+        QVERIFY(spec.rows[5].action == PieceAction::why);
+        QVERIFY(spec.rows[5].bordered);
+
+        // Without extras the details are the short ones; a piece not read says so.
+        s.categories.clear();
+        s.pieces[3] = {PieceID::logsBackups, std::nullopt, true};
+        spec = systemData(s, nullptr);
+        QCOMPARE(spec.total, 0);
+        QVERIFY(spec.notMeasured);
+        QCOMPARE(spec.rows[2].detail, QStringLiteral("Rebuild themselves"));
+        QCOMPARE(spec.rows[3].detail, QStringLiteral("Logs and other system files"));
+        QVERIFY(spec.rows[3].action == PieceAction::couldNotRead);
+        QCOMPARE(spec.rows[3].actionText, QStringLiteral("Couldn't be read"));
+        QCOMPARE(spec.rows[5].name, QStringLiteral("Not measured yet"));
+        QVERIFY(spec.rows[5].action == PieceAction::none);
+
+        s.pieces.clear();
+        spec = systemData(s, nullptr);
+        QCOMPARE(spec.explained, 0);
+        QVERIFY(spec.rows.empty());
+    }
+
+    // Logs below the backups read 0; the backups keep their size.
+    void logsAndBackups() {
+        ScanExtras extras;
+        extras.tree = {
+            "/h",
+            1,
+            {{"/h/Library",
+              1,
+              {{"/h/Library/Application Support", 1, {{"/h/Library/Application Support/MobileSync", 80, {}}}}}}}};
+        const SystemPiece logs{PieceID::logsBackups, 30, false};
+        QCOMPARE(pieceDetail(logs, false, &extras), QStringLiteral("Logs ") + formatBytes(0) + " · iPhone backups " +
+                                                        formatBytes(80) + " · other system files");
+    }
+
+    void snapshotSentences() {
+        QCOMPARE(snapshotSentence(0), QString());
+        QCOMPARE(snapshotSentence(1), QStringLiteral("The system has 1 local snapshot on this computer right now."));
+        QCOMPARE(snapshotSentence(12345),
+                 QStringLiteral("The system has 12345 local snapshots on this computer right now."));
+    }
+};
+
+QTEST_MAIN(StorageRulesTest)
+#include "storage_rules_test.moc"

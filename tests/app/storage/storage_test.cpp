@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/components/formatters.h"
+#include "app/views/storage/storage_models.h"
+#include "core/session/quillmoor_session.h"
+#include "qml_harness.h"
+#include "test_session.h"
+
+using namespace quillmoor;
+using quillmoor::testing::QmlHarness;
+using quillmoor::testing::TestSession;
+
+namespace {
+
+constexpr std::int64_t GB = 1'000'000'000;
+
+// A measured home: every category, a breakdown with videos, installers, hidden folders and the
+// rest, two large files, and System Data with every piece and the file system's reserve.
+void measuredHome(TestSession& t) {
+    const std::string& h = t.home;
+    ScanExtras& e = t.extras;
+    e.tree = {h,
+              60 * GB,
+              {{h + "/.cache", 4 * GB, {{h + "/.cache/pip", 3 * GB, {}}, {h + "/.cache/mesa", GB, {}}}},
+               {h + "/.mozilla", 2 * GB, {}},
+               {h + "/.vscode", GB, {}}}};
+    e.topFiles = {{h + "/Videos/holiday.mkv", 6 * GB, {}, FileKind::video},
+                  {h + "/Downloads/debian-12.iso", 3 * GB, {}, FileKind::installer},
+                  {h + "/.cache/huge.mkv", 2 * GB, {}, FileKind::video}};
+    e.kinds[FileKind::video] = {14, 9 * GB, e.topFiles[0]};
+    e.kinds[FileKind::installer] = {2, 3 * GB, e.topFiles[1]};
+    e.kinds[FileKind::document] = {900, GB, std::nullopt};
+    e.codeProjects = 2 * GB;
+    e.codeProjectCount = 3;
+
+    StorageSnapshot s;
+    s.total = 500 * GB;
+    s.used = 300 * GB;
+    s.categories = {{CategoryID::documents, 40 * GB},  {CategoryID::applications, 12 * GB},
+                    {CategoryID::systemData, 60 * GB}, {CategoryID::macOS, 9 * GB},
+                    {CategoryID::developer, 6 * GB},   {CategoryID::otherUsers, 0},
+                    {CategoryID::free, 200 * GB}};
+    s.pieces = {{PieceID::dockerVMs, 8 * GB, false}, {PieceID::simulators, 0, false},
+                {PieceID::wallpapers, 0, false},     {PieceID::caches, 4 * GB, false},
+                {PieceID::mailMessages, GB, false},  {PieceID::logsBackups, GB / 2, false},
+                {PieceID::reserved, 25 * GB, false}, {PieceID::unexplained, 0, false}};
+    s.localSnapshots = 2;
+    s.otherUsersUnread = true;
+    t.storage.set(s);
+    t.apps = {AppBundle{}, AppBundle{}};
+    // The disk as the session reads it: used 300 GB of 500 GB.
+    t.disk.set(DiskInfo{500 * GB, 200 * GB});
+}
+
+QString valueOf(const KeyedListModel& list, int row, const QByteArray& role) {
+    return list.data(list.index(row), list.roleNames().key(role)).toString();
+}
+
+QStringList keysOf(const KeyedListModel& list) {
+    QStringList keys;
+    for (const auto& row : list.rows()) keys << row.key;
+    return keys;
+}
+
+}  // namespace
+
+class StorageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The categories page follows the session: measuring first, then the rows; the header's used
+    // figure is the snapshot's; links ask for their section; Documents opens its breakdown.
+    void categoriesFollowTheSession() {
+        TestSession t(true);
+        StorageCategoriesModel vm;
+        vm.setSession(t.session.get());
+        QVERIFY(!vm.measured());
+        QCOMPARE(vm.categories()->count(), 0);
+
+        measuredHome(t);
+        t.scan({});
+        QTRY_VERIFY(vm.measured());
+        QCOMPARE(keysOf(*vm.categories()),
+                 (QStringList{"documents", "applications", "systemData", "macOS", "developer", "otherUsers"}));
+        QCOMPARE(keysOf(*vm.breakdown()),
+                 (QStringList{"video", "installer", "hiddenFolders", "codeProjects", "everythingElse"}));
+        QCOMPARE(vm.usedText(), formatBytes(300 * GB));
+
+        QSignalSpy sections(&vm, &StorageCategoriesModel::sectionRequested);
+        QSignalSpy pages(&vm, &StorageCategoriesModel::pageRequested);
+        vm.activate(QStringLiteral("applications"));
+        vm.activate(QStringLiteral("developer"));
+        vm.activate(QStringLiteral("macOS"));  // read-only
+        vm.activate(QStringLiteral("systemData"));
+        vm.openGroup(QStringLiteral("hiddenFolders"));  // explains itself only
+        vm.openGroup(QStringLiteral("video"));
+        QCOMPARE(sections.size(), 2);
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.at(0).at(0).toString(), QStringLiteral("systemData"));
+        QCOMPARE(pages.at(1).at(1).toString(), QStringLiteral("video"));
+
+        QVERIFY(!vm.documentsOpen());
+        vm.activate(QStringLiteral("documents"));
+        QVERIFY(vm.documentsOpen());
+
+        // New extras without any breakdown row: Documents turns inert and the section closes.
+        t.extras = {};
+        t.extras.tree = {t.home, 0, {}};
+        t.scan({});
+        QTRY_COMPARE(vm.breakdown()->count(), 1);  // only "everything else" is left
+        t.storage.set([&] {
+            StorageSnapshot s = t.storage.get();
+            s.categories[0].bytes = 0;
+            return s;
+        }());
+        t.scan({});
+        QTRY_COMPARE(vm.breakdown()->count(), 0);
+        QVERIFY(!vm.documentsOpen());
+    }
+
+    // Files of one kind: only the user's own files of the group; a file under a counted-elsewhere
+    // folder never shows; the empty state otherwise.
+    void filesOfOneKind() {
+        TestSession t(true);
+        measuredHome(t);
+        t.scan({});
+        KindFilesModel vm;
+        vm.setGroup(QStringLiteral("video"));
+        vm.setSession(t.session.get());
+        QTRY_COMPARE(vm.files()->count(), 1);
+        QCOMPARE(vm.title(), QStringLiteral("Videos"));
+        QCOMPARE(valueOf(*vm.files(), 0, "folder"), QStringLiteral("~/Videos"));
+        vm.setGroup(QStringLiteral("hiddenFolders"));
+        QCOMPARE(vm.files()->count(), 0);
+        QCOMPARE(vm.symbol(), QStringLiteral("eye.slash"));
+    }
+
+    // The four pages in both appearances, with no QML warning: categories with the breakdown open,
+    // files of one kind, the empty files page, System Data with its popover; Back and Alt+Left.
+    void pagesLightAndDark() {
+        TestSession t(true);
+        measuredHome(t);
+        t.scan({});
+        QTRY_VERIFY(t.session->storage().has_value());
+        for (const bool dark : {false, true}) {
+            QmlHarness h({.dark = dark, .reduceMotion = true, .accent = std::nullopt});
+            h.context().setSystemName(QStringLiteral("Debian GNU/Linux"));
+            QVERIFY2(h.load(QStringLiteral("StorageScreen { width: 900; height: 760 }")),
+                     qPrintable(h.warnings().join('\n')));
+            h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+            QTRY_VERIFY(h.find("category_documents") && h.find("category_documents")->width() > 0);
+            QTest::qWait(100);  // laid out
+            QVERIFY(h.click("category_documents"));
+            QTRY_VERIFY(h.find("breakdown")->isVisible() && h.find("group_video")->height() > 0);
+            QTest::qWait(300);
+            h.shoot("storage", "categories");
+
+            QVERIFY(h.click("group_video"));
+            QTRY_VERIFY(h.find("kindFiles") && h.find("file_0"));
+            QTest::qWait(300);
+            h.shoot("storage", "files");
+            QTest::keyClick(&h.view(), Qt::Key_Left, Qt::AltModifier);
+            QTRY_VERIFY(!h.find("kindFiles"));
+
+            QTRY_VERIFY(h.find("group_everythingElse"));
+            QVERIFY(h.click("group_everythingElse"));
+            QTRY_VERIFY(h.find("filesEmpty") && h.find("filesEmpty")->isVisible());
+            QTest::qWait(300);
+            h.shoot("storage", "files-empty");
+            QVERIFY(h.click("storageBack"));
+            QTRY_VERIFY(!h.find("kindFiles"));
+
+            QVERIFY(h.click("category_systemData"));
+            QTRY_VERIFY(h.find("whyButton_unexplained"));
+            QTest::qWait(300);
+            h.shoot("storage", "system-data");
+            QVERIFY(h.click("whyButton_unexplained"));
+            QTRY_VERIFY(h.find("systemData")->property("whyShown").toBool());
+            QTest::qWait(300);
+            h.shoot("storage", "system-data-why");
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+};
+
+QTEST_MAIN(StorageTest)
+#include "storage_test.moc"
