@@ -17,6 +17,7 @@
 #include "app/components/format.h"
 #include "app/components/motion.h"
 #include "app/components/palette.h"
+#include "app/components/recently_moved.h"
 #include "app/mascot/mascot_moments.h"
 #include "app/mascot/mascot_sprites.h"
 #include "platform/gui/appearance_source.h"
@@ -25,6 +26,8 @@
 class QQmlEngine;
 
 namespace quillmoor {
+
+class WalkedTrees;
 
 class AppContext : public QObject {
     Q_OBJECT
@@ -63,6 +66,17 @@ public:
     platform::FileManager* fileManager() const { return fileManager_.get(); }
     void setFileManager(std::unique_ptr<platform::FileManager> files) { fileManager_ = std::move(files); }
 
+    // Paths moved to the Trash from a screen since the last scan, which every screen drawn from
+    // the scan's data leaves out (recently_moved.h); shared by the explore, apps and large-files
+    // screens.
+    RecentlyMoved* recentlyMoved() const { return recentlyMoved_.get(); }
+    // The explore screen's walked folders and whole-disk roots, kept while the app runs.
+    WalkedTrees* walkedTrees() const { return walkedTrees_.get(); }
+    // The operating system's name (os-release NAME), read once when the live context is made;
+    // "Linux" otherwise.
+    const QString& systemName() const { return systemName_; }
+    void setSystemName(QString name) { systemName_ = std::move(name); }
+
     // Seconds since the user's last input; none when the desktop cannot tell. Unknown until the
     // application installs the desktop's source.
     using IdleSource = std::function<std::optional<double>()>;
@@ -77,6 +91,9 @@ private:
     std::unique_ptr<MascotSprites> mascotSprites_;
     std::unique_ptr<MascotMoments> mascotMoments_;
     std::unique_ptr<platform::FileManager> fileManager_;
+    std::unique_ptr<RecentlyMoved> recentlyMoved_;
+    std::unique_ptr<WalkedTrees> walkedTrees_;
+    QString systemName_ = QStringLiteral("Linux");
     IdleSource idleSource_ = [] { return std::optional<double>(); };
 };
 

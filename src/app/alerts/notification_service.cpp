@@ -10,6 +10,7 @@
 #include "core/apps/leftovers.h"
 #include "platform/flatpak.h"
 #include "support/continuous_timer.h"
+#include "support/fixed_rate.h"
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -95,6 +96,7 @@ NotificationService::NotificationService(platform::UserDefaults& defaults,
                                          Environment environment, QObject* parent)
     : QObject(parent), center_(std::move(center)), environment_(std::move(environment)) {
     if (!environment_.sleep) environment_.sleep = &ContinuousTimer::sleep;
+    if (!environment_.clock) environment_.clock = &ContinuousTimer::bootClock;
     QPointer<NotificationService> self(this);
     // A coroutine lambda would keep its captures in the std::function, which may die first.
     scheduler_ = std::make_unique<AlertScheduler>(defaults, [self] { return authorizedBy(self); });
@@ -133,12 +135,14 @@ void NotificationService::start(Session session) {
 
 QCoro::Task<void> NotificationService::loop(Session session) {
     QPointer<NotificationService> self(this);
+    // Each check is due one interval after the previous one was, however long that one took.
+    FixedRate rate(checkInterval, environment_.clock());
     while (self) {
         co_await self->check(session);
         if (!self) co_return;
         auto sleep = self->environment_.sleep;
-        const std::chrono::milliseconds interval = checkInterval;
-        co_await sleep(interval);
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(rate.nextWait(self->environment_.clock()));
+        co_await sleep(wait);
     }
 }
 

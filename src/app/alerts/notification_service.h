@@ -71,6 +71,8 @@ public:
         };
         // Waits on the continuous clock by default.
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
+        // That clock's reading, which the checks are scheduled on (the continuous clock by default).
+        std::function<std::chrono::nanoseconds()> clock;
     };
 
     static constexpr std::chrono::seconds checkInterval{60};

@@ -13,6 +13,7 @@
 #include "platform/flatpak.h"
 #include "platform/folder_listing.h"
 #include "platform/trash_entries.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -89,7 +90,7 @@ struct TrashedAppWatcher::State {
         for (const auto& root : places.flatpakRoots) {
             auto current = installed(root);
             for (const auto& [id, name] : flatpaks[root]) {
-                if (!current.contains(id)) flatpaksGone[id] = Gone{at, name, root + "/" + id};
+                if (!current.contains(id)) flatpaksGone[id] = Gone{at, name, joinPath(root, id)};
             }
             flatpaks[root] = std::move(current);
         }
@@ -157,7 +158,7 @@ struct TrashedAppWatcher::State {
         for (const auto& [root, ids] : flatpaks) {
             out.insert(watchable(root));
             // Removing an app unlinks its "current" first; its own folder tells.
-            for (const auto& [id, name] : ids) out.insert(root + "/" + id);
+            for (const auto& [id, name] : ids) out.insert(joinPath(root, id));
         }
         out.erase(std::string());
         return {out.begin(), out.end()};

@@ -22,17 +22,10 @@ Pane {
     // Fresh figures when it first comes on screen; the window asks again on every showing.
     Component.onCompleted: model.opened()
 
-    // The footer's borderless buttons, in the accent colour (a flat button of the style takes the
-    // window text colour, which a desktop palette may set).
-    component FooterButton: Button {
-        flat: true
-        leftPadding: 2
-        rightPadding: 2
-        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    // The footer's borderless buttons, in the accent colour.
+    component FooterButton: PlainButton {
+        link: true
         font.weight: Font.Medium
-        palette.windowText: Colors.accent
-        palette.buttonText: Colors.accent
-        Accessible.name: text
     }
 
     component ValueRow: RowLayout {
@@ -144,15 +137,10 @@ Pane {
                     }
                 }
                 Item { Layout.fillWidth: true }
-                Button {
+                ProminentButton {
                     objectName: "popoverReview"
                     text: "Review…"
-                    highlighted: true
-                    // Filled with the accent, whatever the desktop's palette says.
-                    palette.dark: Colors.accent
-                    palette.brightText: "white"
-                    font.pixelSize: 12
-                    Accessible.name: text
+                    compact: true
                     onClicked: popover.model.review()
                 }
             }
@@ -190,19 +178,12 @@ Pane {
                 objectName: "popoverScan"
                 text: "Scan now"
                 enabled: popover.model.scanEnabled
-                opacity: enabled ? 1 : 0.4
                 onClicked: popover.model.scanNow()
             }
-            FooterButton {
+            PlainButton {
                 objectName: "popoverSettings"
-                text: "⚙"
-                leftPadding: 4
-                rightPadding: 4
-                font.pixelSize: 15
-                font.weight: Font.Normal
-                ToolTip.visible: hovered
-                ToolTip.text: "Settings"
-                Accessible.name: "Settings"
+                symbol: "gearshape"
+                help: "Settings"
                 onClicked: popover.model.openSettings()
             }
         }

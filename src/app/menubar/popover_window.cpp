@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QScreen>
 #include <algorithm>
 
@@ -28,7 +29,7 @@ QPoint popoverPosition(QPoint near, QSize size, QRect available, bool x11) {
 }
 
 PopoverWindow::PopoverWindow(AppContext& context, PopoverModel& model, QWindow* parent)
-    : QQuickView(parent), model_(model) {
+    : QQuickView(parent), model_(model), byCursor_(QGuiApplication::platformName() == QLatin1String("xcb")) {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setTitle(QStringLiteral("Quillmoor"));
     setResizeMode(QQuickView::SizeViewToRootObject);
@@ -40,6 +41,21 @@ PopoverWindow::PopoverWindow(AppContext& context, PopoverModel& model, QWindow* 
     connect(this, &QWindow::activeChanged, this, [this] {
         if (!isActive() && isVisible()) hide();
     });
+    // The first showing lays the content out only after it is placed, and fresh figures can add a
+    // row: a size known late moves it back inside the screen.
+    connect(this, &QWindow::heightChanged, this, [this] {
+        if (isVisible()) place();
+    });
+    connect(this, &QWindow::widthChanged, this, [this] {
+        if (isVisible()) place();
+    });
+}
+
+void PopoverWindow::place() {
+    QScreen* screen = QGuiApplication::screenAt(near_);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    setPosition(popoverPosition(near_, size(), screen->availableGeometry(), byCursor_));
 }
 
 void PopoverWindow::toggle(QPoint near) {
@@ -47,13 +63,11 @@ void PopoverWindow::toggle(QPoint near) {
         hide();
         return;
     }
-    QScreen* screen = QGuiApplication::screenAt(near);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-        setPosition(popoverPosition(near, size(), screen->availableGeometry(), x11));
-    }
+    near_ = near;
+    // Fresh figures first, so the size it is placed for is the size it shows.
     model_.opened();
+    if (auto* root = rootObject()) resize(root->size().toSize().expandedTo(QSize(1, 1)));
+    place();
     show();
     raise();
     requestActivate();

@@ -24,14 +24,22 @@ class PopoverWindow : public QQuickView {
 public:
     PopoverWindow(AppContext& context, PopoverModel& model, QWindow* parent = nullptr);
 
-    // Shows it (or hides it when shown: a second click on the icon closes it).
+    // Shows it (or hides it when shown: a second click on the icon closes it). Placed for its
+    // size with fresh figures, and placed again whenever its content changes its size while shown,
+    // so it never hangs off the screen.
     void toggle(QPoint near);
+    // By the cursor (X11's way, the default there) or at the screen's top-right corner.
+    void setPlacedByCursor(bool byCursor) { byCursor_ = byCursor; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void place();
+
     PopoverModel& model_;
+    QPoint near_;
+    bool byCursor_;
 };
 
 }  // namespace quillmoor

@@ -9,7 +9,8 @@
 
 namespace quillmoor {
 
-TrayPresence::TrayPresence(AppContext& context, platform::UserDefaults& defaults, Actions actions, QObject* parent)
+TrayPresence::TrayPresence(AppContext& context, platform::UserDefaults& defaults, const Actions& actions,
+                           QObject* parent)
     : QObject(parent),
       freeSpace_(FreeSpace::live()),
       host_(platform::DesktopTrayHostSource::live(this)),

@@ -34,7 +34,8 @@ public:
         std::function<void()> quit;          // the orderly quit that lets a clean finish its item
     };
 
-    TrayPresence(AppContext& context, platform::UserDefaults& defaults, Actions actions, QObject* parent = nullptr);
+    TrayPresence(AppContext& context, platform::UserDefaults& defaults, const Actions& actions,
+                 QObject* parent = nullptr);
     ~TrayPresence() override;
 
     // The running app's actions: `main` shown and raised for opening, for the cleanup and for

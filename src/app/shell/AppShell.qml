@@ -84,48 +84,44 @@ Item {
                     color: Colors.secondary
                     font.pixelSize: 12
                 }
-                ToolButton {
+                BorderedButton {
                     objectName: "scanAgain"
                     visible: model.hasSession
                     enabled: model.canScanAgain
-                    icon.name: "view-refresh"
+                    symbol: "arrow.clockwise"
                     text: "Scan Again"
-                    font.pixelSize: 12
-                    palette.buttonText: Colors.primary
-                    Accessible.name: "Scan Again"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Scan Again"
+                    compact: true
+                    help: "Scan your home folder again"
                     onClicked: model.scanAgain()
                 }
-                ToolButton {
+                PlainButton {
+                    id: menuButton
                     objectName: "windowMenuButton"
-                    text: "\u22EF"
-                    font.pixelSize: 16
-                    palette.buttonText: Colors.primary
-                    Accessible.name: "Menu"
+                    symbol: "ellipsis"
+                    help: "Menu"
                     onClicked: windowMenu.open()
 
-                    Menu {
+                    AppMenu {
                         id: windowMenu
                         objectName: "windowMenu"
-                        y: parent.height
-                        palette.base: Colors.windowBackground
-                        palette.windowText: Colors.primary
-                        palette.text: Colors.primary
-                        palette.buttonText: Colors.primary
-                        palette.midlight: Colors.cardAccentWash
-                        palette.dark: Colors.cardBorder
-                        MenuItem {
+                        y: parent.height + 4
+                        x: parent.width - width
+                        AppMenuItem {
+                            objectName: "menuSettings"
                             text: "Settings\u2026"
+                            shortcutText: "Ctrl+,"
                             onTriggered: appShell.settingsRequested()
                         }
-                        MenuItem {
+                        AppMenuItem {
+                            objectName: "menuAbout"
                             text: "About Quillmoor"
                             onTriggered: appShell.aboutRequested()
                         }
-                        MenuSeparator {}
-                        MenuItem {
+                        AppMenuSeparator {}
+                        AppMenuItem {
+                            objectName: "menuQuit"
                             text: "Quit Quillmoor"
+                            shortcutText: "Ctrl+Q"
                             onTriggered: appShell.quitRequested()
                         }
                     }
@@ -149,7 +145,10 @@ Item {
                     objectName: "detail"
                     anchors.fill: parent
                     sourceComponent: !model.hasSession && model.failure.length > 0 ? failureView
-                                     : model.hasSession ? (model.section === ShellModel.Cleanup ? cleanupScreen : placeholder)
+                                     : model.hasSession ? (model.section === ShellModel.Cleanup ? cleanupScreen
+                                                        : model.section === ShellModel.Overview ? overviewScreen
+                                                        : model.section === ShellModel.Explore ? exploreScreen
+                                                        : model.section === ShellModel.Storage ? storageScreen : placeholder)
                                      : model.section === ShellModel.Overview || model.section === ShellModel.Cleanup ? scanningPlaceholder
                                      : loading
                 }
@@ -215,6 +214,33 @@ Item {
             objectName: "cleanupScreen"
             session: appShell.shell.session
             accessBanner: appShell.shell.accessBanner
+        }
+    }
+
+    Component {
+        id: overviewScreen
+        OverviewView {
+            objectName: "overviewScreen"
+            session: appShell.shell.session
+            shell: appShell.shell
+        }
+    }
+
+    Component {
+        id: exploreScreen
+        ExploreScreen {
+            objectName: "exploreScreen"
+            session: appShell.shell.session
+            hasAccess: appShell.shell.access === ShellModel.AccessGranted
+        }
+    }
+
+    Component {
+        id: storageScreen
+        StorageScreen {
+            objectName: "storageScreen"
+            session: appShell.shell.session
+            onSectionRequested: (section) => appShell.shell.section = section
         }
     }
 

@@ -32,24 +32,20 @@ Rectangle {
         anchors.leftMargin: 14
         spacing: 10
 
-        // Stands in for the cheering mascot until the mascot views exist.
-        Rectangle {
+        CheerMascot {
             objectName: "toastMascot"
             visible: !toast.shell.toastUndone
+            size: 34
             Layout.preferredWidth: 34
             Layout.preferredHeight: 34
             Layout.topMargin: -10
             Layout.bottomMargin: -10
             Layout.leftMargin: -6
-            radius: 8
-            color: Colors.cardAccentWash
-            border.color: Colors.cardAccentBorder
-            Accessible.ignored: true
         }
-        Text {
+        Icon {
             visible: toast.shell.toastUndone
-            text: "\u21B6"
-            font.pixelSize: 17
+            name: "arrow.uturn.backward"
+            size: 16
             color: Colors.secondary
             Accessible.ignored: true
         }
@@ -66,36 +62,19 @@ Rectangle {
             font.pixelSize: 13
             Accessible.ignored: true
         }
-        Text {
+        PlainButton {
             id: undo
             objectName: "toastUndo"
             visible: toast.shell.toastCanUndo && !toast.shell.toastUndone
+            link: true
             text: "Undo"
-            color: Colors.accent
-            font.pixelSize: 13
-            font.underline: undoArea.containsMouse || activeFocus
-            activeFocusOnTab: visible
-            Accessible.role: Accessible.Link
-            Accessible.name: "Undo"
-            Accessible.description: "Put back what the clean moved to the Trash"
-            Keys.onReturnPressed: toast.shell.undo()
-            Keys.onSpacePressed: toast.shell.undo()
-            MouseArea {
-                id: undoArea
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: toast.shell.undo()
-            }
-            ToolTip.visible: undoArea.containsMouse
-            ToolTip.text: Accessible.description
+            help: "Put back what the clean moved to the Trash"
+            onClicked: toast.shell.undo()
         }
-        ToolButton {
+        CloseButton {
             objectName: "toastDismiss"
-            text: "\u2715"
+            help: "Dismiss"
             Layout.leftMargin: 2
-            palette.buttonText: Colors.secondary
-            Accessible.name: "Dismiss"
             onClicked: toast.shell.dismissToast()
         }
     }

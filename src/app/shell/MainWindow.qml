@@ -21,14 +21,15 @@ ApplicationWindow {
     // The shell's view model, for the application's wiring (access state, the selected section).
     readonly property ShellModel shellModel: shell.shell
 
-    // Handled by the application, which owns the Settings window.
+    // Handled by the application, which owns the Settings window and the one orderly quit.
     signal settingsRequested()
+    signal quitRequested()
 
     AppShell {
         id: shell
         anchors.fill: parent
         windowActive: window.active
-        onQuitRequested: Qt.quit()
+        onQuitRequested: window.quitRequested()
         onSettingsRequested: window.settingsRequested()
     }
 }

@@ -15,4 +15,10 @@ ApplicationWindow {
     minimumHeight: 360
     visible: false
     color: Colors.windowBackground
+
+    // Closes like any settings window: Escape, or the desktop's close keys (Ctrl+W).
+    Shortcut {
+        sequences: [StandardKey.Close, "Escape"]
+        onActivated: settingsWindow.close()
+    }
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Quillmoor
 
@@ -32,13 +31,16 @@ Rectangle {
             Layout.fillHeight: true
             Layout.topMargin: 8
             model: sidebar.shell.sections
+            // Always the shell's section: clicks and arrows ask the shell, never set the index, so
+            // a section chosen elsewhere (the tray's "Review…", a notice) is highlighted too.
             currentIndex: sidebar.shell.section
-            keyNavigationEnabled: true
+            keyNavigationEnabled: false
             activeFocusOnTab: true
             focus: true
             Accessible.role: Accessible.List
             Accessible.name: "Sections"
-            onCurrentIndexChanged: sidebar.shell.section = currentIndex
+            Keys.onUpPressed: if (sidebar.shell.section > 0) sidebar.shell.section = sidebar.shell.section - 1
+            Keys.onDownPressed: if (sidebar.shell.section < count - 1) sidebar.shell.section = sidebar.shell.section + 1
 
             delegate: Column {
                 id: entry
@@ -64,7 +66,7 @@ Rectangle {
                     focusPolicy: Qt.NoFocus
                     highlighted: entry.index === list.currentIndex
                     Accessible.name: entry.modelData.title
-                    onClicked: list.currentIndex = entry.index
+                    onClicked: sidebar.shell.section = entry.index
 
                     background: Rectangle {
                         anchors.fill: parent
@@ -78,10 +80,10 @@ Rectangle {
 
                     contentItem: RowLayout {
                         spacing: 8
-                        IconImage {
+                        Icon {
                             name: entry.modelData.symbol
-                            color: Colors.secondary
-                            sourceSize: Qt.size(16, 16)
+                            color: row.highlighted ? Colors.accent : Colors.secondary
+                            size: 16
                             Layout.preferredWidth: 16
                             Layout.preferredHeight: 16
                         }
@@ -153,15 +155,12 @@ Rectangle {
                 Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
             }
 
-            Button {
+            PlainButton {
                 objectName: "settings"
-                flat: true
                 text: "Settings"
-                icon.name: "preferences-system"
-                font.pixelSize: 12
-                leftPadding: 6
-                palette.buttonText: Colors.secondary
-                Accessible.name: text
+                symbol: "gearshape"
+                compact: true
+                help: "Open Settings"
                 onClicked: sidebar.settingsRequested()
             }
         }

@@ -53,6 +53,15 @@ AppDelegate::AppDelegate(QQmlEngine& engine, QQuickWindow& mainWindow, platform:
     if (main_.metaObject()->indexOfSignal("settingsRequested()") >= 0) {
         connect(&main_, SIGNAL(settingsRequested()), this, SLOT(openSettings()));
     }
+    // The window menu's quit is the same orderly quit as every other: the clean's item and its
+    // undo record are kept.
+    if (main_.metaObject()->indexOfSignal("quitRequested()") >= 0) {
+        connect(&main_, SIGNAL(quitRequested()), this, SLOT(quitFromWindow()));
+    }
+}
+
+void AppDelegate::quitFromWindow() {
+    if (hooks_.quit) hooks_.quit();
 }
 
 AppDelegate::~AppDelegate() {

@@ -80,6 +80,10 @@ public slots:
     // Makes the one Settings window on first use; shows and raises it every time.
     void openSettings();
 
+private slots:
+    // The window menu's "Quit Quillmoor": the orderly quit.
+    void quitFromWindow();
+
 signals:
     void activationPolicyChanged();
 

@@ -2,14 +2,16 @@
 #include "app/shell/application.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QUrl>
+#include <cstdio>
 
 #include "app/alerts/session_alerts.h"
 #include "app/app_context.h"
+#include "app/app_style.h"
 #include "app/menubar/tray_presence.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/background_refresh.h"
@@ -22,6 +24,8 @@
 #include "core/backend/machine_id.h"
 #include "core/scan/walker.h"
 #include "core/session/session_loader.h"
+#include "core/settings/legacy_migration.h"
+#include "platform/desktop_id.h"
 #include "platform/idle_time.h"
 #include "platform/login_item.h"
 #include "platform/single_instance.h"
@@ -37,18 +41,30 @@ int runApplication(int argc, char** argv) {
 
 int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*)>& mainWindowShown) {
     platform::raiseOpenFileLimit();
+    // The earlier name's settings and data folder move over before anything reads them, and before
+    // the instance guard may create the data folder (the move never replaces an existing one).
+    {
+        const auto migrated = platform::UserDefaults::open(platform::defaultsFile());
+        LegacyMigration::run(*migrated);
+        migrated->flush();
+    }
     // One instance per user: a later launch hands its message to the running one and ends here.
     const bool loginLaunch = platform::isLoginLaunch(argc, argv);
     auto claim =
         platform::claimInstance(loginLaunch ? platform::InstanceMessage::login : platform::InstanceMessage::reopen);
-    if (claim.exitCode) return *claim.exitCode;
+    if (claim.exitCode) {
+        if (!claim.notice.empty()) std::fprintf(stderr, "%s\n", claim.notice.c_str());
+        return *claim.exitCode;
+    }
     // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
     QApplication app(argc, argv);
     QGuiApplication::setApplicationName("Quillmoor");
     QGuiApplication::setOrganizationName("Quillmoor");
     QGuiApplication::setApplicationDisplayName("Quillmoor");
-    QGuiApplication::setDesktopFileName("quillmoor");
-    QQuickStyle::setStyle("Basic");
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(platform::desktopId));
+    // The raccoon for the windows when the program runs without its installed icon theme entry.
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(platform::desktopId),
+                                                    QIcon(QStringLiteral(":/app-icon/256x256/quillmoor.png"))));
 
     // Quitting stops every scan; a job blocked in the kernel is left behind, never waited for.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Walker::cancelAllScans(); });
@@ -77,6 +93,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     IdleTimeCache idle([] { return platform::secondsSinceLastInput(); }, std::chrono::seconds(5));
     // Declared before the engine: the engine's singletons point into it until the engine is gone.
     const auto context = AppContext::live();
+    setUpAppStyle(*context);
     context->setIdleSource([&idle] { return idle.latest(); });
     QQmlApplicationEngine engine;
     context->install(engine);

@@ -16,13 +16,13 @@ struct SectionInfo {
     const char* symbol;
 };
 constexpr std::array<SectionInfo, sectionCount> sections = {{
-    {"Overview", "view-grid"},
-    {"Cleanup", "edit-clear-all"},
-    {"Storage", "drive-harddisk"},
-    {"Apps", "applications-other"},
-    {"Large files", "text-x-generic"},
-    {"Duplicates", "edit-copy"},
-    {"Explore disk", "office-chart-pie"},
+    {"Overview", "square.grid.2x2"},
+    {"Cleanup", "sparkles"},
+    {"Storage", "internaldrive"},
+    {"Apps", "app"},
+    {"Large files", "doc"},
+    {"Duplicates", "doc.on.doc"},
+    {"Explore disk", "chart.pie"},
 }};
 
 QDateTime toDateTime(Date date) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "private_bus.h"
+#include "test_support/ci.h"
 
 using namespace quillmoor;
 using quillmoor::testing::FakeNotificationServer;
@@ -60,7 +61,7 @@ private slots:
     void initTestCase() {
         qputenv("TZ", "UTC");
         tzset();
-        if (!bus_.start()) QSKIP("dbus-daemon is not available");
+        if (!bus_.start()) QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon is not available");
     }
 
     void init() {
@@ -222,16 +223,21 @@ private slots:
         QVERIFY(!QCoro::waitFor(service_->requestAuthorizationIfNeeded()));
     }
 
+    // The loop checks at once, then every 60 s on the continuous clock counted from the previous
+    // check's deadline: a check that takes 5 s leaves a 55 s wait.
     void startRunsOneLoopCheckingAtOnce() {
-        int sleeps = 0;
+        std::vector<std::chrono::milliseconds> waits;
+        std::chrono::nanoseconds continuous{std::chrono::hours(3)};
         NotificationService::Environment environment;
-        environment.disk = [this](const std::string&) {
+        environment.disk = [this, &continuous](const std::string&) {
             ++diskReads_;
+            continuous += std::chrono::seconds(5);
             return disk_;
         };
-        environment.sleep = [&sleeps](std::chrono::milliseconds interval) -> QCoro::Task<void> {
-            ++sleeps;
-            if (interval != std::chrono::seconds(60)) qFatal("the loop waits 60 s");
+        environment.clock = [&continuous] { return continuous; };
+        environment.sleep = [&waits, &continuous](std::chrono::milliseconds interval) -> QCoro::Task<void> {
+            waits.push_back(interval);
+            continuous += interval;
             const std::chrono::milliseconds step(10);
             co_await QCoro::sleepFor(step);
         };
@@ -240,9 +246,12 @@ private slots:
         service->start(session_.port());
         QTRY_VERIFY(diskReads_ >= 1);
         QTRY_VERIFY(diskReads_ >= 3);
-        QVERIFY(sleeps <= diskReads_);
         service.reset();
         QTest::qWait(50);
+        QVERIFY(static_cast<int>(waits.size()) <= diskReads_);
+        QVERIFY(waits.size() >= 2);
+        for (const auto wait : waits)
+            QCOMPARE(wait.count(), std::chrono::milliseconds(std::chrono::seconds(55)).count());
     }
 
 private:

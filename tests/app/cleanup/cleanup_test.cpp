@@ -24,6 +24,7 @@
 #include "qml_harness.h"
 #include "support/locked.h"
 #include "test_session.h"
+#include "test_support/ci.h"
 
 using namespace quillmoor;
 using quillmoor::testing::column;
@@ -75,10 +76,19 @@ private slots:
             QVERIFY2(f.progress.has_value() == c.progressTotal.has_value(), c.name);
             if (c.progressTotal) QVERIFY2(f.progress->total == *c.progressTotal, c.name);
         }
+        // The bar follows the bytes its text counts: 2 of 4 items done but 0 bytes cleaned is 0.
+        CleanProgress half(4);
+        half.done = 2;
+        QCOMPARE(progressFraction(half, 1000), 0.0);
+        half.bytesCleaned = 400;
+        QCOMPARE(progressFraction(half, 1000), 0.4);
+        QCOMPARE(progressFraction(half, 0), 0.5);  // no byte total: items
         CleanProgress over(2);
         over.done = 5;
-        QCOMPARE(progressFraction(over), 1.0);
-        QCOMPARE(progressFraction(CleanProgress(0)), 0.0);
+        over.bytesCleaned = 5000;
+        QCOMPARE(progressFraction(over, 1000), 1.0);
+        QCOMPARE(progressFraction(over, 0), 1.0);
+        QCOMPARE(progressFraction(CleanProgress(0), 0), 0.0);
     }
 
     void displayPaths() {
@@ -301,7 +311,7 @@ private slots:
         vm->requestClean();
         vm->clean();
         QTRY_VERIFY(t.session->phase().is(Kind::cleaning));
-        QVERIFY(h.find("cleaningProgress")->isVisible());
+        QTRY_VERIFY(h.find("cleaningProgress")->isVisible());
         QVERIFY(!h.find("filterBar")->isEnabled());
         QVERIFY(!h.find("findingsList")->isEnabled());
         h.shoot("cleanup", "cleaning");
@@ -320,7 +330,7 @@ private slots:
             t.hit("downloads", "Downloads/Quarterly report for the board, final version (3).pdf", 4'200'000));
         const std::string refused =
             quillmoor::testing::markDownloaded(hits[3].path, "https://mail-attachment.googleusercontent.com/x");
-        if (!refused.empty()) QSKIP(refused.c_str());
+        if (!refused.empty()) QUILLMOOR_QSKIP_OUTSIDE_CI(refused.c_str());
         QCOMPARE(quillmoor::testing::markDownloaded(hits[5].path, "https://github.com/acme/board/raw/report.pdf"),
                  std::string());
         t.scan(hits);

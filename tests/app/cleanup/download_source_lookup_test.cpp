@@ -16,6 +16,7 @@
 
 #include "app/views/cleanup/cleanup_model.h"
 #include "cleanup_session.h"
+#include "test_support/ci.h"
 
 using namespace quillmoor;
 
@@ -143,7 +144,7 @@ private slots:
         const std::string site = file("paper.pdf");
         const std::string plain = file("notes.txt");
         const std::string refused = quillmoor::testing::markDownloaded(mail, "https://mail.google.com/mail/u/0/?ui=2");
-        if (!refused.empty()) QSKIP(refused.c_str());
+        if (!refused.empty()) QUILLMOOR_QSKIP_OUTSIDE_CI(refused.c_str());
         QCOMPARE(quillmoor::testing::markDownloaded(site, "https://files.example.co.uk/paper.pdf"), std::string());
 
         DownloadSourceLookup lookup;

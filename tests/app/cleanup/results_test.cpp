@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QTest>
+#include <QTimer>
 #include <limits>
 
 #include "app/components/formatters.h"
@@ -69,17 +70,22 @@ private slots:
             QString headline;
             bool large, canUndo;
             QString help;
+            QString shown;  // as laid out: phrases kept whole (no-break spaces), no repeated hint
+            bool bar;
         };
         const QString rebuilds = QStringLiteral("Nothing to undo — everything cleaned rebuilds itself");
         const QString deleted = QStringLiteral("Nothing to undo — the Trash items were permanently deleted");
         const std::vector<Case> cases{
-            {"deleted only", report(3 * GB, 0), 3 * GB, 0, "Freed 3 GB", true, false, rebuilds},
+            {"deleted only", report(3 * GB, 0), 3 * GB, 0, "Freed 3 GB", true, false, rebuilds, "Freed_3_GB", true},
             {"trashed only", report(0, 2 * GB), 0, 2 * GB, "Moved 2 GB to the Trash · Empty Trash to free it", false,
-             true, ""},
-            {"both", report(GB, 2 * GB), GB, 2 * GB, "Freed 1 GB · 2 GB moved to Trash", false, true, ""},
-            {"trash emptied here", report(GB, 2 * GB), 3 * GB, 0, "Freed 3 GB", true, false, deleted},
-            {"trash left some other way", report(0, 2 * GB), 0, 0, "Freed 0 bytes", true, false, ""},
-            {"nothing at all", report(0, 0), 0, 0, "Freed 0 bytes", true, false, rebuilds},
+             true, "", "Moved_2_GB_to_the_Trash", false},
+            {"both", report(GB, 2 * GB), GB, 2 * GB, "Freed 1 GB · 2 GB moved to Trash", false, true, "",
+             "Freed_1_GB · 2_GB_moved_to_Trash", true},
+            {"trash emptied here", report(GB, 2 * GB), 3 * GB, 0, "Freed 3 GB", true, false, deleted, "Freed_3_GB",
+             true},
+            {"trash left some other way", report(0, 2 * GB), 0, 0, "Freed 0 bytes", true, false, "", "Freed_0_bytes",
+             false},
+            {"nothing at all", report(0, 0), 0, 0, "Freed 0 bytes", true, false, rebuilds, "Freed_0_bytes", false},
         };
         for (const auto& c : cases) {
             DoneModel m;
@@ -89,14 +95,20 @@ private slots:
             QVERIFY2(m.canUndo() == c.canUndo, c.name);
             QVERIFY2(m.canEmpty() == c.canUndo, c.name);
             QCOMPARE(m.undoHelp(), c.help);
-            QCOMPARE(m.headlineAt(1.0), c.headline);
+            QCOMPARE(m.headlineShown(), QString(c.shown).replace(QLatin1Char('_'), QChar(0x00A0)));
+            QCOMPARE(m.headlineAt(1.0), m.headlineShown());
+            QVERIFY2(m.barShown() == c.bar, c.name);
         }
+        // Nothing changed on the disk: no "was" of the same figure.
+        DoneModel still;
+        still.setInputs({report(0, 2 * GB), {500 * GB, 100 * GB}, 0, 2 * GB, 100 * GB, "/home/ana"});
+        QCOMPARE(still.freeText(), QStringLiteral("100 GB free"));
 
         // The big headline counts up from zero; the two-part one does not.
         DoneModel rolling;
         rolling.setInputs({report(3 * GB, 0), {500 * GB, 100 * GB}, 3 * GB, 0, 97 * GB, "/home/ana"});
-        QCOMPARE(rolling.headlineAt(0), QStringLiteral("Freed 0 bytes"));
-        QCOMPARE(rolling.headlineAt(0.5), QStringLiteral("Freed 1.5 GB"));
+        QCOMPARE(rolling.headlineAt(0), QStringLiteral("Freed\u00A00\u00A0bytes"));
+        QCOMPARE(rolling.headlineAt(0.5), QStringLiteral("Freed\u00A01.5\u00A0GB"));
         QCOMPARE(rolling.freeText(), QStringLiteral("100 GB free now · was 97 GB"));
         QCOMPARE(rolling.beforeShare(), 97.0 / 500.0);
         QCOMPARE(rolling.nowShare(), 0.2);
@@ -164,7 +176,7 @@ private slots:
         DoneModel huge;
         huge.setInputs({report(maxBytes, maxBytes), {0, maxBytes}, maxBytes, 0, 0, "/h"});
         QCOMPARE(huge.nowShare(), 1.0);  // a total of 0 counts as 1, and the fill stays in the track
-        QCOMPARE(huge.headlineAt(0.9999999999), QStringLiteral("Freed 9.22 EB"));
+        QCOMPARE(huge.headlineAt(0.9999999999), QStringLiteral("Freed\u00A09.22\u00A0EB"));
         QCOMPARE(huge.headlineText(), QStringLiteral("Freed 9.22 EB"));
         CleanReport sum;
         sum.add(report(maxBytes, maxBytes));
@@ -344,10 +356,23 @@ private slots:
         vm->toggleItem(CleanupModel::itemKey(t.home + "/Downloads/holiday.zip"));
         QVERIFY(h.click("cleanButton"));
         QTRY_VERIFY(h.find("confirmClean") && h.find("confirmClean")->isVisible());
+        // Between the clean and its results the header never shows what is left ("0 bytes").
+        QStringList shownMeanwhile;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (h.find("results")) return;
+            auto* headline = h.find("headline");
+            if (headline && headline->isVisible()) shownMeanwhile << headline->property("text").toString();
+            shownMeanwhile << h.find("cleanButton")->property("text").toString();
+        });
+        watch.start(5);
         QVERIFY(h.click("confirmClean"));
         QTRY_VERIFY(h.find("results"));
+        watch.stop();
+        QVERIFY2(!shownMeanwhile.join(' ').contains(QStringLiteral("0 bytes")), qPrintable(shownMeanwhile.join(", ")));
         waitForAnimations();
-        QCOMPARE(h.find("doneHeadline")->property("text").toString(),
+        // Laid out with no-break spaces inside each phrase.
+        QCOMPARE(h.find("doneHeadline")->property("text").toString().replace(QChar(0x00A0), QLatin1Char(' ')),
                  QStringLiteral("Freed 4.86 GB · 2.3 GB moved to Trash"));
         QVERIFY(h.find("emptyTrashed")->isVisible());
         QVERIFY(h.find("doneUndo")->isEnabled());
@@ -380,7 +405,7 @@ private slots:
         h.shoot("results", "confirm-delete");
         QVERIFY(h.click("confirmEmptyAccept"));
         QTRY_COMPARE(t.session->lastBatchTrashedBytes(), qint64(0));
-        QTRY_COMPARE(h.find("doneHeadline")->property("text").toString(), QStringLiteral("Freed 2.3 GB"));
+        QTRY_COMPARE(h.find("doneHeadline")->property("text").toString(), QStringLiteral("Freed\u00A02.3\u00A0GB"));
         QVERIFY(!h.find("doneUndo")->isEnabled());
         waitForAnimations();
         h.shoot("results", "deleted-for-good");

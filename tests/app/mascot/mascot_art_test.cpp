@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Re-draws the raccoon sheets with the art tool and checks what the views rely on: 3 x 3 square
-// cells of 256 px, each holding a drawing, on a transparent background.
+// cells of 256 px, each holding a drawing, on a transparent background; and the app icon's files.
 
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,6 +33,12 @@ private slots:
                 }
                 QVERIFY2(opaque > 1000, qPrintable(QStringLiteral("%1 cell %2 is nearly empty").arg(name).arg(index)));
             }
+        }
+        // The app icon: scalable, and each hicolor size exactly that size.
+        QVERIFY(QFileInfo(out.filePath(QStringLiteral("app-icon/quillmoor.svg"))).size() > 1000);
+        for (const int size : {16, 32, 48, 256, 512}) {
+            const QImage icon(out.filePath(QStringLiteral("app-icon/%1x%1/quillmoor.png").arg(size)));
+            QCOMPARE(icon.size(), QSize(size, size));
         }
     }
 };

@@ -14,6 +14,7 @@
 #include "app/menubar/tray_item.h"
 #include "platform/gui/tray_host.h"
 #include "platform/user_defaults.h"
+#include "test_support/ci.h"
 
 using namespace quillmoor;
 using namespace std::chrono_literals;
@@ -211,7 +212,7 @@ private slots:
     // A fake StatusNotifierWatcher on a private bus comes and goes; the source follows it.
     void trayHostFollowsWatcher() {
         PrivateBus bus;
-        if (bus.address().isEmpty()) QSKIP("dbus-daemon is not available");
+        if (bus.address().isEmpty()) QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon is not available");
         QDBusConnection ours = bus.connect(QStringLiteral("quillmoor"));
         QVERIFY(ours.isConnected());
         platform::DesktopTrayHostSource source(ours, {}, 0);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/app_style.h"
 #include "app/menubar/free_space.h"
 #include "app/menubar/popover_model.h"
 #include "app/menubar/popover_rules.h"
@@ -278,6 +279,29 @@ private slots:
         brokenModel.scanNow();
         QTRY_VERIFY(!brokenModel.scanEnabled());
         QCOMPARE(brokenModel.lastScanText(), QStringLiteral("Not yet"));
+    }
+
+    // Placed above a click in the screen's lower half, it stays on screen when fresh figures make
+    // it taller after it was placed.
+    void windowStaysOnScreen() {
+        AppContext context(std::make_unique<platform::ManualAppearanceSource>());
+        setUpAppStyle(context);
+        FreeSpace poller(pollerDeps(std::nullopt));
+        PopoverModel model(poller);
+        PopoverWindow window(context, model);
+        window.setPlacedByCursor(true);
+        const QRect available = window.screen()->availableGeometry();
+        const QPoint click(available.center().x(), available.bottom() - 4);
+        window.toggle(click);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int before = window.height();
+        CachedSession cached(DiskInfo{994 * GB, 81'230'000'000});
+        model.setSession(cached.session.get());
+        QTRY_VERIFY(window.height() > before);
+        QTRY_VERIFY(window.geometry().bottom() <= click.y() - 8);
+        QVERIFY(available.contains(window.geometry()));
+        window.hide();
+        model.setSession(nullptr);
     }
 
     void placement_data() {

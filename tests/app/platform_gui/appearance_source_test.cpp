@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <map>
 
+#include "test_support/ci.h"
+
 using namespace quillmoor::platform;
 
 // The settings portal as the desktop runs it, on a private bus: answers Read (wrapped twice, as
@@ -63,7 +65,8 @@ private slots:
         // A bus of our own, so the test never reads or disturbs the desktop's.
         bus_.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!bus_.waitForStarted(5000) || !bus_.waitForReadyRead(5000)) QSKIP("dbus-daemon is not available");
+        if (!bus_.waitForStarted(5000) || !bus_.waitForReadyRead(5000))
+            QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon is not available");
         address_ = QString::fromUtf8(bus_.readLine()).trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
     }

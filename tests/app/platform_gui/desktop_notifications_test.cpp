@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "private_bus.h"
+#include "test_support/ci.h"
 
 using namespace quillmoor::platform;
 using quillmoor::testing::FakeNotificationServer;
@@ -35,7 +36,7 @@ class DesktopNotificationsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!bus_.start()) QSKIP("dbus-daemon is not available");
+        if (!bus_.start()) QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon is not available");
     }
 
     void withoutServerNothingIsShown() {
@@ -59,6 +60,9 @@ private slots:
         QCOMPARE(post.actions, (QStringList{"default", "Open", "review", "Review", "later", "Later"}));
         QCOMPARE(post.hints.value(QStringLiteral("urgency")).toInt(), 1);
         QCOMPARE(post.hints.value(QStringLiteral("suppress-sound")).toBool(), true);
+        // The app's icon and name come from its desktop entry.
+        QCOMPARE(post.icon, QStringLiteral("quillmoor"));
+        QCOMPARE(post.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("quillmoor"));
     }
 
     // Names come from bundles anyone can make: the server must never read them as markup.

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "private_bus.h"
+#include "test_support/ci.h"
 
 using namespace quillmoor::platform;
 using quillmoor::testing::PrivateBus;
@@ -43,7 +44,7 @@ class FileManagerTest : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!bus_.start()) QSKIP("dbus-daemon is not available");
+        if (!bus_.start()) QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon is not available");
     }
 
     // The URL names the same bytes, whatever characters the name holds.

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "private_bus.h"
+#include "test_support/ci.h"
 
 using namespace quillmoor::platform;
 using quillmoor::testing::PrivateBus;
@@ -111,7 +112,7 @@ class IdleTimeTest : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!bus_.start()) QSKIP("dbus-daemon is not available");
+        if (!bus_.start()) QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon is not available");
     }
 
     void asksTheServicesInOrderThenTheLastResort() {
@@ -165,10 +166,10 @@ private slots:
         const QString display = QStringLiteral(":%1").arg(200 + ::getpid() % 700);
         QProcess xvfb;
         xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!xvfb.waitForStarted(3000)) QSKIP("Xvfb is not available");
+        if (!xvfb.waitForStarted(3000)) QUILLMOOR_QSKIP_OUTSIDE_CI("Xvfb is not available");
         const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket) || xvfb.state() != QProcess::Running, 10000);
-        if (xvfb.state() != QProcess::Running) QSKIP("Xvfb did not start");
+        if (xvfb.state() != QProcess::Running) QUILLMOOR_QSKIP_OUTSIDE_CI("Xvfb did not start");
 
         qputenv("DISPLAY", display.toUtf8());
         qputenv("XDG_SESSION_TYPE", "wayland");

@@ -3,6 +3,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/app_context.h"
@@ -185,6 +186,22 @@ private slots:
         QCOMPARE(f.delegate->settingsWindow(), settings);
         QVERIFY(settings->isVisible());
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    // The window menu's quit is the orderly quit, never a bare end of the event loop.
+    void theMenuQuitIsTheOrderlyQuit() {
+        Fixture f("number", true);
+        f.delegate->launch(false);
+        QObject* quitItem = nullptr;
+        for (QObject* child : f.main->findChildren<QObject*>())
+            if (child->property("text").toString() == QStringLiteral("Quit Quillmoor") &&
+                child->metaObject()->indexOfSignal("triggered()") >= 0)
+                quitItem = child;
+        QVERIFY(quitItem);
+        QSignalSpy bareQuit(&f.engine, &QQmlEngine::quit);
+        QVERIFY(QMetaObject::invokeMethod(quitItem, "triggered"));
+        QCOMPARE(f.calls.quits, 1);
+        QCOMPARE(bareQuit.count(), 0);
     }
 };
 

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,6 +15,7 @@
 #include <stdexcept>
 
 #include "app/app_context.h"
+#include "app/app_style.h"
 #include "app/shell/application.h"
 #include "app/shell/shell_model.h"
 #include "core/session/session_loader.h"
@@ -104,6 +104,7 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
 // The real main window on its own engine, as the application loads it.
 struct MainWindow {
     MainWindow() : context(std::make_unique<platform::ManualAppearanceSource>()) {
+        setUpAppStyle(context);
         context.install(engine);
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const auto& e : list) warnings << e.toString();
@@ -156,10 +157,6 @@ class SessionWiringTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        if (QQuickStyle::name().isEmpty()) QQuickStyle::setStyle(QStringLiteral("Basic"));
-    }
-
     // The loaded session reaches the shell and the Cleanup screen, which shows the scan's findings.
     void sessionReachesTheScreens() {
         FixtureHome fixture;
@@ -199,10 +196,10 @@ private slots:
             main.shell()->setForceAccessBanner(false);
 
             // Other sections keep their placeholder with the section's title.
-            main.shell()->setSection(ShellModel::Storage);
+            main.shell()->setSection(ShellModel::Apps);
             QVERIFY(main.find("placeholder"));
             QVERIFY(!main.find("cleanupScreen"));
-            main.shoot("storage-placeholder");
+            main.shoot("apps-placeholder");
             QVERIFY2(main.warnings.isEmpty(), qPrintable(main.warnings.join('\n')));
         }
     }

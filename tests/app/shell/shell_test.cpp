@@ -369,6 +369,12 @@ private slots:
             QCOMPARE(h.find("sectionTitle")->property("text").toString(), QString("Explore disk"));
             for (int i = 0; i < 5; ++i) QTest::keyClick(&h.view(), Qt::Key_Up);
             QCOMPARE(model->section(), int(Section::cleanup));
+            // After a click, a section chosen elsewhere (the tray's Review) is still the one shown
+            // highlighted.
+            QVERIFY(h.click("section-2"));
+            QCOMPARE(model->section(), int(Section::storage));
+            model->setSection(int(Section::cleanup));
+            QCOMPARE(h.find("sectionList")->property("currentIndex").toInt(), int(Section::cleanup));
             QVERIFY(h.find("scanAgain")->property("enabled").toBool());
             model->setForceAccessBanner(true);
             model->setAccessCardDismissed(true);

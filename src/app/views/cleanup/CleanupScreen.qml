@@ -17,6 +17,9 @@ FocusScope {
     property bool accessBanner: false
     readonly property alias model: vm
     property int currentRow: -1
+    // A short window (a 900 x 600 one) gets a smaller headline and tighter margins, so the
+    // findings keep most of the height.
+    readonly property bool compact: height < 680
 
     // The stock controls take the screen's colours, light or dark.
     palette.window: Colors.windowBackground
@@ -104,7 +107,7 @@ FocusScope {
             Layout.fillWidth: true
             Layout.leftMargin: 22
             Layout.rightMargin: 22
-            Layout.topMargin: 22
+            Layout.topMargin: screen.compact ? 12 : 22
             spacing: 16
 
             ColumnLayout {
@@ -120,9 +123,9 @@ FocusScope {
                 Text {
                     objectName: "headline"
                     text: vm.headlineText
-                    font.pixelSize: 46
+                    font.pixelSize: screen.compact ? 32 : 46
                     font.bold: true
-                    font.letterSpacing: -1.2
+                    font.letterSpacing: screen.compact ? -0.8 : -1.2
                     color: Colors.primary
                     Accessible.name: vm.headlineText + " can be safely removed"
                 }
@@ -170,14 +173,12 @@ FocusScope {
                 }
             }
             Item { Layout.fillWidth: true }
-            Button {
+            ProminentButton {
                 id: cleanButton
                 Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 objectName: "cleanButton"
                 text: vm.cleanButtonText
                 enabled: vm.canClean
-                highlighted: true
-                Accessible.name: text
                 onClicked: vm.requestClean()
 
                 Popup {
@@ -209,15 +210,14 @@ FocusScope {
                             Layout.fillWidth: true
                             spacing: 8
                             Item { Layout.fillWidth: true }
-                            Button {
+                            BorderedButton {
                                 objectName: "cancelClean"
                                 text: "Cancel"
                                 onClicked: vm.cancelClean()
                             }
-                            Button {
+                            ProminentButton {
                                 objectName: "confirmClean"
                                 text: "Clean"
-                                highlighted: true
                                 focus: true
                                 onClicked: vm.clean()
                                 Keys.onReturnPressed: vm.clean()
@@ -235,7 +235,7 @@ FocusScope {
             Layout.fillWidth: true
             Layout.leftMargin: 22
             Layout.rightMargin: 22
-            Layout.topMargin: 16
+            Layout.topMargin: screen.compact ? 8 : 16
             segments: vm.segments
             elseShare: vm.elseShare
             freedShare: vm.freedShare
@@ -253,43 +253,45 @@ FocusScope {
             Layout.fillWidth: true
             Layout.leftMargin: 22
             Layout.rightMargin: 22
-            Layout.topMargin: 14
+            Layout.topMargin: screen.compact ? 8 : 14
             Layout.bottomMargin: 2
             spacing: 10
             enabled: !vm.cleaning
 
-            TabBar {
+            SegmentedControl {
                 objectName: "safetyFilter"
-                palette.window: Colors.cardFill
-                palette.dark: Colors.keepTint
-                palette.brightText: Colors.secondary
-                Accessible.name: "Show"
+                accessibleName: "Show"
+                model: [{ text: "All", name: "filterAll" },
+                        { text: vm.safeFilterText, name: "filterSafe" },
+                        { text: vm.reviewFilterText, name: "filterReview" }]
                 currentIndex: vm.filter
-                onCurrentIndexChanged: vm.filter = currentIndex
-                TabButton { objectName: "filterAll"; text: "All"; width: implicitWidth }
-                TabButton { objectName: "filterSafe"; text: vm.safeFilterText; width: implicitWidth }
-                TabButton { objectName: "filterReview"; text: vm.reviewFilterText; width: implicitWidth }
+                onActivated: (index) => vm.filter = index
             }
             TextField {
                 id: search
                 objectName: "search"
+                // Room to type, never the whole row on a wide window.
                 Layout.fillWidth: true
+                Layout.maximumWidth: 320
+                Layout.minimumWidth: 120
                 placeholderText: "Search findings"
                 Accessible.name: "Search findings"
                 text: vm.searchText
                 onTextEdited: vm.searchText = text
                 Keys.onEscapePressed: vm.searchText = ""
+                FocusRing {
+                    anchors.fill: parent
+                    innerRadius: 4
+                    shown: search.activeFocus
+                }
             }
-            TabBar {
+            Item { Layout.fillWidth: true }
+            SegmentedControl {
                 objectName: "sort"
-                palette.window: Colors.cardFill
-                palette.dark: Colors.keepTint
-                palette.brightText: Colors.secondary
-                Accessible.name: "Sort by"
+                accessibleName: "Sort by"
+                model: [{ text: "Size", name: "sortSize" }, { text: "Name", name: "sortName" }]
                 currentIndex: vm.sort
-                onCurrentIndexChanged: vm.sort = currentIndex
-                TabButton { text: "Size"; width: implicitWidth }
-                TabButton { text: "Name"; width: implicitWidth }
+                onActivated: (index) => vm.sort = index
             }
         }
 
@@ -305,6 +307,9 @@ FocusScope {
             bottomMargin: 12
             clip: true
             focus: true
+            // A stop of its own in the Tab order. The current row shows the focus; before there is
+            // one, the ring around the list does.
+            activeFocusOnTab: true
             interactive: !vm.cleaning
             enabled: !vm.cleaning
             model: vm.rows
@@ -366,6 +371,11 @@ FocusScope {
                     }
                 }
             }
+            // A re-sort moves rows: the moved ones slide with the displaced ones, never jumping
+            // into places others are still leaving (with Reduce Motion both simply land).
+            move: Transition {
+                NumberAnimation { property: "y"; duration: Motion.reduced ? 0 : Motion.standardDuration; easing: Motion.standardEasing }
+            }
             displaced: Transition {
                 NumberAnimation { property: "y"; duration: Motion.standardDuration; easing: Motion.standardEasing }
                 // An interrupted insertion still ends fully shown.
@@ -423,6 +433,7 @@ FocusScope {
                         required inkLight
                         required keep
                         required safety
+                        required symbol
                         required property int index
                         required property string kind
                         required property int delay
@@ -462,6 +473,13 @@ FocusScope {
                         onLook: vm.look(key)
                     }
                 }
+            }
+
+            FocusRing {
+                anchors.fill: parent
+                anchors.margins: 1
+                innerRadius: 8
+                shown: list.activeFocus && screen.currentRow < 0
             }
 
             Text {

@@ -80,7 +80,7 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             text: {
-                const whole = view.result.headlineText
+                const whole = view.result.headlineShown
                 return view.result.headlineLarge && view.roll < 1 ? view.result.headlineAt(view.roll) : whole
             }
             font.pixelSize: view.result.headlineLarge ? 40 : 26
@@ -115,6 +115,8 @@ Rectangle {
         Rectangle {
             id: track
             objectName: "doneBar"
+            // Only when the clean freed something: a bar of nothing would claim a gain.
+            visible: view.result.barShown
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 18
             implicitWidth: 320
@@ -223,7 +225,7 @@ Rectangle {
             Item {
                 implicitWidth: undoButton.implicitWidth
                 implicitHeight: undoButton.implicitHeight
-                Button {
+                BorderedButton {
                     id: undoButton
                     objectName: "doneUndo"
                     anchors.fill: parent
@@ -240,7 +242,7 @@ Rectangle {
                     delay: 500
                 }
             }
-            Button {
+            BorderedButton {
                 objectName: "doneReview"
                 text: "Review what's left"
                 onClicked: view.review()

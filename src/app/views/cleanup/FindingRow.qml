@@ -22,6 +22,7 @@ Rectangle {
     property var inkLight
     property bool keep
     property string safety
+    property string symbol
     property bool highlighted
     property bool current
 
@@ -52,12 +53,10 @@ Rectangle {
         anchors.rightMargin: 14
         spacing: 10
 
-        Text {
-            text: "\u203A"
-            font.pixelSize: 16
-            font.bold: true
+        Icon {
+            name: "chevron.right"
+            size: 12
             color: Colors.secondary
-            horizontalAlignment: Text.AlignHCenter
             Layout.preferredWidth: 18
             opacity: row.expandable ? 1 : 0
             rotation: row.expanded ? 90 : 0
@@ -72,12 +71,22 @@ Rectangle {
             onToggled: row.toggleAll()
         }
         Item { implicitWidth: 16; visible: !row.selectable }
-        Rectangle {
+        // The finding's symbol on a pale wash of its colour.
+        Item {
             Layout.preferredWidth: 28
             Layout.preferredHeight: 28
-            radius: 7
-            color: row.keep ? Colors.keepTint : Colors.pair(row.colorValue, row.colorValue, Colors.dark)
-            opacity: row.keep ? 1 : 0.22
+            Rectangle {
+                anchors.fill: parent
+                radius: 7
+                color: row.keep ? Colors.keepTint : Colors.pair(row.colorValue, row.colorValue, Colors.dark)
+                opacity: row.keep ? 1 : 0.22
+            }
+            Icon {
+                anchors.centerIn: parent
+                name: row.symbol
+                size: 15
+                color: row.keep ? Colors.keepInk : Colors.pair(row.inkLight, row.colorValue, Colors.dark)
+            }
         }
         ColumnLayout {
             Layout.fillWidth: true

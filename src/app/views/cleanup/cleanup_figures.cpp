@@ -25,7 +25,9 @@ CleanupFigures CleanupFigures::of(const Input& in) {
     return out;
 }
 
-double progressFraction(const CleanProgress& progress) {
+double progressFraction(const CleanProgress& progress, std::int64_t totalBytes) {
+    // The bar and the text come from the same figure, so they never disagree.
+    if (totalBytes >= 1) return std::clamp(double(progress.bytesCleaned) / double(totalBytes), 0.0, 1.0);
     if (progress.total <= 0) return 0;
     return std::clamp(double(progress.done) / double(progress.total), 0.0, 1.0);
 }

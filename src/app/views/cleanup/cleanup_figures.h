@@ -42,8 +42,10 @@ struct CleanupFigures {
     bool operator==(const CleanupFigures&) const = default;
 };
 
-// Done over total, within [0, 1]; 0 without a total.
-double progressFraction(const CleanProgress& progress);
+// How far the clean is, within [0, 1], measured the way its text counts ("X cleaned of Y"): the
+// bytes cleaned over `totalBytes`; items done over total when there is no byte total; 0 without
+// either.
+double progressFraction(const CleanProgress& progress, std::int64_t totalBytes);
 
 // `path` with `root` shown as "~" when it lies below it; otherwise unchanged.
 QString displayPath(const QString& path, const QString& root);

@@ -63,16 +63,15 @@ void CleanupModel::setSession(QObject* object) {
              {&QuillmoorSession::findingsChanged, &QuillmoorSession::selectionChanged,
               &QuillmoorSession::headlineBytesChanged, &QuillmoorSession::reviewableBytesChanged,
               &QuillmoorSession::diskChanged, &QuillmoorSession::freedTodayChanged, &QuillmoorSession::progressChanged,
-              &QuillmoorSession::summaryChanged, &QuillmoorSession::isBusyChanged, &QuillmoorSession::extrasChanged})
-            connect(session_, signal, this, &CleanupModel::refresh);
+              &QuillmoorSession::summaryChanged, &QuillmoorSession::isBusyChanged, &QuillmoorSession::extrasChanged,
+              &QuillmoorSession::lastCleanFreedBytesChanged, &QuillmoorSession::lastBatchTrashedBytesChanged})
+            connect(session_, signal, this, &CleanupModel::scheduleRefresh);
         connect(session_, &QuillmoorSession::cleanProgressChanged, this, [this] {
             // Only the clean's own progress: a pick running at the same time has its own strip.
             if (auto own = session_->cleanProgressOf(session_->cleaningAction())) lastProgress_ = std::move(own);
-            refresh();
+            scheduleRefresh();
         });
         connect(session_, &QuillmoorSession::phaseChanged, this, &CleanupModel::onPhaseChanged);
-        connect(session_, &QuillmoorSession::lastCleanFreedBytesChanged, this, &CleanupModel::refresh);
-        connect(session_, &QuillmoorSession::lastBatchTrashedBytesChanged, this, &CleanupModel::refresh);
         // Shown while a result is pending: the result at once, from the session, never a progress.
         if (session_->phase().is(Kind::done)) showResult(session_->phase().report);
         // Shown mid-clean: the clean's figures grow from the session's totals, which it refreshes
@@ -92,7 +91,9 @@ bool CleanupModel::scanning() const {
     return session_ && session_->phase().is(Kind::scanning);
 }
 bool CleanupModel::cleaning() const {
-    return session_ && session_->phase().is(Kind::cleaning);
+    // A finished clean whose results are not on screen yet still shows the clean's figures: the
+    // header's headline would otherwise drop to the "0 bytes" left for a moment.
+    return session_ && (session_->phase().is(Kind::cleaning) || (session_->phase().is(Kind::done) && !doneReport_));
 }
 bool CleanupModel::confirming() const {
     return session_ && session_->phase().is(Kind::confirming);
@@ -134,7 +135,7 @@ QString CleanupModel::statusText() const {
 }
 
 double CleanupModel::progressFraction() const {
-    return shownProgress_ ? quillmoor::progressFraction(*shownProgress_) : 0.0;
+    return shownProgress_ ? quillmoor::progressFraction(*shownProgress_, cleaningTotal_) : 0.0;
 }
 
 QString CleanupModel::cleanedText() const {
@@ -226,6 +227,7 @@ void CleanupModel::toggleAll(const QString& findingID) {
     const std::string id = findingID.toStdString();
     const auto& findings = session_->findings();
     session_->changeSelection([&](Selection& s) { s.toggleAll(id, findings); });
+    refreshIfPending();
 }
 
 void CleanupModel::toggleItem(const QString& itemKey) {
@@ -234,6 +236,7 @@ void CleanupModel::toggleItem(const QString& itemKey) {
     if (!path) return;
     const auto& findings = session_->findings();
     session_->changeSelection([&](Selection& s) { s.toggle(*path, findings); });
+    refreshIfPending();
 }
 
 void CleanupModel::toggleExpanded(const QString& findingID) {
@@ -252,10 +255,12 @@ void CleanupModel::toggleExpanded(const QString& findingID) {
 
 void CleanupModel::requestClean() {
     if (session_) session_->requestClean();
+    refreshIfPending();
 }
 
 void CleanupModel::cancelClean() {
     if (session_) session_->cancelClean();
+    refreshIfPending();
 }
 
 void CleanupModel::clean() {
@@ -271,6 +276,7 @@ void CleanupModel::clean() {
         if (session_ && session_->phase().is(Kind::done) && session_->phase().report.trashedBytes > 0)
             platform::TrashSound::shared().play();
     });
+    refreshIfPending();
 }
 
 void CleanupModel::undo() {
@@ -284,6 +290,7 @@ void CleanupModel::undo() {
         undoSkippedLines_ = undoSkippedLines(report, rootPath());
         emit undoAlertChanged();
     });
+    refreshIfPending();
 }
 
 void CleanupModel::emptyTrashed() {
@@ -294,6 +301,7 @@ void CleanupModel::emptyTrashed() {
 
 void CleanupModel::dismissDone() {
     if (session_) session_->dismissDone();
+    refreshIfPending();
 }
 
 void CleanupModel::dismissUndoAlert() {
@@ -350,11 +358,26 @@ int CleanupModel::staggerDelay(const std::string& findingID) const {
 KeyedListModel::Row CleanupModel::findingRow(const Finding& finding, const FindingStats& s, bool open, int delay) {
     const bool mixed = s.state == CheckState::mixed;
     return {QStringLiteral("f:") + text(finding.id()),
-            {QStringLiteral("finding"), text(finding.id()), text(finding.rule.name), text(rowExplanation(finding.rule)),
+            {QStringLiteral("finding"),
+             text(finding.id()),
+             text(finding.rule.name),
+             text(rowExplanation(finding.rule)),
              formatBytes(mixed ? s.selectedBytes : s.shownBytes),
-             mixed ? QStringLiteral("of ") + formatBytes(s.shownBytes) : QString(), stateName(s.state), s.selectable,
-             open, s.color, s.inkLight, s.keep, s.selectable ? safetyName(finding.rule.safety) : QStringLiteral("keep"),
-             QString(), QString(), false, false, delay, false}};
+             mixed ? QStringLiteral("of ") + formatBytes(s.shownBytes) : QString(),
+             stateName(s.state),
+             s.selectable,
+             open,
+             s.color,
+             s.inkLight,
+             s.keep,
+             s.selectable ? safetyName(finding.rule.safety) : QStringLiteral("keep"),
+             QString(),
+             QString(),
+             false,
+             false,
+             delay,
+             false,
+             text(finding.rule.symbol)}};
 }
 
 QString CleanupModel::itemKey(const std::string& path) {
@@ -393,7 +416,7 @@ void CleanupModel::onPhaseChanged() {
     } else if (doneReport_) {
         doneReport_.reset();
     }
-    refresh();
+    scheduleRefresh();
 }
 
 void CleanupModel::showResult(const CleanReport& report) {
@@ -411,7 +434,38 @@ QString CleanupModel::rootPath() const {
     return text(session_->home());
 }
 
+void CleanupModel::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, &CleanupModel::refreshIfPending, Qt::QueuedConnection);
+}
+
+void CleanupModel::refreshIfPending() {
+    if (refreshPending_) refresh();
+}
+
+void CleanupModel::emitChanges() {
+    const auto tell = [this](auto& told, auto now, void (CleanupModel::*notify)()) {
+        if (told == now) return;
+        told = std::move(now);
+        emit(this->*notify)();
+    };
+    tell(
+        toldState_,
+        std::optional(StateValues{scanning(), cleaning(), confirming(), busy(), allClean(), canClean(), resultReady()}),
+        &CleanupModel::stateChanged);
+    tell(toldFigures_,
+         std::optional(FigureValues{headlineText(), captionText(), subtitleText(), cleanButtonText(), confirmTitle(),
+                                    elseShare_, freedShare_, freeShare_, freeText(), totalText(), afterText(),
+                                    safeFilterText(), reviewFilterText()}),
+         &CleanupModel::figuresChanged);
+    tell(toldProgress_, std::optional(ProgressValues{statusText(), progressFraction(), cleanedText()}),
+         &CleanupModel::cleanProgressChanged);
+    tell(toldQuery_, std::optional(QueryValues{filter(), sort(), noMatchesText()}), &CleanupModel::queryChanged);
+}
+
 void CleanupModel::refresh() {
+    refreshPending_ = false;
     if (session_) {
         stats_ = FindingStats::all(session_->findings(), session_->selection());
         std::optional<CleanProgress> progress;
@@ -460,17 +514,24 @@ void CleanupModel::rebuildRows() {
     };
     auto shown = std::make_shared<Shown>();
     QList<CleanupRows::Row> out;
+    RowsBasis basis;
     if (session_) {
         shown->picked = memo_(session_->findingsSnapshot(), query_);
+        basis = {shown->picked, expanded_, collapsedInSearch_, staggerRank_, rootPath()};
+    }
+    // The same picks, opened findings and ranks: the item rows stand as they are (a tick re-tells
+    // only their "selected"), and only the few group and finding rows are made again.
+    const bool sameItems = session_ && basis == rowsBasis_ && shownRows_;
+    if (session_) {
         const auto& picks = shown->picked->picks;
         const auto& findings = *shown->picked->findings;
-        const QString root = rootPath();
+        const QString& root = basis.root;
         const auto isOpen = [&](const std::string& id) {
             return (expanded_.contains(id) || picks.expand.contains(id)) && !collapsedInSearch_.contains(id);
         };
         qsizetype rowCount = 2;  // the group headers
         for (const auto& picked : picks.findings)
-            rowCount += 1 + (isOpen(findings[picked.finding].id()) ? qsizetype(picked.items.size()) : 0);
+            rowCount += 1 + (!sameItems && isOpen(findings[picked.finding].id()) ? qsizetype(picked.items.size()) : 0);
         out.reserve(rowCount);
         for (const RuleGroup group : {RuleGroup::everyone, RuleGroup::developer}) {
             const qsizetype headerAt = out.size();
@@ -491,7 +552,7 @@ void CleanupModel::rebuildRows() {
                 const bool open = isOpen(id);
                 auto row = findingRow(finding, s, open, staggerDelay(id));
                 out.append({std::move(row.key), std::move(row.values)});
-                if (!open) continue;
+                if (!open || sameItems) continue;
                 const auto& context = shown->findings.emplace_back(
                     CleanupRows::FindingContext{text(id), s.selectable, s.color, s.inkLight, s.keep, root});
                 int position = 0;
@@ -511,9 +572,21 @@ void CleanupModel::rebuildRows() {
             }
         }
     }
-    rows_.setRows(std::move(out), std::move(shown));
+    if (sameItems) {
+        QHash<QString, QList<QVariant>> fresh;
+        fresh.reserve(out.size());
+        for (auto& row : out) fresh.insert(row.key, std::move(row.values));
+        QList<CleanupRows::Row> kept = rows_.rows();
+        for (auto& row : kept)
+            if (!row.item) row.values = fresh.value(row.key);
+        rows_.setRows(std::move(kept), shownRows_);
+    } else {
+        rowsBasis_ = std::move(basis);
+        shownRows_ = shown;
+        rows_.setRows(std::move(out), std::move(shown));
+    }
     if (!previewKey_.isEmpty() && !shownItemPath(previewKey_)) closePreview();
-    emit changed();
+    emitChanges();
 }
 
 }  // namespace quillmoor

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "app/components/keyed_list_model.h"
@@ -38,34 +39,34 @@ class CleanupModel : public QObject {
     Q_PROPERTY(QObject* session READ sessionObject WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(quillmoor::CleanupRows* rows READ rows CONSTANT)
     Q_PROPERTY(quillmoor::KeyedListModel* segments READ segments CONSTANT)
-    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
-    Q_PROPERTY(bool cleaning READ cleaning NOTIFY changed)
-    Q_PROPERTY(bool confirming READ confirming NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(bool allClean READ allClean NOTIFY changed)
-    Q_PROPERTY(QString headlineText READ headlineText NOTIFY changed)
-    Q_PROPERTY(QString captionText READ captionText NOTIFY changed)
-    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY changed)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed)
-    Q_PROPERTY(QString cleanedText READ cleanedText NOTIFY changed)
-    Q_PROPERTY(QString cleanButtonText READ cleanButtonText NOTIFY changed)
-    Q_PROPERTY(bool canClean READ canClean NOTIFY changed)
-    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
-    Q_PROPERTY(double elseShare READ elseShare NOTIFY changed)
-    Q_PROPERTY(double freedShare READ freedShare NOTIFY changed)
-    Q_PROPERTY(double freeShare READ freeShare NOTIFY changed)
-    Q_PROPERTY(QString freeText READ freeText NOTIFY changed)
-    Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
-    Q_PROPERTY(QString afterText READ afterText NOTIFY changed)
-    Q_PROPERTY(QString safeFilterText READ safeFilterText NOTIFY changed)
-    Q_PROPERTY(QString reviewFilterText READ reviewFilterText NOTIFY changed)
-    Q_PROPERTY(QString noMatchesText READ noMatchesText NOTIFY changed)
-    Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY changed)
-    Q_PROPERTY(int sort READ sort WRITE setSort NOTIFY changed)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY stateChanged)
+    Q_PROPERTY(bool cleaning READ cleaning NOTIFY stateChanged)
+    Q_PROPERTY(bool confirming READ confirming NOTIFY stateChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+    Q_PROPERTY(bool allClean READ allClean NOTIFY stateChanged)
+    Q_PROPERTY(QString headlineText READ headlineText NOTIFY figuresChanged)
+    Q_PROPERTY(QString captionText READ captionText NOTIFY figuresChanged)
+    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY figuresChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY cleanProgressChanged)
+    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY cleanProgressChanged)
+    Q_PROPERTY(QString cleanedText READ cleanedText NOTIFY cleanProgressChanged)
+    Q_PROPERTY(QString cleanButtonText READ cleanButtonText NOTIFY figuresChanged)
+    Q_PROPERTY(bool canClean READ canClean NOTIFY stateChanged)
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY figuresChanged)
+    Q_PROPERTY(double elseShare READ elseShare NOTIFY figuresChanged)
+    Q_PROPERTY(double freedShare READ freedShare NOTIFY figuresChanged)
+    Q_PROPERTY(double freeShare READ freeShare NOTIFY figuresChanged)
+    Q_PROPERTY(QString freeText READ freeText NOTIFY figuresChanged)
+    Q_PROPERTY(QString totalText READ totalText NOTIFY figuresChanged)
+    Q_PROPERTY(QString afterText READ afterText NOTIFY figuresChanged)
+    Q_PROPERTY(QString safeFilterText READ safeFilterText NOTIFY figuresChanged)
+    Q_PROPERTY(QString reviewFilterText READ reviewFilterText NOTIFY figuresChanged)
+    Q_PROPERTY(QString noMatchesText READ noMatchesText NOTIFY queryChanged)
+    Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY queryChanged)
+    Q_PROPERTY(int sort READ sort WRITE setSort NOTIFY queryChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
-    Q_PROPERTY(bool resultReady READ resultReady NOTIFY changed)
+    Q_PROPERTY(bool resultReady READ resultReady NOTIFY stateChanged)
     Q_PROPERTY(quillmoor::DoneModel* result READ result CONSTANT)
     Q_PROPERTY(bool undoAlertShown READ undoAlertShown NOTIFY undoAlertChanged)
     Q_PROPERTY(QString undoAlertText READ undoAlertText NOTIFY undoAlertChanged)
@@ -159,15 +160,34 @@ public:
 
 signals:
     void sessionChanged();
-    void changed();
+    // One notify per group of properties, emitted only when a value of the group changed.
+    void stateChanged();          // scanning, cleaning, confirming, busy, allClean, canClean, resultReady
+    void figuresChanged();        // the header's texts, the disk bar's shares and texts, the filter chips
+    void cleanProgressChanged();  // statusText, progressFraction, cleanedText
+    void queryChanged();          // filter, sort, noMatchesText
     void searchTextChanged();
     void hoveredChanged();
     void undoAlertChanged();
     void previewChanged();
 
 private:
+    // What the item rows are made from; while it stands, a refresh keeps them and re-tells ticks.
+    struct RowsBasis {
+        std::shared_ptr<const FindingQueryMemo::Output> picked;
+        std::set<std::string> expanded, collapsedInSearch;
+        std::unordered_map<std::string, int> staggerRank;
+        QString root;
+        bool operator==(const RowsBasis&) const = default;
+    };
+
+    // Session signals of one event-loop turn come to one refresh; an action of this model applies
+    // a pending refresh at once, so its own change shows in the same turn.
+    void scheduleRefresh();
+    void refreshIfPending();
     void refresh();
     void rebuildRows();
+    // Emits the notify of each property group whose values changed since the last time.
+    void emitChanges();
     // The exact path of a shown item row's key; nullopt for any other key.
     std::optional<std::string> shownItemPath(const QString& itemKey) const;
     void onPhaseChanged();
@@ -202,6 +222,19 @@ private:
     DiskInfo shownDisk_;
     std::int64_t shownHeadline_ = 0;
     std::optional<CleanProgress> shownProgress_;
+
+    bool refreshPending_ = false;
+    RowsBasis rowsBasis_;
+    std::shared_ptr<const void> shownRows_;
+    using StateValues = std::tuple<bool, bool, bool, bool, bool, bool, bool>;
+    using FigureValues = std::tuple<QString, QString, QString, QString, QString, double, double, double, QString,
+                                    QString, QString, QString, QString>;
+    using ProgressValues = std::tuple<QString, double, QString>;
+    using QueryValues = std::tuple<int, int, QString>;
+    std::optional<StateValues> toldState_;
+    std::optional<FigureValues> toldFigures_;
+    std::optional<ProgressValues> toldProgress_;
+    std::optional<QueryValues> toldQuery_;
 };
 
 }  // namespace quillmoor

@@ -7,10 +7,10 @@
 namespace quillmoor {
 
 const QList<QByteArray>& CleanupRows::roleList() {
-    static const QList<QByteArray> roles{"kind",     "findingId",  "title",      "detail",     "sizeText",
-                                         "ofText",   "checkState", "selectable", "expanded",   "colorValue",
-                                         "inkLight", "keep",       "safety",     "path",       "tag",
-                                         "locked",   "selected",   "delay",      "isDirectory"};
+    static const QList<QByteArray> roles{"kind",     "findingId",  "title",      "detail",      "sizeText",
+                                         "ofText",   "checkState", "selectable", "expanded",    "colorValue",
+                                         "inkLight", "keep",       "safety",     "path",        "tag",
+                                         "locked",   "selected",   "delay",      "isDirectory", "symbol"};
     return roles;
 }
 
@@ -69,7 +69,7 @@ QVariant CleanupRows::itemValue(const Row& row, Value v) const {
         case locked:
             return item.locked;
         case selected:
-            return isSelected_(item.path);
+            return row.selected;
         case delay:
             return 30 * std::min(row.position, 12);
         case isDirectory:
@@ -80,29 +80,56 @@ QVariant CleanupRows::itemValue(const Row& row, Value v) const {
         case ofText:
         case checkState:
         case safety:
+        case symbol:
         case valueCount:
             break;
     }
     return QString();
 }
 
+bool CleanupRows::takeOver(Row& kept, Row&& next) {
+    if (next.item) next.selected = isSelected_(next.item->path);
+    bool changed;
+    if (kept.item && next.item)
+        changed = kept.selected != next.selected || kept.position != next.position ||
+                  (kept.item != next.item && !(*kept.item == *next.item)) ||
+                  (kept.finding != next.finding && !(*kept.finding == *next.finding));
+    else
+        changed = kept.item || next.item || kept.values != next.values;
+    kept = std::move(next);
+    return changed;
+}
+
 void CleanupRows::setRows(QList<Row> incoming, std::shared_ptr<const void> keepAlive) {
     const int oldCount = count();
-    // The rows being replaced point into the old hold until the diff has handed them the new one.
+    // The rows being replaced point into the old hold until they are handed the new one.
     const auto previous = std::exchange(keepAlive_, std::move(keepAlive));
 
-    int firstItem = -1, lastItem = -1;  // the kept item rows, whose values may all have changed
-    applyRows(rows_, std::move(incoming), [&](int i, Row& kept, Row&& next) {
-        if (kept.item || next.item) {
-            // Told together below, as one range: re-reading costs only the rows on screen.
-            if (firstItem < 0) firstItem = i;
-            lastItem = i;
-            kept = std::move(next);
-            return;
-        }
-        replaceValues(i, kept.values, std::move(next.values));
-    });
-    if (firstItem >= 0) emit dataChanged(index(firstItem), index(lastItem));
+    // Changed rows are told in contiguous runs, naming every role: re-reading costs only the rows
+    // on screen.
+    int runFirst = -1, runLast = -1;
+    const auto flush = [&] {
+        if (runFirst >= 0) emit dataChanged(index(runFirst), index(runLast));
+        runFirst = runLast = -1;
+    };
+    const auto note = [&](int i, bool changed) {
+        if (!changed) return;
+        if (runFirst >= 0 && i != runLast + 1) flush();
+        if (runFirst < 0) runFirst = i;
+        runLast = i;
+    };
+
+    bool sameKeys = incoming.size() == rows_.size();
+    for (qsizetype i = 0; sameKeys && i < rows_.size(); ++i) sameKeys = rows_[i].key == incoming[i].key;
+    if (sameKeys) {
+        for (int i = 0; i < rows_.size(); ++i) note(i, takeOver(rows_[i], std::move(incoming[i])));
+    } else {
+        for (Row& row : incoming)
+            if (row.item) row.selected = isSelected_(row.item->path);
+        applyRows(rows_, std::move(incoming),
+                  [&](int i, Row& kept, Row&& next) { note(i, takeOver(kept, std::move(next))); });
+    }
+    flush();
 
     if (count() != oldCount) emit countChanged();
 }

@@ -51,6 +51,7 @@ public:
         selected,
         delay,
         isDirectory,
+        symbol,  // a finding's icon name
         valueCount
     };
     static const QList<QByteArray>& roleList();
@@ -71,15 +72,18 @@ public:
         QList<QVariant> values;             // group and finding rows: every value, in `Value` order
         const FindingItem* item = nullptr;  // item rows
         const FindingContext* finding = nullptr;
-        int position = 0;  // the item's place under its finding
+        int position = 0;       // the item's place under its finding
+        bool selected = false;  // item rows: the tick last told to views
     };
 
     // `isSelected` answers the item rows' "selected" value when a view asks.
     explicit CleanupRows(std::function<bool(const std::string& path)> isSelected, QObject* parent = nullptr);
 
     // Replaces the rows. Item rows point into what `keepAlive` holds; it is kept as long as they are.
-    // Item rows also re-tell their "selected" value, which may have changed with no row changing.
+    // Views hear only of rows whose shown values changed (for item rows, also their tick), in
+    // contiguous runs; the same keys in the same order cost one pass, without the keyed diff.
     void setRows(QList<Row> rows, std::shared_ptr<const void> keepAlive);
+    const QList<Row>& rows() const { return rows_; }
     int count() const { return int(rows_.size()); }
     const Row& row(int index) const { return rows_[index]; }
     // The row index of `key`, or -1.
@@ -95,6 +99,8 @@ signals:
 
 private:
     QVariant itemValue(const Row& row, Value value) const;
+    // Takes over `next` into the kept row `kept`; whether a view would show anything new.
+    bool takeOver(Row& kept, Row&& next);
 
     std::function<bool(const std::string&)> isSelected_;
     QList<Row> rows_;

@@ -20,6 +20,14 @@ std::string format(std::int64_t bytes) {
     return formatBytes(bytes).toStdString();
 }
 
+// No-break spaces inside each " · "-separated phrase: a line breaks only between phrases.
+QString keepPhrasesWhole(const QString& text) {
+    static const QString dot = QStringLiteral(" \u00B7 ");
+    QStringList phrases = text.split(dot);
+    for (QString& phrase : phrases) phrase.replace(QLatin1Char(' '), QChar(0x00A0));
+    return phrases.join(dot);
+}
+
 double share(std::int64_t part, std::int64_t total) {
     return std::clamp(double(part) / double(std::max<std::int64_t>(total, 1)), 0.0, 1.0);
 }
@@ -49,19 +57,31 @@ QString DoneModel::headlineText() const {
     return QString::fromStdString(CleanCopy::summary(in_.freed, in_.trashed, format));
 }
 
+QString DoneModel::headlineShown() const {
+    QString text = headlineText();
+    // The link under the headline offers to empty the Trash; the headline need not say it too.
+    static const QString hint = QStringLiteral(" \u00B7 Empty Trash to free it");
+    if (canEmpty() && text.endsWith(hint)) text.chop(hint.size());
+    return keepPhrasesWhole(text);
+}
+
 QString DoneModel::headlineAt(double fraction) const {
-    if (!headlineLarge() || !(fraction < 1)) return headlineText();
+    if (!headlineLarge() || !(fraction < 1)) return headlineShown();
     std::int64_t shown = 0;
     if (fraction > 0 && in_.freed > 0) {
         // Never past the target, and never a double outside the 64-bit range.
         const double value = double(in_.freed) * fraction;
         shown = value >= double(in_.freed) ? in_.freed : std::int64_t(value);
     }
-    return QString::fromStdString(CleanCopy::summary(shown, 0, format));
+    return keepPhrasesWhole(QString::fromStdString(CleanCopy::summary(shown, 0, format)));
 }
 
 QString DoneModel::freeText() const {
-    return formatBytes(in_.disk.available) + QStringLiteral(" free now · was ") + formatBytes(in_.availableBefore);
+    const QString now = formatBytes(in_.disk.available);
+    const QString before = formatBytes(in_.availableBefore);
+    // "was" the same figure tells nothing.
+    if (now == before) return now + QStringLiteral(" free");
+    return now + QStringLiteral(" free now · was ") + before;
 }
 
 double DoneModel::beforeShare() const {

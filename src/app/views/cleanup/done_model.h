@@ -40,7 +40,9 @@ class DoneModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Results come from the cleanup screen's model")
     Q_PROPERTY(QString headlineText READ headlineText NOTIFY changed)
+    Q_PROPERTY(QString headlineShown READ headlineShown NOTIFY changed)
     Q_PROPERTY(bool headlineLarge READ headlineLarge NOTIFY changed)
+    Q_PROPERTY(bool barShown READ barShown NOTIFY changed)
     Q_PROPERTY(QString freeText READ freeText NOTIFY changed)
     Q_PROPERTY(double beforeShare READ beforeShare NOTIFY changed)
     Q_PROPERTY(double nowShare READ nowShare NOTIFY changed)
@@ -61,9 +63,15 @@ public:
     const DoneInputs& inputs() const { return in_; }
 
     QString headlineText() const;
+    // The headline as the screen lays it out: each phrase kept whole (it wraps only between
+    // phrases), and without the hint to empty the Trash that the link under it already gives.
+    QString headlineShown() const;
+    // The free-space bar tells what the clean freed; with nothing freed there is nothing to show.
+    bool barShown() const { return in_.freed >= 1; }
     // The 40-point form: nothing of the clean is left in the Trash.
     bool headlineLarge() const { return in_.trashed < 1; }
-    // The headline on its way up from 0, `fraction` of the way to the bytes freed.
+    // The headline on its way up from 0, `fraction` of the way to the bytes freed, laid out as
+    // headlineShown is.
     Q_INVOKABLE QString headlineAt(double fraction) const;
     QString freeText() const;
     double beforeShare() const;

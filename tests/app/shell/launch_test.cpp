@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application's own start, in a child process of this program on a home of its own: the real
+// launch path with its migration, instance guard and main window, quit as soon as the window is up.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "app/shell/application.h"
+#include "core/settings/legacy_migration.h"
+#include "platform/login_item.h"
+#include "platform/user_defaults.h"
+
+using namespace quillmoor;
+
+namespace {
+
+constexpr const char* launchArgument = "--launch-application";
+
+// A home with the data folder and the settings of the app's earlier name.
+struct OldHome {
+    QTemporaryDir dir;
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+
+    OldHome() {
+        QDir().mkpath(path("share/Ossel"));
+        QFile ledger(path("share/Ossel/ledger.json"));
+        if (!ledger.open(QIODevice::WriteOnly) || ledger.write("[]") != 2) qFatal("cannot write the old ledger");
+        QDir().mkpath(path("runtime"));
+        QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto old = platform::UserDefaults::open(path("config/Ossel/defaults.json").toStdString());
+        old->set("ossel.general.idleDays", 30);
+    }
+
+    QProcessEnvironment environment() const {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", path("home"));
+        env.insert("XDG_DATA_HOME", path("share"));
+        env.insert("XDG_CONFIG_HOME", path("config"));
+        env.insert("XDG_CACHE_HOME", path("cache"));
+        env.insert("XDG_RUNTIME_DIR", path("runtime"));
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        return env;
+    }
+};
+
+}  // namespace
+
+class LaunchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void movesTheEarlierDataAndSettingsBeforeTheSessionLoads() {
+        OldHome home;
+        QDir().mkpath(home.path("home"));
+        QProcess app;
+        app.setProcessEnvironment(home.environment());
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start(QCoreApplication::applicationFilePath(),
+                  {launchArgument, QString::fromLatin1(platform::loginLaunchFlag.data())});
+        QVERIFY(app.waitForFinished(60'000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+
+        QVERIFY(!QFile::exists(home.path("share/Ossel")));
+        QVERIFY(QFile::exists(home.path("share/Quillmoor/ledger.json")));
+        const auto settings =
+            platform::UserDefaults::openReadOnly(home.path("config/Quillmoor/defaults.json").toStdString());
+        QVERIFY(settings);
+        QCOMPARE(settings->integerValue("quillmoor.general.idleDays"), std::optional<std::int64_t>(30));
+        QCOMPARE(settings->boolValue(LegacyMigration::markerKey), std::optional<bool>(true));
+    }
+};
+
+int main(int argc, char** argv) {
+    // The child: the application itself, quitting a while after its main window has been loaded.
+    // The while lets the tray's first free-space reading end: a quit during that reading leaves
+    // its coroutine suspended for good, which the leak checker reports.
+    if (argc > 1 && std::strcmp(argv[1], launchArgument) == 0) {
+        return runApplication(argc, argv,
+                              [](QQuickWindow*) { QTimer::singleShot(3000, [] { QCoreApplication::exit(0); }); });
+    }
+    QCoreApplication app(argc, argv);
+    LaunchTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "launch_test.moc"
