@@ -7,6 +7,9 @@
 //   expand    opening the 10,000-item finding
 //   filter    one search keystroke reaching the list (the 150 ms debounce left out)
 //   scroll    one frame of scrolling 40 px through the opened list (median and 95th percentile)
+//   tick      ticking one item of the opened finding (5 runs: median and slowest)
+//   sort      sorting the list by name with the finding open (its 10,000 rows reorder)
+//   filter    (5 runs, each from an empty search: median and slowest)
 // The peer is a bare ListView of as many plain text rows in the same kind of window, timed the
 // same way. Run with QT_QPA_PLATFORM=offscreen. With --downloads every item lies in a Downloads
 // folder, so each item row that comes into view starts a download-source lookup.
@@ -163,7 +166,8 @@ int main(int argc, char** argv) {
     AppContext context(std::make_unique<platform::ManualAppearanceSource>());
 
     // The screen.
-    Timed open, expand, filter;
+    Timed open, expand, sortByName;
+    std::vector<Timed> ticks, filters;
     Scroll scrolled;
     int rowsShown = 0;
     {
@@ -189,10 +193,24 @@ int main(int argc, char** argv) {
         settle();
         scrolled = scroll(view, list);
         settle();
-        filter = toNextFrame(view, [&] {
-            vm->setSearchText(QStringLiteral("item-1"));
-            vm->flushSearch();
-        });
+        const QString firstItem = vm->rows()->row(vm->rowOf(QStringLiteral("f:rule0")) + 1).key;
+        for (int run = 0; run < 5; ++run) {
+            ticks.push_back(toNextFrame(view, [&] { vm->toggleItem(firstItem); }));
+            settle();
+        }
+        sortByName = toNextFrame(view, [&] { vm->setSort(int(FindingQuery::Sort::name)); });
+        settle();
+        vm->setSort(int(FindingQuery::Sort::size));
+        settle();
+        for (int run = 0; run < 5; ++run) {
+            filters.push_back(toNextFrame(view, [&] {
+                vm->setSearchText(QStringLiteral("item-1"));
+                vm->flushSearch();
+            }));
+            settle();
+            vm->setSearchText(QString());
+            settle();
+        }
         delete screen;
     }
 
@@ -235,8 +253,22 @@ int main(int argc, char** argv) {
                 peerOpen.wall, open.cpu, peerOpen.cpu);
     std::printf("expand 10,000 items:        %6.1f (%5.1f) ms   %6.1f (%5.1f) ms   goal < 50 ms\n", expand.wall,
                 peerExpand.wall, expand.cpu, peerExpand.cpu);
-    std::printf("filter keystroke:           %6.1f         ms   %6.1f         ms   goal < 30 ms\n", filter.wall,
-                filter.cpu);
+    const auto spread = [](std::vector<Timed> runs, double Timed::*field) {
+        std::sort(runs.begin(), runs.end(), [field](const Timed& a, const Timed& b) { return a.*field < b.*field; });
+        return std::pair(runs[runs.size() / 2].*field, runs.back().*field);
+    };
+    const auto [tickWall, tickWallMax] = spread(ticks, &Timed::wall);
+    const auto [tickCpu, tickCpuMax] = spread(ticks, &Timed::cpu);
+    std::printf("tick, median / slowest:     %5.1f / %5.1f ms   %5.1f / %5.1f ms   goal < 5 ms GUI thread\n", tickWall,
+                tickWallMax, tickCpu, tickCpuMax);
+    std::printf("sort 10,000 rows by name:   %6.1f         ms   %6.1f         ms   goal no stall (< 50 ms)\n",
+                sortByName.wall, sortByName.cpu);
+    const auto [filterWall, filterWallMax] = spread(filters, &Timed::wall);
+    const auto [filterCpu, filterCpuMax] = spread(filters, &Timed::cpu);
+    int filtersMet = 0;
+    for (const Timed& t : filters) filtersMet += t.wall < 30 ? 1 : 0;
+    std::printf("filter, median / slowest:   %5.1f / %5.1f ms   %5.1f / %5.1f ms   goal < 30 ms: %d of 5\n", filterWall,
+                filterWallMax, filterCpu, filterCpuMax, filtersMet);
     std::printf("scroll frame, median / p95: %5.1f / %5.1f ms (peer %4.1f / %4.1f ms) goal < 16.7 ms\n",
                 scrolled.median, scrolled.p95, peerScrolled.median, peerScrolled.p95);
     std::filesystem::remove_all(root);

@@ -45,13 +45,14 @@ int main(int argc, char** argv) {
     const std::string home = argc > 1 ? argv[1] : platform::homeFolder();
     Walker walker(home, RuleMatcher({}, [](const RuleFilter&, const std::string&) { return true; }),
                   std::chrono::milliseconds(100), home);
+    walker.claimed = StorageModel::claimedFolders(StorageModel::homeTrash(home));
     std::optional<ScanFinished> finished;
     auto stream = walker.scan();
     while (auto event = stream.nextBlocking()) {
         if (auto* done = std::get_if<ScanFinished>(&*event)) finished = std::move(*done);
     }
     if (!finished) return 1;
-    const SizeNode& tree = finished->extras.tree;
+    const FolderSizes tree(finished->extras);
     const std::int64_t homeBytes = finished->summary.bytes;
 
     char folder[] = "/tmp/quillmoor-report-XXXXXX";
@@ -85,9 +86,9 @@ int main(int argc, char** argv) {
     };
     std::int64_t piecesInHome = 0;
     for (const PieceID id : allPieceIDs) {
-        if (id == PieceID::unexplained) continue;
+        if (id == PieceID::unexplained || id == PieceID::reserved) continue;
         std::int64_t inHome = 0;
-        for (const auto path : StorageModel::piecePaths(id)) inHome += StorageModel::nodeBytes(tree, path);
+        for (const auto path : StorageModel::piecePaths(id)) inHome += tree(path);
         piecesInHome += inHome;
         const std::string name = "piece " + std::string(toString(id)) + " (home)";
         line(name.c_str(), inHome, duSum(strings(StorageModel::piecePaths(id))));
@@ -112,11 +113,10 @@ int main(int argc, char** argv) {
     if (!trash.empty()) insideApps.push_back(trash);
     appDu -= duSum(insideApps);
     line("app data", measured.appData.value_or(-1), appDu);
-    const std::int64_t trashBytes = trash.empty() ? 0 : StorageModel::nodeBytes(tree, trash);
+    const std::int64_t trashBytes = trash.empty() ? 0 : tree(trash);
     line("home Trash", trashBytes, trash.empty() ? 0 : duOf(joinPath(home, trash)));
     std::int64_t library = 0;
-    for (const char* path : {"Library", "Applications", "Parallels", ".Trash"})
-        library += StorageModel::nodeBytes(tree, path);
+    for (const char* path : {"Library", "Applications", "Parallels", ".Trash"}) library += tree(path);
     const std::int64_t documentsDu = duOf(home) - duSum(StorageModel::countedElsewhere(trash));
     line("documents", documents, documentsDu);
     line("macOS (/usr, /boot here)", macOS, duOf("/usr") + duOf("/boot"));
@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     in.documents = documents;
     in.developer = developer;
     in.pieceSizes = measured.pieces;
+    if (const auto capacity = platform::volumeCapacity(home)) in.pieceSizes[PieceID::reserved] = capacity->reserved;
     const StorageSnapshot snapshot = StorageModel::build(in);
     std::printf("\nvolume of the home folder: total %lld, used %lld\n", static_cast<long long>(snapshot.total),
                 static_cast<long long>(snapshot.used));

@@ -6,6 +6,11 @@
 //                           (the centre cell looks straight ahead)
 //   raccoon-reactions.png   smile, heart, sparkles, wow, star eyes, blush, sleepy, dizzy, laugh
 //
+// and the app icon, the raccoon's face on a rounded square:
+//
+//   quillmoor.svg           the scalable icon (hicolor/scalable/apps)
+//   <n>x<n>/quillmoor.png   the same at each hicolor size
+//
 // Usage: quillmoor-mascot-art OUTPUT_FOLDER
 //
 // The art is ours and is drawn from code so that it can be changed and re-made exactly. Every cell
@@ -17,6 +22,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgGenerator>
 #include <QtMath>
 #include <cstdio>
 
@@ -406,6 +412,49 @@ std::array<Face, 9> reactionFaces() {
     }};
 }
 
+// The app icon on a 256 x 256 canvas: a rounded square in a soft blue with the smiling raccoon.
+void drawAppIcon(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    // Flat colours only: every SVG reader draws them the same.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x4f, 0x8d, 0xf9));
+    p.drawRoundedRect(QRectF(16, 16, 224, 224), 52, 52);
+    p.setBrush(QColor(0x6b, 0xa1, 0xfb));
+    p.drawRoundedRect(QRectF(16, 16, 224, 112), 52, 52);
+    p.drawRect(QRectF(16, 72, 224, 56));
+    p.save();
+    // The face drawn for a 256 px cell, shrunk a little and lowered so the ears stay inside.
+    p.translate(128, 140);
+    p.scale(0.86, 0.86);
+    p.translate(-128, -128);
+    drawFace(p, Face{Eyes::happy, Mouth::smile, {}, false, false, false});
+    p.restore();
+}
+
+bool writeAppIcon(const QDir& folder) {
+    QSvgGenerator svg;
+    svg.setFileName(folder.filePath(QStringLiteral("quillmoor.svg")));
+    svg.setSize(QSize(256, 256));
+    svg.setViewBox(QRect(0, 0, 256, 256));
+    svg.setTitle(QStringLiteral("Quillmoor"));
+    {
+        QPainter p(&svg);
+        drawAppIcon(p);
+    }
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.scale(size / 256.0, size / 256.0);
+            drawAppIcon(p);
+        }
+        const QString sub = QStringLiteral("%1x%1").arg(size);
+        if (!folder.mkpath(sub) || !image.save(folder.filePath(sub + QStringLiteral("/quillmoor.png")))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -417,12 +466,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+    if ((!folder.exists() && !QDir().mkpath(folder.path())) || !folder.mkpath(QStringLiteral("app-icon"))) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
     const bool ok = drawSheet(directionFaces()).save(folder.filePath(QStringLiteral("raccoon-directions.png"))) &&
-                    drawSheet(reactionFaces()).save(folder.filePath(QStringLiteral("raccoon-reactions.png")));
+                    drawSheet(reactionFaces()).save(folder.filePath(QStringLiteral("raccoon-reactions.png"))) &&
+                    writeAppIcon(QDir(folder.filePath(QStringLiteral("app-icon"))));
     if (!ok) {
         std::fprintf(stderr, "cannot write the sheets into %s\n", argv[1]);
         return 1;
