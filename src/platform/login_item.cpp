@@ -11,6 +11,7 @@
 
 #include "platform/support_folder.h"
 #include "support/atomic_file.h"
+#include "support/error_text.h"
 #include "support/log.h"
 #include "support/path_text.h"
 
@@ -150,7 +151,7 @@ bool LoginItem::setEnabled(bool on, std::string* error) const {
     }
     if (!on && !systemCopy) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            return fail("Couldn't remove the autostart file.", QString::fromLocal8Bit(std::strerror(errno)));
+            return fail("Couldn't remove the autostart file.", QString::fromStdString(errorText(errno)));
         }
         return true;
     }

@@ -20,6 +20,7 @@
 
 #include "platform/support_folder.h"
 #include "support/atomic_file.h"
+#include "support/error_text.h"
 #include "support/log.h"
 #include "support/path_text.h"
 
@@ -87,7 +88,7 @@ SingleInstance::~SingleInstance() {
 SingleInstance::Claim SingleInstance::claim() {
     if (lockFd_ >= 0) return Claim::first;
     if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(logPlatform) << "Can't create the single-instance folder:" << std::strerror(errno);
+        qCWarning(logPlatform) << "Can't create the single-instance folder:" << errorText(errno).c_str();
         return Claim::unavailable;
     }
     if (!isPrivateFolder(folder_)) {
@@ -97,7 +98,7 @@ SingleInstance::Claim SingleInstance::claim() {
     const std::string lockPath = joinPath(folder_, lockName);
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        qCWarning(logPlatform) << "Can't open the single-instance lock:" << std::strerror(errno);
+        qCWarning(logPlatform) << "Can't open the single-instance lock:" << errorText(errno).c_str();
         return Claim::unavailable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -107,7 +108,7 @@ SingleInstance::Claim SingleInstance::claim() {
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK) return Claim::running;
-    qCWarning(logPlatform) << "Can't take the single-instance lock:" << std::strerror(error);
+    qCWarning(logPlatform) << "Can't take the single-instance lock:" << errorText(error).c_str();
     return Claim::unavailable;
 }
 
@@ -186,7 +187,7 @@ bool SingleInstance::send(const std::string& folder, InstanceMessage message, st
         // The running instance may hold the lock but not listen yet (or not any more).
         const bool retry = error == ENOENT || error == ECONNREFUSED || error == EAGAIN || error == EINTR;
         if (!retry || Clock::now() >= deadline) {
-            qCWarning(logPlatform) << "The running Quillmoor can't be reached:" << std::strerror(error);
+            qCWarning(logPlatform) << "The running Quillmoor can't be reached:" << errorText(error).c_str();
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -201,7 +202,7 @@ bool SingleInstance::send(const std::string& folder, InstanceMessage message, st
     }
     const std::string line = std::string(instanceMessageText(message)) + "\n";
     if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
-        qCWarning(logPlatform) << "Can't send to the running Quillmoor:" << std::strerror(errno);
+        qCWarning(logPlatform) << "Can't send to the running Quillmoor:" << errorText(errno).c_str();
         return false;
     }
     std::string reply;
@@ -237,7 +238,7 @@ SingleInstance::Claim InstanceLockFile::claim() {
     const std::string lockPath = joinPath(folder_, lockName);
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        qCWarning(logPlatform) << "Can't open the instance lock in the data folder:" << std::strerror(errno);
+        qCWarning(logPlatform) << "Can't open the instance lock in the data folder:" << errorText(errno).c_str();
         return SingleInstance::Claim::unavailable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -247,7 +248,7 @@ SingleInstance::Claim InstanceLockFile::claim() {
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK) return SingleInstance::Claim::running;
-    qCWarning(logPlatform) << "Can't take the instance lock in the data folder:" << std::strerror(error);
+    qCWarning(logPlatform) << "Can't take the instance lock in the data folder:" << errorText(error).c_str();
     return SingleInstance::Claim::unavailable;
 }
 

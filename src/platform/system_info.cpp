@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/system_info.h"
 
+#include <openssl/crypto.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -43,6 +44,12 @@ std::optional<VolumeCapacity> volumeCapacity(const std::string& path) {
 
 bool fullDiskAccessGranted(const std::string&) {
     return true;
+}
+
+void keepCryptoUntilExit() {
+    if (OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) != 1)
+        qCWarning(logPlatform)
+            << "The crypto library could not be set up; it may be torn down under running work at exit.";
 }
 
 void raiseOpenFileLimit() {

@@ -31,6 +31,11 @@ std::optional<std::string> volumeLabel(const std::string& path);
 // about 30 cores. Called once at start-up; a failure leaves the limit as it was.
 void raiseOpenFileLimit();
 
+// Keeps the crypto library's shared state until the process ends. By default it frees its locks
+// in an exit handler, while a worker thread (a rules check, a hash) may still be inside it. Call
+// it first thing in main, before anything else uses the crypto library.
+void keepCryptoUntilExit();
+
 // Whether the application may read the user's privacy-protected folders. Linux has no such
 // protection, so the answer is always true.
 bool fullDiskAccessGranted(const std::string& home);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "support/error_text.h"
 #include "support/log.h"
 
 extern char** environ;
@@ -98,7 +99,7 @@ std::optional<std::string> runTool(const std::string& tool, const std::vector<st
     }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-        qCWarning(logPlatform) << "Cannot run" << tool.c_str() << ":" << std::strerror(errno);
+        qCWarning(logPlatform) << "Cannot run" << tool.c_str() << ":" << errorText(errno).c_str();
         return std::nullopt;
     }
     Fd readEnd(ends[0]);
@@ -106,7 +107,7 @@ std::optional<std::string> runTool(const std::string& tool, const std::vector<st
     const pid_t pid = spawn(tool, arguments, writeEnd.get());
     writeEnd.reset();
     if (pid < 0) {
-        qCWarning(logPlatform) << "Cannot start" << tool.c_str() << ":" << std::strerror(errno);
+        qCWarning(logPlatform) << "Cannot start" << tool.c_str() << ":" << errorText(errno).c_str();
         return std::nullopt;
     }
 

@@ -43,7 +43,7 @@ std::unique_ptr<TrashedAppWatcher> startSessionAlerts(NotificationService& servi
     TrashedAppWatcher::Places places{session.appRoots(), platform::homeTrashFolder(), platform::flatpakAppRoots(),
                                      session.home()};
     NotificationService* target = &service;
-    auto watcher = std::make_unique<TrashedAppWatcher>(places, [target, port](TrashedAppReport report) {
+    auto watcher = std::make_unique<TrashedAppWatcher>(places, [target, port](const TrashedAppReport& report) {
         // On the watcher's queue; the service outlives the watcher, whose queue drains first.
         QMetaObject::invokeMethod(
             target, [target, port, report] { target->appTrashed(report, port); }, Qt::QueuedConnection);

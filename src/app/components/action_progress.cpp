@@ -23,7 +23,7 @@ ActionProgressDisplay ActionProgressDisplay::of(const CleanProgress& progress) {
     out.percent = int(std::trunc(out.fraction * 100));
     out.bytesCleaned = shown.bytesCleaned;
     out.figures = QString::fromStdString(
-        CleanCopy::progress(shown, [](std::int64_t value) { return formatBytes(value).toStdString(); }));
+        CleanCopy::progress(shown, [](std::int64_t bytes) { return formatBytes(bytes).toStdString(); }));
     out.value = QStringLiteral("%1 percent, %2 of %3").arg(out.percent).arg(out.done).arg(out.total);
     return out;
 }

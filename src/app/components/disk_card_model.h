@@ -40,7 +40,7 @@ public:
 
     void setDisk(const DiskInfo& disk);
     void setStorage(std::optional<StorageSnapshot> storage);
-    // The label of the operating system's part ("macOS" until set).
+    // The label of the operating system's part (os-release NAME; "Linux" until set).
     void setSystemName(const QString& name);
     const DiskInfo& disk() const { return disk_; }
 
@@ -70,7 +70,7 @@ private:
 
     DiskInfo disk_;
     std::optional<StorageSnapshot> storage_;
-    QString systemName_ = QStringLiteral("macOS");
+    QString systemName_ = QStringLiteral("Linux");
     DiskHealth health_;
     DiskPartsModel parts_;
 };

@@ -48,7 +48,7 @@ struct DiskPart {
 // listed twice counts its sum), then Free, which is always last and always `disk.available`.
 // `systemName` labels the operating system's own part (the category id stays "macOS").
 std::vector<DiskPart> diskParts(const DiskInfo& disk, const std::optional<StorageSnapshot>& storage,
-                                const QString& systemName = QStringLiteral("macOS"));
+                                const QString& systemName = QStringLiteral("Linux"));
 
 // The width of each part in a bar `barWidth` wide with `gap` between neighbours: each part's share
 // of the parts' sum (raised to 1 when below 1) of the width left after the gaps; never negative,

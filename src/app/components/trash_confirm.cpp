@@ -46,7 +46,7 @@ TrashConfirm::TrashConfirm(QObject* parent)
     setItems({}, {});
 }
 
-void TrashConfirm::setItems(std::vector<TrashConfirmItem> items, std::string home) {
+void TrashConfirm::setItems(std::vector<TrashConfirmItem> items, const std::string& home) {
     items_ = std::move(items);
     title_ = TrashConfirmSheet::title(items_);
     totalText_ = formatBytes(TrashConfirmSheet::total(items_));

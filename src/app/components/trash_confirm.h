@@ -60,7 +60,7 @@ class TrashConfirm : public QObject {
 public:
     explicit TrashConfirm(QObject* parent = nullptr);
 
-    void setItems(std::vector<TrashConfirmItem> items, std::string home);
+    void setItems(std::vector<TrashConfirmItem> items, const std::string& home);
     const std::vector<TrashConfirmItem>& items() const { return items_; }
 
     QString title() const { return title_; }

@@ -17,6 +17,7 @@ TrayPresence::TrayPresence(AppContext& context, platform::UserDefaults& defaults
       item_(std::make_unique<TrayItem>(defaults, *host_, *freeSpace_)),
       model_(std::make_unique<PopoverModel>(*freeSpace_)),
       window_(std::make_unique<PopoverWindow>(context, *model_)) {
+    model_->disk()->setSystemName(context.systemName());
     const auto call = [](const std::function<void()>& action) {
         return [action] {
             if (action) action();

@@ -40,6 +40,7 @@ int runApplication(int argc, char** argv) {
 }
 
 int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*)>& mainWindowShown) {
+    platform::keepCryptoUntilExit();
     platform::raiseOpenFileLimit();
     // The earlier name's settings and data folder move over before anything reads them, and before
     // the instance guard may create the data folder (the move never replaces an existing one).

@@ -13,6 +13,7 @@
 
 #include "core/clean/cleaner.h"
 #include "core/telemetry/telemetry.h"
+#include "support/error_text.h"
 #include "support/log.h"
 
 namespace quillmoor {
@@ -46,7 +47,7 @@ QuitHandler::~QuitHandler() = default;
 void QuitHandler::watchSignals() {
     if (signalPipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
-        qCWarning(logApp) << "SIGTERM can't be handled gracefully: no signal pipe:" << strerror(errno);
+        qCWarning(logApp) << "SIGTERM can't be handled gracefully: no signal pipe:" << errorText(errno).c_str();
         return;
     }
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);

@@ -211,7 +211,7 @@ void ShellModel::scanAgain() {
 
 void ShellModel::undo() {
     if (!toastCanUndo()) return;
-    whenAlive(this, session_->undo(), [this](RestoreReport report) {
+    whenAlive(this, session_->undo(), [this](const RestoreReport& report) {
         if (!toast_) return;  // dismissed meanwhile: the result is dropped
         auto next = *toast_;
         next.undone = shell::undoText(report);

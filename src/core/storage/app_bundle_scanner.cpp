@@ -13,6 +13,7 @@
 #include "platform/flatpak.h"
 #include "platform/folder_listing.h"
 #include "platform/tree_size.h"
+#include "support/error_text.h"
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -84,7 +85,7 @@ std::vector<std::string> AppBundleScanner::bundlePaths(const std::string& root) 
     std::vector<std::string> paths;
     const auto names = platform::entryNames(root);
     if (names.empty() && ::access(root.c_str(), R_OK | X_OK) != 0 && errno != ENOENT) {
-        qCWarning(logApps) << "Skipping the app folder" << displayText(root) << "-" << std::strerror(errno);
+        qCWarning(logApps) << "Skipping the app folder" << displayText(root) << "-" << errorText(errno).c_str();
     }
     for (const auto& name : names) {
         const std::string child = joinPath(root, name);

@@ -12,6 +12,7 @@
 #include "platform/support_folder.h"
 #include "support/atomic_file.h"
 #include "support/byte_math.h"
+#include "support/error_text.h"
 #include "support/json_dom.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -128,8 +129,7 @@ std::optional<std::string> HistoryStore::appendNow(const HistoryEntry& entry) {
 
     const std::string folder(parentPath(file_));
     if (!ensureFolder(folder)) {
-        const std::string error =
-            "Cannot create the folder of the storage history: " + std::string(std::strerror(errno));
+        const std::string error = "Cannot create the folder of the storage history: " + errorText(errno);
         qCWarning(logStorage) << error.c_str();
         return error;
     }

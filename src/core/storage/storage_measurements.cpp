@@ -398,9 +398,11 @@ std::int64_t StorageModel::macOSBytes(const std::string& home, const SystemPlace
         total = bytes::addCount(total, walked.bytes.value_or(0));
     }
     if (stopped) {
-        total = stored ? stored->bytes : 0;
+        // An unfinished walk is never kept: the next measurement walks again. Until then the
+        // previous boot's figure, or what this walk reached, stands in (never a bare 0).
         qCWarning(logStorage) << "The system folders took longer than" << places.systemWalkSeconds
-                              << "s to measure; keeping the previous figure.";
+                              << "s to measure; showing" << (stored ? "the previous figure." : "what was reached.");
+        return stored ? stored->bytes : total;
     }
     if (!boot.empty()) writeSystemBytes(file, {boot, total});
     return total;

@@ -159,15 +159,15 @@ private slots:
 
     void footers() {
         const ScanSummary summary{12'345, 1, 0, 12.5};
-        QCOMPARE(footerText(Access::unknown, std::nullopt, english), QStringLiteral("Full Disk Access on"));
+        QCOMPARE(footerText(Access::unknown, std::nullopt, english), QStringLiteral("Home folder access on"));
         QCOMPARE(footerText(Access::denied, std::nullopt, english), QStringLiteral("Full Disk Access off"));
         QCOMPARE(footerText(Access::granted, summary, english),
-                 QStringLiteral("Full Disk Access on · 12.3K files scanned in 13 s"));
+                 QStringLiteral("Home folder access on · 12.3K files scanned in 13 s"));
         QCOMPARE(footerText(Access::denied, ScanSummary{999, 0, 0, 0.04}, english),
                  QStringLiteral("Full Disk Access off · 999 files scanned in 0.1 s"));
         // A damaged cache's duration is left out, never "nan s".
         QCOMPARE(footerText(Access::unknown, ScanSummary{1'000, 0, 0, std::nan("")}, english),
-                 QStringLiteral("Full Disk Access on · 1K files scanned"));
+                 QStringLiteral("Home folder access on · 1K files scanned"));
     }
 
     // The free share rounds half away from zero and never leaves [0, 100].
@@ -340,7 +340,7 @@ private slots:
         m.setVolumeReader([] { return std::optional<std::string>("Data"); });
         m.setSession(t.session.get());
         QCOMPARE(m.moment(), int(OverviewModel::Scanning));
-        QCOMPARE(m.footerText(), QStringLiteral("Full Disk Access on"));
+        QCOMPARE(m.footerText(), QStringLiteral("Home folder access on"));
         QCOMPARE(m.scanningCaption(), QStringLiteral("Looking for space you can get back…"));
         QCOMPARE(m.filesCheckedText(), QStringLiteral("0 files checked"));
         QCOMPARE(m.soFarText(), QStringLiteral("0 bytes so far"));
@@ -441,7 +441,7 @@ private slots:
         QTRY_VERIFY(!h.find("scanningCard"));
         QVERIFY(h.find("insightSlot")->isVisible());
         const QStringList shown = texts(h.root());
-        QVERIFY2(shown.contains(QStringLiteral("Full Disk Access on · 48.2K files scanned in 13 s")),
+        QVERIFY2(shown.contains(QStringLiteral("Home folder access on · 48.2K files scanned in 13 s")),
                  qPrintable(shown.join('|')));
         QVERIFY(shown.contains(QStringLiteral("Grew this week")));
         QVERIFY(shown.contains(QStringLiteral("holiday-2023.mkv")));

@@ -304,6 +304,22 @@ TEST(StorageSystemBytes, WalksOncePerBootOnTheHomeVolumeOnly) {
     for (int i = 0; i < 1100; ++i) dir.write("os/usr/share/f" + std::to_string(i));
     EXPECT_EQ(StorageModel::macOSBytes(home, places), second);
     EXPECT_NE(second, test::duBytes(dir / "os/usr"));
+    // ...and is not kept for the boot: with time enough the next measurement walks again.
+    places.systemWalkSeconds = 30;
+    EXPECT_EQ(StorageModel::macOSBytes(home, places), test::duBytes(dir / "os/usr"));
+}
+
+TEST(StorageSystemBytes, AFirstWalkPastItsDeadlineShowsWhatItReachedAndKeepsNothing) {
+    test::TempDir dir;
+    const std::string home = dir.mkdir("home");
+    for (int i = 0; i < 1100; ++i) writeBytes(dir, "os/usr/share/f" + std::to_string(i), 4096);
+    SystemPlaces places = fixturePlaces(dir);
+    places.systemFolders = {dir / "os/usr"};
+    dir.write("state/boot_id", "boot-1\n");
+    places.systemWalkSeconds = 0;
+    EXPECT_LE(StorageModel::macOSBytes(home, places), test::duBytes(dir / "os/usr"));
+    places.systemWalkSeconds = 30;
+    EXPECT_EQ(StorageModel::macOSBytes(home, places), test::duBytes(dir / "os/usr"));
 }
 
 TEST(StorageSystemBytes, ACorruptKeptFigureIsWalkedAgainAndNeverTheUsedBytesOfRoot) {

@@ -284,7 +284,7 @@ void CleanupModel::undo() {
     staggerRank_.clear();
     int rank = 0;
     for (auto it = cleanOrder_.rbegin(); it != cleanOrder_.rend(); ++it) staggerRank_[*it] = rank++;
-    whenAlive(this, session_->undo(), [this](RestoreReport report) {
+    whenAlive(this, session_->undo(), [this](const RestoreReport& report) {
         if (report.skipped.empty()) return;
         qCInfo(logApp) << "undo left" << report.skipped.size() << "items in the Trash";
         undoSkippedLines_ = undoSkippedLines(report, rootPath());
@@ -575,7 +575,7 @@ void CleanupModel::rebuildRows() {
     if (sameItems) {
         QHash<QString, QList<QVariant>> fresh;
         fresh.reserve(out.size());
-        for (auto& row : out) fresh.insert(row.key, std::move(row.values));
+        for (auto& row : out) fresh.emplace(row.key, std::move(row.values));
         QList<CleanupRows::Row> kept = rows_.rows();
         for (auto& row : kept)
             if (!row.item) row.values = fresh.value(row.key);

@@ -90,7 +90,7 @@ void ExploreRows::setTicks(int i, bool isChecked, bool isCovered) {
     if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
 }
 
-void ExploreRows::retell(int i, QList<Value> values) {
+void ExploreRows::retell(int i, const QList<Value>& values) {
     if (rows_.isEmpty() || i >= count()) return;
     QList<int> roles;
     for (Value v : values) roles << firstValueRole + v;

@@ -54,7 +54,7 @@ public:
     // A kept row's new tick state, told as the roles that changed.
     void setTicks(int index, bool checked, bool covered);
     // The texts of `index` (or of every row, -1) may read differently now.
-    void retell(int index, QList<Value> values);
+    void retell(int index, const QList<Value>& values);
 
     int count() const { return int(rows_.size()); }
     const Row& row(int index) const { return rows_[index]; }

@@ -2,7 +2,9 @@
 #include "overview_model.h"
 
 #include <QMetaObject>
+#include <QQmlEngine>
 
+#include "app/app_context.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
 #include "app/menubar/free_space.h"
@@ -116,6 +118,8 @@ void OverviewModel::refresh() {
     }
 
     if (dirty_ & diskPart) {
+        if (auto* engine = qmlEngine(this); const AppContext* context = engine ? AppContext::of(engine) : nullptr)
+            disk_.setSystemName(context->systemName());
         disk_.setDisk(disk);
         // While the first scan runs the card shows used and free only.
         disk_.setStorage(session_ && moment_ != Moment::scanning ? session_->storage() : std::nullopt);

@@ -55,7 +55,7 @@ QString durationText(double seconds, const QLocale& locale) {
 
 QString footerText(Access access, const std::optional<ScanSummary>& summary, const QLocale& locale) {
     QString out =
-        access == Access::denied ? QStringLiteral("Full Disk Access off") : QStringLiteral("Full Disk Access on");
+        access == Access::denied ? QStringLiteral("Full Disk Access off") : QStringLiteral("Home folder access on");
     if (!summary) return out;
     out += QStringLiteral(" · ") + formatCompactCount(summary->files, locale) + QStringLiteral(" files scanned");
     const QString duration = durationText(summary->duration, locale);

@@ -43,8 +43,9 @@ enum class Access { unknown, denied, granted };
 // "" for a duration that is not a number, infinite or negative (a damaged cache).
 QString durationText(double seconds, const QLocale& locale = QLocale());
 
-// "Full Disk Access on|off", then, once a scan summary is known, " · " + the file count in compact
-// notation + " files scanned" + (" in " + duration + " s" when the duration has a text).
+// "Home folder access on" ("Full Disk Access off" when a test forces access off: on Linux the
+// whole home is always readable, so there is no macOS-style grant to name), then, once a scan summary is known, " · " +
+// the file count in compact notation + " files scanned" + (" in " + duration + " s" when the duration has a text).
 QString footerText(Access access, const std::optional<ScanSummary>& summary, const QLocale& locale = QLocale());
 
 // Available over total as a percentage rounded half away from zero, held to [0, 100]; 0 for a
