@@ -37,9 +37,15 @@ void DispatchQueue::setThreadStarter(ThreadStarter starter) {
 
 DispatchQueue::DispatchQueue(std::string label, Kind kind, QualityOfService qos, std::size_t width,
                              std::chrono::milliseconds destroyLimit)
-    : shared_(std::make_shared<Shared>(
-          std::move(label), qos,
-          kind == Kind::serial ? 1 : (width ? width : std::max(1u, std::thread::hardware_concurrency())))),
+    // Braces, not make_shared: clang 14 cannot build an aggregate from parentheses.
+    : shared_(new Shared{
+          .label = std::move(label),
+          .qos = qos,
+          .width = kind == Kind::serial ? 1 : (width ? width : std::max(1u, std::thread::hardware_concurrency())),
+          .mutex = {},
+          .wake = {},
+          .drained = {},
+          .pending = {}}),
       destroyLimit_(destroyLimit) {}
 
 DispatchQueue::~DispatchQueue() {

@@ -11,10 +11,10 @@ mkdir -p "$out"
 src="$root/src"
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -I"$src" -I"$out"
   $(pkg-config --cflags Qt6Core))
-libs=($(pkg-config --libs Qt6Core))
+libs=($(pkg-config --libs Qt6Core simdjson))
 support=("$src/support/json.cpp" "$src/support/path_text.cpp" "$src/support/date.cpp"
   "$src/support/atomic_file.cpp" "$src/support/dispatch_queue.cpp" "$src/support/log.cpp"
-  "$src/support/error_text.cpp")
+  "$src/support/error_text.cpp" "$src/support/json_dom.cpp")
 
 fuzz_target() {
   local name=$1
@@ -28,7 +28,7 @@ wanted=("$@")
 fuzz_target rule_book_fuzz \
   "$src/core/rules/rule.cpp" "$src/core/rules/path_pattern.cpp" \
   "$src/core/rules/rule_book.cpp" "$src/core/rules/rule_matcher.cpp" \
-  "$src/support/json.cpp" "$src/support/path_text.cpp"
+  "$src/support/json.cpp" "$src/support/json_dom.cpp" "$src/support/path_text.cpp"
 
 # The property-list reader with its pre-checks (libplist itself is not instrumented).
 fuzz_target property_list_fuzz "$src/platform/property_list.cpp" $(pkg-config --libs libplist-2.0)
@@ -46,4 +46,4 @@ fuzz_target scan_cache_fuzz "$src/core/store/scan_cache.cpp" \
   "$src/core/findings/finding.cpp" "$src/core/rules/rule.cpp" "$src/core/rules/path_pattern.cpp" \
   "$src/core/storage/storage_snapshot.cpp" "$src/core/storage/app_bundle.cpp" \
   "$src/core/storage/history_entry.cpp" "$src/core/apps/app_info.cpp" "$src/platform/system_info.cpp" \
-  "${support[@]}" -lsimdjson
+  "${support[@]}"

@@ -82,4 +82,20 @@ void FindingsBuilder::add(const std::vector<Hit>& hits) {
     for (std::size_t i = 0; i < findings_.size(); ++i) position_[findings_[i].rule.id] = i;
 }
 
+void FindingsBuilder::addToolchainsInUse(const std::set<std::string>& folders) {
+    const std::size_t before = context_.toolchainsInUse.size();
+    context_.toolchainsInUse.insert(folders.begin(), folders.end());
+    if (context_.toolchainsInUse.size() == before) return;
+    for (auto& finding : findings_) {
+        if (finding.rule.tagger != Tagger::staleTool) continue;
+        for (auto& item : finding.items) {
+            if (!folders.contains(item.path)) continue;
+            const Hit hit{finding.rule.id, item.path, item.bytes, item.inode, item.modified, item.isDirectory};
+            FindingItem tagged = Tagging::item(hit, finding.rule, home_, context_);
+            tagged.name = std::move(item.name);
+            item = std::move(tagged);
+        }
+    }
+}
+
 }  // namespace quillmoor

@@ -15,6 +15,7 @@
 // items added rather than re-sorting what was already sorted.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,11 @@ public:
     // Tags each hit in order and adds it to its rule's finding; repeated paths are not merged.
     // Hits whose rule id is not in the book are dropped. An empty batch changes nothing.
     void add(const std::vector<Hit>& hits);
+
+    // Adds to the toolchains in use (folders chosen by projects, known once the walk has met
+    // them): items already tagged by a staleTool rule at one of these paths are tagged again.
+    // Order and sizes do not change.
+    void addToolchainsInUse(const std::set<std::string>& folders);
 
     // The findings so far, in findings order; one per rule that received at least one hit. The
     // reference stays valid until the next call to add (or until the builder is destroyed).

@@ -141,13 +141,13 @@ std::vector<std::string> folderNames(const std::string& folder) {
     return names;
 }
 
-void addPyenv(const std::string& home, std::set<std::string>& out) {
-    const auto text = readSmallFile(joinPath(home, ".pyenv/version"), toolchainFileCap, FollowLinks::yes);
-    if (!text) return;
+// The versions named in a pyenv version file ("~/.pyenv/version" or a project's ".python-version"):
+// words separated by blanks and lines, "#" comments to the line's end.
+void addPyenvNames(const std::string& home, std::string_view text, std::set<std::string>& out) {
     const std::string versions = joinPath(home, ".pyenv/versions");
     std::error_code error;
     const std::string realVersions = std::filesystem::canonical(versions, error).string();
-    for (std::string_view rest = *text; !rest.empty();) {
+    for (std::string_view rest = text; !rest.empty();) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
         const std::string_view line = rest.substr(0, std::min(rest.find('#'), end));  // comments run to the line's end
         rest.remove_prefix(std::min(end + 1, rest.size()));
@@ -167,6 +167,11 @@ void addPyenv(const std::string& home, std::set<std::string>& out) {
     }
 }
 
+void addPyenv(const std::string& home, std::set<std::string>& out) {
+    const auto text = readSmallFile(joinPath(home, ".pyenv/version"), toolchainFileCap, FollowLinks::yes);
+    if (text) addPyenvNames(home, *text, out);
+}
+
 // The quoted value of a `key = "value"` line, or nullopt.
 std::optional<std::string> quotedValue(std::string_view line) {
     const auto equals = line.find('=');
@@ -177,8 +182,25 @@ std::optional<std::string> quotedValue(std::string_view line) {
     return std::string(line.substr(open + 1, close - open - 1));
 }
 
-void addRustup(const std::string& home, std::set<std::string>& out) {
+// A toolchain name as rustup accepts it in its settings and in toolchain files.
+bool isToolchainName(std::string_view name) {
+    return isPlainRelativeName(name) && name.find('/') == std::string_view::npos;
+}
+
+// The installed "~/.rustup/toolchains/" folders of these names, also when given short ("stable"
+// for "stable-<host>").
+void addRustupToolchains(const std::string& home, const std::vector<std::string>& names, std::set<std::string>& out) {
+    if (names.empty()) return;
     const std::string folder = joinPath(home, ".rustup/toolchains");
+    const auto installed = folderNames(folder);
+    for (const auto& name : names) {
+        for (const auto& candidate : installed) {
+            if (candidate == name || candidate.starts_with(name + "-")) out.insert(joinPath(folder, candidate));
+        }
+    }
+}
+
+void addRustup(const std::string& home, std::set<std::string>& out) {
     const auto text = readSmallFile(joinPath(home, ".rustup/settings.toml"), toolchainFileCap, FollowLinks::yes);
     if (!text) return;
     std::vector<std::string> names;
@@ -194,17 +216,32 @@ void addRustup(const std::string& home, std::set<std::string>& out) {
         }
         const bool isDefault = section.empty() && line.starts_with("default_toolchain");
         if (!isDefault && section != "[overrides]") continue;
-        if (auto value = quotedValue(line);
-            value && isPlainRelativeName(*value) && value->find('/') == std::string::npos)
-            names.push_back(std::move(*value));
+        if (auto value = quotedValue(line); value && isToolchainName(*value)) names.push_back(std::move(*value));
     }
-    if (names.empty()) return;
-    const auto installed = folderNames(folder);
-    for (const auto& name : names) {
-        for (const auto& candidate : installed) {
-            if (candidate == name || candidate.starts_with(name + "-")) out.insert(joinPath(folder, candidate));
+    addRustupToolchains(home, names, out);
+}
+
+// The channel a "rust-toolchain.toml" (or TOML "rust-toolchain") file names: `channel` of its
+// [toolchain] table; a legacy "rust-toolchain" file holds just the name.
+std::optional<std::string> rustToolchainChannel(std::string_view text, bool legacy) {
+    std::string_view section;
+    bool sawTable = false;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, std::min(rest.find('#'), end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.starts_with('[')) {
+            section = line.substr(0, line.find(']') + 1);
+            sawTable = true;
+            continue;
         }
+        if (section == "[toolchain]" && line.starts_with("channel")) return quotedValue(line);
     }
+    if (!legacy || sawTable) return std::nullopt;
+    const auto found = words(text);
+    if (found.size() != 1) return std::nullopt;
+    return std::string(found.front());
 }
 
 // The numbers of "v20.1.0" (nullopt for a name that is not a version).
@@ -259,6 +296,24 @@ std::set<std::string> TagContext::readToolchainsInUse(const std::string& home) {
     addPyenv(home, out);
     addRustup(home, out);
     addNvm(home, out);
+    return out;
+}
+
+std::set<std::string> TagContext::readPinnedToolchains(const std::string& home, const std::vector<std::string>& pins) {
+    std::set<std::string> out;
+    std::vector<std::string> channels;
+    for (const auto& pin : pins) {
+        const std::string_view name = lastComponent(pin);
+        const auto text = readSmallFile(pin, toolchainFileCap, FollowLinks::no);
+        if (!text) continue;
+        if (name == ".python-version") {
+            addPyenvNames(home, *text, out);
+        } else if (auto channel = rustToolchainChannel(*text, name == "rust-toolchain");
+                   channel && isToolchainName(*channel)) {
+            channels.push_back(std::move(*channel));
+        }
+    }
+    addRustupToolchains(home, channels, out);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/date.h"
 
@@ -59,6 +60,13 @@ struct TagContext {
     // Names that are not a plain relative name ("..", an absolute path) are ignored; a missing or
     // unreadable file names nothing. Reads small files only.
     static std::set<std::string> readToolchainsInUse(const std::string& home);
+    // The toolchain folders under `home` that projects choose with the pin files at `pins`
+    // (absolute paths the scan met), read the same way:
+    //   ".python-version"      the pyenv versions it names, as "~/.pyenv/version" does;
+    //   "rust-toolchain.toml"  `channel` of its [toolchain] table, as a rustup toolchain;
+    //   "rust-toolchain"       the same, or a file holding just the toolchain's name.
+    // A pin that is missing, unreadable, a link or larger than 64 KiB names nothing.
+    static std::set<std::string> readPinnedToolchains(const std::string& home, const std::vector<std::string>& pins);
     // Gathers UUID strings from a property-list value: UUID strings as written, Base64 strings and
     // data values that hold nested property lists, and UUIDs in data that is UTF-8 text.
     // Nested lists are opened up to 16 levels deep and up to a fixed total size, so that a small

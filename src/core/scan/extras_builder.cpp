@@ -66,6 +66,10 @@ void ExtrasBuilder::merge(const JobCollector& collector, const std::string& path
         topFiles.resize(topFileLimit);
     }
     if (!collector.kinds.empty()) jobKinds[path] = collector.kinds;
+    for (const auto& pin : collector.toolchainPins) {
+        if (toolchainPins.size() >= maxToolchainPins) break;
+        toolchainPins.push_back(pin);
+    }
 }
 
 std::int64_t ExtrasBuilder::folderTotal(const std::string& path, std::int64_t fallback) const {

@@ -31,7 +31,8 @@ public:
     std::vector<JobCollector::Installer> installers;
     std::vector<BigFile> topFiles;
     std::unordered_map<std::string, KindTotals> jobKinds;
-    std::vector<std::string> claimed;  // root-relative folders whose totals finish() reports
+    std::vector<std::string> claimed;        // root-relative folders whose totals finish() reports
+    std::vector<std::string> toolchainPins;  // of every job, up to maxToolchainPins
 
 private:
     // The whole size of a folder recorded by its jobs, or `fallback` (the size one job saw).

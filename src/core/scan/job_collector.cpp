@@ -136,6 +136,8 @@ void JobCollector::addBytes(std::int64_t bytes) {
 
 void JobCollector::noteFile(std::string_view name, std::string_view path, std::int64_t bytes, timespec modified) {
     if (stack.empty()) return;
+    // Hidden and project folders count too: a project may live anywhere.
+    if (isToolchainPinName(name) && toolchainPins.size() < maxToolchainPins) toolchainPins.emplace_back(path);
     Frame& f = stack.back();
     if (f.inInstaller) return;
     const bool top = bytes >= topFileThreshold;

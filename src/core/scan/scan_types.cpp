@@ -12,6 +12,10 @@ DiskInfo DiskInfo::current(const std::string& path) {
     return {capacity->total, capacity->available};
 }
 
+bool isToolchainPinName(std::string_view name) {
+    return name == ".python-version" || name == "rust-toolchain.toml" || name == "rust-toolchain";
+}
+
 Json toJson(const Hit& hit) {
     Json out = Json::object();
     out["ruleID"] = hit.ruleID;

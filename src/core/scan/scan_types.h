@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -58,7 +59,17 @@ struct ScanBatch {
 struct ScanFinished {
     ScanSummary summary;
     ScanExtras extras;
+    // The version pin files the walk met (".python-version", "rust-toolchain.toml",
+    // "rust-toolchain"), at most maxToolchainPins, in no set order. Not stored with the extras:
+    // they only decide the tags of this scan's toolchain findings.
+    std::vector<std::string> toolchainPins{};
 };
+
+// Pin files beyond this many are not collected (each costs a small read at the scan's end).
+inline constexpr std::size_t maxToolchainPins = 4096;
+
+// True for the names of the files that choose a language version for the folder they are in.
+bool isToolchainPinName(std::string_view name);
 using ScanEvent = std::variant<ScanBatch, ScanFinished>;
 
 Json toJson(const Hit& hit);

@@ -213,7 +213,8 @@ bool signOfLife(Lease& lease) {
 }
 
 // Always called with the state lock held.
-void deliver(Context& ctx, Collected& c, const ScanSummary* summary, const ScanExtras* extras) {
+void deliver(Context& ctx, Collected& c, const ScanSummary* summary, const ScanExtras* extras,
+             std::vector<std::string> pins = {}) {
     if (c.done) return;
     if (!summary && c.pending.empty() && c.progress == c.sent) return;
     ctx.continuation.yield(ScanBatch{std::move(c.pending), c.progress});
@@ -221,7 +222,7 @@ void deliver(Context& ctx, Collected& c, const ScanSummary* summary, const ScanE
     c.pending.clear();
     if (summary) {
         c.done = true;
-        ctx.continuation.yield(ScanFinished{*summary, *extras});
+        ctx.continuation.yield(ScanFinished{*summary, *extras, std::move(pins)});
     }
 }
 
@@ -231,9 +232,13 @@ void finishScan(const std::shared_ptr<Context>& ctx) {
     if (ctx->timer) ctx->timer->cancel();
     const ScanProgress progress = ctx->state.withLock([](Collected& c) { return c.progress; });
     const double duration = continuousNow() - ctx->start;
-    const ScanExtras extras = ctx->extras.withLock([&](ExtrasBuilder& b) { return b.finish(ctx->rootPath); });
+    std::vector<std::string> pins;
+    const ScanExtras extras = ctx->extras.withLock([&](ExtrasBuilder& b) {
+        pins = std::move(b.toolchainPins);
+        return b.finish(ctx->rootPath);
+    });
     const ScanSummary summary{progress.files, progress.bytes, progress.inaccessible, duration};
-    ctx->state.withLock([&](Collected& c) { deliver(*ctx, c, &summary, &extras); });
+    ctx->state.withLock([&](Collected& c) { deliver(*ctx, c, &summary, &extras, std::move(pins)); });
     ctx->continuation.finish();
 }
 

@@ -302,7 +302,12 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
         basis.previousSelection = selection_;
         basis.ids = filteredIDs_;
         basis.note = filteredNote_;
-        auto work = [accumulator, basis = std::move(basis)]() mutable {
+        auto work = [accumulator, basis = std::move(basis), pins = std::move(finished.toolchainPins)]() mutable {
+            // Versions chosen by projects are known only now that the whole tree was walked.
+            if (pins.size() >= maxToolchainPins)
+                qCInfo(logScan) << "read the first" << pins.size() << "version pin files only";
+            accumulator->builder.addToolchainsInUse(
+                TagContext::readPinnedToolchains(accumulator->builder.home(), pins));
             accumulator->builder.add({});
             basis.raw = std::make_shared<const Findings>(accumulator->builder.findings());
             prepareShown(basis, true);

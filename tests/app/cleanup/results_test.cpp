@@ -154,6 +154,32 @@ private slots:
         QCOMPARE(m.failures()->count(), 1);
     }
 
+    // An undo record that could not be saved is told in one sentence, home shown as "~"; Undo
+    // stays, since the moves were journaled before they happened.
+    void ledgerNotSaved() {
+        DoneModel m;
+        m.setInputs({report(0, 2 * GB), {500 * GB, 100 * GB}, 0, 2 * GB, 100 * GB, "/home/ana"});
+        QCOMPARE(m.ledgerNote(), QString());
+        auto failed = report(0, 2 * GB);
+        failed.ledgerError =
+            "Couldn't write \"/home/ana/.local/share/quillmoor/ledger.json\": No space left on device.";
+        m.setInputs({failed, {500 * GB, 100 * GB}, 0, 2 * GB, 100 * GB, "/home/ana"});
+        QCOMPARE(m.ledgerNote(), QStringLiteral("The undo record of this clean was not saved — Couldn't write "
+                                                "\"~/.local/share/quillmoor/ledger.json\": No space left on device."));
+        QVERIFY(m.canUndo());
+        QCOMPARE(m.failures()->count(), 0);
+
+        QmlHarness h;
+        h.view().setInitialProperties({{QStringLiteral("result"), QVariant::fromValue(&m)}});
+        QVERIFY2(h.load(QStringLiteral("qrc:/qml/Quillmoor/views/cleanup/DoneView.qml")),
+                 qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        waitForAnimations();
+        QVERIFY(h.find("ledgerNote")->isVisible());
+        QCOMPARE(h.find("ledgerNote")->property("text").toString(), m.ledgerNote());
+        QVERIFY(h.find("doneUndo")->isEnabled());
+        h.shoot("results", "ledger-not-saved");
+    }
+
     // The reclaim note, and figures at the ends of the 64-bit range that must neither overflow
     // nor leave the bar.
     void reclaimNoteAndExtremes() {

@@ -89,6 +89,36 @@ TEST(FindingsBuilder, ItemsAreTaggedAndLargestFirstInArrivalOrderAcrossBatches) 
 
 // Folding in many batches gives what one sort of everything would: each finding built from all
 // of its items in arrival order, findings in the documented order.
+TEST(FindingsBuilder, ToolchainsFoundInUseAfterTaggingAreTaggedAgain) {
+    RuleBook book;
+    book.rules = {makeRule("tools", RuleGroup::developer, Safety::review),
+                  makeRule("other", RuleGroup::developer, Safety::safe)};
+    book.rules[0].tagger = Tagger::staleTool;
+    FindingsBuilder builder(book, "/h", fixedContext());
+    builder.add({makeHit("tools", "/h/t/a", 30), makeHit("tools", "/h/t/b", 20), makeHit("other", "/h/t/a", 10)});
+    const std::vector<Finding> before = builder.findings();
+    ASSERT_EQ(before.size(), 2u);
+
+    builder.addToolchainsInUse({"/h/t/a", "/h/t/elsewhere"});
+    const auto& after = builder.findings();
+    ASSERT_EQ(ids(after), ids(before));
+    const Finding& tools = after[0].rule.id == "tools" ? after[0] : after[1];
+    const Finding& other = after[0].rule.id == "tools" ? after[1] : after[0];
+    ASSERT_EQ(paths(tools), (std::vector<std::string>{"/h/t/a", "/h/t/b"}));
+    EXPECT_EQ(tools.items[0].tag, "In use");
+    EXPECT_TRUE(tools.items[0].locked);
+    EXPECT_FALSE(tools.items[0].defaultSelected);
+    EXPECT_EQ(tools.items[1].tag, "Last used 1 mo ago");
+    EXPECT_FALSE(tools.items[1].locked);
+    // Only toolchain findings are tagged by use.
+    EXPECT_EQ(other, before[0].rule.id == "other" ? before[0] : before[1]);
+
+    // Later hits of a folder in use are tagged so from the start.
+    builder.add({makeHit("tools", "/h/t/elsewhere", 5)});
+    const Finding& again = builder.findings()[0].rule.id == "tools" ? builder.findings()[0] : builder.findings()[1];
+    EXPECT_EQ(again.items.back().tag, "In use");
+}
+
 TEST(FindingsBuilder, BatchesMatchOneShotSort) {
     RuleBook book;
     for (int i = 0; i < 12; ++i) {

@@ -191,6 +191,53 @@ TEST(TagContextToolchains, ReadsTheVersionManagersSelections) {
     EXPECT_TRUE(TagContext::readToolchainsInUse(home / "missing").empty());
 }
 
+// Projects choose versions of their own; what their pin files name is in use as well, and a pin
+// that is hostile, a link or not a name chooses nothing.
+TEST(TagContextToolchains, ProjectPinFilesChooseVersionsToo) {
+    test::TempDir home;
+    const std::string host = "-x86_64-unknown-linux-gnu";
+    for (const std::string& folder :
+         std::vector<std::string>{".pyenv/versions/3.11.4/envs/web", ".pyenv/versions/3.8.10", ".pyenv/versions/3.12.1",
+                                  ".rustup/toolchains/stable" + host, ".rustup/toolchains/1.70.0" + host,
+                                  ".rustup/toolchains/nightly-2023-01-01" + host, ".rustup/toolchains/1.65.0" + host}) {
+        home.mkdir(folder);
+    }
+    std::filesystem::create_directory_symlink("3.11.4/envs/web", home / ".pyenv/versions/web");
+    const std::string elsewhere = home.write("notes/v.txt", "3.12.1\n");
+
+    struct Pin {
+        const char* file;
+        std::string text;
+    };
+    const Pin pins[] = {
+        {"code/a/.python-version", "3.8.10\n"},
+        {"code/b/.python-version", "web  # the site\n"},  // a virtualenv: its base version too
+        {"code/c/rust-toolchain.toml", "[toolchain]\nchannel = \"1.70.0\"\ncomponents = [\"clippy\"]\n"},
+        {"code/d/rust-toolchain", "nightly-2023-01-01\n"},
+        {"code/e/rust-toolchain", "[toolchain]\nchannel = \"stable\"  # short form\n"},
+        // Nothing below names a folder.
+        {"code/f/.python-version", "../../../etc\n/usr\n"},
+        {"code/g/rust-toolchain.toml", "[toolchain]\nchannel = \"../toolchains/1.65.0" + host + "\"\n"},
+        {"code/h/rust-toolchain.toml", "[other]\nchannel = \"1.65.0\"\n"},
+        {"code/i/rust-toolchain", "1.65.0 beta\n"},
+        {"code/j/.python-version", "\xff\xfe" + std::string(70 * 1024, ' ') + "3.12.1\n"},  // over the cap
+    };
+    std::vector<std::string> paths;
+    for (const auto& [file, text] : pins) paths.push_back(home.write(file, text));
+    home.mkdir("code/k");
+    std::filesystem::create_symlink(elsewhere, home / "code/k/.python-version");
+    paths.push_back(home / "code/k/.python-version");
+    paths.push_back(home / "code/missing/.python-version");
+
+    const auto path = [&](const std::string& relative) { return home / relative; };
+    EXPECT_EQ(TagContext::readPinnedToolchains(home.path(), paths),
+              (std::set<std::string>{path(".pyenv/versions/3.8.10"), path(".pyenv/versions/web"),
+                                     path(".pyenv/versions/3.11.4"), path(".rustup/toolchains/1.70.0" + host),
+                                     path(".rustup/toolchains/nightly-2023-01-01" + host),
+                                     path(".rustup/toolchains/stable" + host)}));
+    EXPECT_TRUE(TagContext::readPinnedToolchains(home.path(), {}).empty());
+}
+
 TEST(TagContextLive, UsesTheAppRegistry) {
     auto apps = std::make_shared<platform::FakeAppRegistry>(std::vector<platform::FakeAppRegistry::App>{
         {"com.example.notes", "/Applications/Notes.app", "Notes.app", true},

@@ -90,6 +90,39 @@ TEST(JobCollector, CodeProjectsAndTheirFiles) {
     EXPECT_EQ(kinds.at(FileKind::other).files, 1);  // the root's package.json
 }
 
+TEST(JobCollector, VersionPinFilesAreRecordedWherever) {
+    JobCollector c(0, "", SizeNode::maxDepth);
+    c.enter(0, "/r", 0, t0);
+    file(c, 1, "/r/.python-version", 1);
+    c.enter(1, "/r/app", 0, t0);
+    file(c, 2, "/r/app/.git", 1);
+    file(c, 2, "/r/app/rust-toolchain.toml", 1);
+    file(c, 2, "/r/app/rust-toolchain", 1);
+    file(c, 2, "/r/app/python-version", 1);
+    file(c, 2, "/r/app/.python-version.bak", 1);
+    file(c, 2, "/r/app/rust-toolchain.toml~", 1);
+    c.leave(1, "/r/app");
+    c.enter(1, "/r/.hidden", 0, t0);
+    file(c, 2, "/r/.hidden/.python-version", 1);
+    c.leave(1, "/r/.hidden");
+    c.leave(0, "/r");
+    EXPECT_EQ(c.toolchainPins, (std::vector<std::string>{"/r/.python-version", "/r/app/rust-toolchain.toml",
+                                                         "/r/app/rust-toolchain", "/r/.hidden/.python-version"}));
+
+    // The scan keeps a bounded number of them, however many jobs bring them.
+    JobCollector many(0, "", SizeNode::maxDepth);
+    many.enter(0, "/m", 0, t0);
+    for (std::size_t i = 0; i < maxToolchainPins + 5; ++i)
+        file(many, 1, "/m/p" + std::to_string(i) + "/.python-version", 1);
+    many.leave(0, "/m");
+    EXPECT_EQ(many.toolchainPins.size(), maxToolchainPins);
+    ExtrasBuilder b;
+    b.merge(c, "/r");
+    b.merge(many, "/m");
+    EXPECT_EQ(b.toolchainPins.size(), maxToolchainPins);
+    EXPECT_EQ(b.toolchainPins.front(), "/r/.python-version");
+}
+
 TEST(JobCollector, HiddenSystemAndInstallerLocations) {
     JobCollector c(0, "", SizeNode::maxDepth);
     c.enter(0, "/r", 0, t0);

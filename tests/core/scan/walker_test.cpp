@@ -145,6 +145,26 @@ TEST(Walker, SplitsTopFoldersAndKnownCachesIntoJobs) {
     }
 }
 
+TEST(Walker, FinishedEventCarriesThePinFilesOfEveryJob) {
+    TempDir dir;
+    for (const char* p : {"code/app/.python-version", "code/app/src/x.py", "code/lib/rust-toolchain.toml",
+                          "Library/Caches/a/rust-toolchain", ".python-version"}) {
+        dir.write(p, "x");
+    }
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        Walker walker = makeWalker(dir.path(), {makeRule("m", {"code/lib"})});
+        walker.jobLimit = jobs;
+        const auto outcome = runScan(walker);
+        ASSERT_TRUE(outcome.finished);
+        auto pins = outcome.finished->toolchainPins;
+        std::sort(pins.begin(), pins.end());
+        EXPECT_EQ(pins,
+                  (std::vector<std::string>{dir / ".python-version", dir / "Library/Caches/a/rust-toolchain",
+                                            dir / "code/app/.python-version", dir / "code/lib/rust-toolchain.toml"}));
+    }
+}
+
 TEST(Walker, ExcludedFolderIsNeitherCountedNorInaccessible) {
     TempDir dir;
     dir.write("keep/a", std::string(5000, 'a'));

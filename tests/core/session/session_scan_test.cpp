@@ -214,6 +214,35 @@ TEST_F(SessionScan, TagAgesCountFromEachScanNotFromLaunch) {
     EXPECT_EQ(session->findings()[0].items[0].tag, "Last used 3 mo ago");
 }
 
+TEST_F(SessionScan, VersionsPinnedByProjectsAreInUseOnceTheScanEnds) {
+    ready();
+    const Hit pinned = hit("tools", ".pyenv/versions/3.11.4", 10, true);
+    const Hit unused = hit("tools", ".pyenv/versions/3.8.10", 10, true);
+    dir.write("home/code/site/.python-version", "3.11.4\n");
+    clock.set(pinned.modified.adding(200 * 86'400));
+    expectScanStart();
+    auto task = session->rescan(QualityOfService::userInitiated);
+    ASSERT_TRUE(waitFor([&] { return scans.scans.size() > before(); }));
+    batch(lastScan(), {pinned, unused});
+    lastScan().feed.yield(
+        ScanFinished{ScanSummary{2, 20, 0, 1.5}, ScanExtras{}, {home + "/code/site/.python-version"}});
+    lastScan().feed.finish();
+    QCoro::waitFor(std::move(task));
+
+    ASSERT_EQ(session->findings().size(), 1u);
+    const auto& items = session->findings()[0].items;
+    ASSERT_EQ(items.size(), 2u);
+    for (const auto& item : items) {
+        const bool inUse = item.path == pinned.path;
+        EXPECT_EQ(item.tag, inUse ? "In use" : "Last used 6 mo ago") << item.path;
+        EXPECT_EQ(item.locked, inUse) << item.path;
+    }
+    // What is cached is tagged the same.
+    const auto cached = ScanCache(dir / "support/scan-cache.json").load();
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->findings, session->findings());
+}
+
 TEST_F(SessionScan, AFailedDiskReadingIsNeitherShownNorCached) {
     ready();
     expectScanStart();

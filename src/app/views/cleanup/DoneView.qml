@@ -7,7 +7,7 @@ import Quillmoor
 // The results of a clean, laid over the cleanup screen until the user leaves it: a tick, the
 // headline counting up to the bytes freed, free space now against before (a sentence and a bar
 // that grows), deleting this clean's Trash items for good, the skipped items with their reasons,
-// Undo (Ctrl+Z) and a way back to what is left. Its figures come from `result`; its actions leave
+// a note when the undo record was not saved, Undo (Ctrl+Z) and a way back to what is left. Its figures come from `result`; its actions leave
 // through the signals.
 Rectangle {
     id: view
@@ -213,6 +213,19 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
             text: "The system is still reclaiming some space — it can take a minute to show up."
+            font.pixelSize: 12
+            color: Colors.secondary
+        }
+
+        Text {
+            objectName: "ledgerNote"
+            visible: text !== ""
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 12
+            Layout.maximumWidth: 480
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: view.result.ledgerNote
             font.pixelSize: 12
             color: Colors.secondary
         }

@@ -105,6 +105,13 @@ bool DoneModel::reclaiming() const {
     return bytes::subtract(in_.disk.available, in_.availableBefore) < bytes::subtract(in_.freed, reclaimSlack);
 }
 
+QString DoneModel::ledgerNote() const {
+    if (!in_.report.ledgerError) return {};
+    QString reason = QString::fromStdString(*in_.report.ledgerError);
+    if (!in_.home.isEmpty()) reason.replace(in_.home + QLatin1Char('/'), QStringLiteral("~/"));
+    return QStringLiteral("The undo record of this clean was not saved — ") + reason;
+}
+
 QString DoneModel::undoHelp() const {
     if (in_.trashed != 0) return {};
     // The session grows the freed bytes only by deleting this clean's Trash items: that tells a

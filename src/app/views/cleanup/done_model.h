@@ -3,7 +3,8 @@
 
 // The results screen of a clean: the headline that counts up to the bytes freed, free space now
 // against before the clean, the offer to delete this clean's Trash items for good, the items the
-// clean skipped with their reasons, and Undo with its help. It reads only its inputs, which the
+// clean skipped with their reasons, a note when the undo record was not saved, and Undo with its
+// help. It reads only its inputs, which the
 // cleanup screen's model hands it from the session; its actions go back through the screen.
 //
 // The free space before the clean is taken from the first inputs of a report and kept while that
@@ -51,6 +52,7 @@ class DoneModel : public QObject {
     Q_PROPERTY(QString failuresLabel READ failuresLabel NOTIFY changed)
     Q_PROPERTY(quillmoor::KeyedListModel* failures READ failures CONSTANT)
     Q_PROPERTY(bool reclaiming READ reclaiming NOTIFY changed)
+    Q_PROPERTY(QString ledgerNote READ ledgerNote NOTIFY changed)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
     Q_PROPERTY(QString undoHelp READ undoHelp NOTIFY changed)
 
@@ -81,6 +83,10 @@ public:
     QString failuresLabel() const;
     KeyedListModel* failures() { return &failures_; }
     bool reclaiming() const;
+    // Empty unless the undo ledger could not be saved after the clean: then one sentence with the
+    // reason. Undo stays offered: every move was journaled before it happened, and Undo reads the
+    // journal again.
+    QString ledgerNote() const;
     bool canUndo() const { return in_.trashed >= 1; }
     QString undoHelp() const;
     bool emptied() const { return emptied_; }
