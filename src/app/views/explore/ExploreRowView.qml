@@ -127,8 +127,10 @@ Item {
                 color: Colors.primary
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                // Its own width while there is room (the spacer after it takes the rest), shrinking
+                // and eliding only when the row is too narrow.
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: 0
             }
             Text {
                 visible: row.note !== ""
