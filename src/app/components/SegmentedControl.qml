@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
+import QtQuick.Controls
 import Quillmoor
 
 // A row of mutually exclusive choices on a sunken track; the selected segment is a raised
 // control-coloured pill that slides to the new choice. `model` is a list of texts, or of objects
-// { text, symbol, name } where `name` becomes the segment's objectName (for tests and tools) and
-// `symbol` an icon of the set. One Tab stop: Left and Right (or Home and End) choose while it has
+// { text, symbol, name, enabled, help } where `name` becomes the segment's objectName (for tests
+// and tools), `symbol` an icon of the set, `enabled: false` greys a segment that cannot be chosen
+// and `help` is its tool tip (saying why, when it is greyed). One Tab stop: Left and Right (or Home and End) choose while it has
 // the focus; clicking a segment chooses it. `activated(index)` tells a choice made by the user;
 // `currentIndex` is the caller's to bind.
 FocusScope {
@@ -21,8 +23,12 @@ FocusScope {
     readonly property int count: model ? model.length : 0
 
     function textOf(entry) { return typeof entry === "string" ? entry : (entry.text || "") }
+    function usable(index) {
+        const entry = model[index]
+        return typeof entry === "string" || entry.enabled !== false
+    }
     function choose(index) {
-        if (index < 0 || index >= count || index === currentIndex) return
+        if (index < 0 || index >= count || index === currentIndex || !usable(index)) return
         activated(index)
     }
 
@@ -92,6 +98,8 @@ FocusScope {
                 required property var modelData
                 required property int index
                 readonly property bool selected: index === control.currentIndex
+                readonly property bool usable: typeof modelData === "string" || modelData.enabled !== false
+                readonly property string help: typeof modelData === "string" ? "" : (modelData.help || "")
                 readonly property real naturalWidth: content.implicitWidth + (control.compact ? 18 : 24)
 
                 objectName: typeof modelData === "string" ? "" : (modelData.name || "")
@@ -102,6 +110,7 @@ FocusScope {
                 Accessible.role: Accessible.PageTab
                 Accessible.name: control.textOf(modelData)
                 Accessible.selected: selected
+                Accessible.description: help
                 Accessible.onPressAction: control.choose(index)
 
                 Row {
@@ -113,14 +122,14 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         name: typeof segment.modelData === "string" ? "" : (segment.modelData.symbol || "")
                         size: 12
-                        color: segment.selected ? Colors.primary : Colors.secondary
+                        color: !segment.usable ? Colors.tertiary : segment.selected ? Colors.primary : Colors.secondary
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: control.textOf(segment.modelData)
                         font.pixelSize: control.compact ? 12 : 13
                         font.weight: segment.selected ? Font.DemiBold : Font.Normal
-                        color: segment.selected ? Colors.primary : Colors.secondary
+                        color: !segment.usable ? Colors.tertiary : segment.selected ? Colors.primary : Colors.secondary
                     }
                 }
 
@@ -134,12 +143,17 @@ FocusScope {
                 }
 
                 MouseArea {
+                    id: hit
                     anchors.fill: parent
+                    hoverEnabled: segment.help !== ""
                     onClicked: {
                         control.forceActiveFocus(Qt.MouseFocusReason)
                         control.choose(segment.index)
                     }
                 }
+                ToolTip.visible: hit.containsMouse && segment.help !== ""
+                ToolTip.text: segment.help
+                ToolTip.delay: 600
             }
         }
     }

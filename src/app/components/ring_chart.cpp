@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <array>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <optional>
 
 #include "app/components/formatters.h"
 #include "support/floor_mod.h"
@@ -114,22 +116,85 @@ void paint(QPainter& painter, QSizeF size, const std::vector<Explore::Segment>& 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    QPaintDevice* device = painter.device();
+    // Dimmed arcs are filled at full strength into a layer of their own, put down once at the
+    // dimmed opacity: translucent fills go through a blend several times slower than opaque ones.
+    QImage dimLayer;
+    std::optional<QPainter> dim;
+    if (lit) {
+        dimLayer = QImage(device->width(), device->height(), QImage::Format_ARGB32_Premultiplied);
+        dimLayer.fill(Qt::transparent);
+        dim.emplace(&dimLayer);
+        dim->setRenderHint(QPainter::Antialiasing);
+        dim->setTransform(painter.combinedTransform());
+        dim->setPen(Qt::NoPen);
+    }
     std::vector<QPainterPath> outlines;
     outlines.reserve(segments.size());
     for (int i = 0; i < n; ++i) {
         const auto& segment = segments[std::size_t(i)];
         outlines.push_back(arc(segment, centre, radius));
-        QColor fill = i < int(colors.size()) ? colors[std::size_t(i)] : QColor(Qt::gray);
-        if (lit && !isLit(segment, *lit)) fill.setAlphaF(float(fill.alphaF() * dimmed));
-        painter.fillPath(outlines.back(), fill);
+        const QColor fill = i < int(colors.size()) ? colors[std::size_t(i)] : QColor(Qt::gray);
+        if (lit && !isLit(segment, *lit))
+            dim->fillPath(outlines.back(), fill);
+        else
+            painter.fillPath(outlines.back(), fill);
+    }
+    if (dim) {
+        dim.reset();
+        painter.save();
+        painter.resetTransform();
+        painter.setOpacity(dimmed);
+        painter.drawImage(0, 0, dimLayer);
+        painter.restore();
     }
     // The painter's device holds only the chart, so erasing there is erasing in the chart's layer.
+    // Every arc's outline is its ring's two rims and its two radial edges. The rims are stroked
+    // once each as circles, each edge once (an edge both rings share as one line across them),
+    // into a mask that is erased from the layer with one destination-out blit: stroking straight
+    // in destination-out goes through Qt's generic blend, some fifty times slower than source-over.
+    std::map<long long, std::pair<double, double>> edges;  // turn (in 1e-9) -> inner, outer radius
+    std::array<bool, Explore::rings.size()> used{};
+    for (const auto& segment : segments) {
+        const auto ring = std::size_t(segment.ring);
+        if (ring >= used.size()) continue;
+        used[ring] = true;
+        if (segment.end - segment.start > fullTurn) continue;
+        const double inner = Explore::rings[ring].inner;
+        const double outer = Explore::rings[ring].outer;
+        for (const double at : {segment.start, segment.end}) {
+            const long long key = std::llround(std::fmod(at, 1.0) * 1e9) % 1'000'000'000LL;
+            const auto [it, added] = edges.try_emplace(key, inner, outer);
+            if (!added) it->second = {std::min(it->second.first, inner), std::max(it->second.second, outer)};
+        }
+    }
+    QImage mask(device->width(), device->height(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter gaps(&mask);
+        gaps.setRenderHint(QPainter::Antialiasing);
+        gaps.setTransform(painter.combinedTransform());
+        gaps.setPen(QPen(Qt::black, gapWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        gaps.setBrush(Qt::NoBrush);
+        std::vector<QLineF> lines;
+        lines.reserve(edges.size());
+        for (const auto& [key, span] : edges) {
+            const double angle = 2 * std::numbers::pi * double(key) / 1e9 - std::numbers::pi / 2;
+            const QPointF direction(std::cos(angle), std::sin(angle));
+            lines.emplace_back(centre + radius * span.first * direction, centre + radius * span.second * direction);
+        }
+        gaps.drawLines(lines.data(), int(lines.size()));
+        for (std::size_t ring = 0; ring < used.size(); ++ring) {
+            if (!used[ring]) continue;
+            for (const double r : {Explore::rings[ring].inner, Explore::rings[ring].outer})
+                gaps.drawEllipse(centre, radius * r, radius * r);
+        }
+    }
+    painter.save();
+    painter.resetTransform();
     painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    QPen gap(Qt::black, gapWidth);
-    gap.setJoinStyle(Qt::MiterJoin);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(gap);
-    for (const auto& outline : outlines) painter.drawPath(outline);
+    painter.drawImage(0, 0, mask);
+    painter.restore();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (showsFocus && focused >= 0 && focused < n) {
         painter.setPen(QPen(accent, focusWidth));

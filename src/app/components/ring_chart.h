@@ -5,10 +5,12 @@
 // It holds no state of its own beyond what it is given: the arcs with their colours, the hovered
 // and focused indices; the pointer comes back out as signals, already hit-tested.
 //
-// Drawing, in one offscreen layer: every arc filled (at 42 % while another, unrelated arc is
-// hovered), then every outline stroked 1.5 px with destination-out, which leaves transparent gaps
-// between arcs, between the rings and along both rims; the focus ring (2.5 px, accent) goes on top
-// after the layer is composited, so it is never erased.
+// Drawing, in one offscreen layer: every arc filled (the arcs dimmed to 42 % while another,
+// unrelated arc is hovered are filled into a layer of their own, put down once at that opacity),
+// then the gaps erased: the rims and radial edges of every arc stroked 1.5 px into a mask that is
+// erased from the layer with destination-out, which leaves transparent gaps between arcs, between
+// the rings and along both rims; the focus ring (2.5 px, accent) goes on top afterwards, so it is
+// never erased.
 //
 // Assistive technology reads `RingSegments::items` (label, size, button) through the QML wrapper
 // `RingMap.qml`'s "Disk map" group, one element per arc.

@@ -178,6 +178,31 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // A greyed segment is chosen neither by click nor by key, and names why.
+    void aGreyedSegmentIsNeverChosen() {
+        QmlHarness h(looks(false));
+        QVERIFY(h.load(QStringLiteral(R"(
+Rectangle {
+    width: 300; height: 60
+    property int chosen: -1
+    SegmentedControl {
+        objectName: "segments"
+        x: 10; y: 10
+        model: [{ text: "Home", name: "segOn" }, { text: "Whole disk", name: "segOff", enabled: false, help: "Needs access" }]
+        currentIndex: 0
+        onActivated: (index) => parent.chosen = index
+    }
+}
+)")));
+        QVERIFY(h.click("segOff"));
+        QVERIFY(h.find("segments")->hasActiveFocus());
+        QTest::keyClick(&h.view(), Qt::Key_Right);
+        QTest::keyClick(&h.view(), Qt::Key_End);
+        QCOMPARE(h.root()->property("chosen").toInt(), -1);
+        QCOMPARE(h.find("segOff")->property("help").toString(), QString("Needs access"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // Every symbol the screens and the rule book name is in the set, and each draws ink at 1x
     // and at 2x.
     void iconSetCoversEverySymbol() {

@@ -105,6 +105,33 @@ private slots:
         QVERIFY(files >= 4);
         QVERIFY2(offences.isEmpty(), qPrintable(offences.join(QLatin1Char('\n'))));
     }
+
+    // The screens press, choose and open menus through the app's own controls (StyledButton's
+    // looks, SegmentedControl, AppMenu), which follow the appearance and show the focus ring; the
+    // stock ones of the Basic style do neither.
+    void screensUseTheAppsOwnControls() {
+        quillmoor::AppContext context(std::make_unique<quillmoor::platform::ManualAppearanceSource>());
+        static const QRegularExpression stock(QStringLiteral(
+            "^\\s*(Button|ToolButton|RoundButton|DelayButton|Menu|MenuItem|CheckBox|Switch|RadioButton|ComboBox|"
+            "TabBar|TabButton)\\s*\\{"));
+        int screens = 0;
+        QStringList offences;
+        QDirIterator it(QStringLiteral(":/qml/Quillmoor"), {QStringLiteral("*.qml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.contains(QLatin1String("/views/"))) continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++screens;
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i)
+                if (stock.match(lines[i]).hasMatch())
+                    offences << QStringLiteral("%1:%2: %3").arg(path).arg(i + 1).arg(lines[i].trimmed());
+        }
+        QVERIFY(screens >= 4);
+        QVERIFY2(offences.isEmpty(), qPrintable(offences.join(QLatin1Char('\n'))));
+    }
 };
 
 QTEST_GUILESS_MAIN(QmlRulesTest)

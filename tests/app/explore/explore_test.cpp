@@ -10,8 +10,10 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <filesystem>
 #include <numbers>
+#include <semaphore>
 
 #include "app/components/recently_moved.h"
 #include "app/views/explore/explore_model.h"
@@ -236,6 +238,48 @@ private slots:
         QTest::qWait(20);  // the deferred zoom must not run (the sanitizer watches)
     }
 
+    // Every await of the model may end after the screen went: a tick's check, the whole disk's
+    // roots, a move and its undo. What the app's stores must learn still reaches them.
+    void aGoneModelDropsItsLateAnswersButTheStoreLearnsOfItsMoves() {
+        TestSession t;
+        sampleHome(t);
+        WalkedTrees walked;
+        RecentlyMoved moved;
+        const std::string top = t.dir.path().toStdString();
+        fs::create_directories(top + "/sys/tools");
+        const auto make = [&] {
+            auto model = std::make_unique<ExploreModel>();
+            model->setStores(&walked, &moved);
+            model->setSession(t.session.get());
+            model->setDiskFolders({top + "/sys"}, top + "/users");
+            return model;
+        };
+        const auto key = [&](const char* relative) { return ExploreRules::rowKey(t.home + "/" + relative); };
+
+        auto model = make();
+        model->toggle(key(".cache"));
+        model->setHasAccess(true);
+        model->setWholeDisk(true);
+        model.reset();
+        QTest::qWait(200);  // the check and the roots' listing answer into nothing
+        QVERIFY(!walked.loaded().contains(top + "/sys"));
+
+        model = make();
+        model->toggle(key("project"));
+        QTRY_VERIFY(model->ready());
+        model->requestMove();
+        model->move();
+        model.reset();
+        QTRY_VERIFY(moved.contains(t.home + "/project"));
+        QVERIFY(!fs::exists(t.home + "/project"));
+
+        model = make();
+        model->undo();
+        model.reset();
+        QTRY_VERIFY(fs::exists(t.home + "/project/src.c"));
+        QTRY_VERIFY(!moved.contains(t.home + "/project"));
+    }
+
     void hoverLightsRowsAndReadsOutWithoutTouchingRows() {
         Fixture f;
         QSignalSpy rowChanges(f.model.rows(), &QAbstractItemModel::dataChanged);
@@ -334,6 +378,34 @@ private slots:
         QVERIFY(f.model.listKey(ExploreModel::KeyDown));
         QVERIFY(f.model.listKey(ExploreModel::KeySpace));  // used, but a covered row is not ticked
         QVERIFY(!f.model.checked().contains(f.t.home + "/Projects/Work"));
+    }
+
+    // Untick then tick again while the first check is still queued: the first answer (the folder
+    // was gone then) must not apply over the newest (it is back).
+    void onlyTheNewestTickOfAPathApplies() {
+        Fixture f;
+        const std::string path = f.t.home + "/vm-images";
+        std::binary_semaphore holdFirst{0}, holdSecond{0};
+        std::atomic<bool> firstDone = false;
+        auto& queue = QuillmoorSession::pickQueue();
+        queue.async([&] { holdFirst.acquire(); });
+        fs::rename(path, path + ".away");
+        f.model.toggle(f.key("vm-images"));  // its probe waits behind the first hold
+        f.model.toggle(f.key("vm-images"));
+        queue.async([&] {
+            firstDone = true;
+            holdSecond.acquire();
+        });
+        f.model.toggle(f.key("vm-images"));  // its probe waits behind the second hold
+        holdFirst.release();
+        QTRY_VERIFY(firstDone.load());
+        QTest::qWait(50);  // the first answer reaches the model
+        fs::rename(path + ".away", path);
+        holdSecond.release();
+        QVERIFY(f.picked("vm-images"));
+        QVERIFY(f.model.checked().contains(path));
+        QVERIFY(f.model.gone().empty());
+        QVERIFY(f.model.problems().empty());
     }
 
     void movesToTheTrashAndUndoes() {

@@ -77,10 +77,11 @@ Item {
     ToolTip.text: row.help
     ToolTip.delay: 900
 
-    Menu {
+    AppMenu {
         id: menu
-        MenuItem { text: "Zoom In"; onTriggered: { row.zoomed(); row.vm.zoomInto(row.key) } }
-        MenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
+        objectName: "rowMenu"
+        AppMenuItem { text: "Zoom In"; onTriggered: { row.zoomed(); row.vm.zoomInto(row.key) } }
+        AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
     }
 
     RowLayout {
@@ -126,8 +127,10 @@ Item {
                 color: Colors.primary
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                // Its own width while there is room (the spacer after it takes the rest), shrinking
+                // and eliding only when the row is too narrow.
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: 0
             }
             Text {
                 visible: row.note !== ""
@@ -149,13 +152,11 @@ Item {
             }
             Item { Layout.fillWidth: true }
         }
-        Text {
-            text: "\u203A"
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
+        SymbolIcon {
+            name: "chevron.right"
+            size: 11
             color: Colors.tertiary
             opacity: row.hovered ? 1 : 0
-            Accessible.ignored: true
         }
         Text {
             Layout.preferredWidth: 70

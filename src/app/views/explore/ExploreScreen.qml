@@ -92,35 +92,23 @@ FocusScope {
                         required property string help
                         required property bool current
                         spacing: 4
-                        Text {
+                        SymbolIcon {
                             visible: crumb.index > 0
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "\u203A"
-                            font.pixelSize: 12
-                            font.weight: Font.DemiBold
+                            name: "chevron.right"
+                            size: 10
                             color: Colors.tertiary
-                            Accessible.ignored: true
                         }
-                        AbstractButton {
+                        // The current crumb stays at full strength: a click on it does nothing.
+                        PlainButton {
                             objectName: "crumb-" + crumb.index
-                            enabled: !crumb.current
-                            implicitWidth: crumbLabel.implicitWidth
-                            implicitHeight: crumbLabel.implicitHeight + 4
+                            compact: true
+                            symbol: crumb.icon
+                            text: crumb.title
+                            help: crumb.help
+                            font.weight: crumb.current ? Font.DemiBold : Font.Normal
                             Accessible.name: crumb.title
                             onClicked: vm.openCrumb(crumb.key)
-                            ToolTip.visible: hovered && crumb.help !== ""
-                            ToolTip.text: crumb.help
-                            ToolTip.delay: 600
-                            contentItem: Text {
-                                id: crumbLabel
-                                text: (crumb.icon === "house" ? "\u2302 " : crumb.icon === "internaldrive" ? "\u26C1 " : "") + crumb.title
-                                font.pixelSize: 13
-                                font.weight: crumb.current ? Font.DemiBold : Font.Normal
-                                color: crumb.current ? Colors.primary : Colors.secondary
-                                elide: Text.ElideMiddle
-                                verticalAlignment: Text.AlignVCenter
-                            }
-                            background: Item {}
                         }
                     }
                 }

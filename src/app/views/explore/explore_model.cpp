@@ -711,17 +711,21 @@ void ExploreModel::move() {
 QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<FindingItem> items) {
     const QPointer guard(this);
     QPointer<QuillmoorSession> session = session_;
+    QPointer<RecentlyMoved> movedStore = moved_;
+    std::map<std::string, std::int64_t> held;
+    for (const auto& p : paths)
+        if (auto it = picks_.find(p); it != picks_.end()) held[p] = it->second.treeBytes;
     const QUuid action = progress_.begin(session);
     auto moving = session->trashPicks(std::move(items), PickKind::userFile, action);
     CleanReport report = co_await moving;
-    if (!guard) co_return;
     std::vector<std::string> done;
     for (const auto& p : paths)
         if (report.cleanedIDs.contains(p)) done.push_back(p);
-    for (const auto& gonePath : done) {
-        const auto it = picks_.find(gonePath);
-        moved_->record(gonePath, it == picks_.end() ? 0 : it->second.treeBytes);
-    }
+    // The app's store hears of the move even when the screen went meanwhile: the map shown on
+    // coming back must not hold what is in the Trash.
+    if (movedStore)
+        for (const auto& gonePath : done) movedStore->record(gonePath, held[gonePath]);
+    if (!guard) co_return;
     const auto submitted = [&](const std::string& p) {
         return std::any_of(paths.begin(), paths.end(), [&](const auto& q) { return ExploreRules::within(p, q); });
     };
@@ -761,14 +765,15 @@ void ExploreModel::undo() {
 QCoro::Task<> ExploreModel::runUndo() {
     const QPointer guard(this);
     QPointer<QuillmoorSession> session = session_;
+    QPointer<RecentlyMoved> movedStore = moved_;
     auto undoing = session->undoPicks();
     RestoreReport report = co_await undoing;
+    // As for a move: what came back is shown again, whether or not the screen is still there.
+    if (movedStore)
+        for (const auto& entry : report.restored) movedStore->forget(entry.original);
     if (!guard) co_return;
     std::vector<std::optional<bool>> kinds;
-    for (const auto& entry : report.restored) {
-        moved_->forget(entry.original);
-        kinds.push_back(entry.isDirectory);
-    }
+    for (const auto& entry : report.restored) kinds.push_back(entry.isDirectory);
     notice_ =
         PickNotice::restored(std::int64_t(report.restored.size()), QuillmoorSession::PickBatch::nounFor(kinds), report);
     busy_ = false;
