@@ -175,16 +175,15 @@ Card {
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
-            Button {
+            BorderedButton {
                 objectName: "revealButton"
                 text: "Reveal in Files"
                 enabled: card.vm.canReveal
                 onClicked: card.vm.revealSelection()
             }
-            Button {
+            ProminentButton {
                 objectName: "moveButton"
                 text: card.vm.moveText
-                highlighted: card.vm.selectionCount > 0
                 enabled: card.vm.selectionCount > 0 && card.vm.ready
                 onClicked: card.vm.requestMove()
             }

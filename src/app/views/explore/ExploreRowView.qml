@@ -77,10 +77,10 @@ Item {
     ToolTip.text: row.help
     ToolTip.delay: 900
 
-    Menu {
+    AppMenu {
         id: menu
-        MenuItem { text: "Zoom In"; onTriggered: { row.zoomed(); row.vm.zoomInto(row.key) } }
-        MenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
+        AppMenuItem { text: "Zoom In"; onTriggered: { row.zoomed(); row.vm.zoomInto(row.key) } }
+        AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
     }
 
     RowLayout {
