@@ -22,6 +22,8 @@ Pane {
     // Fresh figures when it first comes on screen; the window asks again on every showing.
     Component.onCompleted: model.opened()
 
+    ToolTipColors {}
+
     // The footer's borderless buttons, in the accent colour.
     component FooterButton: PlainButton {
         link: true

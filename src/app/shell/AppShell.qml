@@ -34,6 +34,8 @@ Item {
         windowActive: appShell.windowActive
     }
 
+    ToolTipColors {}
+
     RowLayout {
         anchors.fill: parent
         spacing: 0
