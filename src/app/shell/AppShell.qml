@@ -28,6 +28,11 @@ Item {
         sequence: StandardKey.Quit
         onActivated: appShell.quitRequested()
     }
+    // The desktops' key for a window's main menu.
+    Shortcut {
+        sequence: "F10"
+        onActivated: windowMenu.open()
+    }
 
     ShellModel {
         id: model
