@@ -266,19 +266,19 @@ private slots:
         QImage previous = shoot(sections[0], dark);
         for (int i = 1; i < sections.size(); ++i) {
             QVERIFY(xdotool({"key", "Down"}));
-            settle(300);
-            const QImage picture = shoot(sections[i], dark);
             // A key that did not reach the section list would leave the window as it was.
-            QVERIFY2(picture != previous, qPrintable("Down did not open " + sections[i]));
-            previous = picture;
+            QVERIFY2(changes(previous), qPrintable("Down did not open " + sections[i]));
+            settle(300);
+            previous = shoot(sections[i], dark);
         }
         for (int i = 0; i < 5; ++i) QVERIFY(xdotool({"key", "Up"}));  // back to Cleanup
         settle(600);
 
         const QImage before = grab();
         QVERIFY(xdotool({"key", "F10"}));
+        QVERIFY2(changes(before), "F10 did not open the window menu");
         settle(400);
-        QVERIFY2(shoot("menu", dark) != before, "F10 did not open the window menu");
+        shoot("menu", dark);
         QVERIFY(xdotool({"key", "Escape"}));
         settle(400);
 
@@ -289,7 +289,9 @@ private slots:
         shoot("menu-tooltip", dark);
         QVERIFY(xdotool({"mousemove", QString::number(screenWidth - 4), QString::number(screenHeight - 4)}));
 
+        const QImage ready = grab();
         QVERIFY(xdotool({"key", "ctrl+Return"}));
+        QVERIFY2(changes(ready), "Ctrl+Return did not ask to confirm the clean");
         settle(400);
         shoot("clean-confirmation", dark);
         QVERIFY(xdotool({"key", "Return"}));
@@ -331,6 +333,17 @@ private:
             QTest::qWait(250);
         }
         return {};
+    }
+
+    // Whether the window comes to differ from `from` within 15 s (a busy program answers late).
+    bool changes(const QImage& from) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15'000) {
+            if (grab() != from) return true;
+            QTest::qWait(50);
+        }
+        return false;
     }
 
     // Waits `atLeast` ms, then until the window stops changing (animations ended), at most 10 s.
