@@ -26,7 +26,9 @@ AppContext::AppContext(std::unique_ptr<platform::AppearanceSource> appearance, Q
       format_(std::make_unique<Format>()),
       mascotSprites_(std::make_unique<MascotSprites>()),
       mascotMoments_(std::make_unique<MascotMoments>()),
-      fileManager_(std::make_unique<platform::DBusFileManager>()),
+      revealNotice_(std::make_unique<RevealNotice>(RevealNotice::shownFor)),
+      fileManager_(
+          std::make_unique<NoticingFileManager>(std::make_unique<platform::DBusFileManager>(), revealNotice_.get())),
       recentlyMoved_(std::make_unique<RecentlyMoved>()),
       walkedTrees_(std::make_unique<WalkedTrees>()) {}
 

@@ -18,6 +18,7 @@
 #include "app/components/motion.h"
 #include "app/components/palette.h"
 #include "app/components/recently_moved.h"
+#include "app/components/reveal_notice.h"
 #include "app/mascot/mascot_moments.h"
 #include "app/mascot/mascot_sprites.h"
 #include "platform/gui/appearance_source.h"
@@ -62,9 +63,11 @@ public:
     MascotSprites* mascotSprites() const { return mascotSprites_.get(); }
     MascotMoments* mascotMoments() const { return mascotMoments_.get(); }
 
-    // "Reveal in Files": the desktop's file manager over D-Bus unless a test sets a fake.
+    // "Reveal in Files": the desktop's file manager over D-Bus unless a test sets a fake; a reveal
+    // that shows nothing puts its line in `revealNotice`.
     platform::FileManager* fileManager() const { return fileManager_.get(); }
-    void setFileManager(std::unique_ptr<platform::FileManager> files) { fileManager_ = std::move(files); }
+    void setFileManager(std::unique_ptr<platform::FileManager> files) { fileManager_->setInner(std::move(files)); }
+    RevealNotice* revealNotice() const { return revealNotice_.get(); }
 
     // Paths moved to the Trash from a screen since the last scan, which every screen drawn from
     // the scan's data leaves out (recently_moved.h); shared by the explore, apps and large-files
@@ -90,7 +93,8 @@ private:
     std::unique_ptr<Format> format_;
     std::unique_ptr<MascotSprites> mascotSprites_;
     std::unique_ptr<MascotMoments> mascotMoments_;
-    std::unique_ptr<platform::FileManager> fileManager_;
+    std::unique_ptr<RevealNotice> revealNotice_;
+    std::unique_ptr<NoticingFileManager> fileManager_;
     std::unique_ptr<RecentlyMoved> recentlyMoved_;
     std::unique_ptr<WalkedTrees> walkedTrees_;
     QString systemName_ = QStringLiteral("Linux");

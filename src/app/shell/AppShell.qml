@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Quillmoor
 
 // The main window's content: the sidebar of sections, a toolbar with the last scan, the selected
-// section's screen, and the clean toast over it.
+// section's screen, the clean toast over it, and the line said when a reveal showed nothing.
 Item {
     id: appShell
 
@@ -28,11 +28,18 @@ Item {
         sequence: StandardKey.Quit
         onActivated: appShell.quitRequested()
     }
+    // The desktops' key for a window's main menu.
+    Shortcut {
+        sequence: "F10"
+        onActivated: windowMenu.open()
+    }
 
     ShellModel {
         id: model
         windowActive: appShell.windowActive
     }
+
+    ToolTipColors {}
 
     RowLayout {
         anchors.fill: parent
@@ -151,6 +158,16 @@ Item {
                                                         : model.section === ShellModel.Storage ? storageScreen : placeholder)
                                      : model.section === ShellModel.Overview || model.section === ShellModel.Cleanup ? scanningPlaceholder
                                      : loading
+                }
+
+                RevealNoticeBar {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.top: parent.top
+                    anchors.topMargin: 10
+                    z: 1
+                    visible: opacity > 0
+                    opacity: shown ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
                 }
 
                 CleanToast {

@@ -124,17 +124,14 @@ Rectangle {
             spacing: 10
 
             // Shown while access is off (or the banner is forced) and the overview's card was dismissed.
-            Button {
+            PlainButton {
                 objectName: "accessReminder"
                 visible: opacity > 0
                 opacity: sidebar.shell.accessReminder ? 1 : 0
-                flat: true
                 leftPadding: 6
+                compact: true
                 text: "Full Disk Access off"
-                font.pixelSize: 12
-                Accessible.name: text
-                ToolTip.visible: hovered
-                ToolTip.text: "Show how to turn on Full Disk Access"
+                help: "Show how to turn on Full Disk Access"
                 contentItem: Row {
                     spacing: 6
                     Rectangle {
@@ -150,7 +147,6 @@ Rectangle {
                         color: Colors.secondary
                     }
                 }
-                background: Item {}
                 onClicked: sidebar.shell.openAccessReminder()
                 Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
             }

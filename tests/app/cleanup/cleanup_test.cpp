@@ -257,6 +257,24 @@ private slots:
         QTRY_VERIFY(keys(*model.rows()).contains("f:caches"));
     }
 
+    // While a scan checks the apps, app leftovers are locked: the finding loses its tick and its
+    // colour but keeps its safety chip, so it never reads "Keep" for the length of the check.
+    void lockedLeftoversKeepTheirSafety() {
+        TestSession t;  // no app inventory: leftovers stay locked, as during a rescan's check
+        t.book->rules.push_back(rule("appLeftovers", ".config/*", CleanAction::trash, Safety::review));
+        t.scan({t.hit("appLeftovers", ".config/org.example.Gone", 4'000'000),
+                t.hit("downloads", "Downloads/Setup.deb", 2'000'000)});
+        CleanupModel model;
+        model.setSession(t.session.get());
+        const int leftovers = model.rowOf(QStringLiteral("f:appLeftovers"));
+        const int downloads = model.rowOf(QStringLiteral("f:downloads"));
+        QVERIFY(leftovers >= 0 && downloads >= 0);
+        QCOMPARE(model.rows()->value(leftovers, CleanupRows::selectable).toBool(), false);
+        QCOMPARE(model.rows()->value(leftovers, CleanupRows::keep).toBool(), true);
+        QCOMPARE(model.rows()->value(leftovers, CleanupRows::safety).toString(), QStringLiteral("review"));
+        QCOMPARE(model.rows()->value(downloads, CleanupRows::safety).toString(), QStringLiteral("review"));
+    }
+
     // The screen's clean task outlives the screen; the session finishes regardless.
     void cleanOutlivesTheScreen() {
         TestSession t;

@@ -10,7 +10,8 @@
 namespace {
 
 // Why a line of QML breaks the house rules, or "" when it keeps them: a literal colour (hex, a
-// Qt colour function, or a named colour given to any property) or a literal duration.
+// Qt colour function, or a named colour given to any property), a literal duration, or a stock
+// button or menu, whose look comes from the style instead of `Colors`.
 QString offence(const QString& raw) {
     // moc reads this file too and cannot parse raw string literals, hence the escapes.
     static const QRegularExpression colourLiteral(
@@ -25,10 +26,16 @@ QString offence(const QString& raw) {
                                             QStringLiteral("name"),        QStringLiteral("objectName"),
                                             QStringLiteral("description"), QStringLiteral("placeholderText")};
     static const QStringList colourNames = QColor::colorNames();
+    // A stock control made here: at the start of the line, after "{" or ";", or as a property's
+    // value; "T.Button" (the template our own controls are made from) is not one.
+    static const QRegularExpression stockControl(
+        QStringLiteral("(?:^|[{;:]\\s*)(?<![.\\w])(Button|ToolButton|RoundButton|DelayButton|TabButton|TabBar|Menu|"
+                       "MenuItem|MenuSeparator)\\s*\\{"));
     const QString line = raw.trimmed();
     if (line.startsWith(QLatin1String("//"))) return {};
     if (colourLiteral.match(line).hasMatch()) return QStringLiteral("literal colour");
     if (durationLiteral.match(line).hasMatch()) return QStringLiteral("literal duration");
+    if (stockControl.match(line).hasMatch()) return QStringLiteral("stock control");
     for (auto it = namedValue.globalMatch(line); it.hasNext();) {
         const auto named = it.next();
         const QString property = named.captured(1).section(QLatin1Char('.'), -1);
@@ -42,7 +49,7 @@ QString offence(const QString& raw) {
 
 // House rules every QML file of the app keeps, checked on the files as built into the app:
 // colours come from `Colors` and durations from `Motion`, so the dark appearance and Reduce Motion
-// reach everything.
+// reach everything; buttons and menus are our own controls, never the style's.
 class QmlRulesTest : public QObject {
     Q_OBJECT
 
@@ -76,6 +83,24 @@ private slots:
                                   << "literal duration";
         QTest::newRow("comment") << "// color: \"white\""
                                  << "";
+        QTest::newRow("stock button") << "Button {"
+                                      << "stock control";
+        QTest::newRow("stock tool button, inline") << "RowLayout { ToolButton { text: \"x\" } }"
+                                                   << "stock control";
+        QTest::newRow("stock menu") << "    Menu {"
+                                    << "stock control";
+        QTest::newRow("stock menu item, after a semicolon") << "id: m; MenuItem { text: \"Zoom In\" }"
+                                                            << "stock control";
+        QTest::newRow("stock delegate as a value") << "delegate: MenuItem {}"
+                                                   << "stock control";
+        QTest::newRow("our own buttons") << "ProminentButton { text: \"Clean\" } BorderedButton {"
+                                         << "";
+        QTest::newRow("our own menu") << "AppMenu { AppMenuItem { text: \"Quit\" } AppMenuSeparator {} }"
+                                      << "";
+        QTest::newRow("the template our controls are made from") << "T.Button {"
+                                                                 << "";
+        QTest::newRow("a text naming one") << "text: \"Menu\""
+                                           << "";
     }
     void rules() {
         QFETCH(QString, line);

@@ -319,7 +319,7 @@ void CleanupModel::reveal(const QString& itemKey) {
         if (auto* context = engine ? AppContext::of(engine) : nullptr) files = context->fileManager();
     }
     if (!files) return;
-    // Fire and forget: the file manager reports nothing the screen shows.
+    // Fire and forget: a reveal that shows nothing is told by the main window (reveal_notice.h).
     whenAlive(files, files->reveal(*path), [](platform::FileManager::Shown) {});
 }
 
@@ -357,6 +357,8 @@ int CleanupModel::staggerDelay(const std::string& findingID) const {
 
 KeyedListModel::Row CleanupModel::findingRow(const Finding& finding, const FindingStats& s, bool open, int delay) {
     const bool mixed = s.state == CheckState::mixed;
+    // The chip names the rule's own level: a finding whose items are locked for a while (app
+    // leftovers while a scan checks the apps) loses its tick and colour, never its safety.
     return {QStringLiteral("f:") + text(finding.id()),
             {QStringLiteral("finding"),
              text(finding.id()),
@@ -370,7 +372,7 @@ KeyedListModel::Row CleanupModel::findingRow(const Finding& finding, const Findi
              s.color,
              s.inkLight,
              s.keep,
-             s.selectable ? safetyName(finding.rule.safety) : QStringLiteral("keep"),
+             safetyName(finding.rule.safety),
              QString(),
              QString(),
              false,

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/components/reveal_notice.h"
+
+#include <QQmlEngine>
+
+#include "app/app_context.h"
+#include "support/log.h"
+
+namespace quillmoor {
+
+QString revealFailureText(const std::string& path) {
+    std::string_view name(path);
+    while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+    if (const auto slash = name.rfind('/'); slash != std::string_view::npos && name.size() > 1)
+        name.remove_prefix(slash + 1);
+    // Shown, never used to find the file again: a name that is not UTF-8 may show replacement marks.
+    const QString shown = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    if (shown.isEmpty()) return QStringLiteral("No file manager could be opened to show the item.");
+    return QStringLiteral("No file manager could be opened to show \u201C%1\u201D.").arg(shown);
+}
+
+RevealNotice::RevealNotice(std::chrono::milliseconds shown, QObject* parent) : QObject(parent) {
+    expiry_.setSingleShot(true);
+    expiry_.setInterval(shown);
+    connect(&expiry_, &QTimer::timeout, this, &RevealNotice::dismiss);
+}
+
+RevealNotice* RevealNotice::create(QQmlEngine* qml, QJSEngine*) {
+    return AppContext::singletonFor(qml, &AppContext::revealNotice);
+}
+
+void RevealNotice::reportFailure(const std::string& path) {
+    const QString text = revealFailureText(path);
+    expiry_.start();
+    if (text == text_) return;
+    text_ = text;
+    emit textChanged();
+}
+
+void RevealNotice::dismiss() {
+    expiry_.stop();
+    if (text_.isEmpty()) return;
+    text_.clear();
+    emit textChanged();
+}
+
+NoticingFileManager::NoticingFileManager(std::unique_ptr<platform::FileManager> inner, RevealNotice* notice,
+                                         QObject* parent)
+    : FileManager(parent), inner_(std::move(inner)), notice_(notice) {}
+
+QCoro::Task<platform::FileManager::Shown> NoticingFileManager::reveal(std::string path) {
+    const QPointer self(this);
+    // The desktop's file manager may be replaced while a reveal is on its way; the one asked answers.
+    const QPointer<platform::FileManager> inner(inner_.get());
+    if (!inner) co_return Shown::failed;
+    const Shown shown = co_await inner->reveal(path);
+    if (!self) co_return shown;
+    if (shown == Shown::failed) {
+        qCWarning(logApp) << "reveal: nothing could show the item; telling the user";
+        if (notice_) notice_->reportFailure(path);
+    }
+    co_return shown;
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real program as a user sees it: the quillmoor executable on a virtual X screen, on a home
+// with something to clean, once light and once dark (told by a stand-in settings portal on a bus
+// of the test's own). It is driven by keyboard alone (xdotool), through every section, the window
+// menu, the clean confirmation and the results; each view is photographed from the screen, saved
+// to $QUILLMOOR_TEST_SHOTS, and checked: no light panel in dark mode, no dark panel in light mode,
+// and no QML warning in the program's output.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "private_bus.h"
+#include "qml_harness.h"
+#include "test_support/ci.h"
+
+using quillmoor::testing::PrivateBus;
+using quillmoor::testing::QmlHarness;
+
+// The desktop's settings portal as far as the app asks it: the colour scheme, nothing else.
+class StandInPortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint colorScheme = 0;  // 1 dark, 2 light
+
+public slots:
+    QDBusVariant Read(const QString& group, const QString& key) {
+        if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(colorScheme))));
+        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such key"));
+        return {};
+    }
+};
+
+namespace {
+
+constexpr int screenWidth = 1280;
+constexpr int screenHeight = 800;
+
+// The virtual screen, started before this program's own GUI connects to it.
+struct VirtualScreen {
+    pid_t pid = -1;
+    QString display;  // ":N", empty when it did not start
+
+    void start() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string geometry = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            if (devNull >= 0) {
+                ::dup2(devNull, STDOUT_FILENO);
+                ::dup2(devNull, STDERR_FILENO);
+            }
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
+                     "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            return;
+        }
+        // Xvfb writes its display number once it accepts clients.
+        std::string number;
+        pollfd waiting{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&waiting, 1, 15'000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display = QStringLiteral(":") + QString::fromStdString(number);
+    }
+    ~VirtualScreen() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+VirtualScreen* virtualScreen = nullptr;
+
+void writeFile(const QString& path, qint64 bytes, int ageDays = 0) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write a fixture file");
+    file.write(QByteArray(int(bytes), 'q'));
+    file.close();
+    if (ageDays > 0) {
+        const time_t then = ::time(nullptr) - time_t(ageDays) * 86'400;
+        const utimbuf times{then, then};
+        ::utime(QFile::encodeName(path).constData(), &times);
+    }
+}
+
+// A small home with a little of everything the screens show.
+void makeHome(const QString& home) {
+    writeFile(home + "/.cache/pip/wheels/numpy.whl", 3'000'000);
+    writeFile(home + "/.cache/thumbnails/normal/a1.png", 400'000);
+    writeFile(home + "/.cache/fontconfig/cache-7", 250'000);
+    writeFile(home + "/.cache/go-build/00/obj", 900'000);
+    writeFile(home + "/Downloads/Installer-2.4.pkg", 1'200'000, 120);
+    writeFile(home + "/Downloads/holiday.zip", 2'000'000, 200);
+    writeFile(home + "/Documents/notes.txt", 40'000);
+    writeFile(home + "/Documents/report.pdf", 700'000);
+    writeFile(home + "/Pictures/beach.jpg", 1'500'000);
+    writeFile(home + "/Music/song.ogg", 800'000);
+    writeFile(home + "/Projects/site/node_modules/left-pad/index.js", 600'000, 400);
+    writeFile(home + "/Projects/site/package.json", 2'000, 400);
+}
+
+// Rec. 601 luma of each pixel, summed over rows and columns, so any block's mean is four lookups.
+struct LumaSums {
+    int width = 0, height = 0;
+    std::vector<double> sums;  // (width + 1) x (height + 1)
+
+    explicit LumaSums(const QImage& picture) : width(picture.width()), height(picture.height()) {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        sums.assign(std::size_t(width + 1) * std::size_t(height + 1), 0.0);
+        for (int y = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            double row = 0;
+            for (int x = 0; x < width; ++x) {
+                row += 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
+                at(x + 1, y + 1) = at(x + 1, y) + row;
+            }
+        }
+    }
+    double& at(int x, int y) { return sums[std::size_t(y) * std::size_t(width + 1) + std::size_t(x)]; }
+    double mean(int x, int y, int w, int h) {
+        return (at(x + w, y + h) - at(x, y + h) - at(x + w, y) + at(x, y)) / (w * h);
+    }
+};
+
+// The first 40 x 20 block (stepped by 4 px) whose mean luma is past `limit` (above it when
+// `above`), as "x,y (mean)"; empty when there is none.
+QString blockPast(const QImage& picture, double limit, bool above) {
+    constexpr int w = 40, h = 20, step = 4;
+    LumaSums luma(picture);
+    for (int y = 0; y + h <= luma.height; y += step)
+        for (int x = 0; x + w <= luma.width; x += step) {
+            const double mean = luma.mean(x, y, w, h);
+            if (above ? mean > limit : mean < limit)
+                return QStringLiteral("%1,%2 (mean luma %3)").arg(x).arg(y).arg(qRound(mean));
+        }
+    return {};
+}
+
+// Lines of the program's output that are QML's warnings and errors (they name a .qml file).
+QStringList qmlWarnings(const QString& output) {
+    QStringList found;
+    for (const QString& line : output.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String(".qml:")) || line.startsWith(QLatin1String("QML ")) ||
+            line.contains(QLatin1String("qt.qml")))
+            found << line;
+    return found;
+}
+
+}  // namespace
+
+class LiveTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (!virtualScreen || virtualScreen->display.isEmpty())
+            QUILLMOOR_QSKIP_OUTSIDE_CI("Xvfb could not start a virtual screen");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QUILLMOOR_QSKIP_OUTSIDE_CI("xdotool is not installed");
+        if (!bus_.start()) QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon could not start a private bus");
+        QVERIFY2(QFile::exists(QStringLiteral(QUILLMOOR_EXECUTABLE)), QUILLMOOR_EXECUTABLE);
+    }
+
+    void everyViewReadsInItsAppearance_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void everyViewReadsInItsAppearance() {
+        QFETCH(bool, dark);
+        faults_.clear();
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString home = root.filePath("home");
+        makeHome(home);
+        QDir().mkpath(root.filePath("runtime"));
+        QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        StandInPortal portal;
+        portal.colorScheme = dark ? 1 : 2;
+        const QString connectionName = dark ? QStringLiteral("portal-dark") : QStringLiteral("portal-light");
+        QDBusConnection portalBus = bus_.connect(connectionName);
+        QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                         QDBusConnection::ExportAllSlots));
+        QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        const auto portalGone = qScopeGuard([&] {
+            portalBus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+            portalBus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+            QDBusConnection::disconnectFromBus(connectionName);
+        });
+
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        // Qt's and the graphics driver's caches go elsewhere: written under the home's .cache, they
+        // would change the cache findings between the scan and the clean.
+        env.insert("XDG_CACHE_HOME", root.filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+        env.insert("DISPLAY", virtualScreen->display);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus_.address());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        // The graphics driver a real screen loads keeps allocations the leak checker cannot name.
+        const QString asan = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+        env.remove("QT_STYLE_OVERRIDE");
+        env.remove("QT_QUICK_CONTROLS_STYLE");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(QUILLMOOR_EXECUTABLE), {});
+        QVERIFY2(app.waitForStarted(10'000), qPrintable(app.errorString()));
+        const auto quit = qScopeGuard([&] {
+            if (app.state() == QProcess::NotRunning) return;
+            app.kill();
+            app.waitForFinished(10'000);
+        });
+
+        window_ = waitForWindow();
+        QVERIFY2(!window_.isEmpty(), "the main window did not appear");
+        QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+        // The first scan of the small home ends by storing its results.
+        const QString scanCache = home + "/.local/share/Quillmoor/scan-cache.json";
+        QElapsedTimer scanning;
+        scanning.start();
+        while (!QFile::exists(scanCache) && scanning.elapsed() < 60'000) QTest::qWait(100);
+        QVERIFY2(QFile::exists(scanCache), "the first scan did not finish");
+        settle(1000);
+
+        const QStringList sections{"overview", "cleanup", "storage", "apps", "large-files", "duplicates", "explore"};
+        QImage previous = shoot(sections[0], dark);
+        for (int i = 1; i < sections.size(); ++i) {
+            QVERIFY(xdotool({"key", "Down"}));
+            // A key that did not reach the section list would leave the window as it was.
+            QVERIFY2(changes(previous), qPrintable("Down did not open " + sections[i]));
+            settle(300);
+            previous = shoot(sections[i], dark);
+        }
+        for (int i = 0; i < 5; ++i) QVERIFY(xdotool({"key", "Up"}));  // back to Cleanup
+        settle(600);
+
+        const QImage before = grab();
+        QVERIFY(xdotool({"key", "F10"}));
+        QVERIFY2(changes(before), "F10 did not open the window menu");
+        settle(400);
+        shoot("menu", dark);
+        QVERIFY(xdotool({"key", "Escape"}));
+        settle(400);
+
+        // The window menu button's tool tip: the pointer on "⋯", at the toolbar's right end.
+        const int width = before.width() / int(before.devicePixelRatio());
+        QVERIFY(xdotool({"mousemove", "--window", window_, QString::number(width - 25), "22"}));
+        settle(1200);
+        shoot("menu-tooltip", dark);
+        QVERIFY(xdotool({"mousemove", QString::number(screenWidth - 4), QString::number(screenHeight - 4)}));
+
+        const QImage ready = grab();
+        QVERIFY(xdotool({"key", "ctrl+Return"}));
+        QVERIFY2(changes(ready), "Ctrl+Return did not ask to confirm the clean");
+        settle(400);
+        shoot("clean-confirmation", dark);
+        QVERIFY(xdotool({"key", "Return"}));
+        settle(2500);  // the clean, then the results coming in
+        shoot("results", dark);
+        QVERIFY2(!QFile::exists(home + "/.cache/pip/wheels/numpy.whl"), "Return in the confirmation did not clean");
+
+        QVERIFY(xdotool({"key", "ctrl+q"}));
+        QVERIFY2(app.waitForFinished(20'000), "the app did not quit on Ctrl+Q");
+        const QString output = QString::fromLocal8Bit(app.readAll());
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(app.exitCode() == 0, qPrintable(output));
+        const QStringList warnings = qmlWarnings(output);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(QLatin1Char('\n'))));
+    }
+
+private:
+    bool xdotool(const QStringList& arguments) {
+        QProcess tool;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", virtualScreen->display);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        // The portal answers on this thread's loop while the tool runs.
+        QElapsedTimer clock;
+        clock.start();
+        while (tool.state() != QProcess::NotRunning && clock.elapsed() < 10'000) QTest::qWait(20);
+        output_ = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    QString waitForWindow() {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60'000) {
+            if (xdotool({"search", "--onlyvisible", "--name", "^Quillmoor$"}) && !output_.isEmpty())
+                return output_.section(QLatin1Char('\n'), 0, 0);
+            QTest::qWait(250);
+        }
+        return {};
+    }
+
+    // Whether the window comes to differ from `from` within 15 s (a busy program answers late).
+    bool changes(const QImage& from) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15'000) {
+            if (grab() != from) return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    // Waits `atLeast` ms, then until the window stops changing (animations ended), at most 10 s.
+    void settle(int atLeast) {
+        QTest::qWait(atLeast);
+        QImage last = grab();
+        for (int still = 0, tries = 0; still < 2 && tries < 40; ++tries) {
+            QTest::qWait(250);
+            QImage now = grab();
+            still = now == last ? still + 1 : 0;
+            last = std::move(now);
+        }
+    }
+
+    // The main window as on the screen.
+    QImage grab() const { return QGuiApplication::primaryScreen()->grabWindow(window_.toULongLong()).toImage(); }
+
+    // The main window, saved and checked for its appearance.
+    QImage shoot(const QString& view, bool dark) {
+        const QImage picture = grab();
+        if (picture.isNull()) {
+            faults_ << view + ": no picture";
+            return picture;
+        }
+        QmlHarness::save(picture, QStringLiteral("live"), view, dark);
+        // Dark: no light panel (a control or menu drawn in the light palette); light: no dark one.
+        const QString block = dark ? blockPast(picture, 200, true) : blockPast(picture, 60, false);
+        if (!block.isEmpty())
+            faults_ << QStringLiteral("%1 (%2): a %3 40x20 block at %4")
+                           .arg(view, dark ? "dark" : "light", dark ? "light" : "dark", block);
+        return picture;
+    }
+
+    PrivateBus bus_;
+    QString window_;
+    QString output_;
+    QStringList faults_;
+};
+
+int main(int argc, char** argv) {
+    // The screen first: this program reads the app's pixels back from it.
+    VirtualScreen screen;
+    screen.start();
+    virtualScreen = &screen;
+    if (!screen.display.isEmpty()) {
+        qputenv("DISPLAY", screen.display.toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    LiveTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "live_test.moc"
