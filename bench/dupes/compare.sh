@@ -8,7 +8,7 @@
 # it dropped; with COLD=1 the same rounds follow with every file dropped from the page cache before
 # each run (posix_fadvise, no root needed). Checks that the sets found equal jdupes' sets (jdupes
 # without -Q compares whole files byte for byte). Ends with the min and median of each line. Needs
-# GNU time, taskset, jdupes, rmlint and fdupes (packages time, util-linux, jdupes, rmlint, fdupes).
+# GNU time, taskset and jdupes (packages time, util-linux, jdupes); rmlint and fdupes when installed.
 set -euo pipefail
 build=$(realpath "$1")
 home=$2
@@ -55,9 +55,17 @@ echo "cores: $(nproc)   files: $(find "${roots[@]}" -type f | wc -l)   bytes: $(
 warm
 "$bench" --threads "$(nproc)" --sets "$work/ours" "${roots[@]}"
 jdupes -q -r -A -X size+=:1000000 "${roots[@]}" | canonical >"$work/jdupes"
-rmlint -T df -L --size 1000000 -o fdupes "${roots[@]}" 2>/dev/null | canonical >"$work/rmlint"
-fdupes -q -r -A -G 1000000 "${roots[@]}" | canonical >"$work/fdupes"
-for peer in jdupes rmlint fdupes; do
+# rmlint and fdupes are for the record only: left out when not installed.
+peers=(jdupes)
+if command -v rmlint >/dev/null; then
+    peers+=(rmlint)
+    rmlint -T df -L --size 1000000 -o fdupes "${roots[@]}" 2>/dev/null | canonical >"$work/rmlint"
+fi
+if command -v fdupes >/dev/null; then
+    peers+=(fdupes)
+    fdupes -q -r -A -G 1000000 "${roots[@]}" | canonical >"$work/fdupes"
+fi
+for peer in "${peers[@]}"; do
     if diff -q "$work/ours" "$work/$peer" >/dev/null; then
         echo "sets: same as $peer ($(wc -l <"$work/ours") sets)"
     else
@@ -71,8 +79,10 @@ for i in $(seq "$rounds"); do
     measure "quillmoor, $all threads" "$bench" --threads "$all" "${roots[@]}"
     measure "jdupes -r -Q -A -X size+=:1000000" "${jdupes_q[@]}"
     measure "jdupes -r -A -X size+=:1000000" jdupes -q -r -A -X size+=:1000000 "${roots[@]}"
-    measure "rmlint -T df -L --size 1000000" rmlint -T df -L --size 1000000 -o fdupes "${roots[@]}"
-    measure "fdupes -r -A -G 1000000" fdupes -q -r -A -G 1000000 "${roots[@]}"
+    if [[ " ${peers[*]} " == *" rmlint "* ]]; then
+        measure "rmlint -T df -L --size 1000000" rmlint -T df -L --size 1000000 -o fdupes "${roots[@]}"
+    fi
+    if [[ " ${peers[*]} " == *" fdupes "* ]]; then measure "fdupes -r -A -G 1000000" fdupes -q -r -A -G 1000000 "${roots[@]}"; fi
     measure "taskset -c 0 quillmoor, 1 thread" taskset -c 0 "$bench" --threads 1 "${roots[@]}"
     measure "taskset -c 0 jdupes -Q" taskset -c 0 "${jdupes_q[@]}"
 done
