@@ -4,6 +4,7 @@
 //   {"sets":..,"files":..,"reclaimable":..,"seconds":..,"threads":..,"peakMiB":..}
 // "files" counts the copies in all sets. Options:
 //   --threads N   hashing threads (default: as the application chooses)
+//   --one-reader  with --threads: one read at a time, files in inode order (as for a cold spinning disk)
 //   --sets FILE   also write the sets, one per line, paths sorted and joined by a tab, lines sorted
 // Compare whole-process figures with /usr/bin/time (see compare.sh beside this file).
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--threads" && i + 1 < argc) {
             options.threads = std::atoi(argv[++i]);
+        } else if (arg == "--one-reader") {
+            options.oneReader = true;
         } else if (arg == "--sets" && i + 1 < argc) {
             setsFile = argv[++i];
         } else {
@@ -35,7 +38,7 @@ int main(int argc, char** argv) {
         }
     }
     if (options.roots.empty()) {
-        std::fprintf(stderr, "usage: quillmoor-dupes-bench [--threads N] [--sets FILE] FOLDER...\n");
+        std::fprintf(stderr, "usage: quillmoor-dupes-bench [--threads N [--one-reader]] [--sets FILE] FOLDER...\n");
         return 2;
     }
 

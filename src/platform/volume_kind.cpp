@@ -17,6 +17,13 @@ bool readFlag(const std::string& file) {
     return (in >> value) && value == 1;
 }
 
+std::string firstLine(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
 }  // namespace
 
 bool isRemoteOrFuse(int fd) {
@@ -42,12 +49,20 @@ bool isRemoteOrFuse(int fd) {
     }
 }
 
-bool isRotational(std::uint64_t device) {
-    const std::string base = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+bool isSpinningDisk(std::uint64_t device) {
+    std::string disk = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
     // A whole disk has queue/ itself; a partition's queue/ belongs to the disk one level up.
-    std::ifstream own(base + "/queue/rotational");
-    if (own) return readFlag(base + "/queue/rotational");
-    return readFlag(base + "/../queue/rotational");
+    if (!std::ifstream(disk + "/queue/rotational")) disk += "/..";
+    if (!readFlag(disk + "/queue/rotational")) return false;
+    // A hypervisor's disk reports itself rotational whatever stores it, and the host's cache and
+    // queues make parallel reads pay there: only real hardware counts as spinning.
+    const std::string modalias = firstLine(disk + "/device/modalias");
+    if (modalias.starts_with("virtio:") || modalias.starts_with("xen:")) return false;
+    const std::string maker = firstLine(disk + "/device/vendor") + " " + firstLine(disk + "/device/model");
+    for (const char* virtualDisk : {"QEMU", "VMware", "VBOX", "Msft", "Virtual"}) {
+        if (maker.find(virtualDisk) != std::string::npos) return false;
+    }
+    return true;
 }
 
 }  // namespace quillmoor::platform

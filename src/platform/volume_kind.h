@@ -2,7 +2,7 @@
 #pragma once
 
 // What kind of storage a folder lives on, for work that reads many files: a spinning disk is read
-// by one thread (parallel reads only make its head seek), and FUSE or network file systems are
+// by one reader at a time (parallel reads only make its head seek), and FUSE or network file systems are
 // left alone (reading them can be slow, metered, or wake a remote server).
 
 #include <cstdint>
@@ -13,9 +13,10 @@ namespace quillmoor::platform {
 // Ceph, AFS, Coda, ...); false when the file system cannot be queried.
 bool isRemoteOrFuse(int fd);
 
-// True when the block device behind `device` (an st_dev) reports itself rotational
-// (/sys/dev/block/<major>:<minor>/queue/rotational, or that of the disk holding the partition);
-// false when unknown, so a virtual or unknown device is read in parallel.
-bool isRotational(std::uint64_t device);
+// True when the block device behind `device` (an st_dev) is a spinning disk: it reports itself
+// rotational (/sys/dev/block/<major>:<minor>/queue/rotational, or that of the disk holding the
+// partition) and is not a virtual machine's disk (virtio, Xen, or a SCSI disk made by a
+// hypervisor). False when unknown, so an unknown device is read in parallel.
+bool isSpinningDisk(std::uint64_t device);
 
 }  // namespace quillmoor::platform

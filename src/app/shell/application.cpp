@@ -18,6 +18,7 @@
 #include "app/shell/idle_time_cache.h"
 #include "app/shell/quit_handler.h"
 #include "app/shell/session_wiring.h"
+#include "app/shell/startup_trace.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/build_info.h"
 #include "core/backend/device_info.h"
@@ -40,6 +41,7 @@ int runApplication(int argc, char** argv) {
 }
 
 int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*)>& mainWindowShown) {
+    StartupTrace::mark("main");
     platform::keepCryptoUntilExit();
     platform::raiseOpenFileLimit();
     // The earlier name's settings and data folder move over before anything reads them, and before
@@ -57,8 +59,10 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
         if (!claim.notice.empty()) std::fprintf(stderr, "%s\n", claim.notice.c_str());
         return *claim.exitCode;
     }
+    StartupTrace::mark("settings migrated, instance claimed");
     // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
     QApplication app(argc, argv);
+    StartupTrace::mark("application object");
     QGuiApplication::setApplicationName("Quillmoor");
     QGuiApplication::setOrganizationName("Quillmoor");
     QGuiApplication::setApplicationDisplayName("Quillmoor");
@@ -82,6 +86,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     SessionLoader loader(std::move(services));
     // The loader's session reaches the main window, its notifications and the trashed-app watcher.
     SessionWiring wiring(loader, *defaults, liveDesktopNotifications());
+    StartupTrace::mark("services and session loader");
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
     QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get(),
@@ -96,6 +101,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     const auto context = AppContext::live();
     setUpAppStyle(*context);
     context->setIdleSource([&idle] { return idle.latest(); });
+    StartupTrace::mark("style");
     QQmlApplicationEngine engine;
     context->install(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("sessionLoader"), &loader);
@@ -105,10 +111,13 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     engine.setInitialProperties({{QStringLiteral("visible"), false}});  // the launch decides whether it shows
+    StartupTrace::mark("engine");
     engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
+    StartupTrace::mark("main window loaded");
     if (engine.rootObjects().isEmpty()) return 1;
     auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!mainWindow) return 1;
+    StartupTrace::markFirstFrame(mainWindow);
     if (mainWindowShown) mainWindowShown(mainWindow);
     wiring.attach(mainWindow);
 
@@ -128,6 +137,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     }
     // Shows the main window (loading the session with a scan), or stays in the tray after a login launch.
     delegate.launch(loginLaunch);
+    StartupTrace::mark("launched, event loop starts");
     return QApplication::exec();
 }
 

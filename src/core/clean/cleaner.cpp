@@ -13,9 +13,12 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 #include <variant>
 
+#include "core/clean/move_lanes.h"
 #include "support/byte_math.h"
 #include "support/dispatch_queue.h"
 #include "support/log.h"
@@ -36,6 +39,9 @@ struct Cleaner::State {
 namespace {
 
 constexpr std::size_t deletionWidth = 4;
+// Moves to the Trash in flight at once, one per lane: renames into the one Trash folder take turns
+// in the kernel, so more would mostly wait there.
+constexpr std::size_t moveWidth = 6;
 
 struct Done {
     FindingItem item;
@@ -349,6 +355,86 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
     co_return out;
 }
 
+// One move of a batch: its item and the gate check it passes right before the move.
+struct MoveRequest {
+    const FindingItem* item;
+    std::function<GateResult<GateTarget>()> check;
+};
+
+// Moves the requests to the Trash in lanes (see move_lanes.h), at most `moveWidth` at once, and
+// appends their outcomes to `outcomes` in batch order, so the batch's ledger record keeps it. The
+// lanes are planned off the calling thread (resolving folders reads the file system). References:
+// the caller is a coroutine that owns them and awaits this to its end.
+QCoro::Task<void> moveInLanes(std::shared_ptr<const Cleaner::State> state, std::vector<MoveRequest> requests,
+                              QUuid batch, Tracker& tracker, std::vector<Outcome>& outcomes) {
+    if (requests.empty()) co_return;
+    std::vector<std::optional<Outcome>> done(requests.size());
+    Completions<std::pair<std::size_t, Outcome>> completions;
+    std::size_t running = 0;
+    const auto start = [&](std::size_t i) {
+        const MoveRequest* request = &requests[i];
+        tracker.start(*request->item);
+        ++running;
+        Cleaner::trashQueue().async([state, request, batch, i, &completions] {
+            completions.push(
+                {i, guarded(*request->item, [&] { return moveOne(*state, *request->item, batch, request->check()); })});
+        });
+    };
+    // The first item heads its lane whatever the plan: it starts at once, while the lanes are planned.
+    const bool firstStarted = !quitting;
+    if (firstStarted) start(0);
+
+    std::vector<std::string> paths;
+    paths.reserve(requests.size());
+    for (const auto& request : requests) paths.push_back(request.item->path);
+    auto planning = offMain(Cleaner::workQueue(), [paths = std::move(paths)] {
+        try {
+            return moveLanes(paths);
+        } catch (const std::exception& e) {
+            // Items still in flight point into this coroutine: it must not end by an exception.
+            qCWarning(logClean) << "Moving one item at a time: the folders could not be compared:" << e.what();
+            return std::vector<std::size_t>(paths.size(), 0);
+        }
+    });
+    const std::vector<std::size_t> laneOf = co_await planning;
+
+    // Each lane's items in batch order; the lanes whose next item may start, by that item's place.
+    std::vector<std::deque<std::size_t>> lanes;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (laneOf[i] >= lanes.size()) lanes.resize(laneOf[i] + 1);
+        lanes[laneOf[i]].push_back(i);
+    }
+    std::set<std::size_t> startable;
+    for (const auto& lane : lanes) {
+        if (!(firstStarted && lane.front() == 0)) startable.insert(lane.front());
+    }
+    const auto startNext = [&] {
+        const std::size_t i = *startable.begin();
+        startable.erase(startable.begin());
+        start(i);
+    };
+    while (!startable.empty() && running < moveWidth && !quitting) startNext();
+    while (running > 0) {
+        auto completed = completions.next();
+        std::pair<std::size_t, Outcome> finished = co_await completed;
+        const std::size_t i = finished.first;
+        --running;
+        tracker.finish(finished.second);
+        done[i] = std::move(finished.second);
+        auto& lane = lanes[laneOf[i]];
+        lane.pop_front();
+        if (!lane.empty()) startable.insert(lane.front());
+        while (!startable.empty() && running < moveWidth && !quitting) startNext();
+    }
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (!done[i]) {
+            done[i] = notStarted(*requests[i].item);
+            tracker.finish(*done[i]);
+        }
+        outcomes.push_back(std::move(*done[i]));
+    }
+}
+
 }  // namespace
 
 const SafetyGate& Cleaner::gate() const {
@@ -383,8 +469,8 @@ DispatchQueue& Cleaner::workQueue() {
 }
 
 DispatchQueue& Cleaner::trashQueue() {
-    static auto* queue =
-        new DispatchQueue("quillmoor.cleaner.trash", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
+    static auto* queue = new DispatchQueue("quillmoor.cleaner.trash", DispatchQueue::Kind::concurrent,
+                                           QualityOfService::userInitiated, moveWidth);
     return *queue;
 }
 
@@ -442,25 +528,15 @@ QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress p
         }
     }
 
-    // Moves to the Trash, one at a time.
+    // Moves to the Trash, after every deletion.
+    std::vector<MoveRequest> requests;
+    requests.reserve(moves.size());
     for (const CleanItem* entry : moves) {
-        if (quitting) {
-            Outcome outcome = notStarted(entry->item);
-            tracker.finish(outcome);
-            outcomes.push_back(std::move(outcome));
-            continue;
-        }
-        tracker.start(entry->item);
-        auto work = [state, entry, batch] {
-            return guarded(entry->item, [&] {
-                return moveOne(*state, entry->item, batch, state->gate.resolvedTarget(entry->item, entry->rule));
-            });
-        };
-        auto awaiter = offMain(trashQueue(), std::move(work));
-        Outcome outcome = co_await awaiter;
-        tracker.finish(outcome);
-        outcomes.push_back(std::move(outcome));
+        requests.push_back(
+            {&entry->item, [state, entry] { return state->gate.resolvedTarget(entry->item, entry->rule); }});
     }
+    auto moving = moveInLanes(state, std::move(requests), batch, tracker, outcomes);
+    co_await moving;
 
     auto ending = tracker.end();
     co_await ending;
@@ -476,25 +552,14 @@ QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUui
     Tracker tracker(static_cast<int>(picks.size()), std::move(progress));
     std::vector<Outcome> outcomes;
     outcomes.reserve(picks.size());
+    std::vector<MoveRequest> requests;
+    requests.reserve(picks.size());
     for (const auto& pick : picks) {
-        if (quitting) {
-            Outcome outcome = notStarted(pick.item);
-            tracker.finish(outcome);
-            outcomes.push_back(std::move(outcome));
-            continue;
-        }
-        tracker.start(pick.item);
         const PickedItem* entry = &pick;
-        auto work = [state, entry, batch] {
-            return guarded(entry->item, [&] {
-                return moveOne(*state, entry->item, batch, state->gate.pickTarget(entry->item, entry->kind));
-            });
-        };
-        auto awaiter = offMain(trashQueue(), std::move(work));
-        Outcome outcome = co_await awaiter;
-        tracker.finish(outcome);
-        outcomes.push_back(std::move(outcome));
+        requests.push_back({&entry->item, [state, entry] { return state->gate.pickTarget(entry->item, entry->kind); }});
     }
+    auto moving = moveInLanes(state, std::move(requests), batch, tracker, outcomes);
+    co_await moving;
     auto ending = tracker.end();
     co_await ending;
     auto reporting = report(state, std::move(outcomes), batch, before);

@@ -7,10 +7,13 @@
 // Every item passes the safety gate right before it is touched, and the file operation then acts
 // through the opened parent folder, checking that the entry still has the device and inode the
 // gate saw (so a folder swapped for a link after the check cannot redirect it). Deletions run at
-// most four at a time on the concurrent queue "quillmoor.cleaner"; moves to the Trash run one by
-// one on the serial queue "quillmoor.cleaner.trash", after all deletions of the batch. Each move is
-// journaled in the undo ledger as it happens (a move whose journal line cannot be written does not
-// happen); a batch's entries are then recorded in one call at its end. No per-item failure stops
+// most four at a time on the concurrent queue "quillmoor.cleaner"; moves to the Trash run on the
+// concurrent queue "quillmoor.cleaner.trash", after all deletions of the batch: items of one folder
+// one after another in batch order, items of different folders side by side (a batch where one item
+// lies inside another moves one item at a time). Each move writes its ".trashinfo" exclusively
+// first and is journaled in the undo ledger as it happens (a move whose journal line cannot be
+// written does not happen); a batch's entries are then recorded in one call at its end, in batch
+// order. No per-item failure stops
 // a batch. A ledger that cannot be saved does not make a move a failure: its undo entry stays in
 // the journal, and the report says the ledger was not saved.
 //
@@ -90,7 +93,7 @@ public:
     static bool isPermissionDenied(const platform::FileError& error);
 
     static DispatchQueue& workQueue();   // "quillmoor.cleaner", concurrent
-    static DispatchQueue& trashQueue();  // "quillmoor.cleaner.trash", serial
+    static DispatchQueue& trashQueue();  // "quillmoor.cleaner.trash", concurrent
 
     // For quitting: from now on no batch of this process starts another item. Waits (awaited on the
     // GUI thread, without blocking it) at most `limit` for the items in flight and their batches'

@@ -350,7 +350,12 @@ QCoro::Task<std::optional<std::string>> UndoLedger::record(std::vector<LedgerEnt
             for (const auto& e : list) core->append(journalLine(JournalKind::moved, e));
             return error;
         }
-        for (const auto& e : list) core->put(e);
+        // The batch in the order given, even where the journal was folded in mid-batch (in the
+        // order its moves finished).
+        std::set<QUuid> ids;
+        for (const auto& e : list) ids.insert(e.id);
+        std::erase_if(core->all, [&](const LedgerEntry& e) { return ids.contains(e.id); });
+        core->all.insert(core->all.end(), list.begin(), list.end());
         return core->save();
     };
     return onQueue(*queue_, std::move(work));

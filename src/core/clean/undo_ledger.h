@@ -80,8 +80,8 @@ public:
     static std::string defaultFile();  // <support folder>/ledger.json
     static std::string defaultHome();
 
-    // Appends the entries (replacing any of the same id, as folded from the journal) and saves; the
-    // error's sentence, if any. Entries not saved stay in the journal and are saved later.
+    // Appends the entries in their order (replacing any of the same id, as folded from the journal)
+    // and saves; the error's sentence, if any. Entries not saved stay in the journal and are saved later.
     QCoro::Task<std::optional<std::string>> record(std::vector<LedgerEntry> entries);
 
     // The journal, written at once on the caller's thread (any thread). journalMoving: right before

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/page_cache.h"
 #include "platform/quiet_file.h"
 #include "platform/system_info.h"
 #include "platform/user_dirs.h"
@@ -75,6 +76,12 @@ struct Worker {
     Sha256 sha;
     std::unique_ptr<char[]> buffer;
     std::size_t capacity = 0;
+    std::mutex* readTurn = nullptr;  // shared by all threads when only one may read at a time
+
+    // Held while reading from a file: one reader at a time when the plan says so.
+    std::unique_lock<std::mutex> turn() const {
+        return readTurn ? std::unique_lock<std::mutex>(*readTurn) : std::unique_lock<std::mutex>();
+    }
     char* room(std::size_t bytes) {
         if (capacity < bytes) {
             buffer = std::make_unique_for_overwrite<char[]>(bytes);
@@ -135,7 +142,8 @@ EdgeSpans edgeSpans(std::int64_t length, std::int64_t part) {
     return spans;
 }
 
-bool readEdges(int fd, const EdgeSpans& spans, char* into) {
+bool readEdges(int fd, const EdgeSpans& spans, char* into, const Worker& worker) {
+    const auto turn = worker.turn();
     return readExactly(fd, into, spans.first, 0) &&
            (spans.second == 0 || readExactly(fd, into + spans.first, spans.second, spans.secondStart));
 }
@@ -147,7 +155,7 @@ std::optional<Digest> edgeDigest(int fd, std::int64_t length, Worker& worker, bo
     const EdgeSpans spans = edgeSpans(length, edgeBytes);
     const auto size = static_cast<std::size_t>(spans.first + spans.second);
     char* data = worker.room(size);
-    if (!readEdges(fd, spans, data)) return std::nullopt;
+    if (!readEdges(fd, spans, data, worker)) return std::nullopt;
     if (bucketOnly) {
         Digest key{};
         const std::size_t hash = std::hash<std::string_view>{}(std::string_view(data, size));
@@ -172,8 +180,10 @@ std::optional<Digest> fullDigest(int fd, std::int64_t length, Worker& worker, co
     std::optional<Digest> result;
     for (;;) {
         if (stop.load(std::memory_order_relaxed)) break;
-        if (n < 0)
+        if (n < 0) {
+            const auto turn = worker.turn();
             n = static_cast<long>(::pread(fd, data, static_cast<std::size_t>(chunkBytes), static_cast<off_t>(offset)));
+        }
         if (n < 0 && errno == EINTR) {
             n = -1;
             continue;
@@ -245,6 +255,10 @@ std::vector<Set> compareSideBySide(const std::vector<std::uint32_t>& members, co
     while (offset < length && !classes.empty()) {
         if (stop.load(std::memory_order_relaxed)) return {};
         const std::int64_t n = std::min(chunk, length - offset);
+        const auto readChunk = [&](int fd, char* into) {
+            const auto turn = worker.turn();
+            return readExactly(fd, into, n, offset);
+        };
         std::vector<Class> next;
         for (auto& current : classes) {
             std::vector<std::vector<std::size_t>> parts;
@@ -254,7 +268,7 @@ std::vector<Set> compareSideBySide(const std::vector<std::uint32_t>& members, co
                     files[f].cached =
                         platform::readIfCached(files[f].fd.get(), data, static_cast<std::size_t>(n), 0) == n;
                 }
-                if (!(offset == 0 && files[f].cached) && !readExactly(files[f].fd.get(), data, n, offset)) {
+                if (!(offset == 0 && files[f].cached) && !readChunk(files[f].fd.get(), data)) {
                     unreadable.fetch_add(1, std::memory_order_relaxed);
                     continue;
                 }
@@ -316,7 +330,8 @@ std::vector<Set> compareSideBySide(const std::vector<std::uint32_t>& members, co
 // machine every unmap in a process with many threads costs an interrupt on each of their cores.
 class HashingPool {
 public:
-    HashingPool(int threads, std::atomic<bool>& stop) : size_(std::max(threads, 1)), stop_(stop) {}
+    HashingPool(const ReadPlan& plan, std::atomic<bool>& stop)
+        : size_(std::max(plan.threads, 1)), oneReader_(plan.oneReader), stop_(stop) {}
     ~HashingPool() {
         {
             const std::lock_guard lock(mutex_);
@@ -358,6 +373,8 @@ private:
     void start() {
         workers_ = std::make_unique<Worker[]>(static_cast<std::size_t>(size_));
         for (int t = 0; t < size_; ++t)
+            workers_[static_cast<std::size_t>(t)].readTurn = oneReader_ ? &readTurn_ : nullptr;
+        for (int t = 0; t < size_; ++t)
             threads_.emplace_back([this, t] { loop(workers_[static_cast<std::size_t>(t)]); });
     }
 
@@ -388,6 +405,8 @@ private:
     }
 
     const int size_;
+    const bool oneReader_;
+    std::mutex readTurn_;
     std::atomic<bool>& stop_;
     std::unique_ptr<Worker[]> workers_;
     std::mutex mutex_;
@@ -402,14 +421,46 @@ private:
     std::vector<std::jthread> threads_;  // last: joined before the rest goes away
 };
 
-int hashingThreads(const SearchOptions& options, const std::vector<Candidate>& candidates) {
-    if (options.threads > 0) return options.threads;
-    std::set<std::uint64_t> devices;
-    for (const auto& c : candidates) devices.insert(c.dev);
-    for (const auto device : devices) {
-        if (platform::isRotational(device)) return 1;
+// Files sampled to tell whether a spinning disk's data is already in memory: a few are enough,
+// and each costs one open on a disk that may have to seek for it.
+constexpr std::size_t cacheSample = 32;
+
+// How this search reads the members of its size groups.
+ReadPlan readPlan(const SearchOptions& options, const std::vector<Candidate>& candidates,
+                  const std::vector<std::vector<std::uint32_t>>& sizeGroups) {
+    if (options.threads > 0) return ReadPlan{options.threads, options.oneReader};
+    std::map<std::uint64_t, bool> spinning;
+    std::vector<std::uint32_t> onSpinning;
+    for (const auto& members : sizeGroups) {
+        for (const auto i : members) {
+            const auto [it, added] = spinning.try_emplace(candidates[i].dev, false);
+            if (added) it->second = platform::isSpinningDisk(candidates[i].dev);
+            if (it->second) onSpinning.push_back(i);
+        }
     }
-    return std::min(platform::activeProcessorCount(), maxThreads);
+    std::int64_t cached = 0;
+    std::int64_t sampled = 0;
+    const std::size_t step = std::max<std::size_t>(1, onSpinning.size() / cacheSample);
+    for (std::size_t k = 0; k < onSpinning.size(); k += step) {
+        const Candidate& c = candidates[onSpinning[k]];
+        const platform::Fd fd = openListed(c);
+        const auto bytes = fd.valid() ? platform::cachedBytes(fd.get(), c.bytes) : std::nullopt;
+        if (!bytes) continue;
+        cached += *bytes;
+        sampled += c.bytes;
+    }
+    const ReadPlan plan = planReads(platform::activeProcessorCount(), !onSpinning.empty(), cached, sampled);
+    qCDebug(logStorage, "Duplicate search reads with %d threads%s (%lld of %lld sampled bytes cached)", plan.threads,
+            plan.oneReader ? ", one reader" : "", static_cast<long long>(cached), static_cast<long long>(sampled));
+    return plan;
+}
+
+// Physical order, as near as the listing tells it: by device, then inode, which file systems
+// allocate near the data they were created with.
+void sortByInode(std::vector<std::uint32_t>& members, const std::vector<Candidate>& candidates) {
+    std::sort(members.begin(), members.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::pair(candidates[a].dev, candidates[a].inode) < std::pair(candidates[b].dev, candidates[b].inode);
+    });
 }
 
 std::string trimmedExclusion(std::string path) {
@@ -545,7 +596,8 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
     report();
 
     std::atomic<bool> stop{false};
-    HashingPool pool(hashingThreads(options, candidates), stop);
+    const ReadPlan plan = readPlan(options, candidates, sizeGroups);
+    HashingPool pool(plan, stop);
     std::vector<char> groupDone(sizeGroups.size(), 0);
     const auto finishGroup = [&](std::size_t g) {
         if (groupDone[g]) return;
@@ -568,6 +620,7 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
     // Round 1: the first and last 4 KiB, and the birth time of every file that shares its size.
     std::vector<std::uint32_t> round1;
     for (const auto& members : sizeGroups) round1.insert(round1.end(), members.begin(), members.end());
+    if (plan.oneReader) sortByInode(round1, candidates);
     std::vector<std::optional<std::size_t>> precheck(candidates.size());
     const bool round1Done = pool.run(
         round1.size(),
@@ -582,7 +635,7 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
             c.created = Date::fromTimespec(platform::birthTime(fd.get(), st));
             const EdgeSpans spans = edgeSpans(c.bytes, precheckBytes);
             char* data = worker.room(static_cast<std::size_t>(spans.first + spans.second));
-            if (!readEdges(fd.get(), spans, data) || !unchangedSince(fd.get(), c)) {
+            if (!readEdges(fd.get(), spans, data, worker) || !unchangedSince(fd.get(), c)) {
                 unreadable.fetch_add(1, std::memory_order_relaxed);
                 return;
             }
@@ -600,6 +653,7 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
         for (const auto& bucket : buckets[g]) round2.insert(round2.end(), bucket.begin(), bucket.end());
         if (buckets[g].empty()) finishGroup(g);
     }
+    if (plan.oneReader) sortByInode(round2, candidates);
     std::vector<std::optional<Digest>> edge(candidates.size());
     const bool round2Done = pool.run(
         round2.size(),
@@ -652,11 +706,22 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
         pending[g].store(count);
         if (count == 0) finishGroup(g);
     }
-    // The most bytes first keeps the threads busy to the end.
-    std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) {
-        return candidates[a.members.front()].bytes * static_cast<std::int64_t>(a.members.size()) >
-               candidates[b.members.front()].bytes * static_cast<std::int64_t>(b.members.size());
-    });
+    if (plan.oneReader) {
+        // The disk's order: jobs by their first copy's inode (members stay in listing order).
+        const auto firstInode = [&](const Job& job) {
+            std::pair<std::uint64_t, std::uint64_t> first{UINT64_MAX, UINT64_MAX};
+            for (const auto i : job.members) first = std::min(first, std::pair(candidates[i].dev, candidates[i].inode));
+            return first;
+        };
+        std::stable_sort(jobs.begin(), jobs.end(),
+                         [&](const Job& a, const Job& b) { return firstInode(a) < firstInode(b); });
+    } else {
+        // The most bytes first keeps the threads busy to the end.
+        std::stable_sort(jobs.begin(), jobs.end(), [&](const Job& a, const Job& b) {
+            return candidates[a.members.front()].bytes * static_cast<std::int64_t>(a.members.size()) >
+                   candidates[b.members.front()].bytes * static_cast<std::int64_t>(b.members.size());
+        });
+    }
     noteFinished = [&] {
         for (std::size_t g = 0; g < sizeGroups.size(); ++g) {
             if (!groupDone[g] && pending[g].load(std::memory_order_acquire) == 0) finishGroup(g);
@@ -722,6 +787,12 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
         return ra != rb ? ra > rb : a.id < b.id;
     });
     return groups;
+}
+
+ReadPlan planReads(int cores, bool spinning, std::int64_t cachedBytes, std::int64_t sampledBytes) {
+    const int threads = std::clamp(cores, 1, maxThreads);
+    const bool mostlyOnDisk = spinning && (sampledBytes - cachedBytes) * 8 > sampledBytes;
+    return ReadPlan{threads, mostlyOnDisk && threads > 1};
 }
 
 std::vector<DuplicateGroup> find(const std::string& home, const std::vector<std::string>& excluded,

@@ -116,8 +116,23 @@ struct SearchOptions {
     std::vector<std::string> excluded;  // absolute folder paths
     std::int64_t minBytes = Duplicates::minBytes;
     std::vector<Place> places;  // ranks the copies to keep
-    int threads = 0;            // hashing threads; 0 = min(cores, 8), and 1 when a root is on a spinning disk
+    int threads = 0;            // hashing threads; 0 = as `planReads` chooses (then `oneReader` is chosen too)
+    bool oneReader = false;     // with `threads` set: one read at a time, files in inode order
 };
+
+// How a search reads: `threads` threads hash; with `oneReader` only one of them reads at a time and
+// files are taken in inode order, so a spinning disk streams while the other threads hash.
+struct ReadPlan {
+    int threads = 1;
+    bool oneReader = false;
+    bool operator==(const ReadPlan&) const = default;
+};
+
+// The plan for `cores` usable cores (at most 8 threads). `spinning`: some files to compare lie on a
+// spinning disk, and of the sampled bytes of those `cachedBytes` of `sampledBytes` are in the page
+// cache. Reads from memory, a solid-state or a virtual disk run on every thread; a spinning disk
+// with more than an eighth of the sample still to read from it gets one reader.
+ReadPlan planReads(int cores, bool spinning, std::int64_t cachedBytes, std::int64_t sampledBytes);
 
 // Searches the roots; the sets sorted by reclaimable bytes (largest first), ties by id.
 // Blocking. `progress` and `isCancelled` are called on the calling thread only, however many

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "gate_fixture.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 namespace {
@@ -242,6 +244,75 @@ TEST_F(CleanerTest, PicksGoToTheTrashUnderTheCallersBatch) {
     EXPECT_EQ(QCoro::waitFor(ledger->entries(batch)).size(), 1u);
     EXPECT_EQ(Cleaner::reason(GateError::ownerRunning("org.x"), "Editor"), "Quit Editor first");
     EXPECT_EQ(Cleaner::reason(GateError::outsideHome(), "x"), "Outside your home folder");
+}
+
+// Items of different folders move side by side, items of one folder one after another in batch
+// order; each item's ".trashinfo" is written before it moves, and the ledger holds the batch in
+// batch order.
+TEST_F(CleanerTest, FoldersMoveSideBySideAndTheLedgerKeepsTheBatchOrder) {
+    std::vector<PickedItem> picks;
+    for (int i = 0; i < 48; ++i) {
+        const std::string relative = "stuff/f" + std::to_string(i % 6) + "/item" + std::to_string(i);
+        f.dir.write("home/" + relative, relative);
+        picks.push_back({*pickItem(f.home + "/" + relative), PickKind::userFile});
+    }
+    std::mutex mutex;
+    std::map<std::string, int> busy;  // folder -> moves running in it
+    int running = 0;
+    int peak = 0;
+    bool folderOverlap = false;
+    bool infoMissing = false;
+    std::vector<std::string> order;  // of the moves as they started, per folder
+    CleanerActions actions;
+    actions.moveToTrash = [&](const GateTarget& t, const platform::Trash::BeforeMove& hook) {
+        const std::string folder(parentPath(t.path));
+        {
+            std::lock_guard lock(mutex);
+            folderOverlap = folderOverlap || ++busy[folder] > 1;
+            peak = std::max(peak, ++running);
+            order.push_back(t.path);
+        }
+        const auto checkInfo = [&](const std::string& trashed, const std::string& date) {
+            const std::string info = trash.homeFolder() + "/info/" + std::string(lastComponent(trashed)) + ".trashinfo";
+            if (!fs::exists(info)) {
+                std::lock_guard lock(mutex);
+                infoMissing = true;
+            }
+            return hook(trashed, date);
+        };
+        // Long enough that moves of different folders meet even on a loaded machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        auto moved = trash.moveToTrash(t.path, {t.device, t.inode}, checkInfo);
+        std::lock_guard lock(mutex);
+        --busy[folder];
+        --running;
+        return moved;
+    };
+    const QUuid batch = QUuid::createUuid();
+    const auto report = QCoro::waitFor(cleaner(actions).trashPicks(picks, batch));
+    EXPECT_EQ(report.cleanedIDs.size(), picks.size());
+    EXPECT_FALSE(folderOverlap);
+    EXPECT_FALSE(infoMissing);
+    EXPECT_GT(peak, 1);
+    // Within a folder, the moves started in batch order.
+    for (int folder = 0; folder < 6; ++folder) {
+        std::vector<std::string> started;
+        for (const auto& path : order) {
+            if (path.find("/f" + std::to_string(folder) + "/") != std::string::npos) started.push_back(path);
+        }
+        std::vector<std::string> expected;
+        for (std::size_t i = static_cast<std::size_t>(folder); i < picks.size(); i += 6)
+            expected.push_back(picks[i].item.path);
+        EXPECT_EQ(started, expected) << folder;
+    }
+    const auto entries = QCoro::waitFor(ledger->entries(batch));
+    ASSERT_EQ(entries.size(), picks.size());
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        EXPECT_EQ(entries[i].original, picks[i].item.path) << i;
+        EXPECT_TRUE(fs::exists(entries[i].trashed)) << i;
+        EXPECT_FALSE(fs::exists(picks[i].item.path)) << i;
+    }
+    EXPECT_FALSE(fs::exists(ledger->journalFile()));  // folded into the saved ledger
 }
 
 // An item whose operation throws is a failed item with a reason; the rest of the batch is cleaned.

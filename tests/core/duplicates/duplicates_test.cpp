@@ -300,6 +300,29 @@ TEST(DuplicatesSearch, ParallelResultEqualsOneThreadResult) {
     for (int round = 0; round < 3; ++round) EXPECT_EQ(run(h.options(Duplicates::minBytes, 8)), one);
 }
 
+TEST(DuplicatesSearch, OneReaderInInodeOrderGivesTheSameSets) {
+    // Contents in three sizes, some copies differing in the middle or the last byte, and more copies
+    // of one content than are read side by side.
+    Home h;
+    const char* folders[] = {"Desktop", "Documents", "Downloads", "Pictures", "Videos", "Music"};
+    for (int i = 0; i < 90; ++i) {
+        const int seed = i < 70 ? 0 : i % 6;
+        const std::int64_t size = 1'000'000 + (seed % 3) * 150'000;
+        const std::string data = pattern(size, 300 + static_cast<unsigned>(seed));
+        const std::string content = i % 7 == 1   ? withByte(data, size / 2, 'm')
+                                    : i % 7 == 2 ? withByte(data, size - 1, 'e')
+                                                 : data;
+        h.put(std::string(folders[i % 6]) + "/g" + std::to_string(i) + ".bin", content);
+    }
+    const auto one = run(h.options(Duplicates::minBytes, 1));
+    ASSERT_FALSE(one.empty());
+    for (const int threads : {1, 3, 8}) {
+        auto options = h.options(Duplicates::minBytes, threads);
+        options.oneReader = true;
+        EXPECT_EQ(run(options), one) << threads << " threads, one reader";
+    }
+}
+
 TEST(DuplicatesSearch, ManyCopiesOfOneContent) {
     // More copies with equal edges than are read side by side: each is hashed on its own.
     Home h;
