@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, warnings fatal) and runs every test with ctest.
 #
 #   scripts/test.sh            the sanitized build in build/test, every test
-#   scripts/test.sh --release  the Release build in build/release, the app's own tests
+#   scripts/test.sh --release  the Release build in build/release, every test
 #   scripts/test.sh --tsan     the engine tests under ThreadSanitizer in build/tsan
 # JOBS (default: the number of cores) limits the build, TEST_JOBS (default: JOBS) ctest.
 # Every run ends with the number of skipped tests; with CI=true any skipped test fails the run.
@@ -57,20 +57,15 @@ case $mode in
     run_tests --timeout 900 -j "$test_jobs" -E '^app\.'
     ;;
   release)
-    # The optimised build the app ships as: some memory faults show only there. The app, its
-    # tests and the tests' QML harness; the engine tests run sanitized in the other builds.
-    # Warnings are fatal in the sanitized build; the optimiser's flow warnings (maybe-uninitialized
-    # inside Qt's and the standard library's headers) are shown here but do not stop the run.
+    # The optimised build the app ships as: some memory faults show only there. Every test; the
+    # benchmarks are left out. Warnings are fatal in the sanitized build; the optimiser's flow
+    # warnings (maybe-uninitialized inside Qt's and the standard library's headers) are shown here
+    # but do not stop the run.
     build="$root/build/release"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLMOOR_BUILD_BENCH=OFF
-    targets="quillmoor $(cd "$root/tests/app" && for d in */; do
-      [[ $d == harness/ ]] && continue
-      for f in "$d"*.cpp; do [[ -e $f ]] && echo "test_app_${d%/}_$(basename "$f" .cpp)"; done
-    done)"
-    # shellcheck disable=SC2086
-    cmake --build "$build" -j "$jobs" --target $targets
+    cmake --build "$build" -j "$jobs"
     cd "$build"
-    run_tests --timeout 600 -j "$test_jobs" -R '^app\.'
+    run_tests --timeout 600 -j "$test_jobs"
     ;;
   sanitized)
     # Formatting is part of the build: a file that differs from .clang-format fails the run.
