@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace quillmoor::platform {
 
@@ -17,8 +18,14 @@ std::string absoluteEnv(const char* name) {
 
 }  // namespace
 
+// getpwuid_r, not getpwuid: the safety gate asks from worker threads, and getpwuid shares one
+// record between them.
 std::string realHomeFolder() {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    std::vector<char> buffer(16 * 1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
     return "/";
 }
 
