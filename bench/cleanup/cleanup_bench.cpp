@@ -30,13 +30,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "../common/gui_timing.h"
 #include "app/app_context.h"
 #include "app/views/cleanup/cleanup_model.h"
 #include "core/session/quillmoor_session.h"
 #include "support/async_stream.h"
 
 using namespace quillmoor;
-using Clock = std::chrono::steady_clock;
+using namespace quillmoor::bench;
 
 namespace {
 
@@ -44,10 +45,6 @@ constexpr int findingCount = 40;
 constexpr int itemCount = 50'000;
 constexpr int bigFinding = 10'000;
 constexpr int scrollFrames = 120;
-
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 RuleBook book() {
     RuleBook out;
@@ -79,17 +76,6 @@ std::vector<Hit> hits(const std::string& home, bool downloads) {
     }
     return out;
 }
-
-double threadCpuMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct Timed {
-    double wall = 0;
-    double cpu = 0;  // the GUI thread's, which also renders offscreen
-};
 
 // Runs `action` and waits for the window's next frame; the time from the action to that frame.
 Timed toNextFrame(QQuickWindow& window, const std::function<void()>& action) {

@@ -34,6 +34,7 @@
 #include <numbers>
 #include <random>
 
+#include "../common/gui_timing.h"
 #include "app/app_context.h"
 #include "app/components/ring_chart.h"
 #include "app/views/explore/explore_model.h"
@@ -42,34 +43,13 @@
 #include "support/async_stream.h"
 
 using namespace quillmoor;
-using Clock = std::chrono::steady_clock;
+using namespace quillmoor::bench;
 
 namespace {
 
 constexpr int paintRuns = 100;
 constexpr int hoverRuns = 60;
 constexpr int rounds = 5;
-
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double threadCpuMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct Timed {
-    double wall = 0;
-    double cpu = 0;
-};
-
-struct Stopwatch {
-    Clock::time_point wall = Clock::now();
-    double cpu = threadCpuMs();
-    Timed read() const { return {ms(Clock::now() - wall), threadCpuMs() - cpu}; }
-};
 
 Timed median(std::vector<Timed> runs) {
     std::vector<double> wall, cpu;

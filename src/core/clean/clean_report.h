@@ -50,7 +50,7 @@ struct CleanProgress {
     std::int64_t bytesCleaned = 0;       // bytes of the items finished successfully
     std::int64_t bytesRemoved = 0;       // the part already free (deleted outright or from the Trash)
     std::optional<std::string> current;  // display name of the item most recently started
-    std::set<std::string> cleaned;       // paths finished successfully
+    std::set<std::string> cleaned;       // paths finished successfully since the run's previous report
     QUuid action;                        // the action this belongs to, when its caller named one
 
     CleanProgress() = default;

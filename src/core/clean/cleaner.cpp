@@ -58,12 +58,38 @@ using Outcome = std::variant<Done, Failed>;
 // Coroutines here keep awaiters and their work in named locals: g++ 12 destroys some temporaries
 // of a co_await expression twice.
 
-// Values pushed from worker threads and awaited, one at a time, by a coroutine on the thread that
-// created the channel (which runs a Qt event loop).
+// Values pushed from worker threads and taken, one at a time, by the batch's loop thread, which
+// blocks for them. push() notifies under the lock: once the loop has the last value it may end
+// the channel, and nothing of it is touched after the lock is let go.
 template <typename T>
 class Completions {
 public:
-    Completions() : context_(std::make_unique<QObject>()) {}
+    void push(T value) {
+        std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(value));
+        wake_.notify_one();
+    }
+
+    T next() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !ready_.empty(); });
+        T value = std::move(ready_.front());
+        ready_.pop_front();
+        return value;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<T> ready_;
+};
+
+// Values pushed from worker threads and awaited, one at a time, by a coroutine on the thread that
+// created the channel (which runs a Qt event loop).
+template <typename T>
+class AwaitedCompletions {
+public:
+    AwaitedCompletions() : context_(std::make_unique<QObject>()) {}
 
     // Touches nothing of the channel after its lock: once the value is in, the coroutine may take
     // it and end the channel (the queued call below orders that too, but inside Qt, where
@@ -82,7 +108,7 @@ public:
 
     auto next() {
         struct Awaiter {
-            Completions& owner;
+            AwaitedCompletions& owner;
             bool await_ready() {
                 std::lock_guard lock(owner.mutex_);
                 return !owner.ready_.empty();
@@ -222,7 +248,10 @@ private:
             if (abandoned_) return;
             const bool ended = ended_;
             if (version_ != lastSent) {
-                const CleanProgress progress = progress_;
+                // Each path cleaned is told once: the receiver applies what changed since the last report.
+                std::set<std::string> fresh = std::exchange(progress_.cleaned, {});
+                CleanProgress progress = progress_;
+                progress.cleaned = std::move(fresh);
                 lastSent = version_;
                 lock.unlock();
                 deliver(progress);
@@ -242,7 +271,7 @@ private:
     std::int64_t version_ = 0;
     bool ended_ = false;
     bool abandoned_ = false;
-    Completions<bool> finished_;
+    AwaitedCompletions<bool> finished_;
     std::thread sampler_;
 };
 
@@ -355,6 +384,37 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
     co_return out;
 }
 
+// Deletes the items, at most `deletionWidth` at once, and appends their outcomes to `outcomes` in
+// the order they finish. Runs on the batch's loop thread and blocks it until every item started
+// has finished (items in flight point into this frame).
+void deleteAll(const std::shared_ptr<const Cleaner::State>& state, const std::vector<const CleanItem*>& deletions,
+               Tracker& tracker, std::vector<Outcome>& outcomes) {
+    Completions<Outcome> completions;
+    std::size_t next = 0;
+    std::size_t running = 0;
+    const auto startNext = [&] {
+        const CleanItem* entry = deletions[next++];
+        tracker.start(entry->item);
+        ++running;
+        Cleaner::workQueue().async([state, entry, &completions] {
+            completions.push(guarded(entry->item, [&] { return removeOne(*state, *entry); }));
+        });
+    };
+    while (next < deletions.size() && running < deletionWidth && !quitting) startNext();
+    while (running > 0) {
+        Outcome outcome = completions.next();
+        --running;
+        tracker.finish(outcome);
+        outcomes.push_back(std::move(outcome));
+        if (next < deletions.size() && !quitting) startNext();
+    }
+    for (; next < deletions.size(); ++next) {
+        Outcome outcome = notStarted(deletions[next]->item);
+        tracker.finish(outcome);
+        outcomes.push_back(std::move(outcome));
+    }
+}
+
 // One move of a batch: its item and the gate check it passes right before the move.
 struct MoveRequest {
     const FindingItem* item;
@@ -362,12 +422,11 @@ struct MoveRequest {
 };
 
 // Moves the requests to the Trash in lanes (see move_lanes.h), at most `moveWidth` at once, and
-// appends their outcomes to `outcomes` in batch order, so the batch's ledger record keeps it. The
-// lanes are planned off the calling thread (resolving folders reads the file system). References:
-// the caller is a coroutine that owns them and awaits this to its end.
-QCoro::Task<void> moveInLanes(std::shared_ptr<const Cleaner::State> state, std::vector<MoveRequest> requests,
-                              QUuid batch, Tracker& tracker, std::vector<Outcome>& outcomes) {
-    if (requests.empty()) co_return;
+// appends their outcomes to `outcomes` in batch order, so the batch's ledger record keeps it. Runs
+// on the batch's loop thread and blocks it until every move started has finished.
+void moveInLanes(const std::shared_ptr<const Cleaner::State>& state, const std::vector<MoveRequest>& requests,
+                 const QUuid& batch, Tracker& tracker, std::vector<Outcome>& outcomes) {
+    if (requests.empty()) return;
     std::vector<std::optional<Outcome>> done(requests.size());
     Completions<std::pair<std::size_t, Outcome>> completions;
     std::size_t running = 0;
@@ -380,23 +439,21 @@ QCoro::Task<void> moveInLanes(std::shared_ptr<const Cleaner::State> state, std::
                 {i, guarded(*request->item, [&] { return moveOne(*state, *request->item, batch, request->check()); })});
         });
     };
-    // The first item heads its lane whatever the plan: it starts at once, while the lanes are planned.
+    // The first item heads its lane whatever the plan: it moves while the lanes are planned.
     const bool firstStarted = !quitting;
     if (firstStarted) start(0);
 
-    std::vector<std::string> paths;
-    paths.reserve(requests.size());
-    for (const auto& request : requests) paths.push_back(request.item->path);
-    auto planning = offMain(Cleaner::workQueue(), [paths = std::move(paths)] {
-        try {
-            return moveLanes(paths);
-        } catch (const std::exception& e) {
-            // Items still in flight point into this coroutine: it must not end by an exception.
-            qCWarning(logClean) << "Moving one item at a time: the folders could not be compared:" << e.what();
-            return std::vector<std::size_t>(paths.size(), 0);
-        }
-    });
-    const std::vector<std::size_t> laneOf = co_await planning;
+    std::vector<std::size_t> laneOf;
+    try {
+        std::vector<std::string> paths;
+        paths.reserve(requests.size());
+        for (const auto& request : requests) paths.push_back(request.item->path);
+        laneOf = moveLanes(paths);
+    } catch (const std::exception& e) {
+        // The first move is in flight and points into this frame: go on, one item at a time.
+        qCWarning(logClean) << "Moving one item at a time: the folders could not be compared:" << e.what();
+        laneOf.assign(requests.size(), 0);
+    }
 
     // Each lane's items in batch order; the lanes whose next item may start, by that item's place.
     std::vector<std::deque<std::size_t>> lanes;
@@ -415,8 +472,7 @@ QCoro::Task<void> moveInLanes(std::shared_ptr<const Cleaner::State> state, std::
     };
     while (!startable.empty() && running < moveWidth && !quitting) startNext();
     while (running > 0) {
-        auto completed = completions.next();
-        std::pair<std::size_t, Outcome> finished = co_await completed;
+        std::pair<std::size_t, Outcome> finished = completions.next();
         const std::size_t i = finished.first;
         --running;
         tracker.finish(finished.second);
@@ -433,6 +489,15 @@ QCoro::Task<void> moveInLanes(std::shared_ptr<const Cleaner::State> state, std::
         }
         outcomes.push_back(std::move(*done[i]));
     }
+}
+
+// Batches' loops, one thread each: a loop hands items to the work queues and waits for them, so it
+// never shares a thread with the items it waits for, nor waits for the GUI thread between items.
+// Never destroyed, like the other queues.
+DispatchQueue& loopQueue() {
+    static auto* queue = new DispatchQueue("quillmoor.cleaner.batches", DispatchQueue::Kind::concurrent,
+                                           QualityOfService::userInitiated, 16);
+    return *queue;
 }
 
 }  // namespace
@@ -493,50 +558,26 @@ QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress p
     const QUuid batch = QUuid::createUuid();
     const std::int64_t before = state->available();
     Tracker tracker(static_cast<int>(items.size()), std::move(progress));
-    std::vector<Outcome> outcomes;
-    outcomes.reserve(items.size());
 
-    // Deletions, at most four at a time; outcomes in the order they finish.
+    // Deletions first, then the moves to the Trash, all from the batch's own loop thread.
     std::vector<const CleanItem*> deletions;
-    std::vector<const CleanItem*> moves;
-    for (const auto& entry : items) (entry.rule.action == CleanAction::trash ? moves : deletions).push_back(&entry);
-    {
-        Completions<Outcome> completions;
-        std::size_t next = 0;
-        std::size_t running = 0;
-        const auto startNext = [&] {
-            const CleanItem* entry = deletions[next++];
-            tracker.start(entry->item);
-            ++running;
-            workQueue().async([state, entry, &completions] {
-                completions.push(guarded(entry->item, [&] { return removeOne(*state, *entry); }));
-            });
-        };
-        while (next < deletions.size() && running < deletionWidth && !quitting) startNext();
-        while (running > 0) {
-            auto completed = completions.next();
-            Outcome outcome = co_await completed;
-            --running;
-            tracker.finish(outcome);
-            outcomes.push_back(std::move(outcome));
-            if (next < deletions.size() && !quitting) startNext();
-        }
-        for (; next < deletions.size(); ++next) {
-            Outcome outcome = notStarted(deletions[next]->item);
-            tracker.finish(outcome);
-            outcomes.push_back(std::move(outcome));
+    std::vector<MoveRequest> moves;
+    for (const auto& entry : items) {
+        if (entry.rule.action == CleanAction::trash) {
+            const CleanItem* e = &entry;
+            moves.push_back({&e->item, [state, e] { return state->gate.resolvedTarget(e->item, e->rule); }});
+        } else {
+            deletions.push_back(&entry);
         }
     }
-
-    // Moves to the Trash, after every deletion.
-    std::vector<MoveRequest> requests;
-    requests.reserve(moves.size());
-    for (const CleanItem* entry : moves) {
-        requests.push_back(
-            {&entry->item, [state, entry] { return state->gate.resolvedTarget(entry->item, entry->rule); }});
-    }
-    auto moving = moveInLanes(state, std::move(requests), batch, tracker, outcomes);
-    co_await moving;
+    auto cleaning = offMain(loopQueue(), [&state, &deletions, &moves, &batch, &tracker, total = items.size()] {
+        std::vector<Outcome> outcomes;
+        outcomes.reserve(total);
+        deleteAll(state, deletions, tracker, outcomes);
+        moveInLanes(state, moves, batch, tracker, outcomes);
+        return outcomes;
+    });
+    std::vector<Outcome> outcomes = co_await cleaning;
 
     auto ending = tracker.end();
     co_await ending;
@@ -550,16 +591,19 @@ QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUui
     const auto state = state_;
     const std::int64_t before = state->available();
     Tracker tracker(static_cast<int>(picks.size()), std::move(progress));
-    std::vector<Outcome> outcomes;
-    outcomes.reserve(picks.size());
     std::vector<MoveRequest> requests;
     requests.reserve(picks.size());
     for (const auto& pick : picks) {
         const PickedItem* entry = &pick;
         requests.push_back({&entry->item, [state, entry] { return state->gate.pickTarget(entry->item, entry->kind); }});
     }
-    auto moving = moveInLanes(state, std::move(requests), batch, tracker, outcomes);
-    co_await moving;
+    auto moving = offMain(loopQueue(), [&state, &requests, &batch, &tracker] {
+        std::vector<Outcome> outcomes;
+        outcomes.reserve(requests.size());
+        moveInLanes(state, requests, batch, tracker, outcomes);
+        return outcomes;
+    });
+    std::vector<Outcome> outcomes = co_await moving;
     auto ending = tracker.end();
     co_await ending;
     auto reporting = report(state, std::move(outcomes), batch, before);

@@ -548,7 +548,6 @@ private:
     struct RunProgress {
         CleanProgress value;
         std::uint64_t stamp = 0;  // order of arrival
-        std::size_t droppedCount = 0;
     };
     std::map<std::uint64_t, RunProgress> runs_;
     std::uint64_t nextRun_ = 0;

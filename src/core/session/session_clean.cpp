@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/findings/tagging.h"
 #include "core/session/quillmoor_session.h"
@@ -22,7 +25,8 @@ const std::string installedSuffix = " is installed \u2014 skipped";
 const std::string ruleWithdrawn = "The cleanup rules no longer clean this \u2014 skipped";
 
 // Progress of one cleaner run on its way from the cleaner's sampler thread to the GUI thread: the
-// newest value only, and at most one queued delivery at a time.
+// newest value with every path cleaned since the last delivery (each report tells only its own),
+// and at most one queued delivery at a time.
 struct ProgressRelay {
     Locked<std::optional<CleanProgress>> newest;
     std::atomic<bool> queued = false;
@@ -158,7 +162,12 @@ QCoro::Task<CleanReport> QuillmoorSession::withProgress(CleanerRun body, QUuid a
         if (value && relay->session && relay->apply) relay->apply(*value);
     };
     Cleaner::Progress progress = [relay, deliver](const CleanProgress& value) {
-        relay->newest.set(value);
+        relay->newest.withLock([&value](std::optional<CleanProgress>& pending) {
+            std::set<std::string> cleaned = pending ? std::move(pending->cleaned) : std::set<std::string>{};
+            cleaned.insert(value.cleaned.begin(), value.cleaned.end());
+            pending = value;
+            pending->cleaned = std::move(cleaned);
+        });
         if (relay->queued.exchange(true)) return;
         if (auto* app = QCoreApplication::instance()) postQueued(app, deliver);
     };
@@ -188,37 +197,50 @@ std::optional<CleanProgress> QuillmoorSession::cleanProgressOf(QUuid actionId) c
 
 void QuillmoorSession::applyProgress(std::uint64_t run, const CleanProgress& progress) {
     auto& slot = runs_[run];
-    if (progress.cleaned.size() != slot.droppedCount) {
-        slot.droppedCount = progress.cleaned.size();
-        drop(progress.cleaned);
-    }
+    drop(progress.cleaned);
+    // The paths are applied; what is kept and published is the run's standing.
     slot.value = progress;
+    slot.value.cleaned.clear();
     slot.stamp = ++nextStamp_;
-    setCleanProgress(progress);
+    setCleanProgress(slot.value);
 }
 
 void QuillmoorSession::drop(const std::set<std::string>& ids) {
     if (ids.empty()) return;
-    const auto gone = [&ids](const std::string& path) {
-        std::string p = path;
+    // An item goes when its path or a folder above it was cleaned. Views into `ids`: the parent
+    // walk looks up without making strings.
+    const std::unordered_set<std::string_view> cleaned(ids.begin(), ids.end());
+    const auto gone = [&cleaned](std::string_view path) {
         while (true) {
-            if (ids.contains(p)) return true;
-            std::string parent = std::string(parentPath(p));
-            if (parent.empty() || parent == p) return false;
-            p = std::move(parent);
+            if (cleaned.contains(path)) return true;
+            const std::string_view parent = parentPath(path);
+            if (parent.empty() || parent == path) return false;
+            path = parent;
         }
     };
-    Findings result;
+    // Only findings that lose an item are rebuilt; a run's report usually touches one or two.
+    std::vector<bool> touched(rawFindings_->size(), false);
     bool changed = false;
-    for (const auto& finding : *rawFindings_) {
+    for (std::size_t f = 0; f < rawFindings_->size(); ++f) {
+        const auto& items = (*rawFindings_)[f].items;
+        touched[f] = std::any_of(items.begin(), items.end(), [&](const FindingItem& item) { return gone(item.path); });
+        changed = changed || touched[f];
+    }
+    if (!changed) return;
+    Findings result;
+    result.reserve(rawFindings_->size());
+    for (std::size_t f = 0; f < rawFindings_->size(); ++f) {
+        const auto& finding = (*rawFindings_)[f];
+        if (!touched[f]) {
+            result.push_back(finding);
+            continue;
+        }
         std::vector<FindingItem> items;
         items.reserve(finding.items.size());
         for (const auto& item : finding.items)
             if (!gone(item.path)) items.push_back(item);
-        if (items.size() != finding.items.size()) changed = true;
         if (!items.empty()) result.push_back(Finding::unsorted(finding.rule, std::move(items)));
     }
-    if (!changed) return;
     Batch group(*this);
     auto raw = std::make_shared<const Findings>(std::move(result));
     setRawFindings(raw);

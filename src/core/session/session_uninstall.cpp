@@ -40,7 +40,6 @@ QCoro::Task<CleanReport> moveApp(std::shared_ptr<const Cleaner> cleaner, std::op
         if (!result.cleanedIDs.contains(path)) co_return result;
         before.done = 1;
         before.bytesCleaned = result.trashedBytes;
-        before.cleaned = result.cleanedIDs;
     }
     if (data.empty()) co_return result;
     auto moving = cleaner->trashPicks(std::move(data), batch, [progress, before](const CleanProgress& p) {
@@ -48,7 +47,6 @@ QCoro::Task<CleanReport> moveApp(std::shared_ptr<const Cleaner> cleaner, std::op
         value.total = before.total;
         value.done += before.done;
         value.bytesCleaned = bytes::add(value.bytesCleaned, before.bytesCleaned);
-        value.cleaned.insert(before.cleaned.begin(), before.cleaned.end());
         if (progress) progress(value);
     });
     const CleanReport rest = co_await moving;

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -103,7 +104,11 @@ TEST_F(CleanerTest, DeletesMovesEmptiesAndRefusesInOneBatch) {
     EXPECT_FALSE(seen.back().current);
     EXPECT_EQ(seen.back().bytesCleaned, 123);
     EXPECT_EQ(seen.back().bytesRemoved, 103);
-    EXPECT_EQ(seen.back().cleaned, report.cleanedIDs);
+    // Each report tells the paths cleaned since the one before: together every path, each once.
+    std::multiset<std::string> told;
+    for (const auto& progress : seen) told.insert(progress.cleaned.begin(), progress.cleaned.end());
+    EXPECT_EQ(std::set<std::string>(told.begin(), told.end()), report.cleanedIDs);
+    EXPECT_EQ(told.size(), report.cleanedIDs.size());
 
     // Undo puts the moved item back.
     const auto restored = QCoro::waitFor(ledger->restore(report.batch));

@@ -270,6 +270,36 @@ TEST_F(SessionClean, OverlappingRunsKeepTheirOwnProgress) {
     EXPECT_FALSE(session->cleanProgressOf(actionA));
 }
 
+// Reports tell only the paths cleaned since the one before; several arriving before the GUI
+// thread takes them must all reach the findings, and no report is kept with its paths.
+TEST_F(SessionClean, ReportsArrivingTogetherDropEveryPathTheyTell) {
+    const Hit a = hit("caches", ".cache/a", 10, true);
+    const Hit b = hit("caches", ".cache/b", 10, true);
+    const Hit c = hit("caches", ".cache/c", 10, true);
+    const Hit kept = hit("downloads", "Downloads/keep.txt", 5);
+    scanned({a, b, c, kept});
+    auto [gate, open] = AsyncStream<int>::make();
+    auto running = SessionTestAccess::withProgress(
+        *session,
+        [&gate, &a, &b, &c](Cleaner::Progress progress) -> QCoro::Task<CleanReport> {
+            int done = 0;
+            for (const Hit* h : {&a, &b, &c}) {  // all before the first delivery
+                CleanProgress p(4);
+                p.done = ++done;
+                p.cleaned = {h->path};
+                progress(p);
+            }
+            co_await gate.next();
+            co_return CleanReport(QUuid::createUuid());
+        },
+        QUuid::createUuid());
+    ASSERT_TRUE(waitFor([&] { return session->cleanProgress() && session->cleanProgress()->done == 3; }));
+    EXPECT_EQ(paths(session->findings()), std::vector<std::string>{kept.path});
+    EXPECT_TRUE(session->cleanProgress()->cleaned.empty());
+    open.finish();
+    QCoro::waitFor(std::move(running));
+}
+
 // The cleaning phase names its own action, so the cleanup header shows the clean's progress even
 // while a pick that started earlier keeps publishing its own.
 TEST_F(SessionClean, TheCleanNamesItsOwnProgress) {
