@@ -142,7 +142,7 @@ Popup {
                             anchors.centerIn: parent
                             width: parent.width - 12
                             horizontalAlignment: Text.AlignHCenter
-                            text: fileModel.kind === "loading" ? "…" : fileModel.kind === "folder" ? "Folder" : fileModel.name.indexOf(".") > 0 ? fileModel.name.split(".").pop().toUpperCase() : "File"
+                            text: fileModel.tileWord
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
                             elide: Text.ElideRight

@@ -185,6 +185,19 @@ QString FilePreviewModel::name() const {
     return baseName(QByteArray::fromPercentEncoding(encodedPath_.toLatin1()).toStdString());
 }
 
+QString fileTileWord(const QString& name) {
+    const auto dot = name.lastIndexOf(u'.');
+    if (dot <= 0) return QStringLiteral("File");
+    const QString extension = name.mid(dot + 1);
+    return extension.isEmpty() ? QStringLiteral("File") : extension.toUpper();
+}
+
+QString FilePreviewModel::tileWord() const {
+    if (loading_) return QStringLiteral("\u2026");
+    if (preview_.kind == FilePreview::Kind::folder) return QStringLiteral("Folder");
+    return fileTileWord(name());
+}
+
 QString FilePreviewModel::details() const {
     if (encodedPath_.isEmpty() || loading_) return {};
     if (preview_.kind == FilePreview::Kind::missing) return QStringLiteral("This item is no longer there.");

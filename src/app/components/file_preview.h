@@ -42,6 +42,9 @@ inline constexpr std::size_t previewTextBytes = 64 * 1024;
 inline constexpr std::int64_t previewImageBytes = 64LL * 1024 * 1024;
 
 FilePreview inspectFile(const std::string& path);
+// The word on the tile of a file that is not shown itself: its extension in capitals
+// ("archive.tar.gz" → "GZ"), or "File" when the name has none (".bashrc", "README").
+QString fileTileWord(const QString& name);
 // The image at `path` scaled to fit `fit` (never enlarged); null when it is not a regular file,
 // is larger than `previewImageBytes` or does not decode.
 QImage loadPreviewImage(const std::string& path, QSize fit);
@@ -62,6 +65,8 @@ class FilePreviewModel : public QObject {
     Q_PROPERTY(QString details READ details NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString imageSource READ imageSource NOTIFY changed)
+    // The tile's word: "…" while loading, "Folder", or fileTileWord of the name.
+    Q_PROPERTY(QString tileWord READ tileWord NOTIFY changed)
 
 public:
     explicit FilePreviewModel(QObject* parent = nullptr);
@@ -75,6 +80,7 @@ public:
     QString details() const;
     QString text() const { return preview_.text; }
     QString imageSource() const;
+    QString tileWord() const;
 
 signals:
     void encodedPathChanged();

@@ -13,6 +13,14 @@
 namespace quillmoor {
 
 namespace {
+constexpr std::string_view activePrefix = "Active \u00B7 ";
+}  // namespace
+
+bool Tagging::isActiveTag(std::string_view tag) {
+    return tag.starts_with(activePrefix);
+}
+
+namespace {
 
 constexpr std::string_view plistSuffix = ".plist";
 
@@ -87,7 +95,7 @@ FindingItem Tagging::item(const Hit& hit, const Rule& rule, const std::string& h
                     activity = *own;
                 const std::int64_t days = std::max<std::int64_t>(0, wholeDays(context.now, activity));
                 if (days < context.idleDays) {
-                    tag = "Active \u00B7 " + std::to_string(days) + " days ago";
+                    tag = std::string(activePrefix) + std::to_string(days) + " days ago";
                     candidate = false;
                 } else {
                     tag = "Idle " + std::to_string(days) + " days";

@@ -40,6 +40,10 @@ struct Tagging {
     // Reads the file system for idleProject hits only (see newestActivity); never throws.
     static FindingItem item(const Hit& hit, const Rule& rule, const std::string& home, const TagContext& context);
 
+    // True for the idleProject tag of a project still in use ("Active · N days ago"), which the
+    // screens set apart.
+    static bool isActiveTag(std::string_view tag);
+
     // The newest modification date among "package.json", ".git/index" and "src" directly inside
     // `projectDir` (the entries themselves, not followed when they are links); nullopt when none
     // of them can be read.

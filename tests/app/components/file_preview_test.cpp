@@ -113,6 +113,14 @@ private slots:
     }
 
     // The model answers off the GUI thread and only for the item it still shows.
+    void tileWords() {
+        const std::pair<QString, QString> cases[] = {
+            {"clip.mov", "MOV"}, {"archive.tar.gz", "GZ"}, {".bashrc", "File"},
+            {"README", "File"},  {"trailing.", "File"},    {"été.pdf", "PDF"},
+        };
+        for (const auto& [name, word] : cases) QCOMPARE(fileTileWord(name), word);
+    }
+
     void model() {
         QTemporaryDir dir;
         const auto text = write(dir, "a b.txt", "hello");

@@ -264,6 +264,7 @@ TEST_F(IdleProject, ThresholdAndFutureDates) {
         const FindingItem item = tag();
         EXPECT_EQ(item.tag, c.tag) << c.daysAgo;
         EXPECT_EQ(item.defaultSelected, c.preselected) << c.daysAgo;
+        EXPECT_EQ(Tagging::isActiveTag(*item.tag), !c.preselected) << c.daysAgo;  // the screens set it apart
         EXPECT_FALSE(item.locked);
     }
     setModified(package, now.adding(-100 * 86400.0));

@@ -457,6 +457,7 @@ FocusScope {
                         required path
                         required isDirectory
                         required tag
+                        required tagActive
                         required sizeText
                         required selectable
                         required selected

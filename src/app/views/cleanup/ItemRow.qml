@@ -15,6 +15,7 @@ Rectangle {
     property string path
     property bool isDirectory
     property string tag
+    property bool tagActive
     property string sizeText
     property bool selectable
     property bool selected
@@ -134,8 +135,8 @@ Rectangle {
             visible: row.tag !== ""
             text: row.tag
             font.pixelSize: 11
-            font.weight: row.tag.startsWith("Active") || !row.selectable ? Font.DemiBold : Font.Normal
-            color: row.tag.startsWith("Active") ? Colors.activeTagInk : Colors.secondary
+            font.weight: row.tagActive || !row.selectable ? Font.DemiBold : Font.Normal
+            color: row.tagActive ? Colors.activeTagInk : Colors.secondary
         }
         // The hover buttons' room is kept whether they show or not, so the size column never moves.
         // They are made the first time the pointer comes over the row: most rows never see it,

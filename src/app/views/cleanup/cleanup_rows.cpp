@@ -3,14 +3,15 @@
 
 #include "app/components/formatters.h"
 #include "cleanup_figures.h"
+#include "core/findings/tagging.h"
 
 namespace quillmoor {
 
 const QList<QByteArray>& CleanupRows::roleList() {
-    static const QList<QByteArray> roles{"kind",     "findingId",  "title",      "detail",      "sizeText",
-                                         "ofText",   "checkState", "selectable", "expanded",    "colorValue",
-                                         "inkLight", "keep",       "safety",     "path",        "tag",
-                                         "locked",   "selected",   "delay",      "isDirectory", "symbol"};
+    static const QList<QByteArray> roles{"kind",        "findingId",  "title",    "detail",     "sizeText", "ofText",
+                                         "checkState",  "selectable", "expanded", "colorValue", "inkLight", "keep",
+                                         "safety",      "path",       "tag",      "locked",     "selected", "delay",
+                                         "isDirectory", "symbol",     "tagActive"};
     return roles;
 }
 
@@ -66,6 +67,8 @@ QVariant CleanupRows::itemValue(const Row& row, Value v) const {
             return displayPath(QString::fromStdString(item.path), finding.root);
         case tag:
             return item.tag ? QString::fromStdString(*item.tag) : QString();
+        case tagActive:
+            return item.tag && Tagging::isActiveTag(*item.tag);
         case locked:
             return item.locked;
         case selected:

@@ -51,7 +51,8 @@ public:
         selected,
         delay,
         isDirectory,
-        symbol,  // a finding's icon name
+        symbol,     // a finding's icon name
+        tagActive,  // the item's tag says its project is still in use
         valueCount
     };
     static const QList<QByteArray>& roleList();
