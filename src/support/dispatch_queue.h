@@ -41,6 +41,10 @@ public:
     static constexpr std::size_t unboundedWidth = static_cast<std::size_t>(-1);
 
     static constexpr auto noLimit = std::chrono::milliseconds::max();
+    // For a queue owned by an object whose items hold nothing of it (awaited through offMain by a
+    // guarded coroutine, or posting back through a guard): closing a window or quitting never
+    // waits longer for an item blocked in the kernel.
+    static constexpr auto ownedLimit = std::chrono::milliseconds(500);
 
     DispatchQueue(std::string label, Kind kind, QualityOfService qos, std::size_t width = 0,
                   std::chrono::milliseconds destroyLimit = noLimit);

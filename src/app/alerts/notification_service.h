@@ -125,7 +125,8 @@ private:
     Environment environment_;
     std::map<QString, Posted> posted_;  // request id -> what it was about
     bool started_ = false;
-    DispatchQueue queue_{"quillmoor.alerts", DispatchQueue::Kind::serial, QualityOfService::utility};
+    DispatchQueue queue_{"quillmoor.alerts", DispatchQueue::Kind::serial, QualityOfService::utility, 0,
+                         DispatchQueue::ownedLimit};
 };
 
 }  // namespace quillmoor

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <cmath>
 #include <map>
 #include <set>
@@ -14,6 +16,7 @@
 #include "platform/folder_listing.h"
 #include "platform/trash_entries.h"
 #include "support/path_text.h"
+#include "support/queued_call.h"
 
 namespace quillmoor {
 
@@ -187,19 +190,25 @@ void TrashedAppWatcher::start() {
     if (started_) return;
     started_ = true;
     auto state = state_;
-    queue_.async([this, state] {
+    queue_.async([guard = QPointer(this), state] {
         state->snapshot();
-        QMetaObject::invokeMethod(
-            this, [this, paths = state->watchList()] { watch(paths); }, Qt::QueuedConnection);
+        // The guard is read on the GUI thread: the watcher may be gone by then.
+        if (auto* app = QCoreApplication::instance())
+            postQueued(app, [guard, paths = state->watchList()] {
+                if (guard) guard->watch(paths);
+            });
     });
 }
 
 void TrashedAppWatcher::changed() {
     auto state = state_;
-    queue_.async([this, state] {
+    queue_.async([guard = QPointer(this), state] {
         state->pass();
-        QMetaObject::invokeMethod(
-            this, [this, paths = state->watchList()] { watch(paths); }, Qt::QueuedConnection);
+        // The guard is read on the GUI thread: the watcher may be gone by then.
+        if (auto* app = QCoreApplication::instance())
+            postQueued(app, [guard, paths = state->watchList()] {
+                if (guard) guard->watch(paths);
+            });
     });
 }
 

@@ -68,7 +68,8 @@ private:
     bool started_ = false;
     // Last, so it goes first: its destructor waits for a pass in flight, whose queued hand-back
     // to this object is then dropped with the object's pending events.
-    DispatchQueue queue_{"quillmoor.trashWatcher", DispatchQueue::Kind::serial, QualityOfService::utility};
+    DispatchQueue queue_{"quillmoor.trashWatcher", DispatchQueue::Kind::serial, QualityOfService::utility, 0,
+                         DispatchQueue::ownedLimit};
 };
 
 }  // namespace quillmoor

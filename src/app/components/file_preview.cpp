@@ -133,6 +133,19 @@ QImage PreviewImageProvider::requestImage(const QString& id, QSize* size, const 
     return image;
 }
 
+namespace {
+
+// Process-wide and never destroyed: the model is made by QML and goes with its screen, which must
+// not wait for a read blocked on a hung mount; several at once, so one such read holds up no
+// other preview (a stale answer is dropped by its generation).
+DispatchQueue& previewQueue() {
+    static auto* queue =
+        new DispatchQueue("quillmoor.preview", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 4);
+    return *queue;
+}
+
+}  // namespace
+
 FilePreviewModel::FilePreviewModel(QObject* parent) : QObject(parent) {}
 
 FilePreviewModel::~FilePreviewModel() = default;
@@ -154,7 +167,7 @@ void FilePreviewModel::setEncodedPath(const QString& encoded) {
         // The screen may be gone, or showing another item by now.
         if (!self || self->generation_ != asked) co_return;
         self->apply(std::move(preview));
-    }(this, &queue_, path, generation);
+    }(this, &previewQueue(), path, generation);
 }
 
 void FilePreviewModel::apply(FilePreview preview) {

@@ -89,7 +89,6 @@ signals:
 private:
     void apply(FilePreview preview);
 
-    DispatchQueue queue_{"quillmoor.preview", DispatchQueue::Kind::serial, QualityOfService::userInitiated};
     QString encodedPath_;
     bool loading_ = false;
     FilePreview preview_;

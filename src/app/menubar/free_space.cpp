@@ -27,7 +27,8 @@ QCoro::Task<> refreshSessionDisk(QPointer<QuillmoorSession> session) {
 FreeSpace::FreeSpace(Deps deps, QObject* parent)
     : QObject(parent),
       deps_(std::move(deps)),
-      queue_("quillmoor.freeSpace", DispatchQueue::Kind::serial, QualityOfService::utility) {}
+      queue_("quillmoor.freeSpace", DispatchQueue::Kind::serial, QualityOfService::utility, 0,
+             DispatchQueue::ownedLimit) {}
 
 FreeSpace::~FreeSpace() = default;
 

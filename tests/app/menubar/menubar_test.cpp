@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <atomic>
+#include <thread>
 
 #include "app/menubar/free_space.h"
 #include "app/menubar/menu_bar_label.h"
@@ -171,6 +173,30 @@ private slots:
         QVERIFY2(measures->load() - before <= 4, qPrintable(QString::number(measures->load() - before)));
         QVERIFY(poller.disk() == std::optional(DiskInfo{500 * GB, 120 * GB}));
         QCOMPARE(changed.count(), 1);  // the same figures again notify nobody
+    }
+
+    // A reading blocked in the kernel (a hung mount) does not hold up the poller's end: closing
+    // waits at most the queue's bound, and the late answer reaches nothing.
+    void pollerGoesWhileAReadingHangs() {
+        auto entered = std::make_shared<std::atomic<bool>>(false);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        FreeSpace::Deps deps;
+        deps.home = "/home/test";
+        deps.measure = [entered, release](const std::string&) {
+            *entered = true;
+            while (!*release) std::this_thread::sleep_for(5ms);
+            return DiskInfo{500 * GB, 120 * GB};
+        };
+        deps.interval = 1h;
+        auto poller = std::make_unique<FreeSpace>(std::move(deps));
+        poller->start();
+        QTRY_VERIFY(entered->load());
+        QElapsedTimer closing;
+        closing.start();
+        poller.reset();
+        QVERIFY2(closing.elapsed() < 3000, "the poller waited for its blocked reading");
+        *release = true;
+        QTest::qWait(50);  // the late answer is dropped by the coroutine's guard
     }
 
     void pollerKeepsFallbackName() {
