@@ -134,6 +134,7 @@ Item {
                 rightMargin: 12
                 model: vm.rows
                 activeFocusOnTab: true
+                keyNavigationEnabled: false
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 Accessible.role: Accessible.List

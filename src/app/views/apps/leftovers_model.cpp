@@ -132,10 +132,23 @@ void LeftoversModel::refresh() {
     applyFocusRequest();
     rebuildRows();
     rebuildStrip();
-    emit listChanged();
-    emit headerChanged();
-    emit cursorChanged();
-    emit stripChanged();
+    emitChanges();
+}
+
+void LeftoversModel::emitChanges() {
+    const auto tell = [this](QStringList& told, QStringList now, void (LeftoversModel::*notify)()) {
+        if (told == now) return;
+        told = std::move(now);
+        emit(this->*notify)();
+    };
+    const auto flag = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
+    tell(toldList_, {state(), flag(smallExpanded_)}, &LeftoversModel::listChanged);
+    tell(toldHeader_, {totalText(), countText(), clearText(), clearHelp(), flag(canClear()), flag(checkingApps())},
+         &LeftoversModel::headerChanged);
+    tell(toldCursor_, {cursor(), flag(listFocused_)}, &LeftoversModel::cursorChanged);
+    tell(toldStrip_,
+         {flag(showsProgress()), progressText(), flag(showsOutcome()), flag(outcomeBusy()), nothingLeft(), flag(busy_)},
+         &LeftoversModel::stripChanged);
 }
 
 void LeftoversModel::applyFocusRequest() {
@@ -173,8 +186,8 @@ void LeftoversModel::dropFocusIfNothingLeft() {
 }
 
 void LeftoversModel::rebuildRows() {
-    rows_.setRows(
-        leftoverRows(groups_, folding_, choice_, smallExpanded_, session_ ? session_->home() : std::string(), now_()));
+    rows_.setRows(rowTexts_.build(groups_, folding_, choice_, smallExpanded_,
+                                  session_ ? session_->home() : std::string(), now_()));
 }
 
 void LeftoversModel::rebuildStrip() {
@@ -252,7 +265,7 @@ bool LeftoversModel::canClear() const {
 void LeftoversModel::setListFocused(bool focused) {
     if (focused == listFocused_) return;
     listFocused_ = focused;
-    emit cursorChanged();
+    emitChanges();
 }
 
 bool LeftoversModel::showsProgress() const {
@@ -321,7 +334,7 @@ bool LeftoversModel::listKey(int key) {
     const auto next = ListCursor::step(cursor_, folding_.ring, key == KeyDown);
     if (!next) return false;
     cursor_ = *next;
-    emit cursorChanged();
+    emitChanges();
     emit scrollToRow(rows_.indexOf(qs(*next)));
     return true;
 }

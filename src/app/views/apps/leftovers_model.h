@@ -28,6 +28,7 @@
 #include "app/components/keyed_list_model.h"
 #include "app/components/outcome_model.h"
 #include "app/components/trash_confirm.h"
+#include "leftover_rows.h"
 #include "leftovers_rules.h"
 #include "platform/gui/file_manager.h"
 
@@ -160,6 +161,8 @@ private:
     void scheduleRefresh();
     void refreshIfPending();
     void refresh();
+    // Tells each group of properties only when one of its values changed.
+    void emitChanges();
     void applyFocusRequest();
     void dropFocusIfNothingLeft();
     void clearFocusRequest();
@@ -196,7 +199,9 @@ private:
     std::optional<std::optional<Date>> seenInventoryStart_;
     std::optional<LeftoverRules::Strip> strip_;
     bool refreshPending_ = false;
+    QStringList toldList_, toldHeader_, toldCursor_, toldStrip_;
 
+    LeftoverRows rowTexts_;
     KeyedListModel rows_;
     ActionProgress progress_;
     OutcomeModel outcome_;

@@ -2,6 +2,7 @@
 #include "leftovers_rules.h"
 
 #include <QTextBoundaryFinder>
+#include <QTimeZone>
 #include <cmath>
 
 #include "app/components/formatters.h"
@@ -15,8 +16,10 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QDateTime toDateTime(Date date) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.unix() * 1000.0)));
+// In `now`'s zone: a date in the system's zone object is worked out from its parsed rules, where one
+// in local time asks the C library, which re-reads the zone file for every conversion.
+QDateTime toDateTime(Date date, const QDateTime& now) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.unix() * 1000.0)), now.timeZone());
 }
 
 }  // namespace
@@ -95,7 +98,7 @@ QString detailText(const LeftoverGroup& group, const QDateTime& now) {
         countNoun(std::int64_t(group.items.size()), QStringLiteral("place"), QStringLiteral("places"));
     if (!group.removedAbout) return places;
     return QStringLiteral("Removed about ") +
-           formatRelativeDate(toDateTime(*group.removedAbout), now, DatePresentation::named, DateUnits::wide) +
+           formatRelativeDate(toDateTime(*group.removedAbout, now), now, DatePresentation::named, DateUnits::wide) +
            QStringLiteral(" · ") + places;
 }
 
