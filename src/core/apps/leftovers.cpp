@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/findings/tagging.h"
+#include "platform/flatpak.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
 
@@ -115,6 +116,21 @@ std::int64_t Leftovers::listedBytes(const std::string& bundleID, const std::vect
         if (listed) total = bytes::add(total, location.bytes.value_or(0));
     }
     return total;
+}
+
+std::map<std::string, std::string> Leftovers::vanishedFlatpaks(const std::vector<AppInfo>& before,
+                                                               const std::vector<AppInfo>& after) {
+    std::set<std::string> present;
+    for (const auto& app : after)
+        if (app.bundle.bundleID) present.insert(asciiLower(*app.bundle.bundleID));
+    std::map<std::string, std::string> gone;
+    for (const auto& app : before) {
+        if (!app.bundle.bundleID || !platform::isFlatpakAppFolder(app.bundle.path)) continue;
+        std::string key = asciiLower(*app.bundle.bundleID);
+        if (present.contains(key) || app.bundle.name.empty()) continue;
+        gone.emplace(std::move(key), app.bundle.name);
+    }
+    return gone;
 }
 
 }  // namespace quillmoor

@@ -55,6 +55,12 @@ struct Leftovers {
     // the folders of a Flatpak app's own data folder ".var/app/<id>". 0 when the identifier does
     // not look like a third-party one (Tagging::isLeftoverID).
     static std::int64_t listedBytes(const std::string& bundleID, const std::vector<DataLocation>& data);
+
+    // The Flatpak apps of `before` that `after` no longer holds, keyed by lower-cased app id, with
+    // the name they last had. A Flatpak app leaves no bundle in the Trash to name it, so this name
+    // is the only one its leftovers can keep.
+    static std::map<std::string, std::string> vanishedFlatpaks(const std::vector<AppInfo>& before,
+                                                               const std::vector<AppInfo>& after);
 };
 
 }  // namespace quillmoor

@@ -418,6 +418,9 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
     {
         Batch group(*this);
         if (*apps != *appInventory_) {
+            // A removed Flatpak app keeps the name it last had here, so its leftovers are named.
+            for (const auto& [id, name] : Leftovers::vanishedFlatpaks(*appInventory_, *apps))
+                if (!trashedApps_.contains(id)) recordTrashed(id, name);
             appInventory_ = std::make_shared<const std::vector<AppInfo>>(std::move(*apps));
             notify(&QuillmoorSession::appInventoryChanged);
         }

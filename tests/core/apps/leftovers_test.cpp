@@ -139,4 +139,26 @@ TEST(Leftovers, AFlatpakAppsDataIsLeftOverOnceItsFolderVanishes) {
 }
 
 }  // namespace
+// Only Flatpak apps that left the inventory are named from it; ids compare ignoring case.
+TEST(Leftovers, VanishedFlatpaksKeepTheirLastName) {
+    const auto app = [](std::string path, std::optional<std::string> id, std::string name) {
+        AppInfo info;
+        info.bundle = AppBundle{std::move(path), std::move(id), std::move(name), 1};
+        return info;
+    };
+    const std::vector<AppInfo> before{
+        app("/home/ana/.local/share/flatpak/app/org.example.Paint", "org.example.Paint", "Paint"),
+        app("/var/lib/flatpak/app/org.example.Stays", "org.example.Stays", "Stays"),
+        app("/var/lib/flatpak/app/org.example.Renamed", "org.example.Renamed", "Renamed"),
+        app("/home/ana/Applications/Tool.app", "tld.maker.tool", "Tool"),
+        app("/var/lib/flatpak/app/org.example.NoID", std::nullopt, "NoID"),
+    };
+    const std::vector<AppInfo> after{
+        app("/var/lib/flatpak/app/org.example.Stays", "org.example.Stays", "Stays"),
+        app("/home/ana/.local/share/flatpak/app/ORG.EXAMPLE.RENAMED", "ORG.EXAMPLE.RENAMED", "Renamed")};
+    EXPECT_EQ(Leftovers::vanishedFlatpaks(before, after),
+              (std::map<std::string, std::string>{{"org.example.paint", "Paint"}}));
+    EXPECT_TRUE(Leftovers::vanishedFlatpaks({}, after).empty());
+}
+
 }  // namespace quillmoor

@@ -200,6 +200,34 @@ TEST_F(SessionScan, AnInventoryLiftsTheLockAndHidesInstalledApps) {
     EXPECT_EQ(session->leftovers()->size(), 1u);
 }
 
+// A Flatpak app removed between two scans leaves no Trash entry; its leftovers keep the name the
+// inventory last knew, so they are offered as that app's, not as an unnamed group.
+TEST_F(SessionScan, ARemovedFlatpakKeepsItsNameForItsLeftovers) {
+    auto d = deps();
+    auto installed = std::make_shared<std::atomic<bool>>(true);
+    d.inventory = [installed](const QuillmoorSession::InventoryRequest&) -> std::optional<std::vector<AppInfo>> {
+        if (!*installed) return std::vector<AppInfo>{};
+        AppInfo app;
+        app.bundle = AppBundle{"/var/lib/flatpak/app/org.example.Paint", std::string("org.example.Paint"), "Paint", 10};
+        return std::vector<AppInfo>{app};
+    };
+    session = std::make_unique<QuillmoorSession>(d);
+    QCoro::waitFor(session->start(false));
+    const Hit data = hit("appLeftovers", ".var/app/org.example.Paint", 7, true);
+    expectScanStart();
+    scanOnce({data});
+    ASSERT_TRUE(session->leftovers());
+    EXPECT_TRUE(session->leftovers()->empty());
+
+    *installed = false;
+    expectScanStart();
+    scanOnce({data});
+    ASSERT_TRUE(session->leftovers());
+    ASSERT_EQ(session->leftovers()->size(), 1u);
+    EXPECT_EQ((*session->leftovers())[0].displayName, std::optional<std::string>("Paint"));
+    EXPECT_EQ(session->trashedApps().at("org.example.paint").name, "Paint");
+}
+
 TEST_F(SessionScan, TagAgesCountFromEachScanNotFromLaunch) {
     ready();
     const Hit tool = hit("tools", ".tools/old", 10);

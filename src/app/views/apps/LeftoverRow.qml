@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// One row of the Leftovers list: a deleted app's group, or the row that stands for the folded
+// small groups. A click on a group ticks it; a click on the small row folds or unfolds; the tick
+// box of the small row ticks all small groups. The ring shows the keyboard cursor.
+Item {
+    id: row
+
+    property string rowKey
+    property string kind: "group"
+    property string name
+    property string letter
+    property string detail
+    property string sizeText
+    property string checkState: "off"
+    property string help
+    property bool indented
+    property bool divider
+    property bool expanded
+    property bool ringShown
+
+    signal tapped()
+    signal toggled()
+    signal revealRequested()
+
+    implicitHeight: body.implicitHeight + 16 + (divider ? 1 : 0)
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name + ", " + sizeText
+    Accessible.selected: checkState === "on"
+    Accessible.onPressAction: row.tapped()
+
+    Rectangle {
+        visible: row.divider
+        width: parent.width
+        height: 1
+        color: Colors.separator
+        opacity: 0.5
+    }
+
+    Item {
+        id: frame
+        y: row.divider ? 1 : 0
+        width: row.width
+        height: row.height - y
+
+        // The keyboard ring reaches 8 px beyond the row on both sides.
+        Rectangle {
+            x: -8 + (row.indented ? 20 : 0)
+            width: frame.width + 16 - (row.indented ? 20 : 0)
+            height: frame.height
+            radius: 6
+            color: Colors.clear
+            border.width: 1
+            border.color: Colors.accent
+            opacity: row.ringShown ? 0.55 : 0
+        }
+
+        MouseArea {
+            objectName: row.kind === "small" ? "tap-small" : "tap-" + row.rowKey
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            hoverEnabled: true
+            onClicked: (mouse) => {
+                if (mouse.button === Qt.RightButton && row.kind === "group") menu.popup()
+                else if (mouse.button === Qt.LeftButton) row.tapped()
+            }
+            ToolTip.visible: row.help !== "" && containsMouse
+            ToolTip.delay: 800
+            ToolTip.text: row.help
+        }
+
+        RowLayout {
+            id: body
+            x: 2 + (row.indented ? 20 : 0)
+            y: 8
+            width: frame.width - 4 - (row.indented ? 20 : 0)
+            spacing: 10
+
+            TriStateCheckbox {
+                objectName: row.kind === "small" ? "check-small" : "check-" + row.rowKey
+                size: 14
+                checkState: row.checkState
+                accessibleName: row.name
+                onToggled: row.toggled()
+            }
+            GhostIcon { letter: row.letter }
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: row.kind === "group"
+                Text {
+                    objectName: "name-" + row.rowKey
+                    text: row.name
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: Colors.primary
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    Layout.fillWidth: row.kind === "group"
+                }
+                Text {
+                    objectName: "detail-" + row.rowKey
+                    text: row.detail
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: Colors.secondary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Layout.fillWidth: row.kind === "group"
+                }
+            }
+            Icon {
+                visible: row.kind === "small"
+                name: "chevron.right"
+                size: 10
+                color: Colors.secondary
+                rotation: row.expanded ? 90 : 0
+                Behavior on rotation { enabled: !Motion.reduced; NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+            }
+            Item { Layout.minimumWidth: 8; Layout.preferredWidth: 8; Layout.fillWidth: row.kind === "small" }
+            Text {
+                text: row.sizeText
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Colors.primary
+            }
+        }
+    }
+
+    AppMenu {
+        id: menu
+        AppMenuItem {
+            objectName: "reveal-" + row.rowKey
+            text: "Reveal in Files"
+            onTriggered: row.revealRequested()
+        }
+    }
+}

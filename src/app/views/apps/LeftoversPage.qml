@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The Leftovers tab of the Apps screen: what deleted apps left behind, ticked per app, moved to
+// the Trash after a confirmation, with Undo. `shell` (optional) holds a request to show one app's
+// leftovers, set when the user follows a notification; `query` narrows the list by name.
+Item {
+    id: page
+
+    property var session
+    property var shell: null
+    property string query: ""
+    readonly property LeftoversModel model: vm
+
+    LeftoversModel {
+        id: vm
+        session: page.session ? page.session : null
+        shell: page.shell ? page.shell : null
+        query: page.query
+        onScrollToRow: (index) => { if (index >= 0) list.positionViewAtIndex(index, ListView.Contain) }
+        onFocusList: list.forceActiveFocus()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
+
+        // ---- empty states
+        ColumnLayout {
+            objectName: "leftoversLooking"
+            visible: vm.state === "looking"
+            spacing: 10
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.alignment: Qt.AlignHCenter | Qt.AlignVCenter
+            BusyIndicator { running: parent.visible; implicitWidth: 20; implicitHeight: 20; Layout.alignment: Qt.AlignHCenter }
+            Text {
+                text: "Looking for leftovers…"
+                font.pixelSize: 13
+                color: Colors.secondary
+                Layout.alignment: Qt.AlignHCenter
+            }
+        }
+        ColumnLayout {
+            objectName: "leftoversNone"
+            visible: vm.state === "none"
+            spacing: 8
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Item { Layout.fillHeight: true }
+            Icon { name: "checkmark.circle"; size: 40; color: Colors.secondary; Layout.alignment: Qt.AlignHCenter }
+            Text {
+                text: "No leftovers"
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                color: Colors.primary
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Text {
+                text: "Apps you deleted didn't leave anything behind."
+                font.pixelSize: 13
+                color: Colors.secondary
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Item { Layout.fillHeight: true }
+        }
+
+        // ---- header
+        RowLayout {
+            visible: vm.state === "list"
+            spacing: 16
+            Layout.fillWidth: true
+            ColumnLayout {
+                spacing: 0
+                Layout.alignment: Qt.AlignBottom
+                Text {
+                    text: "Left behind by apps you deleted"
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: Colors.secondary
+                    Layout.bottomMargin: 4
+                }
+                RollingBytes {
+                    objectName: "leftoversTotal"
+                    mainText: vm.totalText
+                    mainSize: 36
+                    tracking: -0.9
+                }
+                Text {
+                    objectName: "leftoversCount"
+                    text: vm.countText
+                    font.pixelSize: 13
+                    color: Colors.secondary
+                    Layout.topMargin: 6
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                visible: vm.checkingApps
+                text: "Checking apps…"
+                font.pixelSize: 12
+                color: Colors.secondary
+                Layout.alignment: Qt.AlignBottom
+            }
+            ProminentButton {
+                objectName: "leftoversClear"
+                text: vm.clearText
+                help: vm.clearHelp
+                enabled: vm.canClear
+                Layout.alignment: Qt.AlignBottom
+                onClicked: vm.requestClear()
+            }
+        }
+
+        // ---- list
+        Card {
+            visible: vm.state === "list"
+            padding: 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                objectName: "leftoversList"
+                width: parent.width
+                height: parent.height
+                clip: true
+                topMargin: 2
+                bottomMargin: 2
+                leftMargin: 12
+                rightMargin: 12
+                model: vm.rows
+                activeFocusOnTab: true
+                keyNavigationEnabled: false
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                Accessible.role: Accessible.List
+                Accessible.name: "Leftovers"
+                onActiveFocusChanged: vm.listFocused = activeFocus
+                Keys.onPressed: (event) => {
+                    const keys = { [Qt.Key_Up]: LeftoversModel.KeyUp, [Qt.Key_Down]: LeftoversModel.KeyDown,
+                                   [Qt.Key_Space]: LeftoversModel.KeySpace, [Qt.Key_Return]: LeftoversModel.KeyReturn,
+                                   [Qt.Key_Enter]: LeftoversModel.KeyReturn }
+                    if (keys[event.key] !== undefined) event.accepted = vm.listKey(keys[event.key])
+                }
+
+                add: Transition {
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                }
+                remove: Transition {
+                    NumberAnimation { property: "opacity"; to: 0; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                }
+                displaced: Transition {
+                    NumberAnimation { property: "y"; duration: Motion.reduced ? 0 : Motion.standardDuration; easing: Motion.standardEasing }
+                }
+
+                delegate: LeftoverRow {
+                    required property var model
+                    width: ListView.view.width - 24
+                    rowKey: model.key
+                    kind: model.kind
+                    name: model.name
+                    letter: model.letter
+                    detail: model.detail
+                    sizeText: model.sizeText
+                    checkState: model.checkState
+                    help: model.help
+                    indented: model.indented
+                    divider: model.divider
+                    expanded: model.expanded
+                    ringShown: vm.listFocused && vm.cursor === model.key
+                    onTapped: {
+                        list.forceActiveFocus()
+                        if (kind === "small") vm.tapSmall()
+                        else vm.tapGroup(rowKey)
+                    }
+                    onToggled: kind === "small" ? vm.toggleSmall() : vm.toggleGroup(rowKey)
+                    onRevealRequested: vm.reveal(rowKey)
+                }
+            }
+        }
+
+        // ---- strips
+        ActionProgressStrip {
+            objectName: "leftoversProgress"
+            visible: vm.showsProgress
+            Layout.fillWidth: true
+            text: vm.progressText
+            progress: vm.progress
+        }
+        OutcomeStrip {
+            objectName: "leftoversNothingLeft"
+            visible: !vm.showsProgress && vm.nothingLeft !== ""
+            Layout.fillWidth: true
+            text: "Nothing left behind by " + vm.nothingLeft
+            onDismissed: vm.dismissNothingLeft()
+        }
+        OutcomeStrip {
+            objectName: "leftoversOutcome"
+            visible: !vm.showsProgress && vm.showsOutcome
+            Layout.fillWidth: true
+            tone: vm.outcome.tone
+            text: vm.outcome.text
+            actionTitle: vm.outcome.actionTitle
+            actionHelp: vm.outcome.actionHelp
+            lines: vm.outcome.lines
+            linePaths: vm.outcome.linePaths
+            busy: vm.outcomeBusy
+            onActionTriggered: vm.undo()
+            onDismissed: vm.dismissOutcome()
+        }
+    }
+
+    Popup {
+        objectName: "leftoversConfirm"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        visible: vm.confirming
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (vm.confirming) vm.cancelClear()
+        background: Rectangle {
+            radius: 12
+            color: Colors.popoverCardFill
+            border.color: Colors.popoverCardBorder
+        }
+        contentItem: TrashConfirmSheet {
+            confirm: vm.confirm
+            onCancelled: vm.cancelClear()
+            onMoved: vm.confirmClear()
+        }
+    }
+}

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Leftovers page's view model: the leftover groups of deleted apps as rows (big groups alone,
+// small ones folded into one row when there are many), their ticks, the keyboard cursor, the
+// answer to a request to show one app's leftovers, the move to the Trash after a confirmation
+// and its undo. The rules are in leftovers_rules.h.
+//
+// The confirmation lists what will move; those items are frozen when it opens, so a rescan that
+// changes the groups underneath never moves anything the user did not see. Undo puts back this
+// page's batch only: it refuses (and logs) when another clean has become the session's last batch.
+//
+// QML: `LeftoversModel { session: ...; query: ...; shell: ... }`, made and dropped with the page.
+// `shell` (the ShellModel) holds the pending request; without one, `setFocusRequest` sets it.
+// Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/components/action_progress.h"
+#include "app/components/keyed_list_model.h"
+#include "app/components/outcome_model.h"
+#include "app/components/trash_confirm.h"
+#include "leftover_rows.h"
+#include "leftovers_rules.h"
+#include "platform/gui/file_manager.h"
+
+#ifndef Q_MOC_RUN
+#include "core/session/quillmoor_session.h"
+#endif
+
+namespace quillmoor {
+
+class ShellModel;
+
+class LeftoversModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QObject* session READ sessionObject WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(QObject* shell READ shellObject WRITE setShell NOTIFY sessionChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY sessionChanged)
+    // list: "looking", "none" or "list"
+    Q_PROPERTY(QString state READ state NOTIFY listChanged)
+    // Roles: kind ("group" or "small"), name, letter, detail, sizeText, checkState, help, indented,
+    // divider, expanded.
+    Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(bool smallExpanded READ smallExpanded NOTIFY listChanged)
+    // header
+    Q_PROPERTY(QString totalText READ totalText NOTIFY headerChanged)
+    Q_PROPERTY(QString countText READ countText NOTIFY headerChanged)
+    Q_PROPERTY(QString clearText READ clearText NOTIFY headerChanged)
+    Q_PROPERTY(QString clearHelp READ clearHelp NOTIFY headerChanged)
+    Q_PROPERTY(bool canClear READ canClear NOTIFY headerChanged)
+    Q_PROPERTY(bool checkingApps READ checkingApps NOTIFY headerChanged)
+    // keyboard
+    Q_PROPERTY(QString cursor READ cursor NOTIFY cursorChanged)
+    Q_PROPERTY(bool listFocused READ listFocused WRITE setListFocused NOTIFY cursorChanged)
+    // strips and sheet
+    Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY stripChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY stripChanged)
+    Q_PROPERTY(quillmoor::ActionProgress* progress READ progress CONSTANT)
+    Q_PROPERTY(bool showsOutcome READ showsOutcome NOTIFY stripChanged)
+    Q_PROPERTY(bool outcomeBusy READ outcomeBusy NOTIFY stripChanged)
+    Q_PROPERTY(quillmoor::OutcomeModel* outcome READ outcome CONSTANT)
+    Q_PROPERTY(QString nothingLeft READ nothingLeft NOTIFY stripChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
+    Q_PROPERTY(bool confirming READ confirming NOTIFY confirmChanged)
+    Q_PROPERTY(quillmoor::TrashConfirm* confirm READ confirm CONSTANT)
+
+public:
+    enum ListKey { KeyUp, KeyDown, KeySpace, KeyReturn };
+    Q_ENUM(ListKey)
+
+    explicit LeftoversModel(QObject* parent = nullptr);
+    ~LeftoversModel() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
+
+    QObject* sessionObject() const { return session_; }
+    void setSession(QObject* session);
+    QObject* shellObject() const;
+    void setShell(QObject* shell);
+    QString query() const { return query_; }
+    void setQuery(const QString& query);
+    // A request to show one app's leftovers, for a page without a shell (tests, the harness).
+    void setFocusRequest(std::optional<LeftoverRules::Focus> focus);
+    const std::optional<LeftoverRules::Focus>& focusRequest() const { return focus_; }
+    void setFileManager(platform::FileManager* files) { files_ = files; }
+    void setNow(std::function<QDateTime()> now) { now_ = std::move(now); }
+
+    QString state() const;
+    KeyedListModel* rows() { return &rows_; }
+    bool smallExpanded() const { return smallExpanded_; }
+    QString totalText() const;
+    QString countText() const;
+    QString clearText() const;
+    QString clearHelp() const;
+    bool canClear() const;
+    bool checkingApps() const { return session_ && session_->checkingApps(); }
+    QString cursor() const { return QString::fromStdString(cursor_.value_or("")); }
+    bool listFocused() const { return listFocused_; }
+    void setListFocused(bool focused);
+    bool showsProgress() const;
+    QString progressText() const;
+    ActionProgress* progress() { return &progress_; }
+    bool showsOutcome() const { return strip_.has_value(); }
+    bool outcomeBusy() const { return strip_ && strip_->busy; }
+    OutcomeModel* outcome() { return &outcome_; }
+    QString nothingLeft() const { return nothingLeft_.value_or(QString()); }
+    bool busy() const { return busy_; }
+    bool confirming() const { return confirming_; }
+    TrashConfirm* confirm() { return &confirm_; }
+
+    // What tests read.
+    const std::vector<LeftoverGroup>& groups() const { return groups_; }
+    const LeftoverRules::Folding& folding() const { return folding_; }
+    bool isTicked(const std::string& id) const;
+    // The groups the open confirmation will move (frozen when it opened).
+    const std::vector<LeftoverGroup>& confirmed() const { return confirmed_; }
+    const std::optional<LeftoverRules::Notice>& notice() const { return notice_; }
+
+    // Works out what is pending now instead of at the end of the event-loop turn.
+    Q_INVOKABLE void settle();
+    // A click on a group's checkbox or row: that group's tick flips; the row takes the cursor.
+    Q_INVOKABLE void tapGroup(const QString& key);
+    Q_INVOKABLE void toggleGroup(const QString& key);
+    // The small row: a click folds or unfolds; its checkbox ticks or unticks every small group.
+    Q_INVOKABLE void tapSmall();
+    Q_INVOKABLE void toggleSmall();
+    // A key while the list has focus; true when it was used.
+    Q_INVOKABLE bool listKey(int key);
+    Q_INVOKABLE void reveal(const QString& key);
+    Q_INVOKABLE void requestClear();
+    Q_INVOKABLE void cancelClear();
+    Q_INVOKABLE void confirmClear();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void dismissOutcome();
+    Q_INVOKABLE void dismissNothingLeft();
+
+signals:
+    void sessionChanged();
+    void listChanged();
+    void headerChanged();
+    void cursorChanged();
+    void stripChanged();
+    void confirmChanged();
+    // The view shows row `index` (no animation) and gives the list keyboard focus when asked.
+    void scrollToRow(int index);
+    void focusList();
+
+private:
+    void scheduleRefresh();
+    void refreshIfPending();
+    void refresh();
+    // Tells each group of properties only when one of its values changed.
+    void emitChanges();
+    void applyFocusRequest();
+    void dropFocusIfNothingLeft();
+    void clearFocusRequest();
+    void rebuildRows();
+    void rebuildStrip();
+    void moveCursor(const std::string& id);
+    QCoro::Task<> clear(std::vector<LeftoverGroup> groups);
+    QCoro::Task<> runUndo();
+    const LeftoverGroup* groupOf(const std::string& id) const;
+    std::vector<const LeftoverGroup*> smallGroups() const;
+
+    QPointer<QuillmoorSession> session_;
+    QPointer<ShellModel> shell_;
+    QPointer<platform::FileManager> files_;
+    QString query_;
+    std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
+
+    std::optional<std::vector<LeftoverGroup>> all_;  // the session's, absent while unknown
+    std::vector<LeftoverGroup> groups_;              // narrowed by the query
+    LeftoverRules::Folding folding_;
+    LeftoverRules::Choice choice_;
+    bool smallExpanded_ = false;
+    bool confirming_ = false;
+    std::vector<LeftoverGroup> confirmed_;
+    bool busy_ = false;
+    std::optional<LeftoverRules::Notice> notice_;
+    std::optional<QUuid> dismissedBatch_;
+    std::optional<QUuid> undoBatch_;  // the batch the Undo strip shows
+    std::optional<QString> nothingLeft_;
+    std::optional<std::string> cursor_;
+    bool listFocused_ = false;
+    std::optional<LeftoverRules::Focus> focus_;
+    std::optional<QStringList> focusKey_;  // the request's id and the group ids it was last tried on
+    std::optional<std::optional<Date>> seenInventoryStart_;
+    std::optional<LeftoverRules::Strip> strip_;
+    bool refreshPending_ = false;
+    QStringList toldList_, toldHeader_, toldCursor_, toldStrip_;
+
+    LeftoverRows rowTexts_;
+    KeyedListModel rows_;
+    ActionProgress progress_;
+    OutcomeModel outcome_;
+    TrashConfirm confirm_;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Leftovers page over a real session: ticks across rescans, focus requests, the frozen
+// confirmation, clear and undo, and the page's pictures.
+
+#include <qcoro/qcorotask.h>
+
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/shell/shell_rules.h"
+#include "app/views/apps/leftovers_model.h"
+#include "qml_harness.h"
+#include "test_session.h"
+
+using namespace quillmoor;
+using namespace quillmoor::testing;
+
+namespace {
+
+constexpr std::int64_t MB = 1'000'000;
+
+// A session whose scans find the hits a test sets, with an app inventory in which no app is
+// installed, so every "appLeftovers" hit is a leftover of a removed app.
+struct LeftoverHome {
+    TestSession t{std::function<void(QuillmoorSession::Deps&)>([](QuillmoorSession::Deps& d) {
+        d.inventory = [](const QuillmoorSession::InventoryRequest&) { return std::optional(std::vector<AppInfo>{}); };
+    })};
+
+    LeftoverHome() { t.book->rules.push_back(rule("appLeftovers", ".var/app/*", CleanAction::trash, Safety::review)); }
+
+    Hit left(const std::string& id, std::int64_t bytes) { return t.hit("appLeftovers", ".var/app/" + id, bytes); }
+    void name(const std::string& id, const std::string& name) { t.session->recordTrashed(id, name); }
+    bool exists(const std::string& id) const {
+        return QFileInfo::exists(QString::fromStdString(t.home + "/.var/app/" + id));
+    }
+};
+
+// Scans and waits for the apps check after it.
+#define SCAN(fixture, ...)                                                                              \
+    do {                                                                                                \
+        (fixture).t.scan(__VA_ARGS__);                                                                  \
+        QTRY_VERIFY((fixture).t.session->inventoryIsCurrent() && !(fixture).t.session->checkingApps()); \
+    } while (0)
+
+QStringList rowKeys(LeftoversModel& vm) {
+    QStringList keys;
+    for (const auto& row : vm.rows()->rows()) keys << row.key;
+    return keys;
+}
+
+}  // namespace
+
+class LeftoversTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    // An unnamed group starts unticked; a hand-set tick, either way, outlives rescans that rebuild
+    // the groups.
+    void ticksSurviveRescans() {
+        LeftoverHome f;
+        f.name("org.example.Named", "Named");
+        const auto hits = std::vector{f.left("org.example.Named", 70 * MB), f.left("org.example.Nameless", 30 * MB)};
+        SCAN(f, hits);
+        LeftoversModel vm;
+        vm.setSession(f.t.session.get());
+        vm.settle();
+        QCOMPARE(rowKeys(vm), (QStringList{"org.example.Named", "org.example.Nameless"}));
+        QVERIFY(vm.isTicked("org.example.Named"));
+        QVERIFY(!vm.isTicked("org.example.Nameless"));
+        QCOMPARE(vm.rows()->rows()[1].values[3].toString(),
+                 QString("Couldn't match an app name · review before clearing"));
+        QCOMPARE(vm.clearText(), QString("Clear selected · 70 MB"));
+
+        vm.tapGroup("org.example.Nameless");
+        vm.toggleGroup("org.example.Named");
+        SCAN(f, hits);
+        vm.settle();
+        QVERIFY(vm.isTicked("org.example.Nameless"));
+        QVERIFY(!vm.isTicked("org.example.Named"));
+        QCOMPARE(vm.clearText(), QString("Clear selected · 30 MB"));
+        QCOMPARE(vm.cursor(), QString("org.example.Nameless"));
+    }
+
+    // A request whose id differs in case finds its small group: it unfolds, ticks it, takes the
+    // cursor and the focus, and is cleared. One for an app without groups waits for an apps check
+    // begun after it, then says nothing was left, by the app's recorded name.
+    void focusRequests() {
+        LeftoverHome f;
+        std::vector<Hit> hits{f.left("org.example.Big", 60 * MB)};
+        for (int i = 0; i < 6; ++i) hits.push_back(f.left("org.example.Small" + std::to_string(i), 10 * MB));
+        SCAN(f, hits);
+        LeftoversModel vm;
+        vm.setSession(f.t.session.get());
+        QSignalSpy scrolled(&vm, &LeftoversModel::scrollToRow);
+        vm.setFocusRequest(LeftoverRules::Focus{"ORG.EXAMPLE.small3", Date::now()});
+        vm.settle();
+        QVERIFY(!vm.focusRequest());
+        QVERIFY(vm.smallExpanded());
+        QVERIFY(vm.isTicked("org.example.Small3"));
+        QCOMPARE(vm.cursor(), QString("org.example.Small3"));
+        QVERIFY(vm.listFocused());
+        QTRY_COMPARE(scrolled.size(), 1);
+        QCOMPARE(scrolled[0][0].toInt(), rowKeys(vm).indexOf("org.example.Small3"));
+
+        f.name("org.example.Gone", "Gone Player");
+        const Date started = *f.t.session->inventoryScanStarted();
+        vm.setFocusRequest(LeftoverRules::Focus{"org.example.gone", started.adding(100)});
+        vm.settle();
+        f.t.clockSeconds += 10;
+        SCAN(f, hits);  // began before the request: it waits
+        vm.settle();
+        QVERIFY(vm.focusRequest());
+        QCOMPARE(vm.nothingLeft(), QString());
+        f.t.clockSeconds += 100;
+        SCAN(f, hits);
+        vm.settle();
+        QVERIFY(!vm.focusRequest());
+        QCOMPARE(vm.nothingLeft(), QString("Gone Player"));
+    }
+
+    // The sheet's items are what moves: a rescan that adds a group while it is open moves nothing
+    // the user did not see. Then Undo puts the batch back.
+    void confirmedItemsAreFrozen() {
+        LeftoverHome f;
+        f.name("org.example.One", "One");
+        f.name("org.example.Late", "Late");
+        SCAN(f, {f.left("org.example.One", 20 * MB)});
+        LeftoversModel vm;
+        vm.setSession(f.t.session.get());
+        vm.settle();
+        vm.requestClear();
+        QVERIFY(vm.confirming());
+        QCOMPARE(vm.confirm()->count(), 1);
+
+        SCAN(f, {f.left("org.example.One", 20 * MB), f.left("org.example.Late", 90 * MB)});
+        vm.settle();
+        QVERIFY(vm.isTicked("org.example.Late"));  // ticked by default under the open sheet
+        QCOMPARE(vm.confirm()->count(), 1);
+        f.t.hits = {f.left("org.example.Late", 90 * MB)};
+        vm.confirmClear();
+        QTRY_VERIFY(!vm.busy());
+        QVERIFY(!f.exists("org.example.One"));
+        QVERIFY(f.exists("org.example.Late"));
+        QTRY_VERIFY(vm.showsOutcome());
+        vm.settle();
+        QCOMPARE(vm.outcome()->text(), QString("Moved leftovers of 1 app to the Trash · 20 MB"));
+        QCOMPARE(vm.outcome()->actionTitle(), QString("Undo"));
+
+        vm.undo();
+        QTRY_VERIFY(!vm.busy());
+        QTRY_VERIFY(f.exists("org.example.One"));
+        vm.settle();
+        QCOMPARE(vm.outcome()->text(), QString("Put 1 item back where it was"));
+    }
+
+    // An automatic clean that becomes the session's last batch takes Undo away from the strip; an
+    // Undo pressed before the page noticed puts back nothing of the other clean.
+    void undoOnlyTheLeftoversBatch() {
+        LeftoverHome f;
+        f.name("org.example.One", "One");
+        const auto cache = f.t.hit("caches", ".cache/thumbs", 5 * MB);
+        SCAN(f, {f.left("org.example.One", 20 * MB), cache});
+        LeftoversModel vm;
+        vm.setSession(f.t.session.get());
+        vm.settle();
+        vm.requestClear();
+        f.t.hits = {cache};
+        vm.confirmClear();
+        QTRY_VERIFY(!vm.busy());
+        vm.settle();
+        QVERIFY(vm.outcome()->hasAction());
+
+        // The page has not looked at the session since: its strip still offers Undo.
+        QTRY_VERIFY(f.t.session->phase().is(QuillmoorSession::Phase::Kind::ready) &&
+                    f.t.session->actionsRunning() == 0);
+        const CleanReport other = QCoro::waitFor(f.t.session->autoClean({"caches"}));
+        QVERIFY(other.cleanedIDs.contains(cache.path));
+        vm.undo();
+        QVERIFY(!vm.busy());
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(cache.path)));
+        QVERIFY(!f.exists("org.example.One"));
+        vm.settle();
+        QCOMPARE(vm.outcome()->text(), QString("Moved leftovers to the Trash"));
+        QVERIFY(!vm.outcome()->hasAction());
+    }
+
+    // The page light and dark: a removed Flatpak without a recorded name beside named ones, and
+    // many small groups folded, then unfolded.
+    void pictures() {
+        LeftoverHome f;
+        f.name("org.gnome.Builder", "Builder");
+        f.name("com.spotify.Client", "Spotify");
+        f.name("org.example.Écrire", "écrire");
+        std::vector<Hit> hits{f.left("org.gnome.Builder", 1'400 * MB), f.left("com.spotify.Client", 320 * MB),
+                              f.left("io.github.Unrecorded", 75 * MB), f.left("org.example.Écrire", 60 * MB)};
+        for (int i = 0; i < 8; ++i) {
+            const std::string id = "org.small.App" + std::to_string(i);
+            f.name(id, "Small tool " + std::to_string(i));
+            hits.push_back(f.left(id, (9 - i) * MB));
+        }
+        SCAN(f, hits);
+
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("LeftoversPage { width: 720; height: 640 }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
+        auto* vm = h.root()->property("model").value<LeftoversModel*>();
+        QVERIFY(vm);
+        vm->setNow([] { return QDateTime::fromSecsSinceEpoch(1'750'000'000 + 3 * 86'400); });
+        QTRY_COMPARE(vm->state(), QString("list"));
+        QCOMPARE(rowKeys(*vm).size(), 5);  // four big, one small row
+        QVERIFY(!vm->isTicked("io.github.Unrecorded"));
+        QTest::qWait(700);  // rows and figures fade in
+        for (bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            h.shoot("leftovers", "folded");
+        }
+        QVERIFY(h.click("tap-small"));
+        QTRY_COMPARE(rowKeys(*vm).size(), 13);
+        QTest::qWait(700);
+        QVERIFY(vm->listKey(LeftoversModel::KeyDown));
+        for (bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            h.shoot("leftovers", "unfolded");
+        }
+        QVERIFY(h.click("leftoversClear"));
+        QTRY_VERIFY(vm->confirming());
+        for (bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            h.shoot("leftovers", "confirm");
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(LeftoversTest)
+#include "leftovers_test.moc"
