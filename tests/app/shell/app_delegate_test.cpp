@@ -159,7 +159,9 @@ private slots:
         QVERIFY(f.main->isVisible());
     }
 
-    void settingsIsOneWindowRaisedWhenOpenedAgain() {
+    // While up, opening Settings again raises the same window; once closed, the next opening
+    // builds a new one, which starts on General.
+    void settingsIsRaisedWhileUpAndRebuiltAfterClosing() {
         Fixture f("number", true);
         f.delegate->launch(true);
         QStringList warnings;
@@ -179,12 +181,21 @@ private slots:
         QCOMPARE(f.delegate->settingsWindow(), settings);
         QVERIFY(!(settings->windowStates() & Qt::WindowMinimized));
 
+        settings->setProperty("tab", 2);
         settings->close();
         QVERIFY(f.delegate->activationPolicy() == (Policy::accessory));
         QCOMPARE(f.calls.quits, 0);
+        const QPointer<QQuickWindow> closed(settings);
         f.delegate->openSettings();
-        QCOMPARE(f.delegate->settingsWindow(), settings);
-        QVERIFY(settings->isVisible());
+        QQuickWindow* reopened = f.delegate->settingsWindow();
+        QVERIFY(reopened && reopened != closed.data());
+        QVERIFY(reopened->isVisible());
+        QCOMPARE(reopened->property("tab").toInt(), 0);
+        QTRY_VERIFY(!closed);
+        // "About Quillmoor" raises the open window on About.
+        QMetaObject::invokeMethod(f.main, "aboutRequested");
+        QCOMPARE(f.delegate->settingsWindow(), reopened);
+        QCOMPARE(reopened->property("tab").toInt(), 3);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
