@@ -2,6 +2,7 @@
 #include "app/shell/app_delegate.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -197,6 +198,19 @@ private slots:
         QCOMPARE(f.delegate->settingsWindow(), reopened);
         QCOMPARE(reopened->property("tab").toInt(), 3);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    // The sidebar's Settings opens the window as the menu does.
+    void theSidebarOpensSettings() {
+        Fixture f("number", true);
+        f.delegate->launch(false);
+        QVERIFY(QTest::qWaitForWindowExposed(f.main));
+        auto* button = f.main->findChild<QQuickItem*>(QStringLiteral("settings"));
+        QVERIFY(button);
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(f.main, Qt::LeftButton, {}, centre.toPoint());
+        QTRY_VERIFY(f.delegate->settingsWindow() && f.delegate->settingsWindow()->isVisible());
+        QCOMPARE(f.delegate->settingsWindow()->property("tab").toInt(), 0);
     }
 
     // The window menu's quit is the orderly quit, never a bare end of the event loop.
