@@ -14,10 +14,13 @@ Item {
     property alias router: model.router
     readonly property ShellModel shell: model
     property bool windowActive: true
+    // Feedback can be sent only in a build that names a backend; elsewhere its entries are hidden.
+    property bool feedbackAvailable: false
 
     // The window menu's actions that belong to the application, not to the shell.
     signal settingsRequested()
     signal aboutRequested()
+    signal feedbackRequested(string title)
     signal quitRequested()
 
     Shortcut {
@@ -118,6 +121,20 @@ Item {
                             text: "Settings\u2026"
                             shortcutText: "Ctrl+,"
                             onTriggered: appShell.settingsRequested()
+                        }
+                        AppMenuItem {
+                            objectName: "menuSendFeedback"
+                            text: "Send Feedback\u2026"
+                            visible: appShell.feedbackAvailable
+                            height: visible ? implicitHeight : 0
+                            onTriggered: appShell.feedbackRequested("Send Feedback")
+                        }
+                        AppMenuItem {
+                            objectName: "menuReportProblem"
+                            text: "Report a Problem\u2026"
+                            visible: appShell.feedbackAvailable
+                            height: visible ? implicitHeight : 0
+                            onTriggered: appShell.feedbackRequested("Report a Problem")
                         }
                         AppMenuItem {
                             objectName: "menuAbout"

@@ -23,7 +23,14 @@ ApplicationWindow {
 
     // Handled by the application, which owns the Settings window and the one orderly quit.
     signal settingsRequested()
+    signal aboutRequested()
+    signal feedbackRequested(string title)
     signal quitRequested()
+    // The services of the Settings window, also for the consent prompt; set by the application.
+    property SettingsServices services
+    // The consent prompt is up; the application sets it and hears the answer.
+    property bool trackingPrompt: false
+    signal trackingPromptAnswered()
 
     AppShell {
         id: shell
@@ -31,5 +38,27 @@ ApplicationWindow {
         windowActive: window.active
         onQuitRequested: window.quitRequested()
         onSettingsRequested: window.settingsRequested()
+        onAboutRequested: window.aboutRequested()
+        onFeedbackRequested: (title) => window.feedbackRequested(title)
+        feedbackAvailable: window.services ? window.services.feedbackAvailable : false
+    }
+
+    // The consent prompt, modal over the whole window: only its buttons (or Escape and Return)
+    // close it.
+    Loader {
+        objectName: "consentPrompt"
+        anchors.fill: parent
+        active: window.trackingPrompt && window.services !== null
+        z: 10
+        sourceComponent: Rectangle {
+            color: Colors.shadow
+            MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true; onWheel: {} }
+            ConsentPrompt {
+                anchors.centerIn: parent
+                services: window.services
+                Component.onCompleted: forceActiveFocus()
+                onAnswered: window.trackingPromptAnswered()
+            }
+        }
     }
 }

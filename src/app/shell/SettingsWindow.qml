@@ -3,16 +3,20 @@ import QtQuick
 import QtQuick.Controls
 import Quillmoor
 
-// The Settings window: its own top-level window, one per process, shown again (not rebuilt) when
-// reopened. Its tabs fill it as they are built.
+// The Settings window: its own top-level window, built anew at each opening so it always starts
+// on General (or on About when opened for it), 460 px wide and as tall as the shown tab.
 ApplicationWindow {
     id: settingsWindow
     objectName: "settings"
     title: "Settings"
-    width: 620
-    height: 460
-    minimumWidth: 520
-    minimumHeight: 360
+    property SettingsServices services
+    property alias tab: content.tab
+    signal feedbackRequested(string title)
+
+    width: content.implicitWidth
+    height: content.implicitHeight
+    minimumWidth: width
+    maximumWidth: width
     visible: false
     color: Colors.windowBackground
 
@@ -20,5 +24,14 @@ ApplicationWindow {
     Shortcut {
         sequences: [StandardKey.Close, "Escape"]
         onActivated: settingsWindow.close()
+    }
+
+    ToolTipColors {}
+
+    SettingsView {
+        id: content
+        anchors.fill: parent
+        services: settingsWindow.services
+        onFeedbackRequested: (title) => settingsWindow.feedbackRequested(title)
     }
 }

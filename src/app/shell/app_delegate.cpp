@@ -53,6 +53,12 @@ AppDelegate::AppDelegate(QQmlEngine& engine, QQuickWindow& mainWindow, platform:
     if (main_.metaObject()->indexOfSignal("settingsRequested()") >= 0) {
         connect(&main_, SIGNAL(settingsRequested()), this, SLOT(openSettings()));
     }
+    if (main_.metaObject()->indexOfSignal("aboutRequested()") >= 0) {
+        connect(&main_, SIGNAL(aboutRequested()), this, SLOT(openAbout()));
+    }
+    if (main_.metaObject()->indexOfSignal("feedbackRequested(QString)") >= 0) {
+        connect(&main_, SIGNAL(feedbackRequested(QString)), this, SLOT(openFeedback(QString)));
+    }
     // The window menu's quit is the same orderly quit as every other: the clean's item and its
     // undo record are kept.
     if (main_.metaObject()->indexOfSignal("quitRequested()") >= 0) {
@@ -68,6 +74,7 @@ AppDelegate::~AppDelegate() {
     // Windows going away with the application are not closed by the user: no policy, no quit.
     disconnect(&main_, nullptr, this, nullptr);
     if (settings_) disconnect(settings_, nullptr, this, nullptr);
+    delete feedback_.data();
     delete settings_.data();
 }
 
@@ -193,22 +200,68 @@ void AppDelegate::openMainWindow() {
 }
 
 void AppDelegate::openSettings() {
-    if (!settings_) {
-        QQmlComponent component(&engine_, QUrl(QString::fromLatin1(settingsWindowUrl)));
-        QObject* object = component.create();
-        auto* window = qobject_cast<QQuickWindow*>(object);
-        if (!window) {
-            qCWarning(logApp) << "the Settings window could not be made:" << component.errorString();
-            delete object;
-            return;
-        }
-        QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
-        settings_ = window;
-        connect(window, &QWindow::visibleChanged, this,
-                [this, window](bool visible) { windowVisibilityChanged(window, visible); });
+    openSettingsOn(0);
+}
+
+void AppDelegate::openAbout() {
+    openSettingsOn(3);
+}
+
+QQuickWindow* AppDelegate::makeWindow(const char* url, const QVariantMap& properties) {
+    QQmlComponent component(&engine_, QUrl(QString::fromLatin1(url)));
+    QObject* object = component.createWithInitialProperties(properties);
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        qCWarning(logApp) << "a window could not be made:" << url << component.errorString();
+        delete object;
+        return nullptr;
     }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    return window;
+}
+
+void AppDelegate::openSettingsOn(int tab) {
+    if (settings_ && settings_->isVisible()) {
+        settings_->setProperty("tab", tab);
+        bringForward(*settings_);
+        return;
+    }
+    // A closed window is dropped: each opening starts from the stored settings, with no sheet up.
+    if (settings_) {
+        disconnect(settings_, nullptr, this, nullptr);
+        settings_->deleteLater();
+    }
+    QVariantMap properties{{QStringLiteral("tab"), tab}};
+    if (services_) properties.insert(QStringLiteral("services"), QVariant::fromValue(services_.data()));
+    auto* window = makeWindow(settingsWindowUrl, properties);
+    if (!window) return;
+    settings_ = window;
+    connect(window, &QWindow::visibleChanged, this,
+            [this, window](bool visible) { windowVisibilityChanged(window, visible); });
+    if (window->metaObject()->indexOfSignal("feedbackRequested(QString)") >= 0)
+        connect(window, SIGNAL(feedbackRequested(QString)), this, SLOT(openFeedback(QString)));
     bringForward(*settings_);
     updateActivationPolicy();
+}
+
+void AppDelegate::openFeedback(const QString& title) {
+    // A new sheet each time: text typed into an earlier one does not carry over, and a late
+    // answer to the earlier one's send has nowhere to land.
+    if (feedback_) {
+        feedback_->close();
+        feedback_->deleteLater();
+    }
+    QQuickWindow* parent = settings_ && settings_->isVisible() ? settings_.data() : &main_;
+    QVariantMap properties{{QStringLiteral("title"), title}};
+    if (services_) properties.insert(QStringLiteral("services"), QVariant::fromValue(services_.data()));
+    auto* window = makeWindow(feedbackWindowUrl, properties);
+    if (!window) return;
+    feedback_ = window;
+    window->setTransientParent(parent);
+    connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
+        if (!visible) window->deleteLater();
+    });
+    bringForward(*window);
 }
 
 void AppDelegate::menuBarChanged() {

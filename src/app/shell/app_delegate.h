@@ -34,6 +34,7 @@ class UserDefaults;
 }  // namespace platform
 
 inline constexpr const char* settingsWindowUrl = "qrc:/qml/Quillmoor/shell/SettingsWindow.qml";
+inline constexpr const char* feedbackWindowUrl = "qrc:/qml/Quillmoor/shell/FeedbackWindow.qml";
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -73,12 +74,19 @@ public:
     std::optional<bool> launchedAtLogin() const { return launchedAtLogin_; }
     AppLifecycle::ActivationPolicy activationPolicy() const { return policy_; }
     QQuickWindow* settingsWindow() const { return settings_; }
+    QQuickWindow* feedbackWindow() const { return feedback_; }
+    // What the Settings window and the feedback sheet work with (handed to each as it is built).
+    void setSettingsServices(QObject* services) { services_ = services; }
 
 public slots:
     void reopen();
     void openMainWindow();
-    // Makes the one Settings window on first use; shows and raises it every time.
+    // Builds the Settings window anew unless it is up (then raises it), on General.
     void openSettings();
+    // The same, on the About tab.
+    void openAbout();
+    // The feedback sheet with its heading ("Send Feedback", "Report a Problem"), a new one each time.
+    void openFeedback(const QString& title);
 
 private slots:
     // The window menu's "Quit Quillmoor": the orderly quit.
@@ -88,6 +96,8 @@ signals:
     void activationPolicyChanged();
 
 private:
+    void openSettingsOn(int tab);
+    QQuickWindow* makeWindow(const char* url, const QVariantMap& properties);
     void decideLogin();
     void finishLaunch(bool atLogin);
     void menuBarChanged();
@@ -103,6 +113,8 @@ private:
     QPointer<platform::TrayHostSource> host_;
     QMetaObject::Connection hostConnection_;
     QPointer<QQuickWindow> settings_;
+    QPointer<QQuickWindow> feedback_;
+    QPointer<QObject> services_;
     QTimer trayWait_;
     bool waitingForTray_ = false;
     std::optional<bool> launchedAtLogin_;

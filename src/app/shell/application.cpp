@@ -19,6 +19,8 @@
 #include "app/shell/quit_handler.h"
 #include "app/shell/session_wiring.h"
 #include "app/shell/startup_trace.h"
+#include "app/views/settings/consent_prompt_model.h"
+#include "app/views/settings/settings_services.h"
 #include "core/backend/backend_client.h"
 #include "core/backend/build_info.h"
 #include "core/backend/device_info.h"
@@ -83,9 +85,29 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     services.buildDeps = [defaults] { return QuillmoorSession::Deps::live(defaults); };
     services.telemetry = telemetry;
     services.isAppActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+#ifdef QUILLMOOR_TEST_BUILD
+    constexpr bool testBuild = true;
+#else
+    constexpr bool testBuild = false;
+#endif
+    services.trackingPromptDue = [defaults] { return ConsentPromptModel::due(testBuild, *defaults); };
     SessionLoader loader(std::move(services));
     // The loader's session reaches the main window, its notifications and the trashed-app watcher.
     SessionWiring wiring(loader, *defaults, liveDesktopNotifications());
+    // What the Settings window, the feedback sheet and the consent prompt work with.
+    platform::DBusNotificationPresence notificationPresence;
+    SettingsServices::Parts settingsParts;
+    settingsParts.defaults = defaults.get();
+    settingsParts.telemetry = telemetry.get();
+    settingsParts.alerts = &wiring.notifications().scheduler();
+    settingsParts.notifications = &notificationPresence;
+    settingsParts.login.emplace(platform::LoginItem::live());
+    settingsParts.folders = std::make_shared<platform::PortalFolderPicker>();
+    settingsParts.loader = &loader;
+    settingsParts.userHome = platform::homeFolder();
+    settingsParts.device = DeviceInfo::current(BuildInfo::version());
+    settingsParts.feedbackAvailable = BackendConfig::enabled();
+    SettingsServices settingsServices(std::move(settingsParts));
     StartupTrace::mark("services and session loader");
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
@@ -101,6 +123,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     const auto context = AppContext::live();
     setUpAppStyle(*context);
     context->setIdleSource([&idle] { return idle.latest(); });
+    settingsServices.setSystemName(context->systemName());
     StartupTrace::mark("style");
     QQmlApplicationEngine engine;
     context->install(engine);
@@ -120,6 +143,9 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     StartupTrace::markFirstFrame(mainWindow);
     if (mainWindowShown) mainWindowShown(mainWindow);
     wiring.attach(mainWindow);
+    mainWindow->setProperty("services", QVariant::fromValue(&settingsServices));
+    QObject::connect(&loader, &SessionLoader::trackingPromptChanged, mainWindow,
+                     [&loader, mainWindow] { mainWindow->setProperty("trackingPrompt", loader.trackingPrompt()); });
 
     // Windows, reopen and quit follow the lifecycle rules with the tray's effective setting.
     AppDelegate delegate(engine, *mainWindow, *defaults, AppDelegate::liveHooks(loader, quit));
@@ -130,6 +156,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     TrayPresence tray(*context, *defaults, trayActions);
     tray.follow(loader);
     delegate.setTrayHost(&tray.host());
+    settingsServices.setTrayHost(&tray.host());
+    delegate.setSettingsServices(&settingsServices);
     if (claim.instance) {
         QObject::connect(claim.instance.get(), &platform::SingleInstance::messageReceived, &delegate,
                          &AppDelegate::handle);

@@ -298,6 +298,7 @@ Page {
             CloseButton {}
             SegmentedControl { model: ["All", "Safe", "Review"]; currentIndex: 1; compact: true }
         }
+        ToggleSwitch { text: "Weekly space check"; checked: true; Layout.preferredWidth: 280 }
         CardLabel { text: "Icons" }
         Flow {
             objectName: "galleryIcons"

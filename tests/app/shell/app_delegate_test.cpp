@@ -2,6 +2,7 @@
 #include "app/shell/app_delegate.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -159,7 +160,9 @@ private slots:
         QVERIFY(f.main->isVisible());
     }
 
-    void settingsIsOneWindowRaisedWhenOpenedAgain() {
+    // While up, opening Settings again raises the same window; once closed, the next opening
+    // builds a new one, which starts on General.
+    void settingsIsRaisedWhileUpAndRebuiltAfterClosing() {
         Fixture f("number", true);
         f.delegate->launch(true);
         QStringList warnings;
@@ -179,13 +182,35 @@ private slots:
         QCOMPARE(f.delegate->settingsWindow(), settings);
         QVERIFY(!(settings->windowStates() & Qt::WindowMinimized));
 
+        settings->setProperty("tab", 2);
         settings->close();
         QVERIFY(f.delegate->activationPolicy() == (Policy::accessory));
         QCOMPARE(f.calls.quits, 0);
+        const QPointer<QQuickWindow> closed(settings);
         f.delegate->openSettings();
-        QCOMPARE(f.delegate->settingsWindow(), settings);
-        QVERIFY(settings->isVisible());
+        QQuickWindow* reopened = f.delegate->settingsWindow();
+        QVERIFY(reopened && reopened != closed.data());
+        QVERIFY(reopened->isVisible());
+        QCOMPARE(reopened->property("tab").toInt(), 0);
+        QTRY_VERIFY(!closed);
+        // "About Quillmoor" raises the open window on About.
+        QMetaObject::invokeMethod(f.main, "aboutRequested");
+        QCOMPARE(f.delegate->settingsWindow(), reopened);
+        QCOMPARE(reopened->property("tab").toInt(), 3);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    // The sidebar's Settings opens the window as the menu does.
+    void theSidebarOpensSettings() {
+        Fixture f("number", true);
+        f.delegate->launch(false);
+        QVERIFY(QTest::qWaitForWindowExposed(f.main));
+        auto* button = f.main->findChild<QQuickItem*>(QStringLiteral("settings"));
+        QVERIFY(button);
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(f.main, Qt::LeftButton, {}, centre.toPoint());
+        QTRY_VERIFY(f.delegate->settingsWindow() && f.delegate->settingsWindow()->isVisible());
+        QCOMPARE(f.delegate->settingsWindow()->property("tab").toInt(), 0);
     }
 
     // The window menu's quit is the orderly quit, never a bare end of the event loop.

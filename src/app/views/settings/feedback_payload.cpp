@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/views/settings/feedback_payload.h"
+
+#include <algorithm>
+
+#include "app/components/formatters.h"
+#include "core/telemetry/problem_report.h"
+#include "core/telemetry/report_cleaning.h"
+#include "support/path_text.h"
+
+namespace quillmoor::feedback {
+
+std::vector<Finding> largest(const std::vector<Finding>& findings) {
+    std::vector<Finding> sorted = findings;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Finding& a, const Finding& b) { return a.bytes() > b.bytes(); });
+    if (sorted.size() > findingsShown) sorted.resize(findingsShown);
+    return sorted;
+}
+
+std::map<std::string, std::string> diagnostics(const DeviceInfo& device, std::optional<bool> access,
+                                               const std::vector<Finding>& findings) {
+    std::map<std::string, std::string> map{{"appVersion", device.appVersion},
+                                           {"osVersion", device.osVersion},
+                                           {"model", device.model},
+                                           {"fullDiskAccess", !access ? "unknown" : (*access ? "on" : "off")}};
+    for (const auto& finding : largest(findings)) map["rule." + finding.id()] = std::to_string(finding.bytes());
+    return map;
+}
+
+Payload build(const Inputs& inputs) {
+    const std::vector<Finding> none;
+    const std::vector<Finding>& findings = inputs.findings ? *inputs.findings : none;
+    Payload payload;
+    payload.diagnostics = report::feedbackDiagnostics(diagnostics(inputs.device, inputs.access, findings));
+    if (inputs.includeFolders && inputs.findings)
+        payload.folders = report::feedbackFolders(ProblemReport::topFolders(findings, inputs.home, folderSources));
+
+    QStringList& lines = payload.preview;
+    lines << QStringLiteral("Quillmoor %1, %2 %3, %4")
+                 .arg(QString::fromStdString(inputs.device.appVersion), inputs.systemName,
+                      QString::fromStdString(inputs.device.osVersion), QString::fromStdString(inputs.device.model));
+    lines << QStringLiteral("Full Disk Access: ") + (!inputs.access   ? QStringLiteral("Not checked yet")
+                                                     : *inputs.access ? QStringLiteral("On")
+                                                                      : QStringLiteral("Off"));
+    // Only what survived the cleaning is listed: the preview never promises more than is sent.
+    QStringList findingLines;
+    for (const auto& finding : largest(findings)) {
+        if (!payload.diagnostics.contains("rule." + finding.id())) continue;
+        findingLines << QStringLiteral("  ") + displayText(finding.rule.name) + QStringLiteral(": ") +
+                            formatBytes(finding.bytes());
+    }
+    if (findingLines.isEmpty()) {
+        lines << QStringLiteral("Last scan: no findings yet");
+    } else {
+        lines << QStringLiteral("Last scan, by category:") << findingLines;
+    }
+    if (inputs.includeFolders) {
+        QStringList names;
+        for (const auto& name : payload.folders) names << QString::fromStdString(name);
+        lines << QStringLiteral("Folders: ") +
+                     (names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", ")));
+    }
+    return payload;
+}
+
+}  // namespace quillmoor::feedback
