@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/apps/apps_model.h"
+#include "platform/last_used.h"
 #include "support/off_main.h"
 
 namespace quillmoor {
@@ -14,6 +15,7 @@ namespace quillmoor {
 LargeFiles::LastUse LastOpened::lookup(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return LargeFiles::LastUse::gone();
+    if (!S_ISDIR(st.st_mode) && !platform::recordsAccessTimes(path)) return LargeFiles::LastUse::notRecorded();
     const auto date = AppsModel::lastOpened(path);
     return date ? LargeFiles::LastUse::openedAt(*date) : LargeFiles::LastUse::neverOpened();
 }
@@ -23,11 +25,6 @@ DispatchQueue& LastOpened::queue() {
     static auto* queue =
         new DispatchQueue("quillmoor.lastOpened", DispatchQueue::Kind::serial, QualityOfService::utility);
     return *queue;
-}
-
-LastOpened& LastOpened::shared() {
-    static LastOpened cache;
-    return cache;
 }
 
 LastOpened::LastOpened(Lookup lookup)
@@ -48,6 +45,16 @@ QCoro::Task<LargeFiles::LastUse> LastOpened::date(std::string path) {
         cache->withLock([&](auto& map) { map[path] = use; });
     }
     co_return use;
+}
+
+void LastOpened::sync(std::optional<Date> scanned) {
+    if (scanned == scanned_) return;
+    clear();
+    scanned_ = scanned;
+}
+
+void LastOpened::clear() {
+    cache_->withLock([](auto& map) { map.clear(); });
 }
 
 }  // namespace quillmoor
