@@ -47,6 +47,27 @@ QCoro::Task<LargeFiles::LastUse> LastOpened::date(std::string path) {
     co_return use;
 }
 
+QCoro::Task<std::vector<LargeFiles::LastUse>> LastOpened::dates(std::vector<std::string> paths) {
+    // Held by value, as in `date`.
+    const auto cache = cache_;
+    auto work = [lookup = lookup_, cache, paths = std::move(paths)] {
+        std::vector<LargeFiles::LastUse> out;
+        out.reserve(paths.size());
+        for (const auto& path : paths) {
+            const auto cached = cache->withLock([&](const auto& map) -> std::optional<LargeFiles::LastUse> {
+                const auto it = map.find(path);
+                return it == map.end() ? std::nullopt : std::optional(it->second);
+            });
+            const LargeFiles::LastUse use = cached ? *cached : lookup(path);
+            if (!cached && use.type == LargeFiles::LastUse::Type::opened)
+                cache->withLock([&](auto& map) { map[path] = use; });
+            out.push_back(use);
+        }
+        return out;
+    };
+    co_return co_await offMain(queue(), std::move(work));
+}
+
 void LastOpened::sync(std::optional<Date> scanned) {
     if (scanned == scanned_) return;
     clear();

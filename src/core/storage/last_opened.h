@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/storage/large_files.h"
 #include "support/dispatch_queue.h"
@@ -38,6 +39,9 @@ public:
     // The cached date, or a fresh lookup on the queue. Two requests that miss at once both look
     // up; the later store wins.
     QCoro::Task<LargeFiles::LastUse> date(std::string path);
+    // The answers for several paths, in their order, from one trip to the queue: a list of
+    // thousands pays for a few hundred trips, not one per file.
+    QCoro::Task<std::vector<LargeFiles::LastUse>> dates(std::vector<std::string> paths);
 
     // The latest finished scan is from `scanned`: a newer one than the cache was filled under
     // empties it.

@@ -219,7 +219,8 @@ private slots:
         QCOMPARE(model.rows()->value(0, LargeFileRows::useLook).toString(), QString("plain"));
     }
 
-    // Leaving the screen mid-pass: the answer under way is dropped with the model.
+    // Leaving the screen mid-pass: the answers under way are dropped with the model, and nothing
+    // more is asked.
     void aModelGoneMidPassDropsItsAnswers() {
         TestSession t;
         t.extras.tree = SizeNode{t.home, 100 * GB, {}};
@@ -237,7 +238,7 @@ private slots:
         model.reset();
         script.state->release.release();
         QTest::qWait(100);
-        QCOMPARE(script.total(), 10);
+        QCOMPARE(script.total(), 25);  // the batch under way ends; no other starts
     }
 
     void ticksAreCheckedByTheGate() {

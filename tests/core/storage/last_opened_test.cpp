@@ -29,6 +29,10 @@ TEST(LastOpened, KeepsFoundDatesAndAsksAgainAboutTheRest) {
         for (const auto& [path, use] : std::map(answers)) EXPECT_EQ(QCoro::waitFor(cache.date(path)), use) << path;
     }
     EXPECT_EQ(asked, (std::map<std::string, int>{{"/a", 1}, {"/b", 2}, {"/c", 2}}));
+    // Many at once: in order, from the same cache.
+    EXPECT_EQ(QCoro::waitFor(cache.dates({"/c", "/a", "/b"})),
+              (std::vector<Use>{Use::gone(), Use::openedAt(Date::fromReference(1000)), Use::neverOpened()}));
+    EXPECT_EQ(asked, (std::map<std::string, int>{{"/a", 1}, {"/b", 3}, {"/c", 3}}));
 
     // A missing file that comes back is found; a cached date stays until a newer scan finishes.
     answers["/c"] = Use::openedAt(Date::fromReference(3000));

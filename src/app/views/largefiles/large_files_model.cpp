@@ -256,18 +256,22 @@ void LargeFilesModel::restartPass(std::vector<std::string> paths) {
 QCoro::Task<> LargeFilesModel::runPass(std::uint64_t generation, std::vector<std::string> paths) {
     const QPointer guard(this);
     LastOpened* service = lastOpened_;  // the app's: outlives every screen
-    LargeFiles::Uses batch;
-    for (const auto& path : paths) {
-        if (fresh_.contains(path)) continue;
+    // Asked 25 at a time in one trip to the lookup queue; each answer set is merged as it comes.
+    std::vector<std::string> ask;
+    std::size_t next = 0;
+    while (true) {
+        ask.clear();
+        for (; next < paths.size() && ask.size() < mergeEvery; ++next)
+            if (!fresh_.contains(paths[next])) ask.push_back(paths[next]);
         if (generation != passGeneration_) co_return;
-        auto asking = service->date(path);
-        auto answer = co_await asking;
+        if (ask.empty()) break;
+        auto asking = service->dates(ask);
+        const auto answers = co_await asking;
         if (!guard) co_return;
-        batch.insert_or_assign(path, answer);
-        if (batch.size() == mergeEvery) merge(batch);
+        LargeFiles::Uses batch;
+        for (std::size_t i = 0; i < ask.size() && i < answers.size(); ++i) batch.insert_or_assign(ask[i], answers[i]);
+        merge(batch);
     }
-    if (generation != passGeneration_) co_return;
-    merge(batch);
     sortUse_ = use_;
     if (sort_ == LargeFiles::Sort::lastOpened) refresh();
 }

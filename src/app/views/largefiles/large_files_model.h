@@ -6,7 +6,8 @@
 // to the Trash as one pick batch, and its undo.
 //
 // Last-opened dates are looked up by a pass keyed by the filtered paths (before sorting): a new
-// key cancels the running pass, answers are merged 25 at a time into what the rows show, and the
+// key cancels the running pass (after the 25 lookups under way), answers are merged 25 at a time
+// into what the rows show, and the
 // order by last use is taken from a copy made only when a pass completes, so rows never jump
 // while dates arrive. Paths answered since the last scan are not asked again.
 //
