@@ -5,6 +5,7 @@
 
 #include "app/components/file_preview.h"
 #include "app/views/explore/walked_trees.h"
+#include "core/storage/last_opened.h"
 #include "platform/device_sources.h"
 #include "support/log.h"
 
@@ -30,9 +31,14 @@ AppContext::AppContext(std::unique_ptr<platform::AppearanceSource> appearance, Q
       fileManager_(
           std::make_unique<NoticingFileManager>(std::make_unique<platform::DBusFileManager>(), revealNotice_.get())),
       recentlyMoved_(std::make_unique<RecentlyMoved>()),
-      walkedTrees_(std::make_unique<WalkedTrees>()) {}
+      walkedTrees_(std::make_unique<WalkedTrees>()),
+      lastOpened_(std::make_unique<LastOpened>()) {}
 
 AppContext::~AppContext() = default;
+
+void AppContext::setLastOpened(std::unique_ptr<LastOpened> lastOpened) {
+    if (lastOpened) lastOpened_ = std::move(lastOpened);
+}
 
 std::unique_ptr<AppContext> AppContext::live() {
     auto context = std::make_unique<AppContext>(std::make_unique<platform::PortalAppearanceSource>());

@@ -29,6 +29,7 @@ class QQmlEngine;
 namespace quillmoor {
 
 class WalkedTrees;
+class LastOpened;
 
 class AppContext : public QObject {
     Q_OBJECT
@@ -73,6 +74,10 @@ public:
     // the scan's data leaves out (recently_moved.h); shared by the explore, apps and large-files
     // screens.
     RecentlyMoved* recentlyMoved() const { return recentlyMoved_.get(); }
+    // When files were last opened, cached for the large-files screen while no newer scan has
+    // finished; tests put one over a scripted lookup in its place.
+    LastOpened* lastOpened() const { return lastOpened_.get(); }
+    void setLastOpened(std::unique_ptr<LastOpened> lastOpened);
     // The explore screen's walked folders and whole-disk roots, kept while the app runs.
     WalkedTrees* walkedTrees() const { return walkedTrees_.get(); }
     // The operating system's name (os-release NAME), read once when the live context is made;
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<NoticingFileManager> fileManager_;
     std::unique_ptr<RecentlyMoved> recentlyMoved_;
     std::unique_ptr<WalkedTrees> walkedTrees_;
+    std::unique_ptr<LastOpened> lastOpened_;
     QString systemName_ = QStringLiteral("Linux");
     IdleSource idleSource_ = [] { return std::optional<double>(); };
 };

@@ -31,4 +31,10 @@ std::optional<Date> lastAccess(const std::string& path) {
     return Date::fromUnix(accessed);
 }
 
+bool recordsAccessTimes(const std::string& path) {
+    struct statvfs volume {};
+    if (::statvfs(path.c_str(), &volume) != 0) return true;
+    return !(volume.f_flag & ST_NOATIME);
+}
+
 }  // namespace quillmoor::platform

@@ -18,4 +18,8 @@ namespace quillmoor::platform {
 // later than max(modified, born) + 1 s.
 std::optional<Date> lastAccess(const std::string& path);
 
+// Whether the mount holding `path` records access times; false for a noatime mount, true when it
+// cannot be told (statvfs fails), so that a file is never called unrecorded by mistake.
+bool recordsAccessTimes(const std::string& path);
+
 }  // namespace quillmoor::platform

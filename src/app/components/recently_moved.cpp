@@ -20,10 +20,19 @@ void RecentlyMoved::forget(const std::string& path) {
     if (paths_.erase(path)) emit changed();
 }
 
+void RecentlyMoved::putBack(BigFile file) {
+    for (const BigFile& held : returned_)
+        if (held.path == file.path) return;
+    returned_.push_back(std::move(file));
+    emit changed();
+}
+
 void RecentlyMoved::sync(std::optional<Date> started, std::optional<Date> scanned) {
-    if (paths_.empty() || !started || !scanned || *scanned < *started) return;  // none finished since
-    if (begun_ && started == marker_) return;                                   // the scan that ran during the move
+    if ((paths_.empty() && returned_.empty()) || !started || !scanned || *scanned < *started)
+        return;                                // none finished since
+    if (begun_ && started == marker_) return;  // the scan that ran during the move
     paths_.clear();
+    returned_.clear();
     emit changed();
 }
 

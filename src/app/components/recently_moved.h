@@ -9,6 +9,7 @@
 //     moved.begin(session->lastScanStarted());   // a move or an undo starts
 //     moved.record(path, bytes);                  // moved: hidden, with the bytes its node held
 //     moved.forget(path);                         // put back by undo
+//     moved.putBack(file);                        // ...and listed again by the large-files screen
 //     moved.sync(session->lastScanStarted(), session->lastScanned());  // on showing, on each result
 //
 // Everything is cleared once a scan that started after the latest move or undo began has finished
@@ -23,7 +24,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/scan/scan_extras.h"
 #include "support/date.h"
 
 namespace quillmoor {
@@ -42,6 +45,10 @@ public:
     // `path` was moved: it replaces what was recorded below it.
     void record(const std::string& path, std::int64_t bytes);
     void forget(const std::string& path);
+    // Files an undo put back, to be listed again even where a scan made after the move lacks them;
+    // one record per path, in the order they came back.
+    const std::vector<BigFile>& returned() const { return returned_; }
+    void putBack(BigFile file);
     // The session's latest scan started at `started` and its latest result is from `scanned`.
     void sync(std::optional<Date> started, std::optional<Date> scanned);
 
@@ -50,6 +57,7 @@ signals:
 
 private:
     std::map<std::string, std::int64_t> paths_;
+    std::vector<BigFile> returned_;
     std::optional<Date> marker_;  // lastScanStarted when the latest move or undo began
     bool begun_ = false;
 };

@@ -172,7 +172,8 @@ Item {
                                      : model.hasSession ? (model.section === ShellModel.Cleanup ? cleanupScreen
                                                         : model.section === ShellModel.Overview ? overviewScreen
                                                         : model.section === ShellModel.Explore ? exploreScreen
-                                                        : model.section === ShellModel.Storage ? storageScreen : placeholder)
+                                                        : model.section === ShellModel.Storage ? storageScreen
+                                                        : model.section === ShellModel.LargeFiles ? largeFilesScreen : placeholder)
                                      : model.section === ShellModel.Overview || model.section === ShellModel.Cleanup ? scanningPlaceholder
                                      : loading
                 }
@@ -275,6 +276,14 @@ Item {
             objectName: "storageScreen"
             session: appShell.shell.session
             onSectionRequested: (section) => appShell.shell.section = section
+        }
+    }
+
+    Component {
+        id: largeFilesScreen
+        LargeFilesScreen {
+            objectName: "largeFilesScreen"
+            session: appShell.shell.session
         }
     }
 

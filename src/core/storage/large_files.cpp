@@ -41,6 +41,7 @@ double sortKey(const LargeFiles::Uses& use, const std::string& path) {
         case LargeFiles::LastUse::Type::never:
             return std::numeric_limits<double>::lowest();
         case LargeFiles::LastUse::Type::missing:
+        case LargeFiles::LastUse::Type::unrecorded:
             break;
     }
     return std::numeric_limits<double>::max();
@@ -106,6 +107,7 @@ bool LargeFiles::isStale(const std::optional<LastUse>& use, Date modified, int m
         case LastUse::Type::never:
             return modified < *cutOff;
         case LastUse::Type::missing:
+        case LastUse::Type::unrecorded:  // no date to judge by: never counted as unused
             break;
     }
     return false;

@@ -28,13 +28,15 @@ public:
 
     // When a file was last opened, as the application's lookup found it.
     struct LastUse {
-        enum class Type { opened, never, missing };
+        // `unrecorded`: the file lies on a disk that records no access times.
+        enum class Type { opened, never, missing, unrecorded };
         Type type = Type::never;
         Date date;  // only for `opened`
 
         static LastUse openedAt(Date d) { return {Type::opened, d}; }
         static LastUse neverOpened() { return {Type::never, {}}; }
         static LastUse gone() { return {Type::missing, {}}; }
+        static LastUse notRecorded() { return {Type::unrecorded, {}}; }
         bool operator==(const LastUse& other) const {
             return type == other.type && (type != Type::opened || date == other.date);
         }
@@ -56,7 +58,8 @@ public:
     // Files of at least the threshold's bytes and of the filter's kind.
     static std::vector<BigFile> filter(const std::vector<BigFile>& files, Threshold over, KindFilter kind);
     // By size: largest first, then by path. By last opened: never opened first, then oldest use
-    // first, then missing files and files not looked up; equal keys largest first, then by path.
+    // first, then files whose use is unknown (missing, unrecorded, not looked up); equal keys
+    // largest first, then by path.
     static std::vector<BigFile> sorted(const std::vector<BigFile>& files, Sort by, const Uses& use);
     // Whether the file was last opened (or, never opened, modified) before `now` less `months`.
     static bool isStale(const std::optional<LastUse>& use, Date modified, int months, Date now,

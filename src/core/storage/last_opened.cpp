@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/apps/apps_model.h"
+#include "platform/last_used.h"
 #include "support/off_main.h"
 
 namespace quillmoor {
@@ -14,6 +15,7 @@ namespace quillmoor {
 LargeFiles::LastUse LastOpened::lookup(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return LargeFiles::LastUse::gone();
+    if (!S_ISDIR(st.st_mode) && !platform::recordsAccessTimes(path)) return LargeFiles::LastUse::notRecorded();
     const auto date = AppsModel::lastOpened(path);
     return date ? LargeFiles::LastUse::openedAt(*date) : LargeFiles::LastUse::neverOpened();
 }
@@ -23,11 +25,6 @@ DispatchQueue& LastOpened::queue() {
     static auto* queue =
         new DispatchQueue("quillmoor.lastOpened", DispatchQueue::Kind::serial, QualityOfService::utility);
     return *queue;
-}
-
-LastOpened& LastOpened::shared() {
-    static LastOpened cache;
-    return cache;
 }
 
 LastOpened::LastOpened(Lookup lookup)
@@ -48,6 +45,37 @@ QCoro::Task<LargeFiles::LastUse> LastOpened::date(std::string path) {
         cache->withLock([&](auto& map) { map[path] = use; });
     }
     co_return use;
+}
+
+QCoro::Task<std::vector<LargeFiles::LastUse>> LastOpened::dates(std::vector<std::string> paths) {
+    // Held by value, as in `date`.
+    const auto cache = cache_;
+    auto work = [lookup = lookup_, cache, paths = std::move(paths)] {
+        std::vector<LargeFiles::LastUse> out;
+        out.reserve(paths.size());
+        for (const auto& path : paths) {
+            const auto cached = cache->withLock([&](const auto& map) -> std::optional<LargeFiles::LastUse> {
+                const auto it = map.find(path);
+                return it == map.end() ? std::nullopt : std::optional(it->second);
+            });
+            const LargeFiles::LastUse use = cached ? *cached : lookup(path);
+            if (!cached && use.type == LargeFiles::LastUse::Type::opened)
+                cache->withLock([&](auto& map) { map[path] = use; });
+            out.push_back(use);
+        }
+        return out;
+    };
+    co_return co_await offMain(queue(), std::move(work));
+}
+
+void LastOpened::sync(std::optional<Date> scanned) {
+    if (scanned == scanned_) return;
+    clear();
+    scanned_ = scanned;
+}
+
+void LastOpened::clear() {
+    cache_->withLock([](auto& map) { map.clear(); });
 }
 
 }  // namespace quillmoor

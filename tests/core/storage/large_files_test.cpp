@@ -46,17 +46,19 @@ TEST(LargeFiles, FilterByThresholdAndKind) {
 }
 
 TEST(LargeFiles, SortsBySizeOrByLastUse) {
-    const std::vector<BigFile> files{big("/old", 5),     big("/never", 1),  big("/gone", 2),
-                                     big("/unknown", 3), big("/b-same", 7), big("/a-same", 7)};
+    const std::vector<BigFile> files{big("/old", 5),    big("/never", 1),  big("/gone", 2),   big("/unknown", 3),
+                                     big("/b-same", 7), big("/a-same", 7), big("/noatime", 4)};
     const LargeFiles::Uses use{{"/old", Use::openedAt(Date::fromUnix(1e9))},
                                {"/never", Use::neverOpened()},
                                {"/gone", Use::gone()},
+                               {"/noatime", Use::notRecorded()},
                                {"/b-same", Use::openedAt(Date::fromUnix(2e9))},
                                {"/a-same", Use::openedAt(Date::fromUnix(2e9))}};
     EXPECT_EQ(paths(LargeFiles::sorted(files, LargeFiles::Sort::size, use)),
-              (std::vector<std::string>{"/a-same", "/b-same", "/old", "/unknown", "/gone", "/never"}));
+              (std::vector<std::string>{"/a-same", "/b-same", "/old", "/noatime", "/unknown", "/gone", "/never"}));
+    // A disk without access times tells nothing: such a file sorts with the unknown ones.
     EXPECT_EQ(paths(LargeFiles::sorted(files, LargeFiles::Sort::lastOpened, use)),
-              (std::vector<std::string>{"/never", "/old", "/a-same", "/b-same", "/unknown", "/gone"}));
+              (std::vector<std::string>{"/never", "/old", "/a-same", "/b-same", "/noatime", "/unknown", "/gone"}));
 }
 
 TEST(LargeFiles, StaleAndSummaryCountFromTheCalendarCutOff) {
@@ -68,6 +70,7 @@ TEST(LargeFiles, StaleAndSummaryCountFromTheCalendarCutOff) {
     EXPECT_TRUE(LargeFiles::isStale(Use::neverOpened(), cutOff.adding(-1), 6, now, calendar));
     EXPECT_FALSE(LargeFiles::isStale(Use::neverOpened(), cutOff, 6, now, calendar));
     EXPECT_FALSE(LargeFiles::isStale(Use::gone(), {}, 6, now, calendar));
+    EXPECT_FALSE(LargeFiles::isStale(Use::notRecorded(), cutOff.adding(-1), 6, now, calendar));
     EXPECT_FALSE(LargeFiles::isStale(std::nullopt, {}, 6, now, calendar));
 
     const std::vector<BigFile> files{big("/a", 10, FileKind::video, now), big("/b", 20, FileKind::video, now)};
@@ -75,6 +78,9 @@ TEST(LargeFiles, StaleAndSummaryCountFromTheCalendarCutOff) {
     EXPECT_EQ(LargeFiles::summary(files, use, now, calendar), (LargeFiles::Summary{2, 30, std::nullopt}));
     use["/b"] = Use::neverOpened();
     EXPECT_EQ(LargeFiles::summary(files, use, now, calendar), (LargeFiles::Summary{2, 30, 1}));
+    // An old file on a noatime disk is not counted as unused: nobody knows.
+    const std::vector<BigFile> old{big("/c", 5, FileKind::video, now.adding(-800 * 86'400.0))};
+    EXPECT_EQ(LargeFiles::summary(old, {{"/c", Use::notRecorded()}}, now, calendar), (LargeFiles::Summary{1, 5, 0}));
     EXPECT_EQ(LargeFiles::summary({}, {}, now, calendar), (LargeFiles::Summary{0, 0, 0}));
 }
 

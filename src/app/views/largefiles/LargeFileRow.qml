@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// One large file: tick box (none when Quillmoor won't move it), kind tile and name, why a tick
+// was refused, when it was last opened, where it is, its size. A click anywhere ticks once; the
+// row itself keeps no state: every value comes from the view model's row.
+Item {
+    id: row
+
+    required property int index
+    required property string key
+    required property string name
+    required property string kind
+    required property string location
+    required property string sizeText
+    required property string useText
+    required property string useLook
+    required property bool stale
+    required property string useHelp
+    required property string refusal
+    required property string problem
+    required property bool checked
+    required property string help
+
+    property LargeFilesModel vm
+    readonly property bool current: vm.listFocused && vm.cursor === key
+    readonly property bool hovered: vm.hovered === key
+
+    signal clicked()
+
+    implicitHeight: line.implicitHeight + 14
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name + ", " + (useText !== "" ? useText : "Checking") + ", " + location + ", " + sizeText
+    Accessible.selected: checked
+    Accessible.description: refusal !== "" ? "Can't be moved to the Trash: " + refusal : ""
+
+    // Behind the row, reaching 8 px beyond it on both sides; a ticked row keeps its tint when hovered.
+    Rectangle {
+        x: -8
+        width: row.width + 16
+        height: row.height
+        radius: 6
+        color: row.checked ? Colors.accent : Colors.primary
+        opacity: row.checked ? 0.07 : (row.hovered ? 0.035 : 0)
+        Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
+    }
+    Rectangle {
+        objectName: "cursorRing"
+        x: -8
+        width: row.width + 16
+        height: row.height
+        radius: 6
+        color: Colors.clear
+        border.width: 1
+        border.color: Colors.accent
+        opacity: row.current ? 0.55 : 0
+    }
+
+    HoverHandler {
+        id: hover
+        onHoveredChanged: row.vm.hoverRow(row.key, hovered)
+    }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton) {
+                menu.popup()
+                return
+            }
+            if (row.refusal !== "") return
+            row.clicked()
+            row.vm.setCursor(row.key)
+            row.vm.listFocused = true
+            row.vm.toggle(row.key)
+        }
+    }
+    ToolTip.visible: row.help !== "" && hover.hovered
+    ToolTip.text: row.help
+    ToolTip.delay: 900
+
+    AppMenu {
+        id: menu
+        objectName: "rowMenu"
+        AppMenuItem { text: "Quick Look"; onTriggered: row.vm.look(row.key) }
+        AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
+    }
+
+    RowLayout {
+        id: line
+        x: 2
+        width: row.width - 4
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+
+        Item {
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 16
+            // The box takes the press: the row's own click does not fire as well.
+            TriStateCheckbox {
+                objectName: "tick-" + row.index
+                anchors.centerIn: parent
+                visible: row.refusal === ""
+                size: 14
+                checkState: row.checked ? "on" : "off"
+                accessibleName: row.name
+                onToggled: {
+                    row.clicked()
+                    row.vm.setCursor(row.key)
+                    row.vm.listFocused = true
+                    row.vm.toggle(row.key)
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            spacing: 8
+            KindTile { kind: row.kind }
+            Text {
+                text: row.name
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: Colors.primary
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: 0
+                Layout.fillWidth: row.problem === ""
+            }
+            Row {
+                objectName: "problem"
+                visible: opacity > 0
+                opacity: row.problem !== "" ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: Motion.fadeDuration; easing: Motion.fadeEasing } }
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                clip: true
+                spacing: 4
+                SymbolIcon { name: "exclamationmark.triangle.fill"; size: 11; color: Colors.trashWarningInk; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: "Can't move: " + row.problem
+                    font.pixelSize: 11
+                    color: Colors.trashWarningInk
+                    maximumLineCount: 1
+                }
+            }
+        }
+        Item {
+            objectName: "lastOpened"
+            Layout.preferredWidth: 110
+            Layout.preferredHeight: useLabel.implicitHeight
+            Rectangle {
+                objectName: "checkingBar"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 64
+                height: 9
+                radius: 3
+                color: Colors.primary
+                opacity: row.useLook === "checking" ? 0.07 : 0
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Checking"
+                Accessible.ignored: row.useLook !== "checking"
+            }
+            Text {
+                id: useLabel
+                width: parent.width
+                text: row.useText
+                opacity: row.useLook === "checking" ? 0 : 1
+                Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+                font.pixelSize: 13
+                font.weight: row.stale ? Font.Medium : Font.Normal
+                color: row.useLook === "faint" ? Colors.tertiary : row.stale ? Colors.trashWarningInk : Colors.primary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                HoverHandler { id: useHover }
+                ToolTip.visible: row.useHelp !== "" && useHover.hovered
+                ToolTip.text: row.useHelp
+                ToolTip.delay: 600
+            }
+        }
+        Text {
+            objectName: "location"
+            Layout.preferredWidth: 130
+            text: row.location
+            font.pixelSize: 12
+            color: Colors.secondary
+            elide: Text.ElideLeft
+            maximumLineCount: 1
+            HoverHandler { id: whereHover }
+            ToolTip.visible: whereHover.hovered
+            ToolTip.text: row.location
+            ToolTip.delay: 600
+        }
+        Text {
+            Layout.preferredWidth: 70
+            horizontalAlignment: Text.AlignRight
+            text: row.sizeText
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: Colors.primary
+        }
+    }
+}

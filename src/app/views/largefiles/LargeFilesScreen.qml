@@ -1,0 +1,347 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The large files section: the scan's largest files, narrowed by size and kind, sorted by size or
+// by when each was last opened, in a card with a column header; ticked files go to the Trash as
+// one batch with an undo. Up/Down move the cursor, Return ticks, Space previews (only while the
+// list or the preview has focus, so it never steals a focused button's press).
+FocusScope {
+    id: screen
+
+    property QtObject session
+    readonly property alias model: vm
+
+    palette.window: Colors.windowBackground
+    palette.windowText: Colors.primary
+    palette.base: Colors.cardFill
+    palette.text: Colors.primary
+    palette.button: Colors.keepTint
+    palette.buttonText: Colors.primary
+    palette.highlight: Colors.accent
+    palette.highlightedText: Colors.checkboxGlyph
+    palette.toolTipBase: Colors.windowBackground
+    palette.toolTipText: Colors.primary
+
+    implicitWidth: 860
+    implicitHeight: 620
+
+    LargeFilesModel {
+        id: vm
+        session: screen.session
+    }
+
+    Rectangle { anchors.fill: parent; color: Colors.windowBackground }
+
+    // No scan result yet.
+    Column {
+        objectName: "largeFilesLoading"
+        visible: !vm.hasExtras
+        anchors.centerIn: parent
+        spacing: 10
+        BusyIndicator {
+            running: parent.visible
+            width: 20
+            height: 20
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+        Text {
+            text: "Finding your largest files\u2026"
+            color: Colors.secondary
+            font.pixelSize: 13
+        }
+    }
+
+    ColumnLayout {
+        visible: vm.hasExtras
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        anchors.topMargin: 14
+        anchors.bottomMargin: 16
+        spacing: 10
+
+        Row {
+            spacing: 10
+            SegmentedControl {
+                objectName: "sizeFilter"
+                accessibleName: "Size"
+                model: [{ text: "Over 1 GB", name: "over1GB" }, { text: "500 MB", name: "over500MB" },
+                        { text: "100 MB", name: "over100MB" }]
+                currentIndex: vm.threshold
+                onActivated: (i) => vm.threshold = i
+            }
+            SegmentedControl {
+                objectName: "kindFilter"
+                accessibleName: "Kind"
+                model: [{ text: "All kinds", name: "allKinds" }, { text: "Videos", name: "videos" },
+                        { text: "Installers", name: "installers" }, { text: "Archives", name: "archives" }]
+                currentIndex: vm.kind
+                onActivated: (i) => vm.kind = i
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            InfoBanner {
+                objectName: "summaryBanner"
+                vertical: 7
+                Layout.maximumWidth: parent.width - sortControl.width - 12
+                RowLayout {
+                    spacing: 6
+                    SymbolIcon { name: "info.circle"; size: 12; color: Colors.infoInk }
+                    Label {
+                        objectName: "summary"
+                        text: vm.summaryText
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+            Item { Layout.fillWidth: true }
+            SegmentedControl {
+                id: sortControl
+                objectName: "sortControl"
+                accessibleName: "Sort by"
+                model: [{ text: "Size", name: "sortSize" }, { text: "Last opened", name: "sortLastOpened" }]
+                currentIndex: vm.sort
+                onActivated: (i) => vm.sort = i
+            }
+        }
+
+        Card {
+            id: listCard
+            objectName: "largeFilesCard"
+            padding: 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                width: listCard.width
+                height: listCard.height
+                spacing: 0
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14 + 2
+                    Layout.rightMargin: 14 + 2
+                    Layout.topMargin: 10
+                    Layout.bottomMargin: 7
+                    spacing: 10
+                    Accessible.ignored: true
+                    Item { Layout.preferredWidth: 22; Layout.preferredHeight: 1 }
+                    Repeater {
+                        model: [{ t: "NAME", w: -1 }, { t: "LAST OPENED", w: 110 }, { t: "WHERE", w: 130 }, { t: "SIZE", w: 70 }]
+                        delegate: Text {
+                            required property var modelData
+                            text: modelData.t
+                            Layout.fillWidth: modelData.w < 0
+                            Layout.preferredWidth: modelData.w < 0 ? -1 : modelData.w
+                            horizontalAlignment: modelData.t === "SIZE" ? Text.AlignRight : Text.AlignLeft
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            font.letterSpacing: 0.45
+                            color: Colors.secondary
+                        }
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Colors.cardBorder }
+
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    ListView {
+                        id: list
+                        objectName: "largeFilesList"
+                        anchors.fill: parent
+                        leftMargin: 12
+                        rightMargin: 12
+                        topMargin: 2
+                        bottomMargin: 2
+                        clip: true
+                        focus: true
+                        activeFocusOnTab: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        reuseItems: true
+                        model: vm.rows
+                        ScrollBar.vertical: ScrollBar {}
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Large files"
+                        onActiveFocusChanged: vm.listFocused = activeFocus
+
+                        add: Transition {
+                            enabled: !Motion.reduced
+                            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                        }
+                        displaced: Transition {
+                            enabled: !Motion.reduced
+                            NumberAnimation { property: "y"; duration: Motion.standardDuration; easing: Motion.standardEasing }
+                        }
+
+                        delegate: Column {
+                            id: entry
+                            required property int index
+                            required property var model
+                            width: ListView.view.width - 24
+                            Rectangle {
+                                visible: entry.index > 0
+                                width: parent.width
+                                height: 1
+                                color: Colors.cardBorder
+                                opacity: 0.5
+                            }
+                            LargeFileRow {
+                                width: parent.width
+                                vm: screen.model
+                                index: entry.index
+                                key: entry.model.key
+                                name: entry.model.name
+                                kind: entry.model.kind
+                                location: entry.model.location
+                                sizeText: entry.model.sizeText
+                                useText: entry.model.useText
+                                useLook: entry.model.useLook
+                                stale: entry.model.stale
+                                useHelp: entry.model.useHelp
+                                refusal: entry.model.refusal
+                                problem: entry.model.problem
+                                checked: entry.model.checked
+                                help: entry.model.help
+                                onClicked: list.forceActiveFocus()
+                            }
+                        }
+
+                        Keys.onPressed: (event) => {
+                            const keys = {}
+                            keys[Qt.Key_Up] = LargeFilesModel.KeyUp
+                            keys[Qt.Key_Down] = LargeFilesModel.KeyDown
+                            keys[Qt.Key_Return] = LargeFilesModel.KeyReturn
+                            keys[Qt.Key_Enter] = LargeFilesModel.KeyReturn
+                            keys[Qt.Key_Space] = LargeFilesModel.KeySpace
+                            if (keys[event.key] === undefined || event.modifiers !== Qt.NoModifier) return
+                            event.accepted = vm.listKey(keys[event.key])
+                        }
+                        Connections {
+                            target: vm
+                            function onCursorMoved(key) {
+                                const at = vm.rows.indexOf(key)
+                                if (at >= 0) list.positionViewAtIndex(at, ListView.Contain)
+                            }
+                        }
+
+                    }
+                    // Nothing at this size and kind.
+                    Column {
+                        objectName: "emptyView"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 30
+                        spacing: 6
+                        visible: opacity > 0
+                        opacity: list.count === 0 ? 1 : 0
+                        Behavior on opacity { NumberAnimation { duration: Motion.fadeDuration; easing: Motion.fadeEasing } }
+                        SymbolIcon { name: "doc"; size: 28; color: Colors.tertiary; anchors.horizontalCenter: parent.horizontalCenter }
+                        Text {
+                            text: vm.emptyTitle
+                            color: Colors.primary
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            anchors.horizontalCenter: parent.horizontalCenter
+                        }
+                        Text {
+                            text: vm.emptyDetail
+                            color: Colors.secondary
+                            font.pixelSize: 12
+                            anchors.horizontalCenter: parent.horizontalCenter
+                        }
+                    }
+                }
+            }
+        }
+
+        // The strip of the latest move or undo.
+        ActionProgressStrip {
+            objectName: "largeFilesProgress"
+            visible: vm.strip === "progress"
+            Layout.fillWidth: true
+            text: vm.progressText
+            progress: vm.progress
+        }
+        PickOutcomeStrip {
+            objectName: "largeFilesPickStrip"
+            visible: vm.strip === "pick"
+            Layout.fillWidth: true
+            outcome: vm.outcome
+            busy: vm.busy
+            onUndo: vm.undo()
+            onDismissed: vm.dismissStrip()
+        }
+
+        RowLayout {
+            objectName: "footer"
+            Layout.fillWidth: true
+            Layout.leftMargin: 2
+            Layout.rightMargin: 2
+            spacing: 8
+            Text {
+                objectName: "selectionText"
+                text: vm.selectionText
+                font.pixelSize: 12
+                color: Colors.secondary
+                elide: Text.ElideRight
+            }
+            Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+            BorderedButton {
+                objectName: "quickLookButton"
+                text: "Quick Look"
+                symbol: "space"
+                help: "Quick Look (Space)"
+                enabled: vm.hasTarget
+                onClicked: vm.lookTargets()
+            }
+            BorderedButton {
+                objectName: "revealButton"
+                text: "Reveal in Files"
+                enabled: vm.hasTarget
+                onClicked: vm.revealTargets()
+            }
+            ProminentButton {
+                objectName: "moveButton"
+                text: vm.moveText
+                enabled: vm.movable
+                onClicked: vm.requestMove()
+            }
+        }
+    }
+
+    Popup {
+        id: sheet
+        objectName: "largeFilesConfirm"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        visible: vm.confirming
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (vm.confirming) vm.cancelMove()
+        background: Rectangle {
+            radius: 12
+            color: Colors.popoverCardFill
+            border.color: Colors.popoverCardBorder
+        }
+        contentItem: TrashConfirmSheet {
+            confirm: vm.confirm
+            onCancelled: vm.cancelMove()
+            onMoved: vm.move()
+        }
+    }
+
+    FilePreview {
+        encodedPath: vm.previewPath
+        onStep: (delta) => vm.stepPreview(delta)
+        onDismissed: { vm.closePreview(); list.forceActiveFocus() }
+    }
+}

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "large_file_rows.h"
+
+#include "app/components/formatters.h"
+#include "app/views/explore/explore_rules.h"
+#include "support/enum_names.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+const QList<QByteArray>& LargeFileRows::roleList() {
+    static const QList<QByteArray> roles{"name",  "kind",    "location", "sizeText", "useText", "useLook",
+                                         "stale", "useHelp", "refusal",  "problem",  "checked", "help"};
+    return roles;
+}
+
+LargeFileRows::LargeFileRows(Texts texts, QObject* parent) : KeyedRowsModel(parent), texts_(std::move(texts)) {}
+
+int LargeFileRows::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QHash<int, QByteArray> LargeFileRows::roleNames() const {
+    return namesOf(roleList());
+}
+
+QVariant LargeFileRows::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    if (role == keyRole) return rows_[index.row()].key;
+    const int v = role - firstValueRole;
+    if (v < 0 || v >= valueCount) return {};
+    return value(index.row(), Value(v));
+}
+
+QVariant LargeFileRows::value(int index, Value v) const {
+    const Row& row = rows_[index];
+    const auto text = [](const std::optional<std::string>& s) { return s ? displayText(*s) : QString(); };
+    const auto cell = [&] { return texts_.cell ? texts_.cell(row.file) : LargeFilesRules::Cell{}; };
+    switch (v) {
+        case name:
+            return displayText(lastComponent(row.file.path));
+        case kind: {
+            const std::string_view k = toString(row.file.kind);
+            return QString::fromUtf8(k.data(), qsizetype(k.size()));
+        }
+        case location:
+            return texts_.location ? texts_.location(row.file.path) : QString();
+        case sizeText:
+            return formatBytes(row.file.bytes);
+        case useText:
+            return cell().text;
+        case useLook: {
+            switch (cell().look) {
+                case LargeFilesRules::Cell::Look::checking:
+                    return QStringLiteral("checking");
+                case LargeFilesRules::Cell::Look::faint:
+                    return QStringLiteral("faint");
+                case LargeFilesRules::Cell::Look::plain:
+                    break;
+            }
+            return QStringLiteral("plain");
+        }
+        case stale:
+            return cell().stale;
+        case useHelp:
+            return cell().help;
+        case refusal:
+            return texts_.refusal ? text(texts_.refusal(row.file.path)) : QString();
+        case problem:
+            return texts_.problem ? text(texts_.problem(row.file.path)) : QString();
+        case checked:
+            return row.checked;
+        case help: {
+            const auto why = texts_.refusal ? texts_.refusal(row.file.path) : std::nullopt;
+            return why ? QStringLiteral("Quillmoor won't move this: ") + displayText(*why) + QStringLiteral(".")
+                       : QString();
+        }
+        case valueCount:
+            break;
+    }
+    return {};
+}
+
+void LargeFileRows::reindex() {
+    index_.clear();
+    index_.reserve(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i) index_.insert(rows_[i].key, i);
+}
+
+void LargeFileRows::setRows(QList<Row> incoming) {
+    const int oldCount = count();
+    applyRows(rows_, std::move(incoming), [&](int i, Row& kept, Row&& next) {
+        QList<int> changed;
+        if (kept.file.bytes != next.file.bytes) changed << firstValueRole + sizeText;
+        if (kept.file.kind != next.file.kind) changed << firstValueRole + kind;
+        if (kept.file.modified != next.file.modified) changed << firstValueRole + stale << firstValueRole + useHelp;
+        if (kept.checked != next.checked) changed << firstValueRole + checked;
+        kept = std::move(next);
+        if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
+    });
+    reindex();
+    if (count() != oldCount) emit countChanged();
+}
+
+void LargeFileRows::setChecked(int i, bool isChecked) {
+    if (i < 0 || i >= count() || rows_[i].checked == isChecked) return;
+    rows_[i].checked = isChecked;
+    emit dataChanged(index(i), index(i), {firstValueRole + checked});
+}
+
+void LargeFileRows::retell(int i, const QList<Value>& values) {
+    if (rows_.isEmpty() || i >= count()) return;
+    QList<int> roles;
+    for (Value v : values) roles << firstValueRole + v;
+    if (i < 0)
+        emit dataChanged(index(0), index(count() - 1), roles);
+    else
+        emit dataChanged(index(i), index(i), roles);
+}
+
+void LargeFileRows::retellPaths(const std::vector<std::string>& paths, const QList<Value>& values) {
+    for (const auto& path : paths) {
+        const int i = indexOf(ExploreRules::rowKey(path));
+        if (i >= 0) retell(i, values);
+    }
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The large-files list's rows, keyed by the file's path bytes (ExploreRules::rowKey). A row holds
+// what changes with the list or the ticks; the last-opened cell, the refusal, the problem and the
+// folder text are asked of the screen when a view reads them, so a batch of last-opened dates
+// re-tells only its own rows (`retellPaths`) and a list of 10,000 files builds no texts for the
+// rows out of view.
+//
+// Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QHash>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/components/keyed_rows_model.h"
+#include "large_files_rules.h"
+
+namespace quillmoor {
+
+class LargeFileRows : public KeyedRowsModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Lists come from view models")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Value {
+        name,
+        kind,
+        location,
+        sizeText,
+        useText,
+        useLook,  // "checking", "plain" or "faint"
+        stale,
+        useHelp,
+        refusal,
+        problem,
+        checked,
+        help,
+        valueCount
+    };
+    static const QList<QByteArray>& roleList();
+
+    struct Row {
+        QString key;
+        BigFile file;
+        bool checked = false;
+        bool operator==(const Row&) const = default;
+    };
+
+    struct Texts {
+        std::function<QString(const std::string& path)> location;
+        std::function<LargeFilesRules::Cell(const BigFile& file)> cell;
+        std::function<std::optional<std::string>(const std::string& path)> refusal;
+        std::function<std::optional<std::string>(const std::string& path)> problem;
+    };
+
+    explicit LargeFileRows(Texts texts, QObject* parent = nullptr);
+
+    void setRows(QList<Row> rows);
+    void setChecked(int index, bool checked);
+    // The live texts of these rows (all rows for -1 / every path) may read differently now.
+    void retell(int index, const QList<Value>& values);
+    void retellPaths(const std::vector<std::string>& paths, const QList<Value>& values);
+
+    int count() const { return int(rows_.size()); }
+    const Row& row(int index) const { return rows_[index]; }
+    const QList<Row>& rows() const { return rows_; }
+    Q_INVOKABLE int indexOf(const QString& key) const { return index_.value(key, -1); }
+    QVariant value(int row, Value value) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    void reindex();
+
+    Texts texts_;
+    QList<Row> rows_;
+    QHash<QString, int> index_;
+};
+
+}  // namespace quillmoor

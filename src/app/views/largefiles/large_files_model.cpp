@@ -1,0 +1,642 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "large_files_model.h"
+
+#include <QQmlEngine>
+#include <algorithm>
+#include <iterator>
+
+#include "app/app_context.h"
+#include "app/components/formatters.h"
+#include "app/components/guarded_task.h"
+#include "app/views/explore/explore_rules.h"
+#include "core/findings/pick.h"
+#include "core/storage/list_cursor.h"
+#include "platform/trash.h"
+#include "platform/trash_sound.h"
+#include "support/byte_math.h"
+#include "support/log.h"
+#include "support/off_main.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+constexpr std::size_t mergeEvery = 25;
+
+template <typename T, std::size_t N>
+int indexIn(const T (&choices)[N], T value) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (choices[i] == value) return int(i);
+    return 0;
+}
+
+}  // namespace
+
+LargeFilesModel::LargeFilesModel(QObject* parent)
+    : QObject(parent),
+      rows_(LargeFileRows::Texts{
+          [this](const std::string& path) { return displayText(LargeFiles::location(path, homePath())); },
+          [this](const BigFile& file) {
+              const auto it = use_.find(file.path);
+              return LargeFilesRules::lastOpenedCell(it == use_.end() ? std::nullopt : std::optional(it->second),
+                                                     file.modified, now(), calendar_);
+          },
+          [this](const std::string& path) { return refusalOf(path); },
+          [this](const std::string& path) -> std::optional<std::string> {
+              const auto it = problems_.find(path);
+              return it == problems_.end() ? std::nullopt : std::optional(it->second);
+          }}) {
+    connect(&progress_, &ActionProgress::changed, this, &LargeFilesModel::stripChanged);
+}
+
+// A pass or a check awaiting an answer stops at its guard.
+LargeFilesModel::~LargeFilesModel() = default;
+
+void LargeFilesModel::classBegin() {
+    attachServices();
+}
+
+void LargeFilesModel::attachServices() {
+    if (moved_) return;
+    if (auto* engine = qmlEngine(this)) {
+        if (auto* context = AppContext::of(engine)) {
+            moved_ = context->recentlyMoved();
+            lastOpened_ = context->lastOpened();
+            if (!files_) files_ = context->fileManager();
+        }
+    }
+    if (!moved_) {
+        ownMoved_ = std::make_unique<RecentlyMoved>();
+        ownLastOpened_ = std::make_unique<LastOpened>();
+        moved_ = ownMoved_.get();
+        lastOpened_ = ownLastOpened_.get();
+    }
+    if (homeTrash_.empty()) homeTrash_ = platform::homeTrashFolder();
+    connect(moved_, &RecentlyMoved::changed, this, &LargeFilesModel::scheduleRefresh);
+}
+
+void LargeFilesModel::setServices(RecentlyMoved* moved, LastOpened* lastOpened) {
+    if (moved_ || !moved || !lastOpened) return;
+    moved_ = moved;
+    lastOpened_ = lastOpened;
+    connect(moved_, &RecentlyMoved::changed, this, &LargeFilesModel::scheduleRefresh);
+}
+
+void LargeFilesModel::setSession(QObject* object) {
+    auto* session = qobject_cast<QuillmoorSession*>(object);
+    if (session_ == session) return;
+    for (const auto& c : sessionConnections_) disconnect(c);
+    sessionConnections_.clear();
+    session_ = session;
+    attachServices();
+    if (homeTrash_.empty()) homeTrash_ = platform::homeTrashFolder();
+    if (session_) {
+        sessionConnections_
+            << connect(session_, &QuillmoorSession::extrasChanged, this, &LargeFilesModel::scheduleRefresh)
+            << connect(session_, &QuillmoorSession::lastScannedChanged, this, &LargeFilesModel::onScanResult)
+            << connect(session_, &QuillmoorSession::lastScanStartedChanged, this,
+                       [this] {
+                           // The rule book is replaced as a scan starts.
+                           refusals_.clear();
+                           rows_.retell(-1, {LargeFileRows::refusal, LargeFileRows::help});
+                       })
+            << connect(session_, &QuillmoorSession::lastPickChanged, this, &LargeFilesModel::refreshStrip)
+            << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
+                   refreshSelection();
+                   emit stripChanged();
+               });
+        lastOpened_->sync(session_->lastScanned());
+        moved_->sync(session_->lastScanStarted(), session_->lastScanned());
+    }
+    emit sessionChanged();
+    refresh();
+    refreshStrip();
+}
+
+std::string LargeFilesModel::homePath() const {
+    return extras_ ? extras_->tree.path : std::string();
+}
+
+void LargeFilesModel::onScanResult() {
+    if (!session_) return;
+    // Dates looked up before this scan may be old by now: asked again, shown until answered.
+    lastOpened_->sync(session_->lastScanned());
+    fresh_.clear();
+    passStale_ = true;
+    moved_->sync(session_->lastScanStarted(), session_->lastScanned());
+    if (!problems_.empty()) {
+        problems_.clear();
+        rows_.retell(-1, {LargeFileRows::problem});
+    }
+    scheduleRefresh();
+}
+
+// ---- filters
+
+int LargeFilesModel::thresholdIndex() const {
+    return indexIn(LargeFilesRules::thresholds, threshold_);
+}
+
+void LargeFilesModel::setThresholdIndex(int index) {
+    if (index < 0 || index >= int(std::size(LargeFilesRules::thresholds))) return;
+    const auto next = LargeFilesRules::thresholds[index];
+    if (next == threshold_) return;
+    threshold_ = next;
+    emit filtersChanged();
+    refresh();
+}
+
+int LargeFilesModel::kindIndex() const {
+    return indexIn(LargeFilesRules::kinds, kind_);
+}
+
+void LargeFilesModel::setKindIndex(int index) {
+    if (index < 0 || index >= int(std::size(LargeFilesRules::kinds))) return;
+    const auto next = LargeFilesRules::kinds[index];
+    if (next == kind_) return;
+    kind_ = next;
+    emit filtersChanged();
+    refresh();
+}
+
+void LargeFilesModel::setSortIndex(int index) {
+    const auto next = index == 1 ? LargeFiles::Sort::lastOpened : LargeFiles::Sort::size;
+    if (next == sort_) return;
+    sort_ = next;
+    emit filtersChanged();
+    refresh();
+}
+
+// ---- the list
+
+void LargeFilesModel::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (refreshPending_) refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void LargeFilesModel::settle() {
+    if (refreshPending_) refresh();
+}
+
+void LargeFilesModel::refresh() {
+    refreshPending_ = false;
+    auto extras = session_ ? session_->extras() : nullptr;
+    if (extras != extras_ && extras_ && extras) {
+        // A rescan: a ticked file that changed since would be refused by the gate, and counted
+        // wrong in the footer until then.
+        for (const auto& path : LargeFilesRules::changedTicks(checked_, extras_->topFiles, extras->topFiles)) {
+            qCInfo(logApp) << "large files: unticked a file that changed since it was ticked";
+            untick(path);
+        }
+    }
+    const bool hadExtras = extras_ != nullptr;
+    extras_ = std::move(extras);
+    std::vector<BigFile> filtered;
+    if (extras_ && moved_) {
+        std::set<std::string> gone;
+        for (const auto& [path, bytes] : moved_->paths()) gone.insert(path);
+        filtered = LargeFilesRules::filtered(extras_->topFiles, extras_->tree.path, homeTrash_, moved_->returned(),
+                                             gone, threshold_, kind_);
+    }
+    std::vector<std::string> key;
+    key.reserve(filtered.size());
+    for (const auto& file : filtered) key.push_back(file.path);
+
+    listed_ = LargeFiles::sorted(filtered, sort_, sortUse_);
+    listedPaths_.clear();
+    listedPaths_.reserve(listed_.size());
+    unanswered_ = 0;
+    QList<LargeFileRows::Row> rows;
+    rows.reserve(qsizetype(listed_.size()));
+    for (const auto& file : listed_) {
+        listedPaths_.insert(file.path);
+        if (!use_.contains(file.path)) ++unanswered_;
+        rows.append({ExploreRules::rowKey(file.path), file, checked_.contains(file.path)});
+    }
+    rows_.setRows(std::move(rows));
+    if (hadExtras != (extras_ != nullptr)) rows_.retell(-1, {LargeFileRows::location});
+    refreshSummary();
+    refreshSelection();
+    if (extras_ && (passStale_ || key != passKey_)) restartPass(std::move(key));
+}
+
+void LargeFilesModel::refreshSummary() {
+    auto summary = LargeFiles::Summary{std::int64_t(listed_.size()), 0, std::nullopt};
+    if (unanswered_ == 0) {
+        summary = LargeFiles::summary(listed_, use_, now(), calendar_);
+    } else {
+        for (const auto& file : listed_) summary.bytes = bytes::add(summary.bytes, file.bytes);
+    }
+    summaryText_ = LargeFilesRules::summaryText(summary, threshold_);
+    emit listChanged();
+}
+
+QString LargeFilesModel::emptyTitle() const {
+    return LargeFilesRules::emptyTitle(kind_, threshold_);
+}
+
+QString LargeFilesModel::emptyDetail() const {
+    return LargeFilesRules::emptyDetail(threshold_);
+}
+
+// ---- last opened
+
+void LargeFilesModel::restartPass(std::vector<std::string> paths) {
+    passKey_ = paths;
+    passStale_ = false;
+    runPass(++passGeneration_, std::move(paths));
+}
+
+QCoro::Task<> LargeFilesModel::runPass(std::uint64_t generation, std::vector<std::string> paths) {
+    const QPointer guard(this);
+    LastOpened* service = lastOpened_;  // the app's: outlives every screen
+    // Asked 25 at a time in one trip to the lookup queue; each answer set is merged as it comes.
+    std::vector<std::string> ask;
+    std::size_t next = 0;
+    while (true) {
+        ask.clear();
+        for (; next < paths.size() && ask.size() < mergeEvery; ++next)
+            if (!fresh_.contains(paths[next])) ask.push_back(paths[next]);
+        if (generation != passGeneration_) co_return;
+        if (ask.empty()) break;
+        auto asking = service->dates(ask);
+        const auto answers = co_await asking;
+        if (!guard) co_return;
+        LargeFiles::Uses batch;
+        for (std::size_t i = 0; i < ask.size() && i < answers.size(); ++i) batch.insert_or_assign(ask[i], answers[i]);
+        merge(batch);
+    }
+    sortUse_ = use_;
+    if (sort_ == LargeFiles::Sort::lastOpened) refresh();
+}
+
+void LargeFilesModel::merge(LargeFiles::Uses& batch) {
+    if (batch.empty()) return;
+    std::vector<std::string> paths;
+    paths.reserve(batch.size());
+    for (auto& [path, answer] : batch) {
+        if (!use_.contains(path) && listedPaths_.contains(path) && unanswered_ > 0) --unanswered_;
+        fresh_.insert(path);
+        use_.insert_or_assign(path, answer);
+        paths.push_back(path);
+    }
+    batch.clear();
+    rows_.retellPaths(paths,
+                      {LargeFileRows::useText, LargeFileRows::useLook, LargeFileRows::stale, LargeFileRows::useHelp});
+    refreshSummary();
+}
+
+// ---- hover, cursor and keys
+
+QString LargeFilesModel::cursor() const {
+    return cursor_ ? ExploreRules::rowKey(*cursor_) : QString();
+}
+
+QString LargeFilesModel::hovered() const {
+    return hovered_ ? ExploreRules::rowKey(*hovered_) : QString();
+}
+
+void LargeFilesModel::setCursor(const QString& key) {
+    std::optional<std::string> next;
+    if (!key.isEmpty()) next = ExploreRules::rowPath(key);
+    if (next == cursor_) return;
+    cursor_ = std::move(next);
+    emit cursorChanged();
+    refreshSelection();
+}
+
+void LargeFilesModel::setListFocused(bool focused) {
+    if (listFocused_ == focused) return;
+    listFocused_ = focused;
+    emit cursorChanged();
+    refreshSelection();
+}
+
+void LargeFilesModel::hoverRow(const QString& key, bool entered) {
+    const std::string path = ExploreRules::rowPath(key);
+    if (entered) {
+        if (hovered_ == path) return;
+        hovered_ = path;
+    } else {
+        // Leaving one row and entering the next, in either order, ends on the new row.
+        if (hovered_ != path) return;
+        hovered_.reset();
+    }
+    emit hoverChanged();
+    refreshSelection();
+}
+
+bool LargeFilesModel::listKey(int key) {
+    if (key == KeyUp || key == KeyDown) {
+        std::vector<std::string> ids;
+        ids.reserve(listed_.size());
+        for (const auto& file : listed_) ids.push_back(file.path);
+        const auto next = ListCursor::step(cursor_, ids, key == KeyDown);
+        if (!next) return false;
+        setCursor(ExploreRules::rowKey(*next));
+        emit cursorMoved(ExploreRules::rowKey(*next));
+        return true;
+    }
+    if (key == KeySpace) {
+        if (!preview_ && !hasTarget()) return false;
+        space();
+        return true;
+    }
+    if (key != KeyReturn || !cursor_ || !listedPaths_.contains(*cursor_)) return false;
+    toggle(ExploreRules::rowKey(*cursor_));
+    return true;
+}
+
+std::optional<std::string> LargeFilesModel::refusalOf(const std::string& path) const {
+    if (!session_) return std::nullopt;
+    auto it = refusals_.find(path);
+    if (it == refusals_.end()) it = refusals_.emplace(path, session_->pickRefusal(path)).first;
+    return it->second;
+}
+
+// ---- preview and reveal
+
+std::vector<std::string> LargeFilesModel::targets() const {
+    std::vector<std::string> out;
+    for (const auto& file : selection()) out.push_back(file.path);
+    if (!out.empty()) return out;
+    if (listFocused_ && cursor_) return {*cursor_};
+    if (hovered_) return {*hovered_};
+    return {};
+}
+
+void LargeFilesModel::showPreview(std::vector<std::string> items) {
+    if (items.empty()) return;
+    previewItems_ = std::move(items);
+    preview_ = previewItems_.front();
+    emit previewChanged();
+}
+
+void LargeFilesModel::look(const QString& key) {
+    showPreview({ExploreRules::rowPath(key)});
+}
+
+void LargeFilesModel::lookTargets() {
+    showPreview(targets());
+}
+
+void LargeFilesModel::space() {
+    if (preview_) {
+        closePreview();
+        return;
+    }
+    lookTargets();
+}
+
+void LargeFilesModel::stepPreview(int delta) {
+    if (!preview_ || delta == 0) return;
+    const auto at = std::find(previewItems_.begin(), previewItems_.end(), *preview_);
+    if (at == previewItems_.end()) return;
+    const auto index = (at - previewItems_.begin()) + (delta > 0 ? 1 : -1);
+    if (index < 0 || index >= std::ptrdiff_t(previewItems_.size())) return;
+    preview_ = previewItems_[std::size_t(index)];
+    emit previewChanged();
+}
+
+void LargeFilesModel::closePreview() {
+    if (!preview_) return;
+    preview_.reset();
+    emit previewChanged();
+}
+
+QString LargeFilesModel::previewPath() const {
+    if (!preview_) return {};
+    return QString::fromLatin1(QByteArray::fromStdString(*preview_).toPercentEncoding("/"));
+}
+
+void LargeFilesModel::reveal(const QString& key) {
+    if (!files_) return;
+    whenAlive(files_.data(), files_->reveal(ExploreRules::rowPath(key)), [](platform::FileManager::Shown) {});
+}
+
+void LargeFilesModel::revealTargets() {
+    if (!files_) return;
+    for (auto& path : targets())
+        whenAlive(files_.data(), files_->reveal(std::move(path)), [](platform::FileManager::Shown) {});
+}
+
+// ---- ticks
+
+void LargeFilesModel::untick(const std::string& path) {
+    checked_.erase(path);
+    picks_.erase(path);
+    tickTokens_.erase(path);
+    rows_.setChecked(rows_.indexOf(ExploreRules::rowKey(path)), false);
+}
+
+void LargeFilesModel::toggle(const QString& key) {
+    const std::string path = ExploreRules::rowPath(key);
+    if (checked_.contains(path)) {
+        untick(path);
+        refreshSelection();
+        return;
+    }
+    const int i = rows_.indexOf(key);
+    if (i < 0 || !session_ || refusalOf(path)) return;
+    checked_.insert(path);
+    if (problems_.erase(path)) rows_.retell(i, {LargeFileRows::problem});
+    const std::uint64_t token = ++nextToken_;
+    tickTokens_[path] = token;
+    rows_.setChecked(i, true);
+    refreshSelection();
+    check(path, rows_.row(i).file.bytes, token);
+}
+
+QCoro::Task<> LargeFilesModel::check(std::string path, std::int64_t bytes, std::uint64_t token) {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    const auto current = [&] {
+        const auto it = tickTokens_.find(path);
+        return it != tickTokens_.end() && it->second == token;
+    };
+    auto making = offMain(QuillmoorSession::pickQueue(), [path, bytes] { return pickItem(path, bytes); });
+    auto item = co_await making;
+    if (!guard || !session || !current()) co_return;
+    if (!item) {
+        // Gone since the scan: hidden until a scan that starts now has ended.
+        untick(path);
+        moved_->begin(session->lastScanStarted());
+        moved_->record(path, bytes);
+        refreshSelection();
+        co_return;
+    }
+    auto checking = session->checkPick(*item);
+    auto refusal = co_await checking;
+    if (!guard || !current()) co_return;
+    if (refusal) {
+        untick(path);
+        problems_[path] = *refusal;
+        qCInfo(logApp) << "large files: the gate refused a tick:" << refusal->c_str();
+        rows_.retell(rows_.indexOf(ExploreRules::rowKey(path)), {LargeFileRows::problem});
+    } else {
+        picks_.insert_or_assign(path, std::move(*item));
+    }
+    refreshSelection();
+}
+
+std::vector<BigFile> LargeFilesModel::selection() const {
+    std::vector<BigFile> out;
+    if (checked_.empty()) return out;
+    for (const auto& file : listed_)
+        if (checked_.contains(file.path)) out.push_back(file);
+    return out;
+}
+
+void LargeFilesModel::refreshSelection() {
+    emit selectionChanged();
+}
+
+QString LargeFilesModel::selectionText() const {
+    const auto files = selection();
+    std::int64_t total = 0;
+    for (const auto& file : files) total = bytes::add(total, file.bytes);
+    return LargeFilesRules::selectionText(std::int64_t(files.size()), total);
+}
+
+QString LargeFilesModel::moveText() const {
+    const auto files = selection();
+    std::int64_t total = 0;
+    for (const auto& file : files) total = bytes::add(total, file.bytes);
+    return LargeFilesRules::moveText(std::int64_t(files.size()), total);
+}
+
+bool LargeFilesModel::movable() const {
+    const auto files = selection();
+    if (files.empty() || busy()) return false;
+    return std::all_of(files.begin(), files.end(), [&](const BigFile& file) { return picks_.contains(file.path); });
+}
+
+// ---- move and undo
+
+void LargeFilesModel::requestMove() {
+    if (!movable()) return;
+    std::vector<TrashConfirmItem> items;
+    for (const auto& file : selection()) items.push_back({file.path, file.bytes, false, file.kind, false, false});
+    confirm_.setItems(std::move(items), homePath());
+    confirming_ = true;
+    emit confirmChanged();
+}
+
+void LargeFilesModel::cancelMove() {
+    if (!confirming_) return;
+    confirming_ = false;
+    emit confirmChanged();
+}
+
+void LargeFilesModel::move() {
+    // What the sheet listed, as it was built.
+    std::vector<std::string> paths;
+    for (const auto& item : confirm_.items()) paths.push_back(item.path);
+    cancelMove();
+    std::vector<FindingItem> items;
+    for (const auto& p : paths)
+        if (auto it = picks_.find(p); it != picks_.end()) items.push_back(it->second);
+    if (items.empty() || !session_) return;
+    busy_ = true;
+    moved_->begin(session_->lastScanStarted());
+    refreshSelection();
+    emit stripChanged();
+    runMove(std::move(paths), std::move(items));
+}
+
+QCoro::Task<> LargeFilesModel::runMove(std::vector<std::string> paths, std::vector<FindingItem> items) {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    QPointer<RecentlyMoved> movedStore = moved_;
+    std::map<std::string, std::int64_t> held;
+    for (const auto& item : items) held[item.path] = item.bytes;
+    const QUuid action = progress_.begin(session);
+    auto moving = session->trashPicks(std::move(items), PickKind::userFile, action);
+    CleanReport report = co_await moving;
+    std::vector<std::string> done;
+    for (const auto& p : paths)
+        if (report.cleanedIDs.contains(p)) done.push_back(p);
+    // The app's store hears of the move even when the screen went meanwhile.
+    if (movedStore)
+        for (const auto& gonePath : done) movedStore->record(gonePath, held[gonePath]);
+    if (!guard) co_return;
+    for (const auto& p : paths) untick(p);
+    if (!report.failures.empty()) {
+        notice_ = PickNotice::refused(report.failures, !done.empty());
+        qCInfo(logApp) << "large files: not moved to the Trash:" << report.failures.size();
+    } else {
+        notice_.reset();
+    }
+    if (!done.empty()) platform::TrashSound::shared().play();
+    busy_ = false;
+    progress_.end();
+    refreshSelection();
+    refreshStrip();
+    scheduleRefresh();
+}
+
+void LargeFilesModel::undo() {
+    if (!session_ || busy()) return;
+    busy_ = true;
+    moved_->begin(session_->lastScanStarted());
+    refreshSelection();
+    emit stripChanged();
+    runUndo();
+}
+
+QCoro::Task<> LargeFilesModel::runUndo() {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    QPointer<RecentlyMoved> movedStore = moved_;
+    auto undoing = session->undoPicks();
+    RestoreReport report = co_await undoing;
+    // As for a move: what came back is listed again, whether or not the screen is still there.
+    if (movedStore) {
+        for (auto& file : LargeFilesRules::putBack(report, movedStore->returned()))
+            movedStore->putBack(std::move(file));
+        for (const auto& entry : report.restored) movedStore->forget(entry.original);
+    }
+    if (!guard) co_return;
+    std::vector<std::optional<bool>> kinds;
+    for (const auto& entry : report.restored) kinds.push_back(entry.isDirectory);
+    notice_ =
+        PickNotice::restored(std::int64_t(report.restored.size()), QuillmoorSession::PickBatch::nounFor(kinds), report);
+    busy_ = false;
+    refreshSelection();
+    refreshStrip();
+}
+
+void LargeFilesModel::dismissStrip() {
+    notice_.reset();
+    dismissedPick_.reset();
+    if (session_ && session_->lastPick()) dismissedPick_ = session_->lastPick()->id;
+    refreshStrip();
+}
+
+QString LargeFilesModel::strip() const {
+    if (busy_ && !progress_.action().isNull() && session_ && session_->cleanProgressOf(progress_.action()))
+        return QStringLiteral("progress");
+    return pickShown_ ? QStringLiteral("pick") : QString();
+}
+
+QString LargeFilesModel::progressText() const {
+    if (!session_ || progress_.action().isNull()) return ExploreRules::progressText(std::nullopt);
+    const auto progress = session_->cleanProgressOf(progress_.action());
+    return ExploreRules::progressText(progress ? progress->current : std::nullopt);
+}
+
+void LargeFilesModel::refreshStrip() {
+    std::optional<QuillmoorSession::PickBatch> pick;
+    if (session_ && session_->lastPick() && session_->lastPick()->id != dismissedPick_) pick = session_->lastPick();
+    pickShown_ = pick || notice_;
+    outcome_.setContent(PickOutcomeStrip::content(pick, notice_, homePath()));
+    emit stripChanged();
+}
+
+}  // namespace quillmoor

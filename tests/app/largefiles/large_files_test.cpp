@@ -1,0 +1,495 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The large-files screen over a real session on a temporary home: last-opened dates looked up in
+// batches off the GUI thread, ticks checked by the gate, moving to the Trash and undo across
+// rescans, the keys, and the screen itself in light and dark.
+#include <unistd.h>
+
+#include <QFile>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <mutex>
+#include <semaphore>
+
+#include "app/components/formatters.h"
+#include "app/components/recently_moved.h"
+#include "app/views/explore/explore_rules.h"
+#include "app/views/largefiles/large_files_model.h"
+#include "qml_harness.h"
+#include "test_session.h"
+
+using namespace quillmoor;
+using namespace quillmoor::testing;
+namespace fs = std::filesystem;
+using Use = LargeFiles::LastUse;
+
+namespace {
+
+constexpr std::int64_t GB = 1'000'000'000;
+constexpr std::int64_t MB = 1'000'000;
+
+// A last-opened lookup that answers from a script and counts what it was asked; `holdAt` makes
+// the lookup of that call number wait until `release`. Its state is shared with the lookups
+// queued, which may run after the test's own copy is gone.
+struct ScriptedLookups {
+    struct State {
+        std::mutex mutex;
+        std::map<std::string, Use> answers;
+        std::map<std::string, int> asked;
+        int calls = 0;
+        int holdAt = -1;
+        std::binary_semaphore held{0}, release{0};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    LastOpened::Lookup lookup() const {
+        return [state = state](const std::string& path) {
+            int call = 0;
+            Use answer = Use::neverOpened();
+            {
+                std::lock_guard lock(state->mutex);
+                call = ++state->calls;
+                ++state->asked[path];
+                if (auto it = state->answers.find(path); it != state->answers.end()) answer = it->second;
+            }
+            if (call == state->holdAt) {
+                state->held.release();
+                state->release.acquire();
+            }
+            return answer;
+        };
+    }
+    int total() const {
+        std::lock_guard lock(state->mutex);
+        return state->calls;
+    }
+    std::map<std::string, int> asked() const {
+        std::lock_guard lock(state->mutex);
+        return state->asked;
+    }
+};
+
+std::string outside(const TestSession& t) {
+    return t.dir.path().toStdString() + "/shared/cache.bin";
+}
+
+// A file on disk (one byte: the scan's record says how big it is) and its record.
+BigFile file(TestSession& t, const std::string& relative, std::int64_t bytes, FileKind kind = FileKind::video) {
+    const std::string path = t.home + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    QFile f(QString::fromStdString(path));
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+    f.close();
+    return BigFile{path, bytes, Date::fromUnix(1'700'000'000), kind};
+}
+
+// Films of 5, 4 and 3 GB, an installer of 2 GB, an archive of 600 MB, a video of 150 MB, one
+// outside the home folder (which the gate never lets go), a link (refused once checked), and one
+// in the Trash.
+void sampleHome(TestSession& t) {
+    t.extras.tree = SizeNode{t.home, 20 * GB, {}};
+    t.extras.topFiles = {file(t, "Movies/holiday.mkv", 5 * GB),
+                         file(t, "Movies/wedding.mov", 4 * GB),
+                         file(t, "Downloads/old-film.mp4", 3 * GB),
+                         file(t, "Downloads/setup.deb", 2 * GB, FileKind::installer),
+                         file(t, "Backups/photos.zip", 600 * MB, FileKind::archive),
+                         file(t, "Clips/short.webm", 150 * MB),
+                         BigFile{outside(t), 8 * GB, {}, FileKind::other},
+                         file(t, ".Trash/gone.mkv", 9 * GB)};
+    fs::create_symlink(t.home + "/Movies/holiday.mkv", t.home + "/Movies/link.mkv");
+    t.extras.topFiles.push_back(BigFile{t.home + "/Movies/link.mkv", 1500 * MB, {}, FileKind::video});
+    t.scan({});
+}
+
+struct Fixture {
+    Fixture() {
+        sampleHome(t);
+        model.setServices(&moved, &lastOpened);
+        model.setHomeTrash(t.trash.homeFolder());
+        model.setSession(t.session.get());
+    }
+    std::string path(const std::string& relative) const { return t.home + "/" + relative; }
+    QString key(const std::string& relative) const { return ExploreRules::rowKey(path(relative)); }
+    std::vector<std::string> listed() const {
+        std::vector<std::string> out;
+        for (const auto& f : model.listed())
+            out.push_back(f.path.starts_with(t.home + "/") ? f.path.substr(t.home.size() + 1) : "(outside)");
+        return out;
+    }
+    bool picked(const std::string& relative) {
+        return QTest::qWaitFor([&] { return model.picks().contains(path(relative)); }, 5000);
+    }
+    bool idle() {
+        return QTest::qWaitFor([&] { return !model.busy(); }, 10000);
+    }
+    void rescan() {
+        t.clockSeconds += 10;
+        t.scan({});
+        QTest::qWait(0);
+        model.settle();
+    }
+
+    TestSession t;
+    ScriptedLookups script;
+    LastOpened lastOpened{script.lookup()};
+    RecentlyMoved moved;
+    LargeFilesModel model;
+};
+
+}  // namespace
+
+class LargeFilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsTheScansLargestFiles() {
+        Fixture f;
+        QVERIFY(f.model.hasExtras());
+        // Over 1 GB, by size; nothing in the Trash.
+        QCOMPARE(f.listed(),
+                 (std::vector<std::string>{"(outside)", "Movies/holiday.mkv", "Movies/wedding.mov",
+                                           "Downloads/old-film.mp4", "Downloads/setup.deb", "Movies/link.mkv"}));
+        f.model.setKindIndex(2);  // installers
+        f.model.setThresholdIndex(2);
+        QCOMPARE(f.listed(), (std::vector<std::string>{"Downloads/setup.deb"}));
+        f.model.setKindIndex(3);  // archives
+        QCOMPARE(f.listed(), (std::vector<std::string>{"Backups/photos.zip"}));
+        QCOMPARE(f.model.rows()->value(0, LargeFileRows::location).toString(), QString("Backups"));
+        QCOMPARE(f.model.rows()->value(0, LargeFileRows::kind).toString(), QString("archive"));
+        f.model.setThresholdIndex(0);
+        QCOMPARE(f.model.rows()->count(), 0);
+        QCOMPARE(f.model.summaryText(), "0 files over 1 GB \u00B7 " + formatBytes(0) + " total");
+        QCOMPARE(f.model.emptyTitle(), QString("No archives over 1 GB"));
+        // No file listed: keys pass on.
+        QVERIFY(!f.model.listKey(LargeFilesModel::KeyDown));
+        QVERIFY(!f.model.listKey(LargeFilesModel::KeyReturn));
+        QVERIFY(!f.model.listKey(LargeFilesModel::KeySpace));
+    }
+
+    // 60 files: answers reach the rows 25 at a time, the order by last use changes once, at the
+    // end; sorting asks nothing again, a new filter asks only about files not answered yet.
+    void looksUpLastOpenedInBatches() {
+        TestSession t;
+        t.extras.tree = SizeNode{t.home, 100 * GB, {}};
+        ScriptedLookups script;
+        for (int i = 0; i < 60; ++i) {
+            const std::string p = t.home + "/f" + std::to_string(100 + i) + ".mkv";
+            t.extras.topFiles.push_back(BigFile{p, 2 * GB + i, {}, FileKind::video});
+            // The smallest files were opened first.
+            script.state->answers[p] = Use::openedAt(Date::fromUnix(1'700'000'000 + i * 1000));
+        }
+        for (int i = 0; i < 5; ++i)
+            t.extras.topFiles.push_back(BigFile{t.home + "/small" + std::to_string(i), 200 * MB, {}, FileKind::video});
+        t.scan({});
+        LastOpened lastOpened{script.lookup()};
+        RecentlyMoved moved;
+        LargeFilesModel model;
+        model.setServices(&moved, &lastOpened);
+        std::vector<std::pair<std::size_t, std::size_t>> seen;  // use, sortUse at each change
+        connect(&model, &LargeFilesModel::listChanged, &model,
+                [&] { seen.emplace_back(model.use().size(), model.sortUse().size()); });
+        model.setSession(t.session.get());
+        model.setSortIndex(1);
+        QVERIFY(QTest::qWaitFor([&] { return model.sortUse().size() == 60; }, 10000));
+        std::set<std::size_t> uses;
+        for (const auto& [use, sortUse] : seen) {
+            uses.insert(use);
+            QVERIFY(sortUse == 0 || (sortUse == 60 && use == 60));
+        }
+        QCOMPARE(uses, (std::set<std::size_t>{0, 25, 50, 60}));
+        // By last use once the pass is done: earliest first.
+        QCOMPARE(model.listed().front().path, t.home + "/f100.mkv");
+        QVERIFY(model.summaryText().endsWith(" total \u00B7 60 not opened in a year"));
+
+        model.setSortIndex(0);
+        model.setSortIndex(1);
+        QTest::qWait(50);
+        QCOMPARE(script.total(), 60);
+        model.setThresholdIndex(2);
+        QTRY_COMPARE(script.total(), 65);
+        QTRY_COMPARE(model.sortUse().size(), std::size_t(65));
+        for (const auto& [p, n] : script.asked()) QCOMPARE(n, 1);
+
+        // A finished scan: every date is asked again, the old ones shown until the answers come.
+        t.clockSeconds += 10;
+        t.scan({});
+        QTRY_COMPARE(script.total(), 130);
+        QCOMPARE(model.rows()->value(0, LargeFileRows::useLook).toString(), QString("plain"));
+    }
+
+    // Leaving the screen mid-pass: the answers under way are dropped with the model, and nothing
+    // more is asked.
+    void aModelGoneMidPassDropsItsAnswers() {
+        TestSession t;
+        t.extras.tree = SizeNode{t.home, 100 * GB, {}};
+        for (int i = 0; i < 40; ++i)
+            t.extras.topFiles.push_back(BigFile{t.home + "/f" + std::to_string(i), 2 * GB, {}, FileKind::video});
+        t.scan({});
+        ScriptedLookups script;
+        script.state->holdAt = 10;
+        LastOpened lastOpened{script.lookup()};
+        RecentlyMoved moved;
+        auto model = std::make_unique<LargeFilesModel>();
+        model->setServices(&moved, &lastOpened);
+        model->setSession(t.session.get());
+        QVERIFY(QTest::qWaitFor([&] { return script.state->held.try_acquire(); }, 5000));
+        model.reset();
+        script.state->release.release();
+        QTest::qWait(100);
+        QCOMPARE(script.total(), 25);  // the batch under way ends; no other starts
+    }
+
+    void ticksAreCheckedByTheGate() {
+        Fixture f;
+        // Refused by the gate before any check: no tick, nothing recorded.
+        QVERIFY(!f.model.rows()->value(0, LargeFileRows::refusal).toString().isEmpty());
+        QVERIFY(f.model.rows()->value(0, LargeFileRows::help).toString().startsWith("Quillmoor won't move this: "));
+        f.model.toggle(ExploreRules::rowKey(outside(f.t)));
+        QVERIFY(f.model.checked().empty());
+        QVERIFY(f.model.problems().empty());
+
+        // Ticked, checked, ready.
+        f.model.toggle(f.key("Movies/holiday.mkv"));
+        f.model.toggle(f.key("Movies/wedding.mov"));
+        QVERIFY(!f.model.movable());  // still checking
+        QVERIFY(f.picked("Movies/holiday.mkv") && f.picked("Movies/wedding.mov"));
+        QVERIFY(f.model.movable());
+        QCOMPARE(f.model.selectionText(), "2 selected \u00B7 " + formatBytes(9 * GB));
+        QCOMPARE(f.model.moveText(), "Move " + formatBytes(9 * GB) + " to Trash\u2026");
+
+        // Unticked while checking: the late answer is dropped.
+        f.model.toggle(f.key("Downloads/old-film.mp4"));
+        f.model.toggle(f.key("Downloads/old-film.mp4"));
+        QTest::qWait(100);
+        QVERIFY(!f.model.checked().contains(f.path("Downloads/old-film.mp4")));
+        QVERIFY(!f.model.picks().contains(f.path("Downloads/old-film.mp4")));
+
+        // Refused by the check: unticked, with the reason on the row.
+        f.model.toggle(f.key("Movies/link.mkv"));
+        QTRY_VERIFY(f.model.problems().contains(f.path("Movies/link.mkv")));
+        QVERIFY(!f.model.checked().contains(f.path("Movies/link.mkv")));
+        const int link = f.model.rows()->indexOf(f.key("Movies/link.mkv"));
+        QVERIFY(!f.model.rows()->value(link, LargeFileRows::problem).toString().isEmpty());
+
+        // Vanished since the scan: the row goes.
+        fs::remove(f.path("Downloads/setup.deb"));
+        f.model.toggle(f.key("Downloads/setup.deb"));
+        QTRY_VERIFY(f.moved.contains(f.path("Downloads/setup.deb")));
+        f.model.settle();
+        QCOMPARE(f.model.rows()->indexOf(f.key("Downloads/setup.deb")), -1);
+
+        // A ticked file hidden by a filter stays ticked but leaves the selection.
+        f.model.setKindIndex(2);
+        QCOMPARE(f.model.selectionText(), QString("None selected"));
+        QVERIFY(!f.model.movable());
+        f.model.setKindIndex(0);
+        QVERIFY(f.model.movable());
+
+        // A rescan that finds a ticked file changed unticks it, and clears the problems.
+        auto& wedding = f.t.extras.topFiles[1];
+        wedding.bytes += 1;
+        f.rescan();
+        QVERIFY(!f.model.checked().contains(f.path("Movies/wedding.mov")));
+        QVERIFY(f.model.checked().contains(f.path("Movies/holiday.mkv")));
+        QVERIFY(f.model.problems().empty());
+    }
+
+    // Move, rescan (the file is gone from it), undo: listed again; move and undo once more before
+    // the next scan: listed once.
+    void movesToTheTrashAndUndoesAcrossRescans() {
+        Fixture f;
+        const std::string film = f.path("Movies/wedding.mov");
+        f.model.toggle(f.key("Movies/wedding.mov"));
+        QVERIFY(f.picked("Movies/wedding.mov"));
+        f.model.requestMove();
+        QVERIFY(f.model.confirming());
+        QCOMPARE(f.model.confirm()->count(), 1);
+        f.model.move();
+        QVERIFY(f.model.busy());
+        QVERIFY(f.idle());
+        QVERIFY(!fs::exists(film));
+        QVERIFY(f.model.checked().empty() && !f.model.notice());
+        f.model.settle();
+        QCOMPARE(f.model.rows()->indexOf(f.key("Movies/wedding.mov")), -1);
+        QCOMPARE(f.model.strip(), QString("pick"));
+
+        // Leaving the screen and coming back: still hidden.
+        {
+            LargeFilesModel again;
+            again.setServices(&f.moved, &f.lastOpened);
+            again.setHomeTrash(f.t.trash.homeFolder());
+            again.setSession(f.t.session.get());
+            QCOMPARE(again.rows()->indexOf(f.key("Movies/wedding.mov")), -1);
+        }
+
+        std::erase_if(f.t.extras.topFiles, [&](const BigFile& b) { return b.path == film; });
+        f.rescan();
+        f.model.undo();
+        QVERIFY(f.idle());
+        QVERIFY(fs::exists(film));
+        f.model.settle();
+        const auto count = [&] {
+            return int(std::count_if(f.model.listed().begin(), f.model.listed().end(),
+                                     [&](const BigFile& b) { return b.path == film; }));
+        };
+        QCOMPARE(count(), 1);
+
+        f.model.toggle(f.key("Movies/wedding.mov"));
+        QVERIFY(f.picked("Movies/wedding.mov"));
+        f.model.requestMove();
+        f.model.move();
+        QVERIFY(f.idle());
+        f.model.settle();
+        QCOMPARE(count(), 0);
+        f.model.undo();
+        QVERIFY(f.idle());
+        f.model.settle();
+        QCOMPARE(count(), 1);
+        QCOMPARE(f.moved.returned().size(), std::size_t(1));
+        QVERIFY(std::holds_alternative<PickNotice::Restored>(f.model.notice()->value));
+
+        // A scan that started after the undo shows the disk as it is.
+        f.t.extras.topFiles.push_back(BigFile{film, 4 * GB, Date::fromUnix(1'700'000'000), FileKind::video});
+        f.rescan();
+        QTRY_VERIFY(f.moved.returned().empty());
+        f.model.settle();
+        QCOMPARE(count(), 1);
+
+        f.model.dismissStrip();
+        QCOMPARE(f.model.strip(), QString());
+    }
+
+    void partialAndTotalMoveFailures() {
+        Fixture f;
+        f.model.toggle(f.key("Movies/holiday.mkv"));
+        f.model.toggle(f.key("Movies/wedding.mov"));
+        QVERIFY(f.picked("Movies/holiday.mkv") && f.picked("Movies/wedding.mov"));
+        // Gone since its check: the cleaner can't take it.
+        fs::remove(f.path("Movies/wedding.mov"));
+        f.model.requestMove();
+        f.model.move();
+        QVERIFY(f.idle());
+        const auto& partial = std::get<PickNotice::Refused>(f.model.notice()->value);
+        QVERIFY(partial.movedAny);
+        QVERIFY(partial.failures.contains(f.path("Movies/wedding.mov")));
+        QVERIFY(f.model.checked().empty());
+        f.model.settle();
+        QVERIFY(f.model.rows()->indexOf(f.key("Movies/wedding.mov")) >= 0);  // still listed
+        QCOMPARE(f.model.rows()->indexOf(f.key("Movies/holiday.mkv")), -1);
+
+        f.model.toggle(f.key("Downloads/old-film.mp4"));
+        QVERIFY(f.picked("Downloads/old-film.mp4"));
+        fs::remove(f.path("Downloads/old-film.mp4"));
+        f.model.requestMove();
+        f.model.move();
+        QVERIFY(f.idle());
+        QVERIFY(!std::get<PickNotice::Refused>(f.model.notice()->value).movedAny);
+        QVERIFY(f.model.outcome()->text().size() > 0);
+    }
+
+    void keysAndPreview() {
+        Fixture f;
+        QVERIFY(!f.model.hasTarget());
+        QVERIFY(f.model.listKey(LargeFilesModel::KeyUp));  // no cursor: the last row
+        QCOMPARE(f.model.cursor(), f.key("Movies/link.mkv"));
+        QVERIFY(f.model.listKey(LargeFilesModel::KeyDown));  // the end: stays
+        QCOMPARE(f.model.cursor(), f.key("Movies/link.mkv"));
+        QVERIFY(f.model.listKey(LargeFilesModel::KeyUp));
+        QCOMPARE(f.model.cursor(), f.key("Downloads/setup.deb"));
+        // The cursor is a target only while the list has focus; the hovered row otherwise.
+        QVERIFY(!f.model.hasTarget());
+        f.model.hoverRow(f.key("Movies/holiday.mkv"), true);
+        f.model.hoverRow(f.key("Movies/wedding.mov"), true);
+        f.model.hoverRow(f.key("Movies/holiday.mkv"), false);  // left after the next was entered
+        QCOMPARE(f.model.targets(), (std::vector<std::string>{f.path("Movies/wedding.mov")}));
+        f.model.setListFocused(true);
+        QCOMPARE(f.model.targets(), (std::vector<std::string>{f.path("Downloads/setup.deb")}));
+
+        // Space previews the targets and closes the preview.
+        QVERIFY(f.model.listKey(LargeFilesModel::KeySpace));
+        QVERIFY(f.model.preview() == f.path("Downloads/setup.deb"));
+        QVERIFY(f.model.listKey(LargeFilesModel::KeySpace));
+        QVERIFY(!f.model.preview());
+
+        // Return ticks the cursor's file, held down it ticks and unticks.
+        QVERIFY(f.model.listKey(LargeFilesModel::KeyReturn));
+        QVERIFY(f.model.checked().contains(f.path("Downloads/setup.deb")));
+        QVERIFY(f.model.listKey(LargeFilesModel::KeyReturn));
+        QVERIFY(f.model.checked().empty());
+        // The cursor's file hidden by a filter: Return passes on, Down starts again at the top.
+        f.model.setKindIndex(1);
+        QVERIFY(!f.model.listKey(LargeFilesModel::KeyReturn));
+        QVERIFY(f.model.listKey(LargeFilesModel::KeyDown));
+        QCOMPARE(f.model.cursor(), f.key("Movies/holiday.mkv"));
+    }
+
+    void theScreenInLightAndDark() {
+        TestSession t;
+        sampleHome(t);
+        // Dates as a real home would have them: one film a year untouched, one never opened.
+        ScriptedLookups script;
+        const Date now = Date::now();
+        script.state->answers[t.home + "/Movies/holiday.mkv"] = Use::openedAt(now.adding(-400 * 86'400.0));
+        script.state->answers[t.home + "/Movies/wedding.mov"] = Use::openedAt(now.adding(-3 * 86'400.0));
+        script.state->answers[t.home + "/Downloads/old-film.mp4"] = Use::neverOpened();
+        script.state->answers[t.home + "/Downloads/setup.deb"] = Use::notRecorded();
+        script.state->answers[t.home + "/Movies/link.mkv"] = Use::gone();
+        QmlHarness h;
+        h.context().setLastOpened(std::make_unique<LastOpened>(script.lookup()));
+        QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: 900; height: 600 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("model").value<LargeFilesModel*>();
+        QVERIFY(model);
+        model->setHomeTrash(t.trash.homeFolder());
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        QTRY_COMPARE(model->sortUse().size(), model->listed().size());
+
+        // A click on a row ticks it once, and focuses the list.
+        auto* list = h.find("largeFilesList");
+        QVERIFY(list);
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            model->setThresholdIndex(0);
+            model->setKindIndex(0);
+            model->setSortIndex(0);
+            QTest::qWait(400);
+            h.shoot("largefiles", "list");
+
+            auto* tick = h.find("tick-1");
+            QVERIFY(tick);
+            QTest::mouseClick(&h.view(), Qt::LeftButton, {},
+                              tick->mapToScene(QPointF(tick->width() / 2, tick->height() / 2)).toPoint());
+            QTRY_VERIFY(model->checked().size() == 1);
+            QTRY_VERIFY(model->movable());
+            QVERIFY(list->hasActiveFocus());
+            model->setSortIndex(1);
+            QTest::qWait(400);
+            h.shoot("largefiles", "ticked");
+
+            model->requestMove();
+            QTest::qWait(300);
+            h.shoot("largefiles", "confirm");
+            model->move();
+            QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), 10000);
+            QTest::qWait(400);
+            h.shoot("largefiles", "outcome");
+            model->undo();
+            QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), 10000);
+
+            model->setKindIndex(3);
+            QTest::qWait(400);
+            h.shoot("largefiles", "empty");
+            model->setThresholdIndex(2);
+            model->setKindIndex(2);
+            QTest::qWait(400);
+            h.shoot("largefiles", "filter");
+            model->dismissStrip();
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(LargeFilesTest)
+#include "large_files_test.moc"
