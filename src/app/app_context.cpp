@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "app/components/file_preview.h"
+#include "app/views/duplicates/duplicates_model.h"
 #include "app/views/explore/walked_trees.h"
 #include "platform/device_sources.h"
 #include "support/log.h"
@@ -30,7 +31,8 @@ AppContext::AppContext(std::unique_ptr<platform::AppearanceSource> appearance, Q
       fileManager_(
           std::make_unique<NoticingFileManager>(std::make_unique<platform::DBusFileManager>(), revealNotice_.get())),
       recentlyMoved_(std::make_unique<RecentlyMoved>()),
-      walkedTrees_(std::make_unique<WalkedTrees>()) {}
+      walkedTrees_(std::make_unique<WalkedTrees>()),
+      duplicates_(std::make_unique<DuplicatesModel>()) {}
 
 AppContext::~AppContext() = default;
 
