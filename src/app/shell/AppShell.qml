@@ -155,6 +155,7 @@ Item {
                                      : model.hasSession ? (model.section === ShellModel.Cleanup ? cleanupScreen
                                                         : model.section === ShellModel.Overview ? overviewScreen
                                                         : model.section === ShellModel.Explore ? exploreScreen
+                                                        : model.section === ShellModel.Duplicates ? duplicatesScreen
                                                         : model.section === ShellModel.Storage ? storageScreen : placeholder)
                                      : model.section === ShellModel.Overview || model.section === ShellModel.Cleanup ? scanningPlaceholder
                                      : loading
@@ -258,6 +259,15 @@ Item {
             objectName: "storageScreen"
             session: appShell.shell.session
             onSectionRequested: (section) => appShell.shell.section = section
+        }
+    }
+
+    Component {
+        id: duplicatesScreen
+        DuplicatesScreen {
+            objectName: "duplicatesScreen"
+            session: appShell.shell.session
+            shell: appShell.shell
         }
     }
 
