@@ -332,7 +332,13 @@ private slots:
             QTest::qWait(300);
             h.shoot("duplicates", "confirm");
         }
-        vm->cancelMove();
+        // Moving every chosen copy leaves no set: the none-found view keeps the outcome and Undo.
+        vm->move();
+        QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
+        QTRY_VERIFY(h.find("duplicatesNoneStrip")->isVisible());
+        vm->undo();
+        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QCOMPARE(model->groups().size(), std::size_t(4));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

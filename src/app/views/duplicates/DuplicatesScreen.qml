@@ -150,6 +150,20 @@ FocusScope {
         }
     }
 
+    // A move that left no set keeps its outcome, and Undo, on the none-found view.
+    PickOutcomeStrip {
+        objectName: "duplicatesNoneStrip"
+        visible: vm.view === "none" && vm.strip === "pick"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        outcome: vm.outcome
+        busy: vm.busy
+        onUndo: vm.undo()
+        onDismissed: vm.dismissStrip()
+    }
+
     ColumnLayout {
         objectName: "duplicatesResults"
         visible: vm.view === "results"
