@@ -32,14 +32,6 @@ private slots:
         QTest::newRow("clones only") << summaryAmount(0, en) << "· they share their space";
         QTest::newRow("one byte") << summaryAmount(1, en) << "· you can get back 1 byte";
         QTest::newRow("gigabytes") << summaryAmount(1'234'000'000, en) << "· you can get back 1.23 GB";
-        DuplicateGroup group{"h", {}, "/a"};
-        for (const char* path : {"/a", "/b", "/c"}) {
-            DuplicateFile file;
-            file.path = path;
-            file.bytes = 3'000'000;
-            group.files.push_back(file);
-        }
-        QTest::newRow("card line") << copiesLine(group, en) << "3 copies · 3 MB each";
         const QDateTime now(QDate(2026, 12, 14), QTime(12, 0));
         QTest::newRow("not searched") << searchedText(std::nullopt, now, en) << "";
         QTest::newRow("minutes") << searchedText(now.addSecs(-300), now, en) << "Searched 5 minutes ago";

@@ -98,6 +98,13 @@ std::vector<std::string> batchPaths(const DuplicatesScreenModel& vm) {
     return paths;
 }
 
+// A move to the Trash makes the session scan again; the test waits for that scan to end, so the
+// session never goes with its scan suspended.
+void settle(TestSession& t) {
+    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!t.session->isBusy(), 20000);
+}
+
 }  // namespace
 
 class DuplicatesScreenTest : public QObject {
@@ -200,6 +207,7 @@ private slots:
         QCOMPARE(s.model.groups().size(), std::size_t(3));
         QVERIFY(!s.model.selected().contains(home.path("Downloads/talk.pdf")));  // back unticked
         QVERIFY(!s.moved.contains(home.path("Downloads/talk.pdf")));
+        settle(t);
     }
 
     void lateAnswersReachOnlyWhatIsStillThere() {
@@ -233,6 +241,7 @@ private slots:
         QTRY_VERIFY(s.model.gone().contains(home.path("Downloads/talk.pdf")));
         QVERIFY(s.moved.contains(home.path("Downloads/talk.pdf")));
         QVERIFY(s.model.groups().empty());
+        settle(t);
     }
 
     void undoPutsBackAnotherScreensBatch() {
@@ -252,6 +261,7 @@ private slots:
         QVERIFY(fs::exists(other));
         QCOMPARE(std::get<PickNotice::Restored>(s.vm->notice()->value).count, 1);
         QCOMPARE(s.model.groups().size(), std::size_t(3));
+        settle(t);
     }
 
     void theScreenInLightAndDark() {
@@ -303,6 +313,17 @@ private slots:
             QTest::qWait(200);
             h.shoot("duplicates", "sets");
         }
+        // The card's line and amount, made from the set's numbers on screen.
+        QQuickItem* beachCard = nullptr;
+        for (QList<QQuickItem*> queue{h.root()}; !queue.isEmpty() && !beachCard;) {
+            auto* item = queue.takeFirst();
+            if (item->property("copiesLine").isValid() && item->property("name").toString() == "beach.jpg")
+                beachCard = item;
+            queue.append(item->childItems());
+        }
+        QVERIFY(beachCard);
+        QCOMPARE(beachCard->property("copiesLine").toString(), QStringLiteral("3 copies · 1.2 MB each"));
+        QCOMPARE(beachCard->property("amount").toString(), QStringLiteral("2.4 MB"));
 
         // An opened card: the kept copy's badge, the others ticked.
         const QString beach = QString::fromStdString(model->groups().front().id);
@@ -339,6 +360,7 @@ private slots:
         vm->undo();
         QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
         QCOMPARE(model->groups().size(), std::size_t(4));
+        settle(t);
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

@@ -13,12 +13,15 @@ Item {
     required property string key
     required property string name
     required property string kind
-    required property string copiesLine
-    required property string amount
-    required property bool shares
+    required property double count
+    required property double each
+    required property double reclaimable
     required property var copies
     property QtObject vm
 
+    readonly property string copiesLine: Format.count(count) + " copies · " + Format.bytes(each) + " each"
+    readonly property bool shares: reclaimable < 1
+    readonly property string amount: Format.bytes(reclaimable)
     readonly property bool expanded: vm ? (vm.expandedRevision, vm.allOpen, vm.isExpanded(key)) : false
 
     implicitHeight: column.implicitHeight

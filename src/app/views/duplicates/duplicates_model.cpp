@@ -54,7 +54,7 @@ DuplicatesModel::DuplicatesModel(Finder finder, QObject* parent)
     : QObject(parent),
       finder_(std::move(finder)),
       link_(std::make_shared<Link>()),
-      sets_({"name", "kind", "copiesLine", "amount", "shares", "copies"}) {
+      sets_({"name", "kind", "count", "each", "reclaimable", "copies"}) {
     link_->target = this;
 }
 
@@ -114,6 +114,7 @@ void DuplicatesModel::found(std::vector<DuplicateGroup> groups) {
     gone_.clear();
     searchedAt_ = now_();
     found_ = std::move(groups);
+    copyCache_.clear();
     phase_ = Phase::found;
     qCInfo(logApp) << "duplicates: found" << found_.size() << "sets";
     rebuild();
@@ -189,18 +190,31 @@ void DuplicatesModel::rebuild() {
         QVariantList copies;
         copies.reserve(qsizetype(group.files.size()));
         for (const auto& file : group.files) {
-            copies.push_back(
-                QVariantMap{{QStringLiteral("key"), ExploreRules::rowKey(file.path)},
-                            {QStringLiteral("path"), DuplicatesRules::displayPath(file.path, home_)},
-                            {QStringLiteral("modified"), DuplicatesRules::modifiedText(dateTime(file.modified))},
-                            {QStringLiteral("kept"), file.path == group.keep}});
+            // A copy's texts are made once per search: a move of 5,000 copies remakes every set's
+            // row, not every copy's dates and paths.
+            auto& made = copyCache_[file.path];
+            const bool kept = file.path == group.keep;
+            QVariant& copy = kept ? made.kept : made.other;
+            if (!copy.isValid())
+                copy = QVariantMap{{QStringLiteral("key"), ExploreRules::rowKey(file.path)},
+                                   {QStringLiteral("path"), DuplicatesRules::displayPath(file.path, home_)},
+                                   {QStringLiteral("modified"), DuplicatesRules::modifiedText(dateTime(file.modified))},
+                                   {QStringLiteral("kept"), kept}};
+            copies.push_back(copy);
         }
-        const std::int64_t reclaimable = group.reclaimable();
-        const std::string_view name = lastComponent(group.keep);
+        // Sizes stay numbers here and become texts only in the rows on screen.
+        QVariant name, kind;
+        if (auto it = rowCache_.find(group.id); it != rowCache_.end() && it->second.keep == group.keep) {
+            name = it->second.row.values[0];
+            kind = it->second.row.values[1];
+        } else {
+            const std::string_view keptName = lastComponent(group.keep);
+            name = displayText(keptName);
+            kind = TrashConfirmSheet::kindName(fileKindOf(keptName));
+        }
         KeyedListModel::Row row{
             QString::fromStdString(group.id),
-            {displayText(name), TrashConfirmSheet::kindName(fileKindOf(name)), DuplicatesRules::copiesLine(group),
-             reclaimable < 1 ? QString() : formatBytes(reclaimable), reclaimable < 1, copies}};
+            {name, kind, qint64(group.files.size()), qint64(group.bytes()), qint64(group.reclaimable()), copies}};
         rows.push_back(row);
         cache.emplace(group.id, CachedRow{group.keep, std::move(paths), std::move(row)});
     }

@@ -67,8 +67,9 @@ public:
     // The shown set with this id, or nullptr.
     const DuplicateGroup* group(const std::string& id) const;
 
-    // Roles: name, kind (a FileKind name), copiesLine, amount, shares, copies (a list of
-    // {key, path, modified, kept} per copy, key being the copy's exact path as a row key).
+    // Roles: name (of the kept copy), kind (a FileKind name), count (copies), each (bytes of one
+    // copy), reclaimable (bytes), copies (a list of {key, path, modified, kept} per copy, key being
+    // the copy's exact path as a row key).
     KeyedListModel* sets() { return &sets_; }
 
     void search(const std::string& home, const std::vector<std::string>& excluded);
@@ -117,6 +118,11 @@ private:
         KeyedListModel::Row row;
     };
     std::unordered_map<std::string, CachedRow> rowCache_;  // by set id
+    struct CachedCopy {
+        QVariant kept;
+        QVariant other;
+    };
+    std::unordered_map<std::string, CachedCopy> copyCache_;  // by path, for the latest result
     KeyedListModel sets_;
 };
 

@@ -98,11 +98,6 @@ QString searchedText(const std::optional<QDateTime>& searchedAt, const QDateTime
            formatRelativeDate(*searchedAt, now, DatePresentation::named, DateUnits::wide, locale);
 }
 
-QString copiesLine(const DuplicateGroup& group, const QLocale& locale) {
-    return formatCount(std::int64_t(group.files.size()), locale) + QStringLiteral(" copies · ") +
-           formatBytes(group.bytes(), locale) + QStringLiteral(" each");
-}
-
 QString displayPath(std::string_view path, std::string_view home) {
     // The home is compared with its "/": /home/ann must not shorten /home/anna.
     if (!home.empty() && path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')

@@ -67,8 +67,6 @@ QString summaryAmount(std::int64_t reclaimable, const QLocale& locale = QLocale(
 // "Searched <named relative date>", "" without a date.
 QString searchedText(const std::optional<QDateTime>& searchedAt, const QDateTime& now,
                      const QLocale& locale = QLocale());
-// "<n> copies · <bytes> each".
-QString copiesLine(const DuplicateGroup& group, const QLocale& locale = QLocale());
 // The path with the home folder written "~" (only when the path starts with home and "/").
 QString displayPath(std::string_view path, std::string_view home);
 // "Modified <short date>".
