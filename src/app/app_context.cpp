@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "app/components/file_preview.h"
+#include "app/views/duplicates/duplicates_model.h"
 #include "app/views/explore/walked_trees.h"
 #include "core/storage/last_opened.h"
 #include "platform/device_sources.h"
@@ -32,7 +33,8 @@ AppContext::AppContext(std::unique_ptr<platform::AppearanceSource> appearance, Q
           std::make_unique<NoticingFileManager>(std::make_unique<platform::DBusFileManager>(), revealNotice_.get())),
       recentlyMoved_(std::make_unique<RecentlyMoved>()),
       walkedTrees_(std::make_unique<WalkedTrees>()),
-      lastOpened_(std::make_unique<LastOpened>()) {}
+      lastOpened_(std::make_unique<LastOpened>()),
+      duplicates_(std::make_unique<DuplicatesModel>()) {}
 
 AppContext::~AppContext() = default;
 

@@ -30,6 +30,7 @@ namespace quillmoor {
 
 class WalkedTrees;
 class LastOpened;
+class DuplicatesModel;
 
 class AppContext : public QObject {
     Q_OBJECT
@@ -80,6 +81,8 @@ public:
     void setLastOpened(std::unique_ptr<LastOpened> lastOpened);
     // The explore screen's walked folders and whole-disk roots, kept while the app runs.
     WalkedTrees* walkedTrees() const { return walkedTrees_.get(); }
+    // The duplicates search with its result and the user's choices, kept while the app runs.
+    DuplicatesModel* duplicates() const { return duplicates_.get(); }
     // The operating system's name (os-release NAME), read once when the live context is made;
     // "Linux" otherwise.
     const QString& systemName() const { return systemName_; }
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<RecentlyMoved> recentlyMoved_;
     std::unique_ptr<WalkedTrees> walkedTrees_;
     std::unique_ptr<LastOpened> lastOpened_;
+    std::unique_ptr<DuplicatesModel> duplicates_;
     QString systemName_ = QStringLiteral("Linux");
     IdleSource idleSource_ = [] { return std::optional<double>(); };
 };

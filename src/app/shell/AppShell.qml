@@ -172,6 +172,7 @@ Item {
                                      : model.hasSession ? (model.section === ShellModel.Cleanup ? cleanupScreen
                                                         : model.section === ShellModel.Overview ? overviewScreen
                                                         : model.section === ShellModel.Explore ? exploreScreen
+                                                        : model.section === ShellModel.Duplicates ? duplicatesScreen
                                                         : model.section === ShellModel.Storage ? storageScreen
                                                         : model.section === ShellModel.LargeFiles ? largeFilesScreen : placeholder)
                                      : model.section === ShellModel.Overview || model.section === ShellModel.Cleanup ? scanningPlaceholder
@@ -284,6 +285,15 @@ Item {
         LargeFilesScreen {
             objectName: "largeFilesScreen"
             session: appShell.shell.session
+        }
+    }
+
+    Component {
+        id: duplicatesScreen
+        DuplicatesScreen {
+            objectName: "duplicatesScreen"
+            session: appShell.shell.session
+            shell: appShell.shell
         }
     }
 

@@ -328,6 +328,13 @@ public:
     QCoro::Task<RestoreReport> undoPicks();
     std::optional<std::string> pickRefusal(const std::string& path) const;
     QCoro::Task<std::optional<std::string>> checkPick(FindingItem item);
+    // checkPick for several items in one trip off the GUI thread, answers in item order. `first`,
+    // when given, runs there before the gate for each item, in order; its refusal stands instead.
+    using PickPrecheck = std::function<std::optional<std::string>(const FindingItem&)>;
+    QCoro::Task<std::vector<std::optional<std::string>>> checkPicks(std::vector<FindingItem> items,
+                                                                    PickPrecheck first = {});
+    // The folders the user left out of scans and searches (Settings), as stored.
+    std::vector<std::string> excludedFolders() const;
 
     QCoro::Task<CleanReport> clearLeftovers(std::set<std::string> ids, QUuid actionId = {});
     QCoro::Task<CleanReport> autoClean(std::set<std::string> ruleIDs);

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "core/session/quillmoor_session.h"
+#include "core/settings/scan_settings.h"
 #include "support/log.h"
 #include "support/off_main.h"
 
@@ -83,6 +84,33 @@ QCoro::Task<std::optional<std::string>> QuillmoorSession::checkPick(FindingItem 
     auto checking = offMain(pickQueue(), std::move(work));
     auto refusal = co_await checking;
     co_return refusal;
+}
+
+QCoro::Task<std::vector<std::optional<std::string>>> QuillmoorSession::checkPicks(std::vector<FindingItem> items,
+                                                                                  PickPrecheck first) {
+    std::optional<SafetyGate> gate;
+    if (deps_.cleaner) gate = deps_.cleaner->gate();
+    auto work = [gate = std::move(gate), items = std::move(items), first = std::move(first)] {
+        std::vector<std::optional<std::string>> answers;
+        answers.reserve(items.size());
+        for (const auto& item : items) {
+            std::optional<std::string> refusal;
+            if (first) refusal = first(item);
+            if (!refusal && gate) {
+                const auto checked = gate->pickPath(item, PickKind::userFile);
+                if (!checked) refusal = Cleaner::reason(checked.error(), item.name);
+            }
+            answers.push_back(std::move(refusal));
+        }
+        return answers;
+    };
+    auto checking = offMain(pickQueue(), std::move(work));
+    auto answers = co_await checking;
+    co_return answers;
+}
+
+std::vector<std::string> QuillmoorSession::excludedFolders() const {
+    return deps_.defaults ? ScanSettings::excluded(*deps_.defaults) : std::vector<std::string>{};
 }
 
 }  // namespace quillmoor

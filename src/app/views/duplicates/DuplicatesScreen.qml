@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The duplicates section: the intro until a search runs, the search's progress, then the sets of
+// identical copies (or that there are none), with the strip of the last move to the Trash and
+// the selection footer. The search and its result live in the app's DuplicatesModel, so they are
+// still here when the user comes back; what the screen itself holds (opened cards, the notice,
+// the sheet) starts afresh each time.
+FocusScope {
+    id: screen
+
+    property QtObject session
+    // The shell, whose minute timer refreshes "Searched …" (optional).
+    property QtObject shell
+    readonly property alias model: vm
+
+    implicitWidth: 860
+    implicitHeight: 620
+
+    DuplicatesScreenModel {
+        id: vm
+        session: screen.session
+    }
+
+    Connections {
+        target: screen.shell
+        ignoreUnknownSignals: true
+        function onLastScanTextChanged() { vm.tickMinute() }
+    }
+
+    Rectangle { anchors.fill: parent; color: Colors.windowBackground }
+
+    ColumnLayout {
+        objectName: "duplicatesIntro"
+        visible: vm.view === "intro"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 40, 480)
+        spacing: 14
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "doc.on.doc"
+            size: 34
+            color: Colors.accent
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Find files you have more than once"
+            color: Colors.primary
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 440
+            Layout.alignment: Qt.AlignHCenter
+            text: "Quillmoor compares the files in your Desktop, Documents, Downloads, Pictures, Videos and Music folders, byte for byte. Nothing moves until you choose."
+            color: Colors.secondary
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        ProminentButton {
+            objectName: "findDuplicates"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            text: "Find Duplicates"
+            enabled: vm.canSearch
+            onClicked: vm.search()
+        }
+    }
+
+    ColumnLayout {
+        objectName: "duplicatesSearching"
+        visible: vm.view === "searching"
+        anchors.centerIn: parent
+        spacing: 12
+        Item {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 260
+            Layout.preferredHeight: 4
+            BusyBar {
+                anchors.fill: parent
+                visible: vm.indeterminate
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: !vm.indeterminate
+                radius: 2
+                color: Colors.controlTrack
+                Rectangle {
+                    width: parent.width * vm.fraction
+                    height: parent.height
+                    radius: 2
+                    color: Colors.accent
+                    Behavior on width { NumberAnimation { duration: Motion.numberDuration; easing: Motion.numberEasing } }
+                }
+            }
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: vm.progressLine
+        }
+        Text {
+            objectName: "searchProgress"
+            Layout.alignment: Qt.AlignHCenter
+            text: vm.progressLine
+            color: Colors.secondary
+            font.pixelSize: 13
+        }
+        BorderedButton {
+            objectName: "cancelSearch"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Cancel"
+            onClicked: vm.cancelSearch()
+        }
+    }
+
+    ColumnLayout {
+        objectName: "duplicatesNone"
+        visible: vm.view === "none"
+        anchors.centerIn: parent
+        spacing: 12
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "checkmark.circle"
+            size: 34
+            color: Colors.doneInk
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "No duplicates found"
+            color: Colors.primary
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Every file over 1 MB in your folders is one of a kind."
+            color: Colors.secondary
+            font.pixelSize: 13
+        }
+        BorderedButton {
+            objectName: "searchAgainNone"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            text: "Search Again"
+            enabled: vm.canSearch
+            onClicked: vm.search()
+        }
+    }
+
+    // A move that left no set keeps its outcome, and Undo, on the none-found view.
+    PickOutcomeStrip {
+        objectName: "duplicatesNoneStrip"
+        visible: vm.view === "none" && vm.strip === "pick"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+        outcome: vm.outcome
+        busy: vm.busy
+        onUndo: vm.undo()
+        onDismissed: vm.dismissStrip()
+    }
+
+    ColumnLayout {
+        objectName: "duplicatesResults"
+        visible: vm.view === "results"
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        anchors.topMargin: 14
+        anchors.bottomMargin: 16
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Text {
+                objectName: "summaryTitle"
+                text: vm.summaryTitle
+                color: Colors.primary
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "summaryAmount"
+                text: vm.summaryAmount
+                color: Colors.secondary
+                font.pixelSize: 13
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                objectName: "searchedAt"
+                text: vm.searchedText
+                color: Colors.tertiary
+                font.pixelSize: 12
+            }
+            BorderedButton {
+                objectName: "searchAgain"
+                compact: true
+                text: "Search Again"
+                enabled: vm.canSearch
+                onClicked: vm.search()
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "duplicateSets"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 8
+            topMargin: 2
+            bottomMargin: 2
+            enabled: !vm.busy
+            model: vm.sets
+            reuseItems: true
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            delegate: SetCard {
+                width: ListView.view.width - 12
+                vm: screen.model
+            }
+        }
+
+        ActionProgressStrip {
+            objectName: "duplicatesProgress"
+            visible: vm.strip === "progress"
+            Layout.fillWidth: true
+            text: vm.stripProgressText
+            progress: vm.progress
+        }
+        PickOutcomeStrip {
+            objectName: "duplicatesPickStrip"
+            visible: vm.strip === "pick"
+            Layout.fillWidth: true
+            outcome: vm.outcome
+            busy: vm.busy
+            onUndo: vm.undo()
+            onDismissed: vm.dismissStrip()
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 2
+            Layout.rightMargin: 2
+            spacing: 8
+            Text {
+                objectName: "footerText"
+                text: vm.footerText
+                color: Colors.secondary
+                font.pixelSize: 12
+            }
+            Item { Layout.fillWidth: true }
+            ProminentButton {
+                objectName: "moveCopies"
+                text: vm.moveText
+                enabled: vm.canMove
+                onClicked: vm.prepare()
+            }
+        }
+    }
+
+    Popup {
+        id: sheet
+        objectName: "duplicatesConfirm"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        visible: vm.confirming
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (vm.confirming) vm.cancelMove()
+        background: Rectangle {
+            radius: 12
+            color: Colors.popoverCardFill
+            border.color: Colors.popoverCardBorder
+        }
+        contentItem: TrashConfirmSheet {
+            confirm: vm.confirm
+            onCancelled: vm.cancelMove()
+            onMoved: vm.move()
+        }
+    }
+
+    FilePreview {
+        encodedPath: vm.previewPath
+        onDismissed: vm.closePreview()
+    }
+}

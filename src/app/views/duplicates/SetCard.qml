@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// One set of identical copies: a header (named after the kept copy, its kind, how many copies of
+// what size, what moving the others frees) that opens and closes the card, and one row per copy.
+Item {
+    id: card
+
+    required property int index
+    required property string key
+    required property string name
+    required property string kind
+    required property double count
+    required property double each
+    required property double reclaimable
+    required property var copies
+    property QtObject vm
+
+    readonly property string copiesLine: Format.count(count) + " copies · " + Format.bytes(each) + " each"
+    readonly property bool shares: reclaimable < 1
+    readonly property string amount: Format.bytes(reclaimable)
+    readonly property bool expanded: vm ? (vm.expandedRevision, vm.allOpen, vm.isExpanded(key)) : false
+
+    implicitHeight: column.implicitHeight
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: Colors.primary
+        opacity: 0.03
+    }
+
+    Column {
+        id: column
+        width: parent.width
+
+        Item {
+            id: header
+            objectName: "setHeader"
+            width: parent.width
+            height: 50
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: card.name + ", " + card.copiesLine + ", " + (card.shares ? "Shares its space" : card.amount)
+            Accessible.description: card.expanded ? "Hide copies" : "Show copies"
+            Accessible.onPressAction: card.vm.toggleExpanded(card.key)
+            Keys.onSpacePressed: card.vm.toggleExpanded(card.key)
+            Keys.onReturnPressed: card.vm.toggleExpanded(card.key)
+            TapHandler { onTapped: card.vm.toggleExpanded(card.key) }
+            FocusRing { anchors.fill: parent; shown: header.activeFocus }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 10
+                Item {
+                    Layout.preferredWidth: 14
+                    Layout.preferredHeight: 14
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "chevron.right"
+                        size: 10
+                        color: Colors.secondary
+                        rotation: card.expanded ? 90 : 0
+                        Behavior on rotation {
+                            enabled: !Motion.reduced
+                            NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing }
+                        }
+                    }
+                }
+                KindTile { kind: card.kind }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 1
+                    Text {
+                        Layout.fillWidth: true
+                        text: card.name
+                        color: Colors.primary
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideMiddle
+                    }
+                    Text {
+                        text: card.copiesLine
+                        color: Colors.secondary
+                        font.pixelSize: 12
+                    }
+                }
+                Text {
+                    objectName: "setAmount"
+                    text: card.shares ? "Shares its space" : card.amount
+                    color: card.shares ? Colors.secondary : Colors.primary
+                    font.pixelSize: card.shares ? 12 : 13
+                    font.weight: card.shares ? Font.Normal : Font.DemiBold
+                    HoverHandler { id: sharesHover; enabled: card.shares }
+                    ToolTip.visible: card.shares && sharesHover.hovered
+                    ToolTip.text: "These copies are clones: they use the same space on disk, so removing one frees almost nothing."
+                }
+            }
+        }
+
+        Rectangle {
+            visible: card.expanded
+            x: 12
+            width: parent.width - 24
+            height: 1
+            color: Colors.separator
+        }
+
+        Column {
+            visible: card.expanded
+            width: parent.width
+            topPadding: 2
+            bottomPadding: 2
+            Repeater {
+                model: card.expanded ? card.copies : []
+                delegate: CopyRow {
+                    width: column.width
+                    vm: card.vm
+                    setKey: card.key
+                }
+            }
+        }
+    }
+}

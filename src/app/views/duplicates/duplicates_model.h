@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The duplicates search and its result, kept for the life of the app (one in AppContext): a search
+// goes on while another section is shown, and a result with the user's choices is still there on
+// coming back. Nothing of it is saved.
+//
+//   state      idle → searching(progress) → found(sets); cancel returns a search to idle
+//   keep       set id → the copy the user keeps
+//   selected   copies ticked for the Trash (paths, as bytes)
+//   gone       copies moved to the Trash since the search ended
+//   groups     the found sets without gone copies, with the kept copy chosen; a set with fewer
+//              than 2 copies left is not shown. Also a keyed list (key: set id) for the screen.
+//
+// The finder runs on a worker of a never-destroyed queue. Its progress is thinned there (at most
+// one report per 0.15 s reaches the GUI thread). Every search has its own cancel flag and number
+// (generation); a report or result is applied only for the current search, while it is still
+// searching and its flag is not set. Post-backs hold a guard, never the model; destroying the
+// model sets the flag and never waits for the finder.
+//
+// Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QDateTime>
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/components/keyed_list_model.h"
+#include "core/storage/duplicates.h"
+
+namespace quillmoor {
+
+class DuplicatesModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app context holds the one duplicates model")
+
+public:
+    enum class Phase { idle, searching, found };
+    // Duplicates::find's shape; tests script their own.
+    using Finder = std::function<std::vector<DuplicateGroup>(
+        const std::string& home, const std::vector<std::string>& excluded, std::int64_t minBytes,
+        const Duplicates::ProgressCallback& progress, const Duplicates::CancelCheck& isCancelled)>;
+    using Clock = std::function<QDateTime()>;
+
+    explicit DuplicatesModel(Finder finder = Duplicates::find, QObject* parent = nullptr);
+    ~DuplicatesModel() override;
+
+    Phase phase() const { return phase_; }
+    const Duplicates::Progress& progress() const { return progress_; }
+    const std::vector<DuplicateGroup>& foundGroups() const { return found_; }
+    const std::vector<DuplicateGroup>& groups() const { return groups_; }
+    const std::map<std::string, std::string>& keep() const { return keep_; }
+    const std::set<std::string>& selected() const { return selected_; }
+    const std::set<std::string>& gone() const { return gone_; }
+    const std::optional<QDateTime>& searchedAt() const { return searchedAt_; }
+    std::int64_t generation() const { return generation_; }
+    // The shown set with this id, or nullptr.
+    const DuplicateGroup* group(const std::string& id) const;
+
+    // Roles: name (of the kept copy), kind (a FileKind name), count (copies), each (bytes of one
+    // copy), reclaimable (bytes), copies (a list of {key, path, modified, kept} per copy, key being
+    // the copy's exact path as a row key).
+    KeyedListModel* sets() { return &sets_; }
+
+    void search(const std::string& home, const std::vector<std::string>& excluded);
+    void cancel();
+    void toggle(const std::string& path, const DuplicateGroup& group);
+    void keepCopy(const std::string& path, const DuplicateGroup& group);
+    void moved(const std::set<std::string>& paths);
+    void restored(const std::vector<std::string>& paths);
+
+    void setClock(Clock now) { now_ = std::move(now); }
+    // The finder of later searches (tests script theirs).
+    void setFinder(Finder finder) { finder_ = std::move(finder); }
+
+signals:
+    void stateChanged();     // phase or found sets
+    void progressChanged();  // the searching progress
+    void groupsChanged();    // the shown sets (moved, restored, kept copy)
+    void selectionChanged();
+    void searchedChanged();
+
+private:
+    struct Link;
+    void found(std::vector<DuplicateGroup> groups);
+    void applyProgress(std::int64_t generation, const Duplicates::Progress& progress);
+    void rebuild();
+
+    Finder finder_;
+    Clock now_ = [] { return QDateTime::currentDateTime(); };
+    Phase phase_ = Phase::idle;
+    Duplicates::Progress progress_;
+    std::vector<DuplicateGroup> found_;
+    std::map<std::string, std::string> keep_;
+    std::set<std::string> selected_;
+    std::set<std::string> gone_;
+    std::optional<QDateTime> searchedAt_;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    std::int64_t generation_ = 0;
+    std::shared_ptr<Link> link_;
+    std::string home_;  // of the latest search: copies under it show as "~/..."
+
+    std::vector<DuplicateGroup> groups_;
+    std::unordered_map<std::string, std::size_t> groupIndex_;
+    struct CachedRow {
+        std::string keep;
+        std::vector<std::string> paths;
+        KeyedListModel::Row row;
+    };
+    std::unordered_map<std::string, CachedRow> rowCache_;  // by set id
+    struct CachedCopy {
+        QVariant kept;
+        QVariant other;
+    };
+    std::unordered_map<std::string, CachedCopy> copyCache_;  // by path, for the latest result
+    KeyedListModel sets_;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "duplicates_rules.h"
+
+#include "app/components/formatters.h"
+#include "support/byte_math.h"
+#include "support/path_text.h"
+
+namespace quillmoor::DuplicatesRules {
+
+std::vector<DuplicateGroup> shownGroups(const std::vector<DuplicateGroup>& found,
+                                        const std::map<std::string, std::string>& keep,
+                                        const std::set<std::string>& gone) {
+    std::vector<DuplicateGroup> shown;
+    shown.reserve(found.size());
+    for (const auto& set : found) {
+        DuplicateGroup group{set.id, {}, set.keep};
+        group.files.reserve(set.files.size());
+        for (const auto& file : set.files)
+            if (!gone.contains(file.path)) group.files.push_back(file);
+        if (group.files.size() < 2) continue;
+        if (const auto it = keep.find(set.id); it != keep.end()) group.keep = it->second;
+        shown.push_back(std::move(group));
+    }
+    return shown;
+}
+
+std::set<std::string> initialSelection(const std::vector<DuplicateGroup>& found) {
+    std::set<std::string> selected;
+    for (const auto& group : found) {
+        if (group.reclaimable() <= 0) continue;  // clones: moving a copy frees almost nothing
+        for (const auto& file : group.files)
+            if (file.path != group.keep) selected.insert(file.path);
+    }
+    return selected;
+}
+
+std::vector<Chosen> chosen(const std::vector<DuplicateGroup>& groups, const std::set<std::string>& selected) {
+    std::vector<Chosen> sets;
+    for (const auto& group : groups) {
+        Chosen entry{&group, {}};
+        for (const auto& file : group.files)
+            if (file.path != group.keep && selected.contains(file.path)) entry.copies.push_back(&file);
+        if (!entry.copies.empty()) sets.push_back(std::move(entry));
+    }
+    return sets;
+}
+
+ChosenTotal chosenTotal(const std::vector<DuplicateGroup>& groups, const std::set<std::string>& selected) {
+    ChosenTotal total;
+    if (selected.empty()) return total;
+    for (const auto& group : groups)
+        for (const auto& file : group.files)
+            if (file.path != group.keep && selected.contains(file.path)) {
+                ++total.count;
+                total.bytes = bytes::addCount(total.bytes, file.reclaimable);
+            }
+    return total;
+}
+
+namespace {
+QString copyNoun(std::int64_t count) {
+    return count == 1 ? QStringLiteral("copy") : QStringLiteral("copies");
+}
+}  // namespace
+
+QString footerText(ChosenTotal total, const QLocale& locale) {
+    if (total.count == 0) return QStringLiteral("None selected");
+    return formatCount(total.count, locale) + u' ' + copyNoun(total.count) + QStringLiteral(" selected · frees ") +
+           formatBytes(total.bytes, locale);
+}
+
+QString moveText(std::int64_t count, const QLocale& locale) {
+    if (count == 0) return QStringLiteral("Move to Trash…");
+    return QStringLiteral("Move ") + formatCount(count, locale) + u' ' + copyNoun(count) + QStringLiteral(" to Trash…");
+}
+
+QString progressText(const Duplicates::Progress& progress, const QLocale& locale) {
+    if (progress.comparing == 0)
+        return QStringLiteral("Looking through your folders… ") + formatCount(progress.files, locale) +
+               QStringLiteral(" files so far");
+    return QStringLiteral("Comparing ") + formatCount(progress.compared, locale) + QStringLiteral(" of ") +
+           formatCount(progress.comparing, locale) + QStringLiteral(" files with a twin in size…");
+}
+
+QString summaryTitle(std::size_t sets) {
+    return QString::number(qulonglong(sets)) + (sets == 1 ? QStringLiteral(" set") : QStringLiteral(" sets")) +
+           QStringLiteral(" of duplicates");
+}
+
+QString summaryAmount(std::int64_t reclaimable, const QLocale& locale) {
+    if (reclaimable < 1) return QStringLiteral("· they share their space");
+    return QStringLiteral("· you can get back ") + formatBytes(reclaimable, locale);
+}
+
+QString searchedText(const std::optional<QDateTime>& searchedAt, const QDateTime& now, const QLocale& locale) {
+    if (!searchedAt) return {};
+    return QStringLiteral("Searched ") +
+           formatRelativeDate(*searchedAt, now, DatePresentation::named, DateUnits::wide, locale);
+}
+
+QString displayPath(std::string_view path, std::string_view home) {
+    // The home is compared with its "/": /home/ann must not shorten /home/anna.
+    if (!home.empty() && path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')
+        return u'~' + displayText(path.substr(home.size()));
+    return displayText(path);
+}
+
+QString modifiedText(const QDateTime& modified, const QLocale& locale) {
+    return QStringLiteral("Modified ") + locale.toString(modified.date(), QLocale::ShortFormat);
+}
+
+bool ProgressThinner::pass(Clock::time_point now) {
+    if (last_ && now - *last_ <= interval) return false;
+    last_ = now;
+    return true;
+}
+
+std::string ConfirmBatch::id() const {
+    std::string joined;
+    for (const auto& item : items) {
+        if (!joined.empty() || &item != &items.front()) joined += '\n';
+        joined += item.path;
+    }
+    return joined;
+}
+
+}  // namespace quillmoor::DuplicatesRules

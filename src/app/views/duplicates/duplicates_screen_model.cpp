@@ -1,0 +1,451 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "duplicates_screen_model.h"
+
+#include <QQmlEngine>
+#include <algorithm>
+
+#include "app/app_context.h"
+#include "app/components/guarded_task.h"
+#include "app/views/explore/explore_rules.h"
+#include "core/scan/scan_extras.h"
+#include "platform/trash_sound.h"
+#include "support/byte_math.h"
+#include "support/log.h"
+#include "support/off_main.h"
+
+namespace quillmoor {
+
+DuplicatesScreenModel::DuplicatesScreenModel(QObject* parent) : QObject(parent) {
+    connect(&progress_, &ActionProgress::changed, this, &DuplicatesScreenModel::stripChanged);
+}
+
+DuplicatesScreenModel::~DuplicatesScreenModel() = default;
+
+void DuplicatesScreenModel::classBegin() {
+    attachStores();
+}
+
+void DuplicatesScreenModel::attachStores() {
+    if (model_) return;
+    if (auto* engine = qmlEngine(this)) {
+        if (auto* context = AppContext::of(engine)) {
+            model_ = context->duplicates();
+            moved_ = context->recentlyMoved();
+            if (!files_) files_ = context->fileManager();
+        }
+    }
+    if (!model_) {
+        ownModel_ = std::make_unique<DuplicatesModel>();
+        ownMoved_ = std::make_unique<RecentlyMoved>();
+        model_ = ownModel_.get();
+        moved_ = ownMoved_.get();
+    }
+    setStores(model_, moved_);
+}
+
+void DuplicatesScreenModel::setStores(DuplicatesModel* model, RecentlyMoved* moved) {
+    if (!model || !moved) return;
+    if (model_) disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
+    moved_ = moved;
+    connect(model_, &DuplicatesModel::stateChanged, this, [this] {
+        emit viewChanged();
+        emit progressChanged();
+        emit setsChanged();
+        onSelection();
+    });
+    connect(model_, &DuplicatesModel::progressChanged, this, &DuplicatesScreenModel::progressChanged);
+    connect(model_, &DuplicatesModel::groupsChanged, this, [this] {
+        emit viewChanged();
+        emit setsChanged();
+        onSelection();
+    });
+    connect(model_, &DuplicatesModel::selectionChanged, this, &DuplicatesScreenModel::onSelection);
+    connect(model_, &DuplicatesModel::searchedChanged, this, &DuplicatesScreenModel::searchedChanged);
+    onSelection();
+}
+
+void DuplicatesScreenModel::setSession(QObject* object) {
+    auto* session = qobject_cast<QuillmoorSession*>(object);
+    if (session_ == session) return;
+    for (const auto& c : sessionConnections_) disconnect(c);
+    sessionConnections_.clear();
+    session_ = session;
+    attachStores();
+    if (session_) {
+        sessionConnections_ << connect(session_, &QuillmoorSession::lastPickChanged, this,
+                                       &DuplicatesScreenModel::refreshStrip)
+                            << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
+                                   emit selectionChanged();
+                                   emit stripChanged();
+                               });
+    }
+    emit sessionChanged();
+    refreshStrip();
+}
+
+std::string DuplicatesScreenModel::homePath() const {
+    return session_ ? session_->home() : std::string();
+}
+
+// ---- what the screen shows
+
+QString DuplicatesScreenModel::view() const {
+    if (!model_) return QStringLiteral("intro");
+    switch (model_->phase()) {
+        case DuplicatesModel::Phase::idle:
+            return QStringLiteral("intro");
+        case DuplicatesModel::Phase::searching:
+            return QStringLiteral("searching");
+        case DuplicatesModel::Phase::found:
+            break;
+    }
+    return model_->groups().empty() ? QStringLiteral("none") : QStringLiteral("results");
+}
+
+bool DuplicatesScreenModel::indeterminate() const {
+    return !model_ || model_->progress().comparing == 0;
+}
+
+double DuplicatesScreenModel::fraction() const {
+    if (!model_ || model_->progress().comparing <= 0) return 0;
+    const auto& p = model_->progress();
+    return std::clamp(double(p.compared) / double(p.comparing), 0.0, 1.0);
+}
+
+QString DuplicatesScreenModel::progressLine() const {
+    return DuplicatesRules::progressText(model_ ? model_->progress() : Duplicates::Progress{});
+}
+
+QString DuplicatesScreenModel::summaryTitle() const {
+    return DuplicatesRules::summaryTitle(model_ ? model_->groups().size() : 0);
+}
+
+QString DuplicatesScreenModel::summaryAmount() const {
+    std::int64_t total = 0;
+    if (model_)
+        for (const auto& group : model_->groups()) total = bytes::addCount(total, group.reclaimable());
+    return DuplicatesRules::summaryAmount(total);
+}
+
+QString DuplicatesScreenModel::searchedText() const {
+    return DuplicatesRules::searchedText(model_ ? model_->searchedAt() : std::nullopt, QDateTime::currentDateTime());
+}
+
+KeyedListModel* DuplicatesScreenModel::sets() const {
+    return model_ ? model_->sets() : nullptr;
+}
+
+bool DuplicatesScreenModel::allOpen() const {
+    // With up to 3 sets every card shows its copies.
+    return model_ && model_->groups().size() < 4;
+}
+
+bool DuplicatesScreenModel::isExpanded(const QString& setKey) const {
+    return allOpen() || expanded_.contains(setKey.toStdString());
+}
+
+void DuplicatesScreenModel::toggleExpanded(const QString& setKey) {
+    if (allOpen()) return;
+    const std::string id = setKey.toStdString();
+    if (!expanded_.erase(id)) expanded_.insert(id);
+    ++expandedRevision_;
+    emit expandedChanged();
+}
+
+bool DuplicatesScreenModel::isSelected(const QString& copyKey) const {
+    return model_ && model_->selected().contains(ExploreRules::rowPath(copyKey));
+}
+
+void DuplicatesScreenModel::toggle(const QString& setKey, const QString& copyKey) {
+    if (!model_ || busy()) return;
+    if (const auto* group = model_->group(setKey.toStdString())) model_->toggle(ExploreRules::rowPath(copyKey), *group);
+}
+
+void DuplicatesScreenModel::keep(const QString& setKey, const QString& copyKey) {
+    if (!model_ || busy()) return;
+    const auto* group = model_->group(setKey.toStdString());
+    if (!group) return;
+    const DuplicateGroup held = *group;  // the model's list is rebuilt by the call
+    model_->keepCopy(ExploreRules::rowPath(copyKey), held);
+}
+
+void DuplicatesScreenModel::look(const QString& copyKey) {
+    const std::string path = ExploreRules::rowPath(copyKey);
+    const QString encoded = QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
+    if (encoded == previewPath_) return;
+    previewPath_ = encoded;
+    emit previewChanged();
+}
+
+void DuplicatesScreenModel::closePreview() {
+    if (previewPath_.isEmpty()) return;
+    previewPath_.clear();
+    emit previewChanged();
+}
+
+void DuplicatesScreenModel::reveal(const QString& copyKey) {
+    if (!files_) return;
+    // A reveal that shows nothing is told by the main window (reveal_notice.h).
+    whenAlive(files_.data(), files_->reveal(ExploreRules::rowPath(copyKey)), [](platform::FileManager::Shown) {});
+}
+
+void DuplicatesScreenModel::onSelection() {
+    chosen_ =
+        model_ ? DuplicatesRules::chosenTotal(model_->groups(), model_->selected()) : DuplicatesRules::ChosenTotal{};
+    ++selectionRevision_;
+    emit selectionChanged();
+}
+
+QString DuplicatesScreenModel::footerText() const {
+    return DuplicatesRules::footerText(chosen_);
+}
+
+QString DuplicatesScreenModel::moveText() const {
+    return DuplicatesRules::moveText(chosen_.count);
+}
+
+bool DuplicatesScreenModel::canMove() const {
+    return chosen_.count > 0 && !busy() && !confirming();
+}
+
+bool DuplicatesScreenModel::canSearch() const {
+    // A search started during a check would let the old result's sheet open over the new search.
+    return session_ && model_ && !busy() && !confirming();
+}
+
+// ---- search
+
+void DuplicatesScreenModel::search() {
+    if (!canSearch()) return;
+    notice_.reset();
+    expanded_.clear();
+    ++expandedRevision_;
+    emit expandedChanged();
+    model_->search(homePath(), session_->excludedFolders());
+    refreshStrip();
+}
+
+void DuplicatesScreenModel::cancelSearch() {
+    if (model_) model_->cancel();
+}
+
+// ---- the trash flow
+
+void DuplicatesScreenModel::prepare() {
+    if (!canMove() || !session_) return;
+    setBusy(true);
+    runPrepare(model_->generation());
+}
+
+QCoro::Task<> DuplicatesScreenModel::runPrepare(std::int64_t generation) {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    QPointer<DuplicatesModel> model = model_;
+    struct Entry {
+        DuplicateFile kept;
+        std::vector<DuplicateFile> copies;
+    };
+    std::vector<Entry> entries;
+    for (const auto& set : DuplicatesRules::chosen(model->groups(), model->selected())) {
+        const auto& files = set.group->files;
+        const auto kept =
+            std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.path == set.group->keep; });
+        if (kept == files.end()) continue;
+        Entry entry{*kept, {}};
+        for (const auto* copy : set.copies) entry.copies.push_back(*copy);
+        entries.push_back(std::move(entry));
+    }
+
+    DuplicatesRules::ConfirmBatch batch;
+    std::map<std::string, std::string> failures;
+    for (auto& entry : entries) {
+        std::vector<FindingItem> picks;
+        std::map<std::string, DuplicateFile> copies;
+        for (const auto& copy : entry.copies) {
+            picks.push_back(copy.pick());
+            copies.emplace(copy.path, copy);
+        }
+        // One trip off the GUI thread per set: the kept copy, then each copy, then the gate.
+        QuillmoorSession::PickPrecheck precheck =
+            [kept = entry.kept, copies = std::move(copies),
+             keptUnchanged = std::optional<bool>()](const FindingItem& item) mutable -> std::optional<std::string> {
+            if (!keptUnchanged) keptUnchanged = kept.isUnchanged();
+            if (!*keptUnchanged) return DuplicatesRules::keptChangedSinceSearch;
+            const auto it = copies.find(item.path);
+            if (it == copies.end() || !it->second.isUnchanged()) return DuplicatesRules::copyChangedSinceSearch;
+            return std::nullopt;
+        };
+        if (!session) break;
+        auto checking = session->checkPicks(picks, std::move(precheck));
+        const auto answers = co_await checking;
+        // The screen went: its sheet is never opened, and nothing else here is needed.
+        if (!guard) co_return;
+        for (std::size_t i = 0; i < picks.size() && i < answers.size(); ++i) {
+            if (answers[i]) {
+                failures[picks[i].path] = *answers[i];
+            } else {
+                batch.keeps[picks[i].path] = entry.kept;
+                batch.items.push_back(std::move(picks[i]));
+            }
+        }
+    }
+    setBusy(false);
+    if (!failures.empty()) {
+        qCInfo(logApp) << "duplicates: refused before the confirmation:" << failures.size();
+        notice_ = PickNotice::refused(std::move(failures), false);
+        refreshStrip();
+    }
+    // A search begun meanwhile replaced the sets this batch was made from.
+    if (!model || model->generation() != generation || model->phase() != DuplicatesModel::Phase::found) co_return;
+    if (batch.items.empty()) co_return;
+    std::vector<TrashConfirmItem> items;
+    items.reserve(batch.items.size());
+    for (const auto& item : batch.items)
+        items.push_back({item.path, item.bytes, false, fileKindOf(item.name), false, false});
+    confirm_.setItems(std::move(items), homePath());
+    batch_ = std::move(batch);
+    emit confirmChanged();
+    emit selectionChanged();
+    emit stripChanged();
+}
+
+QString DuplicatesScreenModel::confirmKey() const {
+    // Keys the sheet only: two different batches may share it (a name can hold a line feed).
+    return batch_ ? QString::fromStdString(batch_->id()) : QString();
+}
+
+void DuplicatesScreenModel::cancelMove() {
+    if (!batch_) return;
+    batch_.reset();
+    emit confirmChanged();
+    emit selectionChanged();
+    emit stripChanged();
+}
+
+void DuplicatesScreenModel::move() {
+    if (!batch_ || !session_) return;
+    DuplicatesRules::ConfirmBatch batch = std::move(*batch_);
+    batch_.reset();
+    emit confirmChanged();
+    moved_->begin(session_->lastScanStarted());
+    setBusy(true);
+    runMove(std::move(batch));
+}
+
+QCoro::Task<> DuplicatesScreenModel::runMove(DuplicatesRules::ConfirmBatch batch) {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    QPointer<DuplicatesModel> model = model_;
+    QPointer<RecentlyMoved> movedStore = moved_;
+    std::vector<DuplicateFile> keeps;
+    std::set<std::string> seen;
+    for (const auto& [path, kept] : batch.keeps)
+        if (seen.insert(kept.path).second) keeps.push_back(kept);
+    auto checking = offMain(QuillmoorSession::pickQueue(), [keeps = std::move(keeps)] {
+        std::set<std::string> changed;
+        for (const auto& kept : keeps)
+            if (!kept.isUnchanged()) changed.insert(kept.path);
+        return changed;
+    });
+    const std::set<std::string> changed = co_await checking;
+
+    std::vector<FindingItem> selected;
+    std::map<std::string, std::string> refused;
+    for (const auto& item : batch.items) {
+        const auto it = batch.keeps.find(item.path);
+        if (it != batch.keeps.end() && !changed.contains(it->second.path))
+            selected.push_back(item);
+        else
+            refused[item.path] = DuplicatesRules::keptChanged;
+    }
+    CleanReport report;
+    if (!selected.empty() && session) {
+        const QUuid action = guard ? progress_.begin(session) : QUuid();
+        auto moving = session->trashPicks(std::move(selected), PickKind::userFile, action);
+        report = co_await moving;
+    }
+    for (auto& [path, reason] : refused) report.failures.emplace(path, std::move(reason));  // the move's reason stays
+    // The app's model and store hear of the move even when the screen went meanwhile: coming back
+    // must not show copies that are in the Trash.
+    if (model) model->moved(report.cleanedIDs);
+    if (movedStore)
+        for (const auto& item : batch.items)
+            if (report.cleanedIDs.contains(item.path)) movedStore->record(item.path, item.bytes);
+    if (!report.failures.empty()) qCInfo(logApp) << "duplicates: not moved to the Trash:" << report.failures.size();
+    if (!report.cleanedIDs.empty()) platform::TrashSound::shared().play();
+    if (!guard) co_return;
+    if (report.failures.empty())
+        notice_.reset();
+    else
+        notice_ = PickNotice::refused(report.failures, !report.cleanedIDs.empty());
+    progress_.end();
+    setBusy(false);
+    refreshStrip();
+}
+
+void DuplicatesScreenModel::undo() {
+    if (!session_ || busy()) return;
+    moved_->begin(session_->lastScanStarted());
+    setBusy(true);
+    runUndo();
+}
+
+QCoro::Task<> DuplicatesScreenModel::runUndo() {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    QPointer<DuplicatesModel> model = model_;
+    QPointer<RecentlyMoved> movedStore = moved_;
+    auto undoing = session->undoPicks();
+    RestoreReport report = co_await undoing;
+    // As for a move: what came back shows again, whether or not the screen is still there.
+    std::vector<std::string> paths;
+    for (const auto& entry : report.restored) paths.push_back(entry.original);
+    if (model) model->restored(paths);
+    if (movedStore)
+        for (const auto& path : paths) movedStore->forget(path);
+    if (!guard) co_return;
+    std::vector<std::optional<bool>> kinds;
+    for (const auto& entry : report.restored) kinds.push_back(entry.isDirectory);
+    notice_ =
+        PickNotice::restored(std::int64_t(report.restored.size()), QuillmoorSession::PickBatch::nounFor(kinds), report);
+    setBusy(false);
+    refreshStrip();
+}
+
+void DuplicatesScreenModel::setBusy(bool busy) {
+    if (busy_ == busy) return;
+    busy_ = busy;
+    emit selectionChanged();
+    emit stripChanged();
+}
+
+void DuplicatesScreenModel::dismissStrip() {
+    notice_.reset();
+    dismissedPick_.reset();
+    if (session_ && session_->lastPick()) dismissedPick_ = session_->lastPick()->id;
+    refreshStrip();
+}
+
+QString DuplicatesScreenModel::strip() const {
+    if (busy() && !progress_.action().isNull() && session_ && session_->cleanProgressOf(progress_.action()))
+        return QStringLiteral("progress");
+    return pickShown_ ? QStringLiteral("pick") : QString();
+}
+
+QString DuplicatesScreenModel::stripProgressText() const {
+    std::optional<std::string> current;
+    if (session_ && !progress_.action().isNull())
+        if (const auto progress = session_->cleanProgressOf(progress_.action())) current = progress->current;
+    return ExploreRules::progressText(current);
+}
+
+void DuplicatesScreenModel::refreshStrip() {
+    std::optional<QuillmoorSession::PickBatch> pick;
+    if (session_ && session_->lastPick() && session_->lastPick()->id != dismissedPick_) pick = session_->lastPick();
+    pickShown_ = pick || notice_;
+    outcome_.setContent(PickOutcomeStrip::content(pick, notice_, homePath()));
+    emit stripChanged();
+}
+
+}  // namespace quillmoor

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The duplicates screen's view model: what the screen shows of the app's DuplicatesModel (which
+// outlives the screen), the cards the user opened, and the trash flow: the re-check before the
+// confirmation, the confirmation batch, the move and its undo, with the progress and outcome
+// strips. Made and dropped with the screen.
+//
+// The trash flow re-checks each set in one trip off the GUI thread (the kept copy, then each chosen
+// copy against the search's record: size, inode, modification and change time; then the gate),
+// and every kept copy again just before the move. A move or undo that ends after the screen went
+// still reaches the DuplicatesModel and the app's RecentlyMoved store; a check that ends after the
+// screen went, or after a new search began, opens nothing.
+//
+// QML: `DuplicatesScreenModel { session: ... }`. Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QUuid>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/components/action_progress.h"
+#include "app/components/outcome_model.h"
+#include "app/components/pick_outcome.h"
+#include "app/components/recently_moved.h"
+#include "app/components/trash_confirm.h"
+#include "duplicates_model.h"
+#include "duplicates_rules.h"
+#include "platform/gui/file_manager.h"
+
+#ifndef Q_MOC_RUN
+#include "core/session/quillmoor_session.h"
+#endif
+
+namespace quillmoor {
+
+class DuplicatesScreenModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QObject* session READ sessionObject WRITE setSession NOTIFY sessionChanged)
+    // "intro", "searching", "none" or "results"
+    Q_PROPERTY(QString view READ view NOTIFY viewChanged)
+    Q_PROPERTY(bool indeterminate READ indeterminate NOTIFY progressChanged)
+    Q_PROPERTY(double fraction READ fraction NOTIFY progressChanged)
+    Q_PROPERTY(QString progressLine READ progressLine NOTIFY progressChanged)
+    Q_PROPERTY(QString summaryTitle READ summaryTitle NOTIFY setsChanged)
+    Q_PROPERTY(QString summaryAmount READ summaryAmount NOTIFY setsChanged)
+    Q_PROPERTY(QString searchedText READ searchedText NOTIFY searchedChanged)
+    Q_PROPERTY(quillmoor::KeyedListModel* sets READ sets CONSTANT)
+    Q_PROPERTY(bool allOpen READ allOpen NOTIFY setsChanged)
+    Q_PROPERTY(int expandedRevision READ expandedRevision NOTIFY expandedChanged)
+    Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectionChanged)
+    Q_PROPERTY(QString footerText READ footerText NOTIFY selectionChanged)
+    Q_PROPERTY(QString moveText READ moveText NOTIFY selectionChanged)
+    Q_PROPERTY(bool canMove READ canMove NOTIFY selectionChanged)
+    Q_PROPERTY(bool canSearch READ canSearch NOTIFY stripChanged)
+    Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
+    // strip and sheet
+    Q_PROPERTY(QString strip READ strip NOTIFY stripChanged)  // "", "progress" or "pick"
+    Q_PROPERTY(QString stripProgressText READ stripProgressText NOTIFY stripChanged)
+    Q_PROPERTY(quillmoor::ActionProgress* progress READ progress CONSTANT)
+    Q_PROPERTY(quillmoor::OutcomeModel* outcome READ outcome CONSTANT)
+    Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
+    Q_PROPERTY(bool confirming READ confirming NOTIFY confirmChanged)
+    Q_PROPERTY(QString confirmKey READ confirmKey NOTIFY confirmChanged)
+    Q_PROPERTY(quillmoor::TrashConfirm* confirm READ confirm CONSTANT)
+
+public:
+    explicit DuplicatesScreenModel(QObject* parent = nullptr);
+    ~DuplicatesScreenModel() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
+
+    QObject* sessionObject() const { return session_; }
+    void setSession(QObject* session);
+    // The app's models; the engine's AppContext's unless set first (tests build their own).
+    void setStores(DuplicatesModel* model, RecentlyMoved* moved);
+    void setFileManager(platform::FileManager* files) { files_ = files; }
+    DuplicatesModel* model() const { return model_; }
+
+    QString view() const;
+    bool indeterminate() const;
+    double fraction() const;
+    QString progressLine() const;
+    QString summaryTitle() const;
+    QString summaryAmount() const;
+    QString searchedText() const;
+    KeyedListModel* sets() const;
+    bool allOpen() const;
+    int expandedRevision() const { return expandedRevision_; }
+    int selectionRevision() const { return selectionRevision_; }
+    QString footerText() const;
+    QString moveText() const;
+    bool canMove() const;
+    bool canSearch() const;
+    QString previewPath() const { return previewPath_; }
+
+    QString strip() const;
+    QString stripProgressText() const;
+    ActionProgress* progress() { return &progress_; }
+    OutcomeModel* outcome() { return &outcome_; }
+    // A check, move or undo of this screen, or another action of the session, runs.
+    bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
+    bool confirming() const { return batch_.has_value(); }
+    QString confirmKey() const;
+    TrashConfirm* confirm() { return &confirm_; }
+    const std::optional<DuplicatesRules::ConfirmBatch>& batch() const { return batch_; }
+    const std::optional<PickNotice>& notice() const { return notice_; }
+
+    // The screen's actions; keys are the row keys the lists give (exact paths, set ids).
+    Q_INVOKABLE void search();
+    Q_INVOKABLE void cancelSearch();
+    Q_INVOKABLE bool isExpanded(const QString& setKey) const;
+    Q_INVOKABLE void toggleExpanded(const QString& setKey);
+    Q_INVOKABLE bool isSelected(const QString& copyKey) const;
+    Q_INVOKABLE void toggle(const QString& setKey, const QString& copyKey);
+    Q_INVOKABLE void keep(const QString& setKey, const QString& copyKey);
+    Q_INVOKABLE void look(const QString& copyKey);
+    Q_INVOKABLE void closePreview();
+    Q_INVOKABLE void reveal(const QString& copyKey);
+    // "Searched …" reads the clock again (the shell's minute timer).
+    Q_INVOKABLE void tickMinute() { emit searchedChanged(); }
+    Q_INVOKABLE void prepare();
+    Q_INVOKABLE void cancelMove();
+    Q_INVOKABLE void move();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void dismissStrip();
+
+signals:
+    void sessionChanged();
+    void viewChanged();
+    void progressChanged();
+    void setsChanged();
+    void searchedChanged();
+    void expandedChanged();
+    void selectionChanged();
+    void previewChanged();
+    void stripChanged();
+    void confirmChanged();
+
+private:
+    void attachStores();
+    void onSelection();
+    void refreshStrip();
+    void setBusy(bool busy);
+    QCoro::Task<> runPrepare(std::int64_t generation);
+    QCoro::Task<> runMove(DuplicatesRules::ConfirmBatch batch);
+    QCoro::Task<> runUndo();
+    std::string homePath() const;
+
+    QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
+    QPointer<DuplicatesModel> model_;
+    QPointer<RecentlyMoved> moved_;
+    QPointer<platform::FileManager> files_;
+    std::unique_ptr<DuplicatesModel> ownModel_;  // without an app context
+    std::unique_ptr<RecentlyMoved> ownMoved_;
+
+    std::set<std::string> expanded_;
+    int expandedRevision_ = 0;
+    int selectionRevision_ = 0;
+    DuplicatesRules::ChosenTotal chosen_;
+    QString previewPath_;
+    std::optional<DuplicatesRules::ConfirmBatch> batch_;
+    bool busy_ = false;
+    bool pickShown_ = false;
+    std::optional<PickNotice> notice_;
+    std::optional<QUuid> dismissedPick_;
+    ActionProgress progress_;
+    OutcomeModel outcome_;
+    TrashConfirm confirm_;
+};
+
+}  // namespace quillmoor

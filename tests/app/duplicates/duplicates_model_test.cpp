@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The duplicates search model: the user's choices over a found result, and a scripted finder that
+// shows which reports and results reach the model (first report at once; none after a cancel, a
+// newer search or the result; none once the model is gone).
+#include "app/views/duplicates/duplicates_model.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace quillmoor;
+using namespace std::chrono_literals;
+
+namespace {
+
+DuplicateFile copy(std::string path, std::int64_t reclaimable) {
+    DuplicateFile file;
+    file.path = std::move(path);
+    file.bytes = 2'000'000;
+    file.reclaimable = reclaimable;
+    return file;
+}
+
+// Set "a": three copies that each free 2 MB; set "c": two clones that free nothing.
+std::vector<DuplicateGroup> sample() {
+    return {
+        {"a", {copy("/p/a.jpg", 2'000'000), copy("/d/a.jpg", 2'000'000), copy("/d/a (1).jpg", 2'000'000)}, "/p/a.jpg"},
+        {"c", {copy("/p/c.mov", 0), copy("/d/c.mov", 0)}, "/p/c.mov"}};
+}
+
+// A finder the test steers: it reports `first` at once, then waits for `release` (or a cancel),
+// then reports `second` and returns `result`.
+struct Script {
+    Duplicates::Progress first{1, 0, 0};
+    Duplicates::Progress second{50, 4, 2};
+    std::vector<DuplicateGroup> result = sample();
+    std::atomic<bool> release = false;
+    std::atomic<bool> sawCancel = false;
+    std::atomic<int> finished = 0;
+
+    DuplicatesModel::Finder finder() {
+        return [this](const std::string&, const std::vector<std::string>&, std::int64_t,
+                      const Duplicates::ProgressCallback& progress, const Duplicates::CancelCheck& isCancelled) {
+            progress(first);
+            const auto until = std::chrono::steady_clock::now() + 10s;
+            while (!release && !isCancelled() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(2ms);
+            if (isCancelled()) sawCancel = true;
+            std::this_thread::sleep_for(200ms);  // past the thinning interval
+            auto out = result;
+            progress(second);
+            ++finished;  // the script may go from here on
+            return out;
+        };
+    }
+};
+
+std::vector<std::string> ids(const DuplicatesModel& model) {
+    std::vector<std::string> out;
+    for (const auto& g : model.groups()) out.push_back(g.id);
+    return out;
+}
+
+}  // namespace
+
+class DuplicatesModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void choicesFollowTheOperations() {
+        Script script;
+        script.release = true;
+        DuplicatesModel model(script.finder());
+        model.search("/home/ann", {});
+        QTRY_VERIFY(model.phase() == DuplicatesModel::Phase::found);
+        QVERIFY(model.searchedAt());
+
+        using Set = std::set<std::string>;
+        // After the search: every copy but the kept one is ticked, except in the clone set.
+        QCOMPARE(model.selected(), (Set{"/d/a.jpg", "/d/a (1).jpg"}));
+        QCOMPARE(model.sets()->count(), 2);
+
+        enum Op { toggle, keep, moved, restored };
+        const struct {
+            const char* what;
+            Op op;
+            std::vector<std::string> paths;
+            std::string set;
+            Set selected;
+            std::string keptInA;
+            std::vector<std::string> shown;
+        } table[] = {
+            {"the kept copy never ticks",
+             toggle,
+             {"/p/a.jpg"},
+             "a",
+             {"/d/a.jpg", "/d/a (1).jpg"},
+             "/p/a.jpg",
+             {"a", "c"}},
+            {"untick", toggle, {"/d/a.jpg"}, "a", {"/d/a (1).jpg"}, "/p/a.jpg", {"a", "c"}},
+            {"keep an unticked copy: it stays unticked, the old one ticks",
+             keep,
+             {"/d/a.jpg"},
+             "a",
+             {"/d/a (1).jpg", "/p/a.jpg"},
+             "/d/a.jpg",
+             {"a", "c"}},
+            {"keep the kept copy: nothing",
+             keep,
+             {"/d/a.jpg"},
+             "a",
+             {"/d/a (1).jpg", "/p/a.jpg"},
+             "/d/a.jpg",
+             {"a", "c"}},
+            {"keep a path not in the set: nothing",
+             keep,
+             {"/p/c.mov"},
+             "a",
+             {"/d/a (1).jpg", "/p/a.jpg"},
+             "/d/a.jpg",
+             {"a", "c"}},
+            {"tick a clone",
+             toggle,
+             {"/d/c.mov"},
+             "c",
+             {"/d/a (1).jpg", "/p/a.jpg", "/d/c.mov"},
+             "/d/a.jpg",
+             {"a", "c"}},
+            {"moved copies untick and hide; a set of one goes",
+             moved,
+             {"/d/a (1).jpg", "/d/c.mov"},
+             "",
+             {"/p/a.jpg"},
+             "/d/a.jpg",
+             {"a"}},
+            {"restored: the set is back, the copy unticked",
+             restored,
+             {"/d/c.mov"},
+             "",
+             {"/p/a.jpg"},
+             "/d/a.jpg",
+             {"a", "c"}},
+        };
+        for (const auto& row : table) {
+            const DuplicateGroup* found = row.set.empty() ? nullptr : model.group(row.set);
+            const DuplicateGroup group = found ? *found : DuplicateGroup{};
+            switch (row.op) {
+                case toggle:
+                    model.toggle(row.paths.front(), group);
+                    break;
+                case keep:
+                    model.keepCopy(row.paths.front(), group);
+                    break;
+                case moved:
+                    model.moved({row.paths.begin(), row.paths.end()});
+                    break;
+                case restored:
+                    model.restored(row.paths);
+                    break;
+            }
+            QVERIFY2(model.selected() == row.selected, row.what);
+            QVERIFY2(model.keep().at("a") == row.keptInA, row.what);
+            QVERIFY2(ids(model) == row.shown, row.what);
+            QVERIFY2(model.sets()->count() == int(row.shown.size()), row.what);
+        }
+        // The card follows the kept copy: its name and the copy marked kept.
+        const auto& row = model.sets()->rows().front();
+        QCOMPARE(row.values[0].toString(), QStringLiteral("a.jpg"));
+        QCOMPARE(model.group("a")->keep, std::string("/d/a.jpg"));
+
+        // Cancel on a result keeps it and every choice.
+        const auto selected = model.selected();
+        model.cancel();
+        QVERIFY(model.phase() == DuplicatesModel::Phase::found);
+        QCOMPARE(model.selected(), selected);
+    }
+
+    void firstReportAtOnceAndNoneAfterTheResult() {
+        Script script;
+        DuplicatesModel model(script.finder());
+        model.search("/h", {});
+        QTRY_COMPARE(model.progress(), script.first);
+        QVERIFY(model.phase() == DuplicatesModel::Phase::searching);
+        QVERIFY(model.groups().empty());
+        script.release = true;
+        QTRY_VERIFY(model.phase() == DuplicatesModel::Phase::found);
+        QCOMPARE(ids(model), (std::vector<std::string>{"a", "c"}));
+    }
+
+    void cancelledOrSupersededSearchesChangeNothing() {
+        // Cancel: back to idle, and the finder's late report and result are dropped.
+        {
+            Script script;
+            DuplicatesModel model(script.finder());
+            model.search("/h", {});
+            QTRY_COMPARE(model.progress(), script.first);
+            model.cancel();
+            QVERIFY(model.phase() == DuplicatesModel::Phase::idle);
+            QTRY_COMPARE(script.finished.load(), 1);
+            QTest::qWait(50);
+            QVERIFY(script.sawCancel);
+            QVERIFY(model.phase() == DuplicatesModel::Phase::idle);
+            QVERIFY(model.groups().empty());
+        }
+        // A newer search: the first one's progress and result never show.
+        {
+            Script older;
+            Script newer;
+            older.result = {sample().front()};
+            newer.first = {7, 0, 0};
+            DuplicatesModel model(older.finder());
+            model.search("/h", {});
+            QTRY_COMPARE(model.progress(), older.first);
+            model.setFinder(newer.finder());
+            model.search("/h", {});
+            QCOMPARE(model.generation(), std::int64_t(2));
+            QTRY_COMPARE(model.progress(), newer.first);
+            QTRY_COMPARE(older.finished.load(), 1);
+            QTest::qWait(50);
+            QCOMPARE(model.progress(), newer.first);
+            QVERIFY(model.phase() == DuplicatesModel::Phase::searching);
+            newer.release = true;
+            QTRY_VERIFY(model.phase() == DuplicatesModel::Phase::found);
+            QCOMPARE(ids(model), (std::vector<std::string>{"a", "c"}));
+        }
+        // A search that finds nothing ends found and empty.
+        {
+            Script script;
+            script.release = true;
+            script.result = {};
+            DuplicatesModel model(script.finder());
+            model.search("/h", {});
+            QTRY_VERIFY(model.phase() == DuplicatesModel::Phase::found);
+            QVERIFY(model.groups().empty());
+        }
+    }
+
+    void destroyedMidSearch() {
+        // The script outlives the model: the finder goes on after it, never joined.
+        auto script = std::make_shared<Script>();
+        auto model = std::make_unique<DuplicatesModel>(script->finder());
+        model->search("/h", {});
+        QTRY_COMPARE(model->progress(), script->first);
+        model.reset();
+        QTRY_COMPARE(script->finished.load(), 1);
+        QVERIFY(script->sawCancel);
+        QTest::qWait(50);  // the finder's late posts are dropped with no model to reach
+    }
+};
+
+QTEST_GUILESS_MAIN(DuplicatesModelTest)
+#include "duplicates_model_test.moc"

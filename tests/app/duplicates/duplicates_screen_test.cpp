@@ -1,0 +1,369 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The duplicates screen over a real session and real files: the re-checks before the confirmation
+// and at the move, the batch moved and put back, moves and checks that end after the screen went,
+// an undo of another screen's batch, and the screen itself in light and dark.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <QFile>
+#include <QQuickItem>
+#include <QRandomGenerator>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "app/views/duplicates/duplicates_model.h"
+#include "app/views/duplicates/duplicates_screen_model.h"
+#include "app/views/explore/explore_rules.h"
+#include "core/findings/pick.h"
+#include "qml_harness.h"
+#include "test_session.h"
+
+using namespace quillmoor;
+using namespace quillmoor::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+QByteArray randomBytes(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+void write(const std::string& path, const QByteArray& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    QFile f(QString::fromStdString(path));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Sets of identical files in the media folders and Downloads; the media copy is the one kept.
+// Sizes differ, so the sets come largest first: beach (two copies to move), cat, song, talk.
+struct Home {
+    explicit Home(TestSession& session, int sets = 3) : t(session) {
+        const char* const names[][2] = {{"Pictures/beach.jpg", "Downloads/beach.jpg"},
+                                        {"Documents/talk.pdf", "Downloads/talk.pdf"},
+                                        {"Music/song.mp3", "Downloads/song.mp3"},
+                                        {"Pictures/cat.png", "Downloads/cat.png"}};
+        for (int i = 0; i < sets; ++i) {
+            const QByteArray content = randomBytes(1'200'000 + 100'000 * i);
+            write(path(names[i][0]), content);
+            write(path(names[i][1]), content);
+            if (i == 0) write(path("Downloads/beach (1).jpg"), content);
+        }
+    }
+    std::string path(const std::string& relative) const { return t.home + "/" + relative; }
+    TestSession& t;
+};
+
+// Same size, new bytes: the file's modification and change times move.
+void edit(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.write("edited");
+}
+
+void touchLater(const std::string& path) {
+    struct stat st {};
+    QCOMPARE(::stat(path.c_str(), &st), 0);
+    const utimbuf times{st.st_atime, st.st_mtime + 5};
+    QCOMPARE(::utime(path.c_str(), &times), 0);
+}
+
+struct Screen {
+    explicit Screen(TestSession& t) {
+        vm = std::make_unique<DuplicatesScreenModel>();
+        vm->setStores(&model, &moved);
+        vm->setSession(t.session.get());
+    }
+    void search() {
+        vm->search();
+        QTRY_VERIFY_WITH_TIMEOUT(model.phase() == DuplicatesModel::Phase::found, 20000);
+    }
+    DuplicatesModel model;
+    RecentlyMoved moved;
+    std::unique_ptr<DuplicatesScreenModel> vm;
+};
+
+std::map<std::string, std::string> refusals(const DuplicatesScreenModel& vm) {
+    if (!vm.notice()) return {};
+    return std::get<PickNotice::Refused>(vm.notice()->value).failures;
+}
+
+std::vector<std::string> batchPaths(const DuplicatesScreenModel& vm) {
+    std::vector<std::string> paths;
+    if (vm.batch())
+        for (const auto& item : vm.batch()->items) paths.push_back(item.path);
+    return paths;
+}
+
+// A move to the Trash makes the session scan again; the test waits for that scan to end, so the
+// session never goes with its scan suspended.
+void settle(TestSession& t) {
+    QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(!t.session->isBusy(), 20000);
+}
+
+}  // namespace
+
+class DuplicatesScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void prepareChecksEveryCopyAgainstTheSearch() {
+        using Refusals = std::map<std::string, std::string>;
+        const struct {
+            const char* what;
+            std::function<void(const Home&)> change;
+            Refusals refused;  // relative path → reason
+            std::vector<std::string> batch;
+        } table[] = {
+            {"nothing changed",
+             [](const Home&) {},
+             {},
+             {"Downloads/beach (1).jpg", "Downloads/beach.jpg", "Downloads/song.mp3", "Downloads/talk.pdf"}},
+            {"the kept copy was edited: its whole set is refused",
+             [](const Home& h) { edit(h.path("Pictures/beach.jpg")); },
+             {{"Downloads/beach (1).jpg", DuplicatesRules::keptChangedSinceSearch},
+              {"Downloads/beach.jpg", DuplicatesRules::keptChangedSinceSearch}},
+             {"Downloads/song.mp3", "Downloads/talk.pdf"}},
+            {"a copy touched after the tick, another deleted",
+             [](const Home& h) {
+                 touchLater(h.path("Downloads/talk.pdf"));
+                 fs::remove(h.path("Downloads/song.mp3"));
+             },
+             {{"Downloads/talk.pdf", DuplicatesRules::copyChangedSinceSearch},
+              {"Downloads/song.mp3", DuplicatesRules::copyChangedSinceSearch}},
+             {"Downloads/beach (1).jpg", "Downloads/beach.jpg"}},
+            {"everything refused: no sheet",
+             [](const Home& h) {
+                 edit(h.path("Pictures/beach.jpg"));
+                 edit(h.path("Documents/talk.pdf"));
+                 edit(h.path("Music/song.mp3"));
+             },
+             {{"Downloads/beach (1).jpg", DuplicatesRules::keptChangedSinceSearch},
+              {"Downloads/beach.jpg", DuplicatesRules::keptChangedSinceSearch},
+              {"Downloads/talk.pdf", DuplicatesRules::keptChangedSinceSearch},
+              {"Downloads/song.mp3", DuplicatesRules::keptChangedSinceSearch}},
+             {}},
+        };
+        for (const auto& row : table) {
+            TestSession t;
+            Home home(t);
+            Screen s(t);
+            s.search();
+            QVERIFY2(s.model.groups().size() == 3, row.what);
+            row.change(home);
+            s.vm->prepare();
+            QVERIFY2(!s.vm->canSearch(), row.what);  // no search while the copies are checked
+            QTRY_VERIFY(!s.vm->busy());
+            Refusals expected;
+            for (const auto& [relative, reason] : row.refused) expected[home.path(relative)] = reason;
+            QVERIFY2(refusals(*s.vm) == expected, row.what);
+            if (!expected.empty()) QVERIFY2(!std::get<PickNotice::Refused>(s.vm->notice()->value).movedAny, row.what);
+            std::vector<std::string> batch;
+            for (const auto& relative : row.batch) batch.push_back(home.path(relative));
+            QVERIFY2(batchPaths(*s.vm) == batch, row.what);
+            QVERIFY2(s.vm->confirming() == !batch.empty(), row.what);
+        }
+    }
+
+    void moveChecksKeptCopiesAgainAndUndoBringsCopiesBack() {
+        TestSession t;
+        Home home(t);
+        Screen s(t);
+        s.search();
+        s.vm->prepare();
+        QTRY_VERIFY(s.vm->confirming());
+        // Cancel moves nothing and keeps the ticks.
+        const auto ticked = s.model.selected();
+        s.vm->cancelMove();
+        QCOMPARE(s.model.selected(), ticked);
+        s.vm->prepare();
+        QTRY_VERIFY(s.vm->confirming());
+
+        edit(home.path("Pictures/beach.jpg"));  // while the sheet is open
+        s.vm->move();
+        QTRY_VERIFY(!s.vm->busy());
+        const auto refused = refusals(*s.vm);
+        QCOMPARE(refused.size(), std::size_t(2));
+        QCOMPARE(refused.at(home.path("Downloads/beach.jpg")), std::string(DuplicatesRules::keptChanged));
+        QVERIFY(std::get<PickNotice::Refused>(s.vm->notice()->value).movedAny);
+        for (const char* gone : {"Downloads/talk.pdf", "Downloads/song.mp3"}) {
+            QVERIFY(!fs::exists(home.path(gone)));
+            QVERIFY(s.model.gone().contains(home.path(gone)));
+            QVERIFY(s.moved.contains(home.path(gone)));
+        }
+        QVERIFY(fs::exists(home.path("Downloads/beach.jpg")));
+        // Sets left with one copy are gone; the refused copies stay ticked in theirs.
+        QCOMPARE(s.model.groups().size(), std::size_t(1));
+        QVERIFY(s.model.selected().contains(home.path("Downloads/beach.jpg")));
+
+        s.vm->undo();
+        QTRY_VERIFY(!s.vm->busy());
+        QVERIFY(fs::exists(home.path("Downloads/talk.pdf")));
+        QCOMPARE(std::get<PickNotice::Restored>(s.vm->notice()->value).count, 2);
+        QCOMPARE(s.model.groups().size(), std::size_t(3));
+        QVERIFY(!s.model.selected().contains(home.path("Downloads/talk.pdf")));  // back unticked
+        QVERIFY(!s.moved.contains(home.path("Downloads/talk.pdf")));
+        settle(t);
+    }
+
+    void lateAnswersReachOnlyWhatIsStillThere() {
+        TestSession t;
+        Home home(t);
+        Screen s(t);
+        s.search();
+
+        // A check that ends after a new search began opens no sheet over it.
+        s.vm->prepare();
+        s.model.search(t.home, {});
+        QTRY_VERIFY(!s.vm->busy());
+        QVERIFY(!s.vm->confirming());
+        QTRY_VERIFY_WITH_TIMEOUT(s.model.phase() == DuplicatesModel::Phase::found, 20000);
+
+        // A check that ends after the screen went: nothing to open, nothing touched.
+        s.vm->prepare();
+        s.vm.reset();
+        QTest::qWait(300);
+
+        // A move that ends after the screen went still reaches the app's model and store.
+        s.vm = std::make_unique<DuplicatesScreenModel>();
+        s.vm->setStores(&s.model, &s.moved);
+        s.vm->setSession(t.session.get());
+        s.vm->prepare();
+        QTRY_VERIFY(s.vm->confirming());
+        t.hold = true;
+        s.vm->move();
+        s.vm.reset();
+        t.hold = false;
+        QTRY_VERIFY(s.model.gone().contains(home.path("Downloads/talk.pdf")));
+        QVERIFY(s.moved.contains(home.path("Downloads/talk.pdf")));
+        QVERIFY(s.model.groups().empty());
+        settle(t);
+    }
+
+    void undoPutsBackAnotherScreensBatch() {
+        TestSession t;
+        Home home(t);
+        Screen s(t);
+        s.search();
+        // Moved from elsewhere (the explore screen): the session's last pick.
+        const std::string other = home.path("notes.txt");
+        write(other, "x");
+        std::vector<FindingItem> items{*pickItem(other)};
+        QCoro::waitFor(t.session->trashPicks(items, PickKind::userFile));
+        QVERIFY(!fs::exists(other));
+        QCOMPARE(s.vm->strip(), QStringLiteral("pick"));
+        s.vm->undo();
+        QTRY_VERIFY(!s.vm->busy());
+        QVERIFY(fs::exists(other));
+        QCOMPARE(std::get<PickNotice::Restored>(s.vm->notice()->value).count, 1);
+        QCOMPARE(s.model.groups().size(), std::size_t(3));
+        settle(t);
+    }
+
+    void theScreenInLightAndDark() {
+        TestSession t;
+        Home home(t, 4);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("DuplicatesScreen { width: 900; height: 640 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
+        QVERIFY(vm);
+        DuplicatesModel* model = vm->model();
+        QVERIFY(model == h.context().duplicates());
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        QVERIFY(h.find("duplicatesIntro")->isVisible());
+
+        // A search held mid-way by a scripted finder, then the real one.
+        std::atomic<bool> release = false;
+        model->setFinder([&](const std::string&, const std::vector<std::string>&, std::int64_t,
+                             const Duplicates::ProgressCallback& progress, const Duplicates::CancelCheck& isCancelled) {
+            progress({24'810, 3'120, 1'406});
+            while (!release && !isCancelled()) QThread::msleep(2);
+            return std::vector<DuplicateGroup>{};
+        });
+        QVERIFY(h.click("findDuplicates"));
+        QTRY_VERIFY(h.find("duplicatesSearching")->isVisible());
+        QTRY_COMPARE(vm->progressLine(), QStringLiteral("Comparing 1,406 of 3,120 files with a twin in size…"));
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTest::qWait(200);
+            h.shoot("duplicates", "searching");
+        }
+        release = true;
+        QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTest::qWait(300);
+            h.shoot("duplicates", "none-found");
+        }
+
+        model->setFinder(Duplicates::find);
+        QVERIFY(h.click("searchAgainNone"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.find("duplicatesResults")->isVisible(), 20000);
+        QCOMPARE(model->groups().size(), std::size_t(4));
+        QVERIFY(!vm->allOpen());  // 4 sets: cards start closed
+        QCOMPARE(h.find("summaryTitle")->property("text").toString(), QStringLiteral("4 sets of duplicates"));
+        QCOMPARE(h.find("footerText")->property("text").toString().left(20), QStringLiteral("5 copies selected · "));
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTest::qWait(200);
+            h.shoot("duplicates", "sets");
+        }
+        // The card's line and amount, made from the set's numbers on screen.
+        QQuickItem* beachCard = nullptr;
+        for (QList<QQuickItem*> queue{h.root()}; !queue.isEmpty() && !beachCard;) {
+            auto* item = queue.takeFirst();
+            if (item->property("copiesLine").isValid() && item->property("name").toString() == "beach.jpg")
+                beachCard = item;
+            queue.append(item->childItems());
+        }
+        QVERIFY(beachCard);
+        QCOMPARE(beachCard->property("copiesLine").toString(), QStringLiteral("3 copies · 1.2 MB each"));
+        QCOMPARE(beachCard->property("amount").toString(), QStringLiteral("2.4 MB"));
+
+        // An opened card: the kept copy's badge, the others ticked.
+        const QString beach = QString::fromStdString(model->groups().front().id);
+        vm->toggleExpanded(beach);
+        QVERIFY(vm->isExpanded(beach));
+        QTRY_VERIFY(h.find("keepBadge"));
+        // The row's actions are hidden until hovered, and shown when one of them takes keyboard focus.
+        auto* reveal = h.find("revealCopy");
+        QVERIFY(reveal);
+        QQuickItem* row = reveal;
+        while (row && !row->property("actionsShown").isValid()) row = row->parentItem();
+        QVERIFY(row);
+        QVERIFY(!row->property("actionsShown").toBool());
+        reveal->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(row->property("actionsShown").toBool());
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTest::qWait(300);
+            h.shoot("duplicates", "card-open");
+        }
+
+        QVERIFY(h.click("moveCopies"));
+        QTRY_VERIFY(vm->confirming());
+        QCOMPARE(vm->confirm()->count(), 5);
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTest::qWait(300);
+            h.shoot("duplicates", "confirm");
+        }
+        // Moving every chosen copy leaves no set: the none-found view keeps the outcome and Undo.
+        vm->move();
+        QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
+        QTRY_VERIFY(h.find("duplicatesNoneStrip")->isVisible());
+        vm->undo();
+        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QCOMPARE(model->groups().size(), std::size_t(4));
+        settle(t);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(DuplicatesScreenTest)
+#include "duplicates_screen_test.moc"
