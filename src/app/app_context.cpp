@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "app/components/file_preview.h"
+#include "app/views/apps/app_icon_provider.h"
 #include "app/views/explore/walked_trees.h"
 #include "platform/device_sources.h"
 #include "support/log.h"
@@ -30,7 +31,10 @@ AppContext::AppContext(std::unique_ptr<platform::AppearanceSource> appearance, Q
       fileManager_(
           std::make_unique<NoticingFileManager>(std::make_unique<platform::DBusFileManager>(), revealNotice_.get())),
       recentlyMoved_(std::make_unique<RecentlyMoved>()),
-      walkedTrees_(std::make_unique<WalkedTrees>()) {}
+      walkedTrees_(std::make_unique<WalkedTrees>()),
+      runningApps_(std::make_unique<RunningApps>()),
+      trashSound_(std::make_unique<TrashSoundPlayer>()),
+      appIcons_(std::make_shared<AppIconCache>()) {}
 
 AppContext::~AppContext() = default;
 
@@ -47,6 +51,7 @@ void AppContext::install(QQmlEngine& engine) {
     // The engine owns the provider; the context, which outlives the engine, owns the cells.
     engine.addImageProvider(QStringLiteral("mascot"), new MascotImageProvider(mascotSprites_.get()));
     engine.addImageProvider(QStringLiteral("preview"), new PreviewImageProvider);
+    engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider(appIcons_));
 }
 
 AppContext* AppContext::of(QQmlEngine* engine) {

@@ -14,6 +14,8 @@ Item {
     property alias router: model.router
     readonly property ShellModel shell: model
     property bool windowActive: true
+    // The Apps section's search text, typed in the toolbar.
+    property string appsQuery: ""
 
     // The window menu's actions that belong to the application, not to the shell.
     signal settingsRequested()
@@ -84,6 +86,22 @@ Item {
                     Accessible.name: text
                 }
                 Item { Layout.fillWidth: true }
+                TextField {
+                    id: appsSearch
+                    objectName: "appsSearch"
+                    visible: model.hasSession && model.section === ShellModel.Apps
+                    Layout.preferredWidth: 200
+                    placeholderText: "Search apps"
+                    Accessible.name: "Search apps"
+                    text: appShell.appsQuery
+                    onTextEdited: appShell.appsQuery = text
+                    Keys.onEscapePressed: appShell.appsQuery = ""
+                    FocusRing {
+                        anchors.fill: parent
+                        innerRadius: 4
+                        shown: appsSearch.activeFocus
+                    }
+                }
                 Text {
                     objectName: "lastScan"
                     visible: model.hasSession && text.length > 0
@@ -155,7 +173,8 @@ Item {
                                      : model.hasSession ? (model.section === ShellModel.Cleanup ? cleanupScreen
                                                         : model.section === ShellModel.Overview ? overviewScreen
                                                         : model.section === ShellModel.Explore ? exploreScreen
-                                                        : model.section === ShellModel.Storage ? storageScreen : placeholder)
+                                                        : model.section === ShellModel.Storage ? storageScreen
+                                                        : model.section === ShellModel.Apps ? appsScreen : placeholder)
                                      : model.section === ShellModel.Overview || model.section === ShellModel.Cleanup ? scanningPlaceholder
                                      : loading
                 }
@@ -258,6 +277,18 @@ Item {
             objectName: "storageScreen"
             session: appShell.shell.session
             onSectionRequested: (section) => appShell.shell.section = section
+        }
+    }
+
+    Component {
+        id: appsScreen
+        AppsScreen {
+            objectName: "appsScreen"
+            session: appShell.shell.session
+            query: appShell.appsQuery
+            leftoverFocus: appShell.shell.leftoverFocus
+            windowActive: appShell.windowActive
+            onQueryEdited: (text) => appShell.appsQuery = text
         }
     }
 
