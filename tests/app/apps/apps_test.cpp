@@ -8,9 +8,13 @@
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 
+#include "app/components/icons.h"
+#include "app/views/apps/app_icon_provider.h"
+#include "app/views/apps/app_icon_source.h"
 #include "app/views/apps/apps_page_model.h"
 #include "core/clean/safety_gate.h"
 #include "qml_harness.h"
@@ -332,6 +336,59 @@ private slots:
         QVERIFY(m->running());  // unknown until answered
         QTRY_VERIFY(!m->running());
         QCOMPARE(m->quitNote(), QString());
+    }
+
+    // Where icons come from, and the generic symbol when there is none.
+    void icons() {
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString();
+        QImage red(64, 64, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        const auto png = [&](const std::string& path) {
+            write(path, {});
+            red.save(QString::fromStdString(path), "PNG");
+            return path;
+        };
+        // A Flatpak app: the installation's exported icon first, the app's own after it.
+        const std::string installation = root + "/flatpak";
+        const std::string tool = installation + "/app/org.example.Tool";
+        write(tool + "/current/active/export/share/applications/org.example.Tool.desktop",
+              "[Desktop Entry]\nName=Tool\nIcon=org.example.Tool\n");
+        const std::string own =
+            png(tool + "/current/active/export/share/icons/hicolor/64x64/apps/org.example.Tool.png");
+        QCOMPARE(appIconFile(tool), std::optional(own));
+        const std::string exported =
+            png(installation + "/exports/share/icons/hicolor/128x128/apps/org.example.Tool.png");
+        QCOMPARE(appIconFile(tool), std::optional(exported));
+        // A bundle: CFBundleIconFile in Resources, ".icns" added; a name with "/" is never followed.
+        const std::string notes = root + "/Apps/Notes Pro.app";
+        write(
+            notes + "/Contents/Info.plist",
+            R"(<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleIconFile</key><string>Notes</string></dict></plist>)");
+        QVERIFY(!appIconFile(notes));
+        const std::string icns = png(notes + "/Contents/Resources/Notes.icns");
+        QCOMPARE(appIconFile(notes), std::optional(icns));
+        const std::string sneaky = root + "/Apps/Sneaky.app";
+        write(
+            sneaky + "/Contents/Info.plist",
+            R"(<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleIconFile</key><string>../../Notes Pro.app/Contents/Resources/Notes.icns</string></dict></plist>)");
+        QVERIFY(!appIconFile(sneaky));
+
+        // Decoded at the asked size and cached; no icon gives the generic symbol in the asked colour.
+        AppIconCache cache;
+        const QImage found = AppIconProvider::load(appIconID(QString::fromStdString(notes), Qt::gray), {32, 32}, cache);
+        QCOMPARE(found.size(), QSize(32, 32));
+        QCOMPARE(found.pixelColor(16, 16), QColor(Qt::red));
+        QVERIFY(cache.totalKB() >= 4);
+        const QImage generic =
+            AppIconProvider::load(appIconID(QString::fromStdString(sneaky), QColor(0x11, 0x22, 0x33)), {32, 32}, cache);
+        QCOMPARE(generic.size(), QSize(32, 32));
+        bool tinted = false;
+        for (int y = 0; y < 32 && !tinted; ++y)
+            for (int x = 0; x < 32 && !tinted; ++x)
+                tinted = generic.pixelColor(x, y).alpha() == 255 &&
+                         generic.pixelColor(x, y).rgb() == QColor(0x11, 0x22, 0x33).rgb();
+        QVERIFY(tinted);
     }
 
     void theScreenAndItsSheetInLightAndDark() {
