@@ -48,7 +48,7 @@ FocusScope {
 
     // While the pane shows and the window is active: is its app running?
     Timer {
-        interval: 2000
+        interval: vm.runningPollMs
         repeat: true
         running: vm.hasDetail && screen.windowActive && vm.tab !== 2
         onTriggered: vm.checkRunning()

@@ -86,6 +86,8 @@ class AppsPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool running READ running NOTIFY detailChanged)
     Q_PROPERTY(QString quitNote READ quitNote NOTIFY detailChanged)  // "" when not shown
     Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
+    // How often the shown pane asks again whether its app runs, while the window is active.
+    Q_PROPERTY(int runningPollMs READ runningPollMs CONSTANT)
     // strip
     Q_PROPERTY(QString strip READ strip NOTIFY stripChanged)  // "", "progress" or "outcome"
     Q_PROPERTY(QString working READ working NOTIFY stripChanged)
@@ -148,6 +150,8 @@ public:
     }
     QString uninstallText() const;
     bool running() const;
+    static constexpr int runningPoll = 2000;
+    int runningPollMs() const { return runningPoll; }
     QString quitNote() const;
     // This page's action or any other action of the session is running.
     bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
