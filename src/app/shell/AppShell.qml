@@ -91,6 +91,7 @@ Item {
                     objectName: "appsSearch"
                     visible: model.hasSession && model.section === ShellModel.Apps
                     Layout.preferredWidth: 200
+                    Layout.preferredHeight: 28
                     placeholderText: "Search apps"
                     Accessible.name: "Search apps"
                     text: appShell.appsQuery

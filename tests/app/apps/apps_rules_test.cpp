@@ -135,7 +135,7 @@ private slots:
         AppInfo a = app("A", 1);
         if (secondsAgo) a.lastOpened = now.adding(-*secondsAgo);
         QCOMPARE(lastOpenedText(a.lastOpened, now), text);
-        QCOMPARE(lastOpenedHelp(a, now), help);
+        QCOMPARE(lastOpenedHelp(a.lastOpened.has_value(), isStale(a, now)), help);
         QCOMPARE(isStale(a, now), !help.isEmpty() && secondsAgo.has_value());
     }
 

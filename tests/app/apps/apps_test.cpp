@@ -248,8 +248,8 @@ private slots:
         QTRY_VERIFY(!again->busy());
         QCOMPARE(again->outcomeModel()->text(), QStringLiteral("Put Notes back where it was"));
         QVERIFY(exists(f.notes + "/Contents/MacOS/Notes") && exists(f.support + "/notes.db"));
-        again->settle();
-        QCOMPARE(names(*again), (QStringList{"Tool", "Notes", "Old"}));
+        // Listed again once the inventory holds it (the rescan the undo starts brings it back).
+        QTRY_COMPARE(names(*again), (QStringList{"Tool", "Notes", "Old"}));
         QCOMPARE(f.sounds, 1);  // no sound for an undo
     }
 

@@ -50,7 +50,7 @@ void AppsPageModel::attachServices() {
         moved_ = ownMoved_.get();
         running_ = ownRunning_.get();
     }
-    connect(moved_, &RecentlyMoved::changed, this, &AppsPageModel::scheduleRefresh);
+    connect(moved_, &RecentlyMoved::changed, this, &AppsPageModel::invalidate);
     connect(running_, &RunningApps::answered, this, [this](const QString& id) {
         if (id.toStdString() == detailFor_) emit detailChanged();
     });
@@ -61,7 +61,7 @@ void AppsPageModel::setServices(RecentlyMoved* moved, RunningApps* running, plat
     moved_ = moved;
     running_ = running;
     files_ = files;
-    connect(moved_, &RecentlyMoved::changed, this, &AppsPageModel::scheduleRefresh);
+    connect(moved_, &RecentlyMoved::changed, this, &AppsPageModel::invalidate);
     connect(running_, &RunningApps::answered, this, [this](const QString& id) {
         if (id.toStdString() == detailFor_) emit detailChanged();
     });
@@ -77,14 +77,14 @@ void AppsPageModel::setSession(QObject* object) {
     if (session_) {
         const auto scan = [this] {
             moved_->sync(session_->lastScanStarted(), session_->lastScanned());
-            scheduleRefresh();
+            invalidate();
         };
         sessionConnections_
             << connect(session_, &QuillmoorSession::appInventoryChanged, this, &AppsPageModel::onInventoryChanged)
             << connect(session_, &QuillmoorSession::lastScannedChanged, this, scan)
             << connect(session_, &QuillmoorSession::checkingAppsChanged, this, &AppsPageModel::scheduleRefresh)
-            << connect(session_, &QuillmoorSession::trashedAppsChanged, this, &AppsPageModel::scheduleRefresh)
-            << connect(session_, &QuillmoorSession::findingsChanged, this, &AppsPageModel::scheduleRefresh)
+            << connect(session_, &QuillmoorSession::trashedAppsChanged, this, &AppsPageModel::invalidate)
+            << connect(session_, &QuillmoorSession::findingsChanged, this, &AppsPageModel::invalidate)
             << connect(session_, &QuillmoorSession::lastUninstallChanged, this, &AppsPageModel::refreshStrip)
             << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
                    emit detailChanged();
@@ -96,6 +96,7 @@ void AppsPageModel::setSession(QObject* object) {
         inventory_.clear();
     }
     emit sessionChanged();
+    baseStale_ = true;
     refresh();
     refreshStrip();
 }
@@ -126,7 +127,7 @@ void AppsPageModel::setQuery(const QString& query) {
 void AppsPageModel::onInventoryChanged() {
     if (!session_) return;
     inventory_ = session_->appInventory();
-    scheduleRefresh();
+    invalidate();
 }
 
 Date AppsPageModel::now() const {
@@ -156,38 +157,50 @@ void AppsPageModel::settle() {
     if (refreshPending_) refresh();
 }
 
-void AppsPageModel::refresh() {
-    refreshPending_ = false;
+void AppsPageModel::invalidate() {
+    baseStale_ = true;
+    scheduleRefresh();
+}
+
+void AppsPageModel::rebuildBase() {
+    baseStale_ = false;
     const Date today = now();
     sorted_ = AppsRules::sortedApps(inventory_, gone());
     unused_ = AppsRules::unusedApps(inventory_, sorted_, today);
-    shown_ = AppsRules::searched(inventory_, tab_ == AppsRules::Tab::unused ? unused_ : sorted_, query_);
-
-    std::optional<std::size_t> leftovers;
+    leftoverCount_.reset();
     if (session_)
-        if (const auto groups = session_->leftovers()) leftovers = groups->size();
-    const auto titles = AppsRules::tabTitles(sorted_.size(), unused_.size(), leftovers);
-    const bool placeholder = AppsRules::showsPlaceholder(inventory_.empty(), session_ && session_->checkingApps());
-    if (titles != titles_ || placeholder != placeholder_) {
-        titles_ = titles;
-        placeholder_ = placeholder;
-    }
-    emit tabsChanged();
-
-    QList<KeyedListModel::Row> rows;
-    rows.reserve(qsizetype(shown_.size()));
-    for (const std::size_t i : shown_) {
+        if (const auto groups = session_->leftovers()) leftoverCount_ = groups->size();
+    // Every app's row, made once per inventory: a keystroke only picks among them.
+    std::vector<bool> stale(inventory_.size(), false);
+    for (const std::size_t i : unused_) stale[i] = true;
+    rowCache_.clear();
+    rowCache_.reserve(inventory_.size());
+    for (std::size_t i = 0; i < inventory_.size(); ++i) {
         const AppInfo& app = inventory_[i];
         const std::int64_t total = app.totalBytes();
         const auto bar = AppsRules::splitBar(app.bundle.bytes, total - app.bundle.bytes, splitBarWidth);
         const QString totalText = formatBytes(total);
         const QString opened = AppsRules::lastOpenedText(app.lastOpened, today);
-        rows.push_back({QString::fromStdString(app.id()),
-                        {displayText(app.bundle.name), displayText(app.bundle.path), totalText, opened,
-                         AppsRules::isStale(app, today), !app.lastOpened.has_value(),
-                         AppsRules::lastOpenedHelp(app, today), bar.appWidth, bar.gap, bar.showsApp, bar.showsData,
-                         totalText + QStringLiteral(", last opened ") + opened}});
+        rowCache_.push_back({QString::fromStdString(app.id()),
+                             {displayText(app.bundle.name), displayText(app.bundle.path), totalText, opened,
+                              bool(stale[i]), !app.lastOpened.has_value(),
+                              AppsRules::lastOpenedHelp(app.lastOpened.has_value(), stale[i]), bar.appWidth, bar.gap,
+                              bar.showsApp, bar.showsData, totalText + QStringLiteral(", last opened ") + opened}});
     }
+}
+
+void AppsPageModel::refresh() {
+    refreshPending_ = false;
+    if (baseStale_) rebuildBase();
+    shown_ = AppsRules::searched(inventory_, tab_ == AppsRules::Tab::unused ? unused_ : sorted_, query_);
+
+    titles_ = AppsRules::tabTitles(sorted_.size(), unused_.size(), leftoverCount_);
+    placeholder_ = AppsRules::showsPlaceholder(inventory_.empty(), session_ && session_->checkingApps());
+    emit tabsChanged();
+
+    QList<KeyedListModel::Row> rows;
+    rows.reserve(qsizetype(shown_.size()));
+    for (const std::size_t i : shown_) rows.push_back(rowCache_[i]);
     rows_.setRows(std::move(rows));
     selected_ = AppsRules::selectedApp(shownIDs(), chosen_);
     empty_ = AppsRules::emptyState(query_, tab_);
@@ -468,7 +481,7 @@ void AppsPageModel::finishUninstall(const std::string& name, const std::string& 
     progress_.end();
     refreshStrip();
     emit detailChanged();
-    scheduleRefresh();
+    invalidate();
 }
 
 void AppsPageModel::undo() {
@@ -493,7 +506,7 @@ QCoro::Task<> AppsPageModel::runUndo(std::string appName) {
     busy_ = false;
     refreshStrip();
     emit detailChanged();
-    scheduleRefresh();
+    invalidate();
 }
 
 void AppsPageModel::dismiss() {

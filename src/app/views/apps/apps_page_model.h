@@ -209,6 +209,9 @@ signals:
 private:
     void attachServices();
     void scheduleRefresh();
+    // What the lists are picked from changed: sort, unused test and rows are made again.
+    void invalidate();
+    void rebuildBase();
     void refresh();
     void refreshDetail();
     void refreshStrip();
@@ -253,6 +256,9 @@ private:
     std::vector<std::size_t> shown_;
     std::optional<std::string> selected_;
     std::string detailFor_;
+    std::vector<KeyedListModel::Row> rowCache_;  // one per inventory record
+    std::optional<std::size_t> leftoverCount_;
+    bool baseStale_ = true;
     AppsRules::TabTitles titles_;
     AppsRules::EmptyState empty_;
     bool placeholder_ = false;

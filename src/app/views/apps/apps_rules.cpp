@@ -34,9 +34,12 @@ std::vector<std::size_t> sortedApps(const std::vector<AppInfo>& inventory, const
 
 std::vector<std::size_t> unusedApps(const std::vector<AppInfo>& inventory, const std::vector<std::size_t>& sorted,
                                     Date now) {
+    // One pass of the shared test over the whole inventory, then the sorted order kept.
+    std::set<std::string> unused;
+    for (const auto& app : AppsModel::unused(inventory, now, unusedDays)) unused.insert(app.id());
     std::vector<std::size_t> out;
     for (const std::size_t i : sorted)
-        if (isStale(inventory[i], now)) out.push_back(i);
+        if (unused.contains(inventory[i].id())) out.push_back(i);
     return out;
 }
 
@@ -93,9 +96,9 @@ QString lastOpenedText(const std::optional<Date>& lastOpened, Date now) {
     return formatRelativeDate(then, today, DatePresentation::numeric, DateUnits::wide);
 }
 
-QString lastOpenedHelp(const AppInfo& app, Date now) {
-    if (!app.lastOpened) return QStringLiteral("Its last access time isn't recorded");
-    return isStale(app, now) ? QStringLiteral("Not opened in over 3 months") : QString();
+QString lastOpenedHelp(bool dated, bool stale) {
+    if (!dated) return QStringLiteral("Its last access time isn't recorded");
+    return stale ? QStringLiteral("Not opened in over 3 months") : QString();
 }
 
 SplitBarGeometry splitBar(std::int64_t app, std::int64_t data, double width) {

@@ -68,7 +68,8 @@ bool showsPlaceholder(bool inventoryEmpty, bool checkingApps);
 bool isStale(const AppInfo& app, Date now);
 // "—" with no date, "Today", "Yesterday", else how long ago ("3 days ago"), by `now`'s calendar.
 QString lastOpenedText(const std::optional<Date>& lastOpened, Date now);
-QString lastOpenedHelp(const AppInfo& app, Date now);
+// The tooltip of the last-opened text: of an app without a date, or one not used for 90 days.
+QString lastOpenedHelp(bool dated, bool stale);
 
 // Where the two bands of a split bar lie in a bar `width` wide.
 struct SplitBarGeometry {
