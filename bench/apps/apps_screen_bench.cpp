@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     // A keystroke: "S" typed, then erased, each to the list and to the frame.
     std::vector<Timed> toList, toFrame;
     for (int i = 0; i < rounds; ++i) {
-        for (const QString query : {QStringLiteral("S"), QString()}) {
+        for (const QString& query : {QStringLiteral("S"), QString()}) {
             const Stopwatch watch;
             model->setQuery(query);
             toList.push_back(watch.read());
