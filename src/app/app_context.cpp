@@ -5,6 +5,7 @@
 
 #include "app/components/file_preview.h"
 #include "app/views/duplicates/duplicates_model.h"
+#include "app/views/apps/app_icon_provider.h"
 #include "app/views/explore/walked_trees.h"
 #include "core/storage/last_opened.h"
 #include "platform/device_sources.h"
@@ -34,7 +35,10 @@ AppContext::AppContext(std::unique_ptr<platform::AppearanceSource> appearance, Q
       recentlyMoved_(std::make_unique<RecentlyMoved>()),
       walkedTrees_(std::make_unique<WalkedTrees>()),
       lastOpened_(std::make_unique<LastOpened>()),
-      duplicates_(std::make_unique<DuplicatesModel>()) {}
+      duplicates_(std::make_unique<DuplicatesModel>()),
+      runningApps_(std::make_unique<RunningApps>()),
+      trashSound_(std::make_unique<TrashSoundPlayer>()),
+      appIcons_(std::make_shared<AppIconCache>()) {}
 
 AppContext::~AppContext() = default;
 
@@ -55,6 +59,7 @@ void AppContext::install(QQmlEngine& engine) {
     // The engine owns the provider; the context, which outlives the engine, owns the cells.
     engine.addImageProvider(QStringLiteral("mascot"), new MascotImageProvider(mascotSprites_.get()));
     engine.addImageProvider(QStringLiteral("preview"), new PreviewImageProvider);
+    engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider(appIcons_));
 }
 
 AppContext* AppContext::of(QQmlEngine* engine) {

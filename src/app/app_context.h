@@ -19,8 +19,10 @@
 #include "app/components/palette.h"
 #include "app/components/recently_moved.h"
 #include "app/components/reveal_notice.h"
+#include "app/components/trash_sound_player.h"
 #include "app/mascot/mascot_moments.h"
 #include "app/mascot/mascot_sprites.h"
+#include "app/views/apps/running_apps.h"
 #include "platform/gui/appearance_source.h"
 #include "platform/gui/file_manager.h"
 
@@ -31,6 +33,7 @@ namespace quillmoor {
 class WalkedTrees;
 class LastOpened;
 class DuplicatesModel;
+class AppIconCache;
 
 class AppContext : public QObject {
     Q_OBJECT
@@ -42,7 +45,8 @@ public:
     static std::unique_ptr<AppContext> live();
 
     // Makes this context the one the engine's singletons come from, the module importable, and the
-    // raccoon's cells reachable as "image://mascot/...", previews as "image://preview/...".
+    // raccoon's cells reachable as "image://mascot/...", previews as "image://preview/...", app
+    // icons as "image://appicon/...".
     void install(QQmlEngine& engine);
     // The context installed on `engine`; nullptr (logged) when there is none.
     static AppContext* of(QQmlEngine* engine);
@@ -83,6 +87,12 @@ public:
     WalkedTrees* walkedTrees() const { return walkedTrees_.get(); }
     // The duplicates search with its result and the user's choices, kept while the app runs.
     DuplicatesModel* duplicates() const { return duplicates_.get(); }
+    // Whether the apps the Apps screen shows are running, with the last answer per app.
+    RunningApps* runningApps() const { return runningApps_.get(); }
+    // The decoded app icons behind "image://appicon/...", kept while the app runs.
+    AppIconCache* appIcons() const { return appIcons_.get(); }
+    // The move-to-Trash sound.
+    TrashSoundPlayer* trashSound() const { return trashSound_.get(); }
     // The operating system's name (os-release NAME), read once when the live context is made;
     // "Linux" otherwise.
     const QString& systemName() const { return systemName_; }
@@ -107,6 +117,9 @@ private:
     std::unique_ptr<WalkedTrees> walkedTrees_;
     std::unique_ptr<LastOpened> lastOpened_;
     std::unique_ptr<DuplicatesModel> duplicates_;
+    std::unique_ptr<RunningApps> runningApps_;
+    std::unique_ptr<TrashSoundPlayer> trashSound_;
+    std::shared_ptr<AppIconCache> appIcons_;
     QString systemName_ = QStringLiteral("Linux");
     IdleSource idleSource_ = [] { return std::optional<double>(); };
 };

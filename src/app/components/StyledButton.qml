@@ -22,6 +22,8 @@ T.Button {
     property bool compact: false
     // A prominent button whose action deletes: red instead of the accent.
     property bool destructive: false
+    // False for an action that must never be one Return away (only a click or Space presses it).
+    property bool pressesOnReturn: true
 
     readonly property bool chromeless: look === "plain" || look === "link"
     readonly property color ink: look === "prominent" ? Colors.onAccent
@@ -47,8 +49,8 @@ T.Button {
     Accessible.name: text !== "" ? text : help
     Accessible.description: text !== "" ? help : ""
     Accessible.onPressAction: control.clicked()
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
+    Keys.onReturnPressed: if (control.pressesOnReturn) control.clicked()
+    Keys.onEnterPressed: if (control.pressesOnReturn) control.clicked()
 
     ToolTip.visible: hovered && help !== ""
     ToolTip.text: help

@@ -87,6 +87,11 @@ class Palette : public QObject {
     Q_PROPERTY(QColor documentInk READ documentInk NOTIFY colorsChanged)
     Q_PROPERTY(QColor warningOrange READ warningOrange NOTIFY colorsChanged)
     Q_PROPERTY(QColor trashWarningInk READ trashWarningInk NOTIFY colorsChanged)
+    // The apps list: the split bar's bundle and Library-data bands, and the last-opened text of an
+    // app not used for 90 days.
+    Q_PROPERTY(QColor appBand READ appBand NOTIFY colorsChanged)
+    Q_PROPERTY(QColor appDataBand READ appDataBand NOTIFY colorsChanged)
+    Q_PROPERTY(QColor appStale READ appStale NOTIFY colorsChanged)
     Q_PROPERTY(QColor primary READ primary NOTIFY colorsChanged)
     Q_PROPERTY(QColor secondary READ secondary NOTIFY colorsChanged)
     Q_PROPERTY(QColor tertiary READ tertiary NOTIFY colorsChanged)
@@ -169,6 +174,9 @@ public:
     QColor documentInk() const { return named("Palette.documentInk"); }
     QColor warningOrange() const { return named("Palette.warningOrange"); }
     QColor trashWarningInk() const { return named("Palette.trashWarningInk"); }
+    QColor appBand() const { return named("Palette.appBand"); }
+    QColor appDataBand() const { return named("Palette.appDataBand"); }
+    QColor appStale() const { return named("Palette.appStale"); }
     QColor primary() const { return derived_.value(QStringLiteral("primary")); }
     QColor secondary() const { return derived_.value(QStringLiteral("secondary")); }
     QColor tertiary() const { return derived_.value(QStringLiteral("tertiary")); }

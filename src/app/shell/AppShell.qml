@@ -16,6 +16,8 @@ Item {
     property bool windowActive: true
     // Feedback can be sent only in a build that names a backend; elsewhere its entries are hidden.
     property bool feedbackAvailable: false
+    // The Apps section's search text, typed in the toolbar.
+    property string appsQuery: ""
 
     // The window menu's actions that belong to the application, not to the shell.
     signal settingsRequested()
@@ -87,6 +89,23 @@ Item {
                     Accessible.name: text
                 }
                 Item { Layout.fillWidth: true }
+                TextField {
+                    id: appsSearch
+                    objectName: "appsSearch"
+                    visible: model.hasSession && model.section === ShellModel.Apps
+                    Layout.preferredWidth: 200
+                    Layout.preferredHeight: 28
+                    placeholderText: "Search apps"
+                    Accessible.name: "Search apps"
+                    text: appShell.appsQuery
+                    onTextEdited: appShell.appsQuery = text
+                    Keys.onEscapePressed: appShell.appsQuery = ""
+                    FocusRing {
+                        anchors.fill: parent
+                        innerRadius: 4
+                        shown: appsSearch.activeFocus
+                    }
+                }
                 Text {
                     objectName: "lastScan"
                     visible: model.hasSession && text.length > 0
@@ -174,7 +193,8 @@ Item {
                                                         : model.section === ShellModel.Explore ? exploreScreen
                                                         : model.section === ShellModel.Duplicates ? duplicatesScreen
                                                         : model.section === ShellModel.Storage ? storageScreen
-                                                        : model.section === ShellModel.LargeFiles ? largeFilesScreen : placeholder)
+                                                        : model.section === ShellModel.LargeFiles ? largeFilesScreen
+                                                        : model.section === ShellModel.Apps ? appsScreen : placeholder)
                                      : model.section === ShellModel.Overview || model.section === ShellModel.Cleanup ? scanningPlaceholder
                                      : loading
                 }
@@ -294,6 +314,19 @@ Item {
             objectName: "duplicatesScreen"
             session: appShell.shell.session
             shell: appShell.shell
+        }
+    }
+
+    Component {
+        id: appsScreen
+        AppsScreen {
+            objectName: "appsScreen"
+            session: appShell.shell.session
+            query: appShell.appsQuery
+            leftoverFocus: appShell.shell.leftoverFocus
+            shell: appShell.shell
+            windowActive: appShell.windowActive
+            onQueryEdited: (text) => appShell.appsQuery = text
         }
     }
 

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <optional>
 
+#include "support/name_matcher.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -38,38 +39,6 @@ void sortByName(std::vector<std::size_t>& order, const QCollator& collator, Name
                      [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
     for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].second;
 }
-
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// Whether a name contains the search term, ignoring case as QString does. An ASCII name against
-// an ASCII term is compared byte by byte, which gives the same answer without decoding 50,000
-// names on every keystroke; anything else goes through QString's case folding.
-class NameMatcher {
-public:
-    explicit NameMatcher(const QString& term) : term_(term), ascii_(isAscii(term.toStdString())) {
-        if (ascii_) {
-            for (const QChar c : term) lowered_.push_back(asciiLower(char(c.unicode())));
-        }
-    }
-
-    bool operator()(const std::string& name) const {
-        if (!ascii_ || !isAscii(name)) return displayText(name).contains(term_, Qt::CaseInsensitive);
-        const auto found = std::search(name.begin(), name.end(), lowered_.begin(), lowered_.end(),
-                                       [](char a, char b) { return asciiLower(a) == b; });
-        return found != name.end() || lowered_.empty();
-    }
-
-private:
-    QString term_;
-    bool ascii_;
-    std::string lowered_;
-};
 
 bool passesFilter(FindingQuery::Filter filter, Safety safety) {
     switch (filter) {

@@ -378,7 +378,12 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
             return request.superseded() ? std::nullopt : measure(request);
         });
         std::optional<Measured> measured = co_await measuring;
-        if (!self || !current(generation) || !measured) co_return;
+        if (!self || !current(generation)) co_return;
+        if (!measured) {
+            // Nothing measured: no inventory follows, and none is being built any more.
+            inventoryAbsent();
+            co_return;
+        }
 
         if (deps_.recordHistory) {
             auto recording = offMain(measureQueue(), [record = deps_.recordHistory, entry = measured->entry] {
@@ -414,7 +419,11 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
         return request.superseded() ? std::nullopt : inventory(request);
     });
     std::optional<std::vector<AppInfo>> apps = co_await building;
-    if (!self || !current(generation) || !apps) co_return;
+    if (!self || !current(generation)) co_return;
+    if (!apps) {
+        inventoryAbsent();
+        co_return;
+    }
     {
         Batch group(*this);
         if (*apps != *appInventory_) {

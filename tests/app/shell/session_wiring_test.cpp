@@ -195,11 +195,14 @@ private slots:
             main.shoot("cleanup-access-banner");
             main.shell()->setForceAccessBanner(false);
 
-            // Other sections keep their placeholder with the section's title.
+            // The Apps section has its screen; sections not built yet keep their placeholder.
             main.shell()->setSection(ShellModel::Apps);
+            QTRY_VERIFY(main.find("appsScreen"));
+            QCOMPARE(main.find("appsScreen")->property("session").value<QObject*>(), loader->session());
+            main.shell()->setSection(ShellModel::LargeFiles);
             QVERIFY(main.find("placeholder"));
             QVERIFY(!main.find("cleanupScreen"));
-            main.shoot("apps-placeholder");
+            main.shoot("large-files-placeholder");
             QVERIFY2(main.warnings.isEmpty(), qPrintable(main.warnings.join('\n')));
         }
     }

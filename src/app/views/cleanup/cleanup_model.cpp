@@ -8,8 +8,8 @@
 #include "app/components/disk_bar_layout.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
+#include "app/components/trash_sound_player.h"
 #include "cleanup_figures.h"
-#include "platform/trash_sound.h"
 #include "support/byte_math.h"
 #include "support/log.h"
 
@@ -274,7 +274,7 @@ void CleanupModel::clean() {
     // The clean runs to its end whether or not the screen is still there.
     whenAlive(this, session_->confirmClean(), [this] {
         if (session_ && session_->phase().is(Kind::done) && session_->phase().report.trashedBytes > 0)
-            platform::TrashSound::shared().play();
+            TrashSoundPlayer::playFor(this);
     });
     refreshIfPending();
 }

@@ -11,9 +11,9 @@
 #include "app/app_context.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
+#include "app/components/trash_sound_player.h"
 #include "core/findings/pick.h"
 #include "core/scan/size_tree_loader.h"
-#include "platform/trash_sound.h"
 #include "support/byte_math.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -745,7 +745,7 @@ QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<
                 break;
             }
     }
-    if (!done.empty()) platform::TrashSound::shared().play();
+    if (!done.empty()) TrashSoundPlayer::playFor(this);
     busy_ = false;
     progress_.end();
     refreshSelection();

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// One app of the list: its icon, its name over the split bar, when it was last opened, and its
+// total. The selection, keyboard-focus and hover looks are drawn here; clicks and the context
+// menu go to the view model.
+Item {
+    id: row
+
+    required property string key
+    required property string name
+    required property string total
+    required property string lastOpened
+    required property bool stale
+    required property bool undated
+    required property string lastOpenedHelp
+    required property real appWidth
+    required property real gap
+    required property bool showsApp
+    required property bool showsData
+    required property string accessibleValue
+
+    property bool selected: false
+    property bool focused: false
+    readonly property bool hovered: hover.hovered
+
+    signal picked()
+    signal revealed()
+
+    implicitHeight: line.implicitHeight + 14
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    Accessible.description: accessibleValue
+    Accessible.selected: selected
+
+    // Behind the row, reaching 8 px beyond it on both sides.
+    Rectangle {
+        x: -8
+        width: row.width + 16
+        height: row.height
+        radius: 8
+        color: row.selected ? Colors.accent : Colors.primary
+        opacity: row.selected ? 0.09 : (row.hovered ? 0.035 : 0)
+        Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
+    }
+    Rectangle {
+        x: -8
+        width: row.width + 16
+        height: row.height
+        radius: 8
+        color: Colors.clear
+        border.width: 1
+        border.color: Colors.accent
+        opacity: row.focused ? 0.55 : 0
+    }
+
+    HoverHandler { id: hover }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton) {
+                menu.popup()
+                return
+            }
+            row.picked()
+        }
+    }
+
+    AppMenu {
+        id: menu
+        objectName: "appRowMenu"
+        AppMenuItem {
+            text: "Reveal in Files"
+            onTriggered: row.revealed()
+        }
+    }
+
+    RowLayout {
+        id: line
+        x: 2
+        y: 7
+        width: row.width - 4
+        spacing: 10
+
+        AppIcon {
+            path: row.key
+            size: 28
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 5
+            Text {
+                Layout.fillWidth: true
+                text: row.name
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Colors.primary
+            }
+            AppSplitBar {
+                Layout.preferredWidth: 150
+                Layout.preferredHeight: 5
+                appWidth: row.appWidth
+                gap: row.gap
+                showsApp: row.showsApp
+                showsData: row.showsData
+            }
+        }
+        Text {
+            id: opened
+            Layout.preferredWidth: 110
+            text: row.lastOpened
+            elide: Text.ElideRight
+            font.pixelSize: 13
+            font.weight: row.stale ? Font.Medium : Font.Normal
+            color: row.stale ? Colors.appStale : row.undated ? Colors.tertiary : Colors.primary
+            HoverHandler { id: openedHover }
+            ToolTip.visible: openedHover.hovered && row.lastOpenedHelp !== ""
+            ToolTip.text: row.lastOpenedHelp
+            ToolTip.delay: 700
+        }
+        Text {
+            Layout.preferredWidth: 70
+            horizontalAlignment: Text.AlignRight
+            text: row.total
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            color: Colors.primary
+        }
+    }
+}

@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The Apps section: the installed apps (all, or those not opened for 90 days) with the space each
+// takes in its bundle and in the Library, the selected app's detail pane, and the strip of the
+// last action; the third tab hands the area to the leftovers page. The search text comes from the
+// shell's toolbar (`query`); a focus request clears it (`queryEdited`). Everything is decided by
+// the view model over `session`.
+FocusScope {
+    id: screen
+
+    property QtObject session
+    property string query: ""
+    // A request to show one removed app's leftovers (its bundle identifier), or "".
+    property string leftoverFocus: ""
+    // The shell's model, for the leftovers page's focus requests; null in tests without a shell.
+    property var shell: null
+    // The window is active: the pane keeps checking whether its app runs.
+    property bool windowActive: true
+    readonly property alias model: vm
+
+    signal queryEdited(string text)
+
+    palette.window: Colors.windowBackground
+    palette.windowText: Colors.primary
+    palette.base: Colors.cardFill
+    palette.text: Colors.primary
+    palette.button: Colors.keepTint
+    palette.buttonText: Colors.primary
+    palette.highlight: Colors.accent
+    palette.highlightedText: Colors.checkboxGlyph
+    palette.toolTipBase: Colors.windowBackground
+    palette.toolTipText: Colors.primary
+
+    implicitWidth: 860
+    implicitHeight: 620
+
+    AppsPageModel {
+        id: vm
+        session: screen.session
+        query: screen.query
+        leftoverFocus: screen.leftoverFocus
+        onQueryChanged: if (query !== screen.query) screen.queryEdited(query)
+    }
+
+    Rectangle { anchors.fill: parent; color: Colors.windowBackground }
+
+    // While the pane shows and the window is active: is its app running?
+    Timer {
+        interval: vm.runningPollMs
+        repeat: true
+        running: vm.hasDetail && screen.windowActive && vm.tab !== 2
+        onTriggered: vm.checkRunning()
+    }
+    onWindowActiveChanged: if (windowActive) vm.checkRunning()
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        anchors.topMargin: 14
+        anchors.bottomMargin: 16
+        spacing: 12
+
+        SegmentedControl {
+            objectName: "appsTabs"
+            accessibleName: "Show"
+            model: [{ text: vm.allTitle, name: "tabAll" }, { text: vm.unusedTitle, name: "tabUnused" },
+                    { text: vm.leftoversTitle, name: "tabLeftovers" }]
+            currentIndex: vm.tab
+            onActivated: (index) => vm.tab = index
+        }
+
+        Loader {
+            objectName: "leftoversTab"
+            active: vm.tab === 2
+            visible: active
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: LeftoversPage { session: screen.session; shell: screen.shell; query: screen.query }
+        }
+
+        Item {
+            objectName: "appsPlaceholder"
+            visible: vm.tab !== 2 && vm.placeholder
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Column {
+                anchors.centerIn: parent
+                spacing: 10
+                BusyIndicator {
+                    running: parent.visible
+                    width: 20
+                    height: 20
+                    anchors.horizontalCenter: parent.horizontalCenter
+                }
+                Text {
+                    text: "Sizing your apps\u2026"
+                    color: Colors.secondary
+                    font.pixelSize: 13
+                }
+            }
+        }
+
+        // The list beside the pane, laid out by anchors: both cards are sized by what they are given.
+        Item {
+            objectName: "appsContent"
+            visible: vm.tab !== 2 && !vm.placeholder
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Card {
+                objectName: "appsListCard"
+                padding: 0
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: vm.hasDetail ? pane.left : parent.right
+                anchors.rightMargin: vm.hasDetail ? 14 : 0
+
+                ColumnLayout {
+                    width: parent.width
+                    height: parent.height
+                    spacing: 0
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        Layout.topMargin: 10
+                        Layout.bottomMargin: 7
+                        spacing: 10
+                        Accessible.ignored: true
+                        Item { Layout.preferredWidth: 28; Layout.preferredHeight: 1 }
+                        HeaderText { text: "APP"; Layout.fillWidth: true }
+                        HeaderText { text: "LAST OPENED"; Layout.preferredWidth: 110 }
+                        HeaderText { text: "TOTAL"; Layout.preferredWidth: 70; horizontalAlignment: Text.AlignRight }
+                    }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Colors.cardBorder }
+
+                    ListView {
+                        id: list
+                        objectName: "appsList"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.leftMargin: 12
+                        Layout.rightMargin: 12
+                        topMargin: 2
+                        bottomMargin: 2
+                        clip: true
+                        focus: true
+                        activeFocusOnTab: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        reuseItems: true
+                        model: vm.rows
+                        ScrollBar.vertical: ScrollBar {}
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Apps"
+
+                        delegate: Column {
+                            id: entry
+                            required property int index
+                            required property var model
+                            width: list.width
+                            Rectangle {
+                                visible: entry.index > 0
+                                width: parent.width
+                                height: 1
+                                color: Colors.cardBorder
+                                opacity: 0.5
+                            }
+                            AppRow {
+                                objectName: "appRow-" + entry.index
+                                width: parent.width
+                                key: entry.model.key
+                                name: entry.model.name
+                                total: entry.model.total
+                                lastOpened: entry.model.lastOpened
+                                stale: entry.model.stale
+                                undated: entry.model.undated
+                                lastOpenedHelp: entry.model.lastOpenedHelp
+                                appWidth: entry.model.appWidth
+                                gap: entry.model.gap
+                                showsApp: entry.model.showsApp
+                                showsData: entry.model.showsData
+                                accessibleValue: entry.model.accessibleValue
+                                selected: vm.selectedKey === key
+                                focused: list.activeFocus && selected
+                                onPicked: {
+                                    vm.select(key)
+                                    list.forceActiveFocus()
+                                }
+                                onRevealed: vm.reveal(key)
+                            }
+                        }
+
+                        Keys.onPressed: (event) => {
+                            if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down) return
+                            event.accepted = vm.step(event.key === Qt.Key_Down)
+                        }
+                        Connections {
+                            target: vm
+                            function onCursorMoved(key) {
+                                const at = vm.rows.indexOf(key)
+                                if (at >= 0) list.positionViewAtIndex(at, ListView.Contain)
+                            }
+                        }
+
+                        // The empty state, over the middle of the list.
+                        Column {
+                            objectName: "appsEmpty"
+                            anchors.centerIn: parent
+                            width: Math.min(parent.width - 40, 360)
+                            visible: list.count === 0
+                            spacing: 8
+                            Icon {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                name: vm.emptySymbol
+                                size: 30
+                                color: Colors.tertiary
+                            }
+                            Text {
+                                objectName: "appsEmptyTitle"
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                text: vm.emptyTitle
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                                color: Colors.secondary
+                            }
+                            Text {
+                                visible: text !== ""
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                text: vm.emptyDescription
+                                wrapMode: Text.Wrap
+                                font.pixelSize: 12
+                                color: Colors.tertiary
+                            }
+                        }
+                    }
+
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Colors.cardBorder }
+                    RowLayout {
+                        objectName: "appsLegend"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 14
+                        Layout.rightMargin: 14
+                        Layout.topMargin: 9
+                        Layout.bottomMargin: 9
+                        spacing: 14
+                        LegendSwatch { fill: Colors.appBand; label: "App" }
+                        LegendSwatch { fill: Colors.appDataBand; label: "Its data in your home folder" }
+                        Item { Layout.fillWidth: true }
+                    }
+                }
+            }
+
+            AppDetail {
+                id: pane
+                objectName: "appDetail"
+                visible: vm.hasDetail
+                vm: vm
+                width: 300
+                anchors.right: parent.right
+                anchors.top: parent.top
+            }
+        }
+
+        ActionProgressStrip {
+            objectName: "appsProgress"
+            visible: vm.tab !== 2 && vm.strip === "progress"
+            Layout.fillWidth: true
+            text: vm.working
+            progress: vm.progress
+        }
+        OutcomeStrip {
+            objectName: "appsOutcome"
+            visible: vm.tab !== 2 && !vm.placeholder && vm.strip === "outcome"
+            Layout.fillWidth: true
+            tone: vm.outcome.tone
+            text: vm.outcome.text
+            actionTitle: vm.outcome.actionTitle
+            actionHelp: vm.outcome.actionHelp
+            lines: vm.outcome.lines
+            linePaths: vm.outcome.linePaths
+            busy: vm.busy
+            onActionTriggered: vm.stripAction()
+            onDismissed: vm.dismiss()
+        }
+    }
+
+    // Opened and closed imperatively: a popup's own close would break a binding on `visible`.
+    Connections {
+        target: vm
+        function onConfirmChanged() {
+            if (vm.confirmingCaches !== cachesAlert.visible) vm.confirmingCaches ? cachesAlert.open() : cachesAlert.close()
+            if (vm.sheetOpen !== uninstallPopup.visible) vm.sheetOpen ? uninstallPopup.open() : uninstallPopup.close()
+        }
+    }
+
+    AlertDialog {
+        id: cachesAlert
+        objectName: "clearCachesAlert"
+        title: vm.cachesTitle
+        message: vm.cachesMessage
+        acceptText: vm.cachesButton
+        rejectText: "Cancel"
+        destructive: true
+        onConfirmed: vm.confirmClearCaches()
+        // After a confirmation has been handled.
+        onClosed: Qt.callLater(vm.cancelClearCaches)
+    }
+
+    Popup {
+        id: uninstallPopup
+        objectName: "uninstallPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: vm.cancelUninstall()
+        onOpened: sheetContent.forceActiveFocus()
+        background: Rectangle {
+            radius: 12
+            color: Colors.popoverCardFill
+            border.color: Colors.popoverCardBorder
+        }
+        contentItem: UninstallSheet {
+            id: sheetContent
+            sheet: vm.sheet
+            onCancelled: vm.cancelUninstall()
+            onMoved: vm.confirmUninstall()
+        }
+    }
+
+    component HeaderText: Text {
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+        font.letterSpacing: 0.45
+        color: Colors.secondary
+    }
+
+    component LegendSwatch: Row {
+        property color fill
+        property string label
+        spacing: 5
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 9
+            height: 9
+            radius: 2
+            color: parent.fill
+        }
+        Text {
+            text: parent.label
+            font.pixelSize: 12
+            color: Colors.secondary
+        }
+    }
+}

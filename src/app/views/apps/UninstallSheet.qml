@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmoor
+
+// The confirmation before an app is uninstalled: what would move to the Trash, one row for the
+// app and one per kind of data, each ticked or not; Cancel (Escape) and Move. Return never
+// confirms and the focus starts on Cancel: moving an app is never one key away. Unmeasured rows
+// never toggle. The sheet decides nothing: `sheet` holds the plan, the caller closes it.
+FocusScope {
+    id: root
+
+    property UninstallSheetModel sheet
+
+    signal cancelled()
+    signal moved()
+
+    width: 460
+    implicitWidth: 460
+    implicitHeight: column.implicitHeight + 44
+    Keys.onEscapePressed: root.cancelled()
+    // Swallowed, so no button under the focus takes it either.
+    Keys.onReturnPressed: (event) => event.accepted = true
+    Keys.onEnterPressed: (event) => event.accepted = true
+
+    ColumnLayout {
+        id: column
+        x: 22
+        y: 22
+        width: root.width - 44
+        spacing: 0
+
+        RowLayout {
+            spacing: 9
+            Layout.fillWidth: true
+            AppIcon {
+                path: root.sheet ? root.sheet.appPath : ""
+                size: 30
+            }
+            Text {
+                objectName: "uninstallTitle"
+                Layout.fillWidth: true
+                text: root.sheet ? root.sheet.title : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: 19
+                font.weight: Font.DemiBold
+                font.letterSpacing: -0.4
+                color: Colors.primary
+            }
+        }
+        Text {
+            objectName: "uninstallSubtitle"
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            text: root.sheet ? root.sheet.subtitle : ""
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: Colors.secondary
+        }
+
+        Rectangle { color: Colors.cardBorder; implicitHeight: 1; Layout.fillWidth: true; Layout.topMargin: 14 }
+        Flickable {
+            id: list
+            objectName: "uninstallList"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(rows.implicitHeight, 300)
+            contentHeight: rows.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+            Column {
+                id: rows
+                width: list.width
+                Repeater {
+                    model: root.sheet ? root.sheet.rows : null
+                    delegate: Column {
+                        id: entry
+                        required property int index
+                        required property var model
+                        width: rows.width
+                        Rectangle {
+                            visible: entry.index > 0
+                            width: parent.width
+                            height: 1
+                            color: Colors.cardBorder
+                            opacity: 0.6
+                        }
+                        Item {
+                            id: line
+                            objectName: "uninstallRow-" + entry.index
+                            width: parent.width
+                            implicitHeight: content.implicitHeight + 16
+                            Accessible.role: Accessible.CheckBox
+                            Accessible.name: entry.model.name
+                            Accessible.checkable: entry.model.measured
+                            Accessible.checked: entry.model.selected
+                            Accessible.onToggleAction: root.sheet.toggle(entry.model.key)
+                            Accessible.onPressAction: root.sheet.toggle(entry.model.key)
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: entry.model.measured
+                                onClicked: root.sheet.toggle(entry.model.key)
+                            }
+                            RowLayout {
+                                id: content
+                                y: 8
+                                width: parent.width
+                                spacing: 10
+                                TriStateCheckbox {
+                                    objectName: "uninstallTick-" + entry.index
+                                    size: 14
+                                    enabled: entry.model.measured
+                                    opacity: entry.model.measured ? 1 : 0.4
+                                    checkState: entry.model.selected ? "on" : "off"
+                                    accessibleName: entry.model.name
+                                    onToggled: root.sheet.toggle(entry.model.key)
+                                }
+                                ColumnLayout {
+                                    spacing: 2
+                                    Layout.fillWidth: true
+                                    RowLayout {
+                                        spacing: 4
+                                        Layout.fillWidth: true
+                                        Text {
+                                            text: entry.model.name
+                                            textFormat: Text.PlainText
+                                            font.pixelSize: 13
+                                            font.weight: Font.DemiBold
+                                            color: Colors.primary
+                                        }
+                                        Text {
+                                            visible: entry.model.notes !== ""
+                                            Layout.fillWidth: true
+                                            text: "\u00B7 " + entry.model.notes
+                                            textFormat: Text.PlainText
+                                            elide: Text.ElideRight
+                                            font.pixelSize: 12
+                                            color: Colors.secondary
+                                        }
+                                    }
+                                    TextEdit {
+                                        Layout.fillWidth: true
+                                        text: entry.model.path
+                                        textFormat: TextEdit.PlainText
+                                        readOnly: true
+                                        selectByMouse: true
+                                        wrapMode: TextEdit.NoWrap
+                                        clip: true
+                                        font.family: "monospace"
+                                        font.pixelSize: 11
+                                        color: Colors.secondary
+                                        selectionColor: Colors.accent
+                                        selectedTextColor: Colors.onAccent
+                                        HoverHandler { id: pathHover }
+                                        ToolTip.visible: pathHover.hovered
+                                        ToolTip.text: entry.model.fullPath
+                                        ToolTip.delay: 700
+                                    }
+                                }
+                                Text {
+                                    Layout.leftMargin: 8
+                                    text: entry.model.size
+                                    font.pixelSize: 13
+                                    font.weight: Font.DemiBold
+                                    color: entry.model.measured ? Colors.primary : Colors.secondary
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Rectangle { color: Colors.cardBorder; implicitHeight: 1; Layout.fillWidth: true }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            BorderedButton {
+                id: cancel
+                objectName: "uninstallCancel"
+                text: "Cancel"
+                focus: true
+                onClicked: root.cancelled()
+            }
+            ProminentButton {
+                objectName: "uninstallMove"
+                destructive: true
+                pressesOnReturn: false
+                text: root.sheet ? root.sheet.moveText : ""
+                enabled: root.sheet ? root.sheet.canMove : false
+                onClicked: root.moved()
+            }
+        }
+    }
+}

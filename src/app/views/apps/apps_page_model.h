@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The Apps screen's view model: the installed apps in two tabs (all, not used for 90 days) beside
+// a third that hands its area to the leftovers page, narrowed by the toolbar's search; the
+// selected app's detail pane; clearing an app's caches, uninstalling it after the sheet and
+// putting it back, with the strip that shows their progress and outcome.
+//
+// Everything shown is worked out in C++ when its inputs change (the inventory, the tab, the
+// search, the selection, the session's actions), at most once per event-loop turn, and told in
+// groups: `tabsChanged` (titles and what the page shows), `listChanged` (the rows, the selected
+// row, the empty state), `detailChanged` (the pane), `stripChanged` (progress and outcome),
+// `confirmChanged` (the caches confirmation and the sheet). Rows change one by one in `rows`.
+//
+// Uninstalled apps stay hidden through scans that started before the move: their bundle paths go
+// to the app's RecentlyMoved store, which lives as long as the app and forgets them once a later
+// scan has finished. Busy follows the session's running actions, so a page built again while an
+// uninstall runs keeps its buttons disabled.
+//
+// QML: `AppsPageModel { session: ...; query: ...; leftoverFocus: ... }`, made with the screen.
+// Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/components/action_progress.h"
+#include "app/components/keyed_list_model.h"
+#include "app/components/outcome_model.h"
+#include "app/components/recently_moved.h"
+#include "app/views/apps/apps_outcome.h"
+#include "app/views/apps/apps_rules.h"
+#include "app/views/apps/running_apps.h"
+#include "app/views/apps/uninstall_sheet_model.h"
+#include "platform/gui/file_manager.h"
+
+#ifndef Q_MOC_RUN
+#include "core/session/quillmoor_session.h"
+#endif
+
+namespace quillmoor {
+
+class AppsPageModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QObject* session READ sessionObject WRITE setSession NOTIFY sessionChanged)
+    // A request to show one removed app's leftovers (its bundle identifier); "" when none.
+    Q_PROPERTY(QString leftoverFocus READ leftoverFocus WRITE setLeftoverFocus NOTIFY leftoverFocusChanged)
+    // tabs
+    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabsChanged)  // AppsRules::Tab
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(QString allTitle READ allTitle NOTIFY tabsChanged)
+    Q_PROPERTY(QString unusedTitle READ unusedTitle NOTIFY tabsChanged)
+    Q_PROPERTY(QString leftoversTitle READ leftoversTitle NOTIFY tabsChanged)
+    Q_PROPERTY(bool placeholder READ placeholder NOTIFY tabsChanged)
+    // list. Roles: name, total, lastOpened, stale, undated, lastOpenedHelp, appWidth, gap, showsApp,
+    // showsData, accessibleValue.
+    Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY listChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY listChanged)
+    Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY listChanged)
+    Q_PROPERTY(QString emptyDescription READ emptyDescription NOTIFY listChanged)
+    // detail pane. Breakdown roles: label, value ("" when unmeasured), help.
+    Q_PROPERTY(bool hasDetail READ hasDetail NOTIFY detailChanged)
+    Q_PROPERTY(QString detailName READ detailName NOTIFY detailChanged)
+    Q_PROPERTY(QString detailPath READ detailPath NOTIFY detailChanged)
+    Q_PROPERTY(QString detailSubtitle READ detailSubtitle NOTIFY detailChanged)
+    Q_PROPERTY(QString detailTotal READ detailTotal NOTIFY detailChanged)
+    Q_PROPERTY(QString detailAppBytes READ detailAppBytes NOTIFY detailChanged)
+    Q_PROPERTY(quillmoor::KeyedListModel* breakdown READ breakdown CONSTANT)
+    Q_PROPERTY(QString clearCachesText READ clearCachesText NOTIFY detailChanged)  // "" when nothing to clear
+    Q_PROPERTY(QString clearCachesHelp READ clearCachesHelp NOTIFY detailChanged)
+    Q_PROPERTY(bool isSystemApp READ isSystemApp NOTIFY detailChanged)
+    Q_PROPERTY(QString systemText READ systemText NOTIFY detailChanged)
+    Q_PROPERTY(QString systemHelp READ systemHelp NOTIFY detailChanged)
+    Q_PROPERTY(QString uninstallText READ uninstallText NOTIFY detailChanged)
+    Q_PROPERTY(bool running READ running NOTIFY detailChanged)
+    Q_PROPERTY(QString quitNote READ quitNote NOTIFY detailChanged)  // "" when not shown
+    Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
+    // How often the shown pane asks again whether its app runs, while the window is active.
+    Q_PROPERTY(int runningPollMs READ runningPollMs CONSTANT)
+    // strip
+    Q_PROPERTY(QString strip READ strip NOTIFY stripChanged)  // "", "progress" or "outcome"
+    Q_PROPERTY(QString working READ working NOTIFY stripChanged)
+    Q_PROPERTY(quillmoor::ActionProgress* progress READ progress CONSTANT)
+    Q_PROPERTY(quillmoor::OutcomeModel* outcome READ outcomeModel CONSTANT)
+    // confirmations
+    Q_PROPERTY(bool confirmingCaches READ confirmingCaches NOTIFY confirmChanged)
+    Q_PROPERTY(QString cachesTitle READ cachesTitle NOTIFY confirmChanged)
+    Q_PROPERTY(QString cachesMessage READ cachesMessage NOTIFY confirmChanged)
+    Q_PROPERTY(QString cachesButton READ cachesButton NOTIFY confirmChanged)
+    Q_PROPERTY(bool sheetOpen READ sheetOpen NOTIFY confirmChanged)
+    Q_PROPERTY(quillmoor::UninstallSheetModel* sheet READ sheet CONSTANT)
+
+public:
+    explicit AppsPageModel(QObject* parent = nullptr);
+    ~AppsPageModel() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
+
+    QObject* sessionObject() const { return session_; }
+    void setSession(QObject* session);
+    QString leftoverFocus() const { return leftoverFocus_; }
+    void setLeftoverFocus(const QString& id);
+    // The app's stores and services; the engine's AppContext's unless set (tests build their own).
+    void setServices(RecentlyMoved* moved, RunningApps* running, platform::FileManager* files);
+    void setSystemName(QString name) { systemName_ = std::move(name); }
+    void setClock(std::function<Date()> now) { now_ = std::move(now); }
+    // The move-to-Trash sound; none by default in tests.
+    void setTrashSound(std::function<void()> play) { playSound_ = std::move(play); }
+
+    int tab() const { return int(tab_); }
+    void setTab(int tab);
+    QString query() const { return query_; }
+    void setQuery(const QString& query);
+    QString allTitle() const { return titles_.all; }
+    QString unusedTitle() const { return titles_.unused; }
+    QString leftoversTitle() const { return titles_.leftovers; }
+    bool placeholder() const { return placeholder_; }
+
+    KeyedListModel* rows() { return &rows_; }
+    QString selectedKey() const { return selected_ ? QString::fromStdString(*selected_) : QString(); }
+    QString emptyTitle() const { return empty_.title; }
+    QString emptySymbol() const { return empty_.symbol; }
+    QString emptyDescription() const { return empty_.description; }
+
+    bool hasDetail() const { return selectedApp() != nullptr; }
+    QString detailName() const;
+    QString detailPath() const;
+    QString detailSubtitle() const;
+    QString detailTotal() const;
+    QString detailAppBytes() const;
+    KeyedListModel* breakdown() { return &breakdown_; }
+    QString clearCachesText() const;
+    QString clearCachesHelp() const;
+    bool isSystemApp() const;
+    QString systemText() const { return QStringLiteral("Part of %1").arg(systemName_); }
+    QString systemHelp() const {
+        return QStringLiteral("Quillmoor doesn't remove apps that come with %1.").arg(systemName_);
+    }
+    QString uninstallText() const;
+    bool running() const;
+    static constexpr int runningPoll = 2000;
+    int runningPollMs() const { return runningPoll; }
+    QString quitNote() const;
+    // This page's action or any other action of the session is running.
+    bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
+
+    QString strip() const;
+    QString working() const { return working_; }
+    ActionProgress* progress() { return &progress_; }
+    OutcomeModel* outcomeModel() { return &outcomeModel_; }
+    const std::optional<AppsOutcome::Outcome>& outcome() const { return outcome_; }
+
+    bool confirmingCaches() const { return clearing_.has_value(); }
+    QString cachesTitle() const;
+    QString cachesMessage() const;
+    QString cachesButton() const;
+    bool sheetOpen() const { return sheet_.plan().has_value(); }
+    UninstallSheetModel* sheet() { return &sheet_; }
+
+    // The ids shown, in order (tests and the benchmark read them).
+    std::vector<std::string> shownIDs() const;
+    // Works out what is pending now instead of at the end of the event-loop turn.
+    Q_INVOKABLE void settle();
+
+    // A click on a row.
+    Q_INVOKABLE void select(const QString& key);
+    // Up or Down in the list: true when the selection moved (or stayed at an end), false on an
+    // empty list so the key travels on.
+    Q_INVOKABLE bool step(bool down);
+    // The pane is shown or the window became active: asks whether the selected app runs.
+    Q_INVOKABLE void checkRunning();
+    Q_INVOKABLE void reveal(const QString& key);
+
+    Q_INVOKABLE void requestClearCaches();
+    Q_INVOKABLE void cancelClearCaches();
+    Q_INVOKABLE void confirmClearCaches();
+    Q_INVOKABLE void requestUninstall();
+    Q_INVOKABLE void cancelUninstall();
+    Q_INVOKABLE void confirmUninstall();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void dismiss();
+    // The strip's action: Undo, Try Again or Reveal in Files.
+    Q_INVOKABLE void stripAction();
+
+signals:
+    void sessionChanged();
+    void leftoverFocusChanged();
+    void queryChanged();
+    void tabsChanged();
+    void listChanged();
+    void detailChanged();
+    void stripChanged();
+    void confirmChanged();
+    // The selection moved by key to `key`: the view brings that row into view.
+    void cursorMoved(const QString& key);
+
+private:
+    void attachServices();
+    void scheduleRefresh();
+    // What the lists are picked from changed: sort, unused test and rows are made again.
+    void invalidate();
+    void rebuildBase();
+    void refresh();
+    void refreshDetail();
+    void refreshStrip();
+    void onInventoryChanged();
+    const AppInfo* selectedApp() const;
+    std::set<std::string> gone() const;
+    Date now() const;
+    void play();
+    void finishUninstall(const std::string& name, const std::string& bundlePath,
+                         const QuillmoorSession::UninstallResult& result);
+    QCoro::Task<> runClearCaches(AppInfo app);
+    QCoro::Task<> runUninstall(UninstallPlan plan);
+    QCoro::Task<> runUndo(std::string appName);
+
+    QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
+    RecentlyMoved* moved_ = nullptr;
+    RunningApps* running_ = nullptr;
+    QPointer<platform::FileManager> files_;
+    std::unique_ptr<RecentlyMoved> ownMoved_;
+    std::unique_ptr<RunningApps> ownRunning_;
+    QString systemName_ = QStringLiteral("Linux");
+    std::function<Date()> now_;
+    std::function<void()> playSound_;
+
+    // state
+    AppsRules::Tab tab_ = AppsRules::Tab::all;
+    QString query_;
+    QString leftoverFocus_;
+    std::optional<std::string> chosen_;  // the app last chosen by click or key
+    std::optional<AppInfo> clearing_;
+    bool busy_ = false;
+    QString working_;
+    std::optional<AppsOutcome::Outcome> outcome_;
+    std::optional<QUuid> dismissedUninstall_;
+    bool refreshPending_ = false;
+
+    // derived
+    std::vector<AppInfo> inventory_;  // copied when the session's changes, never per keystroke
+    std::vector<std::size_t> sorted_;
+    std::vector<std::size_t> unused_;
+    std::vector<std::size_t> shown_;
+    std::optional<std::string> selected_;
+    std::string detailFor_;
+    std::vector<KeyedListModel::Row> rowCache_;  // one per inventory record
+    std::optional<std::size_t> leftoverCount_;
+    bool baseStale_ = true;
+    AppsRules::TabTitles titles_;
+    AppsRules::EmptyState empty_;
+    bool placeholder_ = false;
+    bool stripShown_ = false;
+
+    KeyedListModel rows_;
+    KeyedListModel breakdown_;
+    ActionProgress progress_;
+    OutcomeModel outcomeModel_;
+    UninstallSheetModel sheet_;
+};
+
+}  // namespace quillmoor

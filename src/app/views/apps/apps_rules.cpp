@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/views/apps/apps_rules.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+#include "app/components/formatters.h"
+#include "core/apps/apps_model.h"
+#include "support/name_matcher.h"
+#include "support/path_text.h"
+
+namespace quillmoor::AppsRules {
+
+namespace {
+
+QDateTime local(Date date) {
+    return QDateTime::fromMSecsSinceEpoch(std::llround(date.unix() * 1000.0));
+}
+
+}  // namespace
+
+std::vector<std::size_t> sortedApps(const std::vector<AppInfo>& inventory, const std::set<std::string>& gone) {
+    std::vector<std::pair<std::int64_t, std::size_t>> keyed;
+    keyed.reserve(inventory.size());
+    for (std::size_t i = 0; i < inventory.size(); ++i)
+        if (!gone.contains(inventory[i].id())) keyed.emplace_back(inventory[i].totalBytes(), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const auto& [bytes, index] : keyed) order.push_back(index);
+    return order;
+}
+
+std::vector<std::size_t> unusedApps(const std::vector<AppInfo>& inventory, const std::vector<std::size_t>& sorted,
+                                    Date now) {
+    // One pass of the shared test over the whole inventory, then the sorted order kept.
+    std::set<std::string> unused;
+    for (const auto& app : AppsModel::unused(inventory, now, unusedDays)) unused.insert(app.id());
+    std::vector<std::size_t> out;
+    for (const std::size_t i : sorted)
+        if (unused.contains(inventory[i].id())) out.push_back(i);
+    return out;
+}
+
+std::vector<std::size_t> searched(const std::vector<AppInfo>& inventory, const std::vector<std::size_t>& list,
+                                  const QString& query) {
+    if (query.isEmpty()) return list;
+    const NameMatcher matches(query);
+    std::vector<std::size_t> out;
+    for (const std::size_t i : list)
+        if (matches(inventory[i].bundle.name)) out.push_back(i);
+    return out;
+}
+
+std::optional<std::string> selectedApp(const std::vector<std::string>& shownIDs,
+                                       const std::optional<std::string>& chosen) {
+    if (shownIDs.empty()) return std::nullopt;
+    if (chosen && std::find(shownIDs.begin(), shownIDs.end(), *chosen) != shownIDs.end()) return chosen;
+    return shownIDs.front();
+}
+
+TabTitles tabTitles(std::size_t all, std::size_t unused, std::optional<std::size_t> leftovers) {
+    const QString dot = QStringLiteral(" \u00B7 ");
+    return TabTitles{
+        QStringLiteral("All") + dot + QString::number(all),
+        QStringLiteral("Not used 90+ days") + dot + QString::number(unused),
+        leftovers ? QStringLiteral("Leftovers") + dot + QString::number(*leftovers) : QStringLiteral("Leftovers")};
+}
+
+EmptyState emptyState(const QString& query, Tab tab) {
+    if (!query.isEmpty())
+        return {QStringLiteral("No Results for \u201C%1\u201D").arg(query), QStringLiteral("magnifyingglass"),
+                QStringLiteral("Check the spelling or try a new search.")};
+    if (tab == Tab::unused)
+        return {QStringLiteral("Every app was opened in the last 90 days"), QStringLiteral("clock"),
+                QStringLiteral("Apps you haven't opened in 3 months show up here.")};
+    return {QStringLiteral("No apps found"), QStringLiteral("app.dashed"), QString()};
+}
+
+bool showsPlaceholder(bool inventoryEmpty, bool checkingApps) {
+    return inventoryEmpty && checkingApps;
+}
+
+bool isStale(const AppInfo& app, Date now) {
+    return app.lastOpened && !AppsModel::unused({app}, now, unusedDays).empty();
+}
+
+QString lastOpenedText(const std::optional<Date>& lastOpened, Date now) {
+    if (!lastOpened) return QStringLiteral("\u2014");
+    const QDateTime then = local(*lastOpened);
+    const QDateTime today = local(now);
+    const qint64 days = then.date().daysTo(today.date());
+    if (days == 0) return QStringLiteral("Today");
+    if (days == 1) return QStringLiteral("Yesterday");
+    return formatRelativeDate(then, today, DatePresentation::numeric, DateUnits::wide);
+}
+
+QString lastOpenedHelp(bool dated, bool stale) {
+    if (!dated) return QStringLiteral("Its last access time isn't recorded");
+    return stale ? QStringLiteral("Not opened in over 3 months") : QString();
+}
+
+SplitBarGeometry splitBar(std::int64_t app, std::int64_t data, double width) {
+    SplitBarGeometry g;
+    const std::int64_t total = app + data;
+    g.gap = app > 0 && data > 0 ? 1 : 0;
+    g.showsApp = app >= 1;
+    g.showsData = data >= 1;
+    const double share = double(app) / double(std::max<std::int64_t>(total, 1)) * (width - g.gap);
+    if (g.showsApp) g.appWidth = g.showsData ? std::max(share, 2.0) : width;
+    return g;
+}
+
+QString subtitle(const AppInfo& app, Date now) {
+    QStringList parts;
+    if (app.version) parts << QStringLiteral("Version ") + displayText(*app.version);
+    if (app.lastOpened) parts << QStringLiteral("opened ") + lastOpenedText(app.lastOpened, now).toLower();
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+std::vector<BreakdownGroup> breakdown(const AppInfo& app) {
+    using K = DataLocationKind;
+    const std::vector<std::pair<QString, std::vector<K>>> groups{
+        {QStringLiteral("Application Support"), {K::applicationSupport}},
+        {QStringLiteral("Caches"), {K::caches}},
+        {QStringLiteral("Containers"), {K::containers}},
+        {QStringLiteral("Group Containers"), {K::groupContainers}},
+        {QStringLiteral("Preferences & saved state"), {K::preferences, K::savedState}},
+        {QStringLiteral("Logs"), {K::logs}},
+        {QStringLiteral("Web data"), {K::httpStorages, K::webKit}},
+    };
+    std::vector<BreakdownGroup> out;
+    for (const auto& [label, kinds] : groups) {
+        BreakdownGroup group{label, std::nullopt, {}};
+        for (const auto& location : app.data) {
+            if (std::find(kinds.begin(), kinds.end(), location.kind) == kinds.end()) continue;
+            group.paths.push_back(location.path);
+            if (location.bytes) group.bytes = group.bytes.value_or(0) + *location.bytes;
+        }
+        if (!group.paths.empty()) out.push_back(std::move(group));
+    }
+    return out;
+}
+
+QString pathsHelp(const std::vector<std::string>& paths, const std::string& home) {
+    QStringList lines;
+    for (const auto& path : paths) lines << displayText(tildePath(path, home));
+    return lines.join(QLatin1Char('\n'));
+}
+
+int monthsUnused(Date lastOpened, Date now) {
+    const double months = std::round(now.since(lastOpened) / 2'630'016.0);
+    return std::max(int(months), 3);
+}
+
+QString uninstallSubtitle(const AppInfo& app, int count, Date now) {
+    QString text;
+    if (app.lastOpened && isStale(app, now))
+        text += QStringLiteral("Not opened in %1 months. ").arg(monthsUnused(*app.lastOpened, now));
+    text += count == 1 ? QStringLiteral("This item will move to the Trash.")
+                       : QStringLiteral("These %1 items will move to the Trash.").arg(count);
+    text += QStringLiteral(" You can undo for 7 days.");
+    return text;
+}
+
+}  // namespace quillmoor::AppsRules

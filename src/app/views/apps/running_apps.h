@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Whether the apps the Apps screen shows are running, asked of the same app registry as the
+// session's own running check (a ".app": a process whose executable lies in the bundle; a Flatpak:
+// a live instance under $XDG_RUNTIME_DIR/.flatpak/). The registry reads /proc, so every check
+// runs on a queue of its own, never on the GUI thread; answers come back on the GUI thread with
+// the app's id. The last answer per app is kept for the life of the app (one in AppContext), so a
+// new detail pane starts from it; an app never asked about counts as running until its first
+// answer, so its buttons never start enabled.
+//
+// Thread: GUI thread (the checks themselves run on the queue).
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace quillmoor {
+
+class RunningApps : public QObject {
+    Q_OBJECT
+public:
+    // By bundle identifier; called on the check queue.
+    using Check = std::function<bool(const std::string& bundleID)>;
+
+    // Without a check, the system's app registry answers.
+    explicit RunningApps(Check check = {}, QObject* parent = nullptr);
+
+    // Replaces the check (tests); answers given so far stay.
+    void setCheck(Check check) { check_ = std::move(check); }
+
+    // The last answer for the app `appID` (its bundle path); absent before the first.
+    std::optional<bool> known(const std::string& appID) const;
+    // Asks again, off the GUI thread; an app without an identifier is never running. A check of
+    // the same app already under way is not repeated.
+    void refresh(const std::string& appID, const std::optional<std::string>& bundleID);
+
+signals:
+    void answered(const QString& appID);
+
+private:
+    void settle(const std::string& appID, bool running);
+
+    Check check_;
+    std::map<std::string, bool> answers_;
+    std::set<std::string> asking_;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/views/apps/uninstall_sheet_model.h"
+
+#include "app/components/formatters.h"
+#include "app/views/apps/apps_rules.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+UninstallSheetModel::UninstallSheetModel(QObject* parent)
+    : QObject(parent), rows_({"name", "notes", "path", "fullPath", "size", "measured", "selected"}) {}
+
+void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string home, Date now) {
+    plan_ = std::move(plan);
+    home_ = std::move(home);
+    now_ = now;
+    refresh();
+}
+
+QString UninstallSheetModel::title() const {
+    return plan_ ? QStringLiteral("Uninstall %1?").arg(displayText(plan_->app.bundle.name)) : QString();
+}
+
+QString UninstallSheetModel::appPath() const {
+    return plan_ ? displayText(plan_->app.bundle.path) : QString();
+}
+
+QString UninstallSheetModel::subtitle() const {
+    return plan_ ? AppsRules::uninstallSubtitle(plan_->app, chosen(), now_) : QString();
+}
+
+QString UninstallSheetModel::moveText() const {
+    return QStringLiteral("Move %1 to Trash").arg(formatBytes(plan_ ? plan_->selectedBytes() : 0));
+}
+
+int UninstallSheetModel::chosen() const {
+    if (!plan_) return 0;
+    return int(std::count_if(plan_->items.begin(), plan_->items.end(),
+                             [](const UninstallItem& item) { return item.selected && item.measured; }));
+}
+
+void UninstallSheetModel::toggle(const QString& key) {
+    if (!plan_) return;
+    for (auto& item : plan_->items) {
+        if (QString::fromStdString(item.path) != key) continue;
+        if (!item.measured) return;
+        item.selected = !item.selected;
+        refresh();
+        return;
+    }
+}
+
+void UninstallSheetModel::refresh() {
+    QList<KeyedListModel::Row> rows;
+    if (plan_) {
+        for (const auto& item : plan_->items) {
+            // "Caches · Needs Full Disk Access": the first part names the row, the rest are notes.
+            QStringList parts = QString::fromStdString(item.label).split(QStringLiteral(" \u00B7 "));
+            const QString name = parts.takeFirst();
+            // Unreadable here means unreadable, not a missing privacy grant.
+            for (auto& note : parts)
+                if (note == QLatin1String("Needs Full Disk Access")) note = QStringLiteral("Not readable");
+            rows.push_back({QString::fromStdString(item.path),
+                            {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
+                             displayText(item.path), item.measured ? formatBytes(item.bytes) : QStringLiteral("\u2014"),
+                             item.measured, item.selected && item.measured}});
+        }
+    }
+    rows_.setRows(std::move(rows));
+    emit planChanged();
+}
+
+}  // namespace quillmoor

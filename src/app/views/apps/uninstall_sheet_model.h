@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The uninstall sheet's own copy of a plan: its rows, the ticks the user changes, and the title,
+// subtitle and Move text that follow them. It moves nothing: the Apps screen's view model reads
+// the edited plan when the user confirms.
+//
+// A row that was not measured never toggles and never counts, whatever its tick says.
+//
+// Thread: GUI thread.
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <optional>
+
+#include "app/components/keyed_list_model.h"
+#include "core/apps/uninstall_plan.h"
+#include "support/date.h"
+
+namespace quillmoor {
+
+class UninstallSheetModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The Apps screen's view model makes it")
+    Q_PROPERTY(QString title READ title NOTIFY planChanged)
+    Q_PROPERTY(QString appPath READ appPath NOTIFY planChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY planChanged)
+    Q_PROPERTY(QString moveText READ moveText NOTIFY planChanged)
+    Q_PROPERTY(bool canMove READ canMove NOTIFY planChanged)
+    // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured), measured, selected.
+    Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
+
+public:
+    explicit UninstallSheetModel(QObject* parent = nullptr);
+
+    void setPlan(std::optional<UninstallPlan> plan, std::string home, Date now);
+    const std::optional<UninstallPlan>& plan() const { return plan_; }
+
+    QString title() const;
+    QString appPath() const;
+    QString subtitle() const;
+    QString moveText() const;
+    bool canMove() const { return chosen() > 0; }
+    KeyedListModel* rows() { return &rows_; }
+
+    // Flips a measured row's tick; nothing for an unmeasured row or an unknown key.
+    Q_INVOKABLE void toggle(const QString& key);
+
+signals:
+    void planChanged();
+
+private:
+    int chosen() const;
+    void refresh();
+
+    std::optional<UninstallPlan> plan_;
+    std::string home_;
+    Date now_;
+    KeyedListModel rows_;
+};
+
+}  // namespace quillmoor

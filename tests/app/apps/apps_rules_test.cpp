@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Apps screen's rules: sort ties, the 90-day boundary, search, the selection's fallback, the
+// tab titles and empty states, the last-opened texts, the split bar, the detail pane's breakdown
+// and subtitle, the uninstall sheet's subtitle, and the outcome strip's table.
+#include "app/views/apps/apps_rules.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+#include "app/components/outcome_model.h"
+#include "app/views/apps/apps_outcome.h"
+
+Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(quillmoor::AppsRules::SplitBarGeometry)
+
+using namespace quillmoor;
+using namespace quillmoor::AppsRules;
+namespace O = quillmoor::AppsOutcome;
+
+namespace {
+
+constexpr double day = 86'400;
+// 2025-06-15 12:00 UTC; the test runs in UTC.
+const Date now = Date::fromUnix(1'749'988'800);
+
+AppInfo app(std::string name, std::int64_t bundle, std::vector<DataLocation> data = {},
+            std::optional<double> daysAgo = std::nullopt) {
+    AppInfo a;
+    a.bundle = AppBundle{"/home/ana/Applications/" + name + ".app", "tld.maker." + name, name, bundle};
+    a.data = std::move(data);
+    if (daysAgo) a.lastOpened = now.adding(-*daysAgo * day);
+    return a;
+}
+
+DataLocation loc(DataLocationKind kind, std::string path, std::optional<std::int64_t> bytes) {
+    return DataLocation{kind, std::move(path), bytes};
+}
+
+std::vector<std::string> names(const std::vector<AppInfo>& apps, const std::vector<std::size_t>& order) {
+    std::vector<std::string> out;
+    for (const auto i : order) out.push_back(apps[i].bundle.name);
+    return out;
+}
+
+}  // namespace
+
+class AppsRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "UTC");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // Larger first; equal totals keep the inventory's order on both tabs; hidden apps leave every
+    // list; only apps with a date at or past the 90-day line are unused.
+    void listsAndTheUnusedBoundary() {
+        const std::vector<AppInfo> apps{
+            app("Beta", 100, {}, 90),  // exactly 90 days ago: unused
+            app("Alpha", 100, {}, 200),
+            app("Gamma", 50, {loc(DataLocationKind::caches, "/c", 60)}, std::nullopt),  // 110 in all, no date
+            app("Delta", 100, {}, 90 - 1.0 / day),                                      // a second short of 90 days
+            app("Hidden", 999, {}, 400),
+        };
+        const auto sorted = sortedApps(apps, {apps[4].id()});
+        QCOMPARE(names(apps, sorted), (std::vector<std::string>{"Gamma", "Beta", "Alpha", "Delta"}));
+        QCOMPARE(names(apps, unusedApps(apps, sorted, now)), (std::vector<std::string>{"Beta", "Alpha"}));
+        const auto titles = tabTitles(sorted.size(), 2, std::nullopt);
+        QCOMPARE(titles.all, QStringLiteral("All \u00B7 4"));
+        QCOMPARE(titles.unused, QStringLiteral("Not used 90+ days \u00B7 2"));
+        QCOMPARE(titles.leftovers, QStringLiteral("Leftovers"));
+        QCOMPARE(tabTitles(0, 0, 3).leftovers, QStringLiteral("Leftovers \u00B7 3"));
+    }
+
+    void search_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty keeps all") << "" << QStringList{"Éclair", "GIMP", "gimp-helper", "Straße"};
+        QTest::newRow("ascii, any case") << "GiMp" << QStringList{"GIMP", "gimp-helper"};
+        QTest::newRow("accented, folded") << "écl" << QStringList{"Éclair"};
+        QTest::newRow("sharp s") << "STRASSE" << QStringList{};
+        QTest::newRow("nothing") << "zzz" << QStringList{};
+    }
+    void search() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        const std::vector<AppInfo> apps{app("Éclair", 4), app("GIMP", 3), app("gimp-helper", 2), app("Straße", 1)};
+        QStringList got;
+        for (const auto i : searched(apps, sortedApps(apps, {}), query))
+            got << QString::fromStdString(apps[i].bundle.name);
+        QCOMPARE(got, expected);
+    }
+
+    void selection() {
+        const std::vector<std::string> shown{"/a", "/b", "/c"};
+        QCOMPARE(selectedApp(shown, std::string("/b")), std::optional<std::string>("/b"));
+        QCOMPARE(selectedApp(shown, std::string("/gone")), std::optional<std::string>("/a"));  // fallback
+        QCOMPARE(selectedApp(shown, std::nullopt), std::optional<std::string>("/a"));
+        QVERIFY(!selectedApp({}, std::string("/b")));
+    }
+
+    void emptyStatesAndPlaceholder() {
+        QCOMPARE(emptyState("Zed", Tab::unused).title, QStringLiteral("No Results for \u201CZed\u201D"));
+        QCOMPARE(emptyState("", Tab::unused), (EmptyState{"Every app was opened in the last 90 days", "clock",
+                                                          "Apps you haven't opened in 3 months show up here."}));
+        QCOMPARE(emptyState("", Tab::all), (EmptyState{"No apps found", "app.dashed", ""}));
+        QVERIFY(showsPlaceholder(true, true));
+        QVERIFY(!showsPlaceholder(true, false));  // failed or found nothing: the empty state
+        QVERIFY(!showsPlaceholder(false, true));  // an older inventory stays listed while a new one builds
+    }
+
+    void lastOpened_data() {
+        QTest::addColumn<std::optional<double>>("secondsAgo");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("help");
+        const double noon = 12 * 3600;
+        QTest::newRow("none") << std::optional<double>() << "\u2014"
+                              << "Its last access time isn't recorded";
+        QTest::newRow("earlier today") << std::optional<double>(noon - 1) << "Today"
+                                       << "";
+        QTest::newRow("late yesterday") << std::optional<double>(noon + 1) << "Yesterday"
+                                        << "";
+        QTest::newRow("yesterday morning") << std::optional<double>(noon + day - 1) << "Yesterday"
+                                           << "";
+        QTest::newRow("two days") << std::optional<double>(2 * day) << "2 days ago"
+                                  << "";
+        QTest::newRow("stale") << std::optional<double>(90 * day) << "2 months ago"
+                               << "Not opened in over 3 months";
+    }
+    void lastOpened() {
+        QFETCH(std::optional<double>, secondsAgo);
+        QFETCH(QString, text);
+        QFETCH(QString, help);
+        AppInfo a = app("A", 1);
+        if (secondsAgo) a.lastOpened = now.adding(-*secondsAgo);
+        QCOMPARE(lastOpenedText(a.lastOpened, now), text);
+        QCOMPARE(lastOpenedHelp(a.lastOpened.has_value(), isStale(a, now)), help);
+        QCOMPARE(isStale(a, now), !help.isEmpty() && secondsAgo.has_value());
+    }
+
+    void splitBar_data() {
+        QTest::addColumn<qint64>("app");
+        QTest::addColumn<qint64>("data");
+        QTest::addColumn<SplitBarGeometry>("expected");
+        QTest::newRow("data only") << qint64(0) << qint64(5) << SplitBarGeometry{false, true, 0, 0};
+        QTest::newRow("app only") << qint64(5) << qint64(0) << SplitBarGeometry{true, false, 150, 0};
+        QTest::newRow("neither") << qint64(0) << qint64(0) << SplitBarGeometry{false, false, 0, 0};
+        QTest::newRow("tiny app keeps 2 px") << qint64(1) << qint64(1'000'000) << SplitBarGeometry{true, true, 2, 1};
+        QTest::newRow("a quarter") << qint64(1) << qint64(3) << SplitBarGeometry{true, true, 149.0 / 4, 1};
+    }
+    void splitBar() {
+        QFETCH(qint64, app);
+        QFETCH(qint64, data);
+        QFETCH(SplitBarGeometry, expected);
+        QCOMPARE(AppsRules::splitBar(app, data, 150), expected);
+    }
+
+    void breakdownAndSubtitle() {
+        using K = DataLocationKind;
+        AppInfo a = app("A", 10,
+                        {loc(K::applicationSupport, "/home/ana/Library/Application Support/A", 5),
+                         loc(K::preferences, "/home/ana/Library/Preferences/a.plist", std::nullopt),
+                         loc(K::caches, "/home/ana/Library/Caches/a", std::nullopt),
+                         loc(K::savedState, "/home/ana/Library/Saved Application State/a", 7),
+                         loc(K::webKit, "/srv/a", 1), loc(K::httpStorages, "/home/ana/Library/HTTPStorages/a", 2)});
+        const auto groups = breakdown(a);
+        QStringList labels;
+        for (const auto& g : groups) labels << g.label;
+        QCOMPARE(labels, (QStringList{"Application Support", "Caches", "Preferences & saved state", "Web data"}));
+        QVERIFY(!groups[1].bytes);                                  // nothing measured
+        QCOMPARE(groups[2].bytes, std::optional<std::int64_t>(7));  // the measured part only
+        QCOMPARE(groups[2].paths.size(), std::size_t(2));           // but every path
+        QCOMPARE(pathsHelp(groups[3].paths, "/home/ana"), QStringLiteral("/srv/a\n~/Library/HTTPStorages/a"));
+        QCOMPARE(pathsHelp({"/home/ana/x"}, "/home/ana/"), QStringLiteral("~/x"));
+        QVERIFY(breakdown(app("B", 1)).empty());
+
+        QCOMPARE(subtitle(app("B", 1), now), QString());
+        AppInfo v = app("B", 1, {}, 0.1);
+        QCOMPARE(subtitle(v, now), QStringLiteral("opened today"));
+        v.version = "2.1";
+        QCOMPARE(subtitle(v, now), QStringLiteral("Version 2.1 \u00B7 opened today"));
+        v.lastOpened.reset();
+        QCOMPARE(subtitle(v, now), QStringLiteral("Version 2.1"));
+    }
+
+    void uninstallSubtitle_data() {
+        QTest::addColumn<std::optional<double>>("daysAgo");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        const QString undo = " You can undo for 7 days.";
+        QTest::newRow("100 days, 3 months") << std::optional<double>(100) << 2
+                                            << "Not opened in 3 months. These 2 items will move to the Trash." + undo;
+        QTest::newRow("120 days, 4 months")
+            << std::optional<double>(120) << 1 << "Not opened in 4 months. This item will move to the Trash." + undo;
+        QTest::newRow("90 days rounds to 3")
+            << std::optional<double>(90) << 1 << "Not opened in 3 months. This item will move to the Trash." + undo;
+        QTest::newRow("80 days") << std::optional<double>(80) << 0 << "These 0 items will move to the Trash." + undo;
+        QTest::newRow("no date") << std::optional<double>() << 3 << "These 3 items will move to the Trash." + undo;
+    }
+    void uninstallSubtitle() {
+        QFETCH(std::optional<double>, daysAgo);
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(AppsRules::uninstallSubtitle(app("A", 1, {}, daysAgo), count, now), text);
+    }
+
+    // The outcome strip: one row per case of the table, with and without a batch to put back.
+    void outcomes() {
+        struct Case {
+            const char* name;
+            std::optional<O::Outcome> outcome;
+            bool pending;
+            QString tone, text, action;
+            int lines;
+        };
+        const O::Failures one{{"/home/ana/Library/Caches/a", "Not allowed"}};
+        const std::vector<Case> cases{
+            {"uninstalled", O::Uninstalled{"Notes", 2'000'000, one}, true, "done",
+             "Moved Notes to the Trash \u00B7 2 MB", "Undo", 1},
+            {"uninstalled, batch closed", O::Uninstalled{"Notes", 2'000'000, {}}, false, "done",
+             "Moved Notes to the Trash \u00B7 2 MB", "", 0},
+            {"nothing moved", O::NothingMoved{"Notes", one}, false, "warning", "Notes wasn't uninstalled", "", 1},
+            {"needs permission", O::NeedsPermission{"/x/Notes.app"}, false, "warning",
+             "Debian needs your permission \u2014 Reveal in Files to remove it", "Reveal in Files", 0},
+            {"running", O::QuitFirst{"Notes"}, true, "warning", "Quit Notes before uninstalling", "", 0},
+            {"system", O::PartOfSystem{"Files"}, false, "warning", "Files is part of Debian", "", 0},
+            {"flatpak", O::UseSoftwareManager{"Tool"}, false, "warning",
+             "Remove Tool with your software manager \u2014 its data can be cleaned here afterwards", "", 0},
+            {"restored nothing", O::Restored{"Notes", 0, {{"/a", RestoreSkip::originalExists}}, {}}, false, "undone",
+             "Nothing could be put back", "", 1},
+            {"restored", O::Restored{"Notes", 3, {}, {}}, false, "undone", "Put Notes back where it was", "", 0},
+            {"restored in part", O::Restored{"Notes", 2, {{"/a", RestoreSkip::alreadyEmptied}}, {}}, true, "warning",
+             "Some of Notes is still in the Trash", "Try Again", 1},
+            {"caches, none", O::CachesCleared{"Notes", 0, {}}, false, "done", "Notes's caches weren't cleared", "", 0},
+            {"caches, none, failed", O::CachesCleared{"Notes", 0, one}, false, "warning",
+             "Notes's caches weren't cleared", "", 1},
+            {"caches", O::CachesCleared{"Notes", 120'000'000, {}}, true, "done", "Cleared 120 MB of Notes's caches", "",
+             0},
+            {"no outcome, a batch", std::nullopt, true, "done", "Moved Notes to the Trash", "Undo", 0},
+        };
+        for (const auto& c : cases) {
+            std::optional<O::Pending> batch;
+            if (c.pending) batch = O::Pending{"Notes"};
+            const auto strip = O::strip(c.outcome, batch, "Debian", "/home/ana");
+            QVERIFY2(strip, c.name);
+            QVERIFY2(toneName(strip->tone) == c.tone, c.name);
+            QVERIFY2(strip->text == c.text, qPrintable(QString(c.name) + ": " + strip->text));
+            QVERIFY2((strip->action ? strip->action->title : QString()) == c.action, c.name);
+            QVERIFY2(int(strip->lines.size()) == c.lines, c.name);
+        }
+    }
+
+    void noOutcomeAndNoBatchShowsNoStrip() { QVERIFY(!O::strip(std::nullopt, std::nullopt, "Debian", "/h")); }
+};
+
+QTEST_GUILESS_MAIN(AppsRulesTest)
+#include "apps_rules_test.moc"

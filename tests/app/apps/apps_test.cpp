@@ -1,0 +1,450 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Apps screen over a real session on a fixture home with a ".app" bundle, a Flatpak app and
+// an old app: its lists, keys and focus requests; uninstalling with the sheet and putting back;
+// the uninstalls that move nothing; clearing caches; the running check off the GUI thread; and
+// the screen with its sheet, light and dark.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+
+#include "app/components/icons.h"
+#include "app/views/apps/app_icon_provider.h"
+#include "app/views/apps/app_icon_source.h"
+#include "app/views/apps/apps_page_model.h"
+#include "core/clean/safety_gate.h"
+#include "qml_harness.h"
+#include "test_session.h"
+
+using namespace quillmoor;
+using namespace quillmoor::testing;
+
+namespace {
+
+const Date now = Date::fromUnix(1'750'000'000);
+
+std::string write(const std::string& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+    QFile file(QString::fromStdString(path));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+QByteArray info(const std::string& id, const std::string& name) {
+    return QByteArray::fromStdString(R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                                     "<key>CFBundleIdentifier</key><string>" +
+                                     id + "</string><key>CFBundleName</key><string>" + name +
+                                     "</string><key>CFBundleExecutable</key><string>" + name +
+                                     "</string></dict></plist>");
+}
+
+bool exists(const std::string& path) {
+    return QFileInfo::exists(QString::fromStdString(path));
+}
+
+// A home with "Notes.app" (with its data and caches), the Flatpak "Tool" (with a cache) and
+// "Old.app", unused for 200 days. `running` answers the session's running check; `refuse` makes
+// the move of Notes' bundle fail for permission.
+struct AppsHome {
+    explicit AppsHome(bool refuse = false)
+        : t([this, refuse](QuillmoorSession::Deps& d) {
+              d.tagContext.isAppRunning = [running = running](const std::string&) { return running->load(); };
+              // As an inventory does: the apps whose bundle is there.
+              d.inventory = [apps = inventory](const QuillmoorSession::InventoryRequest&) {
+                  std::vector<AppInfo> found;
+                  for (const auto& app : *apps)
+                      if (exists(app.bundle.path)) found.push_back(app);
+                  return std::optional(found);
+              };
+              if (refuse) refuseBundleMoves(d);
+          }) {
+        const std::string home = t.home;
+        notes = home + "/Applications/Notes.app";
+        write(notes + "/Contents/Info.plist", info("tld.maker.Notes", "Notes"));
+        write(notes + "/Contents/MacOS/Notes", QByteArray(4096, 'n'));
+        support = home + "/Library/Application Support/tld.maker.Notes";
+        write(support + "/notes.db", QByteArray(2000, 'd'));
+        caches = home + "/Library/Caches/tld.maker.Notes";
+        write(caches + "/blob", QByteArray(3000, 'c'));
+        tool = home + "/.local/share/flatpak/app/org.example.Tool";
+        write(tool + "/current/active/metadata", "[Application]\nname=org.example.Tool\n");
+        toolCache = home + "/.var/app/org.example.Tool/cache";
+        write(toolCache + "/blob", QByteArray(1000, 't'));
+        old = home + "/Applications/Old.app";
+        write(old + "/Contents/Info.plist", info("tld.maker.Old", "Old"));
+        write(old + "/Contents/MacOS/Old", "#!/bin/sh\n");
+
+        AppInfo n;
+        n.bundle = AppBundle{notes, "tld.maker.Notes", "Notes", 8192};
+        n.version = "2.1";
+        n.lastOpened = now.adding(-3600);
+        n.data = {
+            DataLocation{DataLocationKind::applicationSupport, support, 4096},
+            DataLocation{DataLocationKind::caches, caches, 4096},
+            DataLocation{DataLocationKind::containers, home + "/Library/Containers/tld.maker.Notes", std::nullopt}};
+        AppInfo f;
+        f.bundle = AppBundle{tool, "org.example.Tool", "Tool", 40960};
+        f.data = {DataLocation{DataLocationKind::caches, toolCache, 4096}};
+        AppInfo o;
+        o.bundle = AppBundle{old, "tld.maker.Old", "Old", 4096};
+        o.lastOpened = now.adding(-200 * 86'400.0);
+        *inventory = {n, f, o};
+        t.book->rules.push_back(rule("appCaches", "Library/Caches/*", CleanAction::deleteRegenerable));
+        t.scan({});
+    }
+
+    static void refuseBundleMoves(QuillmoorSession::Deps& d) {
+        const std::string home = d.home;
+        const platform::Trash trash(home + "/.local/share/Trash");
+        GateEnvironment env;
+        env.appRoots = std::vector<std::string>{home + "/Applications"};
+        env.isReadOnly = [](const std::string&) { return false; };
+        env.trash = trash;
+        CleanerActions actions;
+        actions.moveToTrash = [trash](const GateTarget& target, const platform::Trash::BeforeMove& hook) {
+            if (target.path.ends_with(".app"))
+                return platform::Trash::Moved({}, platform::FileError::posix(EACCES, "move", target.path));
+            return trash.moveToTrash(target.path, {}, hook);
+        };
+        d.cleaner = std::make_shared<const Cleaner>(
+            SafetyGate(home, home, env), d.ledger, [] { return std::int64_t{1'000'000'000}; }, trash, actions);
+    }
+
+    // The view model, with its own stores, a fixed clock and a counted sound.
+    std::unique_ptr<AppsPageModel> model() {
+        auto m = std::make_unique<AppsPageModel>();
+        m->setServices(&moved, &runningApps, nullptr);
+        m->setClock([] { return now; });
+        m->setSystemName("Debian");
+        m->setTrashSound([this] { ++sounds; });
+        m->setSession(t.session.get());
+        return m;
+    }
+
+    std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::vector<AppInfo>> inventory = std::make_shared<std::vector<AppInfo>>();
+    TestSession t;
+    RecentlyMoved moved;
+    RunningApps runningApps{[](const std::string&) { return false; }};
+    int sounds = 0;
+    std::string notes, support, caches, tool, toolCache, old;
+};
+
+QStringList names(AppsPageModel& m) {
+    QStringList out;
+    for (const auto& row : m.rows()->rows()) out << row.values[0].toString();
+    return out;
+}
+
+}  // namespace
+
+class AppsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "UTC");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void listTabsSearchKeysAndFocusRequests() {
+        AppsHome f;
+        auto m = f.model();
+        QCOMPARE(names(*m), (QStringList{"Tool", "Notes", "Old"}));
+        QCOMPARE(m->allTitle(), QStringLiteral("All \u00B7 3"));
+        QCOMPARE(m->unusedTitle(), QStringLiteral("Not used 90+ days \u00B7 1"));
+        QVERIFY(!m->placeholder());
+        QCOMPARE(m->selectedKey().toStdString(), f.tool);  // nothing chosen: the first
+
+        // A chosen app hidden by the search falls back to the first match, and comes back after.
+        m->select(QString::fromStdString(f.old));
+        m->setQuery("NOT");
+        QCOMPARE(names(*m), QStringList{"Notes"});
+        QCOMPARE(m->selectedKey().toStdString(), f.notes);
+        QCOMPARE(m->allTitle(), QStringLiteral("All \u00B7 3"));  // counts ignore the search
+        m->setQuery("");
+        QCOMPARE(m->selectedKey().toStdString(), f.old);
+
+        // Down on the last row stays there and is handled; an empty list passes the keys on.
+        QVERIFY(m->step(true));
+        QCOMPARE(m->selectedKey().toStdString(), f.old);
+        QVERIFY(m->step(false));
+        QCOMPARE(m->selectedKey().toStdString(), f.notes);
+        m->setQuery("zzz");
+        QVERIFY(!m->step(true) && !m->step(false));
+        QCOMPARE(m->emptyTitle(), QStringLiteral("No Results for \u201Czzz\u201D"));
+        QVERIFY(!m->hasDetail());
+
+        m->setQuery("");
+        m->setTab(int(AppsRules::Tab::unused));
+        QCOMPARE(names(*m), QStringList{"Old"});
+
+        // A request for leftovers switches the tab and empties the search.
+        m->setQuery("Tool");
+        QSignalSpy edited(m.get(), &AppsPageModel::queryChanged);
+        m->setLeftoverFocus("org.gone.App");
+        QCOMPARE(m->tab(), int(AppsRules::Tab::leftovers));
+        QCOMPARE(m->query(), QString());
+        QCOMPARE(edited.count(), 1);
+    }
+
+    // "Sizing your apps…" only while the inventory is built: one that fails ends in the empty state.
+    void aFailedInventoryEndsInTheEmptyState() {
+        TestSession t(std::function<void(QuillmoorSession::Deps&)>([](QuillmoorSession::Deps& d) {
+            d.inventory = [](const QuillmoorSession::InventoryRequest&) {
+                return std::optional<std::vector<AppInfo>>();
+            };
+        }));
+        AppsPageModel m;
+        m.setSession(t.session.get());
+        t.scan({});
+        m.settle();
+        QVERIFY(!t.session->checkingApps());
+        QVERIFY(!m.placeholder());
+        QCOMPARE(m.emptyTitle(), QStringLiteral("No apps found"));
+    }
+
+    void uninstallWithTheSheetAndPutBack() {
+        AppsHome f;
+        auto m = f.model();
+        m->select(QString::fromStdString(f.notes));
+        QTRY_VERIFY(!m->running());  // buttons stay off until the first answer
+        m->requestUninstall();
+        QVERIFY(m->sheetOpen());
+        auto* sheet = m->sheet();
+        QCOMPARE(sheet->title(), QStringLiteral("Uninstall Notes?"));
+        // Bundle, support and caches ticked; the unreadable container never toggles or counts.
+        const QString container = QString::fromStdString(f.t.home + "/Library/Containers/tld.maker.Notes");
+        sheet->toggle(container);
+        QCOMPARE(sheet->subtitle(), QStringLiteral("These 3 items will move to the Trash. You can undo for 7 days."));
+        QCOMPARE(sheet->moveText(), QStringLiteral("Move 16 KB to Trash"));
+        QCOMPARE(sheet->rows()->rows()[3].values[1].toString(), QStringLiteral("Not readable"));
+        sheet->toggle(QString::fromStdString(f.caches));
+        QCOMPARE(sheet->moveText(), QStringLiteral("Move 12 KB to Trash"));
+
+        m->confirmUninstall();
+        QVERIFY(!m->sheetOpen());
+        QVERIFY(m->busy());
+        QTRY_VERIFY(!m->busy());
+        QCOMPARE(m->outcomeModel()->text(), QStringLiteral("Moved Notes to the Trash \u00B7 12 KB"));
+        QCOMPARE(m->outcomeModel()->actionTitle(), QStringLiteral("Undo"));
+        QVERIFY(!exists(f.notes) && !exists(f.support) && exists(f.caches));
+        QCOMPARE(f.sounds, 1);
+        m->settle();
+        QCOMPARE(names(*m), (QStringList{"Tool", "Old"}));  // hidden at once
+
+        // A page built again while the batch can be put back: still hidden, with the Undo strip.
+        auto again = f.model();
+        QCOMPARE(names(*again), (QStringList{"Tool", "Old"}));
+        QCOMPARE(again->outcomeModel()->text(), QStringLiteral("Moved Notes to the Trash"));
+        m.reset();
+
+        again->stripAction();
+        QTRY_VERIFY(!again->busy());
+        QCOMPARE(again->outcomeModel()->text(), QStringLiteral("Put Notes back where it was"));
+        QVERIFY(exists(f.notes + "/Contents/MacOS/Notes") && exists(f.support + "/notes.db"));
+        // Listed again once the inventory holds it (the rescan the undo starts brings it back).
+        QTRY_COMPARE(names(*again), (QStringList{"Tool", "Notes", "Old"}));
+        QCOMPARE(f.sounds, 1);  // no sound for an undo
+    }
+
+    // Each refusal or empty result leaves everything in place and says why.
+    void uninstallsThatMoveNothing() {
+        {
+            AppsHome f;
+            auto m = f.model();
+            f.running->store(true);  // the session's own check says so
+            m->select(QString::fromStdString(f.notes));
+            QTRY_VERIFY(!m->running());
+            m->requestUninstall();
+            m->confirmUninstall();
+            QTRY_VERIFY(!m->busy());
+            QCOMPARE(m->outcomeModel()->text(), QStringLiteral("Quit Notes before uninstalling"));
+            QVERIFY(exists(f.notes));
+        }
+        {
+            AppsHome f;
+            auto m = f.model();
+            m->select(QString::fromStdString(f.tool));
+            QTRY_VERIFY(!m->running());
+            m->requestUninstall();
+            QVERIFY(!m->sheetOpen());  // no sheet for a Flatpak app
+            QCOMPARE(m->outcomeModel()->text(),
+                     QStringLiteral("Remove Tool with your software manager \u2014 its data can be cleaned here "
+                                    "afterwards"));
+            QVERIFY(exists(f.tool + "/current/active/metadata"));
+        }
+        {
+            AppsHome f(true);
+            auto m = f.model();
+            m->select(QString::fromStdString(f.notes));
+            QTRY_VERIFY(!m->running());
+            m->requestUninstall();
+            m->confirmUninstall();
+            QTRY_VERIFY(!m->busy());
+            QCOMPARE(m->outcomeModel()->text(),
+                     QStringLiteral("Debian needs your permission \u2014 Reveal in Files to remove it"));
+            QCOMPARE(m->outcomeModel()->actionTitle(), QStringLiteral("Reveal in Files"));
+            QVERIFY(exists(f.notes) && exists(f.support));
+            m->settle();
+            QVERIFY(names(*m).contains("Notes"));
+            QCOMPARE(f.sounds, 0);
+        }
+    }
+
+    void clearCaches() {
+        AppsHome f;
+        auto m = f.model();
+        m->select(QString::fromStdString(f.notes));
+        QTRY_VERIFY(!m->running());
+        QCOMPARE(m->clearCachesText(), QStringLiteral("Clear caches \u00B7 4 KB"));
+        m->requestClearCaches();
+        QCOMPARE(m->cachesTitle(), QStringLiteral("Clear Notes's caches?"));
+        m->confirmClearCaches();
+        QTRY_VERIFY(!m->busy());
+        QVERIFY(!exists(f.caches + "/blob"));
+        QVERIFY(m->outcomeModel()->text().startsWith(QStringLiteral("Cleared ")));
+        QCOMPARE(m->outcomeModel()->tone(), QStringLiteral("done"));
+        QCOMPARE(f.sounds, 1);
+    }
+
+    // Answers come off the GUI thread, with the app's id; a pane never starts enabled.
+    void runningAppsAreCheckedOffTheGuiThread() {
+        QThread* checkedOn = nullptr;
+        RunningApps running([&checkedOn](const std::string& id) {
+            checkedOn = QThread::currentThread();
+            return id == "tld.maker.Notes";
+        });
+        QSignalSpy answered(&running, &RunningApps::answered);
+        running.refresh("/a/Notes.app", std::string("tld.maker.Notes"));
+        QVERIFY(!running.known("/a/Notes.app"));
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(answered.at(0).at(0).toString(), QStringLiteral("/a/Notes.app"));
+        QVERIFY(checkedOn && checkedOn != QThread::currentThread());
+        QCOMPARE(running.known("/a/Notes.app"), std::optional(true));
+        running.refresh("/a/Plain.app", std::nullopt);  // no identifier: never running
+        QCOMPARE(running.known("/a/Plain.app"), std::optional(false));
+
+        AppsHome f;
+        auto m = f.model();
+        m->select(QString::fromStdString(f.notes));
+        QVERIFY(m->running());  // unknown until answered
+        QTRY_VERIFY(!m->running());
+        QCOMPARE(m->quitNote(), QString());
+    }
+
+    // Where icons come from, and the generic symbol when there is none.
+    void icons() {
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString();
+        QImage red(64, 64, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        const auto png = [&](const std::string& path) {
+            write(path, {});
+            red.save(QString::fromStdString(path), "PNG");
+            return path;
+        };
+        // A Flatpak app: the installation's exported icon first, the app's own after it.
+        const std::string installation = root + "/flatpak";
+        const std::string tool = installation + "/app/org.example.Tool";
+        write(tool + "/current/active/export/share/applications/org.example.Tool.desktop",
+              "[Desktop Entry]\nName=Tool\nIcon=org.example.Tool\n");
+        const std::string own =
+            png(tool + "/current/active/export/share/icons/hicolor/64x64/apps/org.example.Tool.png");
+        QCOMPARE(appIconFile(tool), std::optional(own));
+        const std::string exported =
+            png(installation + "/exports/share/icons/hicolor/128x128/apps/org.example.Tool.png");
+        QCOMPARE(appIconFile(tool), std::optional(exported));
+        // A bundle: CFBundleIconFile in Resources, ".icns" added; a name with "/" is never followed.
+        const std::string notes = root + "/Apps/Notes Pro.app";
+        write(
+            notes + "/Contents/Info.plist",
+            R"(<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleIconFile</key><string>Notes</string></dict></plist>)");
+        QVERIFY(!appIconFile(notes));
+        const std::string icns = png(notes + "/Contents/Resources/Notes.icns");
+        QCOMPARE(appIconFile(notes), std::optional(icns));
+        const std::string sneaky = root + "/Apps/Sneaky.app";
+        write(
+            sneaky + "/Contents/Info.plist",
+            R"(<?xml version="1.0"?><plist version="1.0"><dict><key>CFBundleIconFile</key><string>../../Notes Pro.app/Contents/Resources/Notes.icns</string></dict></plist>)");
+        QVERIFY(!appIconFile(sneaky));
+
+        // Decoded at the asked size and cached; no icon gives the generic symbol in the asked colour.
+        AppIconCache cache;
+        const QImage found = AppIconProvider::load(appIconID(QString::fromStdString(notes), Qt::gray), {32, 32}, cache);
+        QCOMPARE(found.size(), QSize(32, 32));
+        QCOMPARE(found.pixelColor(16, 16), QColor(Qt::red));
+        QVERIFY(cache.totalKB() >= 4);
+        const QImage generic =
+            AppIconProvider::load(appIconID(QString::fromStdString(sneaky), QColor(0x11, 0x22, 0x33)), {32, 32}, cache);
+        QCOMPARE(generic.size(), QSize(32, 32));
+        bool tinted = false;
+        for (int y = 0; y < 32 && !tinted; ++y)
+            for (int x = 0; x < 32 && !tinted; ++x)
+                tinted = generic.pixelColor(x, y).alpha() == 255 &&
+                         generic.pixelColor(x, y).rgb() == QColor(0x11, 0x22, 0x33).rgb();
+        QVERIFY(tinted);
+    }
+
+    void theScreenAndItsSheetInLightAndDark() {
+        AppsHome f;
+        QmlHarness h;
+        h.context().runningApps()->setCheck([](const std::string&) { return false; });
+        h.context().trashSound()->setPlayer([] {});
+        QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 620 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("model").value<AppsPageModel*>();
+        QVERIFY(model);
+        model->setClock([] { return now; });
+        model->setSystemName("Debian");
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
+        model->settle();
+        model->select(QString::fromStdString(f.notes));
+        QTRY_VERIFY(!model->running());
+
+        // The sheet: the focus starts on Cancel, Return does not confirm, Escape cancels.
+        model->requestUninstall();
+        QTRY_VERIFY(h.find("uninstallCancel") && h.find("uninstallCancel")->hasActiveFocus());
+        QTest::keyClick(&h.view(), Qt::Key_Return);  // presses Cancel at most
+        QTRY_VERIFY(!model->sheetOpen());
+        QVERIFY(!model->busy() && exists(f.notes));
+        model->requestUninstall();
+        QTRY_VERIFY(h.find("uninstallMove") && h.find("uninstallMove")->isVisible());
+        h.find("uninstallMove")->forceActiveFocus();
+        QTest::keyClick(&h.view(), Qt::Key_Enter);
+        QTest::keyClick(&h.view(), Qt::Key_Return);
+        QVERIFY(model->sheetOpen() && !model->busy());
+        QTest::keyClick(&h.view(), Qt::Key_Escape);
+        QTRY_VERIFY(!model->sheetOpen());
+        QVERIFY(exists(f.notes));
+
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            model->setQuery("");
+            model->select(QString::fromStdString(f.notes));
+            QTest::qWait(400);
+            h.shoot("apps", "list");
+            model->requestUninstall();
+            QTest::qWait(400);
+            h.shoot("apps", "sheet");
+            model->cancelUninstall();
+            model->select(QString::fromStdString(f.tool));
+            QTRY_VERIFY(!model->running());
+            model->requestUninstall();
+            QTest::qWait(400);
+            h.shoot("apps", "outcome");
+            model->dismiss();
+            model->setQuery("zzz");
+            QTest::qWait(300);
+            h.shoot("apps", "empty-search");
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(AppsTest)
+#include "apps_test.moc"
