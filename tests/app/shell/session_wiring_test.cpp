@@ -195,14 +195,19 @@ private slots:
             main.shoot("cleanup-access-banner");
             main.shell()->setForceAccessBanner(false);
 
-            // The Apps section has its screen; sections not built yet keep their placeholder.
-            main.shell()->setSection(ShellModel::Apps);
-            QTRY_VERIFY(main.find("appsScreen"));
-            QCOMPARE(main.find("appsScreen")->property("session").value<QObject*>(), loader->session());
-            main.shell()->setSection(ShellModel::LargeFiles);
-            QVERIFY(main.find("placeholder"));
-            QVERIFY(!main.find("cleanupScreen"));
-            main.shoot("large-files-placeholder");
+            // Every section has its screen, given the session.
+            const std::pair<ShellModel::SectionId, const char*> screens[] = {
+                {ShellModel::Apps, "appsScreen"},
+                {ShellModel::LargeFiles, "largeFilesScreen"},
+                {ShellModel::Duplicates, "duplicatesScreen"},
+            };
+            for (const auto& [section, name] : screens) {
+                main.shell()->setSection(section);
+                QTRY_VERIFY2(main.find(name), name);
+                QCOMPARE(main.find(name)->property("session").value<QObject*>(), loader->session());
+                QVERIFY(!main.find("placeholder"));
+                QVERIFY(!main.find("cleanupScreen"));
+            }
             QVERIFY2(main.warnings.isEmpty(), qPrintable(main.warnings.join('\n')));
         }
     }
