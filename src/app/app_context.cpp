@@ -4,8 +4,8 @@
 #include <QQmlEngine>
 
 #include "app/components/file_preview.h"
-#include "app/views/duplicates/duplicates_model.h"
 #include "app/views/apps/app_icon_provider.h"
+#include "app/views/duplicates/duplicates_model.h"
 #include "app/views/explore/walked_trees.h"
 #include "core/storage/last_opened.h"
 #include "platform/device_sources.h"
