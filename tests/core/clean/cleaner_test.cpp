@@ -556,8 +556,11 @@ TEST(CleanerKilled, EveryItemMovedHasItsUndoEntryWhenTheProcessDies) {
             recorded.insert(e.trashed);
             batches.insert(e.batch);
         }
+        // A kill before the first move leaves no Trash folder at all.
+        const std::string trashFiles = home + "/.local/share/Trash/files";
+        fs::create_directories(trashFiles);
         int inTrash = 0;
-        for (const auto& item : fs::directory_iterator(home + "/.local/share/Trash/files")) {
+        for (const auto& item : fs::directory_iterator(trashFiles)) {
             ++inTrash;
             EXPECT_TRUE(recorded.contains(item.path().string())) << item.path() << " has no undo entry";
         }
@@ -567,7 +570,7 @@ TEST(CleanerKilled, EveryItemMovedHasItsUndoEntryWhenTheProcessDies) {
             EXPECT_TRUE(report.skipped.empty());
             EXPECT_FALSE(report.saveError);
         }
-        EXPECT_TRUE(fs::is_empty(home + "/.local/share/Trash/files"));
+        EXPECT_TRUE(fs::is_empty(trashFiles));
         for (int i = 0; i < items; ++i) {
             ASSERT_EQ(test::slurp(home + "/stuff/" + std::to_string(i)), content(i)) << i;
         }
