@@ -3,8 +3,9 @@
 
 namespace quillmoor {
 
-void RecentlyMoved::begin(std::int64_t scanGeneration) {
-    marker_ = scanGeneration;
+void RecentlyMoved::begin(std::optional<Date> lastScanStarted) {
+    marker_ = lastScanStarted;
+    begun_ = true;
 }
 
 void RecentlyMoved::record(const std::string& path, std::int64_t bytes) {
@@ -26,8 +27,10 @@ void RecentlyMoved::putBack(BigFile file) {
     emit changed();
 }
 
-void RecentlyMoved::sync(std::int64_t resultGeneration) {
-    if ((paths_.empty() && returned_.empty()) || resultGeneration <= marker_) return;
+void RecentlyMoved::sync(std::optional<Date> started, std::optional<Date> scanned) {
+    if ((paths_.empty() && returned_.empty()) || !started || !scanned || *scanned < *started)
+        return;                                // none finished since
+    if (begun_ && started == marker_) return;  // the scan that ran during the move
     paths_.clear();
     returned_.clear();
     emit changed();

@@ -6,17 +6,16 @@
 // files) leaves those paths out until a scan sees the disk without them; the scan's own data still
 // holds them until then.
 //
-//     moved.begin(session->scanGeneration());        // a move or an undo starts
-//     moved.record(path, bytes);                      // moved: hidden, with the bytes its node held
-//     moved.forget(path);                             // put back by undo
-//     moved.putBack(file);                            // ...and listed again by the large-files screen
-//     moved.sync(session->scanResultGeneration());   // on showing, on each result
+//     moved.begin(session->lastScanStarted());   // a move or an undo starts
+//     moved.record(path, bytes);                  // moved: hidden, with the bytes its node held
+//     moved.forget(path);                         // put back by undo
+//     moved.putBack(file);                        // ...and listed again by the large-files screen
+//     moved.sync(session->lastScanStarted(), session->lastScanned());  // on showing, on each result
 //
-// Everything is cleared once the result of a scan that started after the latest move or undo
-// began is shown (its generation is above the newest started then), so a scan already running
-// during a move does not bring the moved paths back. Scan generations, not clock times: a clock
-// set back never keeps moved paths hidden, nor brings them back early. Any screen may call `sync`
-// at any time; the answer depends only on the session.
+// Everything is cleared once a scan that started after the latest move or undo began has finished
+// (its start differs from the one recorded then, since starts only grow, and the last result is
+// not older than that start), so a scan already running during a move does not bring the moved
+// paths back. Any screen may call `sync` at any time; the answer depends only on the session.
 //
 // Thread: GUI thread.
 
@@ -41,8 +40,8 @@ public:
     const std::map<std::string, std::int64_t>& paths() const { return paths_; }
     bool contains(const std::string& path) const { return paths_.contains(path); }
 
-    // A move or undo starts while `scanGeneration` is the newest scan started.
-    void begin(std::int64_t scanGeneration);
+    // A move or undo starts while the latest scan known started at `lastScanStarted`.
+    void begin(std::optional<Date> lastScanStarted);
     // `path` was moved: it replaces what was recorded below it.
     void record(const std::string& path, std::int64_t bytes);
     void forget(const std::string& path);
@@ -50,8 +49,8 @@ public:
     // one record per path, in the order they came back.
     const std::vector<BigFile>& returned() const { return returned_; }
     void putBack(BigFile file);
-    // The session shows the result of scan `resultGeneration`.
-    void sync(std::int64_t resultGeneration);
+    // The session's latest scan started at `started` and its latest result is from `scanned`.
+    void sync(std::optional<Date> started, std::optional<Date> scanned);
 
 signals:
     void changed();
@@ -59,7 +58,8 @@ signals:
 private:
     std::map<std::string, std::int64_t> paths_;
     std::vector<BigFile> returned_;
-    std::int64_t marker_ = 0;  // the newest scan started when the latest move or undo began
+    std::optional<Date> marker_;  // lastScanStarted when the latest move or undo began
+    bool begun_ = false;
 };
 
 }  // namespace quillmoor

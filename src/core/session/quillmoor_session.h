@@ -284,11 +284,6 @@ public:
     const std::vector<std::string>& appRoots() const { return deps_.appRoots; }
     const std::vector<Rule>& rules() const { return book_->rules; }
     bool scannedSinceLaunch() const { return scanGeneration_ > 0; }
-    // Scans are numbered as they start (1, 2, ...): the newest started, and the one whose result
-    // is shown (0 while none of this run has finished). Both only grow; lastScannedChanged tells
-    // a new result.
-    std::int64_t scanGeneration() const { return scanGeneration_; }
-    std::int64_t scanResultGeneration() const { return resultGeneration_; }
 
     static bool isBusy(const Phase& phase, int actionsRunning);
 
@@ -552,7 +547,6 @@ private:
     std::unordered_set<std::string> selectedBeforeClean_;
     bool restoring_ = false;
     std::int64_t scanGeneration_ = 0;
-    std::int64_t resultGeneration_ = 0;
     std::shared_ptr<std::atomic<std::int64_t>> sharedGeneration_ = std::make_shared<std::atomic<std::int64_t>>(0);
     std::shared_ptr<ScanRun> scanRun_;
     bool rescanPending_ = false;

@@ -323,7 +323,6 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
             Batch group(*this);
             show(std::move(shown));
             put(summary_, std::optional<ScanSummary>(summary), &QuillmoorSession::summaryChanged);
-            resultGeneration_ = run->generation;
             put(lastScanned_, std::optional<Date>(deps_.now()), &QuillmoorSession::lastScannedChanged);
             put(lastScanStarted_, std::optional<Date>(run->started), &QuillmoorSession::lastScanStartedChanged);
             extras_ = extras;

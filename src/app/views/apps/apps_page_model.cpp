@@ -76,7 +76,7 @@ void AppsPageModel::setSession(QObject* object) {
     attachServices();
     if (session_) {
         const auto scan = [this] {
-            moved_->sync(session_->scanResultGeneration());
+            moved_->sync(session_->lastScanStarted(), session_->lastScanned());
             invalidate();
         };
         sessionConnections_
@@ -90,7 +90,7 @@ void AppsPageModel::setSession(QObject* object) {
                    emit detailChanged();
                    refreshStrip();
                });
-        moved_->sync(session_->scanResultGeneration());
+        moved_->sync(session_->lastScanStarted(), session_->lastScanned());
         inventory_ = session_->appInventory();
     } else {
         inventory_.clear();
@@ -425,7 +425,7 @@ void AppsPageModel::confirmUninstall() {
     if (busy() || !session_) return;
     busy_ = true;
     working_ = QStringLiteral("Moving %1 to the Trash").arg(displayText(plan.app.bundle.name));
-    moved_->begin(session_->scanGeneration());
+    moved_->begin(session_->lastScanStarted());
     refreshStrip();
     emit detailChanged();
     runUninstall(std::move(plan));
@@ -487,7 +487,7 @@ void AppsPageModel::finishUninstall(const std::string& name, const std::string& 
 void AppsPageModel::undo() {
     if (!session_ || busy() || !session_->lastUninstall()) return;
     busy_ = true;
-    moved_->begin(session_->scanGeneration());
+    moved_->begin(session_->lastScanStarted());
     refreshStrip();
     emit detailChanged();
     runUndo(session_->lastUninstall()->appName);

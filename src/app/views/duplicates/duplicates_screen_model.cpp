@@ -328,7 +328,7 @@ void DuplicatesScreenModel::move() {
     DuplicatesRules::ConfirmBatch batch = std::move(*batch_);
     batch_.reset();
     emit confirmChanged();
-    moved_->begin(session_->scanGeneration());
+    moved_->begin(session_->lastScanStarted());
     setBusy(true);
     runMove(std::move(batch));
 }
@@ -386,7 +386,7 @@ QCoro::Task<> DuplicatesScreenModel::runMove(DuplicatesRules::ConfirmBatch batch
 
 void DuplicatesScreenModel::undo() {
     if (!session_ || busy()) return;
-    moved_->begin(session_->scanGeneration());
+    moved_->begin(session_->lastScanStarted());
     setBusy(true);
     runUndo();
 }

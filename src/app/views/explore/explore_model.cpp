@@ -118,7 +118,7 @@ void ExploreModel::setSession(QObject* object) {
                });
         const bool dropped = walked_->sync(homePath(), session_->lastScanned());
         if (dropped) diskRootStale_ = true;
-        moved_->sync(session_->scanResultGeneration());
+        moved_->sync(session_->lastScanStarted(), session_->lastScanned());
     }
     emit sessionChanged();
     refresh();
@@ -137,7 +137,7 @@ std::vector<std::string> ExploreModel::diskRoots() const {
 void ExploreModel::onScanResult() {
     if (!session_) return;
     if (walked_->sync(homePath(), session_->lastScanned())) diskRootStale_ = true;
-    moved_->sync(session_->scanResultGeneration());
+    moved_->sync(session_->lastScanStarted(), session_->lastScanned());
     if (!problems_.empty()) {
         problems_.clear();
         rows_.retell(-1, {ExploreRows::problem});
@@ -613,7 +613,7 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::int
         picks_.erase(path);
         tickTokens_.erase(path);
         // Gone since the scan: the map leaves it out until a scan that starts now has ended.
-        moved_->begin(session->scanGeneration());
+        moved_->begin(session->lastScanStarted());
         moved_->record(path, treeBytes);
         refreshSelection();
         co_return;
@@ -702,7 +702,7 @@ void ExploreModel::move() {
         if (auto it = picks_.find(p); it != picks_.end()) items.push_back(it->second.item);
     if (items.empty() || !session_) return;
     busy_ = true;
-    moved_->begin(session_->scanGeneration());
+    moved_->begin(session_->lastScanStarted());
     refreshSelection();
     emit stripChanged();
     runMove(std::move(paths), std::move(items));
@@ -756,7 +756,7 @@ QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<
 void ExploreModel::undo() {
     if (!session_ || busy()) return;
     busy_ = true;
-    moved_->begin(session_->scanGeneration());
+    moved_->begin(session_->lastScanStarted());
     refreshSelection();
     emit stripChanged();
     runUndo();

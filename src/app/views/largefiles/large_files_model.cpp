@@ -106,7 +106,7 @@ void LargeFilesModel::setSession(QObject* object) {
                    emit stripChanged();
                });
         lastOpened_->sync(session_->lastScanned());
-        moved_->sync(session_->scanResultGeneration());
+        moved_->sync(session_->lastScanStarted(), session_->lastScanned());
     }
     emit sessionChanged();
     refresh();
@@ -123,7 +123,7 @@ void LargeFilesModel::onScanResult() {
     lastOpened_->sync(session_->lastScanned());
     fresh_.clear();
     passStale_ = true;
-    moved_->sync(session_->scanResultGeneration());
+    moved_->sync(session_->lastScanStarted(), session_->lastScanned());
     if (!problems_.empty()) {
         problems_.clear();
         rows_.retell(-1, {LargeFileRows::problem});
@@ -466,7 +466,7 @@ QCoro::Task<> LargeFilesModel::check(std::string path, std::int64_t bytes, std::
     if (!item) {
         // Gone since the scan: hidden until a scan that starts now has ended.
         untick(path);
-        moved_->begin(session->scanGeneration());
+        moved_->begin(session->lastScanStarted());
         moved_->record(path, bytes);
         refreshSelection();
         co_return;
@@ -544,7 +544,7 @@ void LargeFilesModel::move() {
         if (auto it = picks_.find(p); it != picks_.end()) items.push_back(it->second);
     if (items.empty() || !session_) return;
     busy_ = true;
-    moved_->begin(session_->scanGeneration());
+    moved_->begin(session_->lastScanStarted());
     refreshSelection();
     emit stripChanged();
     runMove(std::move(paths), std::move(items));
@@ -584,7 +584,7 @@ QCoro::Task<> LargeFilesModel::runMove(std::vector<std::string> paths, std::vect
 void LargeFilesModel::undo() {
     if (!session_ || busy()) return;
     busy_ = true;
-    moved_->begin(session_->scanGeneration());
+    moved_->begin(session_->lastScanStarted());
     refreshSelection();
     emit stripChanged();
     runUndo();
