@@ -26,65 +26,19 @@
 #include <filesystem>
 #include <functional>
 
+#include "../common/gui_timing.h"
 #include "app/app_context.h"
 #include "app/views/apps/apps_page_model.h"
 #include "core/session/quillmoor_session.h"
 #include "support/async_stream.h"
 
 using namespace quillmoor;
-using Clock = std::chrono::steady_clock;
+using namespace quillmoor::bench;
 
 namespace {
 
 constexpr int appCount = 500;
 constexpr int rounds = 20;
-
-double threadCpuMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct Timed {
-    double wall = 0;
-    double cpu = 0;
-};
-
-struct Stopwatch {
-    Clock::time_point wall = Clock::now();
-    double cpu = threadCpuMs();
-    Timed read() const {
-        return {std::chrono::duration<double, std::milli>(Clock::now() - wall).count(), threadCpuMs() - cpu};
-    }
-};
-
-Timed median(std::vector<Timed> runs) {
-    std::vector<double> wall, cpu;
-    for (const auto& r : runs) {
-        wall.push_back(r.wall);
-        cpu.push_back(r.cpu);
-    }
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
-}
-
-void waitFor(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
-void nextFrame(QQuickWindow& window) {
-    bool swapped = false;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    window.update();
-    waitFor([&] { return swapped; });
-    QObject::disconnect(connection);
-}
-
-void settle() {
-    for (const auto until = Clock::now() + std::chrono::milliseconds(500); Clock::now() < until;)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // 500 apps: names of several words, sizes spread over four decades, every third with a date past
 // 90 days, each with three data locations.
@@ -210,7 +164,7 @@ int main(int argc, char** argv) {
     QQuickItem* item = nullptr;
     for (int i = 0; i < 5; ++i) {
         delete item;
-        settle();
+        settle(std::chrono::milliseconds(500));
         const Stopwatch watch;
         item = screen.make();
         item->setProperty("session", QVariant::fromValue<QObject*>(bench.session.get()));
@@ -218,7 +172,7 @@ int main(int argc, char** argv) {
         firsts.push_back(watch.read());
     }
     auto* model = item->property("model").value<AppsPageModel*>();
-    settle();
+    settle(std::chrono::milliseconds(500));
 
     // A keystroke: "S" typed, then erased, each to the list and to the frame.
     std::vector<Timed> toList, toFrame;
@@ -240,7 +194,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds / 2; ++i) {
         bench.grown = i;
         QCoro::waitFor(bench.session->rescan(QualityOfService::userInitiated));
-        settle();
+        settle(std::chrono::milliseconds(500));
     }
 
     auto* list = item->findChild<QQuickItem*>(QStringLiteral("appsList"));

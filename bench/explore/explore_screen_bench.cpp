@@ -51,39 +51,10 @@ constexpr int paintRuns = 100;
 constexpr int hoverRuns = 60;
 constexpr int rounds = 5;
 
-Timed median(std::vector<Timed> runs) {
-    std::vector<double> wall, cpu;
-    for (const auto& r : runs) {
-        wall.push_back(r.wall);
-        cpu.push_back(r.cpu);
-    }
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
-    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
-}
-
 Timed slowest(const std::vector<Timed>& runs) {
     Timed out;
     for (const auto& r : runs) out = {std::max(out.wall, r.wall), std::max(out.cpu, r.cpu)};
     return out;
-}
-
-void waitFor(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
-// Waits for the window's next swapped frame.
-void nextFrame(QQuickWindow& window) {
-    bool swapped = false;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    window.update();
-    waitFor([&] { return swapped; });
-    QObject::disconnect(connection);
-}
-
-void settle() {
-    for (const auto until = Clock::now() + std::chrono::milliseconds(800); Clock::now() < until;)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 std::int64_t sizeOf(std::mt19937_64& rng) {
@@ -216,7 +187,7 @@ struct Screen {
         model = item->property("model").value<ExploreModel*>();
         model->settle();
         nextFrame(view);
-        settle();
+        settle(std::chrono::milliseconds(800));
     }
     ~Screen() { delete item; }
 
@@ -309,7 +280,7 @@ FirstMap firstMap(Bench& bench, AppContext& context, SizeNode home) {
         maps.push_back(*mapped);
         QObject::disconnect(told);
         QObject::disconnect(drawn);
-        settle();
+        settle(std::chrono::milliseconds(800));
     }
     out.toMap = median(maps);
     out.toFrame = median(frames);
@@ -339,10 +310,10 @@ Zoom zoom(Bench& bench, AppContext& context) {
             nextFrame(screen.view);
             frames.push_back(watch.read());
             out.rows = screen.model->rows()->count();
-            settle();
+            settle(std::chrono::milliseconds(800));
             screen.model->openCrumb(ExploreRules::rowKey(bench.home));
             waitFor([&] { return screen.model->atRoot(); });
-            settle();
+            settle(std::chrono::milliseconds(800));
         }
     }
     out.toMap = median(maps);
@@ -373,7 +344,7 @@ Zoom zoom(Bench& bench, AppContext& context) {
         nextFrame(view);
         peers.push_back(watch.read());
         model.setStringList({});
-        settle();
+        settle(std::chrono::milliseconds(800));
     }
     out.peer = median(peers);
     delete list;

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 
+#include "../common/gui_timing.h"
 #include "app/app_context.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "core/session/quillmoor_session.h"
@@ -34,37 +35,16 @@
 #include "support/async_stream.h"
 
 using namespace quillmoor;
-using Clock = std::chrono::steady_clock;
+using namespace quillmoor::bench;
 
 namespace {
 
 constexpr int fileCount = 10'000;
 constexpr int rounds = 5;
 
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 double median(std::vector<double> runs) {
     std::sort(runs.begin(), runs.end());
     return runs[runs.size() / 2];
-}
-
-void waitFor(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
-void nextFrame(QQuickWindow& window) {
-    bool swapped = false;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    window.update();
-    waitFor([&] { return swapped; });
-    QObject::disconnect(connection);
-}
-
-void settle() {
-    for (const auto until = Clock::now() + std::chrono::milliseconds(500); Clock::now() < until;)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // A session whose scans report 10,000 real files of a home as its largest, a fifth of each kind.
@@ -183,13 +163,13 @@ int main(int argc, char** argv) {
         nextFrame(screen.view);
         firsts.push_back(ms(Clock::now() - start));
         waitFor([&] { return screen.model->sortUse().size() == std::size_t(fileCount); });
-        settle();
+        settle(std::chrono::milliseconds(500));
         for (const int kind : {1, 0}) {
             const auto at = Clock::now();
             screen.model->setKindIndex(kind);
             nextFrame(screen.view);
             filters.push_back(ms(Clock::now() - at));
-            settle();
+            settle(std::chrono::milliseconds(500));
         }
     }
     std::printf("first frame: %.1f ms (median of %d)\n", median(firsts), rounds);
@@ -207,7 +187,7 @@ int main(int argc, char** argv) {
         waitFor([&] { return screen.model->sortUse().size() == std::size_t(fileCount); });
         passes.push_back(ms(Clock::now() - start));
         stalls.push_back(watch.longest);
-        settle();
+        settle(std::chrono::milliseconds(500));
     }
     std::vector<double> peers;
     for (int i = 0; i < rounds; ++i) {
@@ -227,7 +207,7 @@ int main(int argc, char** argv) {
         Screen screen(*context);
         screen.load(bench.session.get());
         waitFor([&] { return screen.model->sortUse().size() == std::size_t(fileCount); });
-        settle();
+        settle(std::chrono::milliseconds(500));
         auto* list = screen.item->findChild<QQuickItem*>(QStringLiteral("largeFilesList"));
         for (int i = 1; i <= 300; ++i) {
             const auto at = Clock::now();
