@@ -373,7 +373,12 @@ private slots:
         QCOMPARE(m.filesTile()->sub(), QStringLiteral("in your top 3 files"));
         QVERIFY(m.disk()->parts()->rowCount() > 2);
 
-        // Several changes in one turn make one pass.
+        // Several changes in one turn make one pass. Readings the session finishes off the GUI
+        // thread (storage, growth, apps) can still land after the checks above: wait them out.
+        for (int before = -1, tries = 0; before != m.passes() && tries < 50; ++tries) {
+            before = m.passes();
+            QTest::qWait(100);
+        }
         const int passes = m.passes();
         t.session->setSelection(Selection{});
         QTRY_COMPARE(m.moment(), int(OverviewModel::Tidy));
