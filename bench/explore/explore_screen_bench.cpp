@@ -36,7 +36,7 @@
 
 #include "../common/gui_timing.h"
 #include "app/app_context.h"
-#include "app/components/ring_chart.h"
+#include "app/components/disk/ring_chart.h"
 #include "app/views/explore/explore_model.h"
 #include "app/views/explore/explore_rules.h"
 #include "core/session/quillmoor_session.h"

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 
 using namespace quillmoor;
 using Clock = std::chrono::steady_clock;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/menubar/popover_model.h"
 
-#include "app/components/disk_health.h"
+#include "app/components/disk/disk_health.h"
 #include "app/components/formatters.h"
 #include "support/log.h"
 

@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/components/disk_card_model.h"
+#include "app/components/disk/disk_card_model.h"
 #include "app/mascot/mascot_view_model.h"
 #include "app/menubar/free_space.h"
 #include "app/menubar/popover_rules.h"

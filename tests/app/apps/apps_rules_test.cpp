@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include "app/components/outcome_model.h"
+#include "app/components/strips/outcome_model.h"
 #include "app/views/apps/apps_outcome.h"
 
 Q_DECLARE_METATYPE(std::optional<double>)

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <cerrno>
 
-#include "app/components/icons.h"
+#include "app/components/controls/icons.h"
 #include "app/views/apps/app_icon_provider.h"
 #include "app/views/apps/app_icon_source.h"
 #include "app/views/apps/apps_page_model.h"

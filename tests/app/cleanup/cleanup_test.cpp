@@ -13,7 +13,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/components/disk_bar_layout.h"
+#include "app/components/disk/disk_bar_layout.h"
 #include "app/views/cleanup/cleanup_figures.h"
 #include "app/views/cleanup/cleanup_model.h"
 #include "app/views/cleanup/finding_query_memo.h"

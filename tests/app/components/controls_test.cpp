@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/app_style.h"
-#include "app/components/icons.h"
+#include "app/components/controls/icons.h"
 #include "app/shell/shell_rules.h"
 #include "core/rules/rule_book.h"
 #include "qml_harness.h"

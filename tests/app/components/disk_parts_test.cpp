@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/disk_parts.h"
+#include "app/components/disk/disk_parts.h"
 
 #include <QQuickItem>
 #include <QTest>
 
-#include "app/components/disk_card_model.h"
-#include "app/components/disk_health.h"
+#include "app/components/disk/disk_card_model.h"
+#include "app/components/disk/disk_health.h"
 #include "app/components/flow_rows.h"
 #include "qml_harness.h"
 

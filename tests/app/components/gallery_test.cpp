@@ -5,11 +5,11 @@
 #include <QTest>
 #include <limits>
 
-#include "app/components/action_progress.h"
-#include "app/components/outcome_model.h"
 #include "app/components/palette.h"
-#include "app/components/pick_outcome.h"
-#include "app/components/trash_confirm.h"
+#include "app/components/strips/action_progress.h"
+#include "app/components/strips/outcome_model.h"
+#include "app/components/strips/pick_outcome.h"
+#include "app/components/strips/trash_confirm.h"
 #include "qml_harness.h"
 
 using namespace quillmoor;

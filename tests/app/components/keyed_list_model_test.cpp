@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ring chart: its palette, which arcs stay lit under a hover, what lies under a point, and
 // the picture itself (gaps cut through, dimmed arcs, the focus ring drawn over the gaps).
-#include "app/components/ring_chart.h"
+#include "app/components/disk/ring_chart.h"
 
 #include <QImage>
 #include <QPainter>

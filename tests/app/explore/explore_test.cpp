@@ -15,7 +15,7 @@
 #include <numbers>
 #include <semaphore>
 
-#include "app/components/recently_moved.h"
+#include "app/components/strips/recently_moved.h"
 #include "app/views/explore/explore_model.h"
 #include "app/views/explore/explore_rules.h"
 #include "app/views/explore/walked_trees.h"

@@ -13,7 +13,7 @@
 #include <semaphore>
 
 #include "app/components/formatters.h"
-#include "app/components/recently_moved.h"
+#include "app/components/strips/recently_moved.h"
 #include "app/views/explore/explore_rules.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "qml_harness.h"

@@ -6,7 +6,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
-#include "app/components/icons.h"
+#include "app/components/controls/icons.h"
 #include "app/views/apps/app_icon_source.h"
 #include "support/log.h"
 

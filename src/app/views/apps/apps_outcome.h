@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-#include "app/components/outcome_strip.h"
+#include "app/components/strips/outcome_strip.h"
 #include "core/clean/undo_ledger.h"
 
 namespace quillmoor::AppsOutcome {

@@ -32,10 +32,10 @@
 #include <string>
 #include <vector>
 
-#include "app/components/action_progress.h"
-#include "app/components/keyed_list_model.h"
-#include "app/components/outcome_model.h"
-#include "app/components/recently_moved.h"
+#include "app/components/lists/keyed_list_model.h"
+#include "app/components/strips/action_progress.h"
+#include "app/components/strips/outcome_model.h"
+#include "app/components/strips/recently_moved.h"
 #include "app/views/apps/apps_outcome.h"
 #include "app/views/apps/apps_rules.h"
 #include "app/views/apps/running_apps.h"

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "leftovers_rules.h"
 
 namespace quillmoor {

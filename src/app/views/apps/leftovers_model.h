@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "app/components/action_progress.h"
-#include "app/components/keyed_list_model.h"
-#include "app/components/outcome_model.h"
-#include "app/components/trash_confirm.h"
+#include "app/components/lists/keyed_list_model.h"
+#include "app/components/strips/action_progress.h"
+#include "app/components/strips/outcome_model.h"
+#include "app/components/strips/trash_confirm.h"
 #include "leftover_rows.h"
 #include "leftovers_rules.h"
 #include "platform/gui/file_manager.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/components/outcome_strip.h"
+#include "app/components/strips/outcome_strip.h"
 #include "core/apps/leftovers.h"
 #include "core/apps/trashed_app.h"
 #include "core/clean/undo_ledger.h"

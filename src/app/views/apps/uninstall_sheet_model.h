@@ -14,7 +14,7 @@
 #include <QObject>
 #include <optional>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "core/apps/uninstall_plan.h"
 #include "support/date.h"
 

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "finding_stats.h"
 
 #ifndef Q_MOC_RUN

@@ -5,10 +5,10 @@
 #include <deque>
 
 #include "app/app_context.h"
-#include "app/components/disk_bar_layout.h"
+#include "app/components/disk/disk_bar_layout.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
-#include "app/components/trash_sound_player.h"
+#include "app/components/strips/trash_sound_player.h"
 #include "cleanup_figures.h"
 #include "support/byte_math.h"
 #include "support/log.h"

@@ -20,7 +20,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "cleanup_rows.h"
 #include "done_model.h"
 #include "finding_query_memo.h"

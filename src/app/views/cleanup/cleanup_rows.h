@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "app/components/keyed_rows_model.h"
+#include "app/components/lists/keyed_rows_model.h"
 
 #ifndef Q_MOC_RUN
 #include "core/findings/finding.h"

@@ -18,7 +18,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 
 #ifndef Q_MOC_RUN
 #include "core/clean/clean_report.h"

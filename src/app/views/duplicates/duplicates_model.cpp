@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "app/components/formatters.h"
-#include "app/components/trash_confirm.h"
+#include "app/components/strips/trash_confirm.h"
 #include "app/views/explore/explore_rules.h"
 #include "core/scan/scan_extras.h"
 #include "duplicates_rules.h"

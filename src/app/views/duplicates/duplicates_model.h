@@ -34,7 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "core/storage/duplicates.h"
 
 namespace quillmoor {

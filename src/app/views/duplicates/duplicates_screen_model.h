@@ -24,11 +24,11 @@
 #include <set>
 #include <string>
 
-#include "app/components/action_progress.h"
-#include "app/components/outcome_model.h"
-#include "app/components/pick_outcome.h"
-#include "app/components/recently_moved.h"
-#include "app/components/trash_confirm.h"
+#include "app/components/strips/action_progress.h"
+#include "app/components/strips/outcome_model.h"
+#include "app/components/strips/pick_outcome.h"
+#include "app/components/strips/recently_moved.h"
+#include "app/components/strips/trash_confirm.h"
 #include "duplicates_model.h"
 #include "duplicates_rules.h"
 #include "platform/gui/file_manager.h"

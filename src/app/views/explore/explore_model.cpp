@@ -11,7 +11,7 @@
 #include "app/app_context.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
-#include "app/components/trash_sound_player.h"
+#include "app/components/strips/trash_sound_player.h"
 #include "core/findings/pick.h"
 #include "core/scan/size_tree_loader.h"
 #include "support/byte_math.h"

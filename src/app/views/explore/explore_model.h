@@ -31,12 +31,12 @@
 #include <stop_token>
 #include <string>
 
-#include "app/components/action_progress.h"
-#include "app/components/outcome_model.h"
-#include "app/components/pick_outcome.h"
-#include "app/components/recently_moved.h"
-#include "app/components/ring_chart.h"
-#include "app/components/trash_confirm.h"
+#include "app/components/disk/ring_chart.h"
+#include "app/components/strips/action_progress.h"
+#include "app/components/strips/outcome_model.h"
+#include "app/components/strips/pick_outcome.h"
+#include "app/components/strips/recently_moved.h"
+#include "app/components/strips/trash_confirm.h"
 #include "explore_rows.h"
 #include "explore_rules.h"
 #include "platform/gui/file_manager.h"

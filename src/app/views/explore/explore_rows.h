@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "app/components/keyed_rows_model.h"
+#include "app/components/lists/keyed_rows_model.h"
 
 namespace quillmoor {
 

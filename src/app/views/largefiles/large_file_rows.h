@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/components/keyed_rows_model.h"
+#include "app/components/lists/keyed_rows_model.h"
 #include "large_files_rules.h"
 
 namespace quillmoor {

@@ -31,11 +31,11 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/components/action_progress.h"
-#include "app/components/outcome_model.h"
-#include "app/components/pick_outcome.h"
-#include "app/components/recently_moved.h"
-#include "app/components/trash_confirm.h"
+#include "app/components/strips/action_progress.h"
+#include "app/components/strips/outcome_model.h"
+#include "app/components/strips/pick_outcome.h"
+#include "app/components/strips/recently_moved.h"
+#include "app/components/strips/trash_confirm.h"
 #include "large_file_rows.h"
 #include "platform/gui/file_manager.h"
 

@@ -10,7 +10,7 @@
 
 #include <QObject>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "overview_rules.h"
 
 namespace quillmoor {

@@ -23,8 +23,8 @@
 #include <optional>
 #include <string>
 
-#include "app/components/disk_card_model.h"
-#include "app/components/keyed_list_model.h"
+#include "app/components/disk/disk_card_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "insight_tile_model.h"
 #include "overview_rules.h"
 

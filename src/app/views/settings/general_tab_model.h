@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "app/views/settings/settings_services.h"
 
 #ifndef Q_MOC_RUN

@@ -16,9 +16,9 @@
 #include <QPointer>
 #include <optional>
 
-#include "app/components/disk_card_model.h"
-#include "app/components/disk_parts_model.h"
-#include "app/components/keyed_list_model.h"
+#include "app/components/disk/disk_card_model.h"
+#include "app/components/disk/disk_parts_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "app/views/storage/storage_rules.h"
 
 namespace quillmoor {

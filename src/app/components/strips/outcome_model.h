@@ -11,7 +11,7 @@
 
 #include <QObject>
 
-#include "app/components/outcome_strip.h"
+#include "app/components/strips/outcome_strip.h"
 
 namespace quillmoor {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/recently_moved.h"
+#include "app/components/strips/recently_moved.h"
 
 namespace quillmoor {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "core/scan/scan_extras.h"
 
 namespace quillmoor {

@@ -13,7 +13,7 @@
 #include <QVariant>
 #include <vector>
 
-#include "app/components/keyed_diff.h"
+#include "app/components/lists/keyed_diff.h"
 
 namespace quillmoor {
 

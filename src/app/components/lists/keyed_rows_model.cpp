@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/keyed_rows_model.h"
+#include "app/components/lists/keyed_rows_model.h"
 
 #include "support/log.h"
 

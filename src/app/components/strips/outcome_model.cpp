@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/outcome_model.h"
+#include "app/components/strips/outcome_model.h"
 
 namespace quillmoor {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/parts_painter.h"
+#include "app/components/disk/parts_painter.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/pick_outcome.h"
+#include "app/components/strips/pick_outcome.h"
 
 #include "app/components/formatters.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/trash_confirm.h"
+#include "app/components/strips/trash_confirm.h"
 
 #include "app/components/formatters.h"
 #include "core/session/quillmoor_session.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/ring_chart.h"
+#include "app/components/disk/ring_chart.h"
 
 #include <QCursor>
 #include <QHoverEvent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/outcome_strip.h"
+#include "app/components/strips/outcome_strip.h"
 
 #include <algorithm>
 #include <vector>

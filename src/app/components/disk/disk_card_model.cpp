@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/disk_card_model.h"
+#include "app/components/disk/disk_card_model.h"
 
 #include <algorithm>
 

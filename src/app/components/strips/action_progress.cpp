@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/action_progress.h"
+#include "app/components/strips/action_progress.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,8 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "app/components/disk_health.h"
-#include "app/components/disk_parts_model.h"
+#include "app/components/disk/disk_health.h"
+#include "app/components/disk/disk_parts_model.h"
 
 namespace quillmoor {
 

@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "app/components/disk_parts.h"
-#include "app/components/keyed_list_model.h"
+#include "app/components/disk/disk_parts.h"
+#include "app/components/lists/keyed_list_model.h"
 
 namespace quillmoor {
 

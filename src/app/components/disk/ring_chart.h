@@ -27,7 +27,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/components/keyed_list_model.h"
+#include "app/components/lists/keyed_list_model.h"
 #include "core/storage/explore.h"
 
 namespace quillmoor {

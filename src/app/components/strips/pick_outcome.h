@@ -24,7 +24,7 @@
 #include <string>
 #include <variant>
 
-#include "app/components/outcome_strip.h"
+#include "app/components/strips/outcome_strip.h"
 #include "core/session/quillmoor_session.h"
 
 namespace quillmoor {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/icons.h"
+#include "app/components/controls/icons.h"
 
 #include <QDir>
 #include <QFile>

@@ -21,7 +21,7 @@
 #include <QList>
 #include <QVariant>
 
-#include "app/components/keyed_rows_model.h"
+#include "app/components/lists/keyed_rows_model.h"
 
 namespace quillmoor {
 

@@ -17,8 +17,8 @@
 #include <QQuickPaintedItem>
 #include <QVariantAnimation>
 
-#include "app/components/disk_parts.h"
-#include "app/components/disk_parts_model.h"
+#include "app/components/disk/disk_parts.h"
+#include "app/components/disk/disk_parts_model.h"
 
 class QPainter;
 
