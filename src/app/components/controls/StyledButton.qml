@@ -26,7 +26,10 @@ T.Button {
     property bool pressesOnReturn: true
 
     readonly property bool chromeless: look === "plain" || look === "link"
-    readonly property color ink: look === "prominent" ? Colors.onAccent
+    // A prominent button that cannot act drops its accent, as a bordered one: a faded accent
+    // still reads as the way forward, and in dark mode it stays the brightest thing on screen.
+    readonly property bool accented: look === "prominent" && enabled
+    readonly property color ink: accented ? Colors.onAccent
                                : look === "link" ? Colors.accent
                                : Colors.primary
 
@@ -94,13 +97,14 @@ T.Button {
         implicitWidth: control.chromeless ? 0 : (control.compact ? 22 : 28)
         implicitHeight: control.compact ? 22 : 28
         radius: 6
-        color: control.look === "prominent"
+        color: control.accented
                ? (control.destructive ? (control.down ? Colors.destructivePressed : Colors.destructive)
                                       : (control.down ? Colors.accentPressed : Colors.accent))
-             : control.look === "bordered" ? (control.down ? Colors.controlFillPressed : Colors.controlFill)
+             : control.look === "bordered" || control.look === "prominent"
+               ? (control.down ? Colors.controlFillPressed : Colors.controlFill)
              : control.look === "plain" && (control.down || control.hovered) ? Colors.hoverWash
              : Colors.clear
-        border.width: control.look === "bordered" ? 1 : 0
+        border.width: control.look === "bordered" || (control.look === "prominent" && !control.accented) ? 1 : 0
         border.color: Colors.controlBorder
         Behavior on color { ColorAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
 
