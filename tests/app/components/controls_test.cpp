@@ -57,6 +57,7 @@ Rectangle {
             PlainButton { objectName: "plain"; symbol: "ellipsis"; help: "Menu" }
             PlainButton { objectName: "link"; link: true; text: "Show in Trash" }
             ProminentButton { objectName: "destructive"; text: "Delete"; destructive: true }
+            ProminentButton { objectName: "idle"; text: "Move to Trash…"; enabled: false }
         }
         SegmentedControl {
             objectName: "segments"
@@ -126,6 +127,10 @@ private slots:
             const QColor fill =
                 picture.pixelColor(prominent->mapToScene(QPointF(4, prominent->height() / 2)).toPoint());
             QCOMPARE(fill, h.context().palette()->accent());
+            // One that cannot act drops the accent: its fill is a grey, as a bordered button's.
+            auto* idle = h.find("idle");
+            const QColor idleFill = picture.pixelColor(idle->mapToScene(QPointF(4, idle->height() / 2)).toPoint());
+            QVERIFY2(idleFill.hsvSaturation() < 40, qPrintable(idleFill.name()));
 
             // The menu: a dark panel in dark, kept 8 px inside the window even at its right edge.
             QVERIFY(h.click("menuButton"));
