@@ -84,6 +84,25 @@ CheckState Selection::state(const Finding& finding) const {
     return k == n ? CheckState::on : CheckState::mixed;
 }
 
+std::vector<SelectionTally> Selection::tally(const std::vector<Finding>& findings) const {
+    std::vector<SelectionTally> out;
+    out.reserve(findings.size());
+    for (const auto& finding : findings) {
+        SelectionTally& t = out.emplace_back();
+        for (const auto& item : finding.items) {
+            if (!isSelectable(finding, item)) continue;
+            ++t.selectable;
+            if (selected.contains(item.path)) {
+                ++t.selected;
+                t.selectedBytes = bytes::add(t.selectedBytes, item.bytes);
+            } else {
+                t.reviewableBytes = bytes::add(t.reviewableBytes, item.bytes);
+            }
+        }
+    }
+    return out;
+}
+
 std::int64_t Selection::selectedBytes(const std::vector<Finding>& findings) const {
     std::int64_t total = 0;
     for (const auto& finding : findings) {

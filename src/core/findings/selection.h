@@ -22,6 +22,22 @@ struct EnumNames<CheckState> {
     static constexpr std::array<std::string_view, 3> names{"on", "off", "mixed"};
 };
 
+// One finding's ticks summed: what the cleanup screens and the session's totals read after
+// every tick, made in one pass over the finding's items.
+struct SelectionTally {
+    std::int64_t selectedBytes = 0;    // ticked selectable items
+    std::int64_t reviewableBytes = 0;  // selectable items not ticked
+    std::size_t selectable = 0;
+    std::size_t selected = 0;
+
+    // As `Selection::state` of the finding.
+    CheckState state() const {
+        if (selected == 0) return CheckState::off;
+        return selected == selectable ? CheckState::on : CheckState::mixed;
+    }
+    bool operator==(const SelectionTally&) const = default;
+};
+
 struct Selection {
     std::unordered_set<std::string> selected;
 
@@ -45,6 +61,8 @@ struct Selection {
     // off when none of the finding's selectable items is ticked (also when it has none), on when
     // all are, mixed otherwise.
     CheckState state(const Finding& finding) const;
+    // One tally per finding, in the order of `findings`.
+    std::vector<SelectionTally> tally(const std::vector<Finding>& findings) const;
     // Bytes of the ticked selectable items.
     std::int64_t selectedBytes(const std::vector<Finding>& findings) const;
     // Bytes of the selectable items that are not ticked, whatever their rule's safety.

@@ -258,6 +258,8 @@ public:
     const std::optional<Growth>& growth() const { return growth_; }
     qint64 freedToday() const { return freedToday_; }
     const Selection& selection() const { return *selection_; }
+    // The ticks summed per finding of `findings()`, in its order; made once per change of either.
+    std::shared_ptr<const std::vector<SelectionTally>> selectionTally() const;
     qint64 headlineBytes() const { return headlineBytes_; }
     qint64 reviewableBytes() const { return reviewableBytes_; }
     qint64 lastBatchTrashedBytes() const { return lastBatchTrashedBytes_; }
@@ -530,6 +532,16 @@ private:
     std::optional<Growth> growth_;
     qint64 freedToday_ = 0;
     std::shared_ptr<Selection> selection_;  // never shared with a writer; copied before a change
+    std::uint64_t selectionEdits_ = 0;      // changes made to `*selection_` in place
+    // `selectionTally()` for the findings, selection and edit count it was made from. Weak, so a
+    // selection stays unshared (see `changeSelection`) and one freed since never matches.
+    struct TallyMemo {
+        std::weak_ptr<const Findings> findings;
+        std::weak_ptr<const Selection> selection;
+        std::uint64_t edits = 0;
+        std::shared_ptr<const std::vector<SelectionTally>> tally;
+    };
+    mutable TallyMemo tallyMemo_;
     qint64 headlineBytes_ = 0;
     qint64 reviewableBytes_ = 0;
     qint64 lastBatchTrashedBytes_ = 0;

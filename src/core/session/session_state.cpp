@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/session/quillmoor_session.h"
+#include "support/byte_math.h"
 #include "support/log.h"
 #include "support/path_text.h"
 
@@ -129,13 +130,30 @@ void QuillmoorSession::changeSelection(const std::function<void(Selection&)>& ch
     // A selection handed to a worker stays as it was: change a copy then.
     if (selection_.use_count() > 1) selection_ = std::make_shared<Selection>(*selection_);
     change(*selection_);
+    ++selectionEdits_;
     notify(&QuillmoorSession::selectionChanged);
     recount();
 }
 
 void QuillmoorSession::recount() {
-    put(headlineBytes_, qint64{selection_->selectedBytes(*findings_)}, &QuillmoorSession::headlineBytesChanged);
-    put(reviewableBytes_, qint64{selection_->reviewableBytes(*findings_)}, &QuillmoorSession::reviewableBytesChanged);
+    std::int64_t selected = 0, reviewable = 0;
+    for (const SelectionTally& t : *selectionTally()) {
+        selected = bytes::add(selected, t.selectedBytes);
+        reviewable = bytes::add(reviewable, t.reviewableBytes);
+    }
+    put(headlineBytes_, qint64{selected}, &QuillmoorSession::headlineBytesChanged);
+    put(reviewableBytes_, qint64{reviewable}, &QuillmoorSession::reviewableBytesChanged);
+}
+
+std::shared_ptr<const std::vector<SelectionTally>> QuillmoorSession::selectionTally() const {
+    auto& memo = tallyMemo_;
+    const bool current = memo.tally && memo.findings.lock() == findings_ &&
+                         memo.selection.lock().get() == selection_.get() && memo.edits == selectionEdits_;
+    if (!current) {
+        memo = {findings_, selection_, selectionEdits_,
+                std::make_shared<const std::vector<SelectionTally>>(selection_->tally(*findings_))};
+    }
+    return memo.tally;
 }
 
 void QuillmoorSession::setGrowth(std::optional<Growth> growth) {

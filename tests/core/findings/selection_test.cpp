@@ -52,6 +52,23 @@ TEST_F(SelectionTest, DefaultsTickOnlySelectablePreselectedItems) {
     EXPECT_EQ(s.reviewableBytes(findings), 20);
 }
 
+// The one-pass tally agrees with the separate sums and states, ticks on locked, unselectable and
+// unknown paths included.
+TEST_F(SelectionTest, TallyAgreesWithTheSumsAndStates) {
+    for (const Selection& s : {Selection{}, Selection::defaultsFor(findings), of({"/a", "/b", "/l", "/d", "/x"})}) {
+        const auto tally = s.tally(findings);
+        ASSERT_EQ(tally.size(), findings.size());
+        std::int64_t selected = 0, reviewable = 0;
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            EXPECT_EQ(tally[i].state(), s.state(findings[i])) << findings[i].id();
+            selected += tally[i].selectedBytes;
+            reviewable += tally[i].reviewableBytes;
+        }
+        EXPECT_EQ(selected, s.selectedBytes(findings));
+        EXPECT_EQ(reviewable, s.reviewableBytes(findings));
+    }
+}
+
 TEST_F(SelectionTest, ToggleAllTicksThenUnticksAndSkipsUnselectable) {
     Selection s = Selection::defaultsFor(findings);
     s.toggleAll("caches", findings);

@@ -37,7 +37,7 @@ void AllCleanModel::refresh() {
     in.scanning = session_->phase().is(Kind::scanning);
     in.ready = session_->phase().is(Kind::ready);
     in.findings = session_->findings();
-    in.stats = FindingStats::all(in.findings, session_->selection());
+    in.stats = FindingStats::all(in.findings, *session_->selectionTally());
     in.disk = session_->disk();
     in.freedToday = session_->freedToday();
     in.reviewable = session_->reviewableBytes();

@@ -469,7 +469,7 @@ void CleanupModel::emitChanges() {
 void CleanupModel::refresh() {
     refreshPending_ = false;
     if (session_) {
-        stats_ = FindingStats::all(session_->findings(), session_->selection());
+        stats_ = FindingStats::all(session_->findings(), *session_->selectionTally());
         std::optional<CleanProgress> progress;
         if (cleaning()) progress = lastProgress_;
         const auto figures = CleanupFigures::of({cleaning(), session_->headlineBytes(), session_->disk(),

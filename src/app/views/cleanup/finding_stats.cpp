@@ -33,17 +33,19 @@ std::uint32_t FindingStats::deepened(std::uint32_t rgb) {
 
 std::unordered_map<std::string, FindingStats> FindingStats::all(const std::vector<Finding>& findings,
                                                                 const Selection& selection) {
+    return all(findings, selection.tally(findings));
+}
+
+std::unordered_map<std::string, FindingStats> FindingStats::all(const std::vector<Finding>& findings,
+                                                                const std::vector<SelectionTally>& tallies) {
     std::size_t everyone = 0, developer = 0, review = 0;
     std::unordered_map<std::string, FindingStats> out;
-    for (const auto& finding : findings) {
-        // The selection's own sums, for one finding without copying it into a list.
+    out.reserve(findings.size());
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& finding = findings[i];
+        const SelectionTally tally = i < tallies.size() ? tallies[i] : SelectionTally{};
         FindingStats s;
-        std::int64_t reviewable = 0;
-        for (const auto& item : finding.items) {
-            if (!isSelectable(finding, item)) continue;
-            auto& sum = selection.selected.contains(item.path) ? s.selectedBytes : reviewable;
-            sum = bytes::add(sum, item.bytes);
-        }
+        s.selectedBytes = tally.selectedBytes;
         s.selectable = finding.rule.action != CleanAction::none && anyUnlocked(finding);
         if (s.selectable) {
             auto pick = [](std::span<const std::uint32_t> palette, std::size_t& counter) {
@@ -56,12 +58,12 @@ std::unordered_map<std::string, FindingStats> FindingStats::all(const std::vecto
             else
                 s.color = pick(everyonePalette, everyone);
             s.inkLight = deepened(s.color);
-            s.shownBytes = bytes::add(s.selectedBytes, reviewable);
+            s.shownBytes = bytes::add(tally.selectedBytes, tally.reviewableBytes);
         } else {
             s.keep = true;
             s.shownBytes = finding.bytes();
         }
-        s.state = selection.state(finding);
+        s.state = tally.state();
         out[finding.id()] = s;
     }
     return out;

@@ -29,6 +29,10 @@ struct FindingStats {
     // One entry per rule id of `findings`; a later finding with the same id replaces the earlier.
     static std::unordered_map<std::string, FindingStats> all(const std::vector<Finding>& findings,
                                                              const Selection& selection);
+    // The same from the ticks already summed per finding (`Selection::tally` of `findings`):
+    // no pass over the items, which is what keeps a tick cheap.
+    static std::unordered_map<std::string, FindingStats> all(const std::vector<Finding>& findings,
+                                                             const std::vector<SelectionTally>& tallies);
     // Each RGB channel times 0.68, truncated: the darker ink of the light appearance.
     static std::uint32_t deepened(std::uint32_t rgb);
 };

@@ -141,7 +141,7 @@ void OverviewModel::refresh() {
 
     if ((dirty_ & heroPart) && moment_ == Moment::ready && session_) {
         const auto& findings = session_->findings();
-        const auto stats = FindingStats::all(findings, session_->selection());
+        const auto stats = FindingStats::all(findings, *session_->selectionTally());
         QList<KeyedListModel::Row> rows;
         for (const Finding* finding : overview::topFindings(findings, stats)) {
             const FindingStats& f = stats.at(finding->id());
