@@ -52,6 +52,7 @@ if current: sets.append("\t".join(sorted(current)))
 print("\n".join(sorted(sets)))'; }
 
 echo "cores: $(nproc)   files: $(find "${roots[@]}" -type f | wc -l)   bytes: $(du -scb "${roots[@]}" | tail -1 | cut -f1)"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"  # the figures move with the machine's load
 warm
 "$bench" --threads "$(nproc)" --sets "$work/ours" "${roots[@]}"
 jdupes -q -r -A -X size+=:1000000 "${roots[@]}" | canonical >"$work/jdupes"
@@ -95,13 +96,19 @@ if [[ ${COLD:-0} == 1 ]]; then
         measure "cold: jdupes -r -A -X size+=:1000000" jdupes -q -r -A -X size+=:1000000 "${roots[@]}"
     done
 fi
-echo "min / median wall seconds of $rounds rounds:"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "min / median wall seconds of $rounds rounds, and the median against jdupes -Q's:"
 python3 - "$work/walls" <<'PY'
 import statistics, sys
 walls = {}
 for line in open(sys.argv[1]):
     label, wall = line.rstrip("\n").split("\t")
     walls.setdefault(label, []).append(float(wall))
+# Each line's median against jdupes -Q's median of the same kind (warm, one core, or cold).
+peer = {"": "jdupes -r -Q -A -X size+=:1000000", "taskset": "taskset -c 0 jdupes -Q",
+        "cold": "cold: jdupes -r -Q -A -X size+=:1000000"}
 for label, values in walls.items():
-    print("%-40s %6.2f / %6.2f" % (label, min(values), statistics.median(values)))
+    kind = "cold" if label.startswith("cold:") else "taskset" if label.startswith("taskset") else ""
+    ratio = statistics.median(values) / statistics.median(walls[peer[kind]])
+    print("%-40s %6.2f / %6.2f   %.2fx jdupes -Q" % (label, min(values), statistics.median(values), ratio))
 PY
