@@ -7,7 +7,8 @@
 # tree is read once before every warm run, so each starts with a warm cache whatever the one before
 # it dropped; with COLD=1 the same rounds follow with every file dropped from the page cache before
 # each run (posix_fadvise, no root needed). Checks that the sets found equal jdupes' sets (jdupes
-# without -Q compares whole files byte for byte). Ends with the min and median of each line. Needs
+# without -Q compares whole files byte for byte). Ends with the min and median wall time of each line,
+# its median against jdupes -Q's and its median CPU time (user + system). Needs
 # GNU time, taskset and jdupes (packages time, util-linux, jdupes); rmlint and fdupes when installed.
 set -euo pipefail
 build=$(realpath "$1")
@@ -29,17 +30,19 @@ for path in sys.stdin.buffer.read().split(b"\0"):
         os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
         os.close(fd)'; }
 prepare=warm
-measure() {  # label, command...: prints wall seconds and peak MiB
+measure() {  # label, command...: prints wall seconds, CPU seconds (user + system) and peak MiB
     local label=$1; shift
     $prepare
-    /usr/bin/time -o "$work/time" -f '%e %M' "$@" >"$work/out" 2>/dev/null || true
-    read -r wall kib < <(tail -n 1 "$work/time")  # after "Command exited with ..." when there is one
+    /usr/bin/time -o "$work/time" -f '%e %M %U %S' "$@" >"$work/out" 2>/dev/null || true
+    read -r wall kib user system < <(tail -n 1 "$work/time")  # after "Command exited with ..." when there is one
+    local cpu
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
     local search=""  # our own JSON line: the search alone, without loading the program
     if [[ $(head -c 1 "$work/out") == "{" ]]; then
         search=$(python3 -c 'import json,sys; print("search %.3fs" % json.load(sys.stdin)["seconds"])' <"$work/out")
     fi
-    printf '%-40s wall %6ss  peak %7.1f MiB  %s\n' "$label" "$wall" "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')" "$search"
-    printf '%s\t%s\n' "$label" "$wall" >>"$work/walls"
+    printf '%-40s wall %6ss  cpu %6ss  peak %7.1f MiB  %s\n' "$label" "$wall" "$cpu" "$(awk -v k="$kib" 'BEGIN { print k / 1024 }')" "$search"
+    printf '%s\t%s\t%s\n' "$label" "$wall" "$cpu" >>"$work/walls"
 }
 # jdupes prints sets as paths one per line with a blank line between sets.
 canonical() { python3 -c '
@@ -52,6 +55,7 @@ if current: sets.append("\t".join(sorted(current)))
 print("\n".join(sorted(sets)))'; }
 
 echo "cores: $(nproc)   files: $(find "${roots[@]}" -type f | wc -l)   bytes: $(du -scb "${roots[@]}" | tail -1 | cut -f1)"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"  # the figures move with the machine's load
 warm
 "$bench" --threads "$(nproc)" --sets "$work/ours" "${roots[@]}"
 jdupes -q -r -A -X size+=:1000000 "${roots[@]}" | canonical >"$work/jdupes"
@@ -95,13 +99,21 @@ if [[ ${COLD:-0} == 1 ]]; then
         measure "cold: jdupes -r -A -X size+=:1000000" jdupes -q -r -A -X size+=:1000000 "${roots[@]}"
     done
 fi
-echo "min / median wall seconds of $rounds rounds:"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "wall seconds min / median of $rounds rounds, the median against jdupes -Q's, median CPU seconds:"
 python3 - "$work/walls" <<'PY'
 import statistics, sys
-walls = {}
+walls, cpus = {}, {}
 for line in open(sys.argv[1]):
-    label, wall = line.rstrip("\n").split("\t")
+    label, wall, cpu = line.rstrip("\n").split("\t")
     walls.setdefault(label, []).append(float(wall))
+    cpus.setdefault(label, []).append(float(cpu))
+# Each line's median against jdupes -Q's median of the same kind (warm, one core, or cold).
+peer = {"": "jdupes -r -Q -A -X size+=:1000000", "taskset": "taskset -c 0 jdupes -Q",
+        "cold": "cold: jdupes -r -Q -A -X size+=:1000000"}
 for label, values in walls.items():
-    print("%-40s %6.2f / %6.2f" % (label, min(values), statistics.median(values)))
+    kind = "cold" if label.startswith("cold:") else "taskset" if label.startswith("taskset") else ""
+    ratio = statistics.median(values) / statistics.median(walls[peer[kind]])
+    print("%-40s %6.2f / %6.2f   %.2fx jdupes -Q   cpu %.2f" % (label, min(values), statistics.median(values), ratio,
+                                                        statistics.median(cpus[label])))
 PY

@@ -4,6 +4,7 @@
 #include "core/storage/duplicates.h"
 
 #include <openssl/evp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +12,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -71,10 +74,19 @@ private:
     EVP_MD_CTX* context_;
 };
 
+// Large read buffers are whole huge pages: a 1 MiB buffer of small pages costs 256 page faults on
+// its first use, and in a virtual machine each fault is an exit to the hypervisor (about 6 ms for
+// the 256 here, against 1 ms for one huge page).
+constexpr std::size_t hugePageBytes = 2 * 1024 * 1024;
+
+struct FreeBuffer {
+    void operator()(char* buffer) const { std::free(buffer); }
+};
+
 // What one hashing thread owns: a digest context and one read buffer for every file it reads.
 struct Worker {
     Sha256 sha;
-    std::unique_ptr<char[]> buffer;
+    std::unique_ptr<char[], FreeBuffer> buffer;
     std::size_t capacity = 0;
     std::mutex* readTurn = nullptr;  // shared by all threads when only one may read at a time
 
@@ -84,8 +96,12 @@ struct Worker {
     }
     char* room(std::size_t bytes) {
         if (capacity < bytes) {
-            buffer = std::make_unique_for_overwrite<char[]>(bytes);
-            capacity = bytes;
+            const bool huge = bytes >= hugePageBytes / 2;
+            const std::size_t size = huge ? (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes : bytes;
+            buffer.reset(static_cast<char*>(huge ? std::aligned_alloc(hugePageBytes, size) : std::malloc(size)));
+            if (!buffer) throw std::bad_alloc();
+            if (huge) (void)::madvise(buffer.get(), size, MADV_HUGEPAGE);  // a hint: small pages still work
+            capacity = size;
         }
         return buffer.get();
     }
@@ -381,7 +397,7 @@ private:
     void loop(Worker& worker) {
         // The largest buffer any round needs, taken once: a buffer that grew later would be
         // unmapped and mapped again.
-        worker.room(static_cast<std::size_t>(sideBySideBytes));
+        worker.room(static_cast<std::size_t>(std::max(sideBySideBytes, chunkBytes)));
         std::uint64_t seen = 0;
         for (;;) {
             const std::function<void(std::size_t, Worker&)>* fn = nullptr;
