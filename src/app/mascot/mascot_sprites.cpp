@@ -26,6 +26,10 @@ QImage MascotSprites::cell(MascotSheet sheet, int index) {
     return cells(sheet)[static_cast<size_t>(index)];
 }
 
+void MascotSprites::prepare() {
+    for (const auto sheet : {MascotSheet::directions, MascotSheet::reactions}) cells(sheet);
+}
+
 const MascotCells& MascotSprites::cells(MascotSheet sheet) {
     const auto slot = static_cast<size_t>(sheet);
     std::call_once(cut_[slot], [&] {

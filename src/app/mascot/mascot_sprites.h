@@ -35,6 +35,9 @@ public:
     // The cell image; empty for an index outside 0...8 or a sheet that could not be read (logged
     // once).
     QImage cell(MascotSheet sheet, int index);
+    // Cuts both sheets now, so that the first raccoon shown does not wait for it (for a start-up
+    // thread: a cell asked for meanwhile waits for its sheet's cut, never cuts it twice).
+    void prepare();
 
 private:
     const MascotCells& cells(MascotSheet sheet);

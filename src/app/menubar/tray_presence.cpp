@@ -16,14 +16,17 @@ TrayPresence::TrayPresence(AppContext& context, platform::UserDefaults& defaults
       host_(platform::DesktopTrayHostSource::live(this)),
       item_(std::make_unique<TrayItem>(defaults, *host_, *freeSpace_)),
       model_(std::make_unique<PopoverModel>(*freeSpace_)),
-      window_(std::make_unique<PopoverWindow>(context, *model_)) {
+      context_(&context) {
     model_->disk()->setSystemName(context.systemName());
     const auto call = [](const std::function<void()>& action) {
         return [action] {
             if (action) action();
         };
     };
-    connect(item_.get(), &TrayItem::popoverRequested, window_.get(), &PopoverWindow::toggle);
+    connect(item_.get(), &TrayItem::popoverRequested, this, [this](QPoint near) {
+        if (!window_) window_ = std::make_unique<PopoverWindow>(*context_, *model_);
+        window_->toggle(near);
+    });
     connect(item_.get(), &TrayItem::openRequested, this, call(actions.openMain));
     connect(item_.get(), &TrayItem::scanRequested, model_.get(), &PopoverModel::scanNow);
     connect(item_.get(), &TrayItem::settingsRequested, this, call(actions.openSettings));

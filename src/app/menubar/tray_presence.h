@@ -55,6 +55,9 @@ private:
     platform::TrayHostSource* host_;
     std::unique_ptr<TrayItem> item_;
     std::unique_ptr<PopoverModel> model_;
+    // Made at the first click on the item: a window with an engine of its own is no part of a
+    // launch's first frame.
+    AppContext* context_;
     std::unique_ptr<PopoverWindow> window_;
 };
 

@@ -263,71 +263,41 @@ Item {
         }
     }
 
+    // Each screen is made from its file on the first visit to its section: the window's first frame
+    // never waits for the screens it does not show.
     Component {
         id: cleanupScreen
-        // Named through appShell: inside the screen, `model` is the screen's own view model.
-        CleanupScreen {
-            objectName: "cleanupScreen"
-            session: appShell.shell.session
-            accessBanner: appShell.shell.accessBanner
-        }
+        Loader { Component.onCompleted: setSource("screens/CleanupScreenInShell.qml", { appShell: appShell }) }
     }
 
     Component {
         id: overviewScreen
-        OverviewView {
-            objectName: "overviewScreen"
-            session: appShell.shell.session
-            shell: appShell.shell
-        }
+        Loader { Component.onCompleted: setSource("screens/OverviewScreenInShell.qml", { appShell: appShell }) }
     }
 
     Component {
         id: exploreScreen
-        ExploreScreen {
-            objectName: "exploreScreen"
-            session: appShell.shell.session
-            hasAccess: appShell.shell.access === ShellModel.AccessGranted
-        }
+        Loader { Component.onCompleted: setSource("screens/ExploreScreenInShell.qml", { appShell: appShell }) }
     }
 
     Component {
         id: storageScreen
-        StorageScreen {
-            objectName: "storageScreen"
-            session: appShell.shell.session
-            onSectionRequested: (section) => appShell.shell.section = section
-        }
+        Loader { Component.onCompleted: setSource("screens/StorageScreenInShell.qml", { appShell: appShell }) }
     }
 
     Component {
         id: largeFilesScreen
-        LargeFilesScreen {
-            objectName: "largeFilesScreen"
-            session: appShell.shell.session
-        }
+        Loader { Component.onCompleted: setSource("screens/LargeFilesScreenInShell.qml", { appShell: appShell }) }
     }
 
     Component {
         id: duplicatesScreen
-        DuplicatesScreen {
-            objectName: "duplicatesScreen"
-            session: appShell.shell.session
-            shell: appShell.shell
-        }
+        Loader { Component.onCompleted: setSource("screens/DuplicatesScreenInShell.qml", { appShell: appShell }) }
     }
 
     Component {
         id: appsScreen
-        AppsScreen {
-            objectName: "appsScreen"
-            session: appShell.shell.session
-            query: appShell.appsQuery
-            leftoverFocus: appShell.shell.leftoverFocus
-            shell: appShell.shell
-            windowActive: appShell.windowActive
-            onQueryEdited: (text) => appShell.appsQuery = text
-        }
+        Loader { Component.onCompleted: setSource("screens/AppsScreenInShell.qml", { appShell: appShell }) }
     }
 
     // Screens not built yet show their title.

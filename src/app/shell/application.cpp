@@ -6,8 +6,10 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <thread>
 
 #include "app/alerts/session_alerts.h"
 #include "app/app_context.h"
@@ -69,9 +71,6 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     QGuiApplication::setOrganizationName("Quillmoor");
     QGuiApplication::setApplicationDisplayName("Quillmoor");
     QGuiApplication::setDesktopFileName(QString::fromLatin1(platform::desktopId));
-    // The raccoon for the windows when the program runs without its installed icon theme entry.
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(platform::desktopId),
-                                                    QIcon(QStringLiteral(":/app-icon/256x256/quillmoor.png"))));
 
     // Quitting stops every scan; a job blocked in the kernel is left behind, never waited for.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Walker::cancelAllScans(); });
@@ -121,6 +120,9 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     IdleTimeCache idle([] { return platform::secondsSinceLastInput(); }, std::chrono::seconds(5));
     // Declared before the engine: the engine's singletons point into it until the engine is gone.
     const auto context = AppContext::live();
+    // The raccoon's sheets are decoded and cut beside the building of the window, not in it; joined
+    // before the context that owns them goes.
+    std::jthread cutMascot([sprites = context->mascotSprites()] { sprites->prepare(); });
     setUpAppStyle(*context);
     context->setIdleSource([&idle] { return idle.latest(); });
     settingsServices.setSystemName(context->systemName());
@@ -165,6 +167,17 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     }
     // Shows the main window (loading the session with a scan), or stays in the tray after a login launch.
     delegate.launch(loginLaunch);
+    // The windows' icon (an icon theme lookup and an image decode) waits for the first frame.
+    const auto setIcon = [] {
+        // The raccoon for the windows when the program runs without its installed icon theme entry.
+        QGuiApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(platform::desktopId),
+                                                        QIcon(QStringLiteral(":/app-icon/256x256/quillmoor.png"))));
+    };
+    if (mainWindow->isVisible())
+        QObject::connect(mainWindow, &QQuickWindow::frameSwapped, &app, setIcon,
+                         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    else
+        QTimer::singleShot(0, &app, setIcon);
     StartupTrace::mark("launched, event loop starts");
     return QApplication::exec();
 }
