@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The explore screen's four speed figures, Release, offscreen:
 //   paint     the worst chart (360 arcs on each ring, 720) painted into a 600 x 600 image, as the
-//             chart item paints its layer; the peer is the same arcs filled without the gap pass
+//             chart item paints its layer: from nothing cached, with new arcs (the item keeps
+//             the rims' gaps of its size), and again from the item's kept picture unchanged and
+//             with a new hover; the peer is the same arcs filled
+//             (antialiased paths) without the gap pass
 //   first map the map of a home of 100,000 folders once a scan result is in: a new model given the
 //             session (its whole first map), and on the shown screen from the session telling the
 //             new result to the model's map and to the frame that shows it
@@ -200,7 +203,7 @@ struct Screen {
 // ---- paint
 
 struct PaintFigures {
-    Timed chart, hovered, fillsOnly;
+    Timed chart, hovered, newArcs, repaint, hoverRepaint, fillsOnly;
     std::size_t arcs = 0;
 };
 
@@ -229,6 +232,21 @@ PaintFigures paint() {
     });
     out.hovered = timeIt([&](QPainter& p) {
         RingGeometry::paint(p, QSizeF(600, 600), segments, colors, 5, 5, true, QColor(0x35, 0x84, 0xE4));
+    });
+    // The item keeps its picture between paints: new arcs (what a layout change costs; the rims'
+    // gaps stay), a repaint with nothing changed, and one per hover.
+    RingPicture picture;
+    out.newArcs = timeIt([&](QPainter& p) {
+        picture.invalidate();
+        picture.paint(p, QSizeF(600, 600), segments, colors, -1, -1, false, QColor(0x35, 0x84, 0xE4));
+    });
+    out.repaint = timeIt([&](QPainter& p) {
+        picture.paint(p, QSizeF(600, 600), segments, colors, -1, -1, false, QColor(0x35, 0x84, 0xE4));
+    });
+    int run = 0;
+    out.hoverRepaint = timeIt([&](QPainter& p) {
+        const int lit = ++run % 2 ? 5 : 400;
+        picture.paint(p, QSizeF(600, 600), segments, colors, lit, lit, true, QColor(0x35, 0x84, 0xE4));
     });
     out.fillsOnly = timeIt([&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
@@ -399,9 +417,13 @@ int main(int argc, char** argv) {
 
     const PaintFigures painted = paint();
     std::printf("paint, %zu arcs at 600 x 600 (median of %d)\n", painted.arcs, paintRuns);
-    std::printf("  chart:                  %6.2f ms wall  %6.2f ms CPU   goal < 5 ms\n", painted.chart.wall,
-                painted.chart.cpu);
-    std::printf("  hovered and focused:    %6.2f ms wall  %6.2f ms CPU\n", painted.hovered.wall, painted.hovered.cpu);
+    std::printf("  nothing cached:         %6.2f ms wall  %6.2f ms CPU\n", painted.chart.wall, painted.chart.cpu);
+    std::printf("  the same, hovered:      %6.2f ms wall  %6.2f ms CPU\n", painted.hovered.wall, painted.hovered.cpu);
+    std::printf("  new arcs, first paint:  %6.2f ms wall  %6.2f ms CPU   goal < 5 ms\n", painted.newArcs.wall,
+                painted.newArcs.cpu);
+    std::printf("  repaint, unchanged:     %6.2f ms wall  %6.2f ms CPU\n", painted.repaint.wall, painted.repaint.cpu);
+    std::printf("  repaint, new hover:     %6.2f ms wall  %6.2f ms CPU   goal < 5 ms\n", painted.hoverRepaint.wall,
+                painted.hoverRepaint.cpu);
     std::printf("  peer, fills alone:      %6.2f ms wall  %6.2f ms CPU\n", painted.fillsOnly.wall,
                 painted.fillsOnly.cpu);
 

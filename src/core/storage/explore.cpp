@@ -16,21 +16,12 @@
 
 namespace quillmoor {
 
-namespace {
-
-std::int64_t childrenSum(const SizeNode& node) {
-    std::int64_t sum = 0;
-    for (const auto& child : node.children) sum = bytes::addCount(sum, child.bytes);
-    return sum;
-}
-
-}  // namespace
-
 namespace Explore {
 
-std::vector<Segment> layout(const SizeNode& node) {
-    const std::int64_t sum = childrenSum(node);
-    const std::int64_t total = std::max(sum, bytes::atLeastZero(node.bytes));
+std::vector<Segment> layout(const Cut& node) {
+    std::int64_t sum = 0;
+    for (const auto& child : node.children) sum = bytes::addCount(sum, child.item.bytes);
+    const std::int64_t total = std::max(sum, bytes::atLeastZero(node.root.bytes));
     const double divisor = total < 2 ? 1.0 : static_cast<double>(total);
     const std::int64_t wholeDivisor = total < 2 ? 1 : total;
 
@@ -39,14 +30,14 @@ std::vector<Segment> layout(const SizeNode& node) {
     double cursor = 0;
     std::int64_t small = 0;
     for (std::size_t i = 0; i < node.children.size(); ++i) {
-        const SizeNode& child = node.children[i];
+        const Cut::Item& child = node.children[i].item;
         const std::int64_t size = bytes::atLeastZero(child.bytes);
         const double share = static_cast<double>(size) / divisor;
         // Arcs end at the full turn: only saturated (untrusted) sizes or rounding could reach past it.
         if (share >= minFraction && cursor < 1.0) {
             const double end = std::min(cursor + share, 1.0);
             segments.push_back(
-                Segment{0, cursor, end, child.path, std::nullopt, size, static_cast<int>(ringZero.size())});
+                Segment{0, cursor, end, child.node->path, std::nullopt, size, static_cast<int>(ringZero.size())});
             ringZero.push_back(i);
             cursor = end;
         } else {
@@ -60,17 +51,18 @@ std::vector<Segment> layout(const SizeNode& node) {
     }
 
     for (std::size_t k = 0; k < ringZero.size(); ++k) {
-        const SizeNode& child = node.children[ringZero[k]];
+        const Cut::Child& child = node.children[ringZero[k]];
         const double parentEnd = segments[k].end;
         double at = segments[k].start;
         int rank = 0;
         std::int64_t rest = 0;
-        for (const auto& grandchild : child.children) {
+        for (std::size_t g = child.first; g < child.first + child.count; ++g) {
+            const Cut::Item& grandchild = node.grandchildren[g];
             const std::int64_t size = bytes::atLeastZero(grandchild.bytes);
             const double share = static_cast<double>(size) / divisor;
             if (share >= minFraction && at < 1.0) {
                 const double end = std::min(at + share, 1.0);
-                segments.push_back(Segment{1, at, end, grandchild.path, child.path, size, rank++});
+                segments.push_back(Segment{1, at, end, grandchild.node->path, child.item.node->path, size, rank++});
                 at = end;
             } else {
                 rest = bytes::add(rest, size);
@@ -80,10 +72,21 @@ std::vector<Segment> layout(const SizeNode& node) {
         // Children that claim more than their folder push the cursor past its end: no room is left.
         if (restShare >= minFraction && at < parentEnd) {
             segments.push_back(
-                Segment{1, at, std::min(at + restShare, parentEnd), std::nullopt, child.path, rest, rank});
+                Segment{1, at, std::min(at + restShare, parentEnd), std::nullopt, child.item.node->path, rest, rank});
         }
     }
     return segments;
+}
+
+std::vector<Segment> layout(const SizeNode& node) {
+    // The node as it is, in its own order: every child with its children.
+    Cut whole{{&node, node.bytes}, {}, {}};
+    whole.children.reserve(node.children.size());
+    for (const auto& child : node.children) {
+        whole.children.push_back({{&child, child.bytes}, whole.grandchildren.size(), child.children.size()});
+        for (const auto& grandchild : child.children) whole.grandchildren.push_back({&grandchild, grandchild.bytes});
+    }
+    return layout(whole);
 }
 
 std::optional<Hit> hit(const std::vector<Segment>& segments, double x, double y) {
@@ -282,5 +285,55 @@ SizeNode trimmed(const SizeNode& node, int levels, const std::map<std::string, s
     for (const auto& child : kept) copy.children.push_back(trimmed(*child.node, levels - 1, removing));
     return copy;
 }
+
+namespace {
+
+// The node's children less the removed ones, with their trimmed bytes, sorted as `trimmed` sorts.
+template <typename Out>
+void keptChildren(const SizeNode& node, const std::map<std::string, std::int64_t>& removing, Out& out,
+                  std::size_t from) {
+    for (const auto& child : node.children)
+        if (removing.empty() || !removing.contains(child.path))
+            out.push_back(Explore::Cut::Item{&child, trimmedBytes(child, removing)});
+    const auto before = [](const Explore::Cut::Item& a, const Explore::Cut::Item& b) {
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.node->path < b.node->path;
+    };
+    const auto first = out.begin() + std::ptrdiff_t(from);
+    // A scan's tree comes sorted already; only what a removal reordered needs sorting.
+    if (!std::is_sorted(first, out.end(), before)) std::sort(first, out.end(), before);
+}
+
+}  // namespace
+
+namespace Explore {
+
+Cut cut(const SizeNode& node, const std::map<std::string, std::int64_t>& removing) {
+    // Only removals inside the node count; most cuts have none and skip every lookup.
+    std::map<std::string, std::int64_t> inside;
+    for (auto it = removing.lower_bound(node.path); it != removing.end() && it->first.starts_with(node.path); ++it)
+        if (isBelow(it->first, node.path)) inside.insert(*it);
+
+    Cut out{{&node, trimmedBytes(node, inside)}, {}, {}};
+    std::vector<Cut::Item> children;
+    children.reserve(node.children.size());
+    keptChildren(node, inside, children, 0);
+    std::int64_t sum = 0;
+    for (const auto& child : children) sum = bytes::addCount(sum, child.bytes);
+    const std::int64_t total = std::max(sum, out.root.bytes);
+    const double divisor = total < 2 ? 1.0 : static_cast<double>(total);
+    out.children.reserve(children.size());
+    for (const auto& child : children) {
+        Cut::Child entry{child, out.grandchildren.size(), 0};
+        // The layout reads the children of a child with an arc of its own, and only those.
+        if (static_cast<double>(child.bytes) / divisor >= minFraction) {
+            keptChildren(*child.node, inside, out.grandchildren, entry.first);
+            entry.count = out.grandchildren.size() - entry.first;
+        }
+        out.children.push_back(entry);
+    }
+    return out;
+}
+
+}  // namespace Explore
 
 }  // namespace quillmoor

@@ -64,11 +64,34 @@ inline constexpr double hole = 0.39;  // radius of the centre disc
 inline const std::vector<std::string> wholeDiskBase{"/usr", "/opt", "/var", "/srv"};
 inline constexpr std::string_view usersFolder = "/home";
 
+// The two levels of a node that the chart and a list of its items read, cut without copying the
+// tree: pointers into it (the tree must outlive the cut and stay unchanged), bytes less removed
+// items as `trimmed` gives them, children sorted as `trimmed` sorts them. Only the children large
+// enough for an arc of their own (1/360 of the total) have their children listed.
+struct Cut {
+    struct Item {
+        const SizeNode* node = nullptr;
+        std::int64_t bytes = 0;
+    };
+    struct Child {
+        Item item;
+        std::size_t first = 0;  // its children are grandchildren[first, first + count)
+        std::size_t count = 0;
+    };
+    Item root;
+    std::vector<Child> children;
+    std::vector<Item> grandchildren;
+};
+// `trimmed(node, 2, removing)` as a cut: the same bytes, order and arcs, at the cost of the
+// children (and the large children's children) instead of a copy of both levels.
+Cut cut(const SizeNode& node, const std::map<std::string, std::int64_t>& removing);
+
 // The arcs of a node: its children on ring 0 and their children on ring 1, each as its share of
 // the node's total (the larger of its bytes and its children's sum; 1 below 2), items under 1/360
 // lumped into remainders. Named ring-0 arcs, the ring-0 remainder, then per ring-0 arc its ring-1
 // arcs and their remainder.
 std::vector<Segment> layout(const SizeNode& node);
+std::vector<Segment> layout(const Cut& node);
 
 // The segment or centre at (x, y), relative to the chart's centre in units of its radius (x right,
 // y down): the centre below 0.39, ring 0 below 0.705, ring 1 up to 0.96, nothing beyond; the first

@@ -170,6 +170,36 @@ private slots:
         QCOMPARE(render(halves, -1, 9, true), plain);   // nor for an index outside the arcs
     }
 
+    // The item keeps its picture between paints: what it puts down must be what a fresh paint
+    // gives, whatever changed in between (a hover, its end, new arcs, a new size).
+    void aKeptPictureNeverShowsAnOldState() {
+        RingPicture kept;
+        const auto paint = [&](const std::vector<Segment>& segments, int hovered, QSize size = {200, 200}) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            kept.paint(painter, QSizeF(size), segments, fills, hovered, 1, true, QColor(0xFF0000));
+            painter.end();
+            return image;
+        };
+        const auto fresh = [&](const std::vector<Segment>& segments, int hovered) {
+            return render(segments, hovered, 1, true);
+        };
+        QCOMPARE(paint(halves, -1), fresh(halves, -1));
+        QCOMPARE(paint(halves, 2), fresh(halves, 2));
+        QCOMPARE(paint(halves, 0), fresh(halves, 0));
+        QCOMPARE(paint(halves, -1), fresh(halves, -1));
+        const std::vector<Segment> moved{arc(0, 0, 0.25, "/h/a"), arc(0, 0.25, 1, "/h/b", std::nullopt, 1),
+                                         arc(1, 0, 0.25, "/h/a/x", "/h/a")};
+        kept.invalidate();  // new arcs, as many as before
+        QCOMPARE(paint(moved, 2), fresh(moved, 2));
+        QCOMPARE(paint(moved, -1), fresh(moved, -1));
+        const QImage larger = paint(moved, -1, {300, 300});
+        QCOMPARE(larger.size(), QSize(300, 300));
+        QCOMPARE(qAlpha(larger.pixel(150, int(150 + 150 * 0.55))), 255);  // the chart follows the size
+        QCOMPARE(qAlpha(larger.pixel(150, int(150 + 150 * 0.705))), 0);
+    }
+
     void aFullTurnIsASeamlessAnnulus() {
         const QImage ring = render({arc(0, 0, 1, "/h/all")});
         for (double f : {0.0, 0.125, 0.5, 0.999}) QCOMPARE(alphaAt(ring, at(0.55, f)), 255);

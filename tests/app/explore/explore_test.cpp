@@ -280,6 +280,25 @@ private slots:
         QTRY_VERIFY(!moved.contains(t.home + "/project"));
     }
 
+    void anotherFolderReplacesTheRowsAtOnceAndDropsAPathListedTwice() {
+        ExploreRows rows(ExploreRows::Texts{});
+        const auto row = [](const char* path, std::int64_t bytes) {
+            return ExploreRows::Row{QString::fromUtf8(path), path, bytes, QColor(), false, false};
+        };
+        rows.setRows({row("/h/a", 1)});
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+        rows.replaceRows({row("/h/x", 3), row("/h/y", 2), row("/h/x", 1), row("/h/z", 1)});
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(rows.count(), 3);
+        QCOMPARE(rows.row(0).bytes, 3);
+        QCOMPARE(rows.row(2).path, std::string("/h/z"));
+        // The same folder again is a diff over the kept rows.
+        rows.setRows({row("/h/y", 5), row("/h/x", 3)});
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(rows.count(), 2);
+        QCOMPARE(rows.indexOf(QStringLiteral("/h/y")), 0);
+    }
+
     void hoverLightsRowsAndReadsOutWithoutTouchingRows() {
         Fixture f;
         QSignalSpy rowChanges(f.model.rows(), &QAbstractItemModel::dataChanged);

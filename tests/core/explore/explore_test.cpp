@@ -274,6 +274,44 @@ TEST(ExploreTrimmed, RemovesItemsAndCutsLevels) {
     EXPECT_EQ(even.children[0].path, "/h/a");
 }
 
+// The cut reads the same two levels `trimmed` copies: the same bytes, order and arcs.
+TEST(ExploreCut, GivesTheArcsAndChildrenOfTheTrimmedCopy) {
+    std::vector<SizeNode> many;  // 400 small items: only the remainder holds them
+    for (int i = 0; i < 400; ++i) many.push_back(node("/h/m/i" + std::to_string(i), 1));
+    const SizeNode tree =
+        node("/h", 1000,
+             {node("/h/a", 300, {node("/h/a/x", 200, {node("/h/a/x/deep", 200)}), node("/h/a/y", 100)}),
+              node("/h/b", -5, {node("/h/b/neg", -1)}), node("/h/m", 400, std::move(many)), node("/h/c", 250),
+              node("/h/tiny", 2, {node("/h/tiny/t", 2)}), node("/h/c", 250)});
+    const struct {
+        const char* name;
+        std::map<std::string, std::int64_t> removed;
+    } cases[] = {
+        {"nothing removed (unsorted, a negative size, a path listed twice)", {}},
+        {"a removal reorders", {{"/h/a/x", 200}, {"/h/m/i3", 1}}},
+        {"a child removed, and removals outside the node", {{"/h/c", 250}, {"/elsewhere", 5}, {"/h", 7}}},
+    };
+    for (const auto& c : cases) {
+        const SizeNode copy = trimmed(tree, 2, c.removed);
+        const Explore::Cut cut = Explore::cut(tree, c.removed);
+        EXPECT_EQ(Explore::layout(cut), Explore::layout(copy)) << c.name;
+        EXPECT_EQ(cut.root.bytes, copy.bytes) << c.name;
+        ASSERT_EQ(cut.children.size(), copy.children.size()) << c.name;
+        for (std::size_t i = 0; i < copy.children.size(); ++i) {
+            EXPECT_EQ(cut.children[i].item.node->path, copy.children[i].path) << c.name << " " << i;
+            EXPECT_EQ(cut.children[i].item.bytes, copy.children[i].bytes) << c.name << " " << i;
+        }
+    }
+    // Only a child large enough for an arc has its children read.
+    const Explore::Cut cut = Explore::cut(tree, {});
+    for (const auto& child : cut.children) {
+        if (child.item.node->path == "/h/tiny") {
+            EXPECT_EQ(child.count, 0u);
+        }
+    }
+    EXPECT_EQ(Explore::layout(Explore::cut(node("/h", 0), {})), Explore::layout(node("/h", 0)));
+}
+
 TEST(ExploreWholeDisk, BaseFoldersThenUsersExceptExcludedAndNonFolders) {
     test::TempDir dir;
     const std::string base1 = dir.mkdir("opt");

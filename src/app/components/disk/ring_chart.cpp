@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <array>
 #include <cmath>
-#include <map>
 #include <numbers>
 #include <optional>
 
@@ -49,9 +48,6 @@ QColor color(std::optional<int> hue, int shade, bool dark) {
 namespace RingGeometry {
 namespace {
 constexpr double fullTurn = 0.9999;
-constexpr double dimmed = 0.42;
-constexpr double gapWidth = 1.5;
-constexpr double focusWidth = 2.5;
 
 // Qt's angles are degrees counter-clockwise from 3 o'clock; ours are turns clockwise from 12.
 double qtDegrees(double fraction) {
@@ -108,99 +104,8 @@ void paint(QPainter& painter, QSizeF size, const std::vector<Explore::Segment>& 
            const std::vector<QColor>& colors, int hovered, int focused, bool showsFocus, const QColor& accent,
            qreal devicePixelRatio) {
     Q_UNUSED(devicePixelRatio);
-    const auto [centre, radius] = frame(size);
-    if (radius <= 0 || segments.empty()) return;
-    const int n = int(segments.size());
-    const Explore::Segment* lit = hovered >= 0 && hovered < n ? &segments[std::size_t(hovered)] : nullptr;
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QPaintDevice* device = painter.device();
-    // Dimmed arcs are filled at full strength into a layer of their own, put down once at the
-    // dimmed opacity: translucent fills go through a blend several times slower than opaque ones.
-    QImage dimLayer;
-    std::optional<QPainter> dim;
-    if (lit) {
-        dimLayer = QImage(device->width(), device->height(), QImage::Format_ARGB32_Premultiplied);
-        dimLayer.fill(Qt::transparent);
-        dim.emplace(&dimLayer);
-        dim->setRenderHint(QPainter::Antialiasing);
-        dim->setTransform(painter.combinedTransform());
-        dim->setPen(Qt::NoPen);
-    }
-    std::vector<QPainterPath> outlines;
-    outlines.reserve(segments.size());
-    for (int i = 0; i < n; ++i) {
-        const auto& segment = segments[std::size_t(i)];
-        outlines.push_back(arc(segment, centre, radius));
-        const QColor fill = i < int(colors.size()) ? colors[std::size_t(i)] : QColor(Qt::gray);
-        if (lit && !isLit(segment, *lit))
-            dim->fillPath(outlines.back(), fill);
-        else
-            painter.fillPath(outlines.back(), fill);
-    }
-    if (dim) {
-        dim.reset();
-        painter.save();
-        painter.resetTransform();
-        painter.setOpacity(dimmed);
-        painter.drawImage(0, 0, dimLayer);
-        painter.restore();
-    }
-    // The painter's device holds only the chart, so erasing there is erasing in the chart's layer.
-    // Every arc's outline is its ring's two rims and its two radial edges. The rims are stroked
-    // once each as circles, each edge once (an edge both rings share as one line across them),
-    // into a mask that is erased from the layer with one destination-out blit: stroking straight
-    // in destination-out goes through Qt's generic blend, some fifty times slower than source-over.
-    std::map<long long, std::pair<double, double>> edges;  // turn (in 1e-9) -> inner, outer radius
-    std::array<bool, Explore::rings.size()> used{};
-    for (const auto& segment : segments) {
-        const auto ring = std::size_t(segment.ring);
-        if (ring >= used.size()) continue;
-        used[ring] = true;
-        if (segment.end - segment.start > fullTurn) continue;
-        const double inner = Explore::rings[ring].inner;
-        const double outer = Explore::rings[ring].outer;
-        for (const double at : {segment.start, segment.end}) {
-            const long long key = std::llround(std::fmod(at, 1.0) * 1e9) % 1'000'000'000LL;
-            const auto [it, added] = edges.try_emplace(key, inner, outer);
-            if (!added) it->second = {std::min(it->second.first, inner), std::max(it->second.second, outer)};
-        }
-    }
-    QImage mask(device->width(), device->height(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter gaps(&mask);
-        gaps.setRenderHint(QPainter::Antialiasing);
-        gaps.setTransform(painter.combinedTransform());
-        gaps.setPen(QPen(Qt::black, gapWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        gaps.setBrush(Qt::NoBrush);
-        std::vector<QLineF> lines;
-        lines.reserve(edges.size());
-        for (const auto& [key, span] : edges) {
-            const double angle = 2 * std::numbers::pi * double(key) / 1e9 - std::numbers::pi / 2;
-            const QPointF direction(std::cos(angle), std::sin(angle));
-            lines.emplace_back(centre + radius * span.first * direction, centre + radius * span.second * direction);
-        }
-        gaps.drawLines(lines.data(), int(lines.size()));
-        for (std::size_t ring = 0; ring < used.size(); ++ring) {
-            if (!used[ring]) continue;
-            for (const double r : {Explore::rings[ring].inner, Explore::rings[ring].outer})
-                gaps.drawEllipse(centre, radius * r, radius * r);
-        }
-    }
-    painter.save();
-    painter.resetTransform();
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    painter.drawImage(0, 0, mask);
-    painter.restore();
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (showsFocus && focused >= 0 && focused < n) {
-        painter.setPen(QPen(accent, focusWidth));
-        painter.drawPath(outlines[std::size_t(focused)]);
-    }
-    painter.restore();
+    RingPicture picture;
+    picture.paint(painter, size, segments, colors, hovered, focused, showsFocus, accent);
 }
 }  // namespace RingGeometry
 
@@ -243,9 +148,11 @@ void RingChart::setSource(RingSegments* source) {
     if (source_ == source) return;
     disconnect(sourceConnection_);
     source_ = source;
+    picture_.invalidate();
     if (source_)
         sourceConnection_ = connect(source_, &RingSegments::changed, this, [this] {
             lastPointed_ = -2;  // new arcs: the arc under a still pointer is news again
+            picture_.invalidate();
             update();
         });
     emit sourceChanged();
@@ -287,8 +194,7 @@ int RingChart::indexAt(double x, double y) const {
 
 void RingChart::paint(QPainter* painter) {
     if (!source_) return;
-    RingGeometry::paint(*painter, size(), source_->segments(), source_->colors(), hovered_, focused_, showsFocus_,
-                        accent_);
+    picture_.paint(*painter, size(), source_->segments(), source_->colors(), hovered_, focused_, showsFocus_, accent_);
 }
 
 bool RingChart::insideCircle(QPointF point) const {

@@ -5,12 +5,11 @@
 // It holds no state of its own beyond what it is given: the arcs with their colours, the hovered
 // and focused indices; the pointer comes back out as signals, already hit-tested.
 //
-// Drawing, in one offscreen layer: every arc filled (the arcs dimmed to 42 % while another,
-// unrelated arc is hovered are filled into a layer of their own, put down once at that opacity),
-// then the gaps erased: the rims and radial edges of every arc stroked 1.5 px into a mask that is
-// erased from the layer with destination-out, which leaves transparent gaps between arcs, between
-// the rings and along both rims; the focus ring (2.5 px, accent) goes on top afterwards, so it is
-// never erased.
+// Drawing (RingPicture, kept between paints): every arc filled, then the gaps erased: the rims and
+// radial edges of every arc stroked 1.5 px into a mask that is erased with destination-out, which
+// leaves transparent gaps between arcs, between the rings and along both rims. While an arc is
+// hovered, the arcs it does not light are dimmed to 42 %. The focus ring (2.5 px, accent) goes on
+// top afterwards, so it is never erased.
 //
 // Assistive technology reads `RingSegments::items` (label, size, button) through the QML wrapper
 // `RingMap.qml`'s "Disk map" group, one element per arc.
@@ -27,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/components/disk/ring_picture.h"
 #include "app/components/lists/keyed_list_model.h"
 #include "core/storage/explore.h"
 
@@ -57,7 +57,7 @@ bool isLit(const Explore::Segment& segment, const Explore::Segment& hovered);
 std::optional<Explore::Hit> hitAt(const std::vector<Explore::Segment>& segments, QPointF point, QSizeF size);
 // The index of the arc under `point`; none over the hole, a gap or outside the rings.
 std::optional<int> indexAt(const std::vector<Explore::Segment>& segments, QPointF point, QSizeF size);
-// Paints the chart into `painter` over `size` (what RingChart::paint does), for the item and benches.
+// Paints the chart into `painter` over `size` from nothing cached (RingChart keeps its RingPicture).
 void paint(QPainter& painter, QSizeF size, const std::vector<Explore::Segment>& segments,
            const std::vector<QColor>& colors, int hovered, int focused, bool showsFocus, const QColor& accent,
            qreal devicePixelRatio = 1.0);
@@ -150,6 +150,7 @@ private:
     QColor accent_{0x35, 0x84, 0xE4};
     int lastPointed_ = -2;  // nothing told yet
     bool pressed_ = false;
+    RingPicture picture_;  // dropped with every new set of arcs
 };
 
 }  // namespace quillmoor

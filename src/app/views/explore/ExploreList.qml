@@ -63,6 +63,8 @@ Card {
             focus: true
             activeFocusOnTab: true
             boundsBehavior: Flickable.StopAtBounds
+            // Another folder's rows come as a reset: its rows take over the delegates already made.
+            reuseItems: true
             model: card.vm.rows
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.List

@@ -212,12 +212,17 @@ QColor ExploreModel::restSwatch() const {
 void ExploreModel::refresh() {
     refreshPending_ = false;
     auto extras = session_ ? session_->extras() : nullptr;
-    if (extras != tree_) diskRootStale_ = true;
+    if (extras != tree_) {
+        diskRootStale_ = true;
+        // The last hold on a replaced tree frees its 100,000 nodes: on a worker, not before the map.
+        if (tree_) QuillmoorSession::pickQueue().async([old = std::move(tree_)] {});
+    }
     tree_ = std::move(extras);
     if (!tree_ || !walked_) {
         node_ = nullptr;
         chart_.set({}, {}, {});
         rows_.setRows({});
+        rowsPath_.reset();
         crumbs_.setRows({});
         emit mapChanged();
         return;
@@ -242,7 +247,8 @@ void ExploreModel::refresh() {
     chain_ = resolved.chain;
     atRoot_ = node_->path == root->path;
     const auto gone = moved_->paths();
-    shown_ = trimmed(*node_, 2, gone);
+    // Pointers into the held trees, used before this returns: nothing is copied but the arcs and rows.
+    const Explore::Cut shown = Explore::cut(*node_, gone);
 
     // Hues belong to the top-level folders and stay with them; stored once the roots are all in.
     std::vector<std::string> topPaths;
@@ -252,7 +258,7 @@ void ExploreModel::refresh() {
     if (!rootsLoading_) hues_[wholeDisk_] = hueMap_;
 
     // The chart.
-    auto segments = Explore::layout(shown_);
+    auto segments = Explore::layout(shown);
     std::vector<QColor> colors;
     std::vector<QString> labels;
     colors.reserve(segments.size());
@@ -271,18 +277,24 @@ void ExploreModel::refresh() {
                                         [&](const std::string& q) { return ExploreRules::within(node_->path, q); });
     const QColor grey = restSwatch();
     QList<ExploreRows::Row> rows;
-    rows.reserve(qsizetype(shown_.children.size()));
+    rows.reserve(qsizetype(shown.children.size()));
     std::int64_t childSum = 0;
-    for (const auto& c : shown_.children) {
+    for (const auto& child : shown.children) {
+        const auto& c = child.item;
+        const std::string& path = c.node->path;
         childSum = bytes::add(childSum, bytes::atLeastZero(c.bytes));
-        const auto at = ringZero.find(c.path);
-        rows.append({ExploreRules::rowKey(c.path), c.path, c.bytes, at == ringZero.end() ? grey : colors[at->second],
-                     checked_.contains(c.path), coveredAll});
+        const auto at = ringZero.find(path);
+        rows.append({ExploreRules::rowKey(path), path, c.bytes, at == ringZero.end() ? grey : colors[at->second],
+                     checked_.contains(path), coveredAll});
     }
-    rest_ = std::max<std::int64_t>(0, bytes::subtract(shown_.bytes, childSum));
+    rest_ = std::max<std::int64_t>(0, bytes::subtract(shown.root.bytes, childSum));
     restText_ = formatBytes(rest_);
     chart_.set(std::move(segments), std::move(colors), labels);
-    rows_.setRows(std::move(rows));
+    if (rowsPath_ == node_->path)
+        rows_.setRows(std::move(rows));
+    else
+        rows_.replaceRows(std::move(rows));
+    rowsPath_ = node_->path;
 
     // The breadcrumb.
     QList<KeyedListModel::Row> crumbs;
@@ -301,7 +313,7 @@ void ExploreModel::refresh() {
 
     // The centre.
     mapKey_ = ExploreRules::rowKey(node_->path);
-    centreSize_ = formatBytes(shown_.bytes);
+    centreSize_ = formatBytes(shown.root.bytes);
     centreCaption_ = atRoot_ ? (wholeDisk_ ? QStringLiteral("mapped on this disk") : QStringLiteral("your home folder"))
                              : ExploreRules::name(node_->path, home.path, roots);
 

@@ -293,8 +293,8 @@ private:
     SizeNode diskRoot_;  // the whole-disk root, rebuilt when its parts change
     bool diskRootStale_ = true;
     const SizeNode* node_ = nullptr;  // the zoomed folder as held, not reduced by moved paths
-    SizeNode shown_;
     std::string rootPath_;
+    std::optional<std::string> rowsPath_;  // the folder the rows list
     std::vector<std::string> chain_;
     std::map<std::string, int> hueMap_;
     bool atRoot_ = true;

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "explore_rows.h"
 
+#include <string_view>
+#include <vector>
+
 #include "app/components/formatters.h"
 #include "explore_rules.h"
+#include "support/log.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -76,6 +80,38 @@ void ExploreRows::setRows(QList<Row> incoming) {
         kept = std::move(next);
         if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
     });
+    if (count() != oldCount) emit countChanged();
+}
+
+void ExploreRows::replaceRows(QList<Row> incoming) {
+    const int oldCount = count();
+    // Keys are paths; a tree read from a damaged cache may list one twice. One flat table of
+    // indices by hash finds them without an allocation per row.
+    std::size_t buckets = 16;
+    while (buckets < 2 * std::size_t(incoming.size())) buckets *= 2;
+    std::vector<qsizetype> table(buckets, -1);
+    const std::hash<std::string_view> hash;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < incoming.size(); ++i) {
+        const std::string_view path = incoming[i].path;
+        std::size_t slot = hash(path) & (buckets - 1);
+        bool twice = false;
+        for (; table[slot] >= 0; slot = (slot + 1) & (buckets - 1))
+            if (incoming[table[slot]].path == path) {
+                twice = true;
+                break;
+            }
+        if (twice) continue;
+        if (kept != i) incoming[kept] = std::move(incoming[i]);
+        table[slot] = kept++;
+    }
+    if (kept != incoming.size()) {
+        qCWarning(logApp) << "explore: rows dropped for a path listed twice:" << incoming.size() - kept;
+        incoming.resize(kept);
+    }
+    beginResetModel();
+    rows_ = std::move(incoming);
+    endResetModel();
     if (count() != oldCount) emit countChanged();
 }
 

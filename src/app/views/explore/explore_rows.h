@@ -51,6 +51,9 @@ public:
     explicit ExploreRows(Texts texts, QObject* parent = nullptr);
 
     void setRows(QList<Row> rows);
+    // Another folder's rows: none is kept, so views are told once (a reset) instead of row by row,
+    // which for 100,000 rows is most of a zoom. Rows with a key already seen are dropped.
+    void replaceRows(QList<Row> rows);
     // A kept row's new tick state, told as the roles that changed.
     void setTicks(int index, bool checked, bool covered);
     // The texts of `index` (or of every row, -1) may read differently now.
