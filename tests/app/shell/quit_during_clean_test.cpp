@@ -229,6 +229,8 @@ private slots:
         // The quit came in the middle of the batch: it neither waited for the whole clean nor
         // stopped it before it began.
         QVERIFY2(inTrash >= quitAfter && inPlace > 0, qPrintable(QStringLiteral("%1 moved").arg(inTrash)));
+        qInfo("%d moved to the Trash, %d in place, exit %lld ms after the quit", inTrash, inPlace,
+              static_cast<long long>(exitedAt - chosenAt));
     }
 };
 
