@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
         std::vector<double> runs;
         for (int run = 0; run < 6; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            const auto apps = QCoro::waitFor(AppsModel::inventory(
-                bundles, home, SizeNode{}, QualityOfService::userInitiated, AppsModel::lastOpened));
+            const auto apps = QCoro::waitFor(
+                AppsModel::inventory(bundles, home, nullptr, QualityOfService::userInitiated, AppsModel::lastOpened));
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             locations = 0;
             for (const auto& a : apps) locations += a.data.size();

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "support/atomic_file.h"
+#include "support/trimmed.h"
 
 namespace quillmoor::platform {
 
@@ -15,13 +16,6 @@ constexpr std::size_t maxFactBytes = 64 * 1024;
 // These are the system's own files, often symbolic links ("/etc/os-release"), so links are followed.
 std::optional<std::string> readFact(const std::string& path) {
     return quillmoor::readSmallFile(path, maxFactBytes, FollowLinks::yes);
-}
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 // Leading decimal digits of `text` as a number (0 when there are none), saturating.

@@ -14,18 +14,13 @@
 #include "support/error_text.h"
 #include "support/log.h"
 #include "support/path_text.h"
+#include "support/trimmed.h"
 
 namespace quillmoor::platform {
 
 namespace {
 
 constexpr std::int64_t maxEntryBytes = 64 * 1024;
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
 
 // One argument of an Exec line: quoted, with the characters the quoting rules reserve escaped,
 // "%" doubled (field codes), then escaped once more as a desktop-entry string value.

@@ -328,51 +328,14 @@ std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes) {
-    return readSmallFileAt(AT_FDCWD, path, maxBytes);
-}
-
-std::optional<std::string> readSmallFileAt(int folderFd, const std::string& name, std::size_t maxBytes) {
-    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> result;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-        static_cast<std::size_t>(st.st_size) <= maxBytes) {
-        std::string data;
-        // Read one byte past the cap so that a file that grew since fstat is refused, not cut.
-        data.resize(maxBytes < 65536 ? maxBytes + 1 : static_cast<std::size_t>(st.st_size) + 1);
-        std::size_t used = 0;
-        bool failed = false;
-        for (;;) {
-            if (used == data.size()) {
-                if (used > maxBytes) break;
-                data.resize(std::min(maxBytes + 1, data.size() * 2));
-            }
-            const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0) break;
-            used += static_cast<std::size_t>(n);
-        }
-        if (!failed && used <= maxBytes) {
-            data.resize(used);
-            result = std::move(data);
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
 std::optional<PlistValue> readPropertyListFile(const std::string& path, std::size_t maxBytes) {
     return readPropertyListAt(AT_FDCWD, path, maxBytes);
 }
 
 std::optional<PlistValue> readPropertyListAt(int folderFd, const std::string& name, std::size_t maxBytes) {
-    auto data = readSmallFileAt(folderFd, name, maxBytes);
+    const auto cap = static_cast<std::int64_t>(
+        std::min<std::size_t>(maxBytes, static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())));
+    auto data = readSmallFileAt(folderFd, name, cap, FollowLinks::no);
     if (!data) return std::nullopt;
     return parsePropertyList(*data);
 }

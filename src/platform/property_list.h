@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/atomic_file.h"
+
 namespace quillmoor::platform {
 
 struct PlistValue {
@@ -39,15 +41,8 @@ inline constexpr std::size_t plistMaxBytes = 64u << 20;
 // when the value exceeds the depth or node limits.
 std::optional<PlistValue> parsePropertyList(std::string_view bytes);
 
-// The contents of a regular file opened without following a final symbolic link, or nullopt when
-// it cannot be opened or read, is not a regular file, or is larger than `maxBytes`.
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t maxBytes);
-
-// The same for the entry `name` of an open folder (an O_PATH descriptor will do).
-std::optional<std::string> readSmallFileAt(int folderFd, const std::string& name, std::size_t maxBytes);
-
-// readSmallFile then parsePropertyList; every property list we read goes through here or
-// parsePropertyList, never to libplist directly.
+// readSmallFile (support/atomic_file.h, no final link followed) then parsePropertyList; every property list we read
+// goes through here or parsePropertyList, never to libplist directly.
 std::optional<PlistValue> readPropertyListFile(const std::string& path, std::size_t maxBytes);
 std::optional<PlistValue> readPropertyListAt(int folderFd, const std::string& name, std::size_t maxBytes);
 

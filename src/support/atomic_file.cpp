@@ -95,12 +95,17 @@ bool ensureFolder(const std::string& path) {
 
 std::optional<std::string> readSmallFile(const std::string& path, std::int64_t maxBytes, FollowLinks follow,
                                          int* error) {
+    return readSmallFileAt(AT_FDCWD, path, maxBytes, follow, error);
+}
+
+std::optional<std::string> readSmallFileAt(int folderFd, const std::string& name, std::int64_t maxBytes,
+                                           FollowLinks follow, int* error) {
     const auto fail = [&](int code) -> std::optional<std::string> {
         if (error) *error = code;
         return std::nullopt;
     };
-    const int fd =
-        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow == FollowLinks::yes ? 0 : O_NOFOLLOW));
+    const int fd = ::openat(folderFd, name.c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow == FollowLinks::yes ? 0 : O_NOFOLLOW));
     if (fd < 0) return fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {

@@ -34,6 +34,9 @@ enum class FollowLinks { no, yes };
 // large, EINVAL when not a regular file.
 std::optional<std::string> readSmallFile(const std::string& path, std::int64_t maxBytes = 64 << 20,
                                          FollowLinks follow = FollowLinks::no, int* error = nullptr);
+// The same for the entry `name` of an open folder (an O_PATH descriptor will do; AT_FDCWD for a path).
+std::optional<std::string> readSmallFileAt(int folderFd, const std::string& name, std::int64_t maxBytes = 64 << 20,
+                                           FollowLinks follow = FollowLinks::no, int* error = nullptr);
 
 // Moves an unreadable file aside as "<path>.corrupt-<unixSeconds>", adding "-2", "-3", ... when
 // that name is taken, so an earlier moved-aside file is never replaced. Returns the new path,

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     session.reclaimable = [] { return std::int64_t(1'234'000'000); };
     session.growth = [] { return std::optional<Growth>(); };
     session.appInventory = [] { return std::vector<AppInfo>(); };
-    session.tree = [] { return SizeNode(); };
+    session.tree = [] { return std::shared_ptr<const SizeNode>(); };
     session.recentlyUninstalled = [] { return std::map<std::string, Date>(); };
     session.recordTrashed = [](const std::string&, const std::string&) {};
 

@@ -80,11 +80,6 @@ QString bodyAction(NotificationService::Category category) {
     return {};
 }
 
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 NotificationService::NotificationService(platform::UserDefaults& defaults,
@@ -200,8 +195,8 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
         if (app.bundle.bundleID && asciiLower(*app.bundle.bundleID) == wanted) copies.push_back(app.bundle.path);
     }
     const std::string home = session.home();
-    const SizeNode tree = session.tree();
-    std::string fileName = lastComponent(trashed.path);
+    auto tree = session.tree ? session.tree() : nullptr;
+    std::string fileName(lastComponent(trashed.path));
     if (fileName.ends_with(".app")) fileName.resize(fileName.size() - 4);
 
     const auto anyExists = [copies] {
@@ -220,7 +215,8 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
     std::vector<AppBundle> bundles{AppBundle{trashed.path, trashed.bundleID, fileName, 0}};
     const AppsModel::LastOpened never = [](const std::string&) { return std::optional<Date>(); };
     const QualityOfService priority = QualityOfService::utility;
-    const std::vector<AppInfo> measured = co_await AppsModel::inventory(bundles, home, tree, priority, never);
+    const std::vector<AppInfo> measured =
+        co_await AppsModel::inventory(bundles, home, std::move(tree), priority, never);
     if (!self) co_return;
     const std::vector<DataLocation> data = measured.empty() ? std::vector<DataLocation>{} : measured.front().data;
     const std::int64_t bytes = Leftovers::listedBytes(trashed.bundleID, data);

@@ -57,7 +57,8 @@ public:
         std::function<std::int64_t()> reclaimable;  // bytes of the selected findings
         std::function<std::optional<Growth>()> growth;
         std::function<std::vector<AppInfo>()> appInventory;
-        std::function<SizeNode()> tree;  // the last scan's size tree; an empty node without one
+        // The last scan's size tree as the session shares it, never a copy; null without one.
+        std::function<std::shared_ptr<const SizeNode>()> tree;
         std::function<std::map<std::string, Date>()> recentlyUninstalled;
         std::function<void(const std::string& bundleID, const std::string& name)> recordTrashed;
     };

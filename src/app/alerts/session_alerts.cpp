@@ -19,9 +19,10 @@ NotificationService::Session alertSession(QuillmoorSession& session) {
     port.reclaimable = [s] { return s ? std::int64_t(s->headlineBytes()) : std::int64_t(0); };
     port.growth = [s] { return s ? s->growth() : std::nullopt; };
     port.appInventory = [s] { return s ? s->appInventory() : std::vector<AppInfo>{}; };
-    port.tree = [s] {
+    port.tree = [s]() -> std::shared_ptr<const SizeNode> {
         const auto extras = s ? s->extras() : nullptr;
-        return extras ? extras->tree : SizeNode{};
+        if (!extras) return nullptr;
+        return {extras, &extras->tree};  // shares the extras' tree, kept alive by them
     };
     port.recentlyUninstalled = [s] { return s ? s->recentlyUninstalled() : std::map<std::string, Date>{}; };
     port.recordTrashed = [s](const std::string& bundleID, const std::string& name) {

@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 
+#include "app/components/encoded_path.h"
 #include "app/components/formatters.h"
 #include "platform/quiet_file.h"
 #include "support/log.h"
@@ -128,7 +129,7 @@ PreviewImageProvider::PreviewImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image, QQuickImageProvider::ForceAsynchronousImageLoading) {}
 
 QImage PreviewImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
-    QImage image = loadPreviewImage(QByteArray::fromPercentEncoding(id.toLatin1()).toStdString(), requestedSize);
+    QImage image = loadPreviewImage(decodedPath(id), requestedSize);
     if (size) *size = image.size();
     return image;
 }
@@ -159,7 +160,7 @@ void FilePreviewModel::setEncodedPath(const QString& encoded) {
     loading_ = !encoded.isEmpty();
     emit changed();
     if (!loading_) return;
-    const std::string path = QByteArray::fromPercentEncoding(encoded.toLatin1()).toStdString();
+    const std::string path = decodedPath(encoded);
     [](QPointer<FilePreviewModel> self, DispatchQueue* queue, std::string target,
        std::uint64_t asked) -> QCoro::Task<> {
         auto inspecting = offMain(*queue, [target] { return inspectFile(target); });
@@ -195,7 +196,7 @@ QString FilePreviewModel::kind() const {
 }
 
 QString FilePreviewModel::name() const {
-    return baseName(QByteArray::fromPercentEncoding(encodedPath_.toLatin1()).toStdString());
+    return baseName(decodedPath(encodedPath_));
 }
 
 QString fileTileWord(const QString& name) {

@@ -222,7 +222,8 @@ std::vector<DataLocation> AppsModel::dataLocations(const std::string& bundleID, 
     return LibraryIndex(home).locations(bundleID, names, sizeOf);
 }
 
-QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::vector<AppBundle> bundles, std::string home, SizeNode tree,
+QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::vector<AppBundle> bundles, std::string home,
+                                                       std::shared_ptr<const SizeNode> sharedTree,
                                                        QualityOfService priority, LastOpened lastOpened,
                                                        std::stop_token stop) {
     std::map<std::string, int> idCount;
@@ -230,6 +231,8 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::vector<AppBundle> bu
         if (bundle.bundleID) ++idCount[asciiLower(*bundle.bundleID)];
     }
 
+    static const SizeNode noTree;
+    const SizeNode& tree = sharedTree ? *sharedTree : noTree;
     auto passWork = offMain(appsModelQueue(), [&bundles, &home, &tree, &lastOpened, &idCount] {
         Pass pass;
         const Walker::FileKeySet gated = Walker::promptGated(home);

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -49,12 +50,12 @@ struct AppsModel {
     static std::vector<DataLocation> dataLocations(const std::string& bundleID, const std::vector<std::string>& names,
                                                    const std::string& home, const SizeOf& sizeOf, bool flatpak = false);
 
-    // One record per bundle, in order. `tree` is the last home scan's size tree (or empty: a node
-    // with an empty path); `lastOpened` is called on the inventory queue. Once `stop` is requested,
-    // folders not yet measured count 0 and the result still comes back.
-    static QCoro::Task<std::vector<AppInfo>> inventory(std::vector<AppBundle> bundles, std::string home, SizeNode tree,
-                                                       QualityOfService priority, LastOpened lastOpened,
-                                                       std::stop_token stop = {});
+    // One record per bundle, in order. `tree` is the last home scan's size tree, shared, never
+    // copied (null, or a node with an empty path: none); `lastOpened` is called on the inventory queue. Once `stop` is
+    // requested, folders not yet measured count 0 and the result still comes back.
+    static QCoro::Task<std::vector<AppInfo>> inventory(std::vector<AppBundle> bundles, std::string home,
+                                                       std::shared_ptr<const SizeNode> tree, QualityOfService priority,
+                                                       LastOpened lastOpened, std::stop_token stop = {});
 
     // When the app (or file) at `path` was last used: the access time of the file it runs (a
     // bundle's "Contents/MacOS/<CFBundleExecutable>", a Flatpak app's command) or of the file

@@ -7,6 +7,7 @@
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
+#include "support/trimmed.h"
 
 namespace quillmoor {
 
@@ -23,13 +24,6 @@ bool isUsableTag(std::string_view tag) {
         if (byte < 0x20 || byte == 0x7F) return false;
     }
     return true;
-}
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 std::string bytesAt(const Json& json, const char* key) {

@@ -115,7 +115,9 @@ std::optional<std::vector<AppInfo>> StorageMeasuring::inventory(const QuillmoorS
         if (superseded && superseded()) stop->request_stop();
         return AppsModel::lastOpened(path);
     };
-    SizeNode tree = request.extras ? request.extras->tree : SizeNode{};
+    // The scan's tree itself, kept alive by its extras: never a copy.
+    std::shared_ptr<const SizeNode> tree;
+    if (request.extras) tree = std::shared_ptr<const SizeNode>(request.extras, &request.extras->tree);
     std::vector<AppInfo> apps = QCoro::waitFor(AppsModel::inventory(request.bundles, request.home, std::move(tree),
                                                                     request.priority, lastOpened, stop->get_token()));
     if (superseded()) return std::nullopt;

@@ -257,6 +257,66 @@ private slots:
         QTRY_VERIFY(keys(*model.rows()).contains("f:caches"));
     }
 
+    // The keyboard cursor is a row key kept by the view model: it never lands on a group header,
+    // needs no delegate (rows off screen have none), stays on its row while rows above it come and
+    // go, and goes with its row.
+    void keyboardCursorByRowKey() {
+        TestSession t;
+        t.scan({t.hit("caches", ".cache/one", 3'000'000), t.hit("caches", ".cache/two", 1'000'000),
+                t.hit("downloads", "Downloads/Setup.deb", 2'000'000), t.hit("tools", ".tools/node", 500'000)});
+        CleanupModel model;
+        model.setSession(t.session.get());
+        QCOMPARE(keys(*model.rows()), (QStringList{"g:everyone", "f:caches", "f:downloads", "g:developer", "f:tools"}));
+        QSignalSpy moved(&model, &CleanupModel::cursorMoved);
+        const auto press = [&](CleanupModel::ListKey key) { return model.listKey(key); };
+
+        // Down from no cursor: the first finding, past its header; across a group, past the next.
+        QVERIFY(press(CleanupModel::KeyDown));
+        QCOMPARE(model.cursorKey(), QStringLiteral("f:caches"));
+        press(CleanupModel::KeyDown);
+        press(CleanupModel::KeyDown);
+        QCOMPARE(model.cursorKey(), QStringLiteral("f:tools"));
+        press(CleanupModel::KeyDown);  // the last row: stays
+        QCOMPARE(model.cursorKey(), QStringLiteral("f:tools"));
+        QCOMPARE(moved.count(), 3);
+        QCOMPARE(moved.last().at(0).toString(), QStringLiteral("f:tools"));
+
+        // Right opens the finding under the cursor, Space ticks the item, Return previews it.
+        press(CleanupModel::KeyUp);
+        QCOMPARE(model.cursorKey(), QStringLiteral("f:downloads"));
+        press(CleanupModel::KeyRight);
+        const QString setup = CleanupModel::itemKey(t.home + "/Downloads/Setup.deb");
+        QVERIFY(keys(*model.rows()).contains(setup));
+        press(CleanupModel::KeyDown);
+        QCOMPARE(model.cursorKey(), setup);
+        const bool ticked = model.rows()->value(model.rowOf(setup), CleanupRows::selected).toBool();
+        press(CleanupModel::KeySpace);
+        QCOMPARE(model.rows()->value(model.rowOf(setup), CleanupRows::selected).toBool(), !ticked);
+        press(CleanupModel::KeyReturn);
+        QCOMPARE(model.previewKey(), setup);
+        model.closePreview();
+
+        // Rows above come in: the cursor stays on its row, and Down goes on from there.
+        const int before = model.rowOf(setup);
+        model.toggleExpanded("caches");
+        QVERIFY(model.rowOf(setup) > before);
+        QCOMPARE(model.cursorKey(), setup);
+        press(CleanupModel::KeyDown);
+        QCOMPARE(model.cursorKey(), QStringLiteral("f:tools"));
+
+        // Left closes only a finding under the cursor; its row gone, the cursor goes too.
+        press(CleanupModel::KeyUp);
+        press(CleanupModel::KeyUp);
+        QCOMPARE(model.cursorKey(), QStringLiteral("f:downloads"));
+        press(CleanupModel::KeyLeft);
+        QVERIFY(!keys(*model.rows()).contains(setup));
+        model.setSearchText("node");
+        model.flushSearch();
+        QVERIFY(!keys(*model.rows()).contains("f:downloads"));
+        QCOMPARE(model.cursorKey(), QString());
+        QVERIFY(!press(CleanupModel::ListKey(99)));
+    }
+
     // While a scan checks the apps, app leftovers are locked: the finding loses its tick and its
     // colour but keeps its safety chip, so it never reads "Keep" for the length of the check.
     void lockedLeftoversKeepTheirSafety() {

@@ -225,7 +225,7 @@ private slots:
         };
         AllCleanInputs in;
         in.ready = true;
-        in.findings = findings;
+        in.findings = std::make_shared<const std::vector<Finding>>(findings);
         in.stats = FindingStats::all(findings, Selection{});
         in.disk = {500 * GB, 125 * GB};
         in.reviewable = 45;
@@ -486,7 +486,7 @@ private slots:
         };
         AllCleanInputs in;
         in.ready = true;
-        in.findings = findings;
+        in.findings = std::make_shared<const std::vector<Finding>>(findings);
         in.stats = FindingStats::all(findings, Selection{});
         in.disk = {994'662'584'320, 0};
         in.freedToday = 0;

@@ -137,8 +137,8 @@ protected:
         std::vector<AppBundle> bundles;
         for (const auto& p : paths)
             bundles.push_back(AppBundleScanner::bundle(p, std::string(parentPath(p)), SizeNode{}));
-        return QCoro::waitFor(AppsModel::inventory(bundles, home, std::move(tree), QualityOfService::userInitiated,
-                                                   std::move(lastOpened)));
+        return QCoro::waitFor(AppsModel::inventory(bundles, home, std::make_shared<const SizeNode>(std::move(tree)),
+                                                   QualityOfService::userInitiated, std::move(lastOpened)));
     }
 };
 
@@ -240,8 +240,8 @@ TEST_F(InventoryTest, AStopLeavesUnmeasuredFoldersAtZero) {
     std::vector<AppBundle> bundles{AppBundleScanner::bundle(tool, dir / "apps", SizeNode{})};
     std::stop_source stop;
     stop.request_stop();
-    const auto apps = QCoro::waitFor(
-        AppsModel::inventory(bundles, home, SizeNode{}, QualityOfService::utility, {}, stop.get_token()));
+    const auto apps =
+        QCoro::waitFor(AppsModel::inventory(bundles, home, nullptr, QualityOfService::utility, {}, stop.get_token()));
     ASSERT_EQ(apps[0].data.size(), 1u);
     EXPECT_EQ(apps[0].data[0].bytes, 0);
 }

@@ -13,9 +13,14 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/atomic_file.h"
 #include "support/date.h"
@@ -23,6 +28,7 @@
 #include "support/error_text.h"
 #include "support/json.h"
 #include "support/off_main.h"
+#include "support/trimmed.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -71,6 +77,47 @@ TEST(AtomicFile, WritesReplacesAndKeepsTheOldFileOnFailure) {
     EXPECT_FALSE(readSmallFile(dir / "missing/data.json"));
     EXPECT_FALSE(readSmallFile(path, 2));  // larger than the cap
     EXPECT_TRUE(ensureFolder(dir / "a/b/c"));
+}
+
+// One bounded reader for paths and for entries of an open folder: a FIFO never blocks it, a final
+// link is refused unless followed, and each refusal says why.
+TEST(AtomicFile, ReadsSmallFilesInAnOpenFolderWithoutBlockingOrFollowing) {
+    test::TempDir dir;
+    dir.write("folder/data", "bytes");
+    ASSERT_EQ(::symlink("data", (dir / "folder/link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "folder/fifo").c_str(), 0600), 0);
+    const int folder = ::open((dir / "folder").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    struct Case {
+        const char* name;
+        FollowLinks follow;
+        std::int64_t cap;
+        std::optional<std::string> content;
+        int error;
+    };
+    const std::vector<Case> cases{
+        {"data", FollowLinks::no, 5, "bytes", 0},
+        {"data", FollowLinks::no, 4, std::nullopt, EFBIG},
+        {"link", FollowLinks::no, 64, std::nullopt, ELOOP},
+        {"link", FollowLinks::yes, 64, "bytes", 0},
+        {"fifo", FollowLinks::no, 64, std::nullopt, EINVAL},
+        {"missing", FollowLinks::no, 64, std::nullopt, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " cap " + std::to_string(c.cap));
+        int error = -1;
+        EXPECT_EQ(readSmallFileAt(folder, c.name, c.cap, c.follow, &error), c.content);
+        EXPECT_EQ(error, c.error);
+    }
+    ::close(folder);
+}
+
+TEST(Trimmed, DropsAsciiWhiteSpaceAtBothEndsOnly) {
+    const std::vector<std::pair<std::string_view, std::string_view>> cases{
+        {"", ""},   {" \t\r\n\v\f", ""},        {"  key = value \r", "key = value"},
+        {"a", "a"}, {"\tin side\n", "in side"}, {"\xc2\xa0nbsp\xc2\xa0", "\xc2\xa0nbsp\xc2\xa0"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(trimmed(text), expected) << text;
 }
 
 TEST(AtomicFile, WaitsWhileAnotherWriterHoldsTheFolder) {

@@ -13,6 +13,13 @@ PickNotice PickNotice::restored(std::int64_t count, std::string noun, const Rest
     return PickNotice{Restored{count, std::move(noun), report.skipped, report.reasons}};
 }
 
+PickNotice PickNotice::restored(const RestoreReport& report) {
+    std::vector<std::optional<bool>> kinds;
+    kinds.reserve(report.restored.size());
+    for (const auto& entry : report.restored) kinds.push_back(entry.isDirectory);
+    return restored(std::int64_t(report.restored.size()), QuillmoorSession::PickBatch::nounFor(kinds), report);
+}
+
 namespace PickOutcomeStrip {
 
 namespace {

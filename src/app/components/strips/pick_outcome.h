@@ -50,6 +50,8 @@ struct PickNotice {
 
     static PickNotice refused(std::map<std::string, std::string> failures, bool movedAny);
     static PickNotice restored(std::int64_t count, std::string noun, const RestoreReport& report);
+    // `restored` for an undo's report: its count, and the noun its entries' kinds call for.
+    static PickNotice restored(const RestoreReport& report);
     bool operator==(const PickNotice&) const = default;
 };
 

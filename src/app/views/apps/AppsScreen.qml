@@ -197,16 +197,13 @@ FocusScope {
                             }
                         }
 
-                        Keys.onPressed: (event) => {
-                            if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down) return
-                            event.accepted = vm.step(event.key === Qt.Key_Down)
-                        }
-                        Connections {
-                            target: vm
-                            function onCursorMoved(key) {
-                                const at = vm.rows.indexOf(key)
-                                if (at >= 0) list.positionViewAtIndex(at, ListView.Contain)
-                            }
+                        Keys.onPressed: (event) => cursor.press(event)
+                        ListCursor {
+                            id: cursor
+                            view: list
+                            viewModel: vm
+                            keys: ({ [Qt.Key_Up]: false, [Qt.Key_Down]: true })
+                            act: (down) => vm.step(down)
                         }
 
                         // The empty state, over the middle of the list.

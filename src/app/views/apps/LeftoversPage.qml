@@ -20,7 +20,7 @@ Item {
         session: page.session ? page.session : null
         shell: page.shell ? page.shell : null
         query: page.query
-        onScrollToRow: (index) => { if (index >= 0) list.positionViewAtIndex(index, ListView.Contain) }
+        onScrollToRow: (index) => cursor.showIndex(index)
         onFocusList: list.forceActiveFocus()
     }
 
@@ -140,11 +140,14 @@ Item {
                 Accessible.role: Accessible.List
                 Accessible.name: "Leftovers"
                 onActiveFocusChanged: vm.listFocused = activeFocus
-                Keys.onPressed: (event) => {
-                    const keys = { [Qt.Key_Up]: LeftoversModel.KeyUp, [Qt.Key_Down]: LeftoversModel.KeyDown,
-                                   [Qt.Key_Space]: LeftoversModel.KeySpace, [Qt.Key_Return]: LeftoversModel.KeyReturn,
-                                   [Qt.Key_Enter]: LeftoversModel.KeyReturn }
-                    if (keys[event.key] !== undefined) event.accepted = vm.listKey(keys[event.key])
+                Keys.onPressed: (event) => cursor.press(event)
+                ListCursor {
+                    id: cursor
+                    view: list
+                    viewModel: vm
+                    keys: ({ [Qt.Key_Up]: LeftoversModel.KeyUp, [Qt.Key_Down]: LeftoversModel.KeyDown,
+                             [Qt.Key_Space]: LeftoversModel.KeySpace, [Qt.Key_Return]: LeftoversModel.KeyReturn,
+                             [Qt.Key_Enter]: LeftoversModel.KeyReturn })
                 }
 
                 add: Transition {

@@ -37,8 +37,7 @@ std::optional<std::string> inHicolor(const std::string& icons, const std::string
 
 std::optional<std::string> flatpakIcon(const std::string& folder) {
     const std::string id(lastComponent(folder));
-    const auto text =
-        platform::readSmallFile(folder + "/current/active/export/share/applications/" + id + ".desktop", 64 * 1024);
+    const auto text = readSmallFile(folder + "/current/active/export/share/applications/" + id + ".desktop", 64 * 1024);
     if (!text) return std::nullopt;
     const auto name = platform::keyFileValue(*text, "Desktop Entry", "Icon");
     if (!name || !isPlainName(*name)) return std::nullopt;

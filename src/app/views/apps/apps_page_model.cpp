@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
+#include "app/components/session_link.h"
 #include "core/storage/list_cursor.h"
 #include "platform/trash_sound.h"
 #include "support/log.h"
@@ -68,11 +69,7 @@ void AppsPageModel::setServices(RecentlyMoved* moved, RunningApps* running, plat
 }
 
 void AppsPageModel::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session_ == session) return;
-    for (const auto& c : sessionConnections_) disconnect(c);
-    sessionConnections_.clear();
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     attachServices();
     if (session_) {
         const auto scan = [this] {

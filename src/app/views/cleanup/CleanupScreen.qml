@@ -16,7 +16,6 @@ FocusScope {
     // Full Disk Access is off (or the banner is forced): the banner stands above everything.
     property bool accessBanner: false
     readonly property alias model: vm
-    property int currentRow: -1
     // A short window (a 900 x 600 one) gets a smaller headline and tighter margins, so the
     // findings keep most of the height.
     readonly property bool compact: height < 680
@@ -313,20 +312,22 @@ FocusScope {
             interactive: !vm.cleaning
             enabled: !vm.cleaning
             model: vm.rows
-            currentIndex: screen.currentRow
             highlightFollowsCurrentItem: false
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             Accessible.role: Accessible.List
             Accessible.name: "Findings"
 
-            Keys.onUpPressed: screen.step(-1)
-            Keys.onDownPressed: screen.step(1)
-            Keys.onRightPressed: screen.openCurrent(true)
-            Keys.onLeftPressed: screen.openCurrent(false)
-            Keys.onSpacePressed: screen.tickCurrent()
-            Keys.onReturnPressed: (event) => {
-                if (event.modifiers !== Qt.NoModifier) { event.accepted = false; return }
-                screen.lookCurrent()
+            // The cursor is the view model's, by row key; Ctrl+Return is left to the clean's shortcut.
+            Keys.onPressed: (event) => cursor.press(event)
+            ListCursor {
+                id: cursor
+                view: list
+                viewModel: vm
+                plainKeysOnly: true
+                keys: ({ [Qt.Key_Up]: CleanupModel.KeyUp, [Qt.Key_Down]: CleanupModel.KeyDown,
+                         [Qt.Key_Right]: CleanupModel.KeyRight, [Qt.Key_Left]: CleanupModel.KeyLeft,
+                         [Qt.Key_Space]: CleanupModel.KeySpace, [Qt.Key_Return]: CleanupModel.KeyReturn,
+                         [Qt.Key_Enter]: CleanupModel.KeyReturn })
             }
 
             // Rows come and go with the standard animation: findings from 8 px above at 98 %,
@@ -436,12 +437,13 @@ FocusScope {
                         required symbol
                         required property int index
                         required property string kind
+                        required property string key
                         required property int delay
                         width: ListView.view.width
                         objectName: "finding-" + findingId
                         highlighted: vm.hovered === findingId
-                        current: list.activeFocus && screen.currentRow === index
-                        onToggleExpanded: { screen.currentRow = index; vm.toggleExpanded(findingId) }
+                        current: list.activeFocus && vm.cursorKey === key
+                        onToggleExpanded: { vm.placeCursor(key); vm.toggleExpanded(findingId) }
                         onToggleAll: vm.toggleAll(findingId)
                         onHoverChanged: (inside) => {
                             if (inside) vm.hovered = findingRow.findingId
@@ -468,7 +470,7 @@ FocusScope {
                         width: ListView.view.width
                         itemKey: key
                         buttonsWidth: screen.itemButtonsWidth
-                        current: list.activeFocus && screen.currentRow === index
+                        current: list.activeFocus && vm.cursorKey === key
                         onToggle: vm.toggleItem(key)
                         onReveal: vm.reveal(key)
                         onLook: vm.look(key)
@@ -480,7 +482,7 @@ FocusScope {
                 anchors.fill: parent
                 anchors.margins: 1
                 innerRadius: 8
-                shown: list.activeFocus && screen.currentRow < 0
+                shown: list.activeFocus && vm.cursorKey === ""
             }
 
             Text {
@@ -546,26 +548,4 @@ FocusScope {
         return row && row.kind === "finding" && !Motion.reduced ? 0.98 : 1
     }
 
-    // Keyboard: rows other than group headers take the focus in turn.
-    function step(delta) {
-        let i = currentRow
-        const n = vm.rows.count
-        do { i += delta } while (i >= 0 && i < n && rowAt(i).kind === "group")
-        if (i >= 0 && i < n) { currentRow = i; list.positionViewAtIndex(i, ListView.Contain) }
-    }
-    function rowAt(i) { return list.itemAtIndex(i) || { kind: "" } }
-    function openCurrent(open) {
-        const row = list.itemAtIndex(currentRow)
-        if (row && row.kind === "finding" && row.expanded !== open) vm.toggleExpanded(row.findingId)
-    }
-    function lookCurrent() {
-        const row = list.itemAtIndex(currentRow)
-        if (row && row.kind === "item") vm.look(row.key)
-    }
-    function tickCurrent() {
-        const row = list.itemAtIndex(currentRow)
-        if (!row) return
-        if (row.kind === "finding") vm.toggleAll(row.findingId)
-        else if (row.kind === "item") vm.toggleItem(row.key)
-    }
 }

@@ -36,8 +36,8 @@ void AllCleanModel::refresh() {
     AllCleanInputs in;
     in.scanning = session_->phase().is(Kind::scanning);
     in.ready = session_->phase().is(Kind::ready);
-    in.findings = session_->findings();
-    in.stats = FindingStats::all(in.findings, *session_->selectionTally());
+    in.findings = session_->findingsSnapshot();
+    if (in.findings) in.stats = FindingStats::all(*in.findings, *session_->selectionTally());
     in.disk = session_->disk();
     in.freedToday = session_->freedToday();
     in.reviewable = session_->reviewableBytes();
@@ -48,7 +48,8 @@ void AllCleanModel::refresh() {
 void AllCleanModel::setInputs(AllCleanInputs inputs) {
     in_ = std::move(inputs);
     QList<KeyedListModel::Row> rows;
-    for (const Finding* finding : worthList(in_.findings, in_.stats)) {
+    static const std::vector<Finding> none;
+    for (const Finding* finding : worthList(in_.findings ? *in_.findings : none, in_.stats)) {
         const auto it = in_.stats.find(finding->id());
         rows.append(CleanupModel::findingRow(*finding, it == in_.stats.end() ? FindingStats{} : it->second, false, -1));
     }
@@ -93,7 +94,8 @@ QString AllCleanModel::worthHeader() const {
 QString AllCleanModel::keepText() const {
     QStringList names;
     std::int64_t total = 0;
-    for (const auto& finding : in_.findings) {
+    if (!in_.findings) return {};
+    for (const auto& finding : *in_.findings) {
         if (finding.rule.safety != Safety::keep) continue;
         names << QString::fromStdString(finding.rule.name);
         total = bytes::add(total, finding.bytes());

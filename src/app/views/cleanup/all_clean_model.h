@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,7 +33,8 @@ namespace quillmoor {
 struct AllCleanInputs {
     bool scanning = false;
     bool ready = false;
-    std::vector<Finding> findings;
+    // The session's snapshot, shared, never copied; null: none.
+    std::shared_ptr<const std::vector<Finding>> findings;
     std::unordered_map<std::string, FindingStats> stats;
     DiskInfo disk;
     std::int64_t freedToday = 0;

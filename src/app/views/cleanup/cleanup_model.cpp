@@ -6,6 +6,7 @@
 
 #include "app/app_context.h"
 #include "app/components/disk/disk_bar_layout.h"
+#include "app/components/encoded_path.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
 #include "app/components/strips/trash_sound_player.h"
@@ -325,7 +326,7 @@ void CleanupModel::reveal(const QString& itemKey) {
 
 QString CleanupModel::previewPath() const {
     if (previewKey_.isEmpty()) return {};
-    return QString::fromLatin1(QByteArray::fromStdString(itemPath(previewKey_).value_or("")).toPercentEncoding("/"));
+    return encodedPath(itemPath(previewKey_).value_or(""));
 }
 
 void CleanupModel::look(const QString& itemKey) {
@@ -588,7 +589,53 @@ void CleanupModel::rebuildRows() {
         rows_.setRows(std::move(out), std::move(shown));
     }
     if (!previewKey_.isEmpty() && !shownItemPath(previewKey_)) closePreview();
+    if (!cursor_.isEmpty() && rows_.indexOf(cursor_) < 0) placeCursor(QString());
     emitChanges();
+}
+
+void CleanupModel::placeCursor(const QString& key) {
+    if (cursor_ == key) return;
+    cursor_ = key;
+    emit cursorChanged();
+}
+
+bool CleanupModel::listKey(int key) {
+    const int count = rows_.count();
+    const int at = cursor_.isEmpty() ? -1 : rows_.indexOf(cursor_);
+    const auto kindAt = [this](int i) { return rows_.value(i, CleanupRows::kind).toString(); };
+    const QString kind = at >= 0 ? kindAt(at) : QString();
+    const QString current = cursor_;  // a copy: an action may rebuild the rows and move the cursor
+    switch (key) {
+        case KeyUp:
+        case KeyDown: {
+            const int delta = key == KeyDown ? 1 : -1;
+            int i = at >= 0 ? at : (delta > 0 ? -1 : count);
+            do {
+                i += delta;
+            } while (i >= 0 && i < count && kindAt(i) == QLatin1String("group"));
+            if (i < 0 || i >= count) return true;  // at an end: stays
+            placeCursor(rows_.row(i).key);
+            emit cursorMoved(cursor_);
+            return true;
+        }
+        case KeyRight:
+        case KeyLeft:
+            if (kind == QLatin1String("finding") &&
+                rows_.value(at, CleanupRows::expanded).toBool() != (key == KeyRight))
+                toggleExpanded(rows_.value(at, CleanupRows::findingId).toString());
+            return true;
+        case KeySpace:
+            if (kind == QLatin1String("finding"))
+                toggleAll(rows_.value(at, CleanupRows::findingId).toString());
+            else if (kind == QLatin1String("item"))
+                toggleItem(current);
+            return true;
+        case KeyReturn:
+            if (kind == QLatin1String("item")) look(current);
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace quillmoor

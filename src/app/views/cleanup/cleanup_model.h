@@ -71,8 +71,12 @@ class CleanupModel : public QObject {
     Q_PROPERTY(bool undoAlertShown READ undoAlertShown NOTIFY undoAlertChanged)
     Q_PROPERTY(QString undoAlertText READ undoAlertText NOTIFY undoAlertChanged)
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
+    Q_PROPERTY(QString cursorKey READ cursorKey NOTIFY cursorChanged)
 
 public:
+    enum ListKey { KeyUp, KeyDown, KeyRight, KeyLeft, KeySpace, KeyReturn };
+    Q_ENUM(ListKey)
+
     explicit CleanupModel(QObject* parent = nullptr);
 
     QObject* sessionObject() const { return session_; }
@@ -147,6 +151,15 @@ public:
     QString previewKey() const { return previewKey_; }
     // The index of the row with `key` in `rows`, or -1.
     Q_INVOKABLE int rowOf(const QString& key) const { return rows_.indexOf(key); }
+    // The keyboard cursor: the key of its row ("" while there is none). A key, not an index, so it
+    // stays on its row while rows above come and go; it goes when its row does.
+    QString cursorKey() const { return cursor_; }
+    // Up and Down move the cursor over finding and item rows, never onto a group header, stopping
+    // at either end (from no cursor: Down to the first row, Up to the last); Right and Left open and
+    // close the finding under it; Space ticks its row; Return previews its item. True when used.
+    Q_INVOKABLE bool listKey(int key);
+    // The cursor to a row the pointer used.
+    Q_INVOKABLE void placeCursor(const QString& key);
 
     // Milliseconds before a returning finding row appears after an undo; -1 without a rank.
     int staggerDelay(const std::string& findingID) const;
@@ -169,6 +182,8 @@ signals:
     void hoveredChanged();
     void undoAlertChanged();
     void previewChanged();
+    void cursorChanged();
+    void cursorMoved(const QString& key);  // by a key: the list scrolls the row into view
 
 private:
     // What the item rows are made from; while it stands, a refresh keeps them and re-tells ticks.
@@ -195,6 +210,7 @@ private:
     QString rootPath() const;
 
     QPointer<QuillmoorSession> session_;
+    QString cursor_;
     CleanupRows rows_;
     KeyedListModel segments_;
     FindingQueryMemo memo_;

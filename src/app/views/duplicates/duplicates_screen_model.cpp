@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "app/app_context.h"
+#include "app/components/encoded_path.h"
 #include "app/components/guarded_task.h"
+#include "app/components/session_link.h"
+#include "app/components/strips/pick_move.h"
 #include "app/views/explore/explore_rules.h"
 #include "core/scan/scan_extras.h"
 #include "platform/trash_sound.h"
@@ -66,11 +69,7 @@ void DuplicatesScreenModel::setStores(DuplicatesModel* model, RecentlyMoved* mov
 }
 
 void DuplicatesScreenModel::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session_ == session) return;
-    for (const auto& c : sessionConnections_) disconnect(c);
-    sessionConnections_.clear();
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     attachStores();
     if (session_) {
         sessionConnections_ << connect(session_, &QuillmoorSession::lastPickChanged, this,
@@ -172,7 +171,7 @@ void DuplicatesScreenModel::keep(const QString& setKey, const QString& copyKey) 
 
 void DuplicatesScreenModel::look(const QString& copyKey) {
     const std::string path = ExploreRules::rowPath(copyKey);
-    const QString encoded = QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
+    const QString encoded = encodedPath(path);
     if (encoded == previewPath_) return;
     previewPath_ = encoded;
     emit previewChanged();
@@ -393,22 +392,16 @@ void DuplicatesScreenModel::undo() {
 
 QCoro::Task<> DuplicatesScreenModel::runUndo() {
     const QPointer guard(this);
-    QPointer<QuillmoorSession> session = session_;
     QPointer<DuplicatesModel> model = model_;
-    QPointer<RecentlyMoved> movedStore = moved_;
-    auto undoing = session->undoPicks();
-    RestoreReport report = co_await undoing;
     // As for a move: what came back shows again, whether or not the screen is still there.
-    std::vector<std::string> paths;
-    for (const auto& entry : report.restored) paths.push_back(entry.original);
-    if (model) model->restored(paths);
-    if (movedStore)
-        for (const auto& path : paths) movedStore->forget(path);
+    auto undoing = PickMove::undo(session_, moved_, [model](const RestoreReport& report) {
+        std::vector<std::string> paths;
+        for (const auto& entry : report.restored) paths.push_back(entry.original);
+        if (model) model->restored(paths);
+    });
+    const RestoreReport report = co_await undoing;
     if (!guard) co_return;
-    std::vector<std::optional<bool>> kinds;
-    for (const auto& entry : report.restored) kinds.push_back(entry.isDirectory);
-    notice_ =
-        PickNotice::restored(std::int64_t(report.restored.size()), QuillmoorSession::PickBatch::nounFor(kinds), report);
+    notice_ = PickNotice::restored(report);
     setBusy(false);
     refreshStrip();
 }

@@ -141,22 +141,14 @@ Card {
                 }
             }
 
-            Keys.onPressed: (event) => {
-                const keys = {}
-                keys[Qt.Key_Up] = ExploreModel.KeyUp
-                keys[Qt.Key_Down] = ExploreModel.KeyDown
-                keys[Qt.Key_Space] = ExploreModel.KeySpace
-                keys[Qt.Key_Return] = ExploreModel.KeyReturn
-                keys[Qt.Key_Enter] = ExploreModel.KeyReturn
-                if (keys[event.key] === undefined) return
-                event.accepted = card.vm.listKey(keys[event.key])
-            }
-            Connections {
-                target: card.vm
-                function onCursorMoved(key) {
-                    const at = card.vm.rows.indexOf(key)
-                    if (at >= 0) list.positionViewAtIndex(at, ListView.Contain)
-                }
+            Keys.onPressed: (event) => cursor.press(event)
+            ListCursor {
+                id: cursor
+                view: list
+                viewModel: card.vm
+                keys: ({ [Qt.Key_Up]: ExploreModel.KeyUp, [Qt.Key_Down]: ExploreModel.KeyDown,
+                         [Qt.Key_Space]: ExploreModel.KeySpace, [Qt.Key_Return]: ExploreModel.KeyReturn,
+                         [Qt.Key_Enter]: ExploreModel.KeyReturn })
             }
         }
 

@@ -11,6 +11,8 @@
 #include "app/app_context.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
+#include "app/components/session_link.h"
+#include "app/components/strips/pick_move.h"
 #include "app/components/strips/trash_sound_player.h"
 #include "core/findings/pick.h"
 #include "core/scan/size_tree_loader.h"
@@ -95,11 +97,7 @@ void ExploreModel::setDark(bool dark) {
 }
 
 void ExploreModel::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session_ == session) return;
-    for (const auto& c : sessionConnections_) disconnect(c);
-    sessionConnections_.clear();
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     attachStores();
     if (session_) {
         sessionConnections_
@@ -722,22 +720,17 @@ void ExploreModel::move() {
 
 QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<FindingItem> items) {
     const QPointer guard(this);
-    QPointer<QuillmoorSession> session = session_;
-    QPointer<RecentlyMoved> movedStore = moved_;
     std::map<std::string, std::int64_t> held;
     for (const auto& p : paths)
         if (auto it = picks_.find(p); it != picks_.end()) held[p] = it->second.treeBytes;
-    const QUuid action = progress_.begin(session);
-    auto moving = session->trashPicks(std::move(items), PickKind::userFile, action);
-    CleanReport report = co_await moving;
-    std::vector<std::string> done;
-    for (const auto& p : paths)
-        if (report.cleanedIDs.contains(p)) done.push_back(p);
-    // The app's store hears of the move even when the screen went meanwhile: the map shown on
-    // coming back must not hold what is in the Trash.
-    if (movedStore)
-        for (const auto& gonePath : done) movedStore->record(gonePath, held[gonePath]);
+    const QUuid action = progress_.begin(session_);
+    // The map shown on coming back must not hold what is in the Trash: the app's store hears of
+    // the move even when the screen went meanwhile.
+    auto moving = PickMove::toTrash(session_, moved_, std::move(items), std::move(held), action);
+    const PickMove::Moved result = co_await moving;
     if (!guard) co_return;
+    const CleanReport& report = result.report;
+    const std::vector<std::string>& done = result.done;
     const auto submitted = [&](const std::string& p) {
         return std::any_of(paths.begin(), paths.end(), [&](const auto& q) { return ExploreRules::within(p, q); });
     };
@@ -776,18 +769,10 @@ void ExploreModel::undo() {
 
 QCoro::Task<> ExploreModel::runUndo() {
     const QPointer guard(this);
-    QPointer<QuillmoorSession> session = session_;
-    QPointer<RecentlyMoved> movedStore = moved_;
-    auto undoing = session->undoPicks();
-    RestoreReport report = co_await undoing;
-    // As for a move: what came back is shown again, whether or not the screen is still there.
-    if (movedStore)
-        for (const auto& entry : report.restored) movedStore->forget(entry.original);
+    auto undoing = PickMove::undo(session_, moved_);
+    const RestoreReport report = co_await undoing;
     if (!guard) co_return;
-    std::vector<std::optional<bool>> kinds;
-    for (const auto& entry : report.restored) kinds.push_back(entry.isDirectory);
-    notice_ =
-        PickNotice::restored(std::int64_t(report.restored.size()), QuillmoorSession::PickBatch::nounFor(kinds), report);
+    notice_ = PickNotice::restored(report);
     busy_ = false;
     refreshSelection();
     refreshStrip();

@@ -215,22 +215,15 @@ FocusScope {
                             }
                         }
 
-                        Keys.onPressed: (event) => {
-                            const keys = {}
-                            keys[Qt.Key_Up] = LargeFilesModel.KeyUp
-                            keys[Qt.Key_Down] = LargeFilesModel.KeyDown
-                            keys[Qt.Key_Return] = LargeFilesModel.KeyReturn
-                            keys[Qt.Key_Enter] = LargeFilesModel.KeyReturn
-                            keys[Qt.Key_Space] = LargeFilesModel.KeySpace
-                            if (keys[event.key] === undefined || event.modifiers !== Qt.NoModifier) return
-                            event.accepted = vm.listKey(keys[event.key])
-                        }
-                        Connections {
-                            target: vm
-                            function onCursorMoved(key) {
-                                const at = vm.rows.indexOf(key)
-                                if (at >= 0) list.positionViewAtIndex(at, ListView.Contain)
-                            }
+                        Keys.onPressed: (event) => cursor.press(event)
+                        ListCursor {
+                            id: cursor
+                            view: list
+                            viewModel: vm
+                            plainKeysOnly: true
+                            keys: ({ [Qt.Key_Up]: LargeFilesModel.KeyUp, [Qt.Key_Down]: LargeFilesModel.KeyDown,
+                                     [Qt.Key_Return]: LargeFilesModel.KeyReturn, [Qt.Key_Enter]: LargeFilesModel.KeyReturn,
+                                     [Qt.Key_Space]: LargeFilesModel.KeySpace })
                         }
 
                     }

@@ -6,13 +6,16 @@
 #include <iterator>
 
 #include "app/app_context.h"
+#include "app/components/encoded_path.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
+#include "app/components/session_link.h"
+#include "app/components/strips/pick_move.h"
+#include "app/components/strips/trash_sound_player.h"
 #include "app/views/explore/explore_rules.h"
 #include "core/findings/pick.h"
 #include "core/storage/list_cursor.h"
 #include "platform/trash.h"
-#include "platform/trash_sound.h"
 #include "support/byte_math.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -83,11 +86,7 @@ void LargeFilesModel::setServices(RecentlyMoved* moved, LastOpened* lastOpened) 
 }
 
 void LargeFilesModel::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session_ == session) return;
-    for (const auto& c : sessionConnections_) disconnect(c);
-    sessionConnections_.clear();
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     attachServices();
     if (homeTrash_.empty()) homeTrash_ = platform::homeTrashFolder();
     if (session_) {
@@ -412,7 +411,7 @@ void LargeFilesModel::closePreview() {
 
 QString LargeFilesModel::previewPath() const {
     if (!preview_) return {};
-    return QString::fromLatin1(QByteArray::fromStdString(*preview_).toPercentEncoding("/"));
+    return encodedPath(*preview_);
 }
 
 void LargeFilesModel::reveal(const QString& key) {
@@ -552,20 +551,14 @@ void LargeFilesModel::move() {
 
 QCoro::Task<> LargeFilesModel::runMove(std::vector<std::string> paths, std::vector<FindingItem> items) {
     const QPointer guard(this);
-    QPointer<QuillmoorSession> session = session_;
-    QPointer<RecentlyMoved> movedStore = moved_;
     std::map<std::string, std::int64_t> held;
     for (const auto& item : items) held[item.path] = item.bytes;
-    const QUuid action = progress_.begin(session);
-    auto moving = session->trashPicks(std::move(items), PickKind::userFile, action);
-    CleanReport report = co_await moving;
-    std::vector<std::string> done;
-    for (const auto& p : paths)
-        if (report.cleanedIDs.contains(p)) done.push_back(p);
-    // The app's store hears of the move even when the screen went meanwhile.
-    if (movedStore)
-        for (const auto& gonePath : done) movedStore->record(gonePath, held[gonePath]);
+    const QUuid action = progress_.begin(session_);
+    auto moving = PickMove::toTrash(session_, moved_, std::move(items), std::move(held), action);
+    const PickMove::Moved result = co_await moving;
     if (!guard) co_return;
+    const CleanReport& report = result.report;
+    const std::vector<std::string>& done = result.done;
     for (const auto& p : paths) untick(p);
     if (!report.failures.empty()) {
         notice_ = PickNotice::refused(report.failures, !done.empty());
@@ -573,7 +566,7 @@ QCoro::Task<> LargeFilesModel::runMove(std::vector<std::string> paths, std::vect
     } else {
         notice_.reset();
     }
-    if (!done.empty()) platform::TrashSound::shared().play();
+    if (!done.empty()) TrashSoundPlayer::playFor(this);
     busy_ = false;
     progress_.end();
     refreshSelection();
@@ -592,21 +585,16 @@ void LargeFilesModel::undo() {
 
 QCoro::Task<> LargeFilesModel::runUndo() {
     const QPointer guard(this);
-    QPointer<QuillmoorSession> session = session_;
     QPointer<RecentlyMoved> movedStore = moved_;
-    auto undoing = session->undoPicks();
-    RestoreReport report = co_await undoing;
-    // As for a move: what came back is listed again, whether or not the screen is still there.
-    if (movedStore) {
+    // What came back is listed again, whether or not the screen is still there.
+    auto undoing = PickMove::undo(session_, moved_, [movedStore](const RestoreReport& report) {
+        if (!movedStore) return;
         for (auto& file : LargeFilesRules::putBack(report, movedStore->returned()))
             movedStore->putBack(std::move(file));
-        for (const auto& entry : report.restored) movedStore->forget(entry.original);
-    }
+    });
+    const RestoreReport report = co_await undoing;
     if (!guard) co_return;
-    std::vector<std::optional<bool>> kinds;
-    for (const auto& entry : report.restored) kinds.push_back(entry.isDirectory);
-    notice_ =
-        PickNotice::restored(std::int64_t(report.restored.size()), QuillmoorSession::PickBatch::nounFor(kinds), report);
+    notice_ = PickNotice::restored(report);
     busy_ = false;
     refreshSelection();
     refreshStrip();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/components/compact_number.h"
+#include "app/components/encoded_path.h"
 #include "app/components/formatters.h"
 #include "core/apps/apps_model.h"
 #include "support/byte_math.h"
@@ -22,16 +23,6 @@ QString text(const std::string& s) {
 // A share of the disk as a whole percentage, halves away from zero, held to [0, 100].
 int percentOf(double share) {
     return int(std::lround(std::clamp(share, 0.0, 1.0) * 100.0));
-}
-
-// A row's key that keeps a path's exact bytes, so two names that read the same stay two rows.
-QString pathKey(const std::string& path) {
-    return QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
-}
-
-QString lastComponent(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return displayText(slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1));
 }
 
 }  // namespace
@@ -157,7 +148,8 @@ Tile filesTile(const std::vector<BigFile>& files) {
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < k; ++i) {
         sum = bytes::addCount(sum, files[i].bytes);
-        tile.rows.push_back({pathKey(files[i].path), lastComponent(files[i].path), formatBytes(files[i].bytes)});
+        tile.rows.push_back(
+            {encodedPath(files[i].path), displayText(lastComponent(files[i].path)), formatBytes(files[i].bytes)});
     }
     tile.value = formatBytes(sum);
     tile.sub = files.size() == 1 ? QStringLiteral("in your biggest file")
@@ -182,7 +174,7 @@ Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle
         tile.sub = unused.size() == 1 ? QStringLiteral("1 app not opened in 90 days")
                                       : QStringLiteral("%1 apps not opened in 90 days").arg(qulonglong(unused.size()));
         for (std::size_t i = 0; i < unused.size() && i < 3; ++i)
-            tile.rows.push_back({pathKey(unused[i].bundle.path), displayText(unused[i].bundle.name),
+            tile.rows.push_back({encodedPath(unused[i].bundle.path), displayText(unused[i].bundle.name),
                                  formatBytes(unused[i].totalBytes())});
         return tile;
     }
@@ -200,7 +192,7 @@ Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < sorted.size() && i < 3; ++i) {
         sum = bytes::addCount(sum, sorted[i].bytes);
-        tile.rows.push_back({pathKey(sorted[i].path), displayText(sorted[i].name), formatBytes(sorted[i].bytes)});
+        tile.rows.push_back({encodedPath(sorted[i].path), displayText(sorted[i].name), formatBytes(sorted[i].bytes)});
     }
     tile.value = formatBytes(sum);
     tile.sub = sorted.size() == 1 ? QStringLiteral("1 app") : QStringLiteral("%1 apps").arg(qulonglong(sorted.size()));

@@ -36,9 +36,10 @@ QString shownPath(const std::string& path, const std::string& home) {
     return displayText(path);
 }
 
-QString lastComponent(const std::string& path) {
-    const auto parts = pathComponents(path);
-    return parts.empty() ? displayText(path) : displayText(parts.back());
+// The folder's name; "/" as itself.
+QString folderName(const std::string& path) {
+    const auto name = lastComponent(path);
+    return displayText(name.empty() ? std::string_view(path) : name);
 }
 
 }  // namespace
@@ -195,7 +196,7 @@ void GeneralTabModel::setExcluded(std::vector<std::string> excluded) {
     const std::string home = homes().empty() ? std::string() : homes().front();
     QList<KeyedListModel::Row> rows;
     for (const auto& path : excluded_) {
-        const QString name = lastComponent(path);
+        const QString name = folderName(path);
         rows.push_back({rowKey(path), {name, shownPath(path, home), QStringLiteral("Stop excluding ") + name}});
     }
     excludedRows_.setRows(std::move(rows));

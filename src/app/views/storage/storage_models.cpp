@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/app_context.h"
+#include "app/components/encoded_path.h"
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
 #include "app/shell/shell_model.h"
@@ -15,10 +16,6 @@
 namespace quillmoor {
 
 namespace {
-
-QString pathKey(const std::string& path) {
-    return QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
-}
 
 QString pathText(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -177,7 +174,7 @@ void KindFilesModel::rebuild() {
     if (parsed && extras) {
         for (const BigFile& file : DocumentsBreakdown::files(*parsed, extras->topFiles, home)) {
             rows.push_back(
-                {pathKey(file.path),
+                {encodedPath(file.path),
                  {pathText(std::string(lastComponent(file.path))), folderText(file.path, home), formatBytes(file.bytes),
                   kindSymbol(file.kind), pathText(std::string(toString(file.kind)))}});
             paths_.push_back(file.path);

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+
+// The keyboard cursor of a list whose cursor lives in its view model, keyed by row key: a row
+// index drifts when rows above it change, and a delegate off screen does not exist to be asked.
+// The keys in `keys` go to `act` (by default the view model's `listKey`), and when the view model
+// moves its cursor (`cursorMoved(key)`) the list scrolls that row into view.
+//
+//     ListView {
+//         id: list
+//         Keys.onPressed: (event) => cursor.press(event)
+//         ListCursor {
+//             id: cursor
+//             view: list
+//             viewModel: screen.vm
+//             keys: ({ [Qt.Key_Up]: SomeModel.KeyUp, [Qt.Key_Down]: SomeModel.KeyDown })
+//         }
+//     }
+QtObject {
+    id: cursor
+
+    // The list it scrolls.
+    required property Item view
+    // The view model: `rows` (a KeyedListModel) and the signal `cursorMoved(key)`.
+    required property QtObject viewModel
+    // Qt key -> what `act` is given for it.
+    property var keys: ({})
+    // True when the view model used the key.
+    property var act: (key) => cursor.viewModel.listKey(key)
+    // Keys pressed with a modifier (Shift+Down, Ctrl+Space) are left to others.
+    property bool plainKeysOnly: false
+
+    function press(event) {
+        const key = keys[event.key]
+        if (key === undefined || (plainKeysOnly && event.modifiers !== Qt.NoModifier)) return
+        event.accepted = act(key)
+    }
+
+    // Scrolls the row of `key` into view; a row not in the list leaves it where it is.
+    function show(key) {
+        showIndex(viewModel.rows.indexOf(key))
+    }
+
+    function showIndex(index) {
+        if (index >= 0) view.positionViewAtIndex(index, ListView.Contain)
+    }
+
+    readonly property Connections follow: Connections {
+        target: cursor.viewModel
+        ignoreUnknownSignals: true
+        function onCursorMoved(key) { cursor.show(key) }
+    }
+}
