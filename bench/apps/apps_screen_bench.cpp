@@ -2,7 +2,8 @@
 // The Apps screen's speed figures with 500 fixture apps, Release, offscreen:
 //   keystroke   a character typed into the search (and erased again) to the updated list: the GUI
 //               thread's time in the view model, and to the frame that shows it
-//   inventory   a new inventory told by the session (one app grown) to the updated list
+//   inventory   a new inventory told by the session (one app grown) to the updated list, and of
+//               that the view model's own part: its derivation, worked out at once
 //   first frame a new screen on the session to its first frame, icons still pending
 //   scrolling   the list moved by 40 px a frame from top to bottom: time per frame; the peer is a
 //               bare ListView of 500 plain text rows scrolled the same way
@@ -191,6 +192,14 @@ int main(int argc, char** argv) {
         if (started) inventory.push_back(started->read());
         started.reset();
     });
+    // Connected after the model's own: the model has taken the new inventory and waits for the
+    // end of the turn; settling it here times its derivation alone.
+    std::vector<Timed> ownPart;
+    QObject::connect(bench.session.get(), &QuillmoorSession::appInventoryChanged, model, [&] {
+        const Stopwatch watch;
+        model->settle();
+        ownPart.push_back(watch.read());
+    });
     for (int i = 0; i < rounds / 2; ++i) {
         bench.grown = i;
         QCoro::waitFor(bench.session->rescan(QualityOfService::userInitiated));
@@ -212,6 +221,7 @@ int main(int argc, char** argv) {
     const Timed key = median(toList);
     const Timed keyFrame = median(toFrame);
     const Timed change = inventory.empty() ? Timed{} : median(inventory);
+    const Timed own = ownPart.empty() ? Timed{} : median(ownPart);
     std::printf("first frame, icons pending (median of 5):  %7.2f ms wall %7.2f ms CPU   goal < 150 ms\n", first.wall,
                 first.cpu);
     std::printf("keystroke to the list (median of %d):      %7.2f ms wall %7.2f ms CPU   goal < 5 ms\n",
@@ -219,6 +229,7 @@ int main(int argc, char** argv) {
     std::printf("keystroke to the frame:                    %7.2f ms wall %7.2f ms CPU\n", keyFrame.wall, keyFrame.cpu);
     std::printf("inventory change to the list (median of %d): %5.2f ms wall %7.2f ms CPU   goal < 5 ms\n",
                 int(inventory.size()), change.wall, change.cpu);
+    std::printf("  of it, the view model's derivation:       %7.2f ms wall %7.2f ms CPU\n", own.wall, own.cpu);
     std::printf("scrolling, per frame:                      %7.2f ms wall %7.2f ms CPU   goal < 16.7 ms (60 fps)\n",
                 scrolled.wall, scrolled.cpu);
     std::printf("peer, bare ListView scrolling, per frame:  %7.2f ms wall %7.2f ms CPU\n", bareScrolled.wall,

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
 
 #include "app/components/controls/icons.h"
@@ -336,6 +337,32 @@ private slots:
         QVERIFY(m->running());  // unknown until answered
         QTRY_VERIFY(!m->running());
         QCOMPARE(m->quitNote(), QString());
+    }
+
+    // A Flatpak app that starts shows without waiting for the poll: the instance folder is
+    // watched, also when it appears only after the watch began.
+    void aStartingFlatpakIsSeenWithoutAPoll() {
+        QTemporaryDir runtime;
+        std::atomic<bool> live = false;
+        RunningApps running([&live](const std::string&) { return live.load(); });
+        running.watchInstances(runtime.path());
+        QSignalSpy answered(&running, &RunningApps::answered);
+        running.refresh("/f/org.a.Notes", std::string("org.a.Notes"));
+        QTRY_COMPARE(running.known("/f/org.a.Notes"), std::optional(false));
+
+        live = true;
+        QVERIFY(QDir(runtime.path()).mkpath(".flatpak"));  // the first instance makes the folder
+        QTRY_COMPARE(running.known("/f/org.a.Notes"), std::optional(true));
+        live = false;
+        QVERIFY(QDir(runtime.path()).rmdir(".flatpak"));
+        QTRY_COMPARE(running.known("/f/org.a.Notes"), std::optional(false));
+
+        QVERIFY(QDir(runtime.path()).mkpath(".flatpak"));
+        QTRY_COMPARE(running.known("/f/org.a.Notes"), std::optional(false));  // the folder came back
+        live = true;
+        QVERIFY(QDir(runtime.path()).mkpath(".flatpak/1234"));  // an instance in a folder already there
+        QTRY_COMPARE(running.known("/f/org.a.Notes"), std::optional(true));
+        QCOMPARE(answered.count(), 4);
     }
 
     // Where icons come from, and the generic symbol when there is none.

@@ -2,6 +2,7 @@
 #include "app/views/apps/apps_page_model.h"
 
 #include <QQmlEngine>
+#include <cmath>
 
 #include "app/app_context.h"
 #include "app/components/formatters.h"
@@ -162,6 +163,7 @@ void AppsPageModel::invalidate() {
 void AppsPageModel::rebuildBase() {
     baseStale_ = false;
     const Date today = now();
+    const RelativeDateTexts dates(today);
     sorted_ = AppsRules::sortedApps(inventory_, gone());
     unused_ = AppsRules::unusedApps(inventory_, sorted_, today);
     leftoverCount_.reset();
@@ -170,19 +172,31 @@ void AppsPageModel::rebuildBase() {
     // Every app's row, made once per inventory: a keystroke only picks among them.
     std::vector<bool> stale(inventory_.size(), false);
     for (const std::size_t i : unused_) stale[i] = true;
+    const qint64 minute = qint64(std::floor(today.unix() / 60));
+    std::unordered_map<std::string, MadeRow> made;
+    if (minute == madeMinute_) made.swap(madeRows_);
+    madeRows_.clear();
+    madeMinute_ = minute;
     rowCache_.clear();
     rowCache_.reserve(inventory_.size());
     for (std::size_t i = 0; i < inventory_.size(); ++i) {
         const AppInfo& app = inventory_[i];
+        if (const auto kept = made.find(app.id());
+            kept != made.end() && kept->second.stale == stale[i] && kept->second.app == app) {
+            rowCache_.push_back(kept->second.row);
+            madeRows_.insert(made.extract(kept));
+            continue;
+        }
         const std::int64_t total = app.totalBytes();
         const auto bar = AppsRules::splitBar(app.bundle.bytes, total - app.bundle.bytes, splitBarWidth);
         const QString totalText = formatBytes(total);
-        const QString opened = AppsRules::lastOpenedText(app.lastOpened, today);
+        const QString opened = AppsRules::lastOpenedText(app.lastOpened, dates);
         rowCache_.push_back({QString::fromStdString(app.id()),
                              {displayText(app.bundle.name), displayText(app.bundle.path), totalText, opened,
                               bool(stale[i]), !app.lastOpened.has_value(),
                               AppsRules::lastOpenedHelp(app.lastOpened.has_value(), stale[i]), bar.appWidth, bar.gap,
                               bar.showsApp, bar.showsData, totalText + QStringLiteral(", last opened ") + opened}});
+        madeRows_.insert_or_assign(app.id(), MadeRow{app, bool(stale[i]), rowCache_.back()});
     }
 }
 

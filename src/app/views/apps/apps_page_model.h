@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/components/lists/keyed_list_model.h"
@@ -257,6 +258,15 @@ private:
     std::optional<std::string> selected_;
     std::string detailFor_;
     std::vector<KeyedListModel::Row> rowCache_;  // one per inventory record
+    // The rows last made, by app id, with what they were made from: a new inventory makes rows
+    // only for the records that changed (texts read in minutes at the finest, so kept a minute).
+    struct MadeRow {
+        AppInfo app;
+        bool stale = false;
+        KeyedListModel::Row row;
+    };
+    std::unordered_map<std::string, MadeRow> madeRows_;
+    qint64 madeMinute_ = -1;
     std::optional<std::size_t> leftoverCount_;
     bool baseStale_ = true;
     AppsRules::TabTitles titles_;

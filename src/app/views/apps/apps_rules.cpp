@@ -12,14 +12,6 @@
 
 namespace quillmoor::AppsRules {
 
-namespace {
-
-QDateTime local(Date date) {
-    return QDateTime::fromMSecsSinceEpoch(std::llround(date.unix() * 1000.0));
-}
-
-}  // namespace
-
 std::vector<std::size_t> sortedApps(const std::vector<AppInfo>& inventory, const std::set<std::string>& gone) {
     std::vector<std::pair<std::int64_t, std::size_t>> keyed;
     keyed.reserve(inventory.size());
@@ -87,13 +79,15 @@ bool isStale(const AppInfo& app, Date now) {
 }
 
 QString lastOpenedText(const std::optional<Date>& lastOpened, Date now) {
+    return lastOpenedText(lastOpened, RelativeDateTexts(now));
+}
+
+QString lastOpenedText(const std::optional<Date>& lastOpened, const RelativeDateTexts& now) {
     if (!lastOpened) return QStringLiteral("\u2014");
-    const QDateTime then = local(*lastOpened);
-    const QDateTime today = local(now);
-    const qint64 days = then.date().daysTo(today.date());
+    const qint64 days = now.daysAgo(*lastOpened);
     if (days == 0) return QStringLiteral("Today");
     if (days == 1) return QStringLiteral("Yesterday");
-    return formatRelativeDate(then, today, DatePresentation::numeric, DateUnits::wide);
+    return now.text(*lastOpened, DatePresentation::numeric, DateUnits::wide);
 }
 
 QString lastOpenedHelp(bool dated, bool stale) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views/apps/relative_date_texts.h"
 #include "core/apps/app_info.h"
 #include "support/date.h"
 
@@ -68,6 +69,7 @@ bool showsPlaceholder(bool inventoryEmpty, bool checkingApps);
 bool isStale(const AppInfo& app, Date now);
 // "—" with no date, "Today", "Yesterday", else how long ago ("3 days ago"), by `now`'s calendar.
 QString lastOpenedText(const std::optional<Date>& lastOpened, Date now);
+QString lastOpenedText(const std::optional<Date>& lastOpened, const RelativeDateTexts& now);
 // The tooltip of the last-opened text: of an app without a date, or one not used for 90 days.
 QString lastOpenedHelp(bool dated, bool stale);
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "leftover_rows.h"
 
-#include <QTimeZone>
-
 #include "app/components/formatters.h"
 #include "support/byte_math.h"
 
@@ -11,7 +9,7 @@ namespace quillmoor {
 using namespace LeftoverRules;
 
 const LeftoverRows::Texts& LeftoverRows::texts(const LeftoverGroup& group, const std::string& home,
-                                               const QDateTime& now) {
+                                               const RelativeDateTexts& now) {
     if (auto kept = used_.find(group.id); kept != used_.end()) return kept->second;
     if (auto cached = cache_.find(group.id); cached != cache_.end() && cached->second.group == group)
         return used_.emplace(group.id, std::move(cached->second)).first->second;
@@ -33,7 +31,7 @@ QList<KeyedListModel::Row> LeftoverRows::build(const std::vector<LeftoverGroup>&
     home_ = home;
     minute_ = minute;
     used_.clear();
-    const QDateTime zoned = now.timeSpec() == Qt::LocalTime ? now.toTimeZone(QTimeZone::systemTimeZone()) : now;
+    const RelativeDateTexts zoned(now);
     QList<KeyedListModel::Row> rows;
     rows.reserve(qsizetype(groups.size()) + 1);
     const auto add = [&](const LeftoverGroup& group, bool indented) {

@@ -35,7 +35,7 @@ private:
         LeftoverGroup group;
         QString name, letter, detail, size, help;
     };
-    const Texts& texts(const LeftoverGroup& group, const std::string& home, const QDateTime& now);
+    const Texts& texts(const LeftoverGroup& group, const std::string& home, const RelativeDateTexts& now);
 
     std::unordered_map<std::string, Texts> cache_;  // the texts of the groups last shown
     std::unordered_map<std::string, Texts> used_;   // those shown by the build under way

@@ -16,12 +16,6 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// In `now`'s zone: a date in the system's zone object is worked out from its parsed rules, where one
-// in local time asks the C library, which re-reads the zone file for every conversion.
-QDateTime toDateTime(Date date, const QDateTime& now) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(date.unix() * 1000.0)), now.timeZone());
-}
-
 }  // namespace
 
 std::string smallRowID() {
@@ -93,12 +87,15 @@ QString tileLetter(const std::optional<std::string>& displayName) {
 }
 
 QString detailText(const LeftoverGroup& group, const QDateTime& now) {
+    return detailText(group, RelativeDateTexts(now));
+}
+
+QString detailText(const LeftoverGroup& group, const RelativeDateTexts& now) {
     if (!group.displayName) return QStringLiteral("Couldn't match an app name · review before clearing");
     const QString places =
         countNoun(std::int64_t(group.items.size()), QStringLiteral("place"), QStringLiteral("places"));
     if (!group.removedAbout) return places;
-    return QStringLiteral("Removed about ") +
-           formatRelativeDate(toDateTime(*group.removedAbout, now), now, DatePresentation::named, DateUnits::wide) +
+    return QStringLiteral("Removed about ") + now.text(*group.removedAbout, DatePresentation::named, DateUnits::wide) +
            QStringLiteral(" · ") + places;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/components/strips/outcome_strip.h"
+#include "app/views/apps/relative_date_texts.h"
 #include "core/apps/leftovers.h"
 #include "core/apps/trashed_app.h"
 #include "core/clean/undo_ledger.h"
@@ -71,6 +72,7 @@ QString nothingLeftName(const std::string& id, const std::map<std::string, Trash
 QString tileLetter(const std::optional<std::string>& displayName);
 // The second line of a group row.
 QString detailText(const LeftoverGroup& group, const QDateTime& now);
+QString detailText(const LeftoverGroup& group, const RelativeDateTexts& now);
 // The row's tooltip: the items' paths, one per line, "~/..." under `home`.
 QString helpText(const LeftoverGroup& group, const std::string& home);
 

@@ -2,10 +2,12 @@
 #include "app/views/apps/running_apps.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 #include "platform/app_registry.h"
 #include "support/dispatch_queue.h"
+#include "support/log.h"
 #include "support/queued_call.h"
 
 namespace quillmoor {
@@ -22,12 +24,39 @@ DispatchQueue& checkQueue() {
 }  // namespace
 
 RunningApps::RunningApps(Check check, QObject* parent) : QObject(parent), check_(std::move(check)) {
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &RunningApps::onFolderChanged);
     if (!check_) {
         check_ = [](const std::string& bundleID) {
             const auto registry = platform::systemAppRegistry();
             return registry && registry->isRunning(bundleID);
         };
+        watchInstances(qEnvironmentVariable("XDG_RUNTIME_DIR"));
     }
+}
+
+void RunningApps::watchInstances(const QString& runtimeDir) {
+    if (const auto watched = watcher_.directories(); !watched.isEmpty()) watcher_.removePaths(watched);
+    runtimeDir_ = runtimeDir;
+    if (runtimeDir_.isEmpty()) return;
+    // The runtime folder too, for the instance folder to come (again).
+    if (!watcher_.addPath(runtimeDir_)) {
+        qCInfo(logApp) << "apps: running apps are polled only; can't watch" << runtimeDir_;
+        return;
+    }
+    const QString instances = QDir(runtimeDir_).filePath(QStringLiteral(".flatpak"));
+    if (QFileInfo(instances).isDir()) watcher_.addPath(instances);
+}
+
+void RunningApps::onFolderChanged() {
+    // The instance folder came (the runtime folder changed) or an instance came or went.
+    const QString instances = QDir(runtimeDir_).filePath(QStringLiteral(".flatpak"));
+    if (!watcher_.directories().contains(instances) && QFileInfo(instances).isDir()) watcher_.addPath(instances);
+    if (!last_) return;
+    if (asking_.contains(last_->first)) {
+        askAgain_.insert(last_->first);
+        return;
+    }
+    refresh(last_->first, last_->second);
 }
 
 std::optional<bool> RunningApps::known(const std::string& appID) const {
@@ -40,6 +69,7 @@ void RunningApps::refresh(const std::string& appID, const std::optional<std::str
         settle(appID, false);
         return;
     }
+    last_.emplace(appID, *bundleID);
     if (!asking_.insert(appID).second) return;
     QPointer<RunningApps> self(this);
     checkQueue().async([self, check = check_, appID, id = *bundleID] {
@@ -52,6 +82,7 @@ void RunningApps::refresh(const std::string& appID, const std::optional<std::str
 
 void RunningApps::settle(const std::string& appID, bool running) {
     asking_.erase(appID);
+    if (askAgain_.erase(appID) && last_ && last_->first == appID) refresh(last_->first, last_->second);
     const auto before = known(appID);
     answers_[appID] = running;
     if (before != running) emit answered(QString::fromStdString(appID));

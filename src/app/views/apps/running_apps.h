@@ -9,8 +9,13 @@
 // new detail pane starts from it; an app never asked about counts as running until its first
 // answer, so its buttons never start enabled.
 //
+// The screen asks every 2 s while the pane shows; a Flatpak app that starts is seen sooner: the
+// instance folder is watched, and a change to it asks again about the app asked about last.
+// (Nothing on disk tells of an exit, which the next poll finds.)
+//
 // Thread: GUI thread (the checks themselves run on the queue).
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -30,6 +35,10 @@ public:
     // Without a check, the system's app registry answers.
     explicit RunningApps(Check check = {}, QObject* parent = nullptr);
 
+    // Watches "<runtimeDir>/.flatpak" and `runtimeDir`, where that folder appears; the system's
+    // check watches $XDG_RUNTIME_DIR's. An empty folder watches nothing.
+    void watchInstances(const QString& runtimeDir);
+
     // Replaces the check (tests); answers given so far stay.
     void setCheck(Check check) { check_ = std::move(check); }
 
@@ -44,10 +53,15 @@ signals:
 
 private:
     void settle(const std::string& appID, bool running);
+    void onFolderChanged();
 
     Check check_;
     std::map<std::string, bool> answers_;
     std::set<std::string> asking_;
+    std::set<std::string> askAgain_;                           // changed while a check of theirs was under way
+    std::optional<std::pair<std::string, std::string>> last_;  // the app asked about last, its id
+    QFileSystemWatcher watcher_;
+    QString runtimeDir_;
 };
 
 }  // namespace quillmoor
