@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The large-files screen's speed figures over 10,000 listed files, Release, offscreen:
-//   first frame   the screen made and given a session holding the files, to its first frame
+//   first frame   the screen made and given a session holding the files, to its first frame; the
+//                 peer is a bare ListView of as many plain rows, made and shown the same way
 //   filter        a kind filter switched on the shown screen, to the frame that shows it
 //   pass          the last-opened pass over 10,000 real files (statx on each), to the end of the
 //                 pass, with the longest stall of the GUI thread meanwhile; the peer is the same
@@ -145,6 +146,32 @@ struct StallWatch {
     double longest = 0;
 };
 
+// The peer: a bare ListView of as many plain text rows, in a window of the same size.
+struct BareList {
+    explicit BareList(const QStringList& rows) : model(rows), view(&engine, nullptr) {
+        view.resize(900, 640);
+        view.show();
+        nextFrame(view);
+    }
+    void load() {
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\nListView { width: 900; height: 640; clip: true; property var rowsModel; model: rowsModel;"
+            " delegate: Text { required property string display; width: ListView.view.width; height: 37;"
+            " text: display; font.pixelSize: 13 } }",
+            QUrl(QStringLiteral("qrc:/bench/Peer.qml")));
+        list = qobject_cast<QQuickItem*>(component.create());
+        list->setParentItem(view.contentItem());
+        list->setProperty("rowsModel", QVariant::fromValue<QObject*>(&model));
+    }
+    ~BareList() { delete list; }
+
+    QStringListModel model;
+    QQmlEngine engine;
+    QQuickView view;
+    QQuickItem* list = nullptr;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,10 +180,21 @@ int main(int argc, char** argv) {
     Bench bench;
     std::printf("%d files listed\n", fileCount);
 
-    // First frame and filter switch, with dates already known (the cache is warm after round 0).
-    std::vector<double> firsts, filters;
+    QStringList plainRows;
+    for (int i = 0; i < fileCount; ++i) plainRows << QStringLiteral("file-%1.bin").arg(i);
+
+    // First frame and filter switch, with dates already known (the cache is warm after round 0);
+    // the peer's first frame, a bare list of as many rows, in each round.
+    std::vector<double> firsts, peerFirsts, filters;
     auto context = std::make_unique<AppContext>(std::make_unique<platform::ManualAppearanceSource>());
     for (int i = 0; i < rounds; ++i) {
+        {
+            BareList peer(plainRows);
+            const auto start = Clock::now();
+            peer.load();
+            nextFrame(peer.view);
+            peerFirsts.push_back(ms(Clock::now() - start));
+        }
         Screen screen(*context);
         const auto start = Clock::now();
         screen.load(bench.session.get());
@@ -172,7 +210,8 @@ int main(int argc, char** argv) {
             settle(std::chrono::milliseconds(500));
         }
     }
-    std::printf("first frame: %.1f ms (median of %d)\n", median(firsts), rounds);
+    std::printf("first frame: %.1f ms; bare ListView %.1f ms (medians of %d)\n", median(firsts), median(peerFirsts),
+                rounds);
     std::printf("filter switch to the frame: %.1f ms (median of %zu)\n", median(filters), filters.size());
 
     // The pass with real statx, cold cache (a new LastOpened each round).
@@ -218,30 +257,15 @@ int main(int argc, char** argv) {
     }
     std::vector<double> peerSteps;
     {
-        QQmlEngine engine;
-        QQuickView view(&engine, nullptr);
-        view.resize(900, 640);
-        view.show();
-        QStringList rows;
-        for (int i = 0; i < fileCount; ++i) rows << QStringLiteral("file-%1.bin").arg(i);
-        QStringListModel model(rows);
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nListView { width: 900; height: 640; clip: true; property var rowsModel; model: rowsModel;"
-            " delegate: Text { required property string display; width: ListView.view.width; height: 37;"
-            " text: display; font.pixelSize: 13 } }",
-            QUrl(QStringLiteral("qrc:/bench/Peer.qml")));
-        auto* list = qobject_cast<QQuickItem*>(component.create());
-        list->setParentItem(view.contentItem());
-        list->setProperty("rowsModel", QVariant::fromValue<QObject*>(&model));
-        nextFrame(view);
+        BareList peer(plainRows);
+        peer.load();
+        nextFrame(peer.view);
         for (int i = 1; i <= 300; ++i) {
             const auto at = Clock::now();
-            list->setProperty("contentY", i * 37.0);
-            nextFrame(view);
+            peer.list->setProperty("contentY", i * 37.0);
+            nextFrame(peer.view);
             peerSteps.push_back(ms(Clock::now() - at));
         }
-        delete list;
     }
     std::printf(
         "scroll a row to its frame: median %.2f ms, slowest %.2f ms; bare ListView median %.2f ms, slowest "

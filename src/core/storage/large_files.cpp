@@ -97,20 +97,27 @@ std::vector<BigFile> LargeFiles::sorted(const std::vector<BigFile>& files, Sort 
     return out;
 }
 
-bool LargeFiles::isStale(const std::optional<LastUse>& use, Date modified, int months, Date now,
-                         const LocalCalendar& calendar) {
-    const auto cutOff = calendar.addingMonths(now, -months);
+namespace {
+
+bool usedBefore(const std::optional<LargeFiles::LastUse>& use, Date modified, std::optional<Date> cutOff) {
     if (!cutOff || !use) return false;
     switch (use->type) {
-        case LastUse::Type::opened:
+        case LargeFiles::LastUse::Type::opened:
             return use->date < *cutOff;
-        case LastUse::Type::never:
+        case LargeFiles::LastUse::Type::never:
             return modified < *cutOff;
-        case LastUse::Type::missing:
-        case LastUse::Type::unrecorded:  // no date to judge by: never counted as unused
+        case LargeFiles::LastUse::Type::missing:
+        case LargeFiles::LastUse::Type::unrecorded:  // no date to judge by: never counted as unused
             break;
     }
     return false;
+}
+
+}  // namespace
+
+bool LargeFiles::isStale(const std::optional<LastUse>& use, Date modified, int months, Date now,
+                         const LocalCalendar& calendar) {
+    return usedBefore(use, modified, calendar.addingMonths(now, -months));
 }
 
 LargeFiles::Summary LargeFiles::summary(const std::vector<BigFile>& files, const Uses& use, Date now,
@@ -119,6 +126,8 @@ LargeFiles::Summary LargeFiles::summary(const std::vector<BigFile>& files, const
     out.files = static_cast<std::int64_t>(files.size());
     std::int64_t stale = 0;
     bool complete = true;
+    // Once for the list: the calendar asks the system's time zone rules on every call.
+    const auto cutOff = calendar.addingMonths(now, -12);
     for (const BigFile& file : files) {
         out.bytes = bytes::add(out.bytes, file.bytes);
         const auto found = use.find(file.path);
@@ -126,7 +135,7 @@ LargeFiles::Summary LargeFiles::summary(const std::vector<BigFile>& files, const
             complete = false;
             continue;
         }
-        if (isStale(found->second, file.modified, 12, now, calendar)) ++stale;
+        if (usedBefore(found->second, file.modified, cutOff)) ++stale;
     }
     if (complete) out.notOpenedInAYear = stale;
     return out;

@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
+#include <tuple>
 
 using namespace quillmoor;
 using Row = KeyedListModel::Row;
@@ -96,6 +98,84 @@ private slots:
             QCOMPARE(model.data(model.index(i), Qt::UserRole + 1).toString(), after.mid(i, 1) + "1");
     }
 
+    // Removals and insertions scattered over more runs than a view should hear one by one are
+    // gathered: one layout change and one removal (or one insertion and one layout change).
+    void scatteredRuns_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("inserts");
+        QTest::addColumn<int>("removes");
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<int>("layouts");
+        const auto keys = [](int count, const std::function<bool(int)>& keep, const QString& prefix = {}) {
+            QStringList out;
+            for (int i = 0; i < count; ++i)
+                if (keep(i)) out << prefix + QString::number(i);
+            return out;
+        };
+        const auto all = [](int) { return true; };
+        const auto fifth = [](int i) { return i % 5 == 0; };
+        const auto even = [](int i) { return i % 2 == 0; };
+        QStringList fifthReversed = keys(400, fifth);
+        std::reverse(fifthReversed.begin(), fifthReversed.end());
+        QStringList fifthAndNew;
+        for (int i = 0; i < 400; i += 5) fifthAndNew << QString::number(i) << QStringLiteral("n%1").arg(i);
+
+        QTest::newRow("keep every fifth of 400") << keys(400, all) << keys(400, fifth) << 0 << 1 << 0 << 1;
+        QTest::newRow("back to all 400") << keys(400, fifth) << keys(400, all) << 1 << 0 << 0 << 1;
+        QTest::newRow("64 removal runs told apart") << keys(128, all) << keys(128, even) << 0 << 64 << 0 << 0;
+        QTest::newRow("65 removal runs gathered") << keys(130, all) << keys(130, even) << 0 << 1 << 0 << 1;
+        QTest::newRow("64 insertion runs told apart") << keys(128, even) << keys(128, all) << 64 << 0 << 0 << 0;
+        QTest::newRow("65 insertion runs gathered") << keys(130, even) << keys(130, all) << 1 << 0 << 0 << 1;
+        QTest::newRow("filter and reverse in one layout") << keys(400, all) << fifthReversed << 0 << 1 << 0 << 1;
+        QTest::newRow("scattered removals and insertions") << keys(400, all) << fifthAndNew << 1 << 1 << 0 << 2;
+        QTest::newRow("one run at each end stays two")
+            << keys(400, all) << keys(400, [](int i) { return i > 10 && i < 390; }) << 0 << 2 << 0 << 0;
+    }
+    void scatteredRuns() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(int, inserts);
+        QFETCH(int, removes);
+        QFETCH(int, moves);
+        QFETCH(int, layouts);
+        const auto toRows = [](const QStringList& ks, const QString& version) {
+            QList<Row> out;
+            for (const QString& k : ks) out.append({k, {k + version}});
+            return out;
+        };
+        KeyedListModel model({"label"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows(toRows(before, QStringLiteral("/1")));
+        // What a view holds: one row that stays (the last kept one, moved furthest) and one that goes.
+        QString stays, goes;
+        for (const QString& k : before) {
+            if (after.contains(k))
+                stays = k;
+            else if (goes.isEmpty())
+                goes = k;
+        }
+        QPersistentModelIndex held(model.index(model.indexOf(stays)));
+        QPersistentModelIndex dropped(model.index(goes.isEmpty() ? -1 : model.indexOf(goes)));
+        Signals s(model);
+        model.setRows(toRows(after, QStringLiteral("/2")));
+        QStringList now;
+        for (const Row& row : model.rows()) now << row.key;
+        QCOMPARE(now, after);
+        for (int i = 0; i < model.count(); ++i)
+            QCOMPARE(model.data(model.index(i), Qt::UserRole + 1).toString(), after.at(i) + "/2");
+        QCOMPARE(s.inserted.count(), inserts);
+        QCOMPARE(s.removed.count(), removes);
+        QCOMPARE(s.moved.count(), moves);
+        QCOMPARE(s.layout.count(), layouts);
+        QCOMPARE(s.reset.count(), 0);
+        if (!stays.isEmpty()) {
+            QVERIFY(held.isValid());
+            QCOMPARE(held.data(Qt::UserRole).toString(), stays);
+        }
+        QVERIFY(!dropped.isValid());
+    }
+
     // A changed value is one dataChanged for that row, naming only the roles that changed.
     void changesNameTheirRoles() {
         KeyedListModel model({"name", "size"});
@@ -111,6 +191,33 @@ private slots:
         QCOMPARE(model.data(model.index(2), Qt::UserRole + 2).toString(), QStringLiteral("5 KB"));
         QCOMPARE(model.data(model.index(2), Qt::UserRole).toString(), QStringLiteral("b"));
         QCOMPARE(model.roleNames().value(Qt::UserRole + 1), QByteArray("name"));
+    }
+
+    // Changed rows are told in runs of adjacent rows, each naming the roles changed in any of its
+    // rows; a row inserted between two changed rows splits their run.
+    void changesAreToldInRuns() {
+        KeyedListModel model({"name", "size"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto make = [](const QString& keys, const QString& changedNames, const QString& changedSizes) {
+            QList<Row> out;
+            for (const QChar c : keys)
+                out.append({QString(c),
+                            {changedNames.contains(c) ? QStringLiteral("N") : QString(c),
+                             changedSizes.contains(c) ? QStringLiteral("2 KB") : QStringLiteral("1 KB")}});
+            return out;
+        };
+        model.setRows(make("abcdefgh", "", ""));
+        Signals s(model);
+        model.setRows(make("abcxdefgh", "bh", "cd"));
+        QCOMPARE(s.inserted.count(), 1);
+        QList<std::tuple<int, int, QList<int>>> told;
+        for (const auto& args : s.changed)
+            told.append({args.at(0).value<QModelIndex>().row(), args.at(1).value<QModelIndex>().row(),
+                         args.at(2).value<QList<int>>()});
+        const QList<std::tuple<int, int, QList<int>>> expected{
+            {1, 2, {Qt::UserRole + 1, Qt::UserRole + 2}}, {4, 4, {Qt::UserRole + 2}}, {8, 8, {Qt::UserRole + 1}}};
+        QCOMPARE(told, expected);
+        QCOMPARE(model.data(model.index(4), Qt::UserRole + 2).toString(), QStringLiteral("2 KB"));
     }
 
     // A reorder keeps persistent indexes (what a view's focus and selection hold) on their rows.

@@ -11,6 +11,12 @@
 // indexes, views re-read them in place), since a view handles each move on its own. Either way a
 // reorder of n rows costs O(n log n).
 //
+// Removals and insertions are told in contiguous runs. When they fall in more than `maxRuns`
+// separate runs (a filter that keeps every fifth row), one layout change first gathers the rows
+// that go at the end, where one removal takes them, and new rows are inserted at the end in one
+// run and put in place by one layout change: a view handles each run on its own, and thousands
+// of runs cost it far more than re-reading the rows it shows.
+//
 // `Row` has a QString member `key`. `Steps` answers
 //     beginRemove(first, last) / endRemove(), beginMove(from, to) / endMove(),
 //     beginLayout() / endLayout(const std::vector<int>& newIndexOfOld),
@@ -20,7 +26,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <algorithm>
 #include <vector>
@@ -49,6 +54,8 @@ inline std::vector<bool> longestIncreasingRun(const std::vector<int>& values) {
 
 // Above this many moves a reorder is told as one layout change.
 inline constexpr std::size_t maxMoves = 64;
+// Above this many separate runs, removals (or insertions) are gathered into one.
+inline constexpr std::size_t maxRuns = 64;
 
 // Counts present slots; `before(slot)` is how many present slots come before `slot`.
 class SlotCounts {
@@ -143,48 +150,100 @@ int apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
         ++i;
     }
 
-    // 1. Remove rows whose key is gone, in contiguous runs from the end.
-    for (int i = int(rows.size()) - 1; i >= 0;) {
-        if (targetIndex.contains(rows[i].key)) {
-            --i;
-            continue;
-        }
-        int first = i;
-        while (first > 0 && !targetIndex.contains(rows[first - 1].key)) --first;
-        steps.beginRemove(first, i);
-        rows.remove(first, i - first + 1);
+    // 1. Remove rows whose key is gone.
+    std::vector<bool> gone(std::size_t(rows.size()), false);
+    std::size_t removeRuns = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        gone[std::size_t(i)] = !targetIndex.contains(rows[i].key);
+        if (gone[std::size_t(i)] && (i == 0 || !gone[std::size_t(i) - 1])) ++removeRuns;
+    }
+    // The rank in target order of each kept row, by target index (-1: not kept).
+    const auto keptRanks = [&] {
+        std::vector<int> rank(std::size_t(target.size()), -1);
+        for (const Row& row : rows)
+            if (const auto at = targetIndex.constFind(row.key); at != targetIndex.cend()) rank[std::size_t(*at)] = 0;
+        for (int t = 0, kept = 0; t < target.size(); ++t)
+            if (rank[std::size_t(t)] == 0) rank[std::size_t(t)] = kept++;
+        return rank;
+    };
+    bool inOrder = false;
+    if (removeRuns > maxRuns) {
+        // One layout puts the kept rows first, already in target order, and the rest after them.
+        const std::vector<int> rank = keptRanks();
+        const auto keptCount = int(std::count(gone.begin(), gone.end(), false));
+        std::vector<int> newIndexOfOld(gone.size());
+        for (int i = 0, behind = keptCount; i < rows.size(); ++i)
+            newIndexOfOld[std::size_t(i)] =
+                gone[std::size_t(i)] ? behind++ : rank[std::size_t(targetIndex.value(rows[i].key))];
+        relayout(rows, newIndexOfOld, steps);
+        const int last = int(rows.size()) - 1;
+        steps.beginRemove(keptCount, last);
+        rows.remove(keptCount, last - keptCount + 1);
         steps.endRemove();
-        i = first - 1;
+        inOrder = true;
+    } else {
+        // In contiguous runs from the end.
+        for (int i = int(rows.size()) - 1; i >= 0;) {
+            if (!gone[std::size_t(i)]) {
+                --i;
+                continue;
+            }
+            int first = i;
+            while (first > 0 && gone[std::size_t(first) - 1]) --first;
+            steps.beginRemove(first, i);
+            rows.remove(first, i - first + 1);
+            steps.endRemove();
+            i = first - 1;
+        }
     }
 
     // 2. Put the kept rows in their new order.
-    std::vector<int> order;  // the rank in target order of each kept row, in current order
-    order.reserve(std::size_t(rows.size()));
-    {
-        std::vector<int> rank(std::size_t(target.size()), 0);
-        for (const Row& row : rows) rank[std::size_t(targetIndex.value(row.key))] = 1;
-        for (int t = 0, kept = 0; t < target.size(); ++t) rank[std::size_t(t)] = rank[std::size_t(t)] ? kept++ : -1;
+    if (!inOrder) {
+        const std::vector<int> rank = keptRanks();
+        std::vector<int> order;  // the rank in target order of each kept row, in current order
+        order.reserve(std::size_t(rows.size()));
         for (const Row& row : rows) order.push_back(rank[std::size_t(targetIndex.value(row.key))]);
+        const std::vector<bool> inRun = longestIncreasingRun(order);
+        const auto moving = std::size_t(std::count(inRun.begin(), inRun.end(), false));
+        if (moving > maxMoves)
+            relayout(rows, order, steps);
+        else if (moving > 0)
+            moveOutOfRun(rows, order, inRun, steps);
     }
-    const std::vector<bool> inRun = longestIncreasingRun(order);
-    const auto moving = std::size_t(std::count(inRun.begin(), inRun.end(), false));
-    if (moving > maxMoves)
-        relayout(rows, order, steps);
-    else if (moving > 0)
-        moveOutOfRun(rows, order, inRun, steps);
 
     // 3. Insert new rows at their places, in contiguous runs; 4. hand kept rows their new version.
-    QSet<QString> present;
-    present.reserve(rows.size());
-    for (const Row& row : rows) present.insert(row.key);
+    std::vector<bool> isNew(std::size_t(target.size()), true);  // by target index
+    for (const Row& row : rows) isNew[std::size_t(targetIndex.value(row.key))] = false;
+    std::size_t insertRuns = 0;
+    for (std::size_t t = 0; t < isNew.size(); ++t)
+        if (isNew[t] && (t == 0 || !isNew[t - 1])) ++insertRuns;
+    if (insertRuns > maxRuns) {
+        // All new rows in one run at the end, then one layout puts every row at its target index.
+        const int kept = int(rows.size());
+        std::vector<int> newIndexOfOld;
+        newIndexOfOld.reserve(std::size_t(target.size()));
+        for (const Row& row : rows) newIndexOfOld.push_back(targetIndex.value(row.key));
+        steps.beginInsert(kept, int(target.size()) - 1);
+        rows.reserve(target.size());
+        for (int t = 0; t < target.size(); ++t)
+            if (isNew[std::size_t(t)]) {
+                rows.append(std::move(target[t]));
+                newIndexOfOld.push_back(t);
+            }
+        steps.endInsert();
+        relayout(rows, newIndexOfOld, steps);
+        for (int t = 0; t < target.size(); ++t)
+            if (!isNew[std::size_t(t)]) steps.update(t, rows[t], std::move(target[t]));
+        return dropped;
+    }
     for (int i = 0; i < target.size();) {
-        if (i < rows.size() && rows[i].key == target[i].key) {
+        if (!isNew[std::size_t(i)]) {
             steps.update(i, rows[i], std::move(target[i]));
             ++i;
             continue;
         }
         int last = i;
-        while (last + 1 < target.size() && !present.contains(target[last + 1].key)) ++last;
+        while (last + 1 < target.size() && isNew[std::size_t(last) + 1]) ++last;
         steps.beginInsert(i, last);
         rows.insert(i, last - i + 1, Row{});
         for (int k = i; k <= last; ++k) rows[k] = std::move(target[k]);

@@ -29,8 +29,10 @@ int KeyedListModel::indexOf(const QString& key) const {
 
 void KeyedListModel::setRows(QList<Row> incoming) {
     const int oldCount = count();
+    ChangedRuns changed(*this);
     applyRows(rows_, std::move(incoming),
-              [this](int i, Row& kept, Row&& next) { replaceValues(i, kept.values, std::move(next.values)); });
+              [&](int i, Row& kept, Row&& next) { changed.note(i, takeValues(kept.values, std::move(next.values))); });
+    changed.flush();
     if (count() != oldCount) emit countChanged();
 }
 

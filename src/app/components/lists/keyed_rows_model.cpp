@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/components/lists/keyed_rows_model.h"
 
+#include <algorithm>
+
 #include "support/log.h"
 
 namespace quillmoor {
@@ -19,13 +21,35 @@ void KeyedRowsModel::endLayout(const std::vector<int>& newIndexOfOld) {
 }
 
 void KeyedRowsModel::replaceValues(int row, QList<QVariant>& kept, QList<QVariant>&& incoming) {
-    if (kept == incoming) return;
+    const QList<int> changed = takeValues(kept, std::move(incoming));
+    if (!changed.isEmpty()) emit dataChanged(index(row), index(row), changed);
+}
+
+QList<int> KeyedRowsModel::takeValues(QList<QVariant>& kept, QList<QVariant>&& incoming) {
     QList<int> changed;
+    if (kept == incoming) return changed;
     const auto roles = std::max(kept.size(), incoming.size());
     for (qsizetype r = 0; r < roles; ++r)
         if (kept.value(r) != incoming.value(r)) changed.append(firstValueRole + int(r));
     kept = std::move(incoming);
-    emit dataChanged(index(row), index(row), changed);
+    return changed;
+}
+
+void KeyedRowsModel::ChangedRuns::note(int row, const QList<int>& roles) {
+    if (roles.isEmpty()) return;
+    if (first_ >= 0 && row != last_ + 1) flush();
+    if (first_ < 0) first_ = row;
+    last_ = row;
+    for (int role : roles)
+        if (!roles_.contains(role)) roles_.append(role);
+}
+
+void KeyedRowsModel::ChangedRuns::flush() {
+    if (first_ < 0) return;
+    std::sort(roles_.begin(), roles_.end());
+    emit model_.dataChanged(model_.index(first_), model_.index(last_), roles_);
+    first_ = last_ = -1;
+    roles_.clear();
 }
 
 QHash<int, QByteArray> KeyedRowsModel::namesOf(const QList<QByteArray>& roles) {

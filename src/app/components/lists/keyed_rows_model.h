@@ -59,6 +59,25 @@ protected:
     void endLayout(const std::vector<int>& newIndexOfOld);
     // Gives a kept row its new values and tells views which of its roles changed.
     void replaceValues(int row, QList<QVariant>& kept, QList<QVariant>&& incoming);
+    // Gives a kept row its new values; returns the roles that changed.
+    static QList<int> takeValues(QList<QVariant>& kept, QList<QVariant>&& incoming);
+
+    // Tells views of changed rows in runs: one dataChanged per run of adjacent rows, naming every
+    // role changed in any of them. A view re-reads only the rows it shows, but handles each
+    // signal on its own: a change to thousands of rows told row by row costs it thousands of
+    // passes. Rows are noted in increasing order; `flush` tells the last run.
+    class ChangedRuns {
+    public:
+        explicit ChangedRuns(KeyedRowsModel& model) : model_(model) {}
+        void note(int row, const QList<int>& roles);
+        void flush();
+
+    private:
+        KeyedRowsModel& model_;
+        int first_ = -1;
+        int last_ = -1;
+        QList<int> roles_;
+    };
     // "key", then `roles` in order from `firstValueRole`.
     static QHash<int, QByteArray> namesOf(const QList<QByteArray>& roles);
 

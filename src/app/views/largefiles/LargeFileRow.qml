@@ -68,7 +68,8 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton) {
-                menu.popup()
+                if (!row.menu) row.menu = menuMaker.createObject(row)
+                row.menu.popup()
                 return
             }
             if (row.refusal !== "") return
@@ -82,11 +83,16 @@ Item {
     ToolTip.text: row.help
     ToolTip.delay: 900
 
-    AppMenu {
-        id: menu
-        objectName: "rowMenu"
-        AppMenuItem { text: "Quick Look"; onTriggered: row.vm.look(row.key) }
-        AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
+    // Made on the first right click: a menu in every row would be much of what a screen of rows
+    // builds before its first frame.
+    property AppMenu menu: null
+    Component {
+        id: menuMaker
+        AppMenu {
+            objectName: "rowMenu"
+            AppMenuItem { text: "Quick Look"; onTriggered: row.vm.look(row.key) }
+            AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
+        }
     }
 
     RowLayout {

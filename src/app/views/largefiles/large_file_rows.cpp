@@ -89,6 +89,7 @@ void LargeFileRows::reindex() {
 
 void LargeFileRows::setRows(QList<Row> incoming) {
     const int oldCount = count();
+    ChangedRuns told(*this);
     applyRows(rows_, std::move(incoming), [&](int i, Row& kept, Row&& next) {
         QList<int> changed;
         if (kept.file.bytes != next.file.bytes) changed << firstValueRole + sizeText;
@@ -96,9 +97,10 @@ void LargeFileRows::setRows(QList<Row> incoming) {
         if (kept.file.modified != next.file.modified) changed << firstValueRole + stale << firstValueRole + useHelp;
         if (kept.checked != next.checked) changed << firstValueRole + checked;
         kept = std::move(next);
-        if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
+        told.note(i, changed);
     });
     reindex();
+    told.flush();
     if (count() != oldCount) emit countChanged();
 }
 
