@@ -141,18 +141,11 @@ std::set<std::string> AppsPageModel::gone() const {
 }
 
 void AppsPageModel::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (refreshPending_) refresh();
-        },
-        Qt::QueuedConnection);
+    refreshCall_.schedule();
 }
 
 void AppsPageModel::settle() {
-    if (refreshPending_) refresh();
+    refreshCall_.flush();
 }
 
 void AppsPageModel::invalidate() {
@@ -201,7 +194,7 @@ void AppsPageModel::rebuildBase() {
 }
 
 void AppsPageModel::refresh() {
-    refreshPending_ = false;
+    refreshCall_.cancel();
     if (baseStale_) rebuildBase();
     shown_ = AppsRules::searched(inventory_, tab_ == AppsRules::Tab::unused ? unused_ : sorted_, query_);
 

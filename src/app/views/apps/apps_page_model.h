@@ -33,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/components/coalesced_call.h"
 #include "app/components/lists/keyed_list_model.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
@@ -248,7 +249,7 @@ private:
     QString working_;
     std::optional<AppsOutcome::Outcome> outcome_;
     std::optional<QUuid> dismissedUninstall_;
-    bool refreshPending_ = false;
+    CoalescedCall refreshCall_{this, [this] { refresh(); }};
 
     // derived
     std::vector<AppInfo> inventory_;  // copied when the session's changes, never per keystroke

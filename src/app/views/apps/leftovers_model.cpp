@@ -102,13 +102,11 @@ void LeftoversModel::clearFocusRequest() {
 // ---- derived state
 
 void LeftoversModel::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &LeftoversModel::refreshIfPending, Qt::QueuedConnection);
+    refreshCall_.schedule();
 }
 
 void LeftoversModel::refreshIfPending() {
-    if (refreshPending_) refresh();
+    refreshCall_.flush();
 }
 
 void LeftoversModel::settle() {
@@ -116,7 +114,7 @@ void LeftoversModel::settle() {
 }
 
 void LeftoversModel::refresh() {
-    refreshPending_ = false;
+    refreshCall_.cancel();
     all_ = session_ ? session_->leftovers() : std::nullopt;
     groups_.clear();
     if (all_)

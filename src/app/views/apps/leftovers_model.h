@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/components/coalesced_call.h"
 #include "app/components/lists/keyed_list_model.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
@@ -198,7 +199,7 @@ private:
     std::optional<QStringList> focusKey_;  // the request's id and the group ids it was last tried on
     std::optional<std::optional<Date>> seenInventoryStart_;
     std::optional<LeftoverRules::Strip> strip_;
-    bool refreshPending_ = false;
+    CoalescedCall refreshCall_{this, [this] { refresh(); }};
     QStringList toldList_, toldHeader_, toldCursor_, toldStrip_;
 
     LeftoverRows rowTexts_;

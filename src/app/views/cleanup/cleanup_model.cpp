@@ -438,13 +438,11 @@ QString CleanupModel::rootPath() const {
 }
 
 void CleanupModel::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &CleanupModel::refreshIfPending, Qt::QueuedConnection);
+    refreshCall_.schedule();
 }
 
 void CleanupModel::refreshIfPending() {
-    if (refreshPending_) refresh();
+    refreshCall_.flush();
 }
 
 void CleanupModel::emitChanges() {
@@ -468,7 +466,7 @@ void CleanupModel::emitChanges() {
 }
 
 void CleanupModel::refresh() {
-    refreshPending_ = false;
+    refreshCall_.cancel();
     if (session_) {
         stats_ = FindingStats::all(session_->findings(), *session_->selectionTally());
         std::optional<CleanProgress> progress;

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "app/components/coalesced_call.h"
 #include "app/components/lists/keyed_list_model.h"
 #include "cleanup_rows.h"
 #include "done_model.h"
@@ -239,7 +240,7 @@ private:
     std::int64_t shownHeadline_ = 0;
     std::optional<CleanProgress> shownProgress_;
 
-    bool refreshPending_ = false;
+    CoalescedCall refreshCall_{this, [this] { refresh(); }};
     RowsBasis rowsBasis_;
     std::shared_ptr<const void> shownRows_;
     using StateValues = std::tuple<bool, bool, bool, bool, bool, bool, bool>;

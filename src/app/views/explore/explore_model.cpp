@@ -184,18 +184,11 @@ void ExploreModel::setWholeDisk(bool wholeDisk) {
 // ---- structure
 
 void ExploreModel::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (refreshPending_) refresh();
-        },
-        Qt::QueuedConnection);
+    refreshCall_.schedule();
 }
 
 void ExploreModel::settle() {
-    if (refreshPending_) refresh();
+    refreshCall_.flush();
 }
 
 QColor ExploreModel::colorOf(const Explore::Segment& segment) const {
@@ -208,7 +201,7 @@ QColor ExploreModel::restSwatch() const {
 }
 
 void ExploreModel::refresh() {
-    refreshPending_ = false;
+    refreshCall_.cancel();
     auto extras = session_ ? session_->extras() : nullptr;
     if (extras != tree_) {
         diskRootStale_ = true;

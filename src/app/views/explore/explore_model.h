@@ -31,6 +31,7 @@
 #include <stop_token>
 #include <string>
 
+#include "app/components/coalesced_call.h"
 #include "app/components/disk/ring_chart.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
@@ -305,7 +306,7 @@ private:
     QString mapKey_;
     QString centreSize_;
     QString centreCaption_;
-    bool refreshPending_ = false;
+    CoalescedCall refreshCall_{this, [this] { refresh(); }};
 
     // derived (hover, selection)
     ExploreRules::HoverLine hoverLine_;

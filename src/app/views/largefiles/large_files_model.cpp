@@ -169,22 +169,15 @@ void LargeFilesModel::setSortIndex(int index) {
 // ---- the list
 
 void LargeFilesModel::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (refreshPending_) refresh();
-        },
-        Qt::QueuedConnection);
+    refreshCall_.schedule();
 }
 
 void LargeFilesModel::settle() {
-    if (refreshPending_) refresh();
+    refreshCall_.flush();
 }
 
 void LargeFilesModel::refresh() {
-    refreshPending_ = false;
+    refreshCall_.cancel();
     auto extras = session_ ? session_->extras() : nullptr;
     if (extras != extras_ && extras_ && extras) {
         // A rescan: a ticked file that changed since would be refused by the gate, and counted

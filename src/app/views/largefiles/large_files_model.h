@@ -31,6 +31,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "app/components/coalesced_call.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
 #include "app/components/strips/pick_outcome.h"
@@ -239,7 +240,7 @@ private:
     std::vector<std::string> passKey_;
     bool passStale_ = true;  // the next refresh starts a pass whatever its key
     std::uint64_t passGeneration_ = 0;
-    bool refreshPending_ = false;
+    CoalescedCall refreshCall_{this, [this] { refresh(); }};
 
     LargeFileRows rows_;
     ActionProgress progress_;
