@@ -78,23 +78,22 @@ struct Grown {
 }  // namespace
 
 HistoryStore::HistoryStore(std::string file, Clock now, LocalCalendar calendar)
-    : file_(std::move(file)),
-      now_(std::move(now)),
-      calendar_(calendar),
+    : state_(std::make_shared<State>(State{std::move(file), std::move(now), calendar, {}})),
       queue_(std::make_unique<DispatchQueue>("quillmoor.history", DispatchQueue::Kind::serial,
-                                             QualityOfService::utility)) {
+                                             QualityOfService::utility, 0, DispatchQueue::ownedLimit)) {
+    const std::string& path = state_->file;
     struct stat st {};
-    if (::lstat(file_.c_str(), &st) != 0 && errno == ENOENT) return;
-    const auto text = readSmallFile(file_, maxFileBytes);
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return;
+    const auto text = readSmallFile(path, maxFileBytes);
     if (text) {
         if (auto decoded = decode(*text)) {
-            entries_ = std::move(*decoded);
+            state_->entries = std::move(*decoded);
             return;
         }
     }
-    const double nowUnix = now_().unix();
+    const double nowUnix = state_->now().unix();
     const auto seconds = std::isfinite(nowUnix) ? static_cast<std::int64_t>(std::clamp(nowUnix, 0.0, 1e15)) : 0;
-    if (const auto aside = moveAside(file_, seconds)) {
+    if (const auto aside = moveAside(path, seconds)) {
         qCWarning(logStorage) << "The storage history could not be read; it was moved to" << displayText(*aside);
     } else {
         qCWarning(logStorage) << "The storage history could not be read, nor moved aside; starting empty.";
@@ -120,14 +119,14 @@ std::optional<std::vector<HistoryEntry>> HistoryStore::decode(std::string_view t
     }
 }
 
-std::optional<std::string> HistoryStore::appendNow(const HistoryEntry& entry) {
-    const Date cutOff = now_().adding(-retention);
-    std::vector<HistoryEntry> next = entries_;
-    if (!next.empty() && calendar_.sameDay(next.back().date, entry.date)) next.pop_back();
+std::optional<std::string> HistoryStore::appendNow(State& state, const HistoryEntry& entry) {
+    const Date cutOff = state.now().adding(-retention);
+    std::vector<HistoryEntry> next = state.entries;
+    if (!next.empty() && state.calendar.sameDay(next.back().date, entry.date)) next.pop_back();
     next.push_back(entry);
     std::erase_if(next, [&](const HistoryEntry& e) { return e.date < cutOff; });
 
-    const std::string folder(parentPath(file_));
+    const std::string folder(parentPath(state.file));
     if (!ensureFolder(folder)) {
         const std::string error = "Cannot create the folder of the storage history: " + errorText(errno);
         qCWarning(logStorage) << error.c_str();
@@ -136,28 +135,28 @@ std::optional<std::string> HistoryStore::appendNow(const HistoryEntry& entry) {
     Json array = Json::array();
     for (const HistoryEntry& e : next) array.push_back(toJson(e));
     std::string error;
-    if (!writeFileAtomically(file_, json::dump(array), &error)) {
+    if (!writeFileAtomically(state.file, json::dump(array), &error)) {
         qCWarning(logStorage) << "Cannot save the storage history:" << error.c_str();
         return error;
     }
-    entries_ = std::move(next);
+    state.entries = std::move(next);
     return std::nullopt;
 }
 
 QCoro::Task<std::optional<std::string>> HistoryStore::append(HistoryEntry entry) {
-    auto awaiter = offMain(*queue_, [this, e = std::move(entry)] { return appendNow(e); });
+    auto awaiter = offMain(*queue_, [state = state_, e = std::move(entry)] { return appendNow(*state, e); });
     auto result = co_await awaiter;
     co_return result;
 }
 
 QCoro::Task<std::optional<Growth>> HistoryStore::growth(HistoryEntry current) {
-    auto awaiter = offMain(*queue_, [this, c = std::move(current)] { return growth(entries_, c); });
+    auto awaiter = offMain(*queue_, [state = state_, c = std::move(current)] { return growth(state->entries, c); });
     auto result = co_await awaiter;
     co_return result;
 }
 
 QCoro::Task<std::vector<HistoryEntry>> HistoryStore::entries() {
-    auto awaiter = offMain(*queue_, [this] { return entries_; });
+    auto awaiter = offMain(*queue_, [state = state_] { return state->entries; });
     auto result = co_await awaiter;
     co_return result;
 }

@@ -6,9 +6,12 @@
 // it.
 //
 // HistoryStore runs one operation at a time on its own serial queue: `append` and `growth` are
-// coroutines the caller awaits from a thread with a Qt event loop. The constructor reads the file
-// on the calling thread (run it off the GUI thread); an unreadable file is moved aside under a
-// unique name ("history.json.corrupt-<unix seconds>[-n]") and the history starts empty.
+// coroutines the caller awaits from a thread with a Qt event loop. Its items hold the history
+// itself, not the store, so destroying the store (at quit) waits only briefly for an item blocked
+// on a hung disk: the file is only ever replaced whole, so an abandoned write cannot corrupt it.
+// The constructor reads the file on the calling thread (run it off the GUI thread); an unreadable
+// file is moved aside under a unique name ("history.json.corrupt-<unix seconds>[-n]") and the
+// history starts empty.
 
 #include <qcoro/qcorotask.h>
 
@@ -55,12 +58,16 @@ public:
     static std::optional<std::vector<HistoryEntry>> decode(std::string_view text);
 
 private:
-    std::optional<std::string> appendNow(const HistoryEntry& entry);
+    // What the queue's items read and write, shared with them so that it outlives the store.
+    struct State {
+        std::string file;
+        Clock now;
+        LocalCalendar calendar;
+        std::vector<HistoryEntry> entries;
+    };
+    static std::optional<std::string> appendNow(State& state, const HistoryEntry& entry);
 
-    const std::string file_;
-    const Clock now_;
-    const LocalCalendar calendar_;
-    std::vector<HistoryEntry> entries_;
+    const std::shared_ptr<State> state_;
     std::unique_ptr<DispatchQueue> queue_;
 };
 

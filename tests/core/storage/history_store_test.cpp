@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "test_support/temp_dir.h"
 
@@ -161,6 +164,32 @@ HistoryEntry measured(double daysAgo, std::map<std::string, std::int64_t> rules,
                         {{CategoryID::documents, used}},
                         std::move(rules),
                         std::move(folders)};
+}
+
+TEST(HistoryStore, GoingAwayDoesNotWaitForAWriteBlockedOnTheDisk) {
+    test::TempDir dir;
+    const std::string file = dir / "history.json";
+    // The clock is read at the start of every write: holding it stands for a disk that hangs.
+    auto gate = std::make_shared<std::promise<void>>();
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    HistoryStore::Clock clock = [opened = gate->get_future().share(), entered] {
+        entered->store(true);
+        opened.wait();
+        return Date::fromUnix(1'797'000'000);
+    };
+    auto store = std::make_unique<HistoryStore>(file, clock);
+    auto pending = store->append(entry(Date::fromUnix(1'797'000'000), GB));
+    while (!entered->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const auto start = std::chrono::steady_clock::now();
+    store.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // The abandoned write still ends whole once the disk answers.
+    gate->set_value();
+    EXPECT_EQ(QCoro::waitFor(pending), std::nullopt);
+    HistoryStore reread(file);
+    EXPECT_EQ(QCoro::waitFor(reread.entries()).size(), 1u);
 }
 
 TEST(HistoryGrowth, BaselineIsTheNewestEntryAtLeastSixDaysOld) {
