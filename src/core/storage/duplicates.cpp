@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -743,14 +744,23 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
             if (!groupDone[g] && pending[g].load(std::memory_order_acquire) == 0) finishGroup(g);
         }
     };
-    std::vector<std::vector<Set>> found(jobs.size());
+    // A set found side by side becomes its group (reclaimable bytes, kept copy) on the thread that
+    // found it, while the other threads still read: no round of its own at the end.
+    const auto groupOf = [&](const Set& set) {
+        std::vector<Candidate> members;
+        members.reserve(set.members.size());
+        for (const auto i : set.members) members.push_back(candidates[i]);
+        return group(hexOf(set.id), members, options.places);
+    };
+    std::vector<std::vector<DuplicateGroup>> found(jobs.size());
     std::vector<std::optional<Digest>> full(candidates.size());
     const bool round3Done = pool.run(
         jobs.size(),
         [&](std::size_t k, Worker& worker) {
             const Job& job = jobs[k];
             if (job.sideBySide) {
-                found[k] = compareSideBySide(job.members, candidates, worker, stop, unreadable);
+                for (const auto& set : compareSideBySide(job.members, candidates, worker, stop, unreadable))
+                    found[k].push_back(groupOf(set));
             } else {
                 const Candidate& c = candidates[job.members.front()];
                 const platform::Fd fd = openListed(c);
@@ -769,7 +779,6 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
     // Copies hashed one by one form their sets by digest, bucket by bucket.
     std::map<std::pair<std::uint32_t, Digest>, std::vector<std::uint32_t>> hashedAlone;
     for (std::size_t k = 0; k < jobs.size(); ++k) {
-        for (auto& set : found[k]) sets.push_back(std::move(set));
         const std::uint32_t i = jobs[k].members.front();
         if (!jobs[k].sideBySide && full[i]) hashedAlone[{jobs[k].group, *full[i]}].push_back(i);
     }
@@ -781,18 +790,14 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
     for (std::size_t g = 0; g < sizeGroups.size(); ++g) finishGroup(g);
     if (shown.compared != lastReported) report();
 
-    // The sets, with their reclaimable bytes and kept copies.
+    // The other sets (copies of up to 128 KiB, copies hashed one by one), with their reclaimable
+    // bytes and kept copies.
     std::vector<DuplicateGroup> groups(sets.size());
     const bool grouped = pool.run(
-        sets.size(),
-        [&](std::size_t k, Worker&) {
-            std::vector<Candidate> members;
-            members.reserve(sets[k].members.size());
-            for (const auto i : sets[k].members) members.push_back(candidates[i]);
-            groups[k] = group(hexOf(sets[k].id), members, options.places);
-        },
+        sets.size(), [&](std::size_t k, Worker&) { groups[k] = groupOf(sets[k]); },
         [&] { return !(isCancelled && isCancelled()); });
     if (!grouped) return {};
+    for (auto& groupsOfJob : found) std::move(groupsOfJob.begin(), groupsOfJob.end(), std::back_inserter(groups));
 
     if (const auto left = unreadable.load(); left > 0) {
         qCInfo(logStorage, "Duplicate search left out %lld files that changed or could not be read",
