@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -633,11 +634,12 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
     };
     std::atomic<std::int64_t> unreadable{0};
 
-    // Round 1: the first and last 4 KiB, and the birth time of every file that shares its size.
+    // Round 1: the first and last 64 KiB, and the birth time, of every file that shares its size:
+    // one read at each end, which costs a disk what a smaller read there would, and one open.
     std::vector<std::uint32_t> round1;
     for (const auto& members : sizeGroups) round1.insert(round1.end(), members.begin(), members.end());
     if (plan.oneReader) sortByInode(round1, candidates);
-    std::vector<std::optional<std::size_t>> precheck(candidates.size());
+    std::vector<std::optional<Digest>> edge(candidates.size());
     const bool round1Done = pool.run(
         round1.size(),
         [&](std::size_t k, Worker& worker) {
@@ -649,45 +651,17 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
                 return;
             }
             c.created = Date::fromTimespec(platform::birthTime(fd.get(), st));
-            const EdgeSpans spans = edgeSpans(c.bytes, precheckBytes);
-            char* data = worker.room(static_cast<std::size_t>(spans.first + spans.second));
-            if (!readEdges(fd.get(), spans, data, worker) || !unchangedSince(fd.get(), c)) {
-                unreadable.fetch_add(1, std::memory_order_relaxed);
-                return;
-            }
-            precheck[round1[k]] = std::hash<std::string_view>{}(
-                std::string_view(data, static_cast<std::size_t>(spans.first + spans.second)));
-        },
-        poll);
-    if (!round1Done) return {};
-
-    // Round 2: the 64 KiB edges, among files whose first and last 4 KiB matched another's.
-    std::vector<std::vector<std::vector<std::uint32_t>>> buckets(sizeGroups.size());
-    std::vector<std::uint32_t> round2;
-    for (std::size_t g = 0; g < sizeGroups.size(); ++g) {
-        buckets[g] = bucketsOf<std::size_t>(sizeGroups[g], [&](std::uint32_t i) { return precheck[i]; });
-        for (const auto& bucket : buckets[g]) round2.insert(round2.end(), bucket.begin(), bucket.end());
-        if (buckets[g].empty()) finishGroup(g);
-    }
-    if (plan.oneReader) sortByInode(round2, candidates);
-    std::vector<std::optional<Digest>> edge(candidates.size());
-    const bool round2Done = pool.run(
-        round2.size(),
-        [&](std::size_t k, Worker& worker) {
-            const Candidate& c = candidates[round2[k]];
-            const platform::Fd fd = openListed(c);
-            auto digest =
-                fd.valid() ? edgeDigest(fd.get(), c.bytes, worker, c.bytes > wholeContentLimit) : std::nullopt;
+            auto digest = edgeDigest(fd.get(), c.bytes, worker, c.bytes > wholeContentLimit);
             if (digest && unchangedSince(fd.get(), c)) {
-                edge[round2[k]] = digest;
+                edge[round1[k]] = digest;
             } else {
                 unreadable.fetch_add(1, std::memory_order_relaxed);
             }
         },
         poll);
-    if (!round2Done) return {};
+    if (!round1Done) return {};
 
-    // Round 3: whole files above 128 KiB whose edges matched; up to 128 KiB the edges are the content.
+    // Round 2: whole files above 128 KiB whose edges matched; up to 128 KiB the edges are the content.
     // One job per bucket read side by side, or per copy in a bucket too large for that.
     struct Job {
         std::uint32_t group;
@@ -699,11 +673,11 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
     std::unique_ptr<std::atomic<int>[]> pending(new std::atomic<int>[sizeGroups.size()]);
     for (std::size_t g = 0; g < sizeGroups.size(); ++g) {
         pending[g].store(0);
-        if (groupDone[g]) continue;
-        std::vector<std::uint32_t> survivors;
-        for (const auto& bucket : buckets[g]) survivors.insert(survivors.end(), bucket.begin(), bucket.end());
-        std::sort(survivors.begin(), survivors.end());
-        auto edgeBuckets = bucketsOf<Digest>(survivors, [&](std::uint32_t i) { return edge[i]; });
+        auto edgeBuckets = bucketsOf<Digest>(sizeGroups[g], [&](std::uint32_t i) { return edge[i]; });
+        if (edgeBuckets.empty()) {
+            finishGroup(g);
+            continue;
+        }
         if (candidates[sizeGroups[g].front()].bytes <= wholeContentLimit) {
             for (auto& bucket : edgeBuckets) sets.push_back(Set{*edge[bucket.front()], std::move(bucket)});
             finishGroup(g);
@@ -743,14 +717,23 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
             if (!groupDone[g] && pending[g].load(std::memory_order_acquire) == 0) finishGroup(g);
         }
     };
-    std::vector<std::vector<Set>> found(jobs.size());
+    // A set found side by side becomes its group (reclaimable bytes, kept copy) on the thread that
+    // found it, while the other threads still read: no round of its own at the end.
+    const auto groupOf = [&](const Set& set) {
+        std::vector<Candidate> members;
+        members.reserve(set.members.size());
+        for (const auto i : set.members) members.push_back(candidates[i]);
+        return group(hexOf(set.id), members, options.places);
+    };
+    std::vector<std::vector<DuplicateGroup>> found(jobs.size());
     std::vector<std::optional<Digest>> full(candidates.size());
-    const bool round3Done = pool.run(
+    const bool round2Done = pool.run(
         jobs.size(),
         [&](std::size_t k, Worker& worker) {
             const Job& job = jobs[k];
             if (job.sideBySide) {
-                found[k] = compareSideBySide(job.members, candidates, worker, stop, unreadable);
+                for (const auto& set : compareSideBySide(job.members, candidates, worker, stop, unreadable))
+                    found[k].push_back(groupOf(set));
             } else {
                 const Candidate& c = candidates[job.members.front()];
                 const platform::Fd fd = openListed(c);
@@ -764,12 +747,11 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
             pending[job.group].fetch_sub(static_cast<int>(job.members.size()), std::memory_order_release);
         },
         poll);
-    if (!round3Done) return {};
+    if (!round2Done) return {};
     noteFinished = [] {};
     // Copies hashed one by one form their sets by digest, bucket by bucket.
     std::map<std::pair<std::uint32_t, Digest>, std::vector<std::uint32_t>> hashedAlone;
     for (std::size_t k = 0; k < jobs.size(); ++k) {
-        for (auto& set : found[k]) sets.push_back(std::move(set));
         const std::uint32_t i = jobs[k].members.front();
         if (!jobs[k].sideBySide && full[i]) hashedAlone[{jobs[k].group, *full[i]}].push_back(i);
     }
@@ -781,18 +763,14 @@ std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressC
     for (std::size_t g = 0; g < sizeGroups.size(); ++g) finishGroup(g);
     if (shown.compared != lastReported) report();
 
-    // The sets, with their reclaimable bytes and kept copies.
+    // The other sets (copies of up to 128 KiB, copies hashed one by one), with their reclaimable
+    // bytes and kept copies.
     std::vector<DuplicateGroup> groups(sets.size());
     const bool grouped = pool.run(
-        sets.size(),
-        [&](std::size_t k, Worker&) {
-            std::vector<Candidate> members;
-            members.reserve(sets[k].members.size());
-            for (const auto i : sets[k].members) members.push_back(candidates[i]);
-            groups[k] = group(hexOf(sets[k].id), members, options.places);
-        },
+        sets.size(), [&](std::size_t k, Worker&) { groups[k] = groupOf(sets[k]); },
         [&] { return !(isCancelled && isCancelled()); });
     if (!grouped) return {};
+    for (auto& groupsOfJob : found) std::move(groupsOfJob.begin(), groupsOfJob.end(), std::back_inserter(groups));
 
     if (const auto left = unreadable.load(); left > 0) {
         qCInfo(logStorage, "Duplicate search left out %lld files that changed or could not be read",

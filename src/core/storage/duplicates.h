@@ -5,13 +5,13 @@
 // sets, with a suggested copy to keep and the bytes that moving the other copies to the Trash
 // would really free (hard links and shared extents free nothing).
 //
-// Content is read only among files of exactly the same size, in rounds that each read more of
-// fewer files: the first and last 4 KiB, then the first and last 64 KiB, then (above 128 KiB) the
-// whole file hashed with SHA-256 in 1 MiB chunks. A set's id is the SHA-256 of its content. Files
-// are opened without following links, without updating their access times, and only when they
-// are still the file that was listed (device, inode, size, modification and change time), so a
-// file replaced, grown, shrunk or rewritten between listing and hashing drops out instead of
-// being reported as a copy. Nothing here writes to the file system.
+// Content is read only among files of exactly the same size, in two rounds: the first and last
+// 64 KiB, then (above 128 KiB, among files whose edges matched) the whole file hashed with SHA-256
+// in 1 MiB chunks. A set's id is the SHA-256 of its content. Files are opened without following
+// links, without updating their access times, and only when they are still the file that was
+// listed (device, inode, size, modification and change time), so a file replaced, grown, shrunk
+// or rewritten between listing and hashing drops out instead of being reported as a copy. Nothing
+// here writes to the file system.
 
 #include <array>
 #include <cstdint>
@@ -94,7 +94,6 @@ struct Place {
 inline constexpr std::array<std::string_view, 6> folders{"Desktop",  "Documents", "Downloads",
                                                          "Pictures", "Movies",    "Music"};
 inline constexpr std::int64_t minBytes = 1'000'000;         // decimal, not 1 MiB
-inline constexpr std::int64_t precheckBytes = 4'096;        // first and last 4 KiB, before the edges
 inline constexpr std::int64_t edgeBytes = 65'536;           // first and last 64 KiB
 inline constexpr std::int64_t wholeContentLimit = 131'072;  // up to here the edges are the whole file
 inline constexpr std::int64_t chunkBytes = 1'048'576;       // full-hash read size
