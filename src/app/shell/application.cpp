@@ -45,19 +45,21 @@ namespace quillmoor {
 
 namespace {
 
+// A thread of its own, let go: quitting never waits for a read stuck on a hung home folder.
 std::shared_ptr<std::future<std::optional<ScanCacheContents>>> readCacheAhead(std::string file) {
+    std::promise<std::optional<ScanCacheContents>> read;
+    auto ahead = std::make_shared<std::future<std::optional<ScanCacheContents>>>(read.get_future());
     try {
-        return std::make_shared<std::future<std::optional<ScanCacheContents>>>(
-            std::async(std::launch::async, [file = std::move(file)] {
-                auto contents = ScanCache(file).load();
-                StartupTrace::mark("cache read ahead");
-                return contents;
-            }));
+        std::thread([file = std::move(file), read = std::move(read)]() mutable {
+            read.set_value(ScanCache(file).load());
+            StartupTrace::mark("cache read ahead");
+        }).detach();
     } catch (const std::system_error& error) {
         qCWarning(logApp) << "The last scan is read when the session starts: no thread to read it ahead:"
                           << error.what();
         return nullptr;
     }
+    return ahead;
 }
 
 // The session's stages for the start-up trace: made, and holding the cached findings.
