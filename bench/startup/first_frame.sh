@@ -6,7 +6,9 @@
 # so all see the same machine load. Peers: a bare Qt Quick window built beside the app, and (when
 # installed, package qml-qt6) the same window run from a .qml file by Qt's own `qml` tool. The app
 # runs twice: with an empty home (first frame), and with a scan cache of CACHE_ITEMS items (default
-# 50,000) in 40 findings (first frame after the cached findings are in the session).
+# 50,000) in 40 findings (first frame after the cached findings are in the session). The "-fresh"
+# modes run the app and the `qml` tool on a new home each time (no QML disk cache, no graphics
+# pipeline cache), a first launch's cold caches.
 # Uses $DISPLAY, else its own Xvfb (package xvfb).
 set -euo pipefail
 build=$1
@@ -42,19 +44,20 @@ QML
 once() {  # mode: prints microseconds from exec to first frame
     local start end
     case $1 in
-        minimal | app) setHome empty ;;
+        minimal | app | qml) setHome empty ;;
         app-findings) setHome cached ;;
+        *-fresh) rm -rf "$work/fresh" && setHome fresh ;;
     esac
     start=$(date +%s%N)
-    if [[ $1 == qml ]]; then
+    if [[ $1 == qml* ]]; then
         end=$("$qmltool" "$work/peer.qml" 2>&1 | sed -n 's/.*frame \([0-9]*\).*/\1/p')000000
     else
-        end=$("$bench" "$1" 2>/dev/null)
+        end=$("$bench" "${1%-fresh}" 2>/dev/null)
     fi
     echo $(((end - start) / 1000))
 }
-modes=(minimal app app-findings)
-[[ -n $qmltool ]] && modes+=(qml)
+modes=(minimal app app-findings app-fresh)
+[[ -n $qmltool ]] && modes+=(qml qml-fresh)
 for mode in "${modes[@]}" "${modes[@]}"; do once "$mode" >/dev/null; done  # warm caches
 declare -A times=()
 for ((i = 0; i < runs; i++)); do
@@ -65,6 +68,12 @@ m=$(median "${times[minimal]}")
 printf 'runs: %d each, medians of exec to first frame\n' "$runs"
 for mode in "${modes[@]}"; do
     v=$(median "${times[$mode]}")
-    awk -v v="$v" -v m="$m" -v name="$mode" 'BEGIN { printf "%-14s %7.1f ms (ratio to minimal %.2f)\n", name, v / 1000, v / m }'
+    # The `qml` tool with the same caches: warm for the app's warm launches, fresh for fresh ones.
+    q=0
+    [[ -n $qmltool ]] && q=$(median "${times[$([[ $mode == *-fresh ]] && echo qml-fresh || echo qml)]}")
+    awk -v v="$v" -v m="$m" -v q="$q" -v name="$mode" 'BEGIN {
+        printf "%-14s %7.1f ms (ratio to minimal %.2f", name, v / 1000, v / m
+        if (q > 0) printf ", to the qml tool with the same caches %.2f", v / q
+        print ")" }'
 done
 rm -rf "$work"

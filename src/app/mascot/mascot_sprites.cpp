@@ -34,7 +34,10 @@ const MascotCells& MascotSprites::cells(MascotSheet sheet) {
     const auto slot = static_cast<size_t>(sheet);
     std::call_once(cut_[slot], [&] {
         const QString name = QString::fromUtf8(mascotSheetName(sheet).data(), qsizetype(mascotSheetName(sheet).size()));
-        QImageReader reader(folder_ + QLatin1Char('/') + name + QStringLiteral(".png"));
+        // PNG is built in: naming it and not guessing keeps the reader from loading every image
+        // plugin (a dozen libraries) to ask each whether it knows the file.
+        QImageReader reader(folder_ + QLatin1Char('/') + name + QStringLiteral(".png"), QByteArrayLiteral("png"));
+        reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         if (image.isNull()) {
             qCWarning(logApp) << "the mascot sheet" << name << "could not be read:" << reader.errorString();

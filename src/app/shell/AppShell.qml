@@ -36,7 +36,12 @@ Item {
     // The desktops' key for a window's main menu.
     Shortcut {
         sequence: "F10"
-        onActivated: windowMenu.open()
+        onActivated: appShell.openWindowMenu()
+    }
+
+    function openWindowMenu() {
+        windowMenuLoader.active = true
+        windowMenuLoader.item.open()
     }
 
     ShellModel {
@@ -89,21 +94,25 @@ Item {
                     Accessible.name: text
                 }
                 Item { Layout.fillWidth: true }
-                TextField {
-                    id: appsSearch
-                    objectName: "appsSearch"
-                    visible: model.hasSession && model.section === ShellModel.Apps
+                // Made while the Apps section shows: no other section has the field.
+                Loader {
+                    active: model.hasSession && model.section === ShellModel.Apps
+                    visible: active
                     Layout.preferredWidth: 200
                     Layout.preferredHeight: 28
-                    placeholderText: "Search apps"
-                    Accessible.name: "Search apps"
-                    text: appShell.appsQuery
-                    onTextEdited: appShell.appsQuery = text
-                    Keys.onEscapePressed: appShell.appsQuery = ""
-                    FocusRing {
-                        anchors.fill: parent
-                        innerRadius: 4
-                        shown: appsSearch.activeFocus
+                    sourceComponent: TextField {
+                        id: appsSearch
+                        objectName: "appsSearch"
+                        placeholderText: "Search apps"
+                        Accessible.name: "Search apps"
+                        text: appShell.appsQuery
+                        onTextEdited: appShell.appsQuery = text
+                        Keys.onEscapePressed: appShell.appsQuery = ""
+                        FocusRing {
+                            anchors.fill: parent
+                            innerRadius: 4
+                            shown: appsSearch.activeFocus
+                        }
                     }
                 }
                 Text {
@@ -128,44 +137,50 @@ Item {
                     objectName: "windowMenuButton"
                     symbol: "ellipsis"
                     help: "Menu"
-                    onClicked: windowMenu.open()
+                    onClicked: appShell.openWindowMenu()
 
-                    AppMenu {
-                        id: windowMenu
-                        objectName: "windowMenu"
-                        y: parent.height + 4
-                        x: parent.width - width
-                        AppMenuItem {
-                            objectName: "menuSettings"
-                            text: "Settings\u2026"
-                            shortcutText: "Ctrl+,"
-                            onTriggered: appShell.settingsRequested()
-                        }
-                        AppMenuItem {
-                            objectName: "menuSendFeedback"
-                            text: "Send Feedback\u2026"
-                            visible: appShell.feedbackAvailable
-                            height: visible ? implicitHeight : 0
-                            onTriggered: appShell.feedbackRequested("Send Feedback")
-                        }
-                        AppMenuItem {
-                            objectName: "menuReportProblem"
-                            text: "Report a Problem\u2026"
-                            visible: appShell.feedbackAvailable
-                            height: visible ? implicitHeight : 0
-                            onTriggered: appShell.feedbackRequested("Report a Problem")
-                        }
-                        AppMenuItem {
-                            objectName: "menuAbout"
-                            text: "About Quillmoor"
-                            onTriggered: appShell.aboutRequested()
-                        }
-                        AppMenuSeparator {}
-                        AppMenuItem {
-                            objectName: "menuQuit"
-                            text: "Quit Quillmoor"
-                            shortcutText: "Ctrl+Q"
-                            onTriggered: appShell.quitRequested()
+                    // Made at its first opening, not with the window.
+                    Loader {
+                        id: windowMenuLoader
+                        active: false
+                        sourceComponent: AppMenu {
+                            id: windowMenu
+                            parent: menuButton
+                            objectName: "windowMenu"
+                            y: parent.height + 4
+                            x: parent.width - width
+                            AppMenuItem {
+                                objectName: "menuSettings"
+                                text: "Settings\u2026"
+                                shortcutText: "Ctrl+,"
+                                onTriggered: appShell.settingsRequested()
+                            }
+                            AppMenuItem {
+                                objectName: "menuSendFeedback"
+                                text: "Send Feedback\u2026"
+                                visible: appShell.feedbackAvailable
+                                height: visible ? implicitHeight : 0
+                                onTriggered: appShell.feedbackRequested("Send Feedback")
+                            }
+                            AppMenuItem {
+                                objectName: "menuReportProblem"
+                                text: "Report a Problem\u2026"
+                                visible: appShell.feedbackAvailable
+                                height: visible ? implicitHeight : 0
+                                onTriggered: appShell.feedbackRequested("Report a Problem")
+                            }
+                            AppMenuItem {
+                                objectName: "menuAbout"
+                                text: "About Quillmoor"
+                                onTriggered: appShell.aboutRequested()
+                            }
+                            AppMenuSeparator {}
+                            AppMenuItem {
+                                objectName: "menuQuit"
+                                text: "Quit Quillmoor"
+                                shortcutText: "Ctrl+Q"
+                                onTriggered: appShell.quitRequested()
+                            }
                         }
                     }
                 }
@@ -209,21 +224,35 @@ Item {
                     Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
                 }
 
-                CleanToast {
-                    id: toast
-                    shell: model
+                // The capsule (and its raccoon, whose picture is read when made) is made at the
+                // first clean's toast: the first frame never builds what it does not show.
+                Loader {
+                    id: toastLoader
+                    objectName: "cleanToastLoader"
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.bottom: parent.bottom
-                    anchors.bottomMargin: shown ? 18 : 2
-                    readonly property bool shown: model.toastShown
-                    visible: opacity > 0
-                    opacity: shown ? 1 : 0
-                    scale: shown || Motion.reduced ? 1 : 0.96
-                    Behavior on opacity { NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing } }
-                    Behavior on scale { NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing } }
+                    anchors.bottomMargin: model.toastShown && toastLoader.item && toastLoader.item.arrived ? 18 : 2
+                    active: false
                     Behavior on anchors.bottomMargin {
                         enabled: !Motion.reduced
                         NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing }
+                    }
+                    Connections {
+                        target: model
+                        function onToastChanged() { if (model.toastShown) toastLoader.active = true }
+                    }
+                    sourceComponent: CleanToast {
+                        id: toast
+                        shell: model
+                        // Set a turn after it is made, so that the first toast comes in like later ones.
+                        property bool arrived: false
+                        readonly property bool shown: model.toastShown && arrived
+                        visible: opacity > 0
+                        opacity: shown ? 1 : 0
+                        scale: shown || Motion.reduced ? 1 : 0.96
+                        Behavior on opacity { NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing } }
+                        Behavior on scale { NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing } }
+                        Component.onCompleted: Qt.callLater(() => { toast.arrived = true })
                     }
                 }
             }

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 #include "app/alerts/session_alerts.h"
@@ -30,6 +31,7 @@
 #include "core/scan/walker.h"
 #include "core/session/session_loader.h"
 #include "core/settings/legacy_migration.h"
+#include "core/store/scan_cache.h"
 #include "platform/desktop_id.h"
 #include "platform/idle_time.h"
 #include "platform/login_item.h"
@@ -37,8 +39,42 @@
 #include "platform/support_folder.h"
 #include "platform/system_info.h"
 #include "platform/user_defaults.h"
+#include "support/log.h"
 
 namespace quillmoor {
+
+namespace {
+
+// A thread of its own, let go: quitting never waits for a read stuck on a hung home folder.
+std::shared_ptr<std::future<std::optional<ScanCacheContents>>> readCacheAhead(std::string file) {
+    std::promise<std::optional<ScanCacheContents>> read;
+    auto ahead = std::make_shared<std::future<std::optional<ScanCacheContents>>>(read.get_future());
+    try {
+        std::thread([file = std::move(file), read = std::move(read)]() mutable {
+            read.set_value(ScanCache(file).load());
+            StartupTrace::mark("cache read ahead");
+        }).detach();
+    } catch (const std::system_error& error) {
+        qCWarning(logApp) << "The last scan is read when the session starts: no thread to read it ahead:"
+                          << error.what();
+        return nullptr;
+    }
+    return ahead;
+}
+
+// The session's stages for the start-up trace: made, and holding the cached findings.
+void traceSessionStart(SessionLoader& loader) {
+    QObject::connect(&loader, &SessionLoader::sessionChanged, &loader, [&loader] {
+        QuillmoorSession* session = loader.session();
+        if (!session) return;
+        StartupTrace::mark("session made");
+        QObject::connect(
+            session, &QuillmoorSession::showingCachedResultsChanged, session,
+            [] { StartupTrace::mark("cached findings in the session"); }, Qt::SingleShotConnection);
+    });
+}
+
+}  // namespace
 
 int runApplication(int argc, char** argv) {
     return runApplication(argc, argv, {});
@@ -64,6 +100,10 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
         return *claim.exitCode;
     }
     StartupTrace::mark("settings migrated, instance claimed");
+    // A launch that shows the window reads the last scan at once, on a thread, while the window is
+    // built: the session's start then finds it decoded.
+    std::shared_ptr<std::future<std::optional<ScanCacheContents>>> cacheReadAhead;
+    if (!loginLaunch) cacheReadAhead = readCacheAhead(platform::supportFolder() + "/scan-cache.json");
     // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
     QApplication app(argc, argv);
     StartupTrace::mark("application object");
@@ -81,7 +121,11 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
         std::make_shared<Telemetry>(BackendClient::live(), MachineID::hash(), DeviceInfo::current(BuildInfo::version()),
                                     *defaults, TelemetryClocks{}, std::vector<std::string>{platform::homeFolder()});
     SessionLoader::Services services;
-    services.buildDeps = [defaults] { return QuillmoorSession::Deps::live(defaults); };
+    services.buildDeps = [defaults, cacheReadAhead] {
+        auto deps = QuillmoorSession::Deps::live(defaults);
+        deps.cacheReadAhead = cacheReadAhead;
+        return deps;
+    };
     services.telemetry = telemetry;
     services.isAppActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
 #ifdef QUILLMOOR_TEST_BUILD
@@ -91,6 +135,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
 #endif
     services.trackingPromptDue = [defaults] { return ConsentPromptModel::due(testBuild, *defaults); };
     SessionLoader loader(std::move(services));
+    if (StartupTrace::enabled()) traceSessionStart(loader);
     // The loader's session reaches the main window, its notifications and the trashed-app watcher.
     SessionWiring wiring(loader, *defaults, liveDesktopNotifications());
     // What the Settings window, the feedback sheet and the consent prompt work with.

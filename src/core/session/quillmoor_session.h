@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -158,6 +159,9 @@ public:
         std::shared_ptr<const Cleaner> cleaner;
         std::shared_ptr<UndoLedger> ledger;
         std::shared_ptr<const ScanCache> cache;
+        // The cache's contents being read since launch, beside the window's building: the first
+        // start() takes them instead of reading `cache` again. Empty: start() reads `cache`.
+        std::shared_ptr<std::future<std::optional<ScanCacheContents>>> cacheReadAhead;
         std::function<DiskInfo()> disk;  // totals of home's volume; blocking
         // Post-scan measuring of the storage analysis (storage probe, app bundles, snapshot, the
         // day's history entry and growth), blocking; nullopt when superseded. Empty until the

@@ -49,8 +49,9 @@ QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
     if (deps_.cache) {
         // At launch no inventory pass runs, so the note is "Scan again to clear".
         std::function<std::optional<Loaded>()> work = [cache = deps_.cache,
+                                                       ahead = std::exchange(deps_.cacheReadAhead, nullptr),
                                                        note = leftoverLockNote()]() -> std::optional<Loaded> {
-            auto contents = cache->load();
+            auto contents = ahead && ahead->valid() ? ahead->get() : cache->load();
             if (!contents) return std::nullopt;
             Loaded l;
             if (contents->appInventory) {

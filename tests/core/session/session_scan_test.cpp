@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -375,6 +376,44 @@ TEST_F(SessionScan, DestroyingTheSessionMidOperationIsSafe) {
         if (moment == Moment::midScan || moment == Moment::midFold) {
             EXPECT_TRUE(scan(0).terminated);
         }
+    }
+}
+
+// The contents read ahead at launch are what the start shows, whatever the file holds by then;
+// a read ahead that found no cache shows nothing, as a missing file does.
+TEST_F(SessionScan, StartShowsTheCacheReadAheadInsteadOfReadingItAgain) {
+    ready();
+    expectScanStart();
+    const Hit a = hit("caches", ".cache/a", 100);
+    scanOnce({a});
+    session.reset();
+    drain();
+    const std::string file = dir / "support/scan-cache.json";
+    auto aheadOf = [](std::optional<ScanCacheContents> contents) {
+        std::promise<std::optional<ScanCacheContents>> read;
+        read.set_value(std::move(contents));
+        return std::make_shared<std::future<std::optional<ScanCacheContents>>>(read.get_future());
+    };
+    const auto cached = ScanCache(file).load();
+    ASSERT_TRUE(cached);
+    struct Case {
+        const char* name;
+        std::optional<ScanCacheContents> ahead;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {{"read ahead", cached, {a.path}}, {"nothing read ahead", std::nullopt, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(std::filesystem::exists(file));  // the file still holds the scan: it is not read
+        auto d = deps();
+        d.cacheReadAhead = aheadOf(c.ahead);
+        session = std::make_unique<QuillmoorSession>(std::move(d));
+        QCoro::waitFor(session->start(false));
+        EXPECT_EQ(paths(session->findings()), c.shown);
+        EXPECT_EQ(session->showingCachedResults(), c.ahead.has_value());
+        EXPECT_TRUE(session->phase().is(Kind::ready));
+        session.reset();
+        drain();
     }
 }
 
