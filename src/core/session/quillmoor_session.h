@@ -249,6 +249,8 @@ public:
     const std::optional<StorageSnapshot>& storage() const { return storage_; }
     const std::vector<AppBundle>& apps() const { return apps_; }
     const std::vector<AppInfo>& appInventory() const { return *appInventory_; }
+    // The same as an immutable snapshot a screen may keep (never null).
+    std::shared_ptr<const std::vector<AppInfo>> appInventorySnapshot() const { return appInventory_; }
     bool appInventoryReady() const { return appInventoryReady_; }
     const std::optional<Date>& inventoryScanStarted() const { return inventoryScanStarted_; }
     bool inventoryIsCurrent() const { return inventoryIsCurrent_; }
