@@ -191,8 +191,10 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
 
     const std::string wanted = asciiLower(trashed.bundleID);
     std::vector<std::string> copies;
-    for (const auto& app : session.appInventory()) {
-        if (app.bundle.bundleID && asciiLower(*app.bundle.bundleID) == wanted) copies.push_back(app.bundle.path);
+    if (const auto inventory = session.appInventory()) {
+        for (const auto& app : *inventory) {
+            if (app.bundle.bundleID && asciiLower(*app.bundle.bundleID) == wanted) copies.push_back(app.bundle.path);
+        }
     }
     const std::string home = session.home();
     auto tree = session.tree ? session.tree() : nullptr;

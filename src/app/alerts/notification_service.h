@@ -56,7 +56,7 @@ public:
         std::function<std::string()> home;
         std::function<std::int64_t()> reclaimable;  // bytes of the selected findings
         std::function<std::optional<Growth>()> growth;
-        std::function<std::vector<AppInfo>()> appInventory;
+        std::function<std::shared_ptr<const std::vector<AppInfo>>()> appInventory;  // shared, never a copy
         // The last scan's size tree as the session shares it, never a copy; null without one.
         std::function<std::shared_ptr<const SizeNode>()> tree;
         std::function<std::map<std::string, Date>()> recentlyUninstalled;

@@ -18,7 +18,9 @@ NotificationService::Session alertSession(QuillmoorSession& session) {
     port.home = [s] { return s ? s->home() : std::string(); };
     port.reclaimable = [s] { return s ? std::int64_t(s->headlineBytes()) : std::int64_t(0); };
     port.growth = [s] { return s ? s->growth() : std::nullopt; };
-    port.appInventory = [s] { return s ? s->appInventory() : std::vector<AppInfo>{}; };
+    port.appInventory = [s]() -> std::shared_ptr<const std::vector<AppInfo>> {
+        return s ? s->appInventorySnapshot() : nullptr;
+    };
     port.tree = [s]() -> std::shared_ptr<const SizeNode> {
         const auto extras = s ? s->extras() : nullptr;
         if (!extras) return nullptr;

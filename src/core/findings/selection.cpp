@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/findings/selection.h"
 
+#include <limits>
+
 #include "support/byte_math.h"
 
 namespace quillmoor {
@@ -84,23 +86,63 @@ CheckState Selection::state(const Finding& finding) const {
     return k == n ? CheckState::on : CheckState::mixed;
 }
 
+namespace {
+
+SelectionTally tallyOf(const Finding& finding, const std::unordered_set<std::string>& selected) {
+    SelectionTally t;
+    for (const auto& item : finding.items) {
+        if (!isSelectable(finding, item)) continue;
+        ++t.selectable;
+        if (selected.contains(item.path)) {
+            ++t.selected;
+            t.selectedBytes = bytes::add(t.selectedBytes, item.bytes);
+        } else {
+            t.reviewableBytes = bytes::add(t.reviewableBytes, item.bytes);
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
 std::vector<SelectionTally> Selection::tally(const std::vector<Finding>& findings) const {
     std::vector<SelectionTally> out;
     out.reserve(findings.size());
-    for (const auto& finding : findings) {
-        SelectionTally& t = out.emplace_back();
-        for (const auto& item : finding.items) {
-            if (!isSelectable(finding, item)) continue;
-            ++t.selectable;
-            if (selected.contains(item.path)) {
-                ++t.selected;
-                t.selectedBytes = bytes::add(t.selectedBytes, item.bytes);
-            } else {
-                t.reviewableBytes = bytes::add(t.reviewableBytes, item.bytes);
-            }
-        }
-    }
+    for (const auto& finding : findings) out.push_back(tallyOf(finding, selected));
     return out;
+}
+
+void Selection::retally(std::vector<SelectionTally>& tally, const std::vector<Finding>& findings,
+                        const std::string& path) const {
+    if (tally.size() != findings.size()) {
+        tally = this->tally(findings);
+        return;
+    }
+    const bool ticked = selected.contains(path);
+    for (std::size_t f = 0; f < findings.size(); ++f) {
+        const Finding& finding = findings[f];
+        if (finding.rule.action == CleanAction::none) continue;
+        SelectionTally next = tally[f];
+        bool moved = false, exact = true;
+        for (const auto& item : finding.items) {
+            // With no negative size, a sum held at the end of the range only ever grows there, so
+            // adding stays exact; taking away from a held sum is not.
+            if (item.bytes < 0) exact = false;
+            if (item.locked || item.path != path) continue;
+            moved = true;
+            auto& from = ticked ? next.reviewableBytes : next.selectedBytes;
+            auto& to = ticked ? next.selectedBytes : next.reviewableBytes;
+            if (from == std::numeric_limits<std::int64_t>::max()) exact = false;
+            from = bytes::subtract(from, item.bytes);
+            to = bytes::add(to, item.bytes);
+            if (ticked)
+                ++next.selected;
+            else
+                --next.selected;
+        }
+        if (!moved) continue;
+        tally[f] = exact && next.selected <= next.selectable ? next : tallyOf(finding, selected);
+    }
 }
 
 std::int64_t Selection::selectedBytes(const std::vector<Finding>& findings) const {

@@ -63,6 +63,12 @@ struct Selection {
     CheckState state(const Finding& finding) const;
     // One tally per finding, in the order of `findings`.
     std::vector<SelectionTally> tally(const std::vector<Finding>& findings) const;
+    // Brings `tally` (of `findings`, made before the tick of `path` flipped) up to date, equal to
+    // `tally(findings)`: only the items with that path move their finding's sums, so a tick costs
+    // a walk over the paths instead of a look-up per item. A finding whose sums a delta cannot
+    // follow exactly (a negative size, a sum held at the end of the range) is summed again.
+    void retally(std::vector<SelectionTally>& tally, const std::vector<Finding>& findings,
+                 const std::string& path) const;
     // Bytes of the ticked selectable items.
     std::int64_t selectedBytes(const std::vector<Finding>& findings) const;
     // Bytes of the selectable items that are not ticked, whatever their rule's safety.

@@ -253,6 +253,8 @@ public:
     const std::optional<StorageSnapshot>& storage() const { return storage_; }
     const std::vector<AppBundle>& apps() const { return apps_; }
     const std::vector<AppInfo>& appInventory() const { return *appInventory_; }
+    // The same as an immutable snapshot a screen may keep (never null).
+    std::shared_ptr<const std::vector<AppInfo>> appInventorySnapshot() const { return appInventory_; }
     bool appInventoryReady() const { return appInventoryReady_; }
     const std::optional<Date>& inventoryScanStarted() const { return inventoryScanStarted_; }
     bool inventoryIsCurrent() const { return inventoryIsCurrent_; }
@@ -299,6 +301,16 @@ public:
     void setSelection(Selection selection);
     // Changes the ticks in place (always notifies and recounts).
     void changeSelection(const std::function<void(Selection&)>& change);
+    // The same for a change that flips at most the ticks of `paths` (a tick of one row): the tally
+    // follows those paths instead of summing every item again, and lists can re-read only their
+    // ticks (`ticksFlippedSince`). The change must touch no other path; one whose count of ticks
+    // disagrees with the named paths is logged and counted whole.
+    void changeSelection(const std::function<void(Selection&)>& change, std::vector<std::string> paths);
+    // Grows with every change of the ticks made in place.
+    std::uint64_t selectionEdits() const { return selectionEdits_; }
+    // The paths whose tick flipped since `selectionEdits()` was `edits`, oldest first; nullopt
+    // when that is not known (the ticks were replaced or changed in bulk since, or long ago).
+    std::optional<std::vector<std::string>> ticksFlippedSince(std::uint64_t edits) const;
 
     // Hooks, called on the GUI thread from a queued call (never inside a session operation).
     std::function<void(const TelemetryEvent&)> onEvent;
@@ -546,6 +558,15 @@ private:
         std::shared_ptr<const std::vector<SelectionTally>> tally;
     };
     mutable TallyMemo tallyMemo_;
+    // The ticks flipped by the last in-place changes of the selection `selection` (weak, so any
+    // other selection put in its place never matches): every flip after edit `knownFrom`, bounded.
+    struct FlipJournal {
+        std::weak_ptr<const Selection> selection;
+        std::uint64_t knownFrom = 0;
+        std::vector<std::pair<std::uint64_t, std::string>> flips;  // (edit, path)
+    };
+    FlipJournal flipJournal_;
+    bool tallyIsCurrent() const;
     qint64 headlineBytes_ = 0;
     qint64 reviewableBytes_ = 0;
     qint64 lastBatchTrashedBytes_ = 0;

@@ -131,8 +131,70 @@ void QuillmoorSession::changeSelection(const std::function<void(Selection&)>& ch
     if (selection_.use_count() > 1) selection_ = std::make_shared<Selection>(*selection_);
     change(*selection_);
     ++selectionEdits_;
+    flipJournal_ = {selection_, selectionEdits_, {}};  // which ticks flipped is not known
     notify(&QuillmoorSession::selectionChanged);
     recount();
+}
+
+void QuillmoorSession::changeSelection(const std::function<void(Selection&)>& change, std::vector<std::string> paths) {
+    Batch batch(*this);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    const bool tallyWasCurrent = tallyIsCurrent();
+    const bool journalWasCurrent = flipJournal_.selection.lock() == selection_;
+    std::vector<bool> before;
+    before.reserve(paths.size());
+    for (const auto& path : paths) before.push_back(selection_->selected.contains(path));
+    const std::size_t sizeBefore = selection_->selected.size();
+
+    if (selection_.use_count() > 1) selection_ = std::make_shared<Selection>(*selection_);
+    change(*selection_);
+    const std::uint64_t edit = ++selectionEdits_;
+
+    std::vector<const std::string*> flipped;
+    std::size_t sizeAfter = sizeBefore;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (selection_->selected.contains(paths[i]) == before[i]) continue;
+        flipped.push_back(&paths[i]);
+        if (before[i])
+            --sizeAfter;
+        else
+            ++sizeAfter;
+    }
+    // A change that touched more than it said: nothing known can be followed.
+    const bool followed = selection_->selected.size() == sizeAfter;
+    if (!followed) qCWarning(logSession) << "A tick changed more paths than it named; counting every tick again";
+
+    constexpr std::size_t journalLimit = 256;
+    auto& journal = flipJournal_;
+    if (!followed || !journalWasCurrent) journal = {selection_, followed ? edit - 1 : edit, {}};
+    journal.selection = selection_;
+    if (followed) {
+        for (const std::string* path : flipped) journal.flips.emplace_back(edit, *path);
+        if (journal.flips.size() > journalLimit) {
+            const auto drop = journal.flips.begin() + std::ptrdiff_t(journal.flips.size() - journalLimit / 2);
+            journal.knownFrom = std::prev(drop)->first;
+            journal.flips.erase(journal.flips.begin(), drop);
+        }
+    }
+    if (followed && tallyWasCurrent) {
+        auto tally = *tallyMemo_.tally;
+        for (const std::string* path : flipped) selection_->retally(tally, *findings_, *path);
+        tallyMemo_ = {findings_, selection_, edit,
+                      std::make_shared<const std::vector<SelectionTally>>(std::move(tally))};
+    }
+    notify(&QuillmoorSession::selectionChanged);
+    recount();
+}
+
+std::optional<std::vector<std::string>> QuillmoorSession::ticksFlippedSince(std::uint64_t edits) const {
+    const auto& journal = flipJournal_;
+    if (journal.selection.lock() != selection_ || edits < journal.knownFrom || edits > selectionEdits_)
+        return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& [edit, path] : journal.flips)
+        if (edit > edits) out.push_back(path);
+    return out;
 }
 
 void QuillmoorSession::recount() {
@@ -145,15 +207,18 @@ void QuillmoorSession::recount() {
     put(reviewableBytes_, qint64{reviewable}, &QuillmoorSession::reviewableBytesChanged);
 }
 
+bool QuillmoorSession::tallyIsCurrent() const {
+    const auto& memo = tallyMemo_;
+    return memo.tally && memo.findings.lock() == findings_ && memo.selection.lock().get() == selection_.get() &&
+           memo.edits == selectionEdits_;
+}
+
 std::shared_ptr<const std::vector<SelectionTally>> QuillmoorSession::selectionTally() const {
-    auto& memo = tallyMemo_;
-    const bool current = memo.tally && memo.findings.lock() == findings_ &&
-                         memo.selection.lock().get() == selection_.get() && memo.edits == selectionEdits_;
-    if (!current) {
-        memo = {findings_, selection_, selectionEdits_,
-                std::make_shared<const std::vector<SelectionTally>>(selection_->tally(*findings_))};
+    if (!tallyIsCurrent()) {
+        tallyMemo_ = {findings_, selection_, selectionEdits_,
+                      std::make_shared<const std::vector<SelectionTally>>(selection_->tally(*findings_))};
     }
-    return memo.tally;
+    return tallyMemo_.tally;
 }
 
 void QuillmoorSession::setGrowth(std::optional<Growth> growth) {

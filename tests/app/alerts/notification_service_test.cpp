@@ -45,7 +45,7 @@ struct FakeSession {
                 [this] { return home; },
                 [this] { return reclaimable; },
                 [this] { return growth; },
-                [this] { return inventory; },
+                [this] { return std::make_shared<const std::vector<AppInfo>>(inventory); },
                 [this] { return std::make_shared<const SizeNode>(tree); },
                 [this] { return uninstalled; },
                 [this](const std::string& id, const std::string& name) { recorded.emplace_back(id, name); }};

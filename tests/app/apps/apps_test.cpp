@@ -194,6 +194,19 @@ private slots:
         QCOMPARE(edited.count(), 1);
     }
 
+    // The page reads the session's inventory snapshot: it holds it, it never copies it.
+    void thePageSharesTheInventorySnapshot() {
+        AppsHome f;
+        const auto snapshot = f.t.session->appInventorySnapshot();
+        QVERIFY(!snapshot->empty());
+        const long alone = snapshot.use_count();
+        auto m = f.model();
+        QCOMPARE(snapshot.use_count(), alone + 1);
+        QCOMPARE(names(*m), (QStringList{"Tool", "Notes", "Old"}));
+        m.reset();
+        QCOMPARE(snapshot.use_count(), alone);
+    }
+
     // "Sizing your apps…" only while the inventory is built: one that fails ends in the empty state.
     void aFailedInventoryEndsInTheEmptyState() {
         TestSession t(std::function<void(QuillmoorSession::Deps&)>([](QuillmoorSession::Deps& d) {

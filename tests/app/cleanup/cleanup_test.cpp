@@ -257,6 +257,52 @@ private slots:
         QTRY_VERIFY(keys(*model.rows()).contains("f:caches"));
     }
 
+    // A tick re-tells the "selected" of the rows it flipped and the figures of their finding,
+    // never the other item rows; ticks changed in bulk or replaced still reach every row.
+    void tickTellsOnlyTheRowsItFlipped() {
+        TestSession t;
+        t.scan({t.hit("caches", ".cache/one", 3'000'000), t.hit("caches", ".cache/two", 1'000'000),
+                t.hit("caches", ".cache/three", 500'000), t.hit("downloads", "Downloads/Setup.deb", 2'000'000)});
+        CleanupModel model;
+        model.setSession(t.session.get());
+        model.toggleExpanded("caches");
+        const auto rowOf = [&](const char* relative) {
+            return model.rowOf(CleanupModel::itemKey(t.home + "/.cache/" + relative));
+        };
+        const auto ticks = [&] {
+            QList<bool> out;
+            for (const char* name : {"one", "two", "three"})
+                out.append(model.rows()->value(rowOf(name), CleanupRows::selected).toBool());
+            return out;
+        };
+        QCOMPARE(ticks(), (QList<bool>{true, true, true}));
+
+        QSignalSpy told(model.rows(), &QAbstractItemModel::dataChanged);
+        model.toggleItem(CleanupModel::itemKey(t.home + "/.cache/two"));
+        QCOMPARE(ticks(), (QList<bool>{true, false, true}));
+        QSet<int> rowsTold;
+        for (const auto& args : told) {
+            for (int r = args[0].toModelIndex().row(); r <= args[1].toModelIndex().row(); ++r) rowsTold.insert(r);
+            if (args[0].toModelIndex().row() == rowOf("two"))
+                QCOMPARE(args[2].value<QList<int>>().size(), 1);  // "selected" only
+        }
+        QCOMPARE(rowsTold, (QSet<int>{model.rowOf("f:caches"), rowOf("two")}));
+        QCOMPARE(model.rows()->value(model.rowOf("f:caches"), CleanupRows::checkState).toString(),
+                 QStringLiteral("mixed"));
+
+        // Changes the rows cannot follow path by path.
+        t.session->changeSelection([](Selection& s) { s.selected.clear(); });
+        QTRY_COMPARE(ticks(), (QList<bool>{false, false, false}));
+        t.session->setSelection(Selection::defaultsFor(t.session->findings()));
+        QTRY_COMPARE(ticks(), (QList<bool>{true, true, true}));
+        // A named tick made elsewhere (another screen) reaches the row too.
+        const std::string one = t.home + "/.cache/one";
+        t.session->changeSelection([&](Selection& s) { s.toggle(one, t.session->findings()); }, {one});
+        QTRY_COMPARE(ticks(), (QList<bool>{false, true, true}));
+        model.toggleItem(CleanupModel::itemKey(t.home + "/.cache/three"));
+        QCOMPARE(ticks(), (QList<bool>{false, true, false}));
+    }
+
     // The keyboard cursor is a row key kept by the view model: it never lands on a group header,
     // needs no delegate (rows off screen have none), stays on its row while rows above it come and
     // go, and goes with its row.

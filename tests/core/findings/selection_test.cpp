@@ -69,6 +69,56 @@ TEST_F(SelectionTest, TallyAgreesWithTheSumsAndStates) {
     }
 }
 
+// A tally brought up to date tick by tick equals a fresh one after every step: a path in two
+// findings, locked and unselectable items, paths that flip nothing, and findings whose sums a
+// delta cannot follow (a negative size, sums held at the end of the range).
+TEST(Selection, RetallyAfterEachTickEqualsAFreshTally) {
+    const std::int64_t huge = INT64_MAX / 2 + 1;
+    const std::vector<Finding> findings{
+        makeFinding("caches", CleanAction::deleteRegenerable,
+                    {makeItem("/a", 10, true), makeItem("/both", 20, false), makeItem("/l", 40, true, true)}),
+        makeFinding("logs", CleanAction::trash,
+                    {makeItem("/both", 20, true), makeItem("/c", 100, false), makeItem("/locked", 5, false, true)}),
+        makeFinding("info", CleanAction::none, {makeItem("/d", 1000, true)}),
+        makeFinding("odd", CleanAction::trash, {makeItem("/neg", -30, false), makeItem("/e", 7, true)}),
+        makeFinding("big", CleanAction::trash,
+                    {makeItem("/x", huge, true), makeItem("/y", huge, true), makeItem("/z", 3, false)}),
+    };
+    struct Case {
+        const char* name;
+        Selection start;
+        std::vector<std::string> toggles;
+    };
+    Selection all;
+    for (const auto& finding : findings)
+        for (const auto& item : finding.items) all.selected.insert(item.path);
+    const std::vector<Case> cases{
+        {"one path back and forth", Selection::defaultsFor(findings), {"/a", "/a", "/a"}},
+        {"a path in two findings", Selection{}, {"/both", "/c", "/both", "/a", "/both"}},
+        {"paths that flip nothing", Selection::defaultsFor(findings), {"/l", "/d", "/locked", "/nowhere"}},
+        {"a negative size", Selection::defaultsFor(findings), {"/neg", "/e", "/neg", "/e"}},
+        {"sums held at the end", Selection::defaultsFor(findings), {"/x", "/z", "/x", "/y", "/y", "/x"}},
+        {"everything ticked first", all, {"/a", "/both", "/c", "/neg", "/x", "/z", "/a"}},
+    };
+    for (const auto& c : cases) {
+        Selection s = c.start;
+        auto tally = s.tally(findings);
+        for (std::size_t step = 0; step < c.toggles.size(); ++step) {
+            const std::string& path = c.toggles[step];
+            const bool before = s.selected.contains(path);
+            s.toggle(path, findings);
+            if (s.selected.contains(path) != before) s.retally(tally, findings, path);
+            EXPECT_EQ(tally, s.tally(findings)) << c.name << ", step " << step << " (" << path << ")";
+        }
+    }
+    // A tally made for other findings is made again.
+    Selection s = Selection::defaultsFor(findings);
+    std::vector<SelectionTally> stale(2);
+    s.toggle("/a", findings);
+    s.retally(stale, findings, "/a");
+    EXPECT_EQ(stale, s.tally(findings));
+}
+
 TEST_F(SelectionTest, ToggleAllTicksThenUnticksAndSkipsUnselectable) {
     Selection s = Selection::defaultsFor(findings);
     s.toggleAll("caches", findings);

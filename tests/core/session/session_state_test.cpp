@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "session_fixture.h"
+#include "test_support/log_capture.h"
 
 namespace quillmoor::test {
 namespace {
@@ -137,6 +138,72 @@ TEST_F(SessionState, SelectionWritesRecountAndNotifyOnlyOnChange) {
     EXPECT_EQ(headline.count(), 1);
     EXPECT_EQ(session->headlineBytes(), 50);
     EXPECT_EQ(session->reviewableBytes(), 107);
+}
+
+// A tick that names its path moves the tally by that path and tells lists which ticks flipped;
+// anything else (a bulk change, a new selection, a change touching more than it named) is
+// counted whole and leaves lists to re-read every tick.
+TEST_F(SessionState, NamedTicksFollowTheirPathsAndEverythingElseIsCountedWhole) {
+    const LogCapture log("quillmoor.session");
+    ready();
+    expectScanStart();
+    scanOnce({hit("caches", ".cache/a", 100), hit("caches", ".cache/b", 50), hit("downloads", "Downloads/c", 7)});
+    const std::string a = home + "/.cache/a", b = home + "/.cache/b", c = home + "/Downloads/c";
+    const auto toggle = [&](const std::string& path) {
+        session->changeSelection([&](Selection& s) { s.toggle(path, session->findings()); }, {path});
+    };
+    const auto agrees = [&] {
+        EXPECT_EQ(*session->selectionTally(), session->selection().tally(session->findings()));
+        std::int64_t selected = 0;
+        for (const auto& t : *session->selectionTally()) selected += t.selectedBytes;
+        EXPECT_EQ(session->headlineBytes(), selected);
+    };
+    SignalCount selection(session.get(), &QuillmoorSession::selectionChanged);
+    const std::uint64_t start = session->selectionEdits();
+    toggle(a);
+    toggle(c);
+    toggle(home + "/nowhere");
+    agrees();
+    EXPECT_EQ(session->headlineBytes(), 57);
+    EXPECT_EQ(selection.count(), 3);
+    EXPECT_EQ(session->ticksFlippedSince(start), (std::vector<std::string>{a, c}));
+    EXPECT_EQ(session->ticksFlippedSince(start + 1), (std::vector<std::string>{c}));
+    EXPECT_EQ(session->ticksFlippedSince(session->selectionEdits()), std::vector<std::string>{});
+    EXPECT_EQ(session->ticksFlippedSince(session->selectionEdits() + 1), std::nullopt);
+
+    toggle(b);
+    agrees();
+    EXPECT_EQ(session->headlineBytes(), 7);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases{
+        {"a bulk change", [&] { session->changeSelection([](Selection& s) { s.selected.clear(); }); }},
+        {"a new selection", [&] { session->setSelection(Selection::defaultsFor(session->findings())); }},
+        {"more than it named",
+         [&] {
+             session->changeSelection(
+                 [&](Selection& s) {
+                     s.toggle(a, session->findings());
+                     s.toggle(b, session->findings());
+                 },
+                 {a});
+         }},
+    };
+    for (const auto& k : cases) {
+        const std::uint64_t before = session->selectionEdits();
+        k.change();
+        agrees();
+        EXPECT_EQ(session->ticksFlippedSince(before), std::nullopt) << k.name;
+        // The named ticks that follow are known again, from there on.
+        const std::uint64_t after = session->selectionEdits();
+        toggle(c);
+        agrees();
+        EXPECT_EQ(session->ticksFlippedSince(after), (std::vector<std::string>{c})) << k.name;
+    }
+    EXPECT_EQ(log.count("A tick changed more paths than it named"), 1u);
 }
 
 TEST_F(SessionState, ObserversSeeWholeUpdates) {

@@ -89,9 +89,9 @@ void AppsPageModel::setSession(QObject* object) {
                    refreshStrip();
                });
         moved_->sync(session_->lastScanStarted(), session_->lastScanned());
-        inventory_ = session_->appInventory();
+        inventory_ = session_->appInventorySnapshot();
     } else {
-        inventory_.clear();
+        inventory_.reset();
     }
     emit sessionChanged();
     baseStale_ = true;
@@ -124,8 +124,13 @@ void AppsPageModel::setQuery(const QString& query) {
 
 void AppsPageModel::onInventoryChanged() {
     if (!session_) return;
-    inventory_ = session_->appInventory();
+    inventory_ = session_->appInventorySnapshot();
     invalidate();
+}
+
+const std::vector<AppInfo>& AppsPageModel::inventory() const {
+    static const std::vector<AppInfo> none;
+    return inventory_ ? *inventory_ : none;
 }
 
 Date AppsPageModel::now() const {
@@ -135,7 +140,7 @@ Date AppsPageModel::now() const {
 std::set<std::string> AppsPageModel::gone() const {
     std::set<std::string> out;
     if (!moved_) return out;
-    for (const auto& app : inventory_)
+    for (const auto& app : inventory())
         if (moved_->contains(app.id())) out.insert(app.id());
     return out;
 }
@@ -157,13 +162,13 @@ void AppsPageModel::rebuildBase() {
     baseStale_ = false;
     const Date today = now();
     const RelativeDateTexts dates(today);
-    sorted_ = AppsRules::sortedApps(inventory_, gone());
-    unused_ = AppsRules::unusedApps(inventory_, sorted_, today);
+    sorted_ = AppsRules::sortedApps(inventory(), gone());
+    unused_ = AppsRules::unusedApps(inventory(), sorted_, today);
     leftoverCount_.reset();
     if (session_)
         if (const auto groups = session_->leftovers()) leftoverCount_ = groups->size();
     // Every app's row, made once per inventory: a keystroke only picks among them.
-    std::vector<bool> stale(inventory_.size(), false);
+    std::vector<bool> stale(inventory().size(), false);
     for (const std::size_t i : unused_) stale[i] = true;
     const qint64 minute = qint64(std::floor(today.unix() / 60));
     std::unordered_map<std::string, MadeRow> made;
@@ -171,9 +176,9 @@ void AppsPageModel::rebuildBase() {
     madeRows_.clear();
     madeMinute_ = minute;
     rowCache_.clear();
-    rowCache_.reserve(inventory_.size());
-    for (std::size_t i = 0; i < inventory_.size(); ++i) {
-        const AppInfo& app = inventory_[i];
+    rowCache_.reserve(inventory().size());
+    for (std::size_t i = 0; i < inventory().size(); ++i) {
+        const AppInfo& app = inventory()[i];
         if (const auto kept = made.find(app.id());
             kept != made.end() && kept->second.stale == stale[i] && kept->second.app == app) {
             rowCache_.push_back(kept->second.row);
@@ -196,10 +201,10 @@ void AppsPageModel::rebuildBase() {
 void AppsPageModel::refresh() {
     refreshCall_.cancel();
     if (baseStale_) rebuildBase();
-    shown_ = AppsRules::searched(inventory_, tab_ == AppsRules::Tab::unused ? unused_ : sorted_, query_);
+    shown_ = AppsRules::searched(inventory(), tab_ == AppsRules::Tab::unused ? unused_ : sorted_, query_);
 
     titles_ = AppsRules::tabTitles(sorted_.size(), unused_.size(), leftoverCount_);
-    placeholder_ = AppsRules::showsPlaceholder(inventory_.empty(), session_ && session_->checkingApps());
+    placeholder_ = AppsRules::showsPlaceholder(inventory().empty(), session_ && session_->checkingApps());
     emit tabsChanged();
 
     QList<KeyedListModel::Row> rows;
@@ -215,14 +220,14 @@ void AppsPageModel::refresh() {
 std::vector<std::string> AppsPageModel::shownIDs() const {
     std::vector<std::string> ids;
     ids.reserve(shown_.size());
-    for (const std::size_t i : shown_) ids.push_back(inventory_[i].id());
+    for (const std::size_t i : shown_) ids.push_back(inventory()[i].id());
     return ids;
 }
 
 const AppInfo* AppsPageModel::selectedApp() const {
     if (!selected_) return nullptr;
     for (const std::size_t i : shown_)
-        if (inventory_[i].id() == *selected_) return &inventory_[i];
+        if (inventory()[i].id() == *selected_) return &inventory()[i];
     return nullptr;
 }
 

@@ -252,7 +252,8 @@ private:
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
 
     // derived
-    std::vector<AppInfo> inventory_;  // copied when the session's changes, never per keystroke
+    std::shared_ptr<const std::vector<AppInfo>> inventory_;  // the session's snapshot, never copied
+    const std::vector<AppInfo>& inventory() const;
     std::vector<std::size_t> sorted_;
     std::vector<std::size_t> unused_;
     std::vector<std::size_t> shown_;

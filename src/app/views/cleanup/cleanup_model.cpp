@@ -59,6 +59,7 @@ void CleanupModel::setSession(QObject* object) {
     if (session == session_) return;
     if (session_) disconnect(session_, nullptr, this, nullptr);
     session_ = session;
+    toldEdits_.reset();
     if (session_) {
         for (auto signal :
              {&QuillmoorSession::findingsChanged, &QuillmoorSession::selectionChanged,
@@ -236,7 +237,7 @@ void CleanupModel::toggleItem(const QString& itemKey) {
     const auto path = shownItemPath(itemKey);
     if (!path) return;
     const auto& findings = session_->findings();
-    session_->changeSelection([&](Selection& s) { s.toggle(*path, findings); });
+    session_->changeSelection([&](Selection& s) { s.toggle(*path, findings); }, {*path});
     refreshIfPending();
 }
 
@@ -577,15 +578,17 @@ void CleanupModel::rebuildRows() {
         QHash<QString, QList<QVariant>> fresh;
         fresh.reserve(out.size());
         for (auto& row : out) fresh.emplace(row.key, std::move(row.values));
-        QList<CleanupRows::Row> kept = rows_.rows();
-        for (auto& row : kept)
-            if (!row.item) row.values = fresh.value(row.key);
-        rows_.setRows(std::move(kept), shownRows_);
+        // A tick re-reads the ticks of the rows it flipped, not of every row.
+        std::optional<std::vector<std::string>> flipped;
+        if (toldEdits_) flipped = session_->ticksFlippedSince(*toldEdits_);
+        rows_.retell(fresh, flipped);
     } else {
         rowsBasis_ = std::move(basis);
         shownRows_ = shown;
         rows_.setRows(std::move(out), std::move(shown));
     }
+    toldEdits_.reset();
+    if (session_) toldEdits_ = session_->selectionEdits();
     if (!previewKey_.isEmpty() && !shownItemPath(previewKey_)) closePreview();
     if (!cursor_.isEmpty() && rows_.indexOf(cursor_) < 0) placeCursor(QString());
     emitChanges();

@@ -243,6 +243,7 @@ private:
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
     RowsBasis rowsBasis_;
     std::shared_ptr<const void> shownRows_;
+    std::optional<std::uint64_t> toldEdits_;  // the session's selection edit the rows' ticks show
     using StateValues = std::tuple<bool, bool, bool, bool, bool, bool, bool>;
     using FigureValues = std::tuple<QString, QString, QString, QString, QString, double, double, double, QString,
                                     QString, QString, QString, QString>;

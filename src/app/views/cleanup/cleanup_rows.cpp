@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cleanup_rows.h"
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
 #include "app/components/formatters.h"
 #include "cleanup_figures.h"
 #include "core/findings/tagging.h"
@@ -135,6 +139,35 @@ void CleanupRows::setRows(QList<Row> incoming, std::shared_ptr<const void> keepA
     flush();
 
     if (count() != oldCount) emit countChanged();
+}
+
+void CleanupRows::retell(const QHash<QString, QList<QVariant>>& fresh,
+                         const std::optional<std::vector<std::string>>& flipped) {
+    // A tick names one path or a few: compared as they are, a set only for many.
+    constexpr std::size_t fewPaths = 8;
+    std::unordered_set<std::string_view> many;
+    if (flipped && flipped->size() > fewPaths) many.insert(flipped->begin(), flipped->end());
+    const auto wasFlipped = [&](const std::string& itemPath) {
+        if (!flipped) return true;
+        if (flipped->size() > fewPaths) return many.contains(itemPath);
+        return std::find(flipped->begin(), flipped->end(), itemPath) != flipped->end();
+    };
+    static const QList<int> selectedRole{firstValueRole + selected};
+    ChangedRuns runs(*this);
+    for (int i = 0; i < rows_.size(); ++i) {
+        Row& row = rows_[i];
+        if (!row.item) {
+            const auto it = fresh.constFind(row.key);
+            if (it != fresh.cend()) runs.note(i, takeValues(row.values, QList<QVariant>(*it)));
+            continue;
+        }
+        if (!wasFlipped(row.item->path)) continue;
+        const bool now = isSelected_(row.item->path);
+        if (now == row.selected) continue;
+        row.selected = now;
+        runs.note(i, selectedRole);
+    }
+    runs.flush();
 }
 
 }  // namespace quillmoor

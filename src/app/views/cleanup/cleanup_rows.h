@@ -13,7 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/components/lists/keyed_rows_model.h"
 
@@ -84,6 +86,10 @@ public:
     // Views hear only of rows whose shown values changed (for item rows, also their tick), in
     // contiguous runs; the same keys in the same order cost one pass, without the keyed diff.
     void setRows(QList<Row> rows, std::shared_ptr<const void> keepAlive);
+    // Keeps the rows and their order: group and finding rows take their values from `fresh` (by
+    // key; a row missing there keeps its own), and item rows re-read their tick only when their
+    // path is in `flipped` (every item row when nullopt). Views hear of the changed roles only.
+    void retell(const QHash<QString, QList<QVariant>>& fresh, const std::optional<std::vector<std::string>>& flipped);
     const QList<Row>& rows() const { return rows_; }
     int count() const { return int(rows_.size()); }
     const Row& row(int index) const { return rows_[index]; }
