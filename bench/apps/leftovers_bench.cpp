@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Deriving the Leftovers page over 1,000 groups of deleted apps: folding, the ticked total and
-// every row's texts (name, tile letter, relative date, size, tooltip), handed to the keyed list
-// that the view reads. Three layouts: folded (50 big groups and the small row), unfolded (all
-// 1,000 rows) and all big (1,000 rows, no folding). Each figure is the median of 51 runs after a
-// warm-up, the list already holding the previous run's rows with one tick changed, as after a
-// click; "first" is the all-big page derived from nothing, as when the tab opens. The peer in the same run is a
-// QStringListModel given the 1,000 names alone, the least any list of these groups does.
+// the rows handed to the list that the view reads, with the texts (name, tile letter, relative
+// date, size, tooltip) of the rows a view reads. Three layouts: folded (50 big groups and the
+// small row), unfolded (all 1,000 rows) and all big (1,000 rows, no folding). Each figure is the
+// median of 51 runs after a warm-up, the list already holding the previous run's rows with one
+// tick changed, as after a click; "first" is the all-big page derived into a new list, as when
+// the tab opens, with every role of the rows in view read as the view reads them. The peer in the
+// same run is a QStringListModel given the 1,000 names alone, the least any list of these groups
+// does.
 
 #include <QCoreApplication>
 #include <QStringListModel>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "app/views/apps/leftover_rows.h"
@@ -23,8 +26,10 @@ namespace {
 
 constexpr int groupCount = 1'000;
 constexpr int runs = 51;
+// The rows a Leftovers page of a usual window shows at once.
+constexpr int rowsInView = 20;
 
-std::vector<LeftoverGroup> makeGroups(bool allBig) {
+LeftoverRows::Groups makeGroups(bool allBig) {
     std::vector<LeftoverGroup> groups;
     for (int i = 0; i < groupCount; ++i) {
         const std::string id = "org.example.App" + std::to_string(i);
@@ -40,7 +45,7 @@ std::vector<LeftoverGroup> makeGroups(bool allBig) {
         }
         groups.push_back(std::move(group));
     }
-    return groups;
+    return std::make_shared<const std::vector<LeftoverGroup>>(std::move(groups));
 }
 
 double median(std::vector<double> values) {
@@ -48,39 +53,49 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// `cold`: every run starts from a new page (no texts kept), as when the tab opens.
-double derive(const std::vector<LeftoverGroup>& groups, bool expanded, bool cold = false) {
-    KeyedListModel list(leftoverRowRoles);
-    LeftoverRows rows;
+// Every role of the first rows, as a view reads the rows it shows.
+std::int64_t readInView(const LeftoverRows& rows) {
+    std::int64_t read = 0;
+    for (int i = 0; i < std::min(rows.count(), rowsInView); ++i)
+        for (int v = 0; v < LeftoverRows::valueCount; ++v) read += rows.value(i, LeftoverRows::Value(v)).isValid();
+    return read;
+}
+
+// `cold`: every run derives into a new list, as when the tab opens. `rescan`: every run gets the
+// same groups in a new snapshot, as after a scan that found the same leftovers.
+double derive(const LeftoverRows::Groups& groups, bool expanded, bool cold = false, bool rescan = false) {
+    auto rows = std::make_unique<LeftoverRows>();
     LeftoverRules::Choice choice;
     const QDateTime now = QDateTime::currentDateTime();
     std::vector<double> times;
     std::int64_t sink = 0;
     for (int run = 0; run <= runs; ++run) {
-        choice[groups[std::size_t(run) % groups.size()].id] = run % 2 == 0;
-        if (cold) rows = LeftoverRows();
+        choice[(*groups)[std::size_t(run) % groups->size()].id] = run % 2 == 0;
+        if (cold) rows = std::make_unique<LeftoverRows>();
+        const auto given = rescan ? std::make_shared<const std::vector<LeftoverGroup>>(*groups) : groups;
         const auto start = Clock::now();
-        const auto folding = LeftoverRules::fold(groups, expanded);
+        const auto folding = LeftoverRules::fold(*groups, expanded);
         std::int64_t selected = 0;
-        for (const auto& group : groups)
+        for (const auto& group : *groups)
             if (LeftoverRules::ticked(choice, group)) selected += group.bytes();
-        list.setRows(rows.build(groups, folding, choice, expanded, "/home/ana", now));
+        rows->build(given, folding, choice, expanded, "/home/ana", now);
+        if (cold) sink += readInView(*rows);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        sink += selected + list.count();
+        sink += selected + rows->count();
         if (run > 0) times.push_back(ms);
     }
     if (sink == 42) std::puts("");
     return median(times);
 }
 
-double peer(const std::vector<LeftoverGroup>& groups) {
+double peer(const LeftoverRows::Groups& groups) {
     QStringListModel model;
     std::vector<double> times;
     for (int run = 0; run <= runs; ++run) {
         const auto start = Clock::now();
         QStringList names;
-        names.reserve(qsizetype(groups.size()));
-        for (const auto& group : groups) names << QString::fromStdString(group.displayName.value_or(group.id));
+        names.reserve(qsizetype(groups->size()));
+        for (const auto& group : *groups) names << QString::fromStdString(group.displayName.value_or(group.id));
         model.setStringList(names);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (run > 0) times.push_back(ms);
@@ -97,8 +112,8 @@ int main(int argc, char** argv) {
     const auto big = makeGroups(true);
     std::printf(
         "{\"groups\": %d, \"folded_ms\": %.3f, \"unfolded_ms\": %.3f, \"all_big_ms\": %.3f, "
-        "\"all_big_first_ms\": %.3f, \"peer_string_list_ms\": %.3f}\n",
+        "\"all_big_first_ms\": %.3f, \"all_big_rescan_ms\": %.3f, \"peer_string_list_ms\": %.3f}\n",
         groupCount, derive(mixed, false), derive(mixed, true), derive(big, false), derive(big, false, true),
-        peer(mixed));
+        derive(big, false, false, true), peer(mixed));
     return 0;
 }

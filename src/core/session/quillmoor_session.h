@@ -214,6 +214,8 @@ public:
     Q_PROPERTY(std::optional<quillmoor::Date> inventoryScanStarted READ inventoryScanStarted NOTIFY
                    inventoryScanStartedChanged)
     Q_PROPERTY(bool inventoryIsCurrent READ inventoryIsCurrent NOTIFY inventoryIsCurrentChanged)
+    Q_PROPERTY(qint64 lastScanGeneration READ lastScanGeneration NOTIFY lastScanGenerationChanged)
+    Q_PROPERTY(qint64 inventoryGeneration READ inventoryGeneration NOTIFY inventoryGenerationChanged)
     Q_PROPERTY(bool checkingApps READ checkingApps NOTIFY checkingAppsChanged)
     Q_PROPERTY(quillmoor::QuillmoorSession::TrashedApps trashedApps READ trashedApps NOTIFY trashedAppsChanged)
     Q_PROPERTY(std::optional<QUuid> lastLeftoversBatch READ lastLeftoversBatch NOTIFY lastLeftoversBatchChanged)
@@ -258,6 +260,12 @@ public:
     bool appInventoryReady() const { return appInventoryReady_; }
     const std::optional<Date>& inventoryScanStarted() const { return inventoryScanStarted_; }
     bool inventoryIsCurrent() const { return inventoryIsCurrent_; }
+    // Scan generations: each scan takes the next number when it starts (0: none since launch).
+    // The newest generation started, and those of the scan whose result is shown and of the scan
+    // the app inventory was built after (0 for results read from the cache).
+    std::int64_t scanGeneration() const { return scanGeneration_; }
+    std::int64_t lastScanGeneration() const { return lastScanGeneration_; }
+    std::int64_t inventoryGeneration() const { return inventoryGeneration_; }
     bool checkingApps() const { return checkingApps_; }
     const TrashedApps& trashedApps() const { return trashedApps_; }
     const std::optional<QUuid>& lastLeftoversBatch() const { return lastLeftoversBatch_; }
@@ -410,6 +418,8 @@ signals:
     void appInventoryReadyChanged();
     void inventoryScanStartedChanged();
     void inventoryIsCurrentChanged();
+    void lastScanGenerationChanged();
+    void inventoryGenerationChanged();
     void checkingAppsChanged();
     void trashedAppsChanged();
     void lastLeftoversBatchChanged();
@@ -584,6 +594,8 @@ private:
     std::unordered_set<std::string> selectedBeforeClean_;
     bool restoring_ = false;
     std::int64_t scanGeneration_ = 0;
+    std::int64_t lastScanGeneration_ = 0;
+    std::int64_t inventoryGeneration_ = 0;
     std::shared_ptr<std::atomic<std::int64_t>> sharedGeneration_ = std::make_shared<std::atomic<std::int64_t>>(0);
     std::shared_ptr<ScanRun> scanRun_;
     bool rescanPending_ = false;

@@ -325,6 +325,7 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
             put(summary_, std::optional<ScanSummary>(summary), &QuillmoorSession::summaryChanged);
             put(lastScanned_, std::optional<Date>(deps_.now()), &QuillmoorSession::lastScannedChanged);
             put(lastScanStarted_, std::optional<Date>(run->started), &QuillmoorSession::lastScanStartedChanged);
+            put(lastScanGeneration_, run->generation, &QuillmoorSession::lastScanGenerationChanged);
             extras_ = extras;
             notify(&QuillmoorSession::extrasChanged);
             put(showingCachedResults_, false, &QuillmoorSession::showingCachedResultsChanged);
@@ -435,6 +436,7 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
         }
         put(appInventoryReady_, true, &QuillmoorSession::appInventoryReadyChanged);
         put(inventoryScanStarted_, lastScanStarted_, &QuillmoorSession::inventoryScanStartedChanged);
+        put(inventoryGeneration_, generation, &QuillmoorSession::inventoryGenerationChanged);
         put(inventoryIsCurrent_, true, &QuillmoorSession::inventoryIsCurrentChanged);
         put(checkingApps_, false, &QuillmoorSession::checkingAppsChanged);
         refilter();

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "app/components/controls/icons.h"
 #include "app/views/apps/app_icon_provider.h"
@@ -55,11 +57,17 @@ struct AppsHome {
     explicit AppsHome(bool refuse = false)
         : t([this, refuse](QuillmoorSession::Deps& d) {
               d.tagContext.isAppRunning = [running = running](const std::string&) { return running->load(); };
-              // As an inventory does: the apps whose bundle is there.
-              d.inventory = [apps = inventory](const QuillmoorSession::InventoryRequest&) {
+              // As an inventory does: the apps whose bundle is there. While `holdInventory` is set
+              // the pass waits (at most 5 s) after listing them, with `inventoryHeld` set.
+              d.inventory = [apps = inventory, hold = holdInventory,
+                             held = inventoryHeld](const QuillmoorSession::InventoryRequest&) {
                   std::vector<AppInfo> found;
                   for (const auto& app : *apps)
                       if (exists(app.bundle.path)) found.push_back(app);
+                  held->store(true);
+                  for (int i = 0; hold->load() && i < 1000; ++i)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                  held->store(false);
                   return std::optional(found);
               };
               if (refuse) refuseBundleMoves(d);
@@ -129,6 +137,8 @@ struct AppsHome {
 
     std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::vector<AppInfo>> inventory = std::make_shared<std::vector<AppInfo>>();
+    std::shared_ptr<std::atomic<bool>> holdInventory = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> inventoryHeld = std::make_shared<std::atomic<bool>>(false);
     TestSession t;
     RecentlyMoved moved;
     RunningApps runningApps{[](const std::string&) { return false; }};
@@ -265,6 +275,41 @@ private slots:
         // Listed again once the inventory holds it (the rescan the undo starts brings it back).
         QTRY_COMPARE(names(*again), (QStringList{"Tool", "Notes", "Old"}));
         QCOMPARE(f.sounds, 1);  // no sound for an undo
+    }
+
+    // An app moved while scan N's inventory pass runs stays hidden when that pass lands (it listed
+    // the app before the move) and when the screen is left and built again; the inventory of scan
+    // N+1, started after the move, decides. Notes' bundle stays on disk here, so that inventory
+    // lists it again.
+    void aMovedAppStaysHiddenUntilTheInventoryOfALaterScan() {
+        AppsHome f;
+        auto m = f.model();
+        f.holdInventory->store(true);
+        [[maybe_unused]] auto scanning = f.t.session->rescan(QualityOfService::userInitiated);
+        QTRY_VERIFY(f.inventoryHeld->load());
+        const std::int64_t n = f.t.session->scanGeneration();
+        QCOMPARE(f.t.session->lastScanGeneration(), n);
+        QVERIFY(f.t.session->inventoryGeneration() < n);
+
+        // The move, recorded as the page's uninstall records it.
+        f.moved.begin(f.t.session->scanGeneration());
+        f.moved.record(f.notes, 8192);
+        m->settle();
+        QCOMPARE(names(*m), (QStringList{"Tool", "Old"}));
+
+        f.holdInventory->store(false);
+        QTRY_COMPARE(f.t.session->inventoryGeneration(), n);
+        m->settle();
+        QCOMPARE(names(*m), (QStringList{"Tool", "Old"}));  // scan N's result and inventory keep it hidden
+
+        m = f.model();  // the screen left and shown again
+        QCOMPARE(names(*m), (QStringList{"Tool", "Old"}));
+
+        f.t.scan({});
+        QCOMPARE(f.t.session->inventoryGeneration(), n + 1);
+        QVERIFY(!f.moved.contains(f.notes));
+        m->settle();
+        QCOMPARE(names(*m), (QStringList{"Tool", "Notes", "Old"}));
     }
 
     // Each refusal or empty result leaves everything in place and says why.

@@ -46,7 +46,7 @@ struct LeftoverHome {
 
 QStringList rowKeys(LeftoversModel& vm) {
     QStringList keys;
-    for (const auto& row : vm.rows()->rows()) keys << row.key;
+    for (int i = 0; i < vm.rows()->count(); ++i) keys << vm.rows()->key(i);
     return keys;
 }
 
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(rowKeys(vm), (QStringList{"org.example.Named", "org.example.Nameless"}));
         QVERIFY(vm.isTicked("org.example.Named"));
         QVERIFY(!vm.isTicked("org.example.Nameless"));
-        QCOMPARE(vm.rows()->rows()[1].values[3].toString(),
+        QCOMPARE(vm.rows()->value(1, LeftoverRows::detail).toString(),
                  QString("Couldn't match an app name · review before clearing"));
         QCOMPARE(vm.clearText(), QString("Clear selected · 70 MB"));
 

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The outcome and progress strips, the pick strip and the move-to-Trash sheet: their texts and
-// lines, each action's own progress, and the components on screen in light and dark.
+// The outcome and progress strips, the pick strip, the move-to-Trash sheet and the store of moved
+// paths: their texts and lines, each action's own progress, what stays hidden after which scan,
+// and the components on screen in light and dark.
 #include <QFont>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <limits>
 
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
 #include "app/components/strips/pick_outcome.h"
+#include "app/components/strips/recently_moved.h"
 #include "app/components/strips/trash_confirm.h"
 #include "qml_harness.h"
 
@@ -323,6 +326,55 @@ private slots:
         QCOMPARE(row(1), QStringLiteral("caf\uFFFD.mov | Home | 0 bytes |  | false | false | false"));
         QCOMPARE(row(2), QStringLiteral(".config | Home | 5 KB |  | true | true | true"));
         QCOMPARE(row(3), QStringLiteral("bin | /opt/tools | 1 byte | archive | true | false | false"));
+    }
+
+    // A move made while scan 3 was the newest started: the tree leaves it out until the result of a
+    // scan started after it, the Apps screen until such a scan's app inventory; results of the
+    // scan running during the move, or older ones, never bring it back. A file put back by undo
+    // is listed again until a later scan's result.
+    void recentlyMovedByScanGeneration_data() {
+        QTest::addColumn<std::int64_t>("moveGeneration");
+        QTest::addColumn<std::int64_t>("scanned");
+        QTest::addColumn<std::int64_t>("inventoried");
+        QTest::addColumn<bool>("inTree");
+        QTest::addColumn<bool>("inApps");
+        using G = std::int64_t;
+        QTest::newRow("result of the scan running during the move") << G(3) << G(3) << G(2) << true << true;
+        QTest::newRow("that scan's inventory too") << G(3) << G(3) << G(3) << true << true;
+        QTest::newRow("an older result") << G(3) << G(2) << G(2) << true << true;
+        QTest::newRow("a later scan, its inventory not yet") << G(3) << G(4) << G(3) << false << true;
+        QTest::newRow("a later scan and its inventory") << G(3) << G(4) << G(4) << false << false;
+        QTest::newRow("moved before any scan, the first one") << G(0) << G(1) << G(1) << false << false;
+        QTest::newRow("moved before any scan, cached results") << G(0) << G(0) << G(0) << true << true;
+    }
+    void recentlyMovedByScanGeneration() {
+        QFETCH(std::int64_t, moveGeneration);
+        QFETCH(std::int64_t, scanned);
+        QFETCH(std::int64_t, inventoried);
+        QFETCH(bool, inTree);
+        QFETCH(bool, inApps);
+        RecentlyMoved moved;
+        moved.begin(moveGeneration);
+        moved.record("/home/ana/Applications/Notes.app", 8192);
+        BigFile file;
+        file.path = "/home/ana/film.mkv";
+        moved.putBack(file);
+        QSignalSpy changed(&moved, &RecentlyMoved::changed);
+        moved.sync(scanned, inventoried);
+        QCOMPARE(moved.paths().contains("/home/ana/Applications/Notes.app"), inTree);
+        QCOMPARE(moved.returned().size(), inTree ? 1U : 0U);
+        QCOMPARE(moved.contains("/home/ana/Applications/Notes.app"), inApps);
+        QCOMPARE(changed.count(), inTree && inApps ? 0 : 1);
+
+        // Entries keep their own generations: a move during the later scan outlives its result.
+        moved.begin(scanned);
+        moved.record("/home/ana/Downloads", 100);
+        moved.sync(scanned, inventoried);
+        QVERIFY(moved.paths().contains("/home/ana/Downloads"));
+        const std::int64_t later = std::max(scanned, moveGeneration) + 1;
+        moved.sync(later, later);
+        QVERIFY(moved.paths().empty());
+        QVERIFY(!moved.contains("/home/ana/Applications/Notes.app") && !moved.contains("/home/ana/Downloads"));
     }
 
     // The components on screen: buttons report through their signals, busy disables only the

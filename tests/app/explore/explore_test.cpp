@@ -515,7 +515,7 @@ private slots:
         QVERIFY(f.model.gone().contains(f.t.home + "/Projects"));
 
         // The scan that ran during the move keeps it hidden; a later one shows the disk as it is.
-        f.moved.sync(f.t.session->lastScanStarted(), f.t.session->lastScanned());
+        f.moved.sync(f.t.session->lastScanGeneration(), f.t.session->inventoryGeneration());
         QVERIFY(!f.model.gone().empty());
         f.t.clockSeconds += 10;
         auto tree = f.t.extras.tree;

@@ -201,6 +201,45 @@ TEST_F(SessionScan, AnInventoryLiftsTheLockAndHidesInstalledApps) {
     EXPECT_EQ(session->leftovers()->size(), 1u);
 }
 
+// Scans take the next generation as they start; the shown result and the app inventory carry
+// the generation of the scan they come from, so a screen tells data made before a move from data
+// made after it without comparing clock times. A scan dropped before its result leaves its number
+// unused.
+TEST_F(SessionScan, ResultsAndTheInventoryCarryTheGenerationOfTheirScan) {
+    auto d = deps();
+    d.inventory = [](const QuillmoorSession::InventoryRequest&) -> std::optional<std::vector<AppInfo>> {
+        return std::vector<AppInfo>{};
+    };
+    session = std::make_unique<QuillmoorSession>(d);
+    QCoro::waitFor(session->start(false));
+    EXPECT_EQ(session->lastScanGeneration(), 0);
+    EXPECT_EQ(session->inventoryGeneration(), 0);
+
+    expectScanStart();
+    scanOnce({});
+    const std::int64_t first = session->scanGeneration();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(session->lastScanGeneration(), first);
+    EXPECT_EQ(session->inventoryGeneration(), first);
+
+    expectScanStart();
+    auto dropped = session->rescan(QualityOfService::userInitiated);
+    ASSERT_TRUE(waitFor([&] { return scans.scans.size() > before(); }));
+    EXPECT_EQ(session->scanGeneration(), first + 1);
+    EXPECT_EQ(session->lastScanGeneration(), first);  // shown: still the first scan's
+    auto& droppedScan = lastScan();
+    expectScanStart();
+    auto scanning = session->rescan(QualityOfService::userInitiated);
+    ASSERT_TRUE(waitFor([&] { return scans.scans.size() > before(); }));
+    finish(droppedScan);
+    finish(lastScan());
+    QCoro::waitFor(std::move(scanning));
+    QCoro::waitFor(std::move(dropped));
+    EXPECT_EQ(session->scanGeneration(), first + 2);
+    EXPECT_EQ(session->lastScanGeneration(), first + 2);
+    EXPECT_EQ(session->inventoryGeneration(), first + 2);
+}
+
 // A Flatpak app removed between two scans leaves no Trash entry; its leftovers keep the name the
 // inventory last knew, so they are offered as that app's, not as an unnamed group.
 TEST_F(SessionScan, ARemovedFlatpakKeepsItsNameForItsLeftovers) {

@@ -3,37 +3,67 @@
 
 namespace quillmoor {
 
-void RecentlyMoved::begin(std::optional<Date> lastScanStarted) {
-    marker_ = lastScanStarted;
-    begun_ = true;
+namespace {
+
+// Erases `path` and every entry below it.
+template <typename Map>
+bool eraseFrom(Map& map, const std::string& path) {
+    bool erased = map.erase(path) > 0;
+    const std::string below = path + "/";
+    for (auto it = map.lower_bound(below); it != map.end() && it->first.starts_with(below); erased = true)
+        it = map.erase(it);
+    return erased;
+}
+
+// Erases the entries of a generation before `generation`.
+template <typename Map>
+bool eraseBefore(Map& map, std::int64_t generation) {
+    return std::erase_if(map, [&](const auto& entry) { return entry.second < generation; }) > 0;
+}
+
+}  // namespace
+
+void RecentlyMoved::begin(std::int64_t generation) {
+    generation_ = generation;
 }
 
 void RecentlyMoved::record(const std::string& path, std::int64_t bytes) {
-    const std::string below = path + "/";
-    for (auto it = paths_.lower_bound(below); it != paths_.end() && it->first.starts_with(below);)
-        it = paths_.erase(it);
+    eraseFrom(paths_, path);
+    eraseFrom(treeGenerations_, path);
+    eraseFrom(apps_, path);
     paths_[path] = bytes;
+    treeGenerations_[path] = generation_;
+    apps_[path] = generation_;
     emit changed();
 }
 
 void RecentlyMoved::forget(const std::string& path) {
-    if (paths_.erase(path)) emit changed();
+    treeGenerations_.erase(path);
+    const bool inApps = apps_.erase(path) > 0;
+    if (paths_.erase(path) > 0 || inApps) emit changed();
 }
 
 void RecentlyMoved::putBack(BigFile file) {
     for (const BigFile& held : returned_)
         if (held.path == file.path) return;
     returned_.push_back(std::move(file));
+    returnedGenerations_.push_back(generation_);
     emit changed();
 }
 
-void RecentlyMoved::sync(std::optional<Date> started, std::optional<Date> scanned) {
-    if ((paths_.empty() && returned_.empty()) || !started || !scanned || *scanned < *started)
-        return;                                // none finished since
-    if (begun_ && started == marker_) return;  // the scan that ran during the move
-    paths_.clear();
-    returned_.clear();
-    emit changed();
+void RecentlyMoved::sync(std::int64_t scanned, std::int64_t inventoried) {
+    bool dropped = false;
+    if (eraseBefore(treeGenerations_, scanned)) {
+        dropped = std::erase_if(paths_, [&](const auto& entry) { return !treeGenerations_.contains(entry.first); }) > 0;
+    }
+    for (std::size_t i = returned_.size(); i-- > 0;) {
+        if (returnedGenerations_[i] >= scanned) continue;
+        returned_.erase(returned_.begin() + std::ptrdiff_t(i));
+        returnedGenerations_.erase(returnedGenerations_.begin() + std::ptrdiff_t(i));
+        dropped = true;
+    }
+    dropped = eraseBefore(apps_, inventoried) || dropped;
+    if (dropped) emit changed();
 }
 
 }  // namespace quillmoor

@@ -1,33 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What the user moved to the Trash from a screen since the last scan, kept for the life of the
-// app (one in AppContext), so that every screen built on the scan's tree (explore, apps, large
-// files) leaves those paths out until a scan sees the disk without them; the scan's own data still
-// holds them until then.
+// What the user moved to the Trash from a screen since a scan last saw the disk, kept for the life
+// of the app (one in AppContext), so that every screen built on the scan's tree (explore, large
+// files, duplicates) and the Apps screen, built on the app inventory, leave those paths out until
+// data made after the move shows the disk without them; the older data still holds them.
 //
-//     moved.begin(session->lastScanStarted());   // a move or an undo starts
+//     moved.begin(session->scanGeneration());    // a move or an undo starts
 //     moved.record(path, bytes);                  // moved: hidden, with the bytes its node held
 //     moved.forget(path);                         // put back by undo
 //     moved.putBack(file);                        // ...and listed again by the large-files screen
-//     moved.sync(session->lastScanStarted(), session->lastScanned());  // on showing, on each result
+//     moved.sync(session->lastScanGeneration(), session->inventoryGeneration());  // on showing, on each result
 //
-// Everything is cleared once a scan that started after the latest move or undo began has finished
-// (its start differs from the one recorded then, since starts only grow, and the last result is
-// not older than that start), so a scan already running during a move does not bring the moved
-// paths back. Any screen may call `sync` at any time; the answer depends only on the session.
+// Each entry keeps the scan generation current when its move or undo began (scans number
+// themselves as they start). A scan result of a later generation clears it from the tree, and an
+// app inventory of a later generation clears it from the apps; results of the scan that was
+// running during the move (or of an older one) never do, since they may predate the move. Any
+// screen may call `sync` at any time; the answer depends only on the session.
 //
 // Thread: GUI thread.
 
 #include <QObject>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/scan/scan_extras.h"
-#include "support/date.h"
 
 namespace quillmoor {
 
@@ -36,12 +35,15 @@ class RecentlyMoved : public QObject {
 public:
     using QObject::QObject;
 
-    // Path → the bytes its tree node held when it was moved.
+    // Path → the bytes its tree node held when it was moved: left out of the scan's tree.
     const std::map<std::string, std::int64_t>& paths() const { return paths_; }
-    bool contains(const std::string& path) const { return paths_.contains(path); }
+    // Whether `path` is still left out anywhere: of the scan's tree, or of the app inventory (the
+    // Apps screen asks this of a bundle path). An inventory follows its scan's result, so a path
+    // leaves the tree's entries first.
+    bool contains(const std::string& path) const { return paths_.contains(path) || apps_.contains(path); }
 
-    // A move or undo starts while the latest scan known started at `lastScanStarted`.
-    void begin(std::optional<Date> lastScanStarted);
+    // A move or undo starts while `generation` is the newest scan generation started.
+    void begin(std::int64_t generation);
     // `path` was moved: it replaces what was recorded below it.
     void record(const std::string& path, std::int64_t bytes);
     void forget(const std::string& path);
@@ -49,17 +51,20 @@ public:
     // one record per path, in the order they came back.
     const std::vector<BigFile>& returned() const { return returned_; }
     void putBack(BigFile file);
-    // The session's latest scan started at `started` and its latest result is from `scanned`.
-    void sync(std::optional<Date> started, std::optional<Date> scanned);
+    // The session shows the result of scan generation `scanned` and the app inventory of
+    // generation `inventoried`.
+    void sync(std::int64_t scanned, std::int64_t inventoried);
 
 signals:
     void changed();
 
 private:
     std::map<std::string, std::int64_t> paths_;
+    std::map<std::string, std::int64_t> treeGenerations_;  // path → generation of its move
+    std::map<std::string, std::int64_t> apps_;             // path → generation of its move
     std::vector<BigFile> returned_;
-    std::optional<Date> marker_;  // lastScanStarted when the latest move or undo began
-    bool begun_ = false;
+    std::vector<std::int64_t> returnedGenerations_;
+    std::int64_t generation_ = 0;  // of the latest move or undo begun
 };
 
 }  // namespace quillmoor

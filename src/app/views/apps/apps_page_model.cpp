@@ -74,12 +74,14 @@ void AppsPageModel::setSession(QObject* object) {
     attachServices();
     if (session_) {
         const auto scan = [this] {
-            moved_->sync(session_->lastScanStarted(), session_->lastScanned());
+            moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
             invalidate();
         };
         sessionConnections_
             << connect(session_, &QuillmoorSession::appInventoryChanged, this, &AppsPageModel::onInventoryChanged)
             << connect(session_, &QuillmoorSession::lastScannedChanged, this, scan)
+            << connect(session_, &QuillmoorSession::lastScanGenerationChanged, this, scan)
+            << connect(session_, &QuillmoorSession::inventoryGenerationChanged, this, scan)
             << connect(session_, &QuillmoorSession::checkingAppsChanged, this, &AppsPageModel::scheduleRefresh)
             << connect(session_, &QuillmoorSession::trashedAppsChanged, this, &AppsPageModel::invalidate)
             << connect(session_, &QuillmoorSession::findingsChanged, this, &AppsPageModel::invalidate)
@@ -88,7 +90,7 @@ void AppsPageModel::setSession(QObject* object) {
                    emit detailChanged();
                    refreshStrip();
                });
-        moved_->sync(session_->lastScanStarted(), session_->lastScanned());
+        moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
         inventory_ = session_->appInventorySnapshot();
     } else {
         inventory_.reset();
@@ -434,7 +436,7 @@ void AppsPageModel::confirmUninstall() {
     if (busy() || !session_) return;
     busy_ = true;
     working_ = QStringLiteral("Moving %1 to the Trash").arg(displayText(plan.app.bundle.name));
-    moved_->begin(session_->lastScanStarted());
+    moved_->begin(session_->scanGeneration());
     refreshStrip();
     emit detailChanged();
     runUninstall(std::move(plan));
@@ -496,7 +498,7 @@ void AppsPageModel::finishUninstall(const std::string& name, const std::string& 
 void AppsPageModel::undo() {
     if (!session_ || busy() || !session_->lastUninstall()) return;
     busy_ = true;
-    moved_->begin(session_->lastScanStarted());
+    moved_->begin(session_->scanGeneration());
     refreshStrip();
     emit detailChanged();
     runUndo(session_->lastUninstall()->appName);

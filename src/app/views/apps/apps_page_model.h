@@ -13,9 +13,9 @@
 // `confirmChanged` (the caches confirmation and the sheet). Rows change one by one in `rows`.
 //
 // Uninstalled apps stay hidden through scans that started before the move: their bundle paths go
-// to the app's RecentlyMoved store, which lives as long as the app and forgets them once a later
-// scan has finished. Busy follows the session's running actions, so a page built again while an
-// uninstall runs keeps its buttons disabled.
+// to the app's RecentlyMoved store, which lives as long as the app and forgets them once the app
+// inventory of a scan started after the move has come. Busy follows the session's running
+// actions, so a page built again while an uninstall runs keeps its buttons disabled.
 //
 // QML: `AppsPageModel { session: ...; query: ...; leftoverFocus: ... }`, made with the screen.
 // Thread: GUI thread.

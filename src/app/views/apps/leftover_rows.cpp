@@ -8,62 +8,157 @@ namespace quillmoor {
 
 using namespace LeftoverRules;
 
-const LeftoverRows::Texts& LeftoverRows::texts(const LeftoverGroup& group, const std::string& home,
-                                               const RelativeDateTexts& now) {
-    if (auto kept = used_.find(group.id); kept != used_.end()) return kept->second;
-    if (auto cached = cache_.find(group.id); cached != cache_.end() && cached->second.group == group)
-        return used_.emplace(group.id, std::move(cached->second)).first->second;
-    Texts made{group,
-               QString::fromStdString(group.displayName.value_or(group.id)),
-               tileLetter(group.displayName),
-               detailText(group, now),
-               formatBytes(group.bytes()),
-               helpText(group, home)};
-    return used_.insert_or_assign(group.id, std::move(made)).first->second;
+const QList<QByteArray>& LeftoverRows::roleList() {
+    static const QList<QByteArray> roles{"kind",       "name", "letter",   "detail",  "sizeText",
+                                         "checkState", "help", "indented", "divider", "expanded"};
+    return roles;
 }
 
-QList<KeyedListModel::Row> LeftoverRows::build(const std::vector<LeftoverGroup>& groups, const Folding& folding,
-                                               const Choice& choice, bool smallExpanded, const std::string& home,
-                                               const QDateTime& now) {
+LeftoverRows::LeftoverRows(QObject* parent)
+    : KeyedRowsModel(parent), groups_(std::make_shared<const std::vector<LeftoverGroup>>()) {}
+
+int LeftoverRows::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QHash<int, QByteArray> LeftoverRows::roleNames() const {
+    return namesOf(roleList());
+}
+
+QVariant LeftoverRows::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    if (role == keyRole) return rows_[index.row()].key;
+    const int v = role - firstValueRole;
+    if (v < 0 || v >= valueCount) return {};
+    return value(index.row(), Value(v));
+}
+
+const LeftoverRows::Texts& LeftoverRows::textsOf(const Row& row) const {
+    if (!row.texts) {
+        const LeftoverGroup& group = (*groups_)[std::size_t(row.group)];
+        if (!dates_) dates_.emplace(now_);
+        row.texts = std::make_shared<const Texts>(Texts{QString::fromStdString(group.displayName.value_or(group.id)),
+                                                        tileLetter(group.displayName), detailText(group, *dates_),
+                                                        formatBytes(group.bytes()), helpText(group, home_)});
+    }
+    return *row.texts;
+}
+
+QVariant LeftoverRows::value(int index, Value v) const {
+    const Row& row = rows_[index];
+    const bool small = row.group < 0;
+    switch (v) {
+        case kind:
+            return small ? QStringLiteral("small") : QStringLiteral("group");
+        case name:
+            return small ? row.smallName : textsOf(row).name;
+        case letter:
+            return small ? QStringLiteral("+") : textsOf(row).letter;
+        case detail:
+            return small ? QStringLiteral("Under 50 MB each") : textsOf(row).detail;
+        case sizeText:
+            return small ? row.smallSize : textsOf(row).size;
+        case checkState:
+            return row.checkState;
+        case help:
+            return small ? QString() : textsOf(row).help;
+        case indented:
+            return row.indented;
+        case divider:
+            return row.divider;
+        case expanded:
+            return row.expanded;
+        case valueCount:
+            break;
+    }
+    return {};
+}
+
+QList<int> LeftoverRows::changedRoles(const LeftoverGroup& was, const LeftoverGroup& now) {
+    QList<int> roles;
+    const auto add = [&](Value v) {
+        if (!roles.contains(firstValueRole + v)) roles << firstValueRole + v;
+    };
+    if (was.displayName != now.displayName) add(name), add(letter), add(detail);
+    if (was.removedAbout != now.removedAbout) add(detail);
+    if (was.items != now.items) add(detail), add(sizeText), add(help);
+    return roles;
+}
+
+void LeftoverRows::build(Groups groups, const Folding& folding, const Choice& choice, bool smallExpanded,
+                         const std::string& home, const QDateTime& now) {
+    if (!groups) groups = std::make_shared<const std::vector<LeftoverGroup>>();
     // Relative dates read in minutes at the finest, so texts made this minute still hold.
     const qint64 minute = now.toSecsSinceEpoch() / 60;
-    if (home != home_ || minute != minute_) cache_.clear();
+    const bool newMinute = minute != minute_;
+    const bool newHome = home != home_;
+    const Groups previous = std::exchange(groups_, std::move(groups));
+    const bool sameGroups = previous == groups_;
     home_ = home;
+    now_ = now;
     minute_ = minute;
-    used_.clear();
-    const RelativeDateTexts zoned(now);
-    QList<KeyedListModel::Row> rows;
-    rows.reserve(qsizetype(groups.size()) + 1);
-    const auto add = [&](const LeftoverGroup& group, bool indented) {
-        const Texts& t = texts(group, home, zoned);
-        rows.append({QString::fromStdString(group.id),
-                     {QStringLiteral("group"), t.name, t.letter, t.detail, t.size,
-                      ticked(choice, group) ? QStringLiteral("on") : QStringLiteral("off"), t.help, indented,
-                      !rows.isEmpty(), false}});
+    dates_.reset();
+
+    const auto& all = *groups_;
+    const QString on = QStringLiteral("on"), off = QStringLiteral("off");
+    QList<Row> target;
+    target.reserve(qsizetype(all.size()) + 1);
+    const auto add = [&](std::size_t i, bool indent) {
+        Row row;
+        row.key = QString::fromStdString(all[i].id);
+        row.group = int(i);
+        row.checkState = ticked(choice, all[i]) ? on : off;
+        row.indented = indent;
+        row.divider = !target.isEmpty();
+        target.append(std::move(row));
     };
     if (!folding.folded) {
-        for (const auto& group : groups) add(group, false);
-        cache_.swap(used_);
-        return rows;
+        for (std::size_t i = 0; i < all.size(); ++i) add(i, false);
+    } else {
+        for (std::size_t i : folding.big) add(i, false);
+        std::size_t ticks = 0;
+        std::int64_t bytes = 0;
+        for (std::size_t i : folding.small) {
+            ticks += ticked(choice, all[i]) ? 1 : 0;
+            bytes = bytes::add(bytes, all[i].bytes());
+        }
+        Row row;
+        row.key = QString::fromStdString(smallRowID());
+        row.checkState = ticks == folding.small.size() ? on : ticks > 0 ? QStringLiteral("mixed") : off;
+        row.divider = !target.isEmpty();
+        row.expanded = smallExpanded;
+        row.smallName = QString::number(folding.small.size()) + QStringLiteral(" more small ones");
+        row.smallSize = formatBytes(bytes);
+        target.append(std::move(row));
+        if (smallExpanded)
+            for (std::size_t i : folding.small) add(i, true);
     }
-    for (std::size_t i : folding.big) add(groups[i], false);
-    std::size_t on = 0;
-    std::int64_t bytes = 0;
-    for (std::size_t i : folding.small) {
-        on += ticked(choice, groups[i]) ? 1 : 0;
-        bytes = bytes::add(bytes, groups[i].bytes());
-    }
-    const QString state = on == folding.small.size() ? QStringLiteral("on")
-                          : on > 0                   ? QStringLiteral("mixed")
-                                                     : QStringLiteral("off");
-    rows.append({QString::fromStdString(smallRowID()),
-                 {QStringLiteral("small"), QString::number(folding.small.size()) + QStringLiteral(" more small ones"),
-                  QStringLiteral("+"), QStringLiteral("Under 50 MB each"), formatBytes(bytes), state, QString(), false,
-                  !rows.isEmpty(), smallExpanded}});
-    if (smallExpanded)
-        for (std::size_t i : folding.small) add(groups[i], true);
-    cache_.swap(used_);
-    return rows;
+
+    const int oldCount = count();
+    ChangedRuns told(*this);
+    applyRows(rows_, std::move(target), [&](int index, Row& kept, Row&& next) {
+        const auto role = [](Value v) { return firstValueRole + v; };
+        QList<int> changed;
+        if (kept.group >= 0 && next.group >= 0) {
+            // The same snapshot and place: the same group, without looking.
+            if (!sameGroups || kept.group != next.group)
+                changed = changedRoles((*previous)[std::size_t(kept.group)], all[std::size_t(next.group)]);
+            if (newMinute && !changed.contains(role(detail))) changed << role(detail);
+            if (newHome && !changed.contains(role(help))) changed << role(help);
+            if (changed.isEmpty()) next.texts = std::move(kept.texts);
+        } else {
+            if (kept.smallName != next.smallName) changed << role(name);
+            if (kept.smallSize != next.smallSize) changed << role(sizeText);
+        }
+        if (kept.checkState != next.checkState) changed << role(checkState);
+        if (kept.indented != next.indented) changed << role(indented);
+        if (kept.divider != next.divider) changed << role(divider);
+        if (kept.expanded != next.expanded) changed << role(expanded);
+        kept = std::move(next);
+        told.note(index, changed);
+    });
+    told.flush();
+    if (count() != oldCount) emit countChanged();
 }
 
 }  // namespace quillmoor

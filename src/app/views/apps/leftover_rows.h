@@ -2,45 +2,86 @@
 #pragma once
 
 // The rows of the Leftovers list, in the order shown: one per group (the big ones alone when
-// small groups fold), then the small row, then, while unfolded, the small groups indented. Roles
-// as LeftoversModel lists them. Every row but the first carries a divider.
+// small groups fold), then the small row, then, while unfolded, the small groups indented. Every
+// row but the first carries a divider.
 //
-// A group's texts (its relative date, tooltip, letter) are kept while the group, the home folder
-// and the minute stay the same, so a tick re-derives a list of 1,000 groups without re-formatting
-// them.
+// A group's row holds the group's place in the groups it was built from, its tick and its place
+// in the list; its texts (name, letter, relative date, size, tooltip) are made when a view first
+// reads them and kept with the row while the group, the home folder and the minute stay the
+// same. So the first build of 1,000 rows formats only the rows in view, and a rebuild compares
+// rows by their group (no comparison at all while the groups are the same snapshot), never by
+// their texts.
 //
-// Thread: GUI thread.
+// Thread: GUI thread, like every model a view reads.
+
+#include <QtQml/qqmlregistration.h>
 
 #include <QDateTime>
+#include <QHash>
+#include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "app/components/lists/keyed_list_model.h"
+#include "app/components/lists/keyed_rows_model.h"
 #include "leftovers_rules.h"
 
 namespace quillmoor {
 
-inline const QList<QByteArray> leftoverRowRoles{"kind",       "name", "letter",   "detail",  "sizeText",
-                                                "checkState", "help", "indented", "divider", "expanded"};
+class LeftoverRows : public KeyedRowsModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Lists come from view models")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
-class LeftoverRows {
 public:
-    QList<KeyedListModel::Row> build(const std::vector<LeftoverGroup>& groups, const LeftoverRules::Folding& folding,
-                                     const LeftoverRules::Choice& choice, bool smallExpanded, const std::string& home,
-                                     const QDateTime& now);
+    enum Value { kind, name, letter, detail, sizeText, checkState, help, indented, divider, expanded, valueCount };
+    static const QList<QByteArray>& roleList();
+
+    using Groups = std::shared_ptr<const std::vector<LeftoverGroup>>;
+
+    explicit LeftoverRows(QObject* parent = nullptr);
+
+    // Lays out `groups` as `folding` says and tells views what changed.
+    void build(Groups groups, const LeftoverRules::Folding& folding, const LeftoverRules::Choice& choice,
+               bool smallExpanded, const std::string& home, const QDateTime& now);
+
+    int count() const { return int(rows_.size()); }
+    QString key(int index) const { return rows_[index].key; }
+    Q_INVOKABLE int indexOf(const QString& key) const { return indexIn(rows_, key); }
+    QVariant value(int index, Value value) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
 
 private:
     struct Texts {
-        LeftoverGroup group;
         QString name, letter, detail, size, help;
     };
-    const Texts& texts(const LeftoverGroup& group, const std::string& home, const RelativeDateTexts& now);
+    struct Row {
+        QString key;
+        int group = -1;  // into `groups_`; -1 for the small row
+        QString checkState;
+        bool indented = false;
+        bool divider = false;
+        bool expanded = false;
+        QString smallName, smallSize;                // the small row's texts
+        mutable std::shared_ptr<const Texts> texts;  // a group's, once read
+    };
+    const Texts& textsOf(const Row& row) const;
+    // The roles of a kept group row whose group went from `was` to `now`.
+    static QList<int> changedRoles(const LeftoverGroup& was, const LeftoverGroup& now);
 
-    std::unordered_map<std::string, Texts> cache_;  // the texts of the groups last shown
-    std::unordered_map<std::string, Texts> used_;   // those shown by the build under way
+    Groups groups_;
+    QList<Row> rows_;
     std::string home_;
+    QDateTime now_;
     qint64 minute_ = -1;
+    mutable std::optional<RelativeDateTexts> dates_;  // against `now_`, made on the first date read
 };
 
 }  // namespace quillmoor

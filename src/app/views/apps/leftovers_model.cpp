@@ -30,7 +30,8 @@ bool matchesQuery(const LeftoverGroup& group, const QString& query) {
 
 }  // namespace
 
-LeftoversModel::LeftoversModel(QObject* parent) : QObject(parent), rows_(leftoverRowRoles) {
+LeftoversModel::LeftoversModel(QObject* parent)
+    : QObject(parent), groups_(std::make_shared<const std::vector<LeftoverGroup>>()) {
     connect(&progress_, &ActionProgress::changed, this, &LeftoversModel::stripChanged);
 }
 
@@ -116,11 +117,13 @@ void LeftoversModel::settle() {
 void LeftoversModel::refresh() {
     refreshCall_.cancel();
     all_ = session_ ? session_->leftovers() : std::nullopt;
-    groups_.clear();
+    std::vector<LeftoverGroup> shown;
     if (all_)
         for (const auto& group : *all_)
-            if (matchesQuery(group, query_)) groups_.push_back(group);
-    folding_ = fold(groups_, smallExpanded_);
+            if (matchesQuery(group, query_)) shown.push_back(group);
+    // Unchanged groups keep their snapshot, so the rows know them unchanged without comparing.
+    if (shown != *groups_) groups_ = std::make_shared<const std::vector<LeftoverGroup>>(std::move(shown));
+    folding_ = fold(*groups_, smallExpanded_);
 
     const std::optional<Date> started = session_ ? session_->inventoryScanStarted() : std::nullopt;
     if (seenInventoryStart_ != std::optional(started)) {
@@ -150,19 +153,19 @@ void LeftoversModel::emitChanges() {
 }
 
 void LeftoversModel::applyFocusRequest() {
-    if (groups_.empty()) return;
+    if (groups_->empty()) return;
     QStringList key{focus_ ? qs(focus_->id) : QString()};
-    for (const auto& group : groups_) key << qs(group.id);
+    for (const auto& group : *groups_) key << qs(group.id);
     if (focusKey_ == key) return;
     focusKey_ = key;
     if (!focus_) return;
-    const auto index = findGroup(groups_, focus_->id);
+    const auto index = findGroup(*groups_, focus_->id);
     if (!index) return;  // the list may not hold it yet: the request waits
     clearFocusRequest();
-    const LeftoverGroup& group = groups_[*index];
+    const LeftoverGroup& group = (*groups_)[*index];
     if (std::find(folding_.small.begin(), folding_.small.end(), *index) != folding_.small.end() && !smallExpanded_) {
         smallExpanded_ = true;
-        folding_ = fold(groups_, smallExpanded_);
+        folding_ = fold(*groups_, smallExpanded_);
     }
     choice_[group.id] = true;
     cursor_ = group.id;
@@ -184,8 +187,7 @@ void LeftoversModel::dropFocusIfNothingLeft() {
 }
 
 void LeftoversModel::rebuildRows() {
-    rows_.setRows(rowTexts_.build(groups_, folding_, choice_, smallExpanded_,
-                                  session_ ? session_->home() : std::string(), now_()));
+    rows_.build(groups_, folding_, choice_, smallExpanded_, session_ ? session_->home() : std::string(), now_());
 }
 
 void LeftoversModel::rebuildStrip() {
@@ -207,12 +209,12 @@ void LeftoversModel::rebuildStrip() {
 
 std::vector<const LeftoverGroup*> LeftoversModel::smallGroups() const {
     std::vector<const LeftoverGroup*> out;
-    for (std::size_t i : folding_.small) out.push_back(&groups_[i]);
+    for (std::size_t i : folding_.small) out.push_back(&(*groups_)[i]);
     return out;
 }
 
 const LeftoverGroup* LeftoversModel::groupOf(const std::string& id) const {
-    for (const auto& group : groups_)
+    for (const auto& group : *groups_)
         if (group.id == id) return &group;
     return nullptr;
 }
@@ -223,7 +225,7 @@ bool LeftoversModel::isTicked(const std::string& id) const {
 }
 
 QString LeftoversModel::state() const {
-    if (!groups_.empty()) return QStringLiteral("list");
+    if (!groups_->empty()) return QStringLiteral("list");
     if (!all_ || (session_ && session_->phase().is(QuillmoorSession::Phase::Kind::scanning) && !session_->summary()))
         return QStringLiteral("looking");
     return QStringLiteral("none");
@@ -231,17 +233,17 @@ QString LeftoversModel::state() const {
 
 QString LeftoversModel::totalText() const {
     std::int64_t total = 0;
-    for (const auto& group : groups_) total = bytes::add(total, group.bytes());
+    for (const auto& group : *groups_) total = bytes::add(total, group.bytes());
     return formatBytes(total);
 }
 
 QString LeftoversModel::countText() const {
-    return countLine(groups_.size());
+    return countLine(groups_->size());
 }
 
 QString LeftoversModel::clearText() const {
     std::int64_t total = 0;
-    for (const auto& group : groups_)
+    for (const auto& group : *groups_)
         if (ticked(choice_, group)) total = bytes::add(total, group.bytes());
     return clearTitle(total);
 }
@@ -255,7 +257,7 @@ QString LeftoversModel::clearHelp() const {
 bool LeftoversModel::canClear() const {
     if (!session_ || busy_) return false;
     if (!session_->phase().is(QuillmoorSession::Phase::Kind::ready) || !session_->inventoryIsCurrent()) return false;
-    for (const auto& group : groups_)
+    for (const auto& group : *groups_)
         if (ticked(choice_, group) && !group.items.empty()) return true;
     return false;
 }
@@ -352,7 +354,7 @@ void LeftoversModel::requestClear() {
     // What the sheet lists is what moves: later changes of the groups never reach it.
     confirmed_.clear();
     std::vector<TrashConfirmItem> items;
-    for (const auto& group : groups_) {
+    for (const auto& group : *groups_) {
         if (!ticked(choice_, group)) continue;
         confirmed_.push_back(group);
         for (const auto& item : group.items)

@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "app/components/coalesced_call.h"
-#include "app/components/lists/keyed_list_model.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
 #include "app/components/strips/trash_confirm.h"
@@ -52,7 +51,7 @@ class LeftoversModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString state READ state NOTIFY listChanged)
     // Roles: kind ("group" or "small"), name, letter, detail, sizeText, checkState, help, indented,
     // divider, expanded.
-    Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
+    Q_PROPERTY(quillmoor::LeftoverRows* rows READ rows CONSTANT)
     Q_PROPERTY(bool smallExpanded READ smallExpanded NOTIFY listChanged)
     // header
     Q_PROPERTY(QString totalText READ totalText NOTIFY headerChanged)
@@ -99,7 +98,7 @@ public:
     void setNow(std::function<QDateTime()> now) { now_ = std::move(now); }
 
     QString state() const;
-    KeyedListModel* rows() { return &rows_; }
+    LeftoverRows* rows() { return &rows_; }
     bool smallExpanded() const { return smallExpanded_; }
     QString totalText() const;
     QString countText() const;
@@ -122,7 +121,7 @@ public:
     TrashConfirm* confirm() { return &confirm_; }
 
     // What tests read.
-    const std::vector<LeftoverGroup>& groups() const { return groups_; }
+    const std::vector<LeftoverGroup>& groups() const { return *groups_; }
     const LeftoverRules::Folding& folding() const { return folding_; }
     bool isTicked(const std::string& id) const;
     // The groups the open confirmation will move (frozen when it opened).
@@ -182,7 +181,7 @@ private:
     std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
 
     std::optional<std::vector<LeftoverGroup>> all_;  // the session's, absent while unknown
-    std::vector<LeftoverGroup> groups_;              // narrowed by the query
+    LeftoverRows::Groups groups_;                    // narrowed by the query; never null
     LeftoverRules::Folding folding_;
     LeftoverRules::Choice choice_;
     bool smallExpanded_ = false;
@@ -202,8 +201,7 @@ private:
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
     QStringList toldList_, toldHeader_, toldCursor_, toldStrip_;
 
-    LeftoverRows rowTexts_;
-    KeyedListModel rows_;
+    LeftoverRows rows_;
     ActionProgress progress_;
     OutcomeModel outcome_;
     TrashConfirm confirm_;

@@ -327,7 +327,7 @@ void DuplicatesScreenModel::move() {
     DuplicatesRules::ConfirmBatch batch = std::move(*batch_);
     batch_.reset();
     emit confirmChanged();
-    moved_->begin(session_->lastScanStarted());
+    moved_->begin(session_->scanGeneration());
     setBusy(true);
     runMove(std::move(batch));
 }
@@ -385,7 +385,7 @@ QCoro::Task<> DuplicatesScreenModel::runMove(DuplicatesRules::ConfirmBatch batch
 
 void DuplicatesScreenModel::undo() {
     if (!session_ || busy()) return;
-    moved_->begin(session_->lastScanStarted());
+    moved_->begin(session_->scanGeneration());
     setBusy(true);
     runUndo();
 }

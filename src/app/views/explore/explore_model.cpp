@@ -103,6 +103,8 @@ void ExploreModel::setSession(QObject* object) {
         sessionConnections_
             << connect(session_, &QuillmoorSession::extrasChanged, this, &ExploreModel::scheduleRefresh)
             << connect(session_, &QuillmoorSession::lastScannedChanged, this, &ExploreModel::onScanResult)
+            << connect(session_, &QuillmoorSession::lastScanGenerationChanged, this,
+                       [this] { moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration()); })
             << connect(session_, &QuillmoorSession::lastScanStartedChanged, this,
                        [this] {
                            // The rule book is replaced as a scan starts.
@@ -116,7 +118,7 @@ void ExploreModel::setSession(QObject* object) {
                });
         const bool dropped = walked_->sync(homePath(), session_->lastScanned());
         if (dropped) diskRootStale_ = true;
-        moved_->sync(session_->lastScanStarted(), session_->lastScanned());
+        moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
     }
     emit sessionChanged();
     refresh();
@@ -135,7 +137,7 @@ std::vector<std::string> ExploreModel::diskRoots() const {
 void ExploreModel::onScanResult() {
     if (!session_) return;
     if (walked_->sync(homePath(), session_->lastScanned())) diskRootStale_ = true;
-    moved_->sync(session_->lastScanStarted(), session_->lastScanned());
+    moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
     if (!problems_.empty()) {
         problems_.clear();
         rows_.retell(-1, {ExploreRows::problem});
@@ -616,7 +618,7 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::int
         picks_.erase(path);
         tickTokens_.erase(path);
         // Gone since the scan: the map leaves it out until a scan that starts now has ended.
-        moved_->begin(session->lastScanStarted());
+        moved_->begin(session->scanGeneration());
         moved_->record(path, treeBytes);
         refreshSelection();
         co_return;
@@ -705,7 +707,7 @@ void ExploreModel::move() {
         if (auto it = picks_.find(p); it != picks_.end()) items.push_back(it->second.item);
     if (items.empty() || !session_) return;
     busy_ = true;
-    moved_->begin(session_->lastScanStarted());
+    moved_->begin(session_->scanGeneration());
     refreshSelection();
     emit stripChanged();
     runMove(std::move(paths), std::move(items));
@@ -754,7 +756,7 @@ QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<
 void ExploreModel::undo() {
     if (!session_ || busy()) return;
     busy_ = true;
-    moved_->begin(session_->lastScanStarted());
+    moved_->begin(session_->scanGeneration());
     refreshSelection();
     emit stripChanged();
     runUndo();

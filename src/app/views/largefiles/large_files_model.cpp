@@ -93,6 +93,8 @@ void LargeFilesModel::setSession(QObject* object) {
         sessionConnections_
             << connect(session_, &QuillmoorSession::extrasChanged, this, &LargeFilesModel::scheduleRefresh)
             << connect(session_, &QuillmoorSession::lastScannedChanged, this, &LargeFilesModel::onScanResult)
+            << connect(session_, &QuillmoorSession::lastScanGenerationChanged, this,
+                       [this] { moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration()); })
             << connect(session_, &QuillmoorSession::lastScanStartedChanged, this,
                        [this] {
                            // The rule book is replaced as a scan starts.
@@ -105,7 +107,7 @@ void LargeFilesModel::setSession(QObject* object) {
                    emit stripChanged();
                });
         lastOpened_->sync(session_->lastScanned());
-        moved_->sync(session_->lastScanStarted(), session_->lastScanned());
+        moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
     }
     emit sessionChanged();
     refresh();
@@ -122,7 +124,7 @@ void LargeFilesModel::onScanResult() {
     lastOpened_->sync(session_->lastScanned());
     fresh_.clear();
     passStale_ = true;
-    moved_->sync(session_->lastScanStarted(), session_->lastScanned());
+    moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
     if (!problems_.empty()) {
         problems_.clear();
         rows_.retell(-1, {LargeFileRows::problem});
@@ -458,7 +460,7 @@ QCoro::Task<> LargeFilesModel::check(std::string path, std::int64_t bytes, std::
     if (!item) {
         // Gone since the scan: hidden until a scan that starts now has ended.
         untick(path);
-        moved_->begin(session->lastScanStarted());
+        moved_->begin(session->scanGeneration());
         moved_->record(path, bytes);
         refreshSelection();
         co_return;
@@ -536,7 +538,7 @@ void LargeFilesModel::move() {
         if (auto it = picks_.find(p); it != picks_.end()) items.push_back(it->second);
     if (items.empty() || !session_) return;
     busy_ = true;
-    moved_->begin(session_->lastScanStarted());
+    moved_->begin(session_->scanGeneration());
     refreshSelection();
     emit stripChanged();
     runMove(std::move(paths), std::move(items));
@@ -570,7 +572,7 @@ QCoro::Task<> LargeFilesModel::runMove(std::vector<std::string> paths, std::vect
 void LargeFilesModel::undo() {
     if (!session_ || busy()) return;
     busy_ = true;
-    moved_->begin(session_->lastScanStarted());
+    moved_->begin(session_->scanGeneration());
     refreshSelection();
     emit stripChanged();
     runUndo();
