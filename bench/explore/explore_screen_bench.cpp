@@ -13,7 +13,7 @@
 //   hover     the pointer moving from arc to arc of the worst chart on the shown screen: the GUI
 //             thread's handling of the move, and the time to the frame that shows it
 // Each figure is given as wall time and as the GUI thread's CPU time. Run with
-// QT_QPA_PLATFORM=offscreen.
+// QT_QPA_PLATFORM=offscreen; name figures (paint, first, zoom, hover) to run only those.
 
 #include <qcoro/qcorotask.h>
 #include <time.h>
@@ -414,18 +414,24 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppContext context(std::make_unique<platform::ManualAppearanceSource>());
+    const QStringList asked = app.arguments().mid(1);
+    const auto wanted = [&](const char* figure) { return asked.isEmpty() || asked.contains(QLatin1String(figure)); };
 
-    const PaintFigures painted = paint();
-    std::printf("paint, %zu arcs at 600 x 600 (median of %d)\n", painted.arcs, paintRuns);
-    std::printf("  nothing cached:         %6.2f ms wall  %6.2f ms CPU\n", painted.chart.wall, painted.chart.cpu);
-    std::printf("  the same, hovered:      %6.2f ms wall  %6.2f ms CPU\n", painted.hovered.wall, painted.hovered.cpu);
-    std::printf("  new arcs, first paint:  %6.2f ms wall  %6.2f ms CPU   goal < 5 ms\n", painted.newArcs.wall,
-                painted.newArcs.cpu);
-    std::printf("  repaint, unchanged:     %6.2f ms wall  %6.2f ms CPU\n", painted.repaint.wall, painted.repaint.cpu);
-    std::printf("  repaint, new hover:     %6.2f ms wall  %6.2f ms CPU   goal < 5 ms\n", painted.hoverRepaint.wall,
-                painted.hoverRepaint.cpu);
-    std::printf("  peer, fills alone:      %6.2f ms wall  %6.2f ms CPU\n", painted.fillsOnly.wall,
-                painted.fillsOnly.cpu);
+    if (wanted("paint")) {
+        const PaintFigures painted = paint();
+        std::printf("paint, %zu arcs at 600 x 600 (median of %d)\n", painted.arcs, paintRuns);
+        std::printf("  nothing cached:         %6.2f ms wall  %6.2f ms CPU\n", painted.chart.wall, painted.chart.cpu);
+        std::printf("  the same, hovered:      %6.2f ms wall  %6.2f ms CPU\n", painted.hovered.wall,
+                    painted.hovered.cpu);
+        std::printf("  new arcs, first paint:  %6.2f ms wall  %6.2f ms CPU   goal < 5 ms\n", painted.newArcs.wall,
+                    painted.newArcs.cpu);
+        std::printf("  repaint, unchanged:     %6.2f ms wall  %6.2f ms CPU\n", painted.repaint.wall,
+                    painted.repaint.cpu);
+        std::printf("  repaint, new hover:     %6.2f ms wall  %6.2f ms CPU   goal < 5 ms\n", painted.hoverRepaint.wall,
+                    painted.hoverRepaint.cpu);
+        std::printf("  peer, fills alone:      %6.2f ms wall  %6.2f ms CPU\n", painted.fillsOnly.wall,
+                    painted.fillsOnly.cpu);
+    }
 
     Bench bench;
     const struct {
@@ -433,6 +439,7 @@ int main(int argc, char** argv) {
         SizeNode (*make)(const std::string&);
     } homes[] = {{"real-shaped (40 x 50 x 50)", &deepHome}, {"flat (316 x 316)", &flatHome}};
     for (const auto& h : homes) {
+        if (!wanted("first")) break;
         const FirstMap first = firstMap(bench, context, h.make(bench.home));
         std::printf("first map, 100,000-folder home, %s (median of %d)\n", h.name, rounds);
         std::printf("  new model's first map:  %6.2f ms wall  %6.2f ms CPU   goal < 5 ms\n", first.newModel.wall,
@@ -443,13 +450,16 @@ int main(int argc, char** argv) {
                     first.toFrame.wall, first.toFrame.cpu, first.slowestFrame.wall, first.slowestFrame.cpu);
     }
 
-    const Zoom zoomed = zoom(bench, context);
-    std::printf("zoom into a folder of 100,000 sub-folders (%d rows; median of %d)\n", zoomed.rows, rounds);
-    std::printf("  to the map:             %6.2f ms wall  %6.2f ms CPU\n", zoomed.toMap.wall, zoomed.toMap.cpu);
-    std::printf("  to the frame:           %6.2f ms wall  %6.2f ms CPU   goal < 60 ms\n", zoomed.toFrame.wall,
-                zoomed.toFrame.cpu);
-    std::printf("  peer, bare ListView:    %6.2f ms wall  %6.2f ms CPU\n", zoomed.peer.wall, zoomed.peer.cpu);
+    if (wanted("zoom")) {
+        const Zoom zoomed = zoom(bench, context);
+        std::printf("zoom into a folder of 100,000 sub-folders (%d rows; median of %d)\n", zoomed.rows, rounds);
+        std::printf("  to the map:             %6.2f ms wall  %6.2f ms CPU\n", zoomed.toMap.wall, zoomed.toMap.cpu);
+        std::printf("  to the frame:           %6.2f ms wall  %6.2f ms CPU   goal < 60 ms\n", zoomed.toFrame.wall,
+                    zoomed.toFrame.cpu);
+        std::printf("  peer, bare ListView:    %6.2f ms wall  %6.2f ms CPU\n", zoomed.peer.wall, zoomed.peer.cpu);
+    }
 
+    if (!wanted("hover")) return 0;
     const Hover hovered = hover(bench, context);
     std::printf("hover, %zu arcs (median of %d moves)\n", hovered.arcs, hoverRuns);
     std::printf("  GUI thread, the move:   %6.3f ms wall  %6.3f ms CPU   goal < 1 ms (slowest %.3f CPU)\n",

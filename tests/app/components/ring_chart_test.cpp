@@ -200,6 +200,52 @@ private slots:
         QCOMPARE(qAlpha(larger.pixel(150, int(150 + 150 * 0.705))), 0);
     }
 
+    // On a screen of twice the density the item paints into twice the pixels, through the image's
+    // device pixel ratio or a scale: the picture is made at that many pixels and put down one to
+    // one (not made at item size and scaled up), and its gaps stay one item-unit width.
+    void aDenseScreenGetsASharpPictureOfItsOwn_data() {
+        QTest::addColumn<bool>("imageRatio");
+        QTest::newRow("image at ratio 2") << true;
+        QTest::newRow("painter scaled by 2") << false;
+    }
+    void aDenseScreenGetsASharpPictureOfItsOwn() {
+        QFETCH(bool, imageRatio);
+        RingPicture kept;
+        const auto paint = [&](int hovered) {
+            QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            if (imageRatio) image.setDevicePixelRatio(2);
+            QPainter painter(&image);
+            if (!imageRatio) painter.scale(2, 2);
+            kept.paint(painter, QSizeF(200, 200), halves, fills, hovered, -1, false, QColor(0xFF0000));
+            painter.end();
+            image.setDevicePixelRatio(1);
+            return image;
+        };
+        for (const int hovered : {-1, 2}) {
+            const QImage image = paint(hovered);
+            const auto alpha = [&](QPointF logical) { return alphaAt(image, logical * 2); };
+            QCOMPARE(alpha(at(0.55, 0.25)), 255);            // inside an arc, on the right
+            QCOMPARE(alpha(at(0.705, 0.25)), 0);             // between the rings
+            QCOMPARE(alpha(at(0.20, 0.25)), 0);              // the hole
+            QCOMPARE(alphaAt(image, QPointF(395, 395)), 0);  // outside the chart, in the corner
+            // The seam at half a turn, x = 200 device pixels: 1.5 item units are 3 pixels, the two
+            // middle ones cut through, the next ones half, then the arc at full strength. Scaled up
+            // from a picture of 200 pixels, each side would be a pair of equal pixels.
+            // Under the hover the left half (not lit) is dimmed.
+            const int y = 310;
+            const int left = hovered < 0 ? 255 : 107;
+            QCOMPARE(qAlpha(image.pixel(199, y)), 0);
+            QCOMPARE(qAlpha(image.pixel(200, y)), 0);
+            QVERIFY(std::abs(qAlpha(image.pixel(198, y)) - left / 2) <= 40);
+            QVERIFY(std::abs(qAlpha(image.pixel(201, y)) - 255 / 2) <= 40);
+            QVERIFY(std::abs(qAlpha(image.pixel(197, y)) - left) <= 2);
+            QCOMPARE(qAlpha(image.pixel(202, y)), 255);
+        }
+        // Hit testing stays in item units whatever the density.
+        QCOMPARE(RingGeometry::indexAt(halves, at(0.55, 0.25), QSizeF(200, 200)).value_or(-1), 0);
+    }
+
     void aFullTurnIsASeamlessAnnulus() {
         const QImage ring = render({arc(0, 0, 1, "/h/all")});
         for (double f : {0.0, 0.125, 0.5, 0.999}) QCOMPARE(alphaAt(ring, at(0.55, f)), 255);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
@@ -20,6 +21,7 @@
 #include "app/views/explore/explore_rules.h"
 #include "app/views/explore/walked_trees.h"
 #include "qml_harness.h"
+#include "support/path_text.h"
 #include "test_session.h"
 
 using namespace quillmoor;
@@ -98,7 +100,7 @@ struct Fixture {
     QString key(const std::string& relative) const { return ExploreRules::rowKey(t.home + "/" + relative); }
     QStringList rowKeys() {
         QStringList keys;
-        for (const auto& r : model.rows()->rows()) keys << r.key;
+        for (int i = 0; i < model.rows()->count(); ++i) keys << model.rows()->key(i);
         return keys;
     }
     int arcOf(const std::string& relative) {
@@ -283,7 +285,7 @@ private slots:
     void anotherFolderReplacesTheRowsAtOnceAndDropsAPathListedTwice() {
         ExploreRows rows(ExploreRows::Texts{});
         const auto row = [](const char* path, std::int64_t bytes) {
-            return ExploreRows::Row{QString::fromUtf8(path), path, bytes, QColor(), false, false};
+            return ExploreRows::Row{path, bytes, QColor(), false, false};
         };
         rows.setRows({row("/h/a", 1)});
         QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
@@ -291,12 +293,43 @@ private slots:
         QCOMPARE(resets.count(), 1);
         QCOMPARE(rows.count(), 3);
         QCOMPARE(rows.row(0).bytes, 3);
-        QCOMPARE(rows.row(2).path, std::string("/h/z"));
+        QVERIFY(rows.row(2).path == "/h/z");
         // The same folder again is a diff over the kept rows.
         rows.setRows({row("/h/y", 5), row("/h/x", 3)});
         QCOMPARE(resets.count(), 1);
         QCOMPARE(rows.count(), 2);
         QCOMPARE(rows.indexOf(QStringLiteral("/h/y")), 0);
+    }
+
+    // Keys are made from the kept paths when read: they must survive the diff's moves and the
+    // text being compacted, and a name that is not UTF-8 must come back as its own row.
+    void rowKeysAreMadeFromTheirPathsThroughEveryChange() {
+        ExploreRows rows(ExploreRows::Texts{});
+        QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const std::string odd = std::string("/h/caf\xE9") + std::string(1, '\xFF');
+        const auto row = [](std::string_view path, std::int64_t bytes) {
+            return ExploreRows::Row{path, bytes, QColor(), false, false};
+        };
+        const auto keys = [&] {
+            QStringList out;
+            for (int i = 0; i < rows.count(); ++i)
+                out << rows.data(rows.index(i), Qt::UserRole).toString() + "=" + QString::number(rows.row(i).bytes);
+            return out;
+        };
+        rows.replaceRows({row("/h/a", 1), row(odd, 2), row("/h/b", 3)});
+        const QString oddKey = ExploreRules::rowKey(odd);
+        QCOMPARE(rows.indexOf(oddKey), 1);
+        QCOMPARE(rows.indexOfPath(odd), 1);
+        QCOMPARE(rows.indexOf(QString::fromUtf8("/h/caf\xEF\xBF\xBD\xEF\xBF\xBD")), -1);
+        QCOMPARE(rows.data(rows.index(1), Qt::UserRole + 1 + ExploreRows::name).toString(),
+                 displayText(lastComponent(odd)));
+        // Reordered, one gone, one new, the odd one grown.
+        rows.setRows({row("/h/c", 4), row("/h/b", 3), row(odd, 5)});
+        QCOMPARE(keys(), (QStringList{"/h/c=4", "/h/b=3", oddKey + "=5"}));
+        QVERIFY(rows.row(2).path == odd);
+        QCOMPARE(rows.indexOf(QStringLiteral("/h/a")), -1);
+        rows.setRows({});
+        QCOMPARE(rows.count(), 0);
     }
 
     void hoverLightsRowsAndReadsOutWithoutTouchingRows() {

@@ -225,8 +225,11 @@ void RingPicture::paint(QPainter& painter, QSizeF size, const std::vector<Explor
         build(painter, size, segments, colors);
 
     const QImage& picture = hovered >= 0 && hovered < n ? hoveredPicture(segments, hovered) : plain_;
+    // Put down pixel for pixel: a device of a higher pixel ratio keeps its scale through
+    // resetTransform, and would spread the picture, made in device pixels, over as many units.
     painter.save();
     painter.resetTransform();
+    if (const qreal ratio = device->devicePixelRatio(); ratio != 1) painter.scale(1 / ratio, 1 / ratio);
     painter.drawImage(0, 0, picture);
     painter.restore();
     if (showsFocus && focused >= 0 && focused < n) {

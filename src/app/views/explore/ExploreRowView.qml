@@ -66,7 +66,8 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton) {
-                menu.popup()
+                if (!row.menu) row.menu = menuMaker.createObject(row)
+                row.menu.popup()
                 return
             }
             row.zoomed()
@@ -77,11 +78,16 @@ Item {
     ToolTip.text: row.help
     ToolTip.delay: 900
 
-    AppMenu {
-        id: menu
-        objectName: "rowMenu"
-        AppMenuItem { text: "Zoom In"; onTriggered: { row.zoomed(); row.vm.zoomInto(row.key) } }
-        AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
+    // Made on the first right click: a menu in every row would be much of what a zoom builds
+    // before its first frame.
+    property AppMenu menu: null
+    Component {
+        id: menuMaker
+        AppMenu {
+            objectName: "rowMenu"
+            AppMenuItem { text: "Zoom In"; onTriggered: { row.zoomed(); row.vm.zoomInto(row.key) } }
+            AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
+        }
     }
 
     RowLayout {

@@ -33,14 +33,14 @@ constexpr int walkDepth = 6;
 ExploreModel::ExploreModel(QObject* parent)
     : QObject(parent),
       rows_(ExploreRows::Texts{
-          [this](const std::string& path) { return ExploreRules::name(path, homePath(), diskRoots()); },
-          [this](const std::string& path) -> std::optional<std::string> {
+          [this](std::string_view path) { return ExploreRules::name(path, homePath(), diskRoots()); },
+          [this](std::string_view path) -> std::optional<std::string> {
               if (!session_) return std::nullopt;
               return Explore::note(path, homePath(), session_->rules());
           },
-          [this](const std::string& path) { return refusalOf(path); },
-          [this](const std::string& path) -> std::optional<std::string> {
-              auto it = problems_.find(path);
+          [this](std::string_view path) { return refusalOf(std::string(path)); },
+          [this](std::string_view path) -> std::optional<std::string> {
+              auto it = problems_.find(std::string(path));
               return it == problems_.end() ? std::nullopt : std::optional(it->second);
           }}),
       crumbs_({"title", "icon", "help", "current"}) {
@@ -269,24 +269,24 @@ void ExploreModel::refresh() {
     const bool coveredAll = std::any_of(checked_.begin(), checked_.end(),
                                         [&](const std::string& q) { return ExploreRules::within(node_->path, q); });
     const QColor grey = restSwatch();
-    QList<ExploreRows::Row> rows;
-    rows.reserve(qsizetype(shown.children.size()));
+    std::vector<ExploreRows::Row> rows;
+    rows.reserve(shown.children.size());
     std::int64_t childSum = 0;
     for (const auto& child : shown.children) {
         const auto& c = child.item;
         const std::string& path = c.node->path;
         childSum = bytes::add(childSum, bytes::atLeastZero(c.bytes));
         const auto at = ringZero.find(path);
-        rows.append({ExploreRules::rowKey(path), path, c.bytes, at == ringZero.end() ? grey : colors[at->second],
-                     checked_.contains(path), coveredAll});
+        rows.push_back({path, c.bytes, at == ringZero.end() ? grey : colors[at->second],
+                        !checked_.empty() && checked_.contains(path), coveredAll});
     }
     rest_ = std::max<std::int64_t>(0, bytes::subtract(shown.root.bytes, childSum));
     restText_ = formatBytes(rest_);
     chart_.set(std::move(segments), std::move(colors), labels);
     if (rowsPath_ == node_->path)
-        rows_.setRows(std::move(rows));
+        rows_.setRows(rows);
     else
-        rows_.replaceRows(std::move(rows));
+        rows_.replaceRows(rows);
     rowsPath_ = node_->path;
 
     // The breadcrumb.
@@ -402,9 +402,9 @@ void ExploreModel::refreshHover() {
         item.emplace(s.path, s.bytes);
     } else if (hoveredRow_) {
         const bool hinted =
-            hoveredRowAt_ >= 0 && hoveredRowAt_ < rows_.count() && rows_.row(hoveredRowAt_).path == *hoveredRow_;
-        const int i = hinted ? hoveredRowAt_ : rows_.indexOf(ExploreRules::rowKey(*hoveredRow_));
-        if (i >= 0) item.emplace(rows_.row(i).path, rows_.row(i).bytes);
+            hoveredRowAt_ >= 0 && hoveredRowAt_ < rows_.count() && rows_.path(hoveredRowAt_) == *hoveredRow_;
+        const int i = hinted ? hoveredRowAt_ : rows_.indexOfPath(*hoveredRow_);
+        if (i >= 0) item.emplace(std::string(rows_.path(i)), rows_.row(i).bytes);
     }
     hoverLine_ = ExploreRules::hoverLine(item, rootPath_, atRoot_);
     emit hoverChanged();
@@ -512,14 +512,14 @@ void ExploreModel::setCursor(const QString& key) {
 
 bool ExploreModel::listKey(int key) {
     if (key == KeyUp || key == KeyDown) {
-        std::vector<QString> keys;
-        keys.reserve(std::size_t(rows_.count()));
-        for (const auto& row : rows_.rows()) keys.push_back(row.key);
-        const auto next = ExploreRules::stepCursor(cursor_, keys, key == KeyDown);
+        // By index: a list of 100,000 rows makes no key but the one it moves to.
+        const auto next =
+            ExploreRules::stepCursor(cursor_ ? rows_.indexOf(*cursor_) : -1, rows_.count(), key == KeyDown);
         if (!next) return false;
-        setCursor(*next);
-        hoverRow(*next, int(std::find(keys.begin(), keys.end(), *next) - keys.begin()));
-        emit cursorMoved(*next);
+        const QString nextKey = rows_.key(*next);
+        setCursor(nextKey);
+        hoverRow(nextKey, *next);
+        emit cursorMoved(nextKey);
         return true;
     }
     if (key != KeySpace && key != KeyReturn) return false;
@@ -530,8 +530,8 @@ bool ExploreModel::listKey(int key) {
         zoomInto(*cursor_);
         return true;
     }
-    const auto& row = rows_.row(i);
-    if (!refusalOf(row.path) && !row.covered) toggle(row.key);
+    const auto row = rows_.row(i);
+    if (!refusalOf(std::string(row.path)) && !row.covered) toggle(rows_.key(i));
     return true;
 }
 
@@ -558,7 +558,7 @@ void ExploreModel::revealSelection() {
 // ---- ticks
 
 void ExploreModel::tickRow(const std::string& path) {
-    rows_.setTicks(rows_.indexOf(ExploreRules::rowKey(path)), checked_.contains(path),
+    rows_.setTicks(rows_.indexOfPath(path), checked_.contains(path),
                    node_ && std::any_of(checked_.begin(), checked_.end(),
                                         [&](const std::string& q) { return ExploreRules::within(node_->path, q); }));
 }
@@ -632,7 +632,7 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::int
         tickTokens_.erase(path);
         problems_[path] = *refusal;
         qCInfo(logApp) << "explore: the gate refused a tick:" << refusal->c_str();
-        const int i = rows_.indexOf(ExploreRules::rowKey(path));
+        const int i = rows_.indexOfPath(path);
         tickRow(path);
         rows_.retell(i, {ExploreRows::problem});
     } else {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "explore_rows.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -20,104 +21,164 @@ const QList<QByteArray>& ExploreRows::roleList() {
 ExploreRows::ExploreRows(Texts texts, QObject* parent) : KeyedRowsModel(parent), texts_(std::move(texts)) {}
 
 int ExploreRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : count();
 }
 
 QHash<int, QByteArray> ExploreRows::roleNames() const {
     return namesOf(roleList());
 }
 
+ExploreRows::Row ExploreRows::row(int index) const {
+    const Kept& row = kept(index);
+    return {pathOf(row), row.bytes, row.color, row.checked, row.covered};
+}
+
+std::string_view ExploreRows::path(int index) const {
+    return pathOf(kept(index));
+}
+
+QString ExploreRows::key(int index) const {
+    return ExploreRules::rowKey(pathOf(kept(index)));
+}
+
+int ExploreRows::indexOfPath(std::string_view path) const {
+    for (int i = 0; i < count(); ++i)
+        if (pathOf(kept(i)) == path) return i;
+    return -1;
+}
+
 int ExploreRows::indexOf(const QString& key) const {
-    return indexIn(rows_, key);
+    // Keys are made from paths and read back losslessly: one key is turned into a path, not every
+    // path into a key.
+    const int i = indexOfPath(ExploreRules::rowPath(key));
+    return i >= 0 && this->key(i) == key ? i : -1;
 }
 
 QVariant ExploreRows::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    if (role == keyRole) return rows_[index.row()].key;
+    if (role == keyRole) return key(index.row());
     const int v = role - firstValueRole;
     if (v < 0 || v >= valueCount) return {};
     return value(index.row(), Value(v));
 }
 
 QVariant ExploreRows::value(int index, Value v) const {
-    const Row& row = rows_[index];
+    const Kept& row = kept(index);
+    const std::string_view path = pathOf(row);
     const auto text = [](const std::optional<std::string>& s) { return s ? displayText(*s) : QString(); };
     switch (v) {
         case name:
-            return texts_.name ? texts_.name(row.path) : displayText(lastComponent(row.path));
+            return texts_.name ? texts_.name(path) : displayText(lastComponent(path));
         case note:
-            return texts_.note ? text(texts_.note(row.path)) : QString();
+            return texts_.note ? text(texts_.note(path)) : QString();
         case sizeText:
             return formatBytes(row.bytes);
         case swatch:
             return row.color;
         case refusal:
-            return texts_.refusal ? text(texts_.refusal(row.path)) : QString();
+            return texts_.refusal ? text(texts_.refusal(path)) : QString();
         case canTick:
-            return !(texts_.refusal && texts_.refusal(row.path));
+            return !(texts_.refusal && texts_.refusal(path));
         case problem:
-            return texts_.problem ? text(texts_.problem(row.path)) : QString();
+            return texts_.problem ? text(texts_.problem(path)) : QString();
         case checked:
             return row.checked;
         case covered:
             return row.covered;
         case help:
-            return ExploreRules::rowHelp(texts_.refusal ? texts_.refusal(row.path) : std::nullopt);
+            return ExploreRules::rowHelp(texts_.refusal ? texts_.refusal(path) : std::nullopt);
         case valueCount:
             break;
     }
     return {};
 }
 
-void ExploreRows::setRows(QList<Row> incoming) {
-    const int oldCount = count();
-    applyRows(rows_, std::move(incoming), [&](int i, Row& kept, Row&& next) {
-        QList<int> changed;
-        if (kept.bytes != next.bytes) changed << firstValueRole + sizeText;
-        if (kept.color != next.color) changed << firstValueRole + swatch;
-        if (kept.checked != next.checked) changed << firstValueRole + checked;
-        if (kept.covered != next.covered) changed << firstValueRole + covered;
-        kept = std::move(next);
-        if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
-    });
-    if (count() != oldCount) emit countChanged();
-}
-
-void ExploreRows::replaceRows(QList<Row> incoming) {
-    const int oldCount = count();
+void ExploreRows::keep(const std::vector<Row>& incoming, std::vector<Kept>& rows, std::string& text) {
     // Keys are paths; a tree read from a damaged cache may list one twice. One flat table of
     // indices by hash finds them without an allocation per row.
+    std::size_t length = text.size();
+    for (const Row& row : incoming) length += row.path.size();
+    text.reserve(length);
+    rows.reserve(rows.size() + incoming.size());
+    const std::size_t first = rows.size();
     std::size_t buckets = 16;
-    while (buckets < 2 * std::size_t(incoming.size())) buckets *= 2;
-    std::vector<qsizetype> table(buckets, -1);
+    while (buckets < 2 * incoming.size()) buckets *= 2;
+    std::vector<std::uint32_t> table(buckets, UINT32_MAX);
     const std::hash<std::string_view> hash;
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < incoming.size(); ++i) {
-        const std::string_view path = incoming[i].path;
-        std::size_t slot = hash(path) & (buckets - 1);
+    std::size_t dropped = 0;
+    for (const Row& row : incoming) {
+        std::size_t slot = hash(row.path) & (buckets - 1);
         bool twice = false;
-        for (; table[slot] >= 0; slot = (slot + 1) & (buckets - 1))
-            if (incoming[table[slot]].path == path) {
+        for (; table[slot] != UINT32_MAX; slot = (slot + 1) & (buckets - 1)) {
+            const Kept& seen = rows[first + table[slot]];
+            if (std::string_view(text).substr(seen.at, seen.length) == row.path) {
                 twice = true;
                 break;
             }
-        if (twice) continue;
-        if (kept != i) incoming[kept] = std::move(incoming[i]);
-        table[slot] = kept++;
+        }
+        if (twice) {
+            ++dropped;
+            continue;
+        }
+        table[slot] = std::uint32_t(rows.size() - first);
+        rows.push_back(Kept{text.size(), row.path.size(), row.bytes, row.color, row.checked, row.covered});
+        text.append(row.path);
     }
-    if (kept != incoming.size()) {
-        qCWarning(logApp) << "explore: rows dropped for a path listed twice:" << incoming.size() - kept;
-        incoming.resize(kept);
+    if (dropped > 0) qCWarning(logApp) << "explore: rows dropped for a path listed twice:" << dropped;
+}
+
+void ExploreRows::setRows(const std::vector<Row>& incoming) {
+    const int oldCount = count();
+    // The kept and the incoming rows, keyed, their paths in one text (compacted afterwards).
+    std::vector<Kept> next;
+    keep(incoming, next, text_);
+    const auto keyed = [&](const Kept& row) { return Keyed{ExploreRules::rowKey(pathOf(row)), row}; };
+    QList<Keyed> now, target;
+    now.reserve(qsizetype(rows_.size()));
+    target.reserve(qsizetype(next.size()));
+    for (const Kept& row : rows_) now.append(keyed(row));
+    for (const Kept& row : next) target.append(keyed(row));
+    diffing_ = &now;
+    applyRows(now, std::move(target), [&](int i, Keyed& was, Keyed&& to) {
+        QList<int> changed;
+        if (was.kept.bytes != to.kept.bytes) changed << firstValueRole + sizeText;
+        if (was.kept.color != to.kept.color) changed << firstValueRole + swatch;
+        if (was.kept.checked != to.kept.checked) changed << firstValueRole + checked;
+        if (was.kept.covered != to.kept.covered) changed << firstValueRole + covered;
+        was = std::move(to);
+        if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
+    });
+    diffing_ = nullptr;
+    std::string text;
+    text.reserve(text_.size());
+    rows_.clear();
+    rows_.reserve(std::size_t(now.size()));
+    for (const Keyed& row : now) {
+        Kept k = row.kept;
+        k.at = text.size();
+        text.append(pathOf(row.kept));
+        rows_.push_back(k);
     }
+    text_ = std::move(text);
+    if (count() != oldCount) emit countChanged();
+}
+
+void ExploreRows::replaceRows(const std::vector<Row>& incoming) {
+    const int oldCount = count();
+    // Views read nothing between the two halves of a reset: the rows are rebuilt in place, in the
+    // buffers of the folders shown before (fresh pages for 100,000 rows cost more than copying
+    // them; the buffers go with the screen).
     beginResetModel();
-    rows_ = std::move(incoming);
+    rows_.clear();
+    text_.clear();
+    keep(incoming, rows_, text_);
     endResetModel();
     if (count() != oldCount) emit countChanged();
 }
 
 void ExploreRows::setTicks(int i, bool isChecked, bool isCovered) {
     if (i < 0 || i >= count()) return;
-    Row& row = rows_[i];
+    Kept& row = kept(i);
     QList<int> changed;
     if (row.checked != isChecked) changed << firstValueRole + checked;
     if (row.covered != isCovered) changed << firstValueRole + covered;
@@ -127,7 +188,7 @@ void ExploreRows::setTicks(int i, bool isChecked, bool isCovered) {
 }
 
 void ExploreRows::retell(int i, const QList<Value>& values) {
-    if (rows_.isEmpty() || i >= count()) return;
+    if (count() == 0 || i >= count()) return;
     QList<int> roles;
     for (Value v : values) roles << firstValueRole + v;
     if (i < 0)

@@ -162,11 +162,15 @@ std::optional<int> ringZeroIndex(const std::vector<Explore::Segment>& segments, 
 }
 
 std::optional<QString> stepCursor(const std::optional<QString>& current, const std::vector<QString>& keys, bool down) {
-    if (keys.empty()) return std::nullopt;
     const auto at = current ? std::find(keys.begin(), keys.end(), *current) : keys.end();
-    if (at == keys.end()) return down ? keys.front() : keys.back();
-    const auto i = std::size_t(at - keys.begin());
-    return down ? keys[std::min(i + 1, keys.size() - 1)] : keys[i == 0 ? 0 : i - 1];
+    const auto next = stepCursor(at == keys.end() ? -1 : int(at - keys.begin()), int(keys.size()), down);
+    return next ? std::optional(keys[std::size_t(*next)]) : std::nullopt;
+}
+
+std::optional<int> stepCursor(int at, int count, bool down) {
+    if (count <= 0) return std::nullopt;
+    if (at < 0 || at >= count) return down ? 0 : count - 1;
+    return down ? std::min(at + 1, count - 1) : std::max(at - 1, 0);
 }
 
 QString statusText(int count, std::int64_t bytes, bool readOnly) {

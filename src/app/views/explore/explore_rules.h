@@ -79,6 +79,8 @@ std::optional<int> ringZeroIndex(const std::vector<Explore::Segment>& segments, 
 // The next cursor key: one step, staying at both ends; from no cursor (or one not listed) the first
 // row going down and the last going up; none for an empty list.
 std::optional<QString> stepCursor(const std::optional<QString>& current, const std::vector<QString>& keys, bool down);
+// The same by index: the row after `at` (-1 when there is no cursor) in a list of `count` rows.
+std::optional<int> stepCursor(int at, int count, bool down);
 
 // The footer: "3 selected · 1.2 GB", "Read-only outside your home folder" or the hint.
 QString statusText(int count, std::int64_t bytes, bool readOnly);
