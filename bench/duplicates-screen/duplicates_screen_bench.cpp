@@ -10,6 +10,7 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -33,6 +34,13 @@ namespace {
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// This thread's CPU time: under load from other processes it says what the work itself cost.
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -126,13 +134,17 @@ int main(int argc, char** argv) {
         }
         std::set<std::string> moved;
         for (const auto& g : groups) moved.insert(g.files[2].path);
+        const double cpuStart = threadCpuMs();
         const auto start = Clock::now();
         model->moved(moved);
         const double movedMs = ms(Clock::now() - start);
+        const double movedCpu = threadCpuMs() - cpuStart;
         const double movedFrame = untilFrame(h.view(), [] {});
         std::printf("toggle: %.2f ms to the frame (median of 40)\n", median(toggles));
-        std::printf("moved, 5,000 copies: %.1f ms in the model and list, then %.1f ms to the frame\n", movedMs,
-                    movedFrame);
+        std::printf(
+            "moved, 5,000 copies: %.1f ms in the model and list (GUI thread CPU %.1f ms), then %.1f ms to the "
+            "frame\n",
+            movedMs, movedCpu, movedFrame);
     }
 
     // The same move on a model no view shows: the model's own share.

@@ -220,6 +220,31 @@ private slots:
         QCOMPARE(model.data(model.index(4), Qt::UserRole + 2).toString(), QStringLiteral("2 KB"));
     }
 
+    // Values changed in place: one dataChanged over the span of changed rows, naming the roles
+    // changed in any of them; a value already there, or a row or value not there, tells nothing.
+    void changesInPlaceAreOneSignal() {
+        KeyedListModel model({"name", "size"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows({{"a", {"a", 1}}, {"b", {"b", 2}}, {"c", {"c", 3}}, {"d", {"d", 4}}, {"e", {"e", 5}}});
+        Signals s(model);
+        using C = KeyedListModel::Change;
+        QTest::ignoreMessage(QtWarningMsg, "list changes dropped: 2 named a row or value not in the list");
+        model.change({C{1, 1, 20}, C{3, 0, "D"}, C{3, 1, 40}, C{4, 1, 5}, C{9, 0, "x"}, C{2, 2, "x"}});
+        QCOMPARE(s.changed.count(), 1);
+        const auto args = s.changed.first();
+        QCOMPARE(args.at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(args.at(1).value<QModelIndex>().row(), 3);
+        QCOMPARE(args.at(2).value<QList<int>>(), (QList<int>{Qt::UserRole + 1, Qt::UserRole + 2}));
+        QCOMPARE(model.rows().at(1).values, (QList<QVariant>{"b", 20}));
+        QCOMPARE(model.rows().at(3).values, (QList<QVariant>{"D", 40}));
+        QCOMPARE(model.rows().at(2).values, (QList<QVariant>{"c", 3}));
+        QCOMPARE(keysOf(model), QStringLiteral("abcde"));
+        QCOMPARE(s.inserted.count() + s.removed.count() + s.moved.count() + s.layout.count() + s.reset.count(), 0);
+        QTest::ignoreMessage(QtWarningMsg, "list changes dropped: 1 named a row or value not in the list");
+        model.change({C{4, 1, 5}, C{-1, 0, "x"}});
+        QCOMPARE(s.changed.count(), 1);
+    }
+
     // A reorder keeps persistent indexes (what a view's focus and selection hold) on their rows.
     void reorderKeepsPersistentIndexes() {
         KeyedListModel model({"label"});

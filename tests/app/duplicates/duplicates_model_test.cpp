@@ -4,12 +4,16 @@
 // newer search or the result; none once the model is gone).
 #include "app/views/duplicates/duplicates_model.h"
 
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include "app/views/explore/explore_rules.h"
 
 using namespace quillmoor;
 using namespace std::chrono_literals;
@@ -57,6 +61,25 @@ struct Script {
         };
     }
 };
+
+DuplicatesModel::Finder returning(std::vector<DuplicateGroup> groups) {
+    return [groups](const std::string&, const std::vector<std::string>&, std::int64_t,
+                    const Duplicates::ProgressCallback&, const Duplicates::CancelCheck&) { return groups; };
+}
+
+// `sets` sets of 3 copies, the first kept; names hold a line feed and a byte that is not UTF-8.
+std::vector<DuplicateGroup> setsOfThree(int sets) {
+    std::vector<DuplicateGroup> groups;
+    for (int s = 0; s < sets; ++s) {
+        const std::string n = std::to_string(s);
+        DuplicateGroup group{"set" + n, {}, {}};
+        for (const char* name : {"/a.jpg", "/b\n.jpg", "/c\xff.jpg"})
+            group.files.push_back(copy("/h/" + n + name, 100));
+        group.keep = group.files.front().path;
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
 
 std::vector<std::string> ids(const DuplicatesModel& model) {
     std::vector<std::string> out;
@@ -176,6 +199,120 @@ private slots:
         model.cancel();
         QVERIFY(model.phase() == DuplicatesModel::Phase::found);
         QCOMPARE(model.selected(), selected);
+    }
+
+    // Any run of moves, restores and kept copies: the shown sets, their rows and an opened card's
+    // copies are what the found sets give (copies not gone, the chosen kept copy, 2 or more).
+    void shownSetsFollowEveryChange() {
+        const auto found = setsOfThree(6);
+        DuplicatesModel model(returning(found));
+        model.search("/h", {});
+        QTRY_VERIFY(model.phase() == DuplicatesModel::Phase::found);
+        QAbstractItemModelTester tester(model.sets(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        std::set<std::string> gone;
+        std::map<std::string, std::string> keep;
+        QRandomGenerator random(11);
+        const auto anyPath = [&] { return found[random.bounded(6)].files[random.bounded(3)].path; };
+        for (int round = 0; round < 300; ++round) {
+            const int op = random.bounded(3);
+            if (op == 0) {
+                std::set<std::string> paths;
+                for (int n = random.bounded(1, 8); n > 0; --n) paths.insert(anyPath());
+                model.moved(paths);
+                gone.insert(paths.begin(), paths.end());
+            } else if (op == 1) {
+                std::vector<std::string> paths{anyPath(), anyPath()};
+                model.restored(paths);
+                for (const auto& p : paths) gone.erase(p);
+            } else {
+                const auto& set = found[random.bounded(6)];
+                const std::string path = set.files[random.bounded(3)].path;
+                if (const auto* group = model.group(set.id)) {
+                    const DuplicateGroup held = *group;
+                    model.keepCopy(path, held);
+                    if (!gone.contains(path)) keep[set.id] = path;
+                }
+            }
+            std::size_t row = 0;
+            for (const auto& set : found) {
+                std::vector<std::string> left;
+                for (const auto& f : set.files)
+                    if (!gone.contains(f.path)) left.push_back(f.path);
+                const auto* group = model.group(set.id);
+                QCOMPARE(group != nullptr, left.size() >= 2);
+                if (!group) continue;
+                const std::string kept = keep.contains(set.id) ? keep.at(set.id) : set.keep;
+                QCOMPARE(group->keep, kept);
+                std::vector<std::string> paths;
+                for (const auto& f : group->files) paths.push_back(f.path);
+                QCOMPARE(paths, left);
+                QVERIFY(row < model.groups().size() && &model.groups()[row] == group);
+                const auto& values = model.sets()->rows().at(qsizetype(row)).values;
+                QCOMPARE(model.sets()->rows().at(qsizetype(row)).key, QString::fromStdString(set.id));
+                QCOMPARE(values[0].toString(), QString::fromStdString(kept.substr(kept.rfind('/') + 1)));
+                QCOMPARE(values[2].toLongLong(), qint64(left.size()));
+                const QVariantList copies = model.copies(set.id);
+                QCOMPARE(copies.size(), qsizetype(left.size()));
+                for (qsizetype i = 0; i < copies.size(); ++i) {
+                    const auto copy = copies[i].toMap();
+                    QCOMPARE(copy["key"].toString(), ExploreRules::rowKey(left[std::size_t(i)]));
+                    QCOMPARE(copy["kept"].toBool(), left[std::size_t(i)] == kept);
+                }
+                ++row;
+            }
+            QCOMPARE(model.groups().size(), row);
+            QCOMPARE(model.sets()->count(), int(row));
+        }
+    }
+
+    // A move that takes a copy from every set and leaves each shown is one change signal over the
+    // rows, naming only the roles it changed; a set that goes is one removal.
+    void aMoveTellsTheListOnce() {
+        const auto found = setsOfThree(5);
+        DuplicatesModel model(returning(found));
+        model.search("/h", {});
+        QTRY_VERIFY(model.phase() == DuplicatesModel::Phase::found);
+        QAbstractItemModelTester tester(model.sets(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy changed(model.sets(), &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(model.sets(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(model.sets(), &QAbstractItemModel::modelReset);
+        QSignalSpy layout(model.sets(), &QAbstractItemModel::layoutChanged);
+        const QVariant nameBefore = model.sets()->rows().at(2).values[0];
+        std::set<std::string> moved;
+        for (const auto& set : found) moved.insert(set.files[2].path);
+        model.moved(moved);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].value<QModelIndex>().row(), 0);
+        QCOMPARE(changed[0][1].value<QModelIndex>().row(), 4);
+        const auto roles = model.sets()->roleNames();
+        QStringList told;
+        for (int role : changed[0][2].value<QList<int>>()) told << QString::fromLatin1(roles.value(role));
+        QCOMPARE(told, (QStringList{"count", "reclaimable", "copiesRevision"}));
+        QCOMPARE(model.sets()->rows().at(2).values[0], nameBefore);
+        QCOMPARE(removed.count() + reset.count() + layout.count(), 0);
+
+        model.moved({found[3].files[1].path});
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(ids(model), (std::vector<std::string>{"set0", "set1", "set2", "set4"}));
+    }
+
+    // Rows are keyed by set id: a finder that repeats an id keeps its first set, and says so.
+    void aRepeatedSetIdKeepsTheFirst() {
+        auto found = setsOfThree(2);
+        found.push_back(found[0]);
+        found.back().files = {copy("/x/1.jpg", 100), copy("/x/2.jpg", 100)};
+        found.back().keep = "/x/1.jpg";
+        DuplicatesModel model(returning(found));
+        QTest::ignoreMessage(QtWarningMsg, "duplicates: dropped 1 sets with an id already found");
+        model.search("/h", {});
+        QTRY_VERIFY(model.phase() == DuplicatesModel::Phase::found);
+        QCOMPARE(ids(model), (std::vector<std::string>{"set0", "set1"}));
+        QCOMPARE(model.keep().at("set0"), found[0].keep);
+        QVERIFY(!model.selected().contains("/x/2.jpg"));
+        model.moved({found[0].files[1].path});
+        QCOMPARE(model.group("set0")->files.size(), std::size_t(2));
+        QCOMPARE(model.sets()->rows().at(0).values[2].toLongLong(), 2);
     }
 
     void firstReportAtOnceAndNoneAfterTheResult() {

@@ -345,6 +345,24 @@ private slots:
             h.shoot("duplicates", "card-open");
         }
 
+        // The open card follows its set: another kept copy moves the badge, and back.
+        const auto keptKey = [&] {
+            for (QList<QQuickItem*> queue{beachCard}; !queue.isEmpty();) {
+                auto* item = queue.takeFirst();
+                if (item->property("actionsShown").isValid() && item->property("kept").toBool())
+                    return item->property("key").toString();
+                queue.append(item->childItems());
+            }
+            return QString();
+        };
+        const QString pictures = ExploreRules::rowKey(home.path("Pictures/beach.jpg"));
+        const QString downloads = ExploreRules::rowKey(home.path("Downloads/beach.jpg"));
+        QCOMPARE(keptKey(), pictures);
+        vm->keep(beach, downloads);
+        QTRY_COMPARE(keptKey(), downloads);
+        vm->keep(beach, pictures);
+        QTRY_COMPARE(keptKey(), pictures);
+
         QVERIFY(h.click("moveCopies"));
         QTRY_VERIFY(vm->confirming());
         QCOMPARE(vm->confirm()->count(), 5);

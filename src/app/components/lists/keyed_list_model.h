@@ -42,6 +42,16 @@ public:
     explicit KeyedListModel(QList<QByteArray> roles, QObject* parent = nullptr);
 
     void setRows(QList<Row> rows);
+    // New values in rows already there, keys and order unchanged: for a change to many rows of a
+    // long list, with no diff of keys and no row's values made again. Views hear one dataChanged
+    // over the span of changed rows, naming every role changed in any of them. A change naming a
+    // row or value not there is dropped (and logged).
+    struct Change {
+        int row;
+        int value;  // the role's index in role order
+        QVariant to;
+    };
+    void change(const QList<Change>& changes);
     const QList<Row>& rows() const { return rows_; }
     int count() const { return int(rows_.size()); }
     // The row index of `key`, or -1.

@@ -16,7 +16,7 @@ Item {
     required property double count
     required property double each
     required property double reclaimable
-    required property var copies
+    required property double copiesRevision
     property QtObject vm
 
     readonly property string copiesLine: Format.count(count) + " copies · " + Format.bytes(each) + " each"
@@ -117,7 +117,8 @@ Item {
             topPadding: 2
             bottomPadding: 2
             Repeater {
-                model: card.expanded ? card.copies : []
+                // Read from the screen only while open, and again when the set's copies change.
+                model: card.expanded ? (card.copiesRevision, card.vm.copiesOf(card.key)) : []
                 delegate: CopyRow {
                     width: column.width
                     vm: card.vm

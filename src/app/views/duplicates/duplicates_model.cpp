@@ -31,6 +31,19 @@ QDateTime dateTime(Date date) {
     return QDateTime::fromMSecsSinceEpoch(qint64(date.unix() * 1000.0));
 }
 
+// The values of a set's row, in role order.
+namespace setRow {
+enum Value : int { name, kind, count, each, reclaimable, copiesRevision };
+}
+
+// A card is named after its kept copy.
+QVariant nameOf(const std::string& keep) {
+    return displayText(lastComponent(keep));
+}
+QVariant kindOf(const std::string& keep) {
+    return TrashConfirmSheet::kindName(fileKindOf(lastComponent(keep)));
+}
+
 }  // namespace
 
 // What a search's worker reaches the model through: the model clears `target` as it goes, under
@@ -54,7 +67,7 @@ DuplicatesModel::DuplicatesModel(Finder finder, QObject* parent)
     : QObject(parent),
       finder_(std::move(finder)),
       link_(std::make_shared<Link>()),
-      sets_({"name", "kind", "count", "each", "reclaimable", "copies"}) {
+      sets_({"name", "kind", "count", "each", "reclaimable", "copiesRevision"}) {
     link_->target = this;
 }
 
@@ -108,12 +121,13 @@ void DuplicatesModel::cancel() {
 }
 
 void DuplicatesModel::found(std::vector<DuplicateGroup> groups) {
+    found_ = std::move(groups);
+    indexFound();
     keep_.clear();
-    for (const auto& group : groups) keep_[group.id] = group.keep;
-    selected_ = DuplicatesRules::initialSelection(groups);
+    for (const auto& group : found_) keep_[group.id] = group.keep;
+    selected_ = DuplicatesRules::initialSelection(found_);
     gone_.clear();
     searchedAt_ = now_();
-    found_ = std::move(groups);
     copyCache_.clear();
     phase_ = Phase::found;
     qCInfo(logApp) << "duplicates: found" << found_.size() << "sets";
@@ -123,9 +137,36 @@ void DuplicatesModel::found(std::vector<DuplicateGroup> groups) {
     emit searchedChanged();
 }
 
+void DuplicatesModel::indexFound() {
+    foundAt_.clear();
+    foundAt_.reserve(found_.size());
+    std::size_t repeated = 0;
+    for (std::size_t i = 0; i < found_.size(); ++i) repeated += foundAt_.emplace(found_[i].id, i).second ? 0 : 1;
+    if (repeated > 0) {
+        // An id is the content's digest, so two sets never share one; rows are keyed by it, so
+        // only the first set with an id is kept.
+        qCWarning(logApp) << "duplicates: dropped" << repeated << "sets with an id already found";
+        std::vector<bool> isFirst(found_.size());
+        for (std::size_t i = 0; i < found_.size(); ++i) isFirst[i] = foundAt_.at(found_[i].id) == i;
+        foundAt_.clear();  // before its keys' strings move
+        std::vector<DuplicateGroup> first;
+        first.reserve(found_.size() - repeated);
+        for (std::size_t i = 0; i < found_.size(); ++i)
+            if (isFirst[i]) first.push_back(std::move(found_[i]));
+        found_ = std::move(first);
+        for (std::size_t i = 0; i < found_.size(); ++i) foundAt_.emplace(found_[i].id, i);
+    }
+    setOf_.clear();
+    setOf_.reserve(found_.size() * 3);
+    for (std::size_t i = 0; i < found_.size(); ++i)
+        for (const auto& file : found_[i].files) setOf_.emplace(file.path, i);
+}
+
 const DuplicateGroup* DuplicatesModel::group(const std::string& id) const {
-    const auto it = groupIndex_.find(id);
-    return it == groupIndex_.end() ? nullptr : &groups_[it->second];
+    const auto it = foundAt_.find(id);
+    if (it == foundAt_.end() || it->second >= shownAt_.size()) return nullptr;
+    const int at = shownAt_[it->second];
+    return at < 0 ? nullptr : &groups_[std::size_t(at)];
 }
 
 void DuplicatesModel::toggle(const std::string& path, const DuplicateGroup& group) {
@@ -137,10 +178,12 @@ void DuplicatesModel::toggle(const std::string& path, const DuplicateGroup& grou
 void DuplicatesModel::keepCopy(const std::string& path, const DuplicateGroup& group) {
     if (path == group.keep) return;
     if (std::none_of(group.files.begin(), group.files.end(), [&](const auto& f) { return f.path == path; })) return;
+    const auto set = foundAt_.find(group.id);
+    if (set == foundAt_.end()) return;
     keep_[group.id] = path;
     selected_.erase(path);
     selected_.insert(group.keep);
-    rebuild();
+    update({set->second});
     emit groupsChanged();
     emit selectionChanged();
 }
@@ -151,7 +194,7 @@ void DuplicatesModel::moved(const std::set<std::string>& paths) {
         gone_.insert(path);
         selected_.erase(path);
     }
-    rebuild();
+    update(setsHolding(paths));
     emit groupsChanged();
     emit selectionChanged();
 }
@@ -160,66 +203,133 @@ void DuplicatesModel::restored(const std::vector<std::string>& paths) {
     bool any = false;
     for (const auto& path : paths) any = gone_.erase(path) > 0 || any;
     if (!any) return;
-    rebuild();
+    update(setsHolding(paths));
     emit groupsChanged();
 }
 
+template <typename Paths>
+std::vector<std::size_t> DuplicatesModel::setsHolding(const Paths& paths) const {
+    std::vector<std::size_t> sets;
+    for (const auto& path : paths) {
+        const auto [first, last] = setOf_.equal_range(path);
+        for (auto it = first; it != last; ++it) sets.push_back(it->second);
+    }
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    return sets;
+}
+
+const std::string& DuplicatesModel::keepOf(std::size_t set) const {
+    const auto it = keep_.find(found_[set].id);
+    return it == keep_.end() ? found_[set].keep : it->second;
+}
+
 void DuplicatesModel::rebuild() {
-    if (phase_ == Phase::found)
-        groups_ = DuplicatesRules::shownGroups(found_, keep_, gone_);
-    else
-        groups_.clear();
-    groupIndex_.clear();
+    groups_.clear();
+    shownAt_.assign(found_.size(), -1);
     QList<KeyedListModel::Row> rows;
-    rows.reserve(qsizetype(groups_.size()));
-    std::unordered_map<std::string, CachedRow> cache;
-    cache.reserve(groups_.size());
-    for (std::size_t i = 0; i < groups_.size(); ++i) {
-        const auto& group = groups_[i];
-        groupIndex_.emplace(group.id, i);
-        std::vector<std::string> paths;
-        paths.reserve(group.files.size());
-        for (const auto& file : group.files) paths.push_back(file.path);
-        // A set's row is made again only when its copies or its kept copy changed.
-        if (auto it = rowCache_.find(group.id);
-            it != rowCache_.end() && it->second.keep == group.keep && it->second.paths == paths) {
-            rows.push_back(it->second.row);
-            cache.emplace(group.id, std::move(it->second));
+    if (phase_ == Phase::found) {
+        groups_.reserve(found_.size());
+        rows.reserve(qsizetype(found_.size()));
+        for (std::size_t i = 0; i < found_.size(); ++i) {
+            DuplicateGroup group;
+            DuplicatesRules::syncShown(found_[i], keepOf(i), gone_, group);
+            if (!DuplicatesRules::isShown(group)) continue;
+            shownAt_[i] = int(groups_.size());
+            rows.push_back({QString::fromStdString(group.id), rowValues(group)});
+            groups_.push_back(std::move(group));
+        }
+    }
+    sets_.setRows(std::move(rows));
+}
+
+void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
+    if (phase_ != Phase::found || sets.empty()) return;
+    // A move changes a few copies of many sets, often of every set: the sets it touched change in
+    // place, their rows only in the numbers that moved, told in one signal; other sets are never
+    // looked at.
+    bool reshaped = false;  // a set comes or goes
+    QList<KeyedListModel::Change> changes;
+    changes.reserve(qsizetype(sets.size()) * 4);
+    for (const std::size_t i : sets) {
+        const int at = shownAt_[i];
+        if (at < 0) {
+            reshaped = true;  // it may be back
             continue;
         }
-        QVariantList copies;
-        copies.reserve(qsizetype(group.files.size()));
-        for (const auto& file : group.files) {
-            // A copy's texts are made once per search: a move of 5,000 copies remakes every set's
-            // row, not every copy's dates and paths.
-            auto& made = copyCache_[file.path];
-            const bool kept = file.path == group.keep;
-            QVariant& copy = kept ? made.kept : made.other;
-            if (!copy.isValid())
-                copy = QVariantMap{{QStringLiteral("key"), ExploreRules::rowKey(file.path)},
-                                   {QStringLiteral("path"), DuplicatesRules::displayPath(file.path, home_)},
-                                   {QStringLiteral("modified"), DuplicatesRules::modifiedText(dateTime(file.modified))},
-                                   {QStringLiteral("kept"), kept}};
-            copies.push_back(copy);
+        DuplicateGroup& group = groups_[std::size_t(at)];
+        const std::string& keep = keepOf(i);
+        const bool keptSame = group.keep == keep;
+        if (!DuplicatesRules::syncShown(found_[i], keep, gone_, group)) continue;
+        if (!DuplicatesRules::isShown(group)) {
+            reshaped = true;
+            continue;
         }
-        // Sizes stay numbers here and become texts only in the rows on screen.
-        QVariant name, kind;
-        if (auto it = rowCache_.find(group.id); it != rowCache_.end() && it->second.keep == group.keep) {
-            name = it->second.row.values[0];
-            kind = it->second.row.values[1];
-        } else {
-            const std::string_view keptName = lastComponent(group.keep);
-            name = displayText(keptName);
-            kind = TrashConfirmSheet::kindName(fileKindOf(keptName));
+        changes.push_back({at, setRow::count, qint64(group.files.size())});
+        changes.push_back({at, setRow::each, qint64(group.bytes())});
+        changes.push_back({at, setRow::reclaimable, qint64(group.reclaimable())});
+        changes.push_back({at, setRow::copiesRevision, ++revision_});
+        if (!keptSame) {
+            changes.push_back({at, setRow::name, nameOf(group.keep)});
+            changes.push_back({at, setRow::kind, kindOf(group.keep)});
         }
-        KeyedListModel::Row row{
-            QString::fromStdString(group.id),
-            {name, kind, qint64(group.files.size()), qint64(group.bytes()), qint64(group.reclaimable()), copies}};
-        rows.push_back(row);
-        cache.emplace(group.id, CachedRow{group.keep, std::move(paths), std::move(row)});
     }
-    rowCache_ = std::move(cache);
+    if (!reshaped) {
+        sets_.change(changes);
+        return;
+    }
+    // Sets come or go: the list is put together again from the rows there and any set back.
+    QList<KeyedListModel::Row> before = sets_.rows();
+    for (const auto& c : changes) before[c.row].values[c.value] = c.to;
+    std::vector<DuplicateGroup> groups;
+    groups.reserve(found_.size());
+    std::vector<int> shownAt(found_.size(), -1);
+    QList<KeyedListModel::Row> rows;
+    rows.reserve(qsizetype(found_.size()));
+    for (std::size_t i = 0; i < found_.size(); ++i) {
+        if (const int at = shownAt_[i]; at >= 0) {
+            if (!DuplicatesRules::isShown(groups_[std::size_t(at)])) continue;
+            shownAt[i] = int(groups.size());
+            rows.push_back(std::move(before[at]));
+            groups.push_back(std::move(groups_[std::size_t(at)]));
+        } else if (std::binary_search(sets.begin(), sets.end(), i)) {
+            DuplicateGroup group;
+            DuplicatesRules::syncShown(found_[i], keepOf(i), gone_, group);
+            if (!DuplicatesRules::isShown(group)) continue;
+            shownAt[i] = int(groups.size());
+            rows.push_back({QString::fromStdString(group.id), rowValues(group)});
+            groups.push_back(std::move(group));
+        }
+    }
+    groups_ = std::move(groups);
+    shownAt_ = std::move(shownAt);
     sets_.setRows(std::move(rows));
+}
+
+QList<QVariant> DuplicatesModel::rowValues(const DuplicateGroup& group) {
+    // Sizes stay numbers and become texts on screen.
+    return {nameOf(group.keep),    kindOf(group.keep),          qint64(group.files.size()),
+            qint64(group.bytes()), qint64(group.reclaimable()), ++revision_};
+}
+
+QVariantList DuplicatesModel::copies(const std::string& id) {
+    const DuplicateGroup* shown = group(id);
+    if (!shown) return {};
+    QVariantList copies;
+    copies.reserve(qsizetype(shown->files.size()));
+    for (const auto& file : shown->files) {
+        // A copy's texts are made once per search, as its card first opens.
+        auto& made = copyCache_[file.path];
+        const bool kept = file.path == shown->keep;
+        QVariant& copy = kept ? made.kept : made.other;
+        if (!copy.isValid())
+            copy = QVariantMap{{QStringLiteral("key"), ExploreRules::rowKey(file.path)},
+                               {QStringLiteral("path"), DuplicatesRules::displayPath(file.path, home_)},
+                               {QStringLiteral("modified"), DuplicatesRules::modifiedText(dateTime(file.modified))},
+                               {QStringLiteral("kept"), kept}};
+        copies.push_back(copy);
+    }
+    return copies;
 }
 
 }  // namespace quillmoor

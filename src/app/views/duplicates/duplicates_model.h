@@ -31,6 +31,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -68,9 +69,13 @@ public:
     const DuplicateGroup* group(const std::string& id) const;
 
     // Roles: name (of the kept copy), kind (a FileKind name), count (copies), each (bytes of one
-    // copy), reclaimable (bytes), copies (a list of {key, path, modified, kept} per copy, key being
-    // the copy's exact path as a row key).
+    // copy), reclaimable (bytes), copiesRevision (new whenever the set's copies or kept copy
+    // change: a card showing `copies` reads them again).
     KeyedListModel* sets() { return &sets_; }
+    // The copies of a shown set as {key, path, modified, kept}, key being the copy's exact path as
+    // a row key; made only for the cards opened on screen, so a change to every set remakes no
+    // copy list. Empty for a set not shown.
+    QVariantList copies(const std::string& id);
 
     void search(const std::string& home, const std::vector<std::string>& excluded);
     void cancel();
@@ -94,7 +99,18 @@ private:
     struct Link;
     void found(std::vector<DuplicateGroup> groups);
     void applyProgress(std::int64_t generation, const Duplicates::Progress& progress);
+    // Makes `foundAt_` and `setOf_` for `found_`.
+    void indexFound();
+    // Every shown set and row made again: a search began or ended.
     void rebuild();
+    // The shown sets and rows of these found sets (indexes, increasing) brought up to date in
+    // place; the others, and their rows, are left as they are.
+    void update(const std::vector<std::size_t>& sets);
+    // The found sets holding these copies, increasing.
+    template <typename Paths>
+    std::vector<std::size_t> setsHolding(const Paths& paths) const;
+    const std::string& keepOf(std::size_t set) const;
+    QList<QVariant> rowValues(const DuplicateGroup& group);
 
     Finder finder_;
     Clock now_ = [] { return QDateTime::currentDateTime(); };
@@ -110,14 +126,12 @@ private:
     std::shared_ptr<Link> link_;
     std::string home_;  // of the latest search: copies under it show as "~/..."
 
-    std::vector<DuplicateGroup> groups_;
-    std::unordered_map<std::string, std::size_t> groupIndex_;
-    struct CachedRow {
-        std::string keep;
-        std::vector<std::string> paths;
-        KeyedListModel::Row row;
-    };
-    std::unordered_map<std::string, CachedRow> rowCache_;  // by set id
+    // Views into `found_`, made with it: set id → its index, copy path → its set's index.
+    std::unordered_map<std::string_view, std::size_t> foundAt_;
+    std::unordered_multimap<std::string_view, std::size_t> setOf_;
+    std::vector<DuplicateGroup> groups_;  // the shown sets, in found order; row i of `sets_` is groups_[i]
+    std::vector<int> shownAt_;            // per found set, its index in groups_, or -1
+    qint64 revision_ = 0;                 // the last copiesRevision given
     struct CachedCopy {
         QVariant kept;
         QVariant other;

@@ -1,27 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "duplicates_rules.h"
 
+#include <algorithm>
+
 #include "app/components/formatters.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
 
 namespace quillmoor::DuplicatesRules {
 
-std::vector<DuplicateGroup> shownGroups(const std::vector<DuplicateGroup>& found,
-                                        const std::map<std::string, std::string>& keep,
-                                        const std::set<std::string>& gone) {
-    std::vector<DuplicateGroup> shown;
-    shown.reserve(found.size());
-    for (const auto& set : found) {
-        DuplicateGroup group{set.id, {}, set.keep};
-        group.files.reserve(set.files.size());
-        for (const auto& file : set.files)
-            if (!gone.contains(file.path)) group.files.push_back(file);
-        if (group.files.size() < 2) continue;
-        if (const auto it = keep.find(set.id); it != keep.end()) group.keep = it->second;
-        shown.push_back(std::move(group));
+bool syncShown(const DuplicateGroup& set, const std::string& keep, const std::set<std::string>& gone,
+               DuplicateGroup& shown) {
+    bool changed = false;
+    if (shown.id != set.id) {
+        shown.id = set.id;
+        shown.files.clear();
+        changed = true;
     }
-    return shown;
+    if (shown.keep != keep) {
+        shown.keep = keep;
+        changed = true;
+    }
+    if (!gone.empty() && std::erase_if(shown.files, [&](const auto& f) { return gone.contains(f.path); }) > 0)
+        changed = true;
+    // `shown` holds some of the set's copies, in the set's order: it is right unless a copy it
+    // lacks is not gone (back from the Trash, or a fresh `shown`).
+    std::size_t next = 0;
+    bool lacking = false;
+    for (const auto& file : set.files) {
+        if (next < shown.files.size() && shown.files[next].path == file.path) {
+            ++next;
+        } else if (!gone.contains(file.path)) {
+            lacking = true;
+            break;
+        }
+    }
+    if (!lacking && next == shown.files.size()) return changed;
+    shown.files.clear();
+    for (const auto& file : set.files)
+        if (!gone.contains(file.path)) shown.files.push_back(file);
+    return true;
 }
 
 std::set<std::string> initialSelection(const std::vector<DuplicateGroup>& found) {

@@ -30,11 +30,15 @@ inline constexpr const char* keptChangedSinceSearch =
 inline constexpr const char* copyChangedSinceSearch = "it has changed since the search. Search again";
 inline constexpr const char* keptChanged = "the copy you're keeping has changed. Search again";
 
-// The sets to show: each found set without its moved copies, with the kept copy the user chose
-// (else the set's own); a set left with fewer than 2 copies is left out.
-std::vector<DuplicateGroup> shownGroups(const std::vector<DuplicateGroup>& found,
-                                        const std::map<std::string, std::string>& keep,
-                                        const std::set<std::string>& gone);
+// Makes `shown` the shown form of one found set: its copies not moved (`gone`), in order, with
+// the kept copy the user chose (`keep`). Only what differs is touched: moved copies are dropped
+// in place, copies back from the Trash are copied from `set`. Returns whether `shown` changed.
+// A set is shown while 2 copies or more are left.
+bool syncShown(const DuplicateGroup& set, const std::string& keep, const std::set<std::string>& gone,
+               DuplicateGroup& shown);
+inline bool isShown(const DuplicateGroup& shown) {
+    return shown.files.size() >= 2;
+}
 
 // The copies ticked after a search: every copy but the kept one, in sets that free something.
 std::set<std::string> initialSelection(const std::vector<DuplicateGroup>& found);

@@ -156,6 +156,10 @@ bool DuplicatesScreenModel::isSelected(const QString& copyKey) const {
     return model_ && model_->selected().contains(ExploreRules::rowPath(copyKey));
 }
 
+QVariantList DuplicatesScreenModel::copiesOf(const QString& setKey) const {
+    return model_ ? model_->copies(setKey.toStdString()) : QVariantList{};
+}
+
 void DuplicatesScreenModel::toggle(const QString& setKey, const QString& copyKey) {
     if (!model_ || busy()) return;
     if (const auto* group = model_->group(setKey.toStdString())) model_->toggle(ExploreRules::rowPath(copyKey), *group);

@@ -120,6 +120,8 @@ public:
     Q_INVOKABLE bool isExpanded(const QString& setKey) const;
     Q_INVOKABLE void toggleExpanded(const QString& setKey);
     Q_INVOKABLE bool isSelected(const QString& copyKey) const;
+    // An opened card's copies (DuplicatesModel::copies); read again on its copiesRevision.
+    Q_INVOKABLE QVariantList copiesOf(const QString& setKey) const;
     Q_INVOKABLE void toggle(const QString& setKey, const QString& copyKey);
     Q_INVOKABLE void keep(const QString& setKey, const QString& copyKey);
     Q_INVOKABLE void look(const QString& copyKey);
