@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     session.home = [] { return qEnvironmentVariable("HOME", QStringLiteral("/")).toStdString(); };
     session.reclaimable = [] { return std::int64_t(1'234'000'000); };
     session.growth = [] { return std::optional<Growth>(); };
-    session.appInventory = [] { return std::vector<AppInfo>(); };
+    session.appInventory = [] { return std::make_shared<const std::vector<AppInfo>>(); };
     session.tree = [] { return std::shared_ptr<const SizeNode>(); };
     session.recentlyUninstalled = [] { return std::map<std::string, Date>(); };
     session.recordTrashed = [](const std::string&, const std::string&) {};
