@@ -217,6 +217,10 @@ private slots:
     void theMenuQuitIsTheOrderlyQuit() {
         Fixture f("number", true);
         f.delegate->launch(false);
+        // The menu is made when it first opens.
+        QObject* menuButton = f.main->findChild<QObject*>(QStringLiteral("windowMenuButton"));
+        QVERIFY(menuButton);
+        QVERIFY(QMetaObject::invokeMethod(menuButton, "clicked"));
         QObject* quitItem = nullptr;
         for (QObject* child : f.main->findChildren<QObject*>())
             if (child->property("text").toString() == QStringLiteral("Quit Quillmoor") &&

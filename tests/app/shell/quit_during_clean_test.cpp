@@ -107,6 +107,9 @@ int runChild(int argc, char** argv, const std::string& root) {
     AppDelegate::Hooks hooks;
     hooks.quit = [&quit] { quit.requestQuit(); };
     AppDelegate delegate(engine, *window, *defaults, std::move(hooks));
+    // The window menu is made when it first opens.
+    QObject* menuButton = window->findChild<QObject*>(QStringLiteral("windowMenuButton"));
+    if (!menuButton || !QMetaObject::invokeMethod(menuButton, "clicked")) return 4;
     QObject* quitItem = nullptr;
     for (QObject* child : window->findChildren<QObject*>()) {
         if (child->property("text").toString() == QStringLiteral("Quit Quillmoor") &&
