@@ -94,25 +94,22 @@ Item {
                     Accessible.name: text
                 }
                 Item { Layout.fillWidth: true }
-                // Made while the Apps section shows: no other section has the field.
-                Loader {
-                    active: model.hasSession && model.section === ShellModel.Apps
-                    visible: active
+                // A field made with the window: made later by a loader, it missed the dark palette.
+                TextField {
+                    id: appsSearch
+                    objectName: "appsSearch"
+                    visible: model.hasSession && model.section === ShellModel.Apps
                     Layout.preferredWidth: 200
                     Layout.preferredHeight: 28
-                    sourceComponent: TextField {
-                        id: appsSearch
-                        objectName: "appsSearch"
-                        placeholderText: "Search apps"
-                        Accessible.name: "Search apps"
-                        text: appShell.appsQuery
-                        onTextEdited: appShell.appsQuery = text
-                        Keys.onEscapePressed: appShell.appsQuery = ""
-                        FocusRing {
-                            anchors.fill: parent
-                            innerRadius: 4
-                            shown: appsSearch.activeFocus
-                        }
+                    placeholderText: "Search apps"
+                    Accessible.name: "Search apps"
+                    text: appShell.appsQuery
+                    onTextEdited: appShell.appsQuery = text
+                    Keys.onEscapePressed: appShell.appsQuery = ""
+                    FocusRing {
+                        anchors.fill: parent
+                        innerRadius: 4
+                        shown: appsSearch.activeFocus
                     }
                 }
                 Text {
