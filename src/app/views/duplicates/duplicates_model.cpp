@@ -231,16 +231,19 @@ void DuplicatesModel::rebuild() {
     if (phase_ == Phase::found) {
         groups_.reserve(found_.size());
         rows.reserve(qsizetype(found_.size()));
-        for (std::size_t i = 0; i < found_.size(); ++i) {
-            DuplicateGroup group;
-            DuplicatesRules::syncShown(found_[i], keepOf(i), gone_, group);
-            if (!DuplicatesRules::isShown(group)) continue;
-            shownAt_[i] = int(groups_.size());
-            rows.push_back({QString::fromStdString(group.id), rowValues(group)});
-            groups_.push_back(std::move(group));
-        }
+        for (std::size_t i = 0; i < found_.size(); ++i) appendShown(i, groups_, shownAt_, rows);
     }
     sets_.setRows(std::move(rows));
+}
+
+void DuplicatesModel::appendShown(std::size_t set, std::vector<DuplicateGroup>& groups, std::vector<int>& shownAt,
+                                  QList<KeyedListModel::Row>& rows) {
+    DuplicateGroup group;
+    DuplicatesRules::syncShown(found_[set], keepOf(set), gone_, group);
+    if (!DuplicatesRules::isShown(group)) return;
+    shownAt[set] = int(groups.size());
+    rows.push_back({QString::fromStdString(group.id), rowValues(group)});
+    groups.push_back(std::move(group));
 }
 
 void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
@@ -293,12 +296,7 @@ void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
             rows.push_back(std::move(before[at]));
             groups.push_back(std::move(groups_[std::size_t(at)]));
         } else if (std::binary_search(sets.begin(), sets.end(), i)) {
-            DuplicateGroup group;
-            DuplicatesRules::syncShown(found_[i], keepOf(i), gone_, group);
-            if (!DuplicatesRules::isShown(group)) continue;
-            shownAt[i] = int(groups.size());
-            rows.push_back({QString::fromStdString(group.id), rowValues(group)});
-            groups.push_back(std::move(group));
+            appendShown(i, groups, shownAt, rows);
         }
     }
     groups_ = std::move(groups);

@@ -111,6 +111,10 @@ private:
     std::vector<std::size_t> setsHolding(const Paths& paths) const;
     const std::string& keepOf(std::size_t set) const;
     QList<QVariant> rowValues(const DuplicateGroup& group);
+    // Makes found set `set`'s shown group and row and appends them, noting its place in
+    // `shownAt`; nothing when none of its copies is left to show.
+    void appendShown(std::size_t set, std::vector<DuplicateGroup>& groups, std::vector<int>& shownAt,
+                     QList<KeyedListModel::Row>& rows);
 
     Finder finder_;
     Clock now_ = [] { return QDateTime::currentDateTime(); };
