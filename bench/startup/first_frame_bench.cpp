@@ -4,7 +4,11 @@
 // wall-clock time (ns since the epoch) when the first frame has been swapped, then quits.
 // "app-findings" runs the application too, but prints the time of the first frame swapped once
 // the session holds the cached findings; "cache N" writes a scan cache of N items in 40 findings
-// where the application reads it ($XDG_DATA_HOME/Quillmoor).
+// where the application reads it ($XDG_DATA_HOME/Quillmoor); "load" reads that cache once, the
+// way a launch does (a fresh process, so every page it touches is new), and prints the time it
+// took and the page faults it cost.
+
+#include <sys/resource.h>
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -96,6 +100,21 @@ int writeCache(int count) {
     return 0;
 }
 
+int loadOnce() {
+    using namespace quillmoor;
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const long long start = nowNs();
+    const auto contents = ScanCache(platform::supportFolder() + "/scan-cache.json").load();
+    const long long end = nowNs();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    if (!contents) return 1;
+    std::printf("load %.1f ms, %ld page faults\n", static_cast<double>(end - start) / 1e6,
+                after.ru_minflt - before.ru_minflt);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +126,10 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return writeCache(std::atoi(argv[2]));
     }
-    std::fprintf(stderr, "usage: quillmoor-first-frame-bench app|app-findings|minimal|cache N\n");
+    if (is("load")) {
+        QCoreApplication app(argc, argv);
+        return loadOnce();
+    }
+    std::fprintf(stderr, "usage: quillmoor-first-frame-bench app|app-findings|minimal|cache N|load\n");
     return 2;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "support/error_text.h"
+#include "support/huge_pages.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -113,11 +114,17 @@ std::optional<std::string> readSmallFileAt(int folderFd, const std::string& name
         ::close(fd);
         return fail(code);
     }
+    // Read straight into the result, with room behind it for a parser that reads past the end.
+    const auto expected = static_cast<std::size_t>(st.st_size);
     std::string out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
+    out.reserve(expected + readSpareBytes);
+    preferHugePages(out.data(), out.capacity());
+    out.resize(expected);
+    std::size_t got = 0;
+    char beyond[65536];  // what a file that grew since fstat holds past its size then
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const bool inPlace = got < out.size();
+        const ssize_t n = inPlace ? ::read(fd, out.data() + got, out.size() - got) : ::read(fd, beyond, sizeof beyond);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int code = errno;
@@ -125,13 +132,15 @@ std::optional<std::string> readSmallFileAt(int folderFd, const std::string& name
             return fail(code);
         }
         if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-        if (static_cast<std::int64_t>(out.size()) > maxBytes) {
+        if (!inPlace) out.append(beyond, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
+        if (static_cast<std::int64_t>(got) > maxBytes) {
             ::close(fd);
             return fail(EFBIG);
         }
     }
     ::close(fd);
+    out.resize(got);
     if (error) *error = 0;
     return out;
 }

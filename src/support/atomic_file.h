@@ -26,6 +26,10 @@ bool ensureFolder(const std::string& path);
 
 enum class FollowLinks { no, yes };
 
+// The string returned keeps at least this much spare capacity behind the content (unless the file
+// grew while read), so a JSON parser that reads past the end can parse it in place.
+inline constexpr std::size_t readSpareBytes = 64;
+
 // The whole content of a regular file, or nullopt when it is missing, unreadable, not a regular
 // file or larger than `maxBytes` (also when it grows past that while being read). A symbolic link
 // at the last component is refused unless `follow` is yes (the system's own files, often links).

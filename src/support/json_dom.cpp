@@ -1,16 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/json_dom.h"
 
+#include "support/huge_pages.h"
 #include "support/json.h"
 #include "support/path_text.h"
 
 namespace quillmoor::json {
 
-dom::element StrictReader::parse(dom::parser& parser, std::string_view text) {
+namespace {
+
+// The parser's tables for a large document are sized from it and filled once, so they are made
+// here, before the parse, with huge pages asked for (see huge_pages.h). Their members are public
+// though undocumented; the sizes given are the least simdjson allocates, so no advice reaches
+// past a table.
+void prepareForLarge(dom::parser& parser, std::size_t size) {
+    if (size < hugePageWorthBytes / 2) return;
+    if (parser.allocate(size) != simdjson::SUCCESS || parser.doc.allocate(size) != simdjson::SUCCESS) return;
+    preferHugePages(parser.doc.tape.get(), (size + 3) * sizeof(std::uint64_t));
+    preferHugePages(parser.doc.string_buf.get(), 5 * size / 3);
+    preferHugePages(parser.implementation->structural_indexes.get(), (size + 1) * sizeof(std::uint32_t));
+}
+
+dom::element rootOf(simdjson::simdjson_result<dom::element> parsed) {
     dom::element root;
-    if (const auto error = parser.parse(simdjson::padded_string(text)).get(root))
+    if (const auto error = std::move(parsed).get(root))
         throw DecodingError(std::string("Not JSON: ") + simdjson::error_message(error));
     return root;
+}
+
+}  // namespace
+
+dom::element StrictReader::parse(dom::parser& parser, std::string_view text) {
+    prepareForLarge(parser, text.size());
+    return rootOf(parser.parse(simdjson::padded_string(text)));
+}
+
+dom::element StrictReader::parse(dom::parser& parser, const std::string& text) {
+    if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING) return parse(parser, std::string_view(text));
+    prepareForLarge(parser, text.size());
+    return rootOf(parser.parse(text.data(), text.size(), false));
 }
 
 void StrictReader::fail(const char* what) const {

@@ -24,6 +24,9 @@ public:
     // The root of `text`, parsed into `parser` (which owns it); throws DecodingError when `text`
     // is not JSON.
     static dom::element parse(dom::parser& parser, std::string_view text);
+    // The same, parsed in place, without a padded copy, when `text` has the spare capacity
+    // simdjson reads past the end (readSmallFile leaves it).
+    static dom::element parse(dom::parser& parser, const std::string& text);
 
     [[noreturn]] void fail(const char* what) const;
 

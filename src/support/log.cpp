@@ -25,5 +25,6 @@ QUILLMOOR_LOGGING_CATEGORY(logAlerts, "quillmoor.alerts")
 QUILLMOOR_LOGGING_CATEGORY(logTelemetry, "quillmoor.telemetry")
 QUILLMOOR_LOGGING_CATEGORY(logApp, "quillmoor.app")
 QUILLMOOR_LOGGING_CATEGORY(logRefresh, "quillmoor.refresh")
+QUILLMOOR_LOGGING_CATEGORY(logSupport, "quillmoor.support")
 
 }  // namespace quillmoor

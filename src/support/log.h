@@ -23,5 +23,6 @@ Q_DECLARE_LOGGING_CATEGORY(logAlerts)
 Q_DECLARE_LOGGING_CATEGORY(logTelemetry)
 Q_DECLARE_LOGGING_CATEGORY(logApp)
 Q_DECLARE_LOGGING_CATEGORY(logRefresh)
+Q_DECLARE_LOGGING_CATEGORY(logSupport)  // the shared helpers (memory, threads)
 
 }  // namespace quillmoor

@@ -10,6 +10,7 @@
 #include "support/error_text.h"
 #include "support/json_dom.h"
 #include "support/log.h"
+#include "support/parallel_for.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -18,6 +19,9 @@ namespace {
 
 // Larger than any cache a real home folder produces, small enough to refuse a runaway file.
 constexpr std::int64_t maxCacheBytes = std::int64_t{1} << 30;
+
+// Threads decoding the findings: at launch the window is built beside them.
+constexpr std::size_t decodeWidth = 4;
 
 template <typename T>
 Json listToJson(const std::vector<T>& list) {
@@ -142,6 +146,18 @@ std::vector<T> listOf(dom::element e, const char* what, Decode decode) {
     return out;
 }
 
+// The findings are the bulk of a cache (tens of thousands of items): decoded a few at a time side
+// by side, each thread allocating its items from its own heap.
+std::vector<Finding> findingsOf(dom::element e) {
+    const dom::array array = reader.arrayOf(e, "findings");
+    std::vector<dom::element> elements;
+    elements.reserve(array.size());
+    for (dom::element element : array) elements.push_back(element);
+    std::vector<Finding> out(elements.size());
+    parallelFor(elements.size(), decodeWidth, [&](std::size_t i) { out[i] = findingOf(elements[i]); });
+    return out;
+}
+
 ScanCacheContents decodePayload(dom::element root) {
     const dom::object payload = reader.objectOf(root, "payload");
     std::int64_t version = 1;
@@ -149,7 +165,7 @@ ScanCacheContents decodePayload(dom::element root) {
     if (version != 1 && version != 3) throw DecodingError("Unsupported cache version " + std::to_string(version) + ".");
 
     ScanCacheContents c;
-    c.findings = listOf<Finding>(reader.member(payload, "findings"), "findings", findingOf);
+    c.findings = findingsOf(reader.member(payload, "findings"));
     c.summary = scanSummaryFromJson(toJsonValue(reader.member(payload, "summary")));
     c.disk = diskInfoFromJson(toJsonValue(reader.member(payload, "disk")));
     if (const auto extras = reader.optionalMember(payload, "extras")) c.extras = extrasOf(*extras);
@@ -188,13 +204,23 @@ std::string ScanCache::encode(const ScanCacheContents& c) {
     return json::dump(out);
 }
 
-std::optional<ScanCacheContents> ScanCache::decode(std::string_view text) {
+namespace {
+
+// A view is parsed from a padded copy; a string read by readSmallFile in place.
+template <typename Text>
+std::optional<ScanCacheContents> decodeText(const Text& text) {
     try {
         dom::parser parser;
         return decodePayload(json::StrictReader::parse(parser, text));
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<ScanCacheContents> ScanCache::decode(std::string_view text) {
+    return decodeText(text);
 }
 
 std::optional<ScanCacheContents> ScanCache::load() const {
@@ -204,7 +230,7 @@ std::optional<ScanCacheContents> ScanCache::load() const {
         if (error != ENOENT) qCWarning(logStore) << "Scan cache not read:" << errorText(error).c_str();
         return std::nullopt;
     }
-    auto contents = decode(*bytes);
+    auto contents = decodeText(*bytes);
     if (!contents) qCWarning(logStore) << "Scan cache does not decode; the next scan replaces it";
     return contents;
 }

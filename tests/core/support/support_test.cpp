@@ -28,6 +28,7 @@
 #include "support/error_text.h"
 #include "support/json.h"
 #include "support/off_main.h"
+#include "support/parallel_for.h"
 #include "support/trimmed.h"
 #include "test_support/temp_dir.h"
 
@@ -110,6 +111,45 @@ TEST(AtomicFile, ReadsSmallFilesInAnOpenFolderWithoutBlockingOrFollowing) {
         EXPECT_EQ(error, c.error);
     }
     ::close(folder);
+}
+
+// Read straight into the result: a large file comes back byte for byte with room behind it for a
+// parse in place, and a file longer than its reported size (the kernel's own say 0) is read whole,
+// within the cap.
+TEST(AtomicFile, ReadsWholeFilesWithRoomBehindThem) {
+    test::TempDir dir;
+    std::string big(std::size_t{5} << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 4096);
+    dir.write("big", big);
+    const auto read = readSmallFile(dir / "big");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(*read == big);
+    EXPECT_GE(read->capacity() - read->size(), readSpareBytes);
+
+    const auto status = readSmallFile("/proc/self/status", 1 << 20, FollowLinks::yes);
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+    int error = 0;
+    EXPECT_FALSE(readSmallFile("/proc/self/status", 16, FollowLinks::yes, &error));
+    EXPECT_EQ(error, EFBIG);
+}
+
+TEST(ParallelFor, RunsEveryPartOnceAndRethrowsAFailure) {
+    for (const std::size_t width : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{64}}) {
+        SCOPED_TRACE(width);
+        std::vector<std::atomic<int>> runs(1000);
+        parallelFor(runs.size(), width, [&](std::size_t i) { ++runs[i]; });
+        EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const auto& n) { return n == 1; }));
+    }
+    parallelFor(0, 4, [](std::size_t) { ADD_FAILURE() << "no part to run"; });
+    try {
+        parallelFor(100, 4, [](std::size_t i) {
+            if (i == 7) throw std::runtime_error("part 7 failed");
+        });
+        ADD_FAILURE() << "the failure was not rethrown";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "part 7 failed");
+    }
 }
 
 TEST(Trimmed, DropsAsciiWhiteSpaceAtBothEndsOnly) {
