@@ -45,14 +45,23 @@ namespace quillmoor {
 
 namespace {
 
-// A thread of its own, let go: quitting never waits for a read stuck on a hung home folder.
-std::shared_ptr<std::future<std::optional<ScanCacheContents>>> readCacheAhead(std::string file) {
-    std::promise<std::optional<ScanCacheContents>> read;
-    auto ahead = std::make_shared<std::future<std::optional<ScanCacheContents>>>(read.get_future());
+using CacheReadAhead = std::shared_ptr<std::future<std::optional<QuillmoorSession::CachedScan>>>;
+
+// The last scan read and made ready to show (shown list, ticks, sums) on a thread of its own, let
+// go: quitting never waits for a read stuck on a hung home folder.
+CacheReadAhead readCacheAhead(std::string file) {
+    std::promise<std::optional<QuillmoorSession::CachedScan>> read;
+    auto ahead = std::make_shared<std::future<std::optional<QuillmoorSession::CachedScan>>>(read.get_future());
     try {
         std::thread([file = std::move(file), read = std::move(read)]() mutable {
-            read.set_value(ScanCache(file).load());
+            auto contents = ScanCache(file).load();
             StartupTrace::mark("cache read ahead");
+            if (!contents) {
+                read.set_value(std::nullopt);
+                return;
+            }
+            read.set_value(QuillmoorSession::readyToShow(std::move(*contents)));
+            StartupTrace::mark("cached findings made ready");
         }).detach();
     } catch (const std::system_error& error) {
         qCWarning(logApp) << "The last scan is read when the session starts: no thread to read it ahead:"
@@ -102,7 +111,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     StartupTrace::mark("settings migrated, instance claimed");
     // A launch that shows the window reads the last scan at once, on a thread, while the window is
     // built: the session's start then finds it decoded.
-    std::shared_ptr<std::future<std::optional<ScanCacheContents>>> cacheReadAhead;
+    CacheReadAhead cacheReadAhead;
     if (!loginLaunch) cacheReadAhead = readCacheAhead(platform::supportFolder() + "/scan-cache.json");
     // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
     QApplication app(argc, argv);
@@ -135,6 +144,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
 #endif
     services.trackingPromptDue = [defaults] { return ConsentPromptModel::due(testBuild, *defaults); };
     SessionLoader loader(std::move(services));
+    // The rule book, the ledger and the rest are made while the window is built.
+    loader.prepare();
     if (StartupTrace::enabled()) traceSessionStart(loader);
     // The loader's session reaches the main window, its notifications and the trashed-app watcher.
     SessionWiring wiring(loader, *defaults, liveDesktopNotifications());

@@ -119,6 +119,24 @@ public:
     using Hook = std::function<void(const TelemetryEvent&)>;
     using UninstallResult = std::variant<CleanReport, UninstallError>;
 
+    // The last scan read from the cache and made ready to show (shown list, default ticks, their
+    // sums), off the GUI thread: what start() puts up before anything else.
+    struct CachedScan {
+        ScanCacheContents contents;
+        std::set<std::string> ids;          // the cached inventory's app ids, lower case
+        std::optional<std::string> note;    // the leftovers' lock note the shown list was made with
+        SharedFindings raw;
+        SharedFindings shown;
+        std::shared_ptr<Selection> selection;
+        std::int64_t headline = 0;
+        std::int64_t reviewable = 0;
+        std::shared_ptr<const ScanExtras> extras;
+        std::shared_ptr<const std::vector<AppInfo>> inventory;
+    };
+    // Makes `contents` ready to show the way a session that has just been made shows them (its
+    // leftovers locked until the apps are checked); any thread.
+    static CachedScan readyToShow(ScanCacheContents contents);
+
     // What the post-scan measuring is handed, and what it gives back (storage analysis).
     struct MeasureRequest {
         std::string home;
@@ -159,9 +177,9 @@ public:
         std::shared_ptr<const Cleaner> cleaner;
         std::shared_ptr<UndoLedger> ledger;
         std::shared_ptr<const ScanCache> cache;
-        // The cache's contents being read since launch, beside the window's building: the first
-        // start() takes them instead of reading `cache` again. Empty: start() reads `cache`.
-        std::shared_ptr<std::future<std::optional<ScanCacheContents>>> cacheReadAhead;
+        // The cache being read and made ready since launch, beside the window's building: the
+        // first start() takes it instead of reading `cache` again. Empty: start() reads `cache`.
+        std::shared_ptr<std::future<std::optional<CachedScan>>> cacheReadAhead;
         std::function<DiskInfo()> disk;  // totals of home's volume; blocking
         // Post-scan measuring of the storage analysis (storage probe, app bundles, snapshot, the
         // day's history entry and growth), blocking; nullopt when superseded. Empty until the
@@ -486,6 +504,7 @@ private:
     std::int64_t storedFreed() const;
     std::set<std::string> installedIDs() const;
     std::optional<std::string> leftoverLockNote() const;
+    static constexpr const char* scanAgainNote = "Scan again to clear";
     void armMidnightTimer();
     void sendEvent(TelemetryEvent event);
     void sendCleanedInBackground(CleanReport report);
@@ -510,6 +529,8 @@ private:
     QCoro::Task<void> readScan(std::shared_ptr<ScanRun> run);
     static void prepareShown(Shown& shown, bool adopt);
     // The shown list for `raw`: the same list when the filter has nothing to change.
+    // The shown list, ticks and sums of `scan` made (again) for this lock note.
+    static void showWithNote(CachedScan& scan, std::optional<std::string> note);
     static SharedFindings shownFor(const std::set<std::string>& ids, const std::optional<std::string>& note,
                                    const SharedFindings& raw);
     void show(Shown shown);

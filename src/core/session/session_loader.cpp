@@ -35,6 +35,23 @@ SessionLoader::SessionLoader(Services services, QObject* parent) : QObject(paren
 
 SessionLoader::~SessionLoader() = default;
 
+void SessionLoader::prepare() {
+    if (started_ || preparing_) return;
+    preparing_.emplace(buildDeps());
+}
+
+QCoro::Task<SessionLoader::BuiltDeps> SessionLoader::buildDeps() {
+    // Named, not a temporary inside the co_await expression (g++ 12 destroys those twice).
+    std::function<QuillmoorSession::Deps()> build = services_.buildDeps;
+    try {
+        co_return co_await offMain(loaderQueue(), build);
+    } catch (const std::exception& e) {
+        co_return std::string(e.what());
+    } catch (...) {
+        co_return std::string("An unknown error kept the app from starting.");
+    }
+}
+
 void SessionLoader::load(bool rescan) {
     if (started_) return;
     started_ = true;
@@ -46,19 +63,13 @@ void SessionLoader::load(bool rescan) {
 
 QCoro::Task<void> SessionLoader::run(bool rescan) {
     QPointer<SessionLoader> self(this);
-    // Named, not a temporary inside the co_await expression (g++ 12 destroys those twice).
-    std::function<QuillmoorSession::Deps()> build = services_.buildDeps;
-    std::optional<QuillmoorSession::Deps> deps;
-    std::string error;
-    try {
-        deps = co_await offMain(loaderQueue(), build);
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "An unknown error kept the app from starting.";
-    }
+    if (!preparing_) preparing_.emplace(buildDeps());
+    BuiltDeps built = co_await *preparing_;
     if (!self) co_return;
+    preparing_.reset();
+    auto* deps = std::get_if<QuillmoorSession::Deps>(&built);
     if (!deps) {
+        const std::string error = std::get<std::string>(built);
         qCCritical(logSession) << "the session could not be built:" << error.c_str();
         failure_ = error;
         ended_ = true;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "core/session/quillmoor_session.h"
 #include "core/telemetry/telemetry.h"
@@ -57,6 +58,10 @@ public:
     explicit SessionLoader(Services services, QObject* parent = nullptr);
     ~SessionLoader() override;
 
+    // Starts building the session's dependencies at once, off the GUI thread, so that the first
+    // load() finds them built (a launch calls it before it builds its window). Later calls, and
+    // calls after load(), do nothing.
+    void prepare();
     // Loads and starts the session; only the first call in the process acts, with its `rescan`.
     void load(bool rescan);
 
@@ -86,7 +91,11 @@ signals:
 private:
     QCoro::Task<void> run(bool rescan);
 
+    using BuiltDeps = std::variant<QuillmoorSession::Deps, std::string>;  // the dependencies, or why not
+    QCoro::Task<BuiltDeps> buildDeps();
+
     Services services_;
+    std::optional<QCoro::Task<BuiltDeps>> preparing_;
     std::unique_ptr<QuillmoorSession> session_;
     std::optional<std::string> failure_;
     bool started_ = false;

@@ -11,6 +11,7 @@
 #include "core/settings/scan_settings.h"
 #include "core/storage/storage_model.h"
 #include "support/log.h"
+#include "support/parallel_for.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
 
@@ -106,16 +107,22 @@ void QuillmoorSession::abandonScan() {
 
 // ---- Findings as shown -------------------------------------------------------------------------
 
+namespace {
+// Threads copying the findings for the shown list.
+constexpr std::size_t copyWidth = 4;
+}  // namespace
+
 QuillmoorSession::Findings QuillmoorSession::withoutLeftovers(const std::set<std::string>& installed,
                                                               const std::optional<std::string>& note,
                                                               const Findings& findings) {
     if (installed.empty() && !note) return findings;
-    Findings result;
-    result.reserve(findings.size());
-    for (const auto& finding : findings) {
+    // Every other finding is copied as it is: tens of thousands of items, copied side by side.
+    std::vector<std::optional<Finding>> copies(findings.size());
+    parallelFor(findings.size(), copyWidth, [&](std::size_t f) {
+        const Finding& finding = findings[f];
         if (finding.rule.id != "appLeftovers") {
-            result.push_back(finding);
-            continue;
+            copies[f] = finding;
+            return;
         }
         std::vector<FindingItem> items;
         for (const auto& item : finding.items) {
@@ -128,8 +135,12 @@ QuillmoorSession::Findings QuillmoorSession::withoutLeftovers(const std::set<std
             }
             items.push_back(std::move(kept));
         }
-        if (!items.empty()) result.push_back(Finding::unsorted(finding.rule, std::move(items)));
-    }
+        if (!items.empty()) copies[f] = Finding::unsorted(finding.rule, std::move(items));
+    });
+    Findings result;
+    result.reserve(findings.size());
+    for (auto& copy : copies)
+        if (copy) result.push_back(std::move(*copy));
     return result;
 }
 

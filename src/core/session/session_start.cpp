@@ -13,19 +13,6 @@ namespace quillmoor {
 
 namespace {
 
-// The cached scan, made ready to show off the GUI thread.
-struct Loaded {
-    ScanCacheContents contents;
-    std::set<std::string> ids;
-    QuillmoorSession::SharedFindings raw;
-    QuillmoorSession::SharedFindings shown;
-    std::shared_ptr<Selection> selection;
-    std::int64_t headline = 0;
-    std::int64_t reviewable = 0;
-    std::shared_ptr<const ScanExtras> extras;
-    std::shared_ptr<const std::vector<AppInfo>> inventory;
-};
-
 // Starts `work` on `queue` at once; the task gives its result when awaited.
 template <typename T>
 QCoro::Task<T> startedOn(DispatchQueue& queue, std::function<T()> work) {
@@ -42,39 +29,70 @@ std::optional<QUuid> parseUuid(const std::string& text) {
 
 }  // namespace
 
+void QuillmoorSession::showWithNote(CachedScan& scan, std::optional<std::string> note) {
+    scan.note = std::move(note);
+    scan.shown = shownFor(scan.ids, scan.note, scan.raw);
+    scan.selection = std::make_shared<Selection>(Selection::defaultsFor(*scan.shown));
+    scan.headline = scan.selection->selectedBytes(*scan.shown);
+    scan.reviewable = scan.selection->reviewableBytes(*scan.shown);
+}
+
+QuillmoorSession::CachedScan QuillmoorSession::readyToShow(ScanCacheContents contents) {
+    CachedScan scan;
+    if (contents.appInventory) {
+        for (const auto& app : *contents.appInventory)
+            if (app.bundle.bundleID) scan.ids.insert(asciiLower(*app.bundle.bundleID));
+        scan.inventory = std::make_shared<const std::vector<AppInfo>>(std::move(*contents.appInventory));
+    }
+    scan.raw = std::make_shared<const Findings>(std::move(contents.findings));
+    if (contents.extras) scan.extras = std::make_shared<const ScanExtras>(std::move(*contents.extras));
+    scan.contents = std::move(contents);
+    // A session just made has not checked the apps yet: its leftovers stay locked with this note.
+    showWithNote(scan, scanAgainNote);
+    return scan;
+}
+
 QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
     QPointer<QuillmoorSession> self(this);
     // The cache is read while the ledger is pruned and read: neither waits for the other.
-    std::optional<QCoro::Task<std::optional<Loaded>>> loading;
+    std::optional<QCoro::Task<std::optional<CachedScan>>> loading;
+    std::optional<CachedScan> loaded;
     if (deps_.cache) {
-        // At launch no inventory pass runs, so the note is "Scan again to clear".
-        std::function<std::optional<Loaded>()> work = [cache = deps_.cache,
-                                                       ahead = std::exchange(deps_.cacheReadAhead, nullptr),
-                                                       note = leftoverLockNote()]() -> std::optional<Loaded> {
-            auto contents = ahead && ahead->valid() ? ahead->get() : cache->load();
-            if (!contents) return std::nullopt;
-            Loaded l;
-            if (contents->appInventory) {
-                for (const auto& app : *contents->appInventory)
-                    if (app.bundle.bundleID) l.ids.insert(asciiLower(*app.bundle.bundleID));
-                l.inventory = std::make_shared<const std::vector<AppInfo>>(std::move(*contents->appInventory));
-            }
-            l.raw = std::make_shared<const Findings>(std::move(contents->findings));
-            l.shown = shownFor(l.ids, note, l.raw);
-            l.selection = std::make_shared<Selection>(Selection::defaultsFor(*l.shown));
-            l.headline = l.selection->selectedBytes(*l.shown);
-            l.reviewable = l.selection->reviewableBytes(*l.shown);
-            if (contents->extras) l.extras = std::make_shared<const ScanExtras>(std::move(*contents->extras));
-            l.contents = std::move(*contents);
-            return l;
-        };
-        loading = startedOn(sessionQueue(), std::move(work));
+        auto ahead = std::exchange(deps_.cacheReadAhead, nullptr);
+        auto note = leftoverLockNote();
+        // Read and made ready ahead for this note: shown in this very turn, so that the frame the
+        // session's screen is first drawn in already holds it.
+        std::optional<std::optional<CachedScan>> readAhead;
+        if (ahead && ahead->valid() && ahead->wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            readAhead = ahead->get();
+            ahead = nullptr;
+        }
+        if (readAhead && (!*readAhead || (*readAhead)->note == note)) {
+            loaded = std::move(*readAhead);
+        } else {
+            // What was read ahead was made with a new session's lock note; it is made again for
+            // another.
+            std::function<std::optional<CachedScan>()> work =
+                [cache = deps_.cache, ahead = std::move(ahead), readAhead = std::move(readAhead),
+                 note = std::move(note)]() mutable -> std::optional<CachedScan> {
+                std::optional<CachedScan> read;
+                if (readAhead) {
+                    read = std::move(*readAhead);
+                } else if (ahead && ahead->valid()) {
+                    read = ahead->get();
+                } else if (auto contents = cache->load()) {
+                    read = readyToShow(std::move(*contents));
+                }
+                if (read && read->note != note) showWithNote(*read, note);
+                return read;
+            };
+            loading = startedOn(sessionQueue(), std::move(work));
+        }
     }
     // Pruning starts now too; the cached scan is shown as soon as it is read.
     std::optional<QCoro::Task<std::optional<std::string>>> pruning;
     if (deps_.ledger) pruning = deps_.ledger->pruneExpired();
 
-    std::optional<Loaded> loaded;
     if (loading) {
         loaded = co_await *loading;
         if (!self) co_return;

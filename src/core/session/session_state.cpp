@@ -264,7 +264,7 @@ std::set<std::string> QuillmoorSession::installedIDs() const {
 
 std::optional<std::string> QuillmoorSession::leftoverLockNote() const {
     if (inventoryIsCurrent_) return std::nullopt;
-    return checkingApps_ ? "Checking apps\u2026" : "Scan again to clear";
+    return checkingApps_ ? "Checking apps\u2026" : scanAgainNote;
 }
 
 std::optional<std::vector<LeftoverGroup>> QuillmoorSession::leftovers() const {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/session/session_loader.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "session_fixture.h"
@@ -59,6 +60,33 @@ TEST_F(SessionLoaderTest, FailureKeepsTheErrorTextAndNeverRetries) {
     settle();
     EXPECT_EQ(builds, 1);
     EXPECT_TRUE(order.empty());
+}
+
+// A launch builds the dependencies while it builds its window: prepare() starts that at once, and
+// load() takes what it gave, the failure included, without building again.
+TEST_F(SessionLoaderTest, PrepareBuildsAtOnceAndLoadTakesThatBuild) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing build" : "build");
+        std::atomic<int> builds = 0;
+        SessionLoader::Services s;
+        s.buildDeps = [this, &builds, fails]() -> QuillmoorSession::Deps {
+            ++builds;
+            if (fails) throw std::runtime_error("The support folder could not be created.");
+            return deps();
+        };
+        SessionLoader loader(std::move(s));
+        loader.prepare();
+        loader.prepare();
+        ASSERT_TRUE(waitFor([&] { return builds == 1; })) << "built without a load()";
+        loader.load(false);
+        QCoro::waitFor(loader.loaded());
+        EXPECT_EQ(builds, 1);
+        EXPECT_EQ(loader.session() != nullptr, !fails);
+        EXPECT_EQ(loader.failureText().isEmpty(), !fails);
+        loader.prepare();  // after load(): nothing
+        settle();
+        EXPECT_EQ(builds, 1);
+    }
 }
 
 TEST_F(SessionLoaderTest, RescanOnFirstLoadRunsTheFirstScan) {

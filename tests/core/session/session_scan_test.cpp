@@ -429,9 +429,12 @@ TEST_F(SessionScan, StartShowsTheCacheReadAheadInsteadOfReadingItAgain) {
     drain();
     const std::string file = dir / "support/scan-cache.json";
     auto aheadOf = [](std::optional<ScanCacheContents> contents) {
-        std::promise<std::optional<ScanCacheContents>> read;
-        read.set_value(std::move(contents));
-        return std::make_shared<std::future<std::optional<ScanCacheContents>>>(read.get_future());
+        std::promise<std::optional<QuillmoorSession::CachedScan>> read;
+        if (contents)
+            read.set_value(QuillmoorSession::readyToShow(std::move(*contents)));
+        else
+            read.set_value(std::nullopt);
+        return std::make_shared<std::future<std::optional<QuillmoorSession::CachedScan>>>(read.get_future());
     };
     const auto cached = ScanCache(file).load();
     ASSERT_TRUE(cached);
@@ -447,7 +450,9 @@ TEST_F(SessionScan, StartShowsTheCacheReadAheadInsteadOfReadingItAgain) {
         auto d = deps();
         d.cacheReadAhead = aheadOf(c.ahead);
         session = std::make_unique<QuillmoorSession>(std::move(d));
-        QCoro::waitFor(session->start(false));
+        auto starting = session->start(false);
+        EXPECT_EQ(paths(session->findings()), c.shown) << "shown in start's own turn, before the first frame";
+        QCoro::waitFor(std::move(starting));
         EXPECT_EQ(paths(session->findings()), c.shown);
         EXPECT_EQ(session->showingCachedResults(), c.ahead.has_value());
         EXPECT_TRUE(session->phase().is(Kind::ready));
