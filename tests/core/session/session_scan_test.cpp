@@ -419,7 +419,9 @@ TEST_F(SessionScan, DestroyingTheSessionMidOperationIsSafe) {
 }
 
 // The contents read ahead at launch are what the start shows, whatever the file holds by then;
-// a read ahead that found no cache shows nothing, as a missing file does.
+// a read ahead that found no cache shows nothing, as a missing file does. Read and ready when the
+// start begins, they are shown in its own turn (before the window's next frame); still being read,
+// the start waits for them.
 TEST_F(SessionScan, StartShowsTheCacheReadAheadInsteadOfReadingItAgain) {
     ready();
     expectScanStart();
@@ -428,30 +430,34 @@ TEST_F(SessionScan, StartShowsTheCacheReadAheadInsteadOfReadingItAgain) {
     session.reset();
     drain();
     const std::string file = dir / "support/scan-cache.json";
-    auto aheadOf = [](std::optional<ScanCacheContents> contents) {
-        std::promise<std::optional<QuillmoorSession::CachedScan>> read;
-        if (contents)
-            read.set_value(QuillmoorSession::readyToShow(std::move(*contents)));
-        else
-            read.set_value(std::nullopt);
-        return std::make_shared<std::future<std::optional<QuillmoorSession::CachedScan>>>(read.get_future());
-    };
     const auto cached = ScanCache(file).load();
     ASSERT_TRUE(cached);
     struct Case {
         const char* name;
         std::optional<ScanCacheContents> ahead;
+        bool readyAtStart;
         std::vector<std::string> shown;
     };
-    const std::vector<Case> cases = {{"read ahead", cached, {a.path}}, {"nothing read ahead", std::nullopt, {}}};
+    const std::vector<Case> cases = {{"read ahead", cached, true, {a.path}},
+                                     {"still being read", cached, false, {a.path}},
+                                     {"nothing read ahead", std::nullopt, true, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(std::filesystem::exists(file));  // the file still holds the scan: it is not read
+        std::promise<std::optional<QuillmoorSession::CachedScan>> read;
+        const auto finishRead = [&] {
+            if (c.ahead)
+                read.set_value(QuillmoorSession::readyToShow(*c.ahead));
+            else
+                read.set_value(std::nullopt);
+        };
         auto d = deps();
-        d.cacheReadAhead = aheadOf(c.ahead);
+        d.cacheReadAhead = std::make_shared<std::future<std::optional<QuillmoorSession::CachedScan>>>(read.get_future());
+        if (c.readyAtStart) finishRead();
         session = std::make_unique<QuillmoorSession>(std::move(d));
         auto starting = session->start(false);
-        EXPECT_EQ(paths(session->findings()), c.shown) << "shown in start's own turn, before the first frame";
+        EXPECT_EQ(paths(session->findings()), c.readyAtStart ? c.shown : std::vector<std::string>{});
+        if (!c.readyAtStart) finishRead();
         QCoro::waitFor(std::move(starting));
         EXPECT_EQ(paths(session->findings()), c.shown);
         EXPECT_EQ(session->showingCachedResults(), c.ahead.has_value());
