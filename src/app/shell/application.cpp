@@ -3,11 +3,14 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -18,6 +21,7 @@
 #include "app/menubar/tray_presence.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/background_refresh.h"
+#include "app/shell/first_frame_gate.h"
 #include "app/shell/idle_time_cache.h"
 #include "app/shell/quit_handler.h"
 #include "app/shell/session_wiring.h"
@@ -45,30 +49,52 @@ namespace quillmoor {
 
 namespace {
 
-using CacheReadAhead = std::shared_ptr<std::future<std::optional<QuillmoorSession::CachedScan>>>;
+using CachedScanFuture = std::shared_ptr<std::future<std::optional<QuillmoorSession::CachedScan>>>;
 
-// The last scan read and made ready to show (shown list, ticks, sums) on a thread of its own, let
-// go: quitting never waits for a read stuck on a hung home folder.
+// The last scan being read and made ready to show (shown list, ticks, sums) on a thread of its own.
+struct CacheReadAhead {
+    CachedScanFuture read;
+    // Set before the read is ready when it holds findings.
+    std::shared_ptr<std::atomic<bool>> holdsFindings = std::make_shared<std::atomic<bool>>(false);
+
+    bool readyWithFindings() const {
+        return read && read->valid() && read->wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+               holdsFindings->load();
+    }
+};
+
+// The thread is let go: quitting never waits for a read stuck on a hung home folder.
 CacheReadAhead readCacheAhead(std::string file) {
     std::promise<std::optional<QuillmoorSession::CachedScan>> read;
-    auto ahead = std::make_shared<std::future<std::optional<QuillmoorSession::CachedScan>>>(read.get_future());
+    CacheReadAhead ahead;
+    ahead.read = std::make_shared<std::future<std::optional<QuillmoorSession::CachedScan>>>(read.get_future());
     try {
-        std::thread([file = std::move(file), read = std::move(read)]() mutable {
+        std::thread([file = std::move(file), read = std::move(read), holdsFindings = ahead.holdsFindings]() mutable {
             auto contents = ScanCache(file).load();
             StartupTrace::mark("cache read ahead");
             if (!contents) {
                 read.set_value(std::nullopt);
                 return;
             }
+            holdsFindings->store(!contents->findings.empty());
             read.set_value(QuillmoorSession::readyToShow(std::move(*contents)));
             StartupTrace::mark("cached findings made ready");
         }).detach();
     } catch (const std::system_error& error) {
         qCWarning(logApp) << "The last scan is read when the session starts: no thread to read it ahead:"
                           << error.what();
-        return nullptr;
+        return {};
     }
     return ahead;
+}
+
+// The window's first frame goes before the session's screen is made, unless the last scan is
+// ready to be shown in that frame: a window drawn at once and its screen a moment later, or, with
+// the findings at hand, one first frame that shows them.
+QCoro::Task<void> firstFrameUnlessFindingsReady(CacheReadAhead ahead, QPointer<FirstFrameGate> gate) {
+    if (ahead.readyWithFindings() || !gate) co_return;
+    auto opening = gate->opened();
+    co_await opening;
 }
 
 // The session's stages for the start-up trace: made, and holding the cached findings.
@@ -115,6 +141,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     if (!loginLaunch) cacheReadAhead = readCacheAhead(platform::supportFolder() + "/scan-cache.json");
     // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
     QApplication app(argc, argv);
+    FirstFrameGate firstFrame;
     StartupTrace::mark("application object");
     QGuiApplication::setApplicationName("Quillmoor");
     QGuiApplication::setOrganizationName("Quillmoor");
@@ -132,8 +159,11 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     SessionLoader::Services services;
     services.buildDeps = [defaults, cacheReadAhead] {
         auto deps = QuillmoorSession::Deps::live(defaults);
-        deps.cacheReadAhead = cacheReadAhead;
+        deps.cacheReadAhead = cacheReadAhead.read;
         return deps;
+    };
+    services.beforeSession = [cacheReadAhead, gate = QPointer<FirstFrameGate>(&firstFrame)] {
+        return firstFrameUnlessFindingsReady(cacheReadAhead, gate);
     };
     services.telemetry = telemetry;
     services.isAppActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
@@ -199,6 +229,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!mainWindow) return 1;
     StartupTrace::markFirstFrame(mainWindow);
+    firstFrame.watch(mainWindow);
     if (mainWindowShown) mainWindowShown(mainWindow);
     wiring.attach(mainWindow);
     mainWindow->setProperty("services", QVariant::fromValue(&settingsServices));

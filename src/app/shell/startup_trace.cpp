@@ -61,11 +61,10 @@ void mark(const char* stage) {
 
 void markFirstFrame(QQuickWindow* window) {
     if (!enabled() || !window) return;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-        QObject::disconnect(*connection);
-        mark("first frame");
-    });
+    // Once: the render thread may swap a second frame before the first call has run here.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [] { mark("first frame"); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 }  // namespace quillmoor::StartupTrace

@@ -78,6 +78,11 @@ QCoro::Task<void> SessionLoader::run(bool rescan) {
         co_return;
     }
 
+    if (services_.beforeSession) {
+        auto waiting = services_.beforeSession();
+        co_await waiting;
+        if (!self) co_return;
+    }
     auto session = std::make_unique<QuillmoorSession>(std::move(*deps));
     if (auto telemetry = services_.telemetry) {
         std::weak_ptr<Telemetry> weak = telemetry;

@@ -42,6 +42,10 @@ public:
         std::shared_ptr<Telemetry> telemetry;
         // Whether the application is the active one; installed into the session.
         std::function<bool()> isAppActive = [] { return true; };
+        // Awaited once the dependencies are built, before the session is made; unset: made at
+        // once. A launch lets the window's first frame go first unless the session would have the
+        // last scan to show in it.
+        std::function<QCoro::Task<void>()> beforeSession;
         // Called once the session exists and its hooks are in place, before it starts (the
         // background refresh, the notification service).
         std::function<void(QuillmoorSession&)> sessionCreated;

@@ -89,6 +89,24 @@ TEST_F(SessionLoaderTest, PrepareBuildsAtOnceAndLoadTakesThatBuild) {
     }
 }
 
+// A launch holds the session back until the window's first frame (unless the last scan is ready
+// for that frame): what the loader awaits before making it.
+TEST_F(SessionLoaderTest, MakesTheSessionOnlyOnceWhatItAwaitsHasCome) {
+    std::vector<std::string> order;
+    auto s = services(&order);
+    ManualSleeper firstFrame;
+    s.beforeSession = [&firstFrame] { return firstFrame.sleep(std::chrono::milliseconds(0)); };
+    SessionLoader loader(std::move(s));
+    loader.load(false);
+    ASSERT_TRUE(waitFor([&] { return firstFrame.waiting(); }));
+    EXPECT_EQ(order, std::vector<std::string>{"deps"});
+    EXPECT_EQ(loader.session(), nullptr);
+    firstFrame.wake();
+    QCoro::waitFor(loader.loaded());
+    EXPECT_NE(loader.session(), nullptr);
+    EXPECT_EQ(order, (std::vector<std::string>{"deps", "created without hooks"}));
+}
+
 TEST_F(SessionLoaderTest, RescanOnFirstLoadRunsTheFirstScan) {
     std::vector<std::string> order;
     SessionLoader loader(services(&order));
