@@ -61,10 +61,9 @@ void mark(const char* stage) {
 
 void markFirstFrame(QQuickWindow* window) {
     if (!enabled() || !window) return;
-    // Once: the render thread may swap a second frame before the first call has run here.
+    // Once: a render thread may swap a second frame before the first, queued, call has run here.
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [] { mark("first frame"); },
-        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        window, &QQuickWindow::frameSwapped, window, [] { mark("first frame"); }, Qt::SingleShotConnection);
 }
 
 }  // namespace quillmoor::StartupTrace
