@@ -123,8 +123,8 @@ public:
     // sums), off the GUI thread: what start() puts up before anything else.
     struct CachedScan {
         ScanCacheContents contents;
-        std::set<std::string> ids;          // the cached inventory's app ids, lower case
-        std::optional<std::string> note;    // the leftovers' lock note the shown list was made with
+        std::set<std::string> ids;        // the cached inventory's app ids, lower case
+        std::optional<std::string> note;  // the leftovers' lock note the shown list was made with
         SharedFindings raw;
         SharedFindings shown;
         std::shared_ptr<Selection> selection;

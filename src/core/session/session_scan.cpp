@@ -11,8 +11,8 @@
 #include "core/settings/scan_settings.h"
 #include "core/storage/storage_model.h"
 #include "support/log.h"
-#include "support/parallel_for.h"
 #include "support/off_main.h"
+#include "support/parallel_for.h"
 #include "support/path_text.h"
 
 namespace quillmoor {

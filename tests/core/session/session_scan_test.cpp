@@ -452,7 +452,8 @@ TEST_F(SessionScan, StartShowsTheCacheReadAheadInsteadOfReadingItAgain) {
                 read.set_value(std::nullopt);
         };
         auto d = deps();
-        d.cacheReadAhead = std::make_shared<std::future<std::optional<QuillmoorSession::CachedScan>>>(read.get_future());
+        d.cacheReadAhead =
+            std::make_shared<std::future<std::optional<QuillmoorSession::CachedScan>>>(read.get_future());
         if (c.readyAtStart) finishRead();
         session = std::make_unique<QuillmoorSession>(std::move(d));
         auto starting = session->start(false);
