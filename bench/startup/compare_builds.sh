@@ -12,20 +12,9 @@ shift
 export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-setHome() {
-    export HOME=$work/$1 XDG_DATA_HOME=$work/$1/.local/share XDG_CONFIG_HOME=$work/$1/.config \
-        XDG_CACHE_HOME=$work/$1/.cache XDG_RUNTIME_DIR=$work/$1/run
-    mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-}
+. "$(dirname "$0")/launch_common.sh"
 setHome cached && "$1" cache 50000
-cat > "$work/peer.qml" <<'QML'
-import QtQuick
-Window {
-    width: 1080; height: 720; visible: true; color: "#f5f5f7"
-    property bool done: false
-    onFrameSwapped: if (!done) { done = true; console.log("frame " + Date.now()); Qt.quit() }
-}
-QML
+writePeerQml
 once() {  # mode binary: microseconds from exec to the frame
     local start end
     start=$(date +%s%N)
@@ -36,7 +25,7 @@ qmlOnce() {
     local start end
     setHome empty
     start=$(date +%s%N)
-    end=$(/usr/lib/qt6/bin/qml "$work/peer.qml" 2>&1 | sed -n 's/.*frame \([0-9]*\).*/\1/p')000000
+    end=$(peerFrameNs /usr/lib/qt6/bin/qml)
     echo $(((end - start) / 1000))
 }
 declare -A times=()
@@ -52,7 +41,6 @@ for ((i = 0; i < runs; i++)); do
     done
     times[qml]+="$(qmlOnce) "
 done
-median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 q=$(median "${times[qml]}")
 printf 'runs: %d each, medians; qml tool %.1f ms\n' "$runs" "$(echo "$q / 1000" | bc -l)"
 for bench in "$@"; do

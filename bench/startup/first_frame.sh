@@ -26,21 +26,9 @@ if [[ -z ${DISPLAY:-} && ${QT_QPA_PLATFORM:-} != offscreen ]]; then
     sleep 1
 fi
 work=$(mktemp -d)
-# Private homes and runtime folders: the app must not find (and hand its launch to) a running one.
-setHome() {
-    export HOME=$work/$1 XDG_DATA_HOME=$work/$1/.local/share XDG_CONFIG_HOME=$work/$1/.config \
-        XDG_CACHE_HOME=$work/$1/.cache XDG_RUNTIME_DIR=$work/$1/run
-    mkdir -p "$HOME" && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-}
+. "$(dirname "$0")/launch_common.sh"
 setHome cached && "$bench" cache "$items"
-cat > "$work/peer.qml" <<'QML'
-import QtQuick
-Window {
-    width: 1080; height: 720; visible: true; color: "#f5f5f7"
-    property bool done: false
-    onFrameSwapped: if (!done) { done = true; console.log("frame " + Date.now()); Qt.quit() }
-}
-QML
+writePeerQml
 once() {  # mode: prints microseconds from exec to first frame
     local start end
     case $1 in
@@ -50,7 +38,7 @@ once() {  # mode: prints microseconds from exec to first frame
     esac
     start=$(date +%s%N)
     if [[ $1 == qml* ]]; then
-        end=$("$qmltool" "$work/peer.qml" 2>&1 | sed -n 's/.*frame \([0-9]*\).*/\1/p')000000
+        end=$(peerFrameNs "$qmltool")
     else
         end=$("$bench" "${1%-fresh}" 2>/dev/null)
     fi
@@ -63,7 +51,6 @@ declare -A times=()
 for ((i = 0; i < runs; i++)); do
     for mode in "${modes[@]}"; do times[$mode]+="$(once "$mode") "; done
 done
-median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 m=$(median "${times[minimal]}")
 printf 'runs: %d each, medians of exec to first frame\n' "$runs"
 for mode in "${modes[@]}"; do
