@@ -2,17 +2,21 @@
 #include "app/shell/application.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "app/alerts/session_alerts.h"
@@ -142,6 +146,9 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
     QApplication app(argc, argv);
     FirstFrameGate firstFrame;
+    // The system's fonts are read into the font database (fontconfig's settings and caches) on a
+    // thread of their own: the window's first text would otherwise read them on the GUI thread.
+    std::jthread readFonts([] { QFontDatabase::families(); });
     StartupTrace::mark("application object");
     QGuiApplication::setApplicationName("Quillmoor");
     QGuiApplication::setOrganizationName("Quillmoor");
@@ -151,7 +158,26 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     // Quitting stops every scan; a job blocked in the kernel is left behind, never waited for.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Walker::cancelAllScans(); });
 
-    // The long-lived services and the session's owner, declared before the engine that shows them.
+    // The raccoon asks for the idle time every few seconds: it reads an answer fetched off the GUI thread.
+    IdleTimeCache idle([] { return platform::secondsSinceLastInput(); }, std::chrono::seconds(5));
+    // Outlives the engine: the engine's singletons point into it until the engine is gone.
+    const auto context = AppContext::live();
+    // The raccoon's sheets are decoded and cut beside the building of the window, not in it; joined
+    // before the context that owns them goes.
+    std::jthread cutMascot([sprites = context->mascotSprites()] { sprites->prepare(); });
+    setUpAppStyle(*context);
+    context->setIdleSource([&idle] { return idle.latest(); });
+    StartupTrace::mark("style");
+    // The engine is made this early so the main window's imports and types load on the engine's
+    // loading thread while the services below are made; the window's load further down finds them
+    // under way and waits for the rest.
+    std::optional<QQmlApplicationEngine> engine(std::in_place);
+    context->install(*engine);
+    auto mainWindowTypes = std::make_unique<QQmlComponent>(&*engine, QUrl(QString::fromLatin1(mainWindowUrl)),
+                                                           QQmlComponent::Asynchronous);
+    StartupTrace::mark("engine, main window loading");
+
+    // The long-lived services and the session's owner; they outlive the engine (see engineGoesFirst).
     std::shared_ptr<platform::UserDefaults> defaults = platform::UserDefaults::open(platform::defaultsFile());
     auto telemetry =
         std::make_shared<Telemetry>(BackendClient::live(), MachineID::hash(), DeviceInfo::current(BuildInfo::version()),
@@ -202,31 +228,22 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     app.installEventFilter(&quit);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    // The raccoon asks for the idle time every few seconds: it reads an answer fetched off the GUI thread.
-    IdleTimeCache idle([] { return platform::secondsSinceLastInput(); }, std::chrono::seconds(5));
-    // Declared before the engine: the engine's singletons point into it until the engine is gone.
-    const auto context = AppContext::live();
-    // The raccoon's sheets are decoded and cut beside the building of the window, not in it; joined
-    // before the context that owns them goes.
-    std::jthread cutMascot([sprites = context->mascotSprites()] { sprites->prepare(); });
-    setUpAppStyle(*context);
-    context->setIdleSource([&idle] { return idle.latest(); });
     settingsServices.setSystemName(context->systemName());
-    StartupTrace::mark("style");
-    QQmlApplicationEngine engine;
-    context->install(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("sessionLoader"), &loader);
+    // From here on the engine goes before everything declared above it, as if declared here.
+    const auto engineGoesFirst = qScopeGuard([&engine] { engine.reset(); });
+    engine->rootContext()->setContextProperty(QStringLiteral("sessionLoader"), &loader);
     // The daily refresh and the weekly automatic clean, from the moment the session exists.
-    const auto refresh = startRefreshWithSession(loader, engine, defaults);
+    const auto refresh = startRefreshWithSession(loader, *engine, defaults);
     QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        &*engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    engine.setInitialProperties({{QStringLiteral("visible"), false}});  // the launch decides whether it shows
-    StartupTrace::mark("engine");
-    engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));
+    engine->setInitialProperties({{QStringLiteral("visible"), false}});  // the launch decides whether it shows
+    StartupTrace::mark("services ready");
+    engine->load(QUrl(QString::fromLatin1(mainWindowUrl)));
+    mainWindowTypes.reset();
     StartupTrace::mark("main window loaded");
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto* mainWindow = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (engine->rootObjects().isEmpty()) return 1;
+    auto* mainWindow = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
     if (!mainWindow) return 1;
     StartupTrace::markFirstFrame(mainWindow);
     firstFrame.watch(mainWindow);
@@ -237,7 +254,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
                      [&loader, mainWindow] { mainWindow->setProperty("trackingPrompt", loader.trackingPrompt()); });
 
     // Windows, reopen and quit follow the lifecycle rules with the tray's effective setting.
-    AppDelegate delegate(engine, *mainWindow, *defaults, AppDelegate::liveHooks(loader, quit));
+    AppDelegate delegate(*engine, *mainWindow, *defaults, AppDelegate::liveHooks(loader, quit));
     wiring.setWindowOpener([&delegate] { delegate.openMainWindow(); });
     auto trayActions = delegate.trayActions([&quit] { quit.requestQuit(); });
     // The tray's review lands on Cleanup, the way an answered notice does.
