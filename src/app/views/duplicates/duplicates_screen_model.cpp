@@ -8,7 +8,6 @@
 #include "app/components/encoded_path.h"
 #include "app/components/guarded_task.h"
 #include "app/components/session_link.h"
-#include "app/components/strips/pick_move.h"
 #include "app/views/explore/explore_rules.h"
 #include "core/scan/scan_extras.h"
 #include "platform/trash_sound.h"
@@ -19,7 +18,7 @@
 namespace quillmoor {
 
 DuplicatesScreenModel::DuplicatesScreenModel(QObject* parent) : QObject(parent) {
-    connect(&progress_, &ActionProgress::changed, this, &DuplicatesScreenModel::stripChanged);
+    connect(&strip_, &PickStrip::changed, this, &DuplicatesScreenModel::stripChanged);
 }
 
 DuplicatesScreenModel::~DuplicatesScreenModel() = default;
@@ -70,17 +69,17 @@ void DuplicatesScreenModel::setStores(DuplicatesModel* model, RecentlyMoved* mov
 
 void DuplicatesScreenModel::setSession(QObject* object) {
     if (!takeSession(object, session_, sessionConnections_)) return;
+    strip_.setSession(session_);
     attachStores();
     if (session_) {
-        sessionConnections_ << connect(session_, &QuillmoorSession::lastPickChanged, this,
-                                       &DuplicatesScreenModel::refreshStrip)
+        sessionConnections_ << connect(session_, &QuillmoorSession::lastPickChanged, &strip_, &PickStrip::refresh)
                             << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
                                    emit selectionChanged();
                                    emit stripChanged();
                                });
     }
     emit sessionChanged();
-    refreshStrip();
+    strip_.refresh();
 }
 
 std::string DuplicatesScreenModel::homePath() const {
@@ -221,12 +220,12 @@ bool DuplicatesScreenModel::canSearch() const {
 
 void DuplicatesScreenModel::search() {
     if (!canSearch()) return;
-    notice_.reset();
+    strip_.clearNotice();
     expanded_.clear();
     ++expandedRevision_;
     emit expandedChanged();
     model_->search(homePath(), session_->excludedFolders());
-    refreshStrip();
+    strip_.refresh();
 }
 
 void DuplicatesScreenModel::cancelSearch() {
@@ -296,8 +295,8 @@ QCoro::Task<> DuplicatesScreenModel::runPrepare(std::int64_t generation) {
     setBusy(false);
     if (!failures.empty()) {
         qCInfo(logApp) << "duplicates: refused before the confirmation:" << failures.size();
-        notice_ = PickNotice::refused(std::move(failures), false);
-        refreshStrip();
+        strip_.noteMove(failures, false);
+        strip_.refresh();
     }
     // A search begun meanwhile replaced the sets this batch was made from.
     if (!model || model->generation() != generation || model->phase() != DuplicatesModel::Phase::found) co_return;
@@ -364,7 +363,7 @@ QCoro::Task<> DuplicatesScreenModel::runMove(DuplicatesRules::ConfirmBatch batch
     }
     CleanReport report;
     if (!selected.empty() && session) {
-        const QUuid action = guard ? progress_.begin(session) : QUuid();
+        const QUuid action = guard ? strip_.progress()->begin(session) : QUuid();
         auto moving = session->trashPicks(std::move(selected), PickKind::userFile, action);
         report = co_await moving;
     }
@@ -378,13 +377,10 @@ QCoro::Task<> DuplicatesScreenModel::runMove(DuplicatesRules::ConfirmBatch batch
     if (!report.failures.empty()) qCInfo(logApp) << "duplicates: not moved to the Trash:" << report.failures.size();
     if (!report.cleanedIDs.empty()) platform::TrashSound::shared().play();
     if (!guard) co_return;
-    if (report.failures.empty())
-        notice_.reset();
-    else
-        notice_ = PickNotice::refused(report.failures, !report.cleanedIDs.empty());
-    progress_.end();
+    strip_.noteMove(report.failures, !report.cleanedIDs.empty());
+    strip_.progress()->end();
     setBusy(false);
-    refreshStrip();
+    strip_.refresh();
 }
 
 void DuplicatesScreenModel::undo() {
@@ -395,19 +391,16 @@ void DuplicatesScreenModel::undo() {
 }
 
 QCoro::Task<> DuplicatesScreenModel::runUndo() {
-    const QPointer guard(this);
     QPointer<DuplicatesModel> model = model_;
     // As for a move: what came back shows again, whether or not the screen is still there.
-    auto undoing = PickMove::undo(session_, moved_, [model](const RestoreReport& report) {
+    auto undoing = strip_.undo(moved_, [model](const RestoreReport& report) {
         std::vector<std::string> paths;
         for (const auto& entry : report.restored) paths.push_back(entry.original);
         if (model) model->restored(paths);
     });
-    const RestoreReport report = co_await undoing;
-    if (!guard) co_return;
-    notice_ = PickNotice::restored(report);
+    if (!co_await undoing) co_return;  // the screen went
     setBusy(false);
-    refreshStrip();
+    strip_.refresh();
 }
 
 void DuplicatesScreenModel::setBusy(bool busy) {
@@ -418,31 +411,11 @@ void DuplicatesScreenModel::setBusy(bool busy) {
 }
 
 void DuplicatesScreenModel::dismissStrip() {
-    notice_.reset();
-    dismissedPick_.reset();
-    if (session_ && session_->lastPick()) dismissedPick_ = session_->lastPick()->id;
-    refreshStrip();
-}
-
-QString DuplicatesScreenModel::strip() const {
-    if (busy() && !progress_.action().isNull() && session_ && session_->cleanProgressOf(progress_.action()))
-        return QStringLiteral("progress");
-    return pickShown_ ? QStringLiteral("pick") : QString();
+    strip_.dismiss();
 }
 
 QString DuplicatesScreenModel::stripProgressText() const {
-    std::optional<std::string> current;
-    if (session_ && !progress_.action().isNull())
-        if (const auto progress = session_->cleanProgressOf(progress_.action())) current = progress->current;
-    return ExploreRules::progressText(current);
-}
-
-void DuplicatesScreenModel::refreshStrip() {
-    std::optional<QuillmoorSession::PickBatch> pick;
-    if (session_ && session_->lastPick() && session_->lastPick()->id != dismissedPick_) pick = session_->lastPick();
-    pickShown_ = pick || notice_;
-    outcome_.setContent(PickOutcomeStrip::content(pick, notice_, homePath()));
-    emit stripChanged();
+    return ExploreRules::progressText(strip_.movingItem());
 }
 
 }  // namespace quillmoor

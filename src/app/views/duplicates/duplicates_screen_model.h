@@ -19,14 +19,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QUuid>
 #include <optional>
 #include <set>
 #include <string>
 
-#include "app/components/strips/action_progress.h"
-#include "app/components/strips/outcome_model.h"
-#include "app/components/strips/pick_outcome.h"
+#include "app/components/strips/pick_strip.h"
 #include "app/components/strips/recently_moved.h"
 #include "app/components/strips/trash_confirm.h"
 #include "duplicates_model.h"
@@ -102,17 +99,17 @@ public:
     bool canSearch() const;
     QString previewPath() const { return previewPath_; }
 
-    QString strip() const;
+    QString strip() const { return strip_.state(busy()); }
     QString stripProgressText() const;
-    ActionProgress* progress() { return &progress_; }
-    OutcomeModel* outcome() { return &outcome_; }
+    ActionProgress* progress() { return strip_.progress(); }
+    OutcomeModel* outcome() { return strip_.outcome(); }
     // A check, move or undo of this screen, or another action of the session, runs.
     bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
     bool confirming() const { return batch_.has_value(); }
     QString confirmKey() const;
     TrashConfirm* confirm() { return &confirm_; }
     const std::optional<DuplicatesRules::ConfirmBatch>& batch() const { return batch_; }
-    const std::optional<PickNotice>& notice() const { return notice_; }
+    const std::optional<PickNotice>& notice() const { return strip_.notice(); }
 
     // The screen's actions; keys are the row keys the lists give (exact paths, set ids).
     Q_INVOKABLE void search();
@@ -150,7 +147,6 @@ signals:
 private:
     void attachStores();
     void onSelection();
-    void refreshStrip();
     void setBusy(bool busy);
     QCoro::Task<> runPrepare(std::int64_t generation);
     QCoro::Task<> runMove(DuplicatesRules::ConfirmBatch batch);
@@ -172,11 +168,7 @@ private:
     QString previewPath_;
     std::optional<DuplicatesRules::ConfirmBatch> batch_;
     bool busy_ = false;
-    bool pickShown_ = false;
-    std::optional<PickNotice> notice_;
-    std::optional<QUuid> dismissedPick_;
-    ActionProgress progress_;
-    OutcomeModel outcome_;
+    PickStrip strip_{[this] { return homePath(); }};
     TrashConfirm confirm_;
 };
 

@@ -44,7 +44,7 @@ ExploreModel::ExploreModel(QObject* parent)
               return it == problems_.end() ? std::nullopt : std::optional(it->second);
           }}),
       crumbs_({"title", "icon", "help", "current"}) {
-    connect(&progress_, &ActionProgress::changed, this, &ExploreModel::stripChanged);
+    connect(&strip_, &PickStrip::changed, this, &ExploreModel::stripChanged);
 }
 
 ExploreModel::~ExploreModel() {
@@ -98,6 +98,7 @@ void ExploreModel::setDark(bool dark) {
 
 void ExploreModel::setSession(QObject* object) {
     if (!takeSession(object, session_, sessionConnections_)) return;
+    strip_.setSession(session_);
     attachStores();
     if (session_) {
         sessionConnections_
@@ -111,7 +112,7 @@ void ExploreModel::setSession(QObject* object) {
                            refusals_.clear();
                            rows_.retell(-1, {ExploreRows::refusal, ExploreRows::canTick, ExploreRows::help});
                        })
-            << connect(session_, &QuillmoorSession::lastPickChanged, this, &ExploreModel::refreshStrip)
+            << connect(session_, &QuillmoorSession::lastPickChanged, &strip_, &PickStrip::refresh)
             << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
                    refreshSelection();
                    emit stripChanged();
@@ -122,7 +123,7 @@ void ExploreModel::setSession(QObject* object) {
     }
     emit sessionChanged();
     refresh();
-    refreshStrip();
+    strip_.refresh();
 }
 
 std::string ExploreModel::homePath() const {
@@ -718,7 +719,7 @@ QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<
     std::map<std::string, std::int64_t> held;
     for (const auto& p : paths)
         if (auto it = picks_.find(p); it != picks_.end()) held[p] = it->second.treeBytes;
-    const QUuid action = progress_.begin(session_);
+    const QUuid action = strip_.progress()->begin(session_);
     // The map shown on coming back must not hold what is in the Trash: the app's store hears of
     // the move even when the screen went meanwhile.
     auto moving = PickMove::toTrash(session_, moved_, std::move(items), std::move(held), action);
@@ -732,10 +733,7 @@ QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<
     std::erase_if(checked_, submitted);
     std::erase_if(picks_, [&](const auto& entry) { return submitted(entry.first); });
     std::erase_if(tickTokens_, [&](const auto& entry) { return submitted(entry.first); });
-    if (!report.failures.empty())
-        notice_ = PickNotice::refused(report.failures, !done.empty());
-    else
-        notice_.reset();
+    strip_.noteMove(report.failures, !done.empty());
     if (!report.failures.empty()) qCInfo(logApp) << "explore: not moved to the Trash:" << report.failures.size();
     // The zoomed folder went with the move: show what held it.
     if (path_) {
@@ -747,9 +745,9 @@ QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<
     }
     if (!done.empty()) TrashSoundPlayer::playFor(this);
     busy_ = false;
-    progress_.end();
+    strip_.progress()->end();
     refreshSelection();
-    refreshStrip();
+    strip_.refresh();
     scheduleRefresh();
 }
 
@@ -763,41 +761,19 @@ void ExploreModel::undo() {
 }
 
 QCoro::Task<> ExploreModel::runUndo() {
-    const QPointer guard(this);
-    auto undoing = PickMove::undo(session_, moved_);
-    const RestoreReport report = co_await undoing;
-    if (!guard) co_return;
-    notice_ = PickNotice::restored(report);
+    auto undoing = strip_.undo(moved_);
+    if (!co_await undoing) co_return;  // the screen went
     busy_ = false;
     refreshSelection();
-    refreshStrip();
+    strip_.refresh();
 }
 
 void ExploreModel::dismissStrip() {
-    notice_.reset();
-    dismissedPick_.reset();
-    if (session_ && session_->lastPick()) dismissedPick_ = session_->lastPick()->id;
-    refreshStrip();
-}
-
-QString ExploreModel::strip() const {
-    if (busy() && !progress_.action().isNull() && session_ && session_->cleanProgressOf(progress_.action()))
-        return QStringLiteral("progress");
-    return pickShown_ ? QStringLiteral("pick") : QString();
+    strip_.dismiss();
 }
 
 QString ExploreModel::progressText() const {
-    if (!session_ || progress_.action().isNull()) return ExploreRules::progressText(std::nullopt);
-    const auto progress = session_->cleanProgressOf(progress_.action());
-    return ExploreRules::progressText(progress ? progress->current : std::nullopt);
-}
-
-void ExploreModel::refreshStrip() {
-    std::optional<QuillmoorSession::PickBatch> pick;
-    if (session_ && session_->lastPick() && session_->lastPick()->id != dismissedPick_) pick = session_->lastPick();
-    pickShown_ = pick || notice_;
-    outcome_.setContent(PickOutcomeStrip::content(pick, notice_, homePath()));
-    emit stripChanged();
+    return ExploreRules::progressText(strip_.movingItem());
 }
 
 }  // namespace quillmoor

@@ -23,7 +23,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QUuid>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,9 +32,7 @@
 
 #include "app/components/coalesced_call.h"
 #include "app/components/disk/ring_chart.h"
-#include "app/components/strips/action_progress.h"
-#include "app/components/strips/outcome_model.h"
-#include "app/components/strips/pick_outcome.h"
+#include "app/components/strips/pick_strip.h"
 #include "app/components/strips/recently_moved.h"
 #include "app/components/strips/trash_confirm.h"
 #include "explore_rows.h"
@@ -163,10 +160,10 @@ public:
     bool ready() const;
     bool canReveal() const;
 
-    QString strip() const;
+    QString strip() const { return strip_.state(busy()); }
     QString progressText() const;
-    ActionProgress* progress() { return &progress_; }
-    OutcomeModel* outcome() { return &outcome_; }
+    ActionProgress* progress() { return strip_.progress(); }
+    OutcomeModel* outcome() { return strip_.outcome(); }
     // This screen's move or undo, or any other action of the session, is running.
     bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
     bool confirming() const { return confirming_; }
@@ -178,7 +175,7 @@ public:
     const std::map<std::string, Picked>& picks() const { return picks_; }
     const std::set<std::string>& checked() const { return checked_; }
     const std::map<std::string, std::string>& problems() const { return problems_; }
-    const std::optional<PickNotice>& notice() const { return notice_; }
+    const std::optional<PickNotice>& notice() const { return strip_.notice(); }
     const std::set<std::string>& walking() const { return loadingPaths_; }
     std::map<std::string, std::int64_t> gone() const;
 
@@ -230,7 +227,6 @@ private:
     void refresh();
     void refreshHover();
     void refreshSelection();
-    void refreshStrip();
     void onScanResult();
     void startWalk(std::string path);
     QCoro::Task<> walk(std::string path, std::stop_token stop);
@@ -273,11 +269,8 @@ private:
     std::uint64_t nextToken_ = 0;
     bool confirming_ = false;
     bool busy_ = false;
-    bool pickShown_ = false;
-    std::optional<PickNotice> notice_;
     std::map<std::string, std::string> problems_;
     std::map<bool, std::map<std::string, int>> hues_;
-    std::optional<QUuid> dismissedPick_;
     mutable std::map<std::string, std::optional<std::string>> refusals_;  // the gate's answer per path
 
     std::vector<std::string> diskBase_ = Explore::wholeDiskBase;
@@ -316,8 +309,7 @@ private:
     RingSegments chart_;
     ExploreRows rows_;
     KeyedListModel crumbs_;
-    ActionProgress progress_;
-    OutcomeModel outcome_;
+    PickStrip strip_{[this] { return homePath(); }};
     TrashConfirm confirm_;
 };
 

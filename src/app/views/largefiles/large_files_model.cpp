@@ -49,7 +49,7 @@ LargeFilesModel::LargeFilesModel(QObject* parent)
               const auto it = problems_.find(path);
               return it == problems_.end() ? std::nullopt : std::optional(it->second);
           }}) {
-    connect(&progress_, &ActionProgress::changed, this, &LargeFilesModel::stripChanged);
+    connect(&strip_, &PickStrip::changed, this, &LargeFilesModel::stripChanged);
 }
 
 // A pass or a check awaiting an answer stops at its guard.
@@ -87,6 +87,7 @@ void LargeFilesModel::setServices(RecentlyMoved* moved, LastOpened* lastOpened) 
 
 void LargeFilesModel::setSession(QObject* object) {
     if (!takeSession(object, session_, sessionConnections_)) return;
+    strip_.setSession(session_);
     attachServices();
     if (homeTrash_.empty()) homeTrash_ = platform::homeTrashFolder();
     if (session_) {
@@ -101,7 +102,7 @@ void LargeFilesModel::setSession(QObject* object) {
                            refusals_.clear();
                            rows_.retell(-1, {LargeFileRows::refusal, LargeFileRows::help});
                        })
-            << connect(session_, &QuillmoorSession::lastPickChanged, this, &LargeFilesModel::refreshStrip)
+            << connect(session_, &QuillmoorSession::lastPickChanged, &strip_, &PickStrip::refresh)
             << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
                    refreshSelection();
                    emit stripChanged();
@@ -111,7 +112,7 @@ void LargeFilesModel::setSession(QObject* object) {
     }
     emit sessionChanged();
     refresh();
-    refreshStrip();
+    strip_.refresh();
 }
 
 std::string LargeFilesModel::homePath() const {
@@ -548,24 +549,20 @@ QCoro::Task<> LargeFilesModel::runMove(std::vector<std::string> paths, std::vect
     const QPointer guard(this);
     std::map<std::string, std::int64_t> held;
     for (const auto& item : items) held[item.path] = item.bytes;
-    const QUuid action = progress_.begin(session_);
+    const QUuid action = strip_.progress()->begin(session_);
     auto moving = PickMove::toTrash(session_, moved_, std::move(items), std::move(held), action);
     const PickMove::Moved result = co_await moving;
     if (!guard) co_return;
     const CleanReport& report = result.report;
     const std::vector<std::string>& done = result.done;
     for (const auto& p : paths) untick(p);
-    if (!report.failures.empty()) {
-        notice_ = PickNotice::refused(report.failures, !done.empty());
-        qCInfo(logApp) << "large files: not moved to the Trash:" << report.failures.size();
-    } else {
-        notice_.reset();
-    }
+    strip_.noteMove(report.failures, !done.empty());
+    if (!report.failures.empty()) qCInfo(logApp) << "large files: not moved to the Trash:" << report.failures.size();
     if (!done.empty()) TrashSoundPlayer::playFor(this);
     busy_ = false;
-    progress_.end();
+    strip_.progress()->end();
     refreshSelection();
-    refreshStrip();
+    strip_.refresh();
     scheduleRefresh();
 }
 
@@ -579,47 +576,25 @@ void LargeFilesModel::undo() {
 }
 
 QCoro::Task<> LargeFilesModel::runUndo() {
-    const QPointer guard(this);
     QPointer<RecentlyMoved> movedStore = moved_;
     // What came back is listed again, whether or not the screen is still there.
-    auto undoing = PickMove::undo(session_, moved_, [movedStore](const RestoreReport& report) {
+    auto undoing = strip_.undo(moved_, [movedStore](const RestoreReport& report) {
         if (!movedStore) return;
         for (auto& file : LargeFilesRules::putBack(report, movedStore->returned()))
             movedStore->putBack(std::move(file));
     });
-    const RestoreReport report = co_await undoing;
-    if (!guard) co_return;
-    notice_ = PickNotice::restored(report);
+    if (!co_await undoing) co_return;  // the screen went
     busy_ = false;
     refreshSelection();
-    refreshStrip();
+    strip_.refresh();
 }
 
 void LargeFilesModel::dismissStrip() {
-    notice_.reset();
-    dismissedPick_.reset();
-    if (session_ && session_->lastPick()) dismissedPick_ = session_->lastPick()->id;
-    refreshStrip();
-}
-
-QString LargeFilesModel::strip() const {
-    if (busy_ && !progress_.action().isNull() && session_ && session_->cleanProgressOf(progress_.action()))
-        return QStringLiteral("progress");
-    return pickShown_ ? QStringLiteral("pick") : QString();
+    strip_.dismiss();
 }
 
 QString LargeFilesModel::progressText() const {
-    if (!session_ || progress_.action().isNull()) return ExploreRules::progressText(std::nullopt);
-    const auto progress = session_->cleanProgressOf(progress_.action());
-    return ExploreRules::progressText(progress ? progress->current : std::nullopt);
-}
-
-void LargeFilesModel::refreshStrip() {
-    std::optional<QuillmoorSession::PickBatch> pick;
-    if (session_ && session_->lastPick() && session_->lastPick()->id != dismissedPick_) pick = session_->lastPick();
-    pickShown_ = pick || notice_;
-    outcome_.setContent(PickOutcomeStrip::content(pick, notice_, homePath()));
-    emit stripChanged();
+    return ExploreRules::progressText(strip_.movingItem());
 }
 
 }  // namespace quillmoor

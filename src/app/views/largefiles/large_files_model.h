@@ -22,7 +22,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QUuid>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,9 +31,7 @@
 #include <unordered_set>
 
 #include "app/components/coalesced_call.h"
-#include "app/components/strips/action_progress.h"
-#include "app/components/strips/outcome_model.h"
-#include "app/components/strips/pick_outcome.h"
+#include "app/components/strips/pick_strip.h"
 #include "app/components/strips/recently_moved.h"
 #include "app/components/strips/trash_confirm.h"
 #include "large_file_rows.h"
@@ -120,10 +117,10 @@ public:
     bool movable() const;
     bool hasTarget() const { return !targets().empty(); }
 
-    QString strip() const;
+    QString strip() const { return strip_.state(busy_); }
     QString progressText() const;
-    ActionProgress* progress() { return &progress_; }
-    OutcomeModel* outcome() { return &outcome_; }
+    ActionProgress* progress() { return strip_.progress(); }
+    OutcomeModel* outcome() { return strip_.outcome(); }
     bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
     bool confirming() const { return confirming_; }
     TrashConfirm* confirm() { return &confirm_; }
@@ -136,7 +133,7 @@ public:
     const std::map<std::string, std::string>& problems() const { return problems_; }
     const LargeFiles::Uses& use() const { return use_; }
     const LargeFiles::Uses& sortUse() const { return sortUse_; }
-    const std::optional<PickNotice>& notice() const { return notice_; }
+    const std::optional<PickNotice>& notice() const { return strip_.notice(); }
     std::vector<std::string> targets() const;
     std::optional<std::string> preview() const { return preview_; }
 
@@ -181,7 +178,6 @@ private:
     void refresh();
     void refreshSummary();
     void refreshSelection();
-    void refreshStrip();
     void onScanResult();
     void restartPass(std::vector<std::string> paths);
     QCoro::Task<> runPass(std::uint64_t generation, std::vector<std::string> paths);
@@ -226,9 +222,6 @@ private:
     std::optional<std::string> preview_;
     bool confirming_ = false;
     bool busy_ = false;
-    bool pickShown_ = false;
-    std::optional<PickNotice> notice_;
-    std::optional<QUuid> dismissedPick_;
     mutable std::map<std::string, std::optional<std::string>> refusals_;  // the gate's answer per path
 
     // derived
@@ -243,8 +236,7 @@ private:
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
 
     LargeFileRows rows_;
-    ActionProgress progress_;
-    OutcomeModel outcome_;
+    PickStrip strip_{[this] { return homePath(); }};
     TrashConfirm confirm_;
 };
 
