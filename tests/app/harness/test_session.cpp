@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <utility>
 
 #include "core/clean/safety_gate.h"
 
@@ -62,9 +63,10 @@ TestSession::TestSession(const std::function<void(QuillmoorSession::Deps&)>& adj
     QuillmoorSession::Deps d;
     d.scan = [this](QualityOfService, const RuleBook&) {
         auto [stream, feed] = AsyncStream<ScanEvent>::make();
-        feed.yield(ScanBatch{hits, ScanProgress{1234, 10, 0}});
-        feed.yield(ScanFinished{ScanSummary{1234, 10, 0, 1.0}, extras});
-        feed.finish();
+        if (holdScans)
+            heldScans.push_back(feed);
+        else
+            report(feed);
         return std::move(stream);
     };
     d.rules = [this] { return std::shared_ptr<const RuleBook>(book); };
@@ -99,6 +101,16 @@ TestSession::TestSession(const std::function<void(QuillmoorSession::Deps&)>& adj
 }
 
 TestSession::~TestSession() = default;
+
+void TestSession::report(const AsyncStream<ScanEvent>::Continuation& feed) const {
+    feed.yield(ScanBatch{hits, ScanProgress{1234, 10, 0}});
+    feed.yield(ScanFinished{ScanSummary{1234, 10, 0, 1.0}, extras});
+    feed.finish();
+}
+
+void TestSession::releaseScans() {
+    for (const auto& feed : std::exchange(heldScans, {})) report(feed);
+}
 
 Hit TestSession::hit(const std::string& ruleID, const std::string& relative, std::int64_t bytes) {
     const std::string path = home + "/" + relative;

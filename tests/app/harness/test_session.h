@@ -42,6 +42,9 @@ public:
     std::vector<Hit> sampleHits();
     // Rescans; the scan reports `found` and finishes.
     void scan(std::vector<Hit> found);
+    // Reports every scan held since `holdScans` was set, with the hits and extras as they are now
+    // (the disk as a scan reading it now would find it).
+    void releaseScans();
 
     QTemporaryDir dir;
     std::string home;
@@ -59,7 +62,15 @@ public:
     // While set, the cleaner holds before each item (off the GUI thread, at most 5 s), so a test
     // can look at a clean mid-way.
     std::atomic<bool> hold = false;
+    // While set, a scan reports nothing until releaseScans(): a test looks at what a screen shows
+    // before the rescan that follows an undo or a clean. GUI thread only.
+    bool holdScans = false;
+    std::vector<AsyncStream<ScanEvent>::Continuation> heldScans;
     std::unique_ptr<QuillmoorSession> session;
+
+private:
+    // What a scan reports: `hits` in one batch, then the end with `extras`.
+    void report(const AsyncStream<ScanEvent>::Continuation& feed) const;
 };
 
 }  // namespace quillmoor::testing

@@ -324,8 +324,16 @@ private slots:
             QCOMPARE(again.rows()->indexOf(f.key("Movies/wedding.mov")), -1);
         }
 
-        std::erase_if(f.t.extras.topFiles, [&](const BigFile& b) { return b.path == film; });
+        // A scan after the move finds no film. The rescan that follows each undo reports only when
+        // the test says, so the screen is seen while the newest scan shown still lacks the film.
+        const BigFile filmOnDisk{film, 4 * GB, Date::fromUnix(1'700'000'000), FileKind::video};
+        const auto filmScanned = [&](bool found) {
+            std::erase_if(f.t.extras.topFiles, [&](const BigFile& b) { return b.path == film; });
+            if (found) f.t.extras.topFiles.push_back(filmOnDisk);
+        };
+        filmScanned(false);
         f.rescan();
+        f.t.holdScans = true;
         f.model.undo();
         QVERIFY(f.idle());
         QVERIFY(fs::exists(film));
@@ -335,7 +343,15 @@ private slots:
                                      [&](const BigFile& b) { return b.path == film; }));
         };
         QCOMPARE(count(), 1);
+        // The undo's rescan finds the film back: listed once, from the scan.
+        filmScanned(true);
+        f.t.holdScans = false;
+        f.t.releaseScans();
+        QTRY_VERIFY(f.moved.returned().empty());
+        f.model.settle();
+        QCOMPARE(count(), 1);
 
+        filmScanned(false);  // what the move's own rescan finds
         f.model.toggle(f.key("Movies/wedding.mov"));
         QVERIFY(f.picked("Movies/wedding.mov"));
         f.model.requestMove();
@@ -343,6 +359,7 @@ private slots:
         QVERIFY(f.idle());
         f.model.settle();
         QCOMPARE(count(), 0);
+        f.t.holdScans = true;
         f.model.undo();
         QVERIFY(f.idle());
         f.model.settle();
@@ -351,7 +368,9 @@ private slots:
         QVERIFY(std::holds_alternative<PickNotice::Restored>(f.model.notice()->value));
 
         // A scan that started after the undo shows the disk as it is.
-        f.t.extras.topFiles.push_back(BigFile{film, 4 * GB, Date::fromUnix(1'700'000'000), FileKind::video});
+        filmScanned(true);
+        f.t.holdScans = false;
+        f.t.releaseScans();
         f.rescan();
         QTRY_VERIFY(f.moved.returned().empty());
         f.model.settle();
