@@ -173,8 +173,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     // under way and waits for the rest.
     std::optional<QQmlApplicationEngine> engine(std::in_place);
     context->install(*engine);
-    auto mainWindowTypes = std::make_unique<QQmlComponent>(&*engine, QUrl(QString::fromLatin1(mainWindowUrl)),
-                                                           QQmlComponent::Asynchronous);
+    const QUrl mainWindowFile(QString::fromLatin1(mainWindowUrl));
+    auto mainWindowTypes = std::make_unique<QQmlComponent>(&*engine, mainWindowFile, QQmlComponent::Asynchronous);
     StartupTrace::mark("engine, main window loading");
 
     // The long-lived services and the session's owner; they outlive the engine (see engineGoesFirst).
@@ -239,7 +239,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
         Qt::QueuedConnection);
     engine->setInitialProperties({{QStringLiteral("visible"), false}});  // the launch decides whether it shows
     StartupTrace::mark("services ready");
-    engine->load(QUrl(QString::fromLatin1(mainWindowUrl)));
+    engine->load(mainWindowFile);
     mainWindowTypes.reset();
     StartupTrace::mark("main window loaded");
     if (engine->rootObjects().isEmpty()) return 1;
