@@ -2,6 +2,8 @@
 #include "app/components/palette.h"
 
 #include <QQmlEngine>
+#include <algorithm>
+#include <cmath>
 
 #include "app/app_context.h"
 #include "support/log.h"
@@ -53,13 +55,13 @@ constexpr NamedColor table[] = {
     {"Palette.popoverCardFill", {0xF2F6FF, 0x1C2738}},
     {"Palette.popoverCardBorder", {0xDBE6FF, 0x2C3D58}},
     {"CleanToast.surface", {0xFFFFFF, 0x2C2D32}},
-    {"FindingStats.keep", {0x8A8F99, 0x9EA3AD}},
-    {"Palette.checkboxOutline", {0xB8B8BE, 0x6E6E76}},
+    {"FindingStats.keep", {0x5C616B, 0x9EA3AD}},
+    {"Palette.checkboxOutline", {0x8A8A92, 0x8E8E96}},
     {"Palette.checkboxGlyph", {0xFFFFFF, 0xFFFFFF}},
     {"DiskBar.freedColor", {0x34C759, 0x34C759}},
     {"DiskBar.afterInk", {0x17692E, 0x4CD964}},
     {"Palette.activeTagInk", {0x0B63C7, 0x5AA9FF}},
-    {"Palette.doneInk", {0x1E9E4A, 0x5FD38A}},
+    {"Palette.doneInk", {0x137235, 0x5FD38A}},
     {"Palette.infoInk", {0x23406E, 0xA9C4F5}},
     {"Palette.heroCaption", {0x0B63C7, 0x6CB4FF}},
     {"Palette.trashRowSymbol", {0x3D74E8, 0x7FA8FA}},
@@ -73,35 +75,48 @@ constexpr NamedColor table[] = {
     {"Palette.installerInk", {0x5C6270, 0xB5BAC5}},
     {"Palette.documentTint", {0xE6F4FF, 0x1F2F40}},
     {"Palette.documentInk", {0x1F73C9, 0x7FBDFF}},
-    {"Palette.warningOrange", {0xFF9500, 0xFF9F0A}},
+    {"Palette.warningOrange", {0xC26A00, 0xFF9F0A}},
     {"Palette.trashWarningInk", {0x9A5B00, 0xF2B451}},
     {"Palette.appBand", {0xA98CF7, 0xB59CFA}},
     {"Palette.appDataBand", {0x4F8DF9, 0x5E9BFF}},
     {"Palette.appStale", {0x9A5B00, 0xF2B451}},
-    {"Overview.green", {0x34C759, 0x34C759}},
+    {"Overview.green", {0x248A3D, 0x34C759}},
     {"Overview.tidyBadgeInk", {0x17692E, 0x7FD99A}},
     {"Overview.tidyBadgeFill", {0xE3F6E8, 0x1F3A27}},
 };
 
-// The accent of a desktop that names none: the familiar system blue of each appearance.
-constexpr ColorPair defaultAccent{0x007AFF, 0x0A84FF};
+// The accent of a desktop that names none: a system blue deep enough for white text on it.
+constexpr ColorPair defaultAccent{0x0070EB, 0x0072E5};
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
     return color;
 }
 
+// The text strengths below primary.
+constexpr double secondaryAlpha = 0.62;
+constexpr double tertiaryAlpha = 0.55;
+
 // Colours that follow the desktop (text and accent) rather than a fixed pair. Text is black or
-// white at the usual label strengths; washes and borders are the accent at low opacity.
+// white at strengths that stay readable (4.5:1) on every surface; washes and borders are the
+// accent at low opacity. A desktop accent is taken as it is for fills, darkened until white text
+// on it reads; its text form (links) is moved until it reads on the surfaces.
 std::vector<std::pair<QString, QColor>> derivedColors(const platform::Appearance& a) {
     const QColor ink = a.dark ? QColor(Qt::white) : QColor(Qt::black);
-    const QColor accent = a.accent.value_or(resolveColor(defaultAccent, a.dark));
+    const QColor window = resolveColor({0xF5F5F7, 0x1E1E20}, a.dark);
+    // The surface text sits on that is nearest to the text's own lightness: a hovered row.
+    const QColor hoveredCard = a.dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xE8, 0xE8, 0xEA);
+    const QColor desktopAccent = a.accent.value_or(resolveColor(defaultAccent, a.dark));
+    const QColor accent = withContrast(desktopAccent, Qt::white, minimumTextContrast);
+    const QColor destructive = resolveColor({0xD92D20, 0xD5343A}, a.dark);
     return {
         {QStringLiteral("primary"), withAlpha(ink, 0.85)},
-        {QStringLiteral("secondary"), withAlpha(ink, a.dark ? 0.55 : 0.50)},
-        {QStringLiteral("tertiary"), withAlpha(ink, a.dark ? 0.25 : 0.26)},
+        {QStringLiteral("secondary"), withAlpha(ink, secondaryAlpha)},
+        {QStringLiteral("tertiary"), withAlpha(ink, tertiaryAlpha)},
         {QStringLiteral("accent"), accent},
-        {QStringLiteral("windowBackground"), resolveColor({0xF5F5F7, 0x1E1E20}, a.dark)},
+        {QStringLiteral("accentInk"), withContrast(desktopAccent, hoveredCard, minimumTextContrast)},
+        {QStringLiteral("destructiveInk"), withContrast(destructive, hoveredCard, minimumTextContrast)},
+        {QStringLiteral("windowBackground"), window},
         {QStringLiteral("cardFill"), a.dark ? withAlpha(Qt::white, 0.055) : QColor(Qt::white)},
         {QStringLiteral("cardBorder"), withAlpha(ink, 0.08)},
         {QStringLiteral("cardAccentBorder"), withAlpha(accent, 0.20)},
@@ -113,7 +128,7 @@ std::vector<std::pair<QString, QColor>> derivedColors(const platform::Appearance
         // hairlines, shadows and the keyboard focus ring.
         {QStringLiteral("onAccent"), QColor(Qt::white)},
         {QStringLiteral("accentPressed"), a.dark ? accent.lighter(118) : accent.darker(118)},
-        {QStringLiteral("destructive"), resolveColor({0xD92D20, 0xE5484D}, a.dark)},
+        {QStringLiteral("destructive"), destructive},
         {QStringLiteral("destructivePressed"), resolveColor({0xB42318, 0xF06D70}, a.dark)},
         {QStringLiteral("controlFill"), resolveColor({0xFFFFFF, 0x3A3A3F}, a.dark)},
         {QStringLiteral("controlFillPressed"), resolveColor({0xE8E8EC, 0x4A4A50}, a.dark)},
@@ -134,6 +149,35 @@ QString lowerFirst(QString s) {
 }
 
 }  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto channel = [](float c) { return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto luminance = [&channel](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor& top, const QColor& below) {
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+                            top.blueF() * a + below.blueF() * (1 - a));
+}
+
+QColor withContrast(QColor color, const QColor& against, double ratio) {
+    // Away from the background: darker on a light one, lighter on a dark one, in small steps of
+    // lightness so the hue stays.
+    const bool darken = contrastRatio(against, Qt::black) > contrastRatio(against, Qt::white);
+    for (int step = 0; step < 100 && contrastRatio(color, against) < ratio; ++step) {
+        const float h = color.hslHueF();
+        const float s = color.hslSaturationF();
+        const float l = std::clamp(color.lightnessF() + (darken ? -0.01f : 0.01f), 0.0f, 1.0f);
+        color = QColor::fromHslF(h, s, l);
+    }
+    return color.toRgb();
+}
 
 QColor resolveColor(ColorPair pair, bool dark) {
     const quint32 value = (dark ? pair.dark : pair.light) & 0xFFFFFFu;

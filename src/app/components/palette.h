@@ -38,6 +38,18 @@ struct ColorPair {
 // to 31 are ignored; alpha is 1.
 QColor resolveColor(ColorPair pair, bool dark);
 
+// The WCAG contrast ratio of two opaque colours, 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+// `top` (with its alpha) painted over the opaque `below`.
+QColor over(const QColor& top, const QColor& below);
+// `color`, made darker (on a light `against`) or lighter (on a dark one) until it reaches `ratio`
+// against it; the same colour when it does already.
+QColor withContrast(QColor color, const QColor& against, double ratio);
+// The least contrast of body text with its background; large text (18 px, or 14 px bold) and
+// icons need `minimumLargeContrast`.
+constexpr double minimumTextContrast = 4.5;
+constexpr double minimumLargeContrast = 3.0;
+
 struct NamedColor {
     const char* name;  // "Owner.member", as the screens name it
     ColorPair pair;
@@ -96,6 +108,9 @@ class Palette : public QObject {
     Q_PROPERTY(QColor secondary READ secondary NOTIFY colorsChanged)
     Q_PROPERTY(QColor tertiary READ tertiary NOTIFY colorsChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY colorsChanged)
+    // The accent and the destructive red as text (links, error lines): readable on the surfaces.
+    Q_PROPERTY(QColor accentInk READ accentInk NOTIFY colorsChanged)
+    Q_PROPERTY(QColor destructiveInk READ destructiveInk NOTIFY colorsChanged)
     Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY colorsChanged)
     Q_PROPERTY(QColor cardFill READ cardFill NOTIFY colorsChanged)
     Q_PROPERTY(QColor cardBorder READ cardBorder NOTIFY colorsChanged)
@@ -181,6 +196,8 @@ public:
     QColor secondary() const { return derived_.value(QStringLiteral("secondary")); }
     QColor tertiary() const { return derived_.value(QStringLiteral("tertiary")); }
     QColor accent() const { return derived_.value(QStringLiteral("accent")); }
+    QColor accentInk() const { return derived_.value(QStringLiteral("accentInk")); }
+    QColor destructiveInk() const { return derived_.value(QStringLiteral("destructiveInk")); }
     QColor windowBackground() const { return derived_.value(QStringLiteral("windowBackground")); }
     QColor cardFill() const { return derived_.value(QStringLiteral("cardFill")); }
     QColor cardBorder() const { return derived_.value(QStringLiteral("cardBorder")); }

@@ -16,13 +16,15 @@ Pane {
     font.pixelSize: 13
     palette.window: Colors.windowBackground
     palette.windowText: Colors.primary
-    palette.buttonText: Colors.accent
+    palette.buttonText: Colors.accentInk
     // The tool tips' colours sit in the background: a second content item would stop the pane
     // from taking its content's size.
     background: Rectangle {
         color: Colors.windowBackground
         border.width: 1
-        border.color: Colors.cardBorder
+        // Opaque: a translucent hairline at the window's edge shows the window's own clear colour
+        // (white) through it.
+        border.color: Qt.tint(Colors.windowBackground, Colors.cardBorder)
         ToolTipColors {}
     }
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QMetaProperty>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -15,6 +17,146 @@ namespace {
 Appearance looks(bool dark, bool reduceMotion = false, std::optional<QColor> accent = {}) {
     return {.dark = dark, .reduceMotion = reduceMotion, .accent = accent};
 }
+
+// A colour of the palette by its QML name ("secondary", "diskCard.documents"), made opaque over
+// `below` ("@card" and "@hovered" are a card and a hovered row on the window).
+QColor token(const Palette& palette, const QString& name, const QColor& below) {
+    const QColor window = palette.windowBackground();
+    const QColor card = over(palette.cardFill(), window);
+    if (name == QLatin1String("@card")) return card;
+    if (name == QLatin1String("@hovered")) return over(palette.hoverWash(), card);
+    const auto dot = name.indexOf(QLatin1Char('.'));
+    const QObject* holder = dot < 0 ? &palette : palette.property(name.left(dot).toLatin1()).value<QObject*>();
+    const QColor c = holder ? holder->property(name.mid(dot + 1).toLatin1()).value<QColor>() : QColor();
+    return c.isValid() ? over(c, below) : QColor();
+}
+
+// Every colour name QML can read from the palette.
+QStringList paletteTokens(const Palette& palette) {
+    QStringList names;
+    const QMetaObject* meta = palette.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (p.metaType().id() == QMetaType::QColor) names << QString::fromLatin1(p.name());
+    }
+    for (const auto& entry : paletteTable()) {
+        const auto [owner, member] = qmlPaletteName(entry.name);
+        if (!owner.isEmpty()) names << owner + QLatin1Char('.') + member;
+    }
+    return names;
+}
+
+// How the screens use each text and icon colour: on which backgrounds, at which least contrast.
+// "surfaces" are the window, a card, a hovered row, a text field and a menu.
+struct ColourUse {
+    const char* ink;
+    std::initializer_list<const char*> backgrounds;
+    double least;
+};
+const std::initializer_list<const char*> surfaces{"windowBackground", "@card", "@hovered", "fieldFill", "menuFill"};
+const ColourUse colourUses[] = {
+    {"primary", surfaces, minimumTextContrast},
+    {"secondary", surfaces, minimumTextContrast},
+    {"tertiary", surfaces, minimumTextContrast},
+    {"primary", {"popoverCardFill", "cleanToast.surface", "controlFill"}, minimumTextContrast},
+    {"secondary", {"popoverCardFill", "cleanToast.surface", "controlFill"}, minimumTextContrast},
+    {"accentInk", surfaces, minimumTextContrast},
+    {"destructiveInk", surfaces, minimumTextContrast},
+    {"onAccent", {"accent", "destructive"}, minimumTextContrast},
+    {"freedInk", surfaces, minimumTextContrast},
+    {"growthInk", surfaces, minimumTextContrast},
+    {"growthInk", {"popoverCardFill"}, minimumTextContrast},
+    {"activeTagInk", surfaces, minimumTextContrast},
+    {"doneInk", surfaces, minimumTextContrast},
+    {"heroCaption", surfaces, minimumTextContrast},
+    {"trashWarningInk", surfaces, minimumTextContrast},
+    {"appStale", surfaces, minimumTextContrast},
+    {"appsFormat.stale", surfaces, minimumTextContrast},
+    {"findingStats.keep", surfaces, minimumTextContrast},
+    {"diskBar.afterInk", surfaces, minimumTextContrast},
+    {"cautionInk", {"windowBackground", "@card", "cautionTint"}, minimumTextContrast},
+    {"reviewInk", {"@card", "cautionTint"}, minimumTextContrast},
+    {"keepInk", {"@card", "keepTint"}, minimumTextContrast},
+    {"infoInk", {"infoPanel"}, minimumTextContrast},
+    {"videoInk", {"videoTint"}, minimumLargeContrast},
+    {"imageInk", {"imageTint"}, minimumLargeContrast},
+    {"archiveInk", {"archiveTint"}, minimumLargeContrast},
+    {"installerInk", {"installerTint"}, minimumLargeContrast},
+    {"documentInk", {"documentTint"}, minimumLargeContrast},
+    {"healthPill.healthyInk", {"healthPill.healthyFill"}, minimumTextContrast},
+    {"healthPill.warningInk", {"healthPill.warningFill"}, minimumTextContrast},
+    {"overview.tidyBadgeInk", {"overview.tidyBadgeFill"}, minimumTextContrast},
+    {"doneView.tickInk", {"doneView.tickBackground"}, minimumTextContrast},
+    // Icons and control outlines.
+    {"warningOrange", surfaces, minimumLargeContrast},
+    {"trashRowSymbol", surfaces, minimumLargeContrast},
+    {"overview.green", surfaces, minimumLargeContrast},
+    {"checkboxOutline", surfaces, minimumLargeContrast},
+    {"accent", surfaces, minimumLargeContrast},
+    {"focusRing", surfaces, minimumLargeContrast},
+};
+// Colours that never carry text or an icon: fills, washes, bands, hairlines.
+const QSet<QString> notInk{"windowBackground",
+                           "cardFill",
+                           "cardBorder",
+                           "cardAccentBorder",
+                           "cardAccentWash",
+                           "clear",
+                           "infoPanel",
+                           "infoBorder",
+                           "accentPressed",
+                           "destructive",
+                           "destructivePressed",
+                           "controlFill",
+                           "controlFillPressed",
+                           "controlBorder",
+                           "controlTrack",
+                           "hoverWash",
+                           "menuFill",
+                           "separator",
+                           "shadow",
+                           "fieldFill",
+                           "lightStripeBase",
+                           "lightStripe",
+                           "cautionTint",
+                           "keepTint",
+                           "popoverCardFill",
+                           "popoverCardBorder",
+                           "checkboxGlyph",
+                           "videoTint",
+                           "imageTint",
+                           "archiveTint",
+                           "installerTint",
+                           "documentTint",
+                           "appBand",
+                           "appDataBand",
+                           "cleanToast.surface",
+                           "healthPill.healthyFill",
+                           "healthPill.warningFill",
+                           "overview.tidyBadgeFill",
+                           "doneView.tickBackground",
+                           "diskBar.elseColor",
+                           "diskBar.freeColor",
+                           "diskBar.freedColor",
+                           "stripes.base",
+                           "stripes.stripe",
+                           "splitBar.app",
+                           "splitBar.data",
+                           "diskCard.documents",
+                           "diskCard.apps",
+                           "diskCard.macOS",
+                           "diskCard.systemData",
+                           "diskCard.used",
+                           "diskCard.otherUsers",
+                           "diskCard.developer",
+                           "pieceID.dockerVMs",
+                           "pieceID.simulators",
+                           "pieceID.wallpapers",
+                           "pieceID.caches",
+                           "pieceID.mailMessages",
+                           "pieceID.logsBackups",
+                           "pieceID.reserved",
+                           "pieceID.unexplained"};
 }  // namespace
 
 class PaletteMotionTest : public QObject {
@@ -70,10 +212,10 @@ private slots:
             {"Palette.popoverCardFill", 0xF2F6FF, 0x1C2738},
             {"Palette.popoverCardBorder", 0xDBE6FF, 0x2C3D58},
             {"CleanToast.surface", 0xFFFFFF, 0x2C2D32},
-            {"FindingStats.keep", 0x8A8F99, 0x9EA3AD},
-            {"Palette.checkboxOutline", 0xB8B8BE, 0x6E6E76},
+            {"FindingStats.keep", 0x5C616B, 0x9EA3AD},
+            {"Palette.checkboxOutline", 0x8A8A92, 0x8E8E96},
             {"Palette.activeTagInk", 0x0B63C7, 0x5AA9FF},
-            {"Palette.doneInk", 0x1E9E4A, 0x5FD38A},
+            {"Palette.doneInk", 0x137235, 0x5FD38A},
             {"Palette.infoInk", 0x23406E, 0xA9C4F5},
             {"Palette.heroCaption", 0x0B63C7, 0x6CB4FF},
             {"Palette.trashRowSymbol", 0x3D74E8, 0x7FA8FA},
@@ -90,12 +232,12 @@ private slots:
             {"Palette.checkboxGlyph", 0xFFFFFF, 0xFFFFFF},
             {"DiskBar.freedColor", 0x34C759, 0x34C759},
             {"DiskBar.afterInk", 0x17692E, 0x4CD964},
-            {"Palette.warningOrange", 0xFF9500, 0xFF9F0A},
+            {"Palette.warningOrange", 0xC26A00, 0xFF9F0A},
             {"Palette.trashWarningInk", 0x9A5B00, 0xF2B451},
             {"Palette.appBand", 0xA98CF7, 0xB59CFA},
             {"Palette.appDataBand", 0x4F8DF9, 0x5E9BFF},
             {"Palette.appStale", 0x9A5B00, 0xF2B451},
-            {"Overview.green", 0x34C759, 0x34C759},
+            {"Overview.green", 0x248A3D, 0x34C759},
             {"Overview.tidyBadgeInk", 0x17692E, 0x7FD99A},
             {"Overview.tidyBadgeFill", 0xE3F6E8, 0x1F3A27},
         };
@@ -143,7 +285,7 @@ private slots:
     void accentWashesFollowTheDesktopAccent() {
         ManualAppearanceSource source;
         Palette palette(&source);
-        QCOMPARE(palette.derived(QStringLiteral("accent")), QColor::fromRgb(0x007AFF));
+        QCOMPARE(palette.derived(QStringLiteral("accent")), QColor::fromRgb(0x0070EB));
         source.set(looks(false, false, QColor(0x80, 0x20, 0x40)));
         const auto panel = palette.derived(QStringLiteral("infoPanel"));
         QCOMPARE(panel.rgb() & 0xFFFFFF, 0x802040u);
@@ -151,6 +293,48 @@ private slots:
         QVERIFY(std::abs(palette.derived(QStringLiteral("cardAccentBorder")).alphaF() - 0.20) < 0.001);
         // The banner's ink is a fixed pair, not the accent.
         QCOMPARE(palette.named("Palette.infoInk"), QColor::fromRgb(0x23406E));
+    }
+
+    // Every text and icon colour reads on the backgrounds it is used on, light and dark, with the
+    // default accent and with a pale and a dark desktop accent; every colour of the palette is
+    // either listed with its uses or known to carry no text.
+    void textAndIconsReadOnTheirBackgrounds_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<std::optional<QColor>>("accent");
+        for (const bool dark : {false, true}) {
+            const char* look = dark ? "dark" : "light";
+            QTest::addRow("%s, default accent", look) << dark << std::optional<QColor>();
+            QTest::addRow("%s, yellow accent", look) << dark << std::optional<QColor>(QColor(0xF5, 0xC2, 0x11));
+            QTest::addRow("%s, navy accent", look) << dark << std::optional<QColor>(QColor(0x1A, 0x23, 0x5E));
+        }
+    }
+    void textAndIconsReadOnTheirBackgrounds() {
+        QFETCH(bool, dark);
+        QFETCH(std::optional<QColor>, accent);
+        ManualAppearanceSource source;
+        source.set(looks(dark, false, accent));
+        const Palette palette(&source);
+        QSet<QString> covered = notInk;
+        QStringList failures;
+        for (const ColourUse& use : colourUses) {
+            const QString ink = QString::fromLatin1(use.ink);
+            covered << ink;
+            for (const char* backgroundName : use.backgrounds) {
+                const QColor background = token(palette, QString::fromLatin1(backgroundName),
+                                                over(palette.cardFill(), palette.windowBackground()));
+                const QColor fore = token(palette, ink, background);
+                QVERIFY2(background.isValid() && fore.isValid(), use.ink);
+                const double ratio = contrastRatio(fore, background);
+                if (ratio < use.least)
+                    failures << QStringLiteral("%1 on %2: %3:1 (needs %4)")
+                                    .arg(ink, QString::fromLatin1(backgroundName))
+                                    .arg(ratio, 0, 'f', 2)
+                                    .arg(use.least);
+            }
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        for (const QString& name : paletteTokens(palette))
+            QVERIFY2(covered.contains(name), qPrintable(name + " is neither listed with its uses nor as a fill"));
     }
 
     void colourIgnoresBitsAbove23() {

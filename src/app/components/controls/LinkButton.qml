@@ -19,7 +19,7 @@ Text {
     opacity: shownWhen ? 1 : 0
     enabled: shownWhen
     font.pixelSize: Math.round(fontSize)
-    color: Colors.accent
+    color: Colors.accentInk
     font.underline: area.containsMouse || activeFocus
     activeFocusOnTab: shownWhen
     Accessible.role: Accessible.Link

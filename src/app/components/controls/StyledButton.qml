@@ -30,7 +30,7 @@ T.Button {
     // still reads as the way forward, and in dark mode it stays the brightest thing on screen.
     readonly property bool accented: look === "prominent" && enabled
     readonly property color ink: accented ? Colors.onAccent
-                               : look === "link" ? Colors.accent
+                               : look === "link" ? Colors.accentInk
                                : Colors.primary
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,

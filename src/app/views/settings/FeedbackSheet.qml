@@ -143,7 +143,7 @@ Item {
             Layout.topMargin: 8
             visible: vm.failed
             text: "Couldn't send \u2014 check your connection and try again."
-            color: Colors.destructive
+            color: Colors.destructiveInk
             font.pixelSize: 12
         }
         RowLayout {
