@@ -185,6 +185,7 @@ ScrollView {
                         required property var inkLight
                         required property bool keep
                         required property string safety
+                        required property string symbol
                         width: parent.width - 12
                         Rectangle {
                             visible: worthRow.index > 0
@@ -209,6 +210,7 @@ ScrollView {
                             inkLight: worthRow.inkLight
                             keep: worthRow.keep
                             safety: worthRow.safety
+                            symbol: worthRow.symbol
                             onToggleAll: view.toggle(worthRow.findingId)
                         }
                     }

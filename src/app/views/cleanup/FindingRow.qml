@@ -22,7 +22,8 @@ Rectangle {
     property var inkLight
     property bool keep
     property string safety
-    property string symbol
+    // Required: a row without its symbol shows an empty tile.
+    required property string symbol
     property bool highlighted
     property bool current
 
