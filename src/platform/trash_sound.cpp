@@ -4,8 +4,12 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
+#include <system_error>
 
+#include "platform/desktop_id.h"
 #include "support/dispatch_queue.h"
 #include "support/log.h"
 
@@ -44,7 +48,9 @@ bool bind(void* library, const char* name, F& out) {
 struct TrashSound::State {
     // Touched on the queue only.
     std::string library;
+    std::string soundDevices;
     bool tried = false;
+    bool failedToPlay = false;
     bool failureLogged = false;
     void* handle = nullptr;
     void* context = nullptr;
@@ -64,6 +70,12 @@ struct TrashSound::State {
     bool setUp() {
         if (tried) return context != nullptr;
         tried = true;
+        const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+        const char* pulseServer = std::getenv("PULSE_SERVER");
+        if (!hasSoundOutput(runtimeDir ? runtimeDir : "", pulseServer ? pulseServer : "", soundDevices)) {
+            logOnce(QStringLiteral("no sound server or playback device"));
+            return false;
+        }
         handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             logOnce(QString::fromLocal8Bit(::dlerror()));
@@ -81,18 +93,39 @@ struct TrashSound::State {
             logOnce(QString::fromUtf8(api.strerror(error)));
             return false;
         }
-        api.changeProps(context, "application.name", "Quillmoor", "application.id", "quillmoor", nullptr);
+        api.changeProps(context, "application.name", "Quillmoor", "application.id", desktopId, nullptr);
         return true;
     }
 
     void play() {
-        if (!setUp()) return;
+        if (failedToPlay || !setUp()) return;
         api.cancel(context, soundID);
         const int error = api.play(context, soundID, "event.id", TrashSound::eventID, "event.description",
                                    "Moved to the Trash", nullptr);
-        if (error != 0) logOnce(QString::fromUtf8(api.strerror(error)));
+        if (error != 0) {
+            failedToPlay = true;
+            logOnce(QString::fromUtf8(api.strerror(error)));
+        }
     }
 };
+
+bool TrashSound::hasSoundOutput(const std::string& runtimeDir, const std::string& pulseServer,
+                                const std::string& soundDevices) {
+    namespace fs = std::filesystem;
+    if (!pulseServer.empty()) return true;
+    std::error_code error;
+    if (!runtimeDir.empty()) {
+        const fs::path runtime(runtimeDir);
+        for (const char* socket : {"pulse/native", "pipewire-0"})
+            if (fs::is_socket(runtime / socket, error)) return true;
+    }
+    // ALSA names playback devices pcmC<card>D<device>p.
+    for (fs::directory_iterator it(soundDevices, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with("pcmC") && name.ends_with('p')) return true;
+    }
+    return false;
+}
 
 TrashSound& TrashSound::shared() {
     // Never destroyed: a sound may still be starting while the process exits.
@@ -100,11 +133,12 @@ TrashSound& TrashSound::shared() {
     return *sound;
 }
 
-TrashSound::TrashSound(std::string library)
+TrashSound::TrashSound(std::string library, std::string soundDevices)
     : queue_(
           std::make_unique<DispatchQueue>("quillmoor.sound", DispatchQueue::Kind::serial, QualityOfService::utility)),
       state_(std::make_shared<State>()) {
     state_->library = std::move(library);
+    state_->soundDevices = std::move(soundDevices);
 }
 
 TrashSound::~TrashSound() {
