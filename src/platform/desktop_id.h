@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The app's desktop id: the base name of its desktop entry ("quillmoor.desktop", installed into
-// share/applications) and of its icon in the hicolor theme. Desktops match windows, notifications
-// and the autostart file to the entry by it, so all of them name this one id.
+// The app's desktop id, in reverse-DNS form as AppStream asks: the base name of its desktop entry
+// ("org.quillmoor.Quillmoor.desktop", installed into share/applications), of its AppStream file and
+// of its icon in the hicolor theme. Desktops match windows, notifications and the autostart file
+// to the entry by it, so all of them name this one id.
 
 namespace quillmoor::platform {
 
-inline constexpr const char* desktopId = "quillmoor";
+inline constexpr const char* desktopId = "org.quillmoor.Quillmoor";
 
 }  // namespace quillmoor::platform

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/desktop_id.h"
 #include "platform/support_folder.h"
 #include "support/atomic_file.h"
 #include "support/error_text.h"
@@ -97,7 +98,7 @@ std::string LoginItem::desktopEntry(std::string_view executable) {
     }
     std::string text = "[Desktop Entry]\nType=Application\nName=Quillmoor\nComment=Keeps Quillmoor in the tray\n";
     text += "Exec=" + execArgument(executable) + " " + std::string(loginLaunchFlag) + "\n";
-    text += "Icon=quillmoor\nTerminal=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
+    text += "Icon=" + std::string(desktopId) + "\nTerminal=false\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n";
     return text;
 }
 
@@ -120,6 +121,25 @@ bool LoginItem::entryEnabled(std::string_view text) {
         if (key == "X-GNOME-Autostart-enabled" && value == "false") return false;
     }
     return true;
+}
+
+bool LoginItem::adoptFormerFile() const {
+    const std::string former = joinPath(joinPath(places_.configHome, "autostart"), formerFileName);
+    const auto text = readEntry(former);
+    if (!text) return true;
+    const std::string path = file();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (::unlink(former.c_str()) == 0) return true;
+        qCWarning(logPlatform) << "couldn't remove the former autostart file"
+                               << QString::fromStdString(errorText(errno));
+        return false;
+    }
+    if (::rename(former.c_str(), path.c_str()) != 0) {
+        qCWarning(logPlatform) << "couldn't move the former autostart file" << QString::fromStdString(errorText(errno));
+        return false;
+    }
+    return !entryEnabled(*text) || setEnabled(true);
 }
 
 bool LoginItem::enabled() const {

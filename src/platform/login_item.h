@@ -2,7 +2,7 @@
 #pragma once
 
 // Launching at login through the desktop's autostart folder: the file
-// "$XDG_CONFIG_HOME/autostart/quillmoor.desktop", whose Exec line runs this program's absolute
+// "$XDG_CONFIG_HOME/autostart/org.quillmoor.Quillmoor.desktop", whose Exec line runs this program's absolute
 // path with an internal flag so the process can tell a login launch from an ordinary one.
 //
 // The user's file overrides one of the same name in the system's autostart folders. The item is on
@@ -33,14 +33,20 @@ public:
         std::string executable;               // the absolute path the Exec line runs
     };
     // Named by the app's desktop id (desktop_id.h), as desktops expect.
-    static constexpr const char* fileName = "quillmoor.desktop";
+    static constexpr const char* fileName = "org.quillmoor.Quillmoor.desktop";
+    // The name earlier versions wrote the file under.
+    static constexpr const char* formerFileName = "quillmoor.desktop";
 
     // This user's folders and the running program's resolved path.
     static Places live();
     explicit LoginItem(Places places);
 
-    // <configHome>/autostart/quillmoor.desktop
+    // <configHome>/autostart/org.quillmoor.Quillmoor.desktop
     std::string file() const;
+    // Moves a file of ours under the former name to the current one, written afresh when it starts
+    // the program (so its icon and path are current); drops it when one under the current name is
+    // there already. Nothing when there is none; false (logged) when it could not be moved.
+    bool adoptFormerFile() const;
     bool enabled() const;
     // False with one sentence in `error` when the file could not be written or removed; the
     // previous file is then untouched.

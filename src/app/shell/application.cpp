@@ -213,6 +213,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     settingsParts.alerts = &wiring.notifications().scheduler();
     settingsParts.notifications = &notificationPresence;
     settingsParts.login.emplace(platform::LoginItem::live());
+    settingsParts.login->adoptFormerFile();
     settingsParts.folders = std::make_shared<platform::PortalFolderPicker>();
     settingsParts.loader = &loader;
     settingsParts.userHome = platform::homeFolder();

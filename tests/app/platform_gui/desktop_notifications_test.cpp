@@ -61,8 +61,9 @@ private slots:
         QCOMPARE(post.hints.value(QStringLiteral("urgency")).toInt(), 1);
         QCOMPARE(post.hints.value(QStringLiteral("suppress-sound")).toBool(), true);
         // The app's icon and name come from its desktop entry.
-        QCOMPARE(post.icon, QStringLiteral("quillmoor"));
-        QCOMPARE(post.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("quillmoor"));
+        QCOMPARE(post.icon, QStringLiteral("org.quillmoor.Quillmoor"));
+        QCOMPARE(post.hints.value(QStringLiteral("desktop-entry")).toString(),
+                 QStringLiteral("org.quillmoor.Quillmoor"));
     }
 
     // Names come from bundles anyone can make: the server must never read them as markup.

@@ -159,7 +159,7 @@ private slots:
         GeneralTabModel tab;
         tab.setServices(rig.services.get());
         QVERIFY(!tab.atLogin());
-        const QString file = rig.dir.filePath("config/autostart/quillmoor.desktop");
+        const QString file = rig.dir.filePath("config/autostart/org.quillmoor.Quillmoor.desktop");
         tab.setLogin(true);
         QVERIFY(tab.atLogin());
         QVERIFY(tab.loginError().isEmpty());

@@ -55,12 +55,12 @@ private slots:
 
         const Run desktop = run(QStringLiteral("desktop-file-validate"), {entry});
         QVERIFY2(desktop.exitCode == 0 && desktop.output.trimmed().isEmpty(), qPrintable(desktop.output));
-        // A plain id ("quillmoor", not reverse-DNS) is what the app, its autostart file and its
-        // users' settings already use; AppStream only advises otherwise.
-        const Run appstream = run(QStringLiteral("appstreamcli"),
-                                  {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                   QStringLiteral("--override=cid-desktopapp-is-not-rdns=info"), metainfo});
-        QVERIFY2(appstream.exitCode == 0, qPrintable(appstream.output));
+        // No errors, no warnings, no advice (pedantic notes aside).
+        const Run appstream =
+            run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+        QVERIFY2(appstream.exitCode == 0 && !appstream.output.contains(QLatin1String("W:")) &&
+                     !appstream.output.contains(QLatin1String("I:")),
+                 qPrintable(appstream.output));
 
         QSettings keys(entry, QSettings::IniFormat);
         keys.beginGroup(QStringLiteral("Desktop Entry"));

@@ -17,7 +17,7 @@ LoginItem::Places places(const TempDir& dir, std::string executable = "/usr/bin/
 TEST(LoginItem, RoundTripOfTheAutostartFile) {
     TempDir dir;
     const LoginItem item(places(dir));
-    EXPECT_EQ(item.file(), dir / "config/autostart/quillmoor.desktop");
+    EXPECT_EQ(item.file(), dir / "config/autostart/org.quillmoor.Quillmoor.desktop");
     EXPECT_FALSE(item.enabled());
 
     ASSERT_TRUE(item.setEnabled(true));
@@ -68,14 +68,43 @@ TEST(LoginItem, AFileTheUserSwitchedOffReadsAsOff) {
         EXPECT_EQ(LoginItem::entryEnabled(c.text), c.enabled) << c.text;
         TempDir dir;
         const LoginItem item(places(dir));
-        dir.write("config/autostart/quillmoor.desktop", c.text);
+        dir.write("config/autostart/org.quillmoor.Quillmoor.desktop", c.text);
         EXPECT_EQ(item.enabled(), c.enabled) << c.text;
+    }
+}
+
+// A file under the name earlier versions used moves to the current one: an enabled one is written
+// afresh (current icon), a switched-off one keeps saying so, and one beside a current file goes.
+TEST(LoginItem, AFileUnderTheFormerNameIsAdopted) {
+    const struct {
+        const char* former;
+        const char* current;  // nullptr: none
+        bool enabled;
+    } cases[] = {
+        {"[Desktop Entry]\nExec=\"/old/quillmoor\" --quillmoor-login-launch\nIcon=quillmoor\n", nullptr, true},
+        {"[Desktop Entry]\nType=Application\nName=Quillmoor\nHidden=true\n", nullptr, false},
+        {"[Desktop Entry]\nExec=/old/quillmoor\n", "[Desktop Entry]\nHidden=true\n", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("config/autostart/quillmoor.desktop", c.former);
+        if (c.current) dir.write("config/autostart/org.quillmoor.Quillmoor.desktop", c.current);
+        const LoginItem item(places(dir));
+        EXPECT_TRUE(item.adoptFormerFile()) << c.former;
+        EXPECT_FALSE(test::exists(dir / "config/autostart/quillmoor.desktop")) << c.former;
+        EXPECT_EQ(item.enabled(), c.enabled) << c.former;
+        const std::string text = test::slurp(item.file());
+        if (c.enabled) {
+            EXPECT_NE(text.find("\nIcon=org.quillmoor.Quillmoor\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("\nExec=\"/usr/bin/quillmoor\" --quillmoor-login-launch\n"), std::string::npos) << text;
+        }
+        EXPECT_TRUE(item.adoptFormerFile());  // nothing left to adopt
     }
 }
 
 TEST(LoginItem, ASystemCopyIsOverriddenNotLeftRunning) {
     TempDir dir;
-    dir.write("vendor/autostart/quillmoor.desktop", "[Desktop Entry]\nExec=/usr/bin/quillmoor\n");
+    dir.write("vendor/autostart/org.quillmoor.Quillmoor.desktop", "[Desktop Entry]\nExec=/usr/bin/quillmoor\n");
     const LoginItem item(places(dir));
     EXPECT_TRUE(item.enabled());
 
