@@ -37,6 +37,11 @@ Rectangle {
             keyNavigationEnabled: false
             activeFocusOnTab: true
             focus: true
+            // The ring shows for keyboard focus only: a click takes focus without it, a key brings
+            // it back.
+            property bool pointerFocus: false
+            onActiveFocusChanged: if (!activeFocus) pointerFocus = false
+            Keys.onReleased: (event) => { pointerFocus = false; event.accepted = false }
             Accessible.role: Accessible.List
             Accessible.name: "Sections"
             Keys.onUpPressed: if (sidebar.shell.section > 0) sidebar.shell.section = sidebar.shell.section - 1
@@ -63,10 +68,16 @@ Rectangle {
                     height: 30
                     leftPadding: 14
                     rightPadding: 12
+                    topPadding: 0
+                    bottomPadding: 0
                     focusPolicy: Qt.NoFocus
                     highlighted: entry.index === list.currentIndex
                     Accessible.name: entry.modelData.title
-                    onClicked: sidebar.shell.section = entry.index
+                    onClicked: {
+                        list.pointerFocus = true
+                        list.forceActiveFocus(Qt.MouseFocusReason)
+                        sidebar.shell.section = entry.index
+                    }
 
                     background: Rectangle {
                         anchors.fill: parent
@@ -74,7 +85,7 @@ Rectangle {
                         anchors.rightMargin: 8
                         radius: 6
                         color: row.highlighted ? Colors.cardAccentWash : Colors.clear
-                        border.width: row.highlighted && list.activeFocus ? 2 : 0
+                        border.width: row.highlighted && list.activeFocus && !list.pointerFocus ? 2 : 0
                         border.color: Colors.accent
                     }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QDirIterator>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,12 +38,38 @@ double meanLuminance(const QImage& picture, QQuickItem* item) {
     return n ? sum / n : -1;
 }
 
-// Pixels of an icon's picture with any ink.
-int inked(const QImage& image) {
+// Pixels of an icon's picture with any ink, in `area` (the whole picture by default).
+int inked(const QImage& image, QRect area = {}) {
+    if (area.isNull()) area = image.rect();
     int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += qAlpha(image.pixel(x, y)) > 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += qAlpha(image.pixel(x, y)) > 0;
     return n;
+}
+
+// The icon names the QML files write out: every quoted name on a `symbol:` line, and the `name:`
+// of an `Icon` or `SymbolIcon` (on its own line or within the next few lines).
+QSet<QString> symbolsNamedInQml() {
+    static const QRegularExpression symbolLine(QStringLiteral("\\bsymbol\\s*:"));
+    static const QRegularExpression nameLine(QStringLiteral("\\bname\\s*:"));
+    static const QRegularExpression iconOpen(QStringLiteral("\\b(Symbol)?Icon\\s*\\{"));
+    static const QRegularExpression literal(QStringLiteral("\"([a-z][a-z0-9]*(\\.[a-z0-9]+)*)\""));
+    QSet<QString> names;
+    QDirIterator it(QStringLiteral(":/qml/Quillmoor"), {QStringLiteral("*.qml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        int iconLinesLeft = 0;
+        for (const QString& line : lines) {
+            if (iconOpen.match(line).hasMatch()) iconLinesLeft = 6;
+            const bool iconName = iconLinesLeft-- > 0 && nameLine.match(line).hasMatch();
+            if (!iconName && !symbolLine.match(line).hasMatch()) continue;
+            for (auto m = literal.globalMatch(line); m.hasNext();) names << m.next().captured(1);
+        }
+    }
+    return names;
 }
 
 constexpr auto controls = R"(
@@ -180,6 +209,18 @@ private slots:
         QCOMPARE(h.root()->property("chosen").toInt(), 2);
         QVERIFY(h.click("segAll"));
         QCOMPARE(h.root()->property("chosen").toInt(), 0);
+        // The ring is for keyboard focus: a click keeps the focus but hides it, a key shows it.
+        const auto ringShown = [&h] {
+            const QList<QQuickItem*> rings = h.find("segments")->findChildren<QQuickItem*>();
+            return std::any_of(rings.begin(), rings.end(), [](QQuickItem* item) {
+                return QByteArray(item->metaObject()->className()).startsWith("FocusRing") &&
+                       item->property("shown").toBool();
+            });
+        };
+        QVERIFY(h.find("segments")->hasActiveFocus());
+        QVERIFY(!ringShown());
+        QTest::keyClick(&h.view(), Qt::Key_Right);
+        QVERIFY(ringShown());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -225,8 +266,15 @@ Rectangle {
                              QStringLiteral("xmark")};
         for (int s = 0; s < shell::sectionCount; ++s) wanted << shell::sectionSymbol(shell::Section(s));
         for (const auto& rule : RuleBook::bundled().rules) wanted << QString::fromStdString(rule.symbol);
+        const QSet<QString> inQml = symbolsNamedInQml();
+        QVERIFY2(inQml.size() > 20, qPrintable(QString::number(inQml.size())));
+        wanted += inQml;
         for (const QString& name : wanted) QVERIFY2(hasIcon(name), qPrintable(name));
 
+        // Each draws ink at 1x and 2x, something in its middle (a bare frame reads as a blank
+        // tile), and a picture of its own.
+        const QSet<QString> hollowByDesign{QStringLiteral("app.dashed")};
+        QHash<QByteArray, QString> seen;
         for (const QString& name : iconNames()) {
             const QImage one = renderIcon(name, Qt::black, 16);
             const QImage two = renderIcon(name, Qt::black, 32);
@@ -234,6 +282,11 @@ Rectangle {
             QCOMPARE(two.size(), QSize(32, 32));
             QVERIFY2(inked(one) > 8, qPrintable(name));
             QVERIFY2(inked(two) > inked(one), qPrintable(name));
+            if (!hollowByDesign.contains(name))
+                QVERIFY2(inked(two, QRect(10, 10, 12, 12)) > 4, qPrintable(name + " is an empty frame"));
+            const QByteArray bits(reinterpret_cast<const char*>(two.constBits()), int(two.sizeInBytes()));
+            QVERIFY2(!seen.contains(bits), qPrintable(name + " looks like " + seen.value(bits)));
+            seen.insert(bits, name);
         }
     }
 

@@ -407,6 +407,56 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // The keyboard in a sheet opened over a window whose control had the focus: Return takes the
+    // default button (or the focused one), Tab cycles inside the sheet, Escape cancels.
+    void trashSheetKeyboard_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<int>("cancels");
+        QTest::newRow("Return moves") << QList<int>{Qt::Key_Return} << 1 << 0;
+        QTest::newRow("Enter moves") << QList<int>{Qt::Key_Enter} << 1 << 0;
+        QTest::newRow("Escape cancels") << QList<int>{Qt::Key_Escape} << 0 << 1;
+        QTest::newRow("Tab to Cancel, Return") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << 0 << 1;
+        QTest::newRow("Tab around, Return") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << 1 << 0;
+        QTest::newRow("Tabs stay inside")
+            << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab} << 0 << 0;
+    }
+    void trashSheetKeyboard() {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, moves);
+        QFETCH(int, cancels);
+        QmlHarness h(looks(false));
+        QVERIFY(h.load(QStringLiteral(
+            "Item { width: 700; height: 560; property int cancels: 0; property int moves: 0;"
+            "  BorderedButton { objectName: 'outside'; text: 'Outside'; focus: true; onClicked: parent.moves += 100 }"
+            "  SheetPopup { id: popup; objectName: 'popup'"
+            "    contentItem: TrashConfirmSheet { objectName: 'sheet'; confirm: TrashConfirm { objectName: 'confirm' }"
+            "      onCancelled: { parent.parent.cancels++; popup.close() }"
+            "      onMoved: { parent.parent.moves++; popup.close() } } }"
+            "}")));
+        h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        h.find("outside")->forceActiveFocus(Qt::TabFocusReason);
+        auto* popup = h.root()->findChild<QObject*>("popup");
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto* sheet = h.find("sheet");
+        const auto focusInSheet = [&] {
+            for (QQuickItem* item = h.view().activeFocusItem(); item; item = item->parentItem())
+                if (item == sheet) return true;
+            return false;
+        };
+        QVERIFY(focusInSheet());
+        for (const int key : keys) {
+            QTest::keyClick(&h.view(), Qt::Key(key));
+            if (popup->property("visible").toBool()) QVERIFY2(focusInSheet(), qPrintable(QString::number(key)));
+        }
+        QCOMPARE(h.root()->property("moves").toInt(), moves);
+        QCOMPARE(h.root()->property("cancels").toInt(), cancels);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     void trashSheetOnScreen() {
         QmlHarness h(looks(false));
         QVERIFY(

@@ -441,10 +441,20 @@ private slots:
             QCOMPARE(h.find("sectionTitle")->property("text").toString(), QString("Explore disk"));
             for (int i = 0; i < 5; ++i) QTest::keyClick(&h.view(), Qt::Key_Up);
             QCOMPARE(model->section(), int(Section::cleanup));
-            // After a click, a section chosen elsewhere (the tray's Review) is still the one shown
-            // highlighted.
+            // A click on a section takes the keyboard from the control that had it, without the
+            // ring; the arrows then move through the sections, and bring the ring back.
+            h.find("scanAgain")->forceActiveFocus(Qt::TabFocusReason);
             QVERIFY(h.click("section-2"));
             QCOMPARE(model->section(), int(Section::storage));
+            auto* sections = h.find("sectionList");
+            QVERIFY(sections->hasActiveFocus());
+            QVERIFY(sections->property("pointerFocus").toBool());
+            QTest::keyClick(&h.view(), Qt::Key_Down);
+            QCOMPARE(model->section(), int(Section::apps));
+            QVERIFY(!sections->property("pointerFocus").toBool());
+            QVERIFY(h.click("section-2"));
+            // After a click, a section chosen elsewhere (the tray's Review) is still the one shown
+            // highlighted.
             model->setSection(int(Section::cleanup));
             QCOMPARE(h.find("sectionList")->property("currentIndex").toInt(), int(Section::cleanup));
             QVERIFY(h.find("scanAgain")->property("enabled").toBool());

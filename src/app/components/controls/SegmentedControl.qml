@@ -38,6 +38,11 @@ FocusScope {
     Accessible.role: Accessible.PageTabList
     Accessible.name: accessibleName
 
+    // The ring shows for keyboard focus only: a click takes focus without it, a key brings it back.
+    property bool pointerFocus: false
+    onActiveFocusChanged: if (!activeFocus) pointerFocus = false
+    Keys.onReleased: (event) => { pointerFocus = false; event.accepted = false }
+
     Keys.onLeftPressed: choose(currentIndex - 1)
     Keys.onRightPressed: choose(currentIndex + 1)
     Keys.onPressed: (event) => {
@@ -56,7 +61,7 @@ FocusScope {
         FocusRing {
             anchors.fill: parent
             innerRadius: parent.radius
-            shown: control.activeFocus
+            shown: control.activeFocus && !control.pointerFocus
         }
     }
 
@@ -147,6 +152,7 @@ FocusScope {
                     anchors.fill: parent
                     hoverEnabled: segment.help !== ""
                     onClicked: {
+                        control.pointerFocus = true
                         control.forceActiveFocus(Qt.MouseFocusReason)
                         control.choose(segment.index)
                     }

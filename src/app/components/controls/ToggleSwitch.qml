@@ -25,6 +25,10 @@ FocusScope {
 
     function flip() { if (enabled) toggled(!checked) }
 
+    // The ring shows for keyboard focus only: a click takes focus without it, a key brings it back.
+    property bool pointerFocus: false
+    onActiveFocusChanged: if (!activeFocus) pointerFocus = false
+    Keys.onReleased: (event) => { pointerFocus = false; event.accepted = false }
     Keys.onSpacePressed: flip()
     Keys.onReturnPressed: flip()
 
@@ -68,11 +72,11 @@ FocusScope {
         }
     }
 
-    FocusRing { anchors.fill: track; shown: toggle.activeFocus }
+    FocusRing { anchors.fill: track; shown: toggle.activeFocus && !toggle.pointerFocus }
 
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: { toggle.forceActiveFocus(); toggle.flip() }
+        onClicked: { toggle.pointerFocus = true; toggle.forceActiveFocus(); toggle.flip() }
     }
 }

@@ -7,7 +7,7 @@ import Quillmoor
 // A modal alert over the window: a title, a message and its buttons. `acceptText` is the default
 // button (drawn as destructive when `destructive`); with a `rejectText` there is a Cancel-like
 // button too. Either button, Escape and closing all close it; only the first reports `confirmed`.
-Popup {
+SheetPopup {
     id: alert
 
     property string title
@@ -18,18 +18,8 @@ Popup {
 
     signal confirmed()
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: 340
     padding: 20
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape
-    background: Rectangle {
-        radius: 12
-        color: Colors.popoverCardFill
-        border.color: Colors.popoverCardBorder
-    }
 
     // Parts are named after the alert: "<objectName>Title", "…Message", "…Accept", "…Reject".
     contentItem: ColumnLayout {

@@ -314,21 +314,11 @@ FocusScope {
         onClosed: Qt.callLater(vm.cancelClearCaches)
     }
 
-    Popup {
+    SheetPopup {
         id: uninstallPopup
         objectName: "uninstallPopup"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        padding: 0
-        closePolicy: Popup.CloseOnEscape
         onClosed: vm.cancelUninstall()
         onOpened: sheetContent.forceActiveFocus()
-        background: Rectangle {
-            radius: 12
-            color: Colors.popoverCardFill
-            border.color: Colors.popoverCardBorder
-        }
         contentItem: UninstallSheet {
             id: sheetContent
             sheet: vm.sheet

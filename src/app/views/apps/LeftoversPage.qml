@@ -217,20 +217,10 @@ Item {
         }
     }
 
-    Popup {
+    SheetPopup {
         objectName: "leftoversConfirm"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        padding: 0
         visible: vm.confirming
-        closePolicy: Popup.CloseOnEscape
         onClosed: if (vm.confirming) vm.cancelClear()
-        background: Rectangle {
-            radius: 12
-            color: Colors.popoverCardFill
-            border.color: Colors.popoverCardBorder
-        }
         contentItem: TrashConfirmSheet {
             confirm: vm.confirm
             onCancelled: vm.cancelClear()

@@ -310,21 +310,11 @@ FocusScope {
         }
     }
 
-    Popup {
+    SheetPopup {
         id: sheet
         objectName: "largeFilesConfirm"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        padding: 0
         visible: vm.confirming
-        closePolicy: Popup.CloseOnEscape
         onClosed: if (vm.confirming) vm.cancelMove()
-        background: Rectangle {
-            radius: 12
-            color: Colors.popoverCardFill
-            border.color: Colors.popoverCardBorder
-        }
         contentItem: TrashConfirmSheet {
             confirm: vm.confirm
             onCancelled: vm.cancelMove()
