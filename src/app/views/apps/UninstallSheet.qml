@@ -142,19 +142,17 @@ FocusScope {
                                             color: Colors.secondary
                                         }
                                     }
-                                    TextEdit {
+                                    // Elided in the middle, where a path says least; the
+                                    // whole path is its tool tip.
+                                    Text {
                                         Layout.fillWidth: true
                                         text: entry.model.path
-                                        textFormat: TextEdit.PlainText
-                                        readOnly: true
-                                        selectByMouse: true
-                                        wrapMode: TextEdit.NoWrap
-                                        clip: true
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideMiddle
+                                        maximumLineCount: 1
                                         font.family: "monospace"
                                         font.pixelSize: 11
                                         color: Colors.secondary
-                                        selectionColor: Colors.accent
-                                        selectedTextColor: Colors.onAccent
                                         HoverHandler { id: pathHover }
                                         ToolTip.visible: pathHover.hovered
                                         ToolTip.text: entry.model.fullPath

@@ -48,27 +48,17 @@ ColumnLayout {
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
             }
-            Text {
-                objectName: "thresholdValue"
-                text: vm.threshold + "%"
-                color: Colors.primary
-                font.pixelSize: 13
-            }
-            PlainButton {
-                objectName: "thresholdDown"
-                symbol: "minus"
-                compact: true
-                help: "Lower the threshold"
-                enabled: vm.threshold > 5
-                onClicked: vm.threshold = vm.threshold - 1
-            }
-            PlainButton {
-                objectName: "thresholdUp"
-                symbol: "plus"
-                compact: true
-                help: "Raise the threshold"
-                enabled: vm.threshold < 25
-                onClicked: vm.threshold = vm.threshold + 1
+            Stepper {
+                objectName: "thresholdStepper"
+                name: "threshold"
+                accessibleName: "Free space threshold"
+                value: vm.threshold
+                from: 5
+                to: 25
+                suffix: "%"
+                downHelp: "Lower the threshold"
+                upHelp: "Raise the threshold"
+                onStepped: (value) => vm.threshold = value
             }
         }
         ToggleSwitch {

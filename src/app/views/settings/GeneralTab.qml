@@ -31,7 +31,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: vm.loginError.length > 0
             text: vm.loginError
-            color: Colors.destructive
+            color: Colors.destructiveInk
             font.pixelSize: 12
             wrapMode: Text.Wrap
         }
@@ -80,7 +80,8 @@ ColumnLayout {
     SettingsSection {
         footer: "Quillmoor pre-selects node_modules in projects you haven't touched for this long. Applies from the next scan."
 
-        RowLayout {
+        // The label above its choices: beside them it wraps into a narrow column.
+        ColumnLayout {
             Layout.fillWidth: true
             spacing: 8
             Text {
@@ -153,7 +154,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: vm.excludeError
                 visible: text.length > 0
-                color: Colors.destructive
+                color: Colors.destructiveInk
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
             }

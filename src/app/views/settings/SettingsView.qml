@@ -89,6 +89,32 @@ Item {
     Component {
         id: aboutTab
         SettingsSection {
+            // What the app is: its icon, its name and one line on what it does.
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 14
+                Image {
+                    objectName: "aboutIcon"
+                    source: "qrc:/app-icon/256x256/quillmoor.png"
+                    sourceSize: Qt.size(56, 56)
+                    Layout.preferredWidth: 56
+                    Layout.preferredHeight: 56
+                    Accessible.ignored: true
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+                    Text { text: "Quillmoor"; color: Colors.primary; font.pixelSize: 18; font.weight: Font.DemiBold }
+                    Text {
+                        objectName: "aboutLine"
+                        Layout.fillWidth: true
+                        text: "See what fills your disk and safely free up space."
+                        color: Colors.secondary
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
             RowLayout {
                 Layout.fillWidth: true
                 Text { Layout.fillWidth: true; text: "Version"; color: Colors.primary; font.pixelSize: 13 }
@@ -96,8 +122,13 @@ Item {
             }
             RowLayout {
                 Layout.fillWidth: true
+                Text { Layout.fillWidth: true; text: "Licence"; color: Colors.primary; font.pixelSize: 13 }
+                Text { objectName: "licence"; text: "GPL-3.0-or-later"; color: Colors.secondary; font.pixelSize: 13 }
+            }
+            RowLayout {
+                Layout.fillWidth: true
                 spacing: 12
-                Text { text: "Mascot"; color: Colors.primary; font.pixelSize: 13 }
+                Text { text: "Mascot art"; color: Colors.primary; font.pixelSize: 13 }
                 LinkButton {
                     objectName: "artCredit"
                     Layout.fillWidth: true
