@@ -19,8 +19,10 @@ Popup {
     objectName: "filePreview"
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: parent ? Math.min(parent.width - 80, 720) : 600
-    height: parent ? Math.min(parent.height - 80, 560) : 480
+    // Roomy for a picture or text; a compact panel for a tile.
+    readonly property bool roomy: ["image", "text", "loading"].includes(fileModel.kind)
+    width: parent ? Math.min(parent.width - 80, roomy ? 720 : 420) : 600
+    height: parent ? Math.min(parent.height - 80, roomy ? 560 : 260) : 480
     modal: true
     focus: true
     padding: 0

@@ -6,15 +6,20 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "app/components/encoded_path.h"
 #include "app/components/formatters.h"
 #include "platform/quiet_file.h"
+#include "platform/support_folder.h"
 #include "support/log.h"
 #include "support/off_main.h"
 
@@ -100,8 +105,41 @@ FilePreview inspectFile(const std::string& path) {
         out.kind = FilePreview::Kind::text;
         out.text = std::move(*text);
         out.truncated = cut;
+        return out;
+    }
+    if (S_ISREG(opened.st_mode)) {
+        out.thumbnail = sharedThumbnail(path, opened.st_mtim.tv_sec, platform::cacheHome());
+        if (!out.thumbnail.empty()) out.kind = FilePreview::Kind::image;
     }
     return out;
+}
+
+std::string sharedThumbnail(const std::string& path, std::int64_t mtime, const std::string& cacheHome) {
+    if (path.empty() || path.front() != '/' || cacheHome.empty()) return {};
+    // The URI as the desktop writes it: "file://" and the path's bytes, escaped but for the
+    // characters a URI path may hold as they are.
+    QByteArray uri = "file://";
+    static constexpr std::string_view plain = "-_.!~*'()/:@&=+$,";
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) && u < 0x80)
+            uri += c;
+        else if (plain.find(c) != std::string_view::npos)
+            uri += c;
+        else
+            uri += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+    }
+    const std::string name = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex().toStdString() + ".png";
+    for (const char* size : {"large", "normal"}) {
+        const std::string candidate = cacheHome + "/thumbnails/" + size + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        QImageReader reader(QString::fromStdString(candidate), "png");
+        const QString made = reader.text(QStringLiteral("Thumb::MTime"));
+        if (!made.isEmpty() && made.toLongLong() != mtime) continue;
+        return candidate;
+    }
+    return {};
 }
 
 QImage loadPreviewImage(const std::string& path, QSize fit) {
@@ -223,6 +261,7 @@ QString FilePreviewModel::details() const {
 
 QString FilePreviewModel::imageSource() const {
     if (loading_ || preview_.kind != FilePreview::Kind::image) return {};
+    if (!preview_.thumbnail.empty()) return QStringLiteral("image://preview/") + encodedPath(preview_.thumbnail);
     return QStringLiteral("image://preview/") + encodedPath_;
 }
 

@@ -2,7 +2,8 @@
 #pragma once
 
 // The in-app preview of a file or folder (what Quick Look is elsewhere): images and text are
-// shown, anything else as a tile with its kind and size.
+// shown, a file the desktop has a thumbnail of (a video, a PDF) as that thumbnail, anything else
+// as a tile with its kind and size.
 //
 // Reading is careful because the item may be anything the scan met: the final link is never
 // followed, only regular files are opened (a FIFO named like a document never blocks), without
@@ -36,6 +37,7 @@ struct FilePreview {
     std::int64_t bytes = 0;  // the file's size (0 for folders)
     QString text;            // the start of a text file
     bool truncated = false;  // the text goes on beyond what was read
+    std::string thumbnail;   // of kind image: the desktop's thumbnail shown in its place, if any
 };
 
 inline constexpr std::size_t previewTextBytes = 64 * 1024;
@@ -45,6 +47,11 @@ FilePreview inspectFile(const std::string& path);
 // The word on the tile of a file that is not shown itself: its extension in capitals
 // ("archive.tar.gz" → "GZ"), or "File" when the name has none (".bashrc", "README").
 QString fileTileWord(const QString& name);
+// The desktop's own thumbnail of the file at `path` (modified at `mtime`, in seconds) in the shared
+// thumbnail cache under `cacheHome`: "thumbnails/large" then "thumbnails/normal", named by the MD5
+// of the file's URI. "" when there is none, or when it was made for another version of the file
+// (its "Thumb::MTime" differs).
+std::string sharedThumbnail(const std::string& path, std::int64_t mtime, const std::string& cacheHome);
 // The image at `path` scaled to fit `fit` (never enlarged); null when it is not a regular file,
 // is larger than `previewImageBytes` or does not decode.
 QImage loadPreviewImage(const std::string& path, QSize fit);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -110,6 +111,46 @@ private slots:
         const QString id = QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/"));
         QCOMPARE(provider.requestImage(id, &size, {40, 40}).size(), QSize(40, 20));
         QCOMPARE(size, QSize(40, 20));
+    }
+
+    // A file the desktop has made a thumbnail of shows that thumbnail: the large one first, only
+    // when made for this version of the file, found by the MD5 of the file's escaped URI.
+    void desktopThumbnails() {
+        QTemporaryDir dir;
+        QTemporaryDir cache;
+        const std::string video = write(dir, "clip \xc3\xa9 1.mov",
+                                        QByteArray("\0\0\0\x18"
+                                                   "ftypqt  ",
+                                                   12));
+        const QByteArray uri = "file://" + QFile::encodeName(dir.path()) + "/clip%20%C3%A9%201.mov";
+        const QString name = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
+        struct stat st {};
+        QVERIFY(::stat(video.c_str(), &st) == 0);
+        const auto thumbnail = [&](const char* size, std::int64_t mtime) {
+            QDir().mkpath(cache.path() + "/thumbnails/" + size);
+            QImage image(32, 18, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            image.setText(QStringLiteral("Thumb::MTime"), QString::number(mtime));
+            const QString path = cache.path() + "/thumbnails/" + size + "/" + name;
+            image.save(path, "PNG");
+            return path.toStdString();
+        };
+        const std::string home = cache.path().toStdString();
+        QCOMPARE(sharedThumbnail(video, st.st_mtim.tv_sec, home), std::string());
+        thumbnail("normal", st.st_mtim.tv_sec - 60);  // of an older version of the file
+        QCOMPARE(sharedThumbnail(video, st.st_mtim.tv_sec, home), std::string());
+        const std::string normal = thumbnail("normal", st.st_mtim.tv_sec);
+        QCOMPARE(sharedThumbnail(video, st.st_mtim.tv_sec, home), normal);
+        const std::string large = thumbnail("large", st.st_mtim.tv_sec);
+        QCOMPARE(sharedThumbnail(video, st.st_mtim.tv_sec, home), large);
+        QCOMPARE(sharedThumbnail("relative.mov", st.st_mtim.tv_sec, home), std::string());
+        // The preview shows it as an image, still named and sized as the video.
+        qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+        const auto p = inspectFile(video);
+        qunsetenv("XDG_CACHE_HOME");
+        QVERIFY(p.kind == Kind::image);
+        QCOMPARE(p.thumbnail, large);
+        QCOMPARE(p.bytes, 12);
     }
 
     // The model answers off the GUI thread and only for the item it still shows.
