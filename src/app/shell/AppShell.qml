@@ -18,6 +18,8 @@ Item {
     property bool feedbackAvailable: false
     // The Apps section's search text, typed in the toolbar.
     property string appsQuery: ""
+    // The Large files screen's size choice, kept while the window lives (-1: its default).
+    property int largeFilesThreshold: -1
 
     // The window menu's actions that belong to the application, not to the shell.
     signal settingsRequested()
@@ -95,7 +97,7 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 // A field made with the window: made later by a loader, it missed the dark palette.
-                TextField {
+                SearchField {
                     id: appsSearch
                     objectName: "appsSearch"
                     visible: model.hasSession && model.section === ShellModel.Apps
@@ -106,11 +108,6 @@ Item {
                     text: appShell.appsQuery
                     onTextEdited: appShell.appsQuery = text
                     Keys.onEscapePressed: appShell.appsQuery = ""
-                    FocusRing {
-                        anchors.fill: parent
-                        innerRadius: 4
-                        shown: appsSearch.activeFocus
-                    }
                 }
                 Text {
                     objectName: "lastScan"

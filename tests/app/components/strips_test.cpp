@@ -457,6 +457,52 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // The tone icon stays left of the sentence, whatever the sentence and the width: it is never
+    // drawn over the first letter, and the dismiss button stays in the strip.
+    void outcomeStripKeepsItsIconClear_data() {
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("width");
+        const QString remove = QStringLiteral(
+            "Remove Very Long Application Name 2026 with your software manager \u2014 its data can be cleaned "
+            "here afterwards");
+        for (const int width : {300, 520, 900}) {
+            QTest::addRow("warning, long, %d", width) << "warning" << remove << "" << width;
+            QTest::addRow("warning, action, %d", width) << "warning"
+                                                        << "Nothing was moved to the Trash"
+                                                        << "Try Again" << width;
+            QTest::addRow("done, long, action, %d", width) << "done" << remove << "Undo" << width;
+        }
+    }
+    void outcomeStripKeepsItsIconClear() {
+        QFETCH(QString, tone);
+        QFETCH(QString, text);
+        QFETCH(QString, action);
+        QFETCH(int, width);
+        for (const bool dark : {false, true}) {
+            QmlHarness h(looks(dark));
+            QVERIFY(h.load(QStringLiteral("OutcomeStrip { width: %1; tone: '%2'; text: '%3'; actionTitle: '%4';"
+                                          "  lines: ['a.iso wasn\\'t moved: it is open'] }")
+                               .arg(width)
+                               .arg(tone, text, action)));
+            QTRY_VERIFY(h.find("outcomeText")->width() > 0);
+            const QRectF icon = h.find("outcomeTone")->mapRectToScene(QRectF(0, 0, 15, 15));
+            QQuickItem* sentence = h.find("outcomeText");
+            const QRectF words = sentence->mapRectToScene(QRectF(0, 0, sentence->width(), sentence->height()));
+            QVERIFY2(icon.right() <= words.left(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(icon.right()).arg(words.left())));
+            QCOMPARE(h.find("outcomeTone")->width(), 15.0);
+            QQuickItem* dismiss = h.find("outcomeDismiss");
+            QVERIFY(dismiss->mapToScene(QPointF(dismiss->width(), 0)).x() <= width);
+            QVERIFY(words.right() <= dismiss->mapToScene(QPointF(0, 0)).x());
+            if (width == 300)
+                h.shoot(QStringLiteral("strips"),
+                        QStringLiteral("warning-narrow-") + (action.isEmpty() ? "plain" : "action"));
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
     void trashSheetOnScreen() {
         QmlHarness h(looks(false));
         QVERIFY(
@@ -479,6 +525,12 @@ private slots:
         auto* list = h.find("trashList");
         QTRY_COMPARE(list->height(), 260.0);
         QVERIFY(h.root()->implicitHeight() < 460);
+        // Every size and the total end on one edge, beside the scroll bar or without it.
+        const auto rightEdge = [&h](const char* name) {
+            QQuickItem* item = h.find(name);
+            return item ? item->mapToScene(QPointF(item->width(), 0)).x() : -1.0;
+        };
+        QCOMPARE(rightEdge("trashSize0"), rightEdge("trashTotal"));
         h.shoot(QStringLiteral("trash-sheet"), QStringLiteral("many"));
         h.setAppearance(looks(true));
         h.shoot(QStringLiteral("trash-sheet"), QStringLiteral("many"));
@@ -492,6 +544,9 @@ private slots:
         QTest::keyClick(&h.view(), Qt::Key_Return);
         QCOMPARE(h.root()->property("cancels").toInt(), 2);
         QCOMPARE(h.root()->property("moves").toInt(), 2);
+        confirm->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
+        QTRY_VERIFY(list->height() < 100);
+        QTRY_COMPARE(rightEdge("trashSize0"), rightEdge("trashTotal"));
         // None: the list has no height between its dividers.
         confirm->setItems({}, home);
         QTRY_COMPARE(list->height(), 0.0);

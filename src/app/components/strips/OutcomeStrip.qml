@@ -47,6 +47,10 @@ Card {
                     objectName: "outcomeTone"
                     visible: strip.tone !== ""
                     size: 15
+                    // Never squeezed by a long sentence: a narrower box would draw the icon over it.
+                    Layout.minimumWidth: implicitWidth
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 1
                     name: strip.tone === "done" ? "checkmark.circle.fill"
                         : strip.tone === "warning" ? "exclamationmark.triangle.fill" : "arrow.uturn.backward.circle.fill"
                     color: strip.tone === "done" ? Colors.doneInk
@@ -75,6 +79,7 @@ Card {
                     link: true
                     text: strip.actionTitle
                     help: strip.actionHelp
+                    Layout.minimumWidth: implicitWidth
                     onClicked: strip.actionTriggered()
                 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
@@ -82,6 +87,7 @@ Card {
                     id: dismiss
                     objectName: "outcomeDismiss"
                     help: "Dismiss"
+                    Layout.minimumWidth: implicitWidth
                     onClicked: strip.dismissed()
                 }
             }

@@ -58,7 +58,10 @@ FocusScope {
             contentHeight: rowsColumn.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+            ScrollBar.vertical: AppScrollBar { persistent: true }
+            // Room kept right of the rows for the scroll bar, and right of the total with them, so
+            // every size ends on one edge.
+            readonly property real barRoom: contentHeight > height ? 14 : 0
 
             Column {
                 id: rowsColumn
@@ -96,7 +99,7 @@ FocusScope {
                             RowLayout {
                                 id: row
                                 y: 6
-                                width: parent.width - 14
+                                width: parent.width - list.barRoom
                                 spacing: 9
 
                                 Item {
@@ -166,12 +169,14 @@ FocusScope {
                                     }
                                 }
                                 Text {
+                                    objectName: "trashSize" + entry.index
                                     text: entry.sizeText
                                     font.pixelSize: 13
                                     font.weight: Font.DemiBold
                                     color: Colors.primary
                                     Layout.alignment: Qt.AlignTop
                                     Layout.leftMargin: 8
+                                    Layout.minimumWidth: implicitWidth  // a size is never cut
                                 }
                             }
                         }
@@ -184,6 +189,7 @@ FocusScope {
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 8
+            Layout.rightMargin: list.barRoom
             Text { text: "Total"; font.pixelSize: 13; font.weight: Font.DemiBold; color: Colors.primary }
             Item { Layout.fillWidth: true }
             Text {

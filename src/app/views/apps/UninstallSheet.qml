@@ -71,7 +71,7 @@ FocusScope {
             contentHeight: rows.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+            ScrollBar.vertical: AppScrollBar { persistent: true }
             Column {
                 id: rows
                 width: list.width
@@ -161,6 +161,7 @@ FocusScope {
                                 }
                                 Text {
                                     Layout.leftMargin: 8
+                                    Layout.minimumWidth: implicitWidth  // a size is never cut
                                     text: entry.model.size
                                     font.pixelSize: 13
                                     font.weight: Font.DemiBold

@@ -266,7 +266,7 @@ FocusScope {
                 currentIndex: vm.filter
                 onActivated: (index) => vm.filter = index
             }
-            TextField {
+            SearchField {
                 id: search
                 objectName: "search"
                 // Room to type, never the whole row on a wide window.
@@ -278,11 +278,6 @@ FocusScope {
                 text: vm.searchText
                 onTextEdited: vm.searchText = text
                 Keys.onEscapePressed: vm.searchText = ""
-                FocusRing {
-                    anchors.fill: parent
-                    innerRadius: 4
-                    shown: search.activeFocus
-                }
             }
             Item { Layout.fillWidth: true }
             SegmentedControl {

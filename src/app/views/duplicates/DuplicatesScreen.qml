@@ -218,7 +218,7 @@ FocusScope {
             enabled: !vm.busy
             model: vm.sets
             reuseItems: true
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            ScrollBar.vertical: AppScrollBar { persistent: true }
             delegate: SetCard {
                 width: ListView.view.width - 12
                 vm: screen.model

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import Quillmoor
+
+// A search field as tall as the segmented controls and buttons beside it (28 px): a magnifier,
+// the placeholder in readable secondary text, the accent border while it has the focus and the
+// ring when the focus came by keyboard. Its colours are ours, so a field made after the window
+// follows the appearance too.
+TextField {
+    id: field
+
+    implicitHeight: 28
+    leftPadding: 26
+    rightPadding: 8
+    topPadding: 0
+    bottomPadding: 0
+    verticalAlignment: TextInput.AlignVCenter
+    font.pixelSize: 13
+    color: Colors.primary
+    placeholderTextColor: Colors.secondary
+    selectionColor: Colors.accent
+    selectedTextColor: Colors.onAccent
+
+    background: Rectangle {
+        radius: 7
+        color: Colors.fieldFill
+        border.width: 1
+        border.color: field.activeFocus ? Colors.accent : Colors.controlBorder
+        Icon {
+            x: 9
+            anchors.verticalCenter: parent.verticalCenter
+            name: "magnifyingglass"
+            size: 12
+            color: Colors.secondary
+            Accessible.ignored: true
+        }
+        FocusRing {
+            anchors.fill: parent
+            innerRadius: parent.radius
+            shown: field.activeFocus && field.focusReason !== Qt.MouseFocusReason
+        }
+    }
+}
