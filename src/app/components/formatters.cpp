@@ -146,4 +146,8 @@ QString formatRelativeDate(const QDateTime& date, const QDateTime& now, DatePres
     return future ? QStringLiteral("in ") + amount : amount + QStringLiteral(" ago");
 }
 
+QString unbreakable(QString text) {
+    return text.replace(QLatin1Char(' '), QChar(0x00A0));
+}
+
 }  // namespace quillmoor

@@ -35,6 +35,9 @@ namespace quillmoor {
 QString formatBytes(std::int64_t bytes, const QLocale& locale = QLocale());
 
 QString formatCount(std::int64_t count, const QLocale& locale = QLocale());
+// `text` with its spaces made non-breaking, for a size ("10.4 MB") in text that wraps: it moves to
+// the next line whole, never split between its number and its unit.
+QString unbreakable(QString text);
 QString countNoun(std::int64_t count, const QString& singular, const QString& plural,
                   const QLocale& locale = QLocale());
 

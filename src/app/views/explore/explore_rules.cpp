@@ -89,9 +89,9 @@ HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, st
     const auto& [path, bytes] = *item;
     if (!path)
         return {QStringLiteral("Hovering: "), QStringLiteral("Other"),
-                QStringLiteral(" (small folders and loose files) \u00B7 ") + formatBytes(bytes)};
+                QStringLiteral(" (small folders and loose files) \u00B7 ") + unbreakable(formatBytes(bytes))};
     return {QStringLiteral("Hovering: "), relativeName(*path, rootPath),
-            QStringLiteral(" \u00B7 ") + formatBytes(bytes)};
+            QStringLiteral(" \u00B7 ") + unbreakable(formatBytes(bytes))};
 }
 
 namespace {
