@@ -17,6 +17,7 @@ Item {
     required property double each
     required property double reclaimable
     required property double copiesRevision
+    required property string folder
     property QtObject vm
 
     readonly property string copiesLine: Format.count(count) + " copies · " + Format.bytes(each) + " each"
@@ -76,13 +77,27 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
-                    Text {
+                    // The name, then the kept copy's folder: sets of files named alike differ there.
+                    RowLayout {
                         Layout.fillWidth: true
-                        text: card.name
-                        color: Colors.primary
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                        elide: Text.ElideMiddle
+                        spacing: 6
+                        Text {
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
+                            text: card.name
+                            color: Colors.primary
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideMiddle
+                        }
+                        Text {
+                            objectName: "setFolder"
+                            Layout.fillWidth: true
+                            text: card.folder
+                            color: Colors.secondary
+                            font.pixelSize: 12
+                            elide: Text.ElideMiddle
+                        }
                     }
                     Text {
                         text: card.copiesLine

@@ -33,7 +33,7 @@ QDateTime dateTime(Date date) {
 
 // The values of a set's row, in role order.
 namespace setRow {
-enum Value : int { name, kind, count, each, reclaimable, copiesRevision };
+enum Value : int { name, kind, count, each, reclaimable, copiesRevision, folder };
 }
 
 // A card is named after its kept copy.
@@ -67,7 +67,7 @@ DuplicatesModel::DuplicatesModel(Finder finder, QObject* parent)
     : QObject(parent),
       finder_(std::move(finder)),
       link_(std::make_shared<Link>()),
-      sets_({"name", "kind", "count", "each", "reclaimable", "copiesRevision"}) {
+      sets_({"name", "kind", "count", "each", "reclaimable", "copiesRevision", "folder"}) {
     link_->target = this;
 }
 
@@ -306,8 +306,14 @@ void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
 
 QList<QVariant> DuplicatesModel::rowValues(const DuplicateGroup& group) {
     // Sizes stay numbers and become texts on screen.
-    return {nameOf(group.keep),    kindOf(group.keep),          qint64(group.files.size()),
-            qint64(group.bytes()), qint64(group.reclaimable()), ++revision_};
+    // The kept copy's folder tells apart sets whose files share a name.
+    return {nameOf(group.keep),
+            kindOf(group.keep),
+            qint64(group.files.size()),
+            qint64(group.bytes()),
+            qint64(group.reclaimable()),
+            ++revision_,
+            DuplicatesRules::displayPath(parentPath(group.keep), home_)};
 }
 
 QVariantList DuplicatesModel::copies(const std::string& id) {

@@ -49,7 +49,7 @@ AbstractButton {
                 anchors.centerIn: parent
                 visible: row.kind !== "inert"
                 name: row.kind === "readOnly" ? "lock.fill" : "chevron.right"
-                size: row.kind === "readOnly" ? 9 : 10
+                size: row.kind === "readOnly" ? 12 : 10
                 color: row.kind === "disclosure" ? Colors.secondary : Colors.tertiary
                 rotation: row.kind === "disclosure" && row.open ? 90 : 0
                 Behavior on rotation {

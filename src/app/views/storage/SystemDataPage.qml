@@ -142,7 +142,7 @@ ScrollView {
                                 spacing: 4
                                 SymbolIcon {
                                     name: "lock.fill"
-                                    size: 10
+                                    size: 12
                                     color: Colors.cautionInk
                                 }
                                 Text {
