@@ -14,6 +14,11 @@ FocusScope {
     activeFocusOnTab: true
     onActiveFocusChanged: vm.mapFocused = activeFocus
 
+    // The centre's help hangs above the whole chart, clear of the size and name it explains.
+    ToolTip.visible: centreHover.hovered && vm.centreHelp !== ""
+    ToolTip.text: vm.centreHelp
+    ToolTip.delay: 600
+
     Keys.onPressed: (event) => {
         const keys = {}
         keys[Qt.Key_Left] = ExploreModel.KeyLeft
@@ -93,9 +98,6 @@ FocusScope {
             }
 
             HoverHandler { id: centreHover }
-            ToolTip.visible: centreHover.hovered && block.vm.centreHelp !== ""
-            ToolTip.text: block.vm.centreHelp
-            ToolTip.delay: 600
         }
     }
 
