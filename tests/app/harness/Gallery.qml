@@ -299,6 +299,12 @@ Page {
             SegmentedControl { model: ["All", "Safe", "Review"]; currentIndex: 1; compact: true }
         }
         ToggleSwitch { text: "Weekly space check"; checked: true; Layout.preferredWidth: 280 }
+        Row {
+            spacing: 10
+            SearchField { placeholderText: "Search findings"; width: 220 }
+            SegmentedControl { model: ["Size", "Name"] }
+            Stepper { objectName: "galleryStepper"; name: "galleryStep"; value: 10; from: 5; to: 25; suffix: "%" }
+        }
         CardLabel { text: "Icons" }
         Flow {
             objectName: "galleryIcons"
