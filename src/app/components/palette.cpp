@@ -55,7 +55,7 @@ constexpr NamedColor table[] = {
     {"Palette.popoverCardFill", {0xF2F6FF, 0x1C2738}},
     {"Palette.popoverCardBorder", {0xDBE6FF, 0x2C3D58}},
     {"CleanToast.surface", {0xFFFFFF, 0x2C2D32}},
-    {"FindingStats.keep", {0x5C616B, 0x9EA3AD}},
+    {"FindingStats.keep", {0x5C616B, 0xA6ABB5}},
     {"Palette.checkboxOutline", {0x8A8A92, 0x8E8E96}},
     {"Palette.checkboxGlyph", {0xFFFFFF, 0xFFFFFF}},
     {"DiskBar.freedColor", {0x34C759, 0x34C759}},
@@ -138,7 +138,7 @@ std::vector<std::pair<QString, QColor>> derivedColors(const platform::Appearance
         {QStringLiteral("menuFill"), resolveColor({0xFFFFFF, 0x2C2C31}, a.dark)},
         {QStringLiteral("separator"), withAlpha(ink, a.dark ? 0.14 : 0.10)},
         {QStringLiteral("shadow"), withAlpha(Qt::black, a.dark ? 0.45 : 0.16)},
-        {QStringLiteral("focusRing"), withAlpha(accent, 0.85)},
+        {QStringLiteral("focusRing"), withContrast(desktopAccent, hoveredCard, minimumLargeContrast)},
         {QStringLiteral("fieldFill"), resolveColor({0xFFFFFF, 0x2A2A2E}, a.dark)},
     };
 }

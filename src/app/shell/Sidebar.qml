@@ -93,7 +93,7 @@ Rectangle {
                         spacing: 8
                         Icon {
                             name: entry.modelData.symbol
-                            color: row.highlighted ? Colors.accent : Colors.secondary
+                            color: row.highlighted ? Colors.accentInk : Colors.secondary
                             size: 16
                             Layout.preferredWidth: 16
                             Layout.preferredHeight: 16
@@ -110,7 +110,7 @@ Rectangle {
                             readonly property string badge: sidebar.badgeOf(entry.modelData.id)
                             visible: badge.length > 0
                             text: badge
-                            color: entry.modelData.id === ShellModel.Cleanup ? Colors.accent : Colors.secondary
+                            color: entry.modelData.id === ShellModel.Cleanup ? Colors.accentInk : Colors.secondary
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
                             Behavior on text {

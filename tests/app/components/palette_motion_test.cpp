@@ -92,7 +92,7 @@ const ColourUse colourUses[] = {
     {"trashRowSymbol", surfaces, minimumLargeContrast},
     {"overview.green", surfaces, minimumLargeContrast},
     {"checkboxOutline", surfaces, minimumLargeContrast},
-    {"accent", surfaces, minimumLargeContrast},
+    {"accent", {"windowBackground", "@card"}, minimumLargeContrast},  // switches, tick boxes, bars
     {"focusRing", surfaces, minimumLargeContrast},
 };
 // Colours that never carry text or an icon: fills, washes, bands, hairlines.
@@ -212,7 +212,7 @@ private slots:
             {"Palette.popoverCardFill", 0xF2F6FF, 0x1C2738},
             {"Palette.popoverCardBorder", 0xDBE6FF, 0x2C3D58},
             {"CleanToast.surface", 0xFFFFFF, 0x2C2D32},
-            {"FindingStats.keep", 0x5C616B, 0x9EA3AD},
+            {"FindingStats.keep", 0x5C616B, 0xA6ABB5},
             {"Palette.checkboxOutline", 0x8A8A92, 0x8E8E96},
             {"Palette.activeTagInk", 0x0B63C7, 0x5AA9FF},
             {"Palette.doneInk", 0x137235, 0x5FD38A},

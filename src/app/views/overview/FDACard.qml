@@ -33,7 +33,7 @@ Card {
                     anchors.centerIn: parent
                     name: "lock.shield.fill"
                     size: 19
-                    color: Colors.accent
+                    color: Colors.accentInk
                 }
             }
 

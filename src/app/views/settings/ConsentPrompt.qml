@@ -48,7 +48,7 @@ FocusScope {
             radius: 24
             color: Colors.cardAccentWash
             Accessible.ignored: true
-            Icon { anchors.centerIn: parent; name: "hand.raised.fill"; color: Colors.accent; size: 22 }
+            Icon { anchors.centerIn: parent; name: "hand.raised.fill"; color: Colors.accentInk; size: 22 }
         }
         Text {
             Layout.topMargin: 14

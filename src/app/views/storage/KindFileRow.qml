@@ -61,7 +61,7 @@ Item {
                 anchors.centerIn: parent
                 name: row.symbol
                 size: 11
-                color: Colors.accent
+                color: Colors.accentInk
             }
         }
         ColumnLayout {

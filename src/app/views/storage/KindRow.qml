@@ -57,7 +57,7 @@ AbstractButton {
                 anchors.centerIn: parent
                 name: row.symbol
                 size: 11
-                color: Colors.accent
+                color: Colors.accentInk
             }
         }
         Text {
