@@ -261,7 +261,8 @@ QString FilePreviewModel::details() const {
 
 QString FilePreviewModel::imageSource() const {
     if (loading_ || preview_.kind != FilePreview::Kind::image) return {};
-    if (!preview_.thumbnail.empty()) return QStringLiteral("image://preview/") + encodedPath(preview_.thumbnail);
+    if (!preview_.thumbnail.empty())
+        return QStringLiteral("image://preview/") + quillmoor::encodedPath(preview_.thumbnail);
     return QStringLiteral("image://preview/") + encodedPath_;
 }
 
