@@ -427,12 +427,20 @@ private slots:
         QFETCH(int, cancels);
         QmlHarness h(looks(false));
         QVERIFY(h.load(QStringLiteral(
-            "Item { width: 700; height: 560; property int cancels: 0; property int moves: 0;"
-            "  BorderedButton { objectName: 'outside'; text: 'Outside'; focus: true; onClicked: parent.moves += 100 }"
-            "  SheetPopup { id: popup; objectName: 'popup'"
-            "    contentItem: TrashConfirmSheet { objectName: 'sheet'; confirm: TrashConfirm { objectName: 'confirm' }"
-            "      onCancelled: { parent.parent.cancels++; popup.close() }"
-            "      onMoved: { parent.parent.moves++; popup.close() } } }"
+            "Item {\n"
+            "  id: root; width: 700; height: 560\n"
+            "  property int cancels: 0\n"
+            "  property int moves: 0\n"
+            "  BorderedButton { objectName: 'outside'; text: 'Outside'; focus: true; onClicked: root.moves += 100 }\n"
+            "  SheetPopup {\n"
+            "    id: popup; objectName: 'popup'\n"
+            "    contentItem: TrashConfirmSheet {\n"
+            "      objectName: 'sheet'\n"
+            "      confirm: TrashConfirm { objectName: 'confirm' }\n"
+            "      onCancelled: { root.cancels++; popup.close() }\n"
+            "      onMoved: { root.moves++; popup.close() }\n"
+            "    }\n"
+            "  }\n"
             "}")));
         h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
         h.view().requestActivate();
