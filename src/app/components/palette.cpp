@@ -107,7 +107,10 @@ std::vector<std::pair<QString, QColor>> derivedColors(const platform::Appearance
     // The surface text sits on that is nearest to the text's own lightness: a hovered row.
     const QColor hoveredCard = a.dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xE8, 0xE8, 0xEA);
     const QColor desktopAccent = a.accent.value_or(resolveColor(defaultAccent, a.dark));
-    const QColor accent = withContrast(desktopAccent, Qt::white, minimumTextContrast);
+    // Dark enough for white text; in dark mode then light enough to stand out from a card (a
+    // switch's track, a tick box), which a deep desktop accent would not.
+    QColor accent = withContrast(desktopAccent, Qt::white, minimumTextContrast);
+    if (a.dark) accent = withContrast(accent, QColor(0x2B, 0x2B, 0x2D), minimumLargeContrast);
     const QColor destructive = resolveColor({0xD92D20, 0xD5343A}, a.dark);
     return {
         {QStringLiteral("primary"), withAlpha(ink, 0.85)},
