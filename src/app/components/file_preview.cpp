@@ -134,8 +134,10 @@ std::string sharedThumbnail(const std::string& path, std::int64_t mtime, const s
         const std::string candidate = cacheHome + "/thumbnails/" + size + "/" + name;
         struct stat st {};
         if (::stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        QImageReader reader(QString::fromStdString(candidate), "png");
-        const QString made = reader.text(QStringLiteral("Thumb::MTime"));
+        // Read whole: a writer may put its text after the pixels, where a header read misses it.
+        const QImage thumbnail(QString::fromStdString(candidate), "png");
+        if (thumbnail.isNull()) continue;
+        const QString made = thumbnail.text(QStringLiteral("Thumb::MTime"));
         if (!made.isEmpty() && made.toLongLong() != mtime) continue;
         return candidate;
     }

@@ -105,7 +105,7 @@ std::vector<std::pair<QString, QColor>> derivedColors(const platform::Appearance
     const QColor ink = a.dark ? QColor(Qt::white) : QColor(Qt::black);
     const QColor window = resolveColor({0xF5F5F7, 0x1E1E20}, a.dark);
     // The surface text sits on that is nearest to the text's own lightness: a hovered row.
-    const QColor hoveredCard = a.dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xE8, 0xE8, 0xEA);
+    const QColor hoveredCard = a.dark ? QColor(0x3E, 0x3E, 0x40) : QColor(0xE6, 0xE6, 0xE8);
     const QColor desktopAccent = a.accent.value_or(resolveColor(defaultAccent, a.dark));
     // Dark enough for white text; in dark mode then light enough to stand out from a card (a
     // switch's track, a tick box), which a deep desktop accent would not.
@@ -122,6 +122,9 @@ std::vector<std::pair<QString, QColor>> derivedColors(const platform::Appearance
         {QStringLiteral("windowBackground"), window},
         {QStringLiteral("cardFill"), a.dark ? withAlpha(Qt::white, 0.055) : QColor(Qt::white)},
         {QStringLiteral("cardBorder"), withAlpha(ink, 0.08)},
+        // The card border made opaque on the window: a window's own edge, where a translucent
+        // line would show the window's clear colour (white) through it.
+        {QStringLiteral("windowEdge"), over(withAlpha(ink, 0.08), window)},
         {QStringLiteral("cardAccentBorder"), withAlpha(accent, 0.20)},
         {QStringLiteral("cardAccentWash"), withAlpha(accent, a.dark ? 0.14 : 0.07)},
         {QStringLiteral("clear"), withAlpha(accent, 0.0)},

@@ -114,6 +114,7 @@ class Palette : public QObject {
     Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY colorsChanged)
     Q_PROPERTY(QColor cardFill READ cardFill NOTIFY colorsChanged)
     Q_PROPERTY(QColor cardBorder READ cardBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor windowEdge READ windowEdge NOTIFY colorsChanged)
     Q_PROPERTY(QColor cardAccentBorder READ cardAccentBorder NOTIFY colorsChanged)
     Q_PROPERTY(QColor cardAccentWash READ cardAccentWash NOTIFY colorsChanged)
     Q_PROPERTY(QColor clear READ clear NOTIFY colorsChanged)
@@ -201,6 +202,7 @@ public:
     QColor windowBackground() const { return derived_.value(QStringLiteral("windowBackground")); }
     QColor cardFill() const { return derived_.value(QStringLiteral("cardFill")); }
     QColor cardBorder() const { return derived_.value(QStringLiteral("cardBorder")); }
+    QColor windowEdge() const { return derived_.value(QStringLiteral("windowEdge")); }
     QColor cardAccentBorder() const { return derived_.value(QStringLiteral("cardAccentBorder")); }
     QColor cardAccentWash() const { return derived_.value(QStringLiteral("cardAccentWash")); }
     QColor clear() const { return derived_.value(QStringLiteral("clear")); }

@@ -22,9 +22,7 @@ Pane {
     background: Rectangle {
         color: Colors.windowBackground
         border.width: 1
-        // Opaque: a translucent hairline at the window's edge shows the window's own clear colour
-        // (white) through it.
-        border.color: Qt.tint(Colors.windowBackground, Colors.cardBorder)
+        border.color: Colors.windowEdge
         ToolTipColors {}
     }
 

@@ -66,7 +66,12 @@ QSet<QString> symbolsNamedInQml() {
             if (iconOpen.match(line).hasMatch()) iconLinesLeft = 6;
             const bool iconName = iconLinesLeft-- > 0 && nameLine.match(line).hasMatch();
             if (!iconName && !symbolLine.match(line).hasMatch()) continue;
-            for (auto m = literal.globalMatch(line); m.hasNext();) names << m.next().captured(1);
+            for (auto m = literal.globalMatch(line); m.hasNext();) {
+                const auto found = m.next();
+                // A literal compared with is no name ("typeof x === \"string\"").
+                if (!line.left(found.capturedStart()).trimmed().endsWith(QLatin1String("==")))
+                    names << found.captured(1);
+            }
         }
     }
     return names;

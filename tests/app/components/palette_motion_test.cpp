@@ -99,6 +99,7 @@ const ColourUse colourUses[] = {
 const QSet<QString> notInk{"windowBackground",
                            "cardFill",
                            "cardBorder",
+                           "windowEdge",
                            "cardAccentBorder",
                            "cardAccentWash",
                            "clear",
