@@ -166,6 +166,10 @@ Card {
                 text: card.vm.statusText
                 font.pixelSize: 12
                 color: Colors.secondary
+                // Beside the two buttons of a narrow window the sentence takes two lines, not an
+                // ellipsis.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
