@@ -92,7 +92,8 @@ AbstractButton {
             sizeText: row.sizeText
             size: 13
             horizontalAlignment: Text.AlignRight
-            Layout.preferredWidth: 116
+            // Room for "about 999.99 GB": a wider size than its column pushes its bar out of line.
+            Layout.preferredWidth: 134
             Layout.minimumWidth: implicitWidth
             Accessible.ignored: true
         }
@@ -103,7 +104,7 @@ AbstractButton {
             font.pixelSize: 12
             font.weight: Font.Medium
             horizontalAlignment: Text.AlignRight
-            Layout.preferredWidth: 236
+            Layout.preferredWidth: 254
             Layout.minimumWidth: implicitWidth
             Accessible.ignored: true
         }
