@@ -284,7 +284,7 @@ FirstMap firstMap(Bench& bench, AppContext& context, SizeNode home) {
     out.newModel = median(models);
 
     Screen screen(context, bench.session.get());
-    std::vector<Timed> maps, frames, drawn;
+    std::vector<Timed> maps, frames, full;
     auto* stage = screen.item->findChild<QQuickItem*>(QStringLiteral("mapStage"));
     for (int i = 0; i < rounds; ++i) {
         std::optional<Stopwatch> watch;
@@ -299,7 +299,7 @@ FirstMap firstMap(Bench& bench, AppContext& context, SizeNode home) {
         nextFrame(screen.view);
         frames.push_back(watch->read());
         while (stage && (stage->opacity() < 1 || stage->scale() != 1)) nextFrame(screen.view);
-        drawn.push_back(watch->read());
+        full.push_back(watch->read());
         maps.push_back(*mapped);
         QObject::disconnect(told);
         QObject::disconnect(drawn);
@@ -307,7 +307,7 @@ FirstMap firstMap(Bench& bench, AppContext& context, SizeNode home) {
     }
     out.toMap = median(maps);
     out.toFrame = median(frames);
-    out.toDrawn = median(drawn);
+    out.toDrawn = median(full);
     out.slowestFrame = slowest(frames);
     return out;
 }
