@@ -288,21 +288,29 @@ FirstMap firstMap(Bench& bench, AppContext& context, SizeNode home) {
     auto* stage = screen.item->findChild<QQuickItem*>(QStringLiteral("mapStage"));
     for (int i = 0; i < rounds; ++i) {
         std::optional<Stopwatch> watch;
-        std::optional<Timed> mapped;
+        std::optional<Timed> mapped, framed, whole;
+        const auto atFullStrength = [&] { return !stage || (stage->opacity() == 1 && stage->scale() == 1); };
         const auto told =
             QObject::connect(bench.session.get(), &QuillmoorSession::extrasChanged, [&] { watch.emplace(); });
         const auto drawn = QObject::connect(screen.model, &ExploreModel::mapChanged, [&] {
             if (watch && !mapped) mapped = watch->read();
         });
+        // The frames the window swaps by itself once the map changed, while the rescan still runs
+        // (its cache save and measuring): waiting for the rescan first would time those too.
+        const auto swapped = QObject::connect(&screen.view, &QQuickWindow::frameSwapped, [&] {
+            if (!mapped) return;
+            if (!framed) framed = watch->read();
+            if (!whole && atFullStrength()) whole = watch->read();
+        });
         bench.scan(home);
         waitFor([&] { return mapped.has_value(); });
-        nextFrame(screen.view);
-        frames.push_back(watch->read());
-        while (stage && (stage->opacity() < 1 || stage->scale() != 1)) nextFrame(screen.view);
-        full.push_back(watch->read());
+        while (!framed || !whole) nextFrame(screen.view);
+        frames.push_back(*framed);
+        full.push_back(*whole);
         maps.push_back(*mapped);
         QObject::disconnect(told);
         QObject::disconnect(drawn);
+        QObject::disconnect(swapped);
         settle(std::chrono::milliseconds(800));
     }
     out.toMap = median(maps);
