@@ -203,8 +203,8 @@ void LargeFilesModel::refresh() {
     key.reserve(filtered.size());
     for (const auto& file : filtered) key.push_back(file.path);
 
-    listedPaths_.clear();  // views into listed_
     listed_ = LargeFiles::sorted(filtered, sort_, sortUse_);
+    listedPaths_.clear();
     listedPaths_.reserve(listed_.size());
     unanswered_ = 0;
     QList<LargeFileRows::Row> rows;
@@ -267,10 +267,7 @@ QCoro::Task<> LargeFilesModel::runPass(std::uint64_t generation, std::vector<std
         for (std::size_t i = 0; i < ask.size() && i < answers.size(); ++i) batch.insert_or_assign(ask[i], answers[i]);
         merge(batch);
     }
-    // A pass that asked nothing (every path answered: a filter switch) leaves the order as it is.
-    if (!sortUseBehind_) co_return;
     sortUse_ = use_;
-    sortUseBehind_ = false;
     if (sort_ == LargeFiles::Sort::lastOpened) refresh();
 }
 
@@ -282,7 +279,6 @@ void LargeFilesModel::merge(LargeFiles::Uses& batch) {
         if (!use_.contains(path) && listedPaths_.contains(path) && unanswered_ > 0) --unanswered_;
         fresh_.insert(path);
         use_.insert_or_assign(path, answer);
-        sortUseBehind_ = true;
         paths.push_back(path);
     }
     batch.clear();

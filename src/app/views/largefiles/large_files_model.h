@@ -28,7 +28,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <unordered_set>
 
 #include "app/components/coalesced_call.h"
@@ -215,7 +214,6 @@ private:
     std::map<std::string, std::string> problems_;
     LargeFiles::Uses use_;
     LargeFiles::Uses sortUse_;
-    bool sortUseBehind_ = false;             // use_ holds answers sortUse_ does not
     std::unordered_set<std::string> fresh_;  // answered since the latest scan
     std::optional<std::string> hovered_;
     std::optional<std::string> cursor_;
@@ -229,8 +227,8 @@ private:
     // derived
     std::shared_ptr<const ScanExtras> extras_;
     std::vector<BigFile> listed_;
-    std::unordered_set<std::string_view> listedPaths_;  // the paths of listed_
-    std::size_t unanswered_ = 0;                        // listed files without a last-use answer
+    std::unordered_set<std::string> listedPaths_;
+    std::size_t unanswered_ = 0;  // listed files without a last-use answer
     QString summaryText_;
     std::vector<std::string> passKey_;
     bool passStale_ = true;  // the next refresh starts a pass whatever its key

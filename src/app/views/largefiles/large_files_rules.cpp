@@ -2,7 +2,6 @@
 #include "large_files_rules.h"
 
 #include <QDateTime>
-#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,15 +13,12 @@ std::vector<BigFile> filtered(const std::vector<BigFile>& top, std::string_view 
                               const std::vector<BigFile>& returned, const std::set<std::string>& gone,
                               LargeFiles::Threshold over, LargeFiles::KindFilter kind) {
     std::vector<BigFile> all = LargeFiles::outsideTrash(top, home, homeTrash);
-    if (!returned.empty()) {
-        all.reserve(all.size() + returned.size());  // the views below stay valid
-        std::unordered_set<std::string_view> listed;
-        listed.reserve(all.size());
-        for (const BigFile& file : all) listed.insert(file.path);
-        for (const BigFile& file : returned)
-            if (!listed.contains(file.path)) all.push_back(file);
-    }
-    if (!gone.empty()) std::erase_if(all, [&](const BigFile& file) { return gone.contains(file.path); });
+    std::unordered_set<std::string> listed;
+    listed.reserve(all.size());
+    for (const BigFile& file : all) listed.insert(file.path);
+    for (const BigFile& file : returned)
+        if (!listed.contains(file.path)) all.push_back(file);
+    std::erase_if(all, [&](const BigFile& file) { return gone.contains(file.path); });
     return LargeFiles::filter(all, over, kind);
 }
 
