@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Moving 10,000 files of 10 bytes (100 folders of 100) to the Trash: quillmoor's cleaner (through
-# quillmoor-clean-bench, with the safety gate and the ledger record) against `gio trash` and
-# trash-cli's `trash-put`, each given all the files (in as few calls as xargs makes), in turn in the same run.
+# quillmoor-trash-files: safety gate, ".trashinfo", undo ledger record) against `gio trash` and
+# trash-cli's `trash-put`. Every tool is timed the same way: the whole `find | xargs TOOL` pipeline
+# over a fresh tree (made outside the timing), process start-up included. The order of the tools
+# turns from round to round so none always follows the same one.
 #
+#     cmake --build build/release -j3 --target quillmoor-trash-files
 #     bench/clean/compare_trash.sh build/release [ROUNDS]
 #
-# Every peer runs with its home Trash inside a temporary folder (HOME and XDG_DATA_HOME point
-# there), on the same file system as the benchmark's own temporary tree.
+# Every tool runs with its home Trash inside a temporary folder (HOME and XDG_DATA_HOME point
+# there), on the same file system as the tree.
 set -euo pipefail
 build=${1:?usage: $0 BUILD_DIR [ROUNDS]}
 rounds=${2:-3}
-bench="$build/bench/quillmoor-clean-bench"
+ours=$(realpath "$build/bench/clean/quillmoor-trash-files")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillmoor-trash-compare-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -30,11 +33,12 @@ for d in range(100):
 PY
 }
 
-# Whole-process wall time of "$@" on the files of a fresh tree, in seconds.
-time_peer() {
+# Whole-pipeline wall time of `find | xargs "$@"` on the files of a fresh tree, in seconds.
+time_tool() {
   local home="$scratch/home"
   rm -rf "$home"
   make_tree "$home"
+  sync
   local start end
   start=$(date +%s.%N)
   (cd "$home" && find junk -type f -print0 | HOME="$home" XDG_DATA_HOME="$home/.local/share" xargs -0 "$@")
@@ -45,10 +49,17 @@ time_peer() {
   echo "scale=3; ($end - $start) / 1" | bc
 }
 
+tools=(ours gio trash-put)
 for round in $(seq "$rounds"); do
-  ours=$("$bench" --benchmark_filter=BM_TrashFiles --benchmark_format=json 2>/dev/null |
-    python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print("%.3f" % (b["real_time"]/1000))')
-  gio_s=$(time_peer gio trash)
-  trash_s=$(time_peer trash-put)
-  echo "round $round: quillmoor ${ours} s  gio trash ${gio_s} s  trash-put ${trash_s} s  (load $(cut -d' ' -f1-3 /proc/loadavg))"
+  declare -A took=()
+  for k in 0 1 2; do
+    tool=${tools[$(((k + round - 1) % 3))]}
+    case $tool in
+      ours) took[ours]=$(time_tool "$ours") ;;
+      gio) took[gio]=$(time_tool gio trash) ;;
+      trash-put) took[trash-put]=$(time_tool trash-put) ;;
+    esac
+  done
+  ratio=$(echo "scale=2; ${took[ours]} / ${took[gio]}" | bc)
+  echo "round $round: quillmoor ${took[ours]} s  gio trash ${took[gio]} s  ratio $ratio  trash-put ${took[trash-put]} s  (load $(cut -d' ' -f1-3 /proc/loadavg))"
 done

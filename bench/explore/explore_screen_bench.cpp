@@ -7,7 +7,8 @@
 //             (antialiased paths) without the gap pass
 //   first map the map of a home of 100,000 folders once a scan result is in: a new model given the
 //             session (its whole first map), and on the shown screen from the session telling the
-//             new result to the model's map and to the frame that shows it
+//             new result to the model's map, to the frame that shows it and to the frame that
+//             shows it at full strength
 //   zoom      zooming into a folder of 100,000 sub-folders on the shown screen, to the map and to
 //             the frame; the peer is a bare ListView handed as many plain rows
 //   hover     the pointer moving from arc to arc of the worst chart on the shown screen: the GUI
@@ -263,6 +264,7 @@ struct FirstMap {
     Timed newModel;  // setSession on a new model: its first map, worked out at once
     Timed toMap;     // the session telling the scan result to the model's map (median of rounds)
     Timed toFrame;   // ... to the frame that shows it
+    Timed toDrawn;   // ... to the frame that shows it at full strength (no transition left)
     Timed slowestFrame;
 };
 
@@ -282,26 +284,38 @@ FirstMap firstMap(Bench& bench, AppContext& context, SizeNode home) {
     out.newModel = median(models);
 
     Screen screen(context, bench.session.get());
-    std::vector<Timed> maps, frames;
+    std::vector<Timed> maps, frames, full;
+    auto* stage = screen.item->findChild<QQuickItem*>(QStringLiteral("mapStage"));
     for (int i = 0; i < rounds; ++i) {
         std::optional<Stopwatch> watch;
-        std::optional<Timed> mapped;
+        std::optional<Timed> mapped, framed, whole;
+        const auto atFullStrength = [&] { return !stage || (stage->opacity() == 1 && stage->scale() == 1); };
         const auto told =
             QObject::connect(bench.session.get(), &QuillmoorSession::extrasChanged, [&] { watch.emplace(); });
         const auto drawn = QObject::connect(screen.model, &ExploreModel::mapChanged, [&] {
             if (watch && !mapped) mapped = watch->read();
         });
+        // The frames the window swaps by itself once the map changed, while the rescan still runs
+        // (its cache save and measuring): waiting for the rescan first would time those too.
+        const auto swapped = QObject::connect(&screen.view, &QQuickWindow::frameSwapped, [&] {
+            if (!mapped) return;
+            if (!framed) framed = watch->read();
+            if (!whole && atFullStrength()) whole = watch->read();
+        });
         bench.scan(home);
         waitFor([&] { return mapped.has_value(); });
-        nextFrame(screen.view);
-        frames.push_back(watch->read());
+        while (!framed || !whole) nextFrame(screen.view);
+        frames.push_back(*framed);
+        full.push_back(*whole);
         maps.push_back(*mapped);
         QObject::disconnect(told);
         QObject::disconnect(drawn);
+        QObject::disconnect(swapped);
         settle(std::chrono::milliseconds(800));
     }
     out.toMap = median(maps);
     out.toFrame = median(frames);
+    out.toDrawn = median(full);
     out.slowestFrame = slowest(frames);
     return out;
 }
@@ -448,6 +462,8 @@ int main(int argc, char** argv) {
                     first.toMap.cpu);
         std::printf("  scan result to frame:   %6.2f ms wall  %6.2f ms CPU   (slowest %.2f / %.2f)\n",
                     first.toFrame.wall, first.toFrame.cpu, first.slowestFrame.wall, first.slowestFrame.cpu);
+        std::printf("  scan result to drawn:   %6.2f ms wall  %6.2f ms CPU   (the map at full strength)\n",
+                    first.toDrawn.wall, first.toDrawn.cpu);
     }
 
     if (wanted("zoom")) {

@@ -8,7 +8,8 @@
 //                 lookups in a plain loop on one thread
 //   scroll        the list scrolled a row height at a time, each step to its frame; the peer is a
 //                 bare ListView of as many plain rows
-// Each figure is wall time (median of the runs). Run with QT_QPA_PLATFORM=offscreen.
+// Each figure is wall time (median of the runs). Run with QT_QPA_PLATFORM=offscreen; "first" as
+// the argument stops after the first frame and the filter switch.
 
 #include <qcoro/qcorotask.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string_view>
 
 #include "../common/gui_timing.h"
 #include "app/app_context.h"
@@ -213,6 +215,7 @@ int main(int argc, char** argv) {
     std::printf("first frame: %.1f ms; bare ListView %.1f ms (medians of %d)\n", median(firsts), median(peerFirsts),
                 rounds);
     std::printf("filter switch to the frame: %.1f ms (median of %zu)\n", median(filters), filters.size());
+    if (argc > 1 && std::string_view(argv[1]) == "first") return 0;
 
     // The pass with real statx, cold cache (a new LastOpened each round).
     std::vector<double> passes, stalls;

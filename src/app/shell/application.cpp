@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <thread>
@@ -41,6 +42,7 @@
 #include "core/settings/legacy_migration.h"
 #include "core/store/scan_cache.h"
 #include "platform/desktop_id.h"
+#include "platform/gui/software_opengl.h"
 #include "platform/idle_time.h"
 #include "platform/login_item.h"
 #include "platform/single_instance.h"
@@ -145,6 +147,11 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     if (!loginLaunch) cacheReadAhead = readCacheAhead(platform::supportFolder() + "/scan-cache.json");
     // QApplication, not QGuiApplication: the tray icon is a Widgets class. The screens stay Qt Quick.
     QApplication app(argc, argv);
+    // Where OpenGL would be drawn by the processor, Qt Quick draws with its own software renderer:
+    // the same scene with no shader to compile (a first launch there compiled each one on the
+    // processor before its first frame). A renderer the user chose stays.
+    if (!std::getenv("QT_QUICK_BACKEND") && !std::getenv("QSG_RHI_BACKEND") && platform::openGLIsSoftware())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     FirstFrameGate firstFrame;
     // The system's fonts are read into the font database (fontconfig's settings and caches) on a
     // thread of their own: the window's first text would otherwise read them on the GUI thread.

@@ -13,7 +13,9 @@
 #include <QTest>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <semaphore>
 
 #include "app/components/strips/recently_moved.h"
@@ -627,6 +629,31 @@ private slots:
             QPointF(chart->width() / 2 + radius * std::cos(middle), chart->height() / 2 + radius * std::sin(middle)));
         QTest::mouseClick(&h.view(), Qt::LeftButton, {}, at.toPoint());
         QTRY_COMPARE(model->zoomedPath(), t.home + "/Projects");
+        model->openCrumb(ExploreRules::rowKey(t.home));
+        QTRY_VERIFY(model->atRoot());
+
+        // Only another zoomed folder fades the map in; a rescan of the shown one draws it at once.
+        auto* stage = h.find("mapStage");
+        QVERIFY(stage);
+        QTest::qWait(1000);  // the zoom transition settles
+        const struct {
+            const char* change;
+            std::function<void()> make;
+            bool fades;
+        } changes[] = {
+            {"rescan", [&] { t.scan({}); }, false},
+            {"zoom", [&] { model->zoomInto(ExploreRules::rowKey(t.home + "/Projects")); }, true},
+        };
+        for (const auto& c : changes) {
+            std::optional<double> opacity;
+            const auto seen = QObject::connect(model, &ExploreModel::mapChanged, stage,
+                                               [&] { opacity = stage->opacity(); });  // after the view's handler
+            c.make();
+            QTRY_VERIFY2(opacity.has_value(), c.change);
+            QObject::disconnect(seen);
+            QVERIFY2((*opacity < 1) == c.fades, c.change);
+            QTest::qWait(1000);
+        }
         model->openCrumb(ExploreRules::rowKey(t.home));
         QTRY_VERIFY(model->atRoot());
 

@@ -10,6 +10,8 @@ FocusScope {
     id: block
 
     property ExploreModel vm
+    // The zoomed folder the chart shows: the transition runs only when it changes.
+    property string shownKey
 
     activeFocusOnTab: true
     onActiveFocusChanged: vm.mapFocused = activeFocus
@@ -35,6 +37,7 @@ FocusScope {
 
     Item {
         id: stage
+        objectName: "mapStage"
         anchors.fill: parent
         transformOrigin: Item.Center
 
@@ -124,10 +127,15 @@ FocusScope {
         }
     }
 
-    // A new folder comes in from the middle (zooming in) or from outside (zooming out).
+    // A new folder comes in from the middle (zooming in) or from outside (zooming out). The map
+    // changes for other reasons too (a rescan, a walk's answer, the appearance): those, and the
+    // first map, show at once.
     Connections {
         target: block.vm
         function onMapKeyChanged() {
+            const previous = block.shownKey
+            block.shownKey = block.vm.mapKey
+            if (previous === "" || previous === block.shownKey) return
             zoomIn.stop()
             stage.scale = Motion.reduced ? 1 : (block.vm.zoomingIn ? 0.72 : 1.28)
             stage.opacity = 0
