@@ -23,8 +23,10 @@ void keepGraphicsCachesInOwnFolder() {
     point("MESA_GLSL_CACHE_DIR", own + "/graphics/mesa");
     // NVIDIA's driver.
     point("__GL_SHADER_DISK_CACHE_PATH", own + "/graphics/nvidia");
-    // Qt Quick keeps its pipelines in one file of ours; with it, Qt's OpenGL program binaries no
-    // longer go to the shared "qtshadercache" folder beside every other program's caches.
+    // Qt's OpenGL program binaries would go to the shared "qtshadercache" folder beside every
+    // other program's caches, a place Qt gives no way to move: that cache is off, and Qt Quick
+    // keeps its compiled pipelines in one file of ours instead.
+    point("QT_DISABLE_SHADER_DISK_CACHE", "1");
     const std::string pipelines = own + "/graphics/qt-pipelines.bin";
     point("QSG_RHI_PIPELINE_CACHE_SAVE", pipelines);
     if (std::filesystem::exists(pipelines, error)) point("QSG_RHI_PIPELINE_CACHE_LOAD", pipelines);

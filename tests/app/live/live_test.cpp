@@ -188,7 +188,9 @@ QStringList qmlWarnings(const QString& output) {
 QStringList foundPaths(const QString& scanCache) {
     QFile file(scanCache);
     if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("unreadable: ") + scanCache};
-    const QJsonObject payload = QJsonDocument::fromJson(file.readAll()).object().value("payload").toObject();
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    // Older caches wrap their contents in "payload".
+    const QJsonObject payload = root.contains("payload") ? root.value("payload").toObject() : root;
     if (!payload.contains("findings")) return {QStringLiteral("no findings in ") + scanCache};
     QStringList paths;
     for (const QJsonValue finding : payload.value("findings").toArray())
@@ -337,8 +339,9 @@ private slots:
         QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "MESA_SHADER_CACHE_DIR",
-                                 "MESA_GLSL_CACHE_DIR", "QSG_RHI_PIPELINE_CACHE_SAVE", "QSG_RHI_PIPELINE_CACHE_LOAD"})
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR",
+              "QT_DISABLE_SHADER_DISK_CACHE", "QSG_RHI_PIPELINE_CACHE_SAVE", "QSG_RHI_PIPELINE_CACHE_LOAD"})
             env.remove(name);
         env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
         env.insert("DISPLAY", virtualScreen->display);
