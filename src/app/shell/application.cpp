@@ -45,6 +45,7 @@
 #include "platform/gui/software_opengl.h"
 #include "platform/idle_time.h"
 #include "platform/login_item.h"
+#include "platform/own_caches.h"
 #include "platform/single_instance.h"
 #include "platform/support_folder.h"
 #include "platform/system_info.h"
@@ -123,6 +124,7 @@ int runApplication(int argc, char** argv) {
 
 int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*)>& mainWindowShown) {
     StartupTrace::mark("main");
+    platform::keepGraphicsCachesInOwnFolder();
     platform::keepCryptoUntilExit();
     platform::raiseOpenFileLimit();
     // The earlier name's settings and data folder move over before anything reads them, and before

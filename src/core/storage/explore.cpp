@@ -11,6 +11,7 @@
 #include <set>
 
 #include "support/byte_math.h"
+#include "support/natural_order.h"
 #include "support/path_below.h"
 #include "support/path_text.h"
 
@@ -277,7 +278,7 @@ SizeNode trimmed(const SizeNode& node, int levels, const std::map<std::string, s
             kept.push_back(Kept{trimmedBytes(child, removing), &child});
     }
     const auto before = [](const Kept& a, const Kept& b) {
-        return a.bytes != b.bytes ? a.bytes > b.bytes : a.node->path < b.node->path;
+        return a.bytes != b.bytes ? a.bytes > b.bytes : naturalLess(a.node->path, b.node->path);
     };
     // A scan's tree comes sorted already; only what a removal reordered needs sorting.
     if (!std::is_sorted(kept.begin(), kept.end(), before)) std::sort(kept.begin(), kept.end(), before);
@@ -296,7 +297,7 @@ void keptChildren(const SizeNode& node, const std::map<std::string, std::int64_t
         if (removing.empty() || !removing.contains(child.path))
             out.push_back(Explore::Cut::Item{&child, trimmedBytes(child, removing)});
     const auto before = [](const Explore::Cut::Item& a, const Explore::Cut::Item& b) {
-        return a.bytes != b.bytes ? a.bytes > b.bytes : a.node->path < b.node->path;
+        return a.bytes != b.bytes ? a.bytes > b.bytes : naturalLess(a.node->path, b.node->path);
     };
     const auto first = out.begin() + std::ptrdiff_t(from);
     // A scan's tree comes sorted already; only what a removal reordered needs sorting.
@@ -332,6 +333,26 @@ Cut cut(const SizeNode& node, const std::map<std::string, std::int64_t>& removin
         out.children.push_back(entry);
     }
     return out;
+}
+
+std::vector<SizeNode> looseFiles(const std::vector<BigFile>& top, std::string_view folder,
+                                 const std::map<std::string, std::int64_t>& removing) {
+    std::vector<SizeNode> files;
+    for (const BigFile& file : top) {
+        if (!isBelow(file.path, folder) || file.path.find('/', folder.size() + 1) != std::string::npos) continue;
+        if (removing.contains(file.path)) continue;
+        files.push_back(SizeNode{file.path, bytes::atLeastZero(file.bytes), {}});
+    }
+    return files;
+}
+
+void addFiles(Cut& cut, const std::vector<SizeNode>& files) {
+    if (files.empty()) return;
+    for (const SizeNode& file : files) cut.children.push_back({{&file, file.bytes}, 0, 0});
+    std::stable_sort(cut.children.begin(), cut.children.end(), [](const Cut::Child& a, const Cut::Child& b) {
+        return a.item.bytes != b.item.bytes ? a.item.bytes > b.item.bytes
+                                            : naturalLess(a.item.node->path, b.item.node->path);
+    });
 }
 
 }  // namespace Explore

@@ -86,6 +86,15 @@ struct Cut {
 // children (and the large children's children) instead of a copy of both levels.
 Cut cut(const SizeNode& node, const std::map<std::string, std::int64_t>& removing);
 
+// The scan's large files (`top`) that lie directly in `folder`, less those in `removing`, as nodes
+// without children: the folder's children are folders only, and its own files would otherwise all
+// count towards its remainder, however large.
+std::vector<SizeNode> looseFiles(const std::vector<BigFile>& top, std::string_view folder,
+                                 const std::map<std::string, std::int64_t>& removing);
+// The cut with `files` (nodes that must outlive it) among its children, in the cut's order; they
+// have no children of their own.
+void addFiles(Cut& cut, const std::vector<SizeNode>& files);
+
 // The arcs of a node: its children on ring 0 and their children on ring 1, each as its share of
 // the node's total (the larger of its bytes and its children's sum; 1 below 2), items under 1/360
 // lumped into remainders. Named ring-0 arcs, the ring-0 remainder, then per ring-0 arc its ring-1
@@ -136,7 +145,7 @@ std::vector<std::string> wholeDiskRoots(const std::vector<std::string>& base, co
 
 // A copy of the node cut to `levels` levels below it: removed paths (keys of `removing`) leave the
 // children, their bytes leave every node above them (never below 0), children sorted by bytes
-// (largest first), equal bytes by path.
+// (largest first), equal bytes by path in natural order ("a2" before "a10").
 SizeNode trimmed(const SizeNode& node, int levels, const std::map<std::string, std::int64_t>& removing);
 
 }  // namespace quillmoor

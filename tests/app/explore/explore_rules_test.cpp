@@ -202,6 +202,9 @@ private slots:
         QCOMPARE(ExploreRules::rowHelp(std::nullopt), QString("Click to zoom in"));
         QCOMPARE(ExploreRules::rowHelp("Protected location"),
                  QString("Click to zoom in. Quillmoor won't move this: Protected location."));
+        // A file's row does not zoom.
+        QCOMPARE(ExploreRules::rowHelp(std::nullopt, false), QString());
+        QCOMPARE(ExploreRules::rowHelp("In use", false), QString("Quillmoor won't move this: In use."));
     }
 
     void rowKeysKeepEveryByte() {

@@ -23,6 +23,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -181,6 +184,21 @@ QStringList qmlWarnings(const QString& output) {
     return found;
 }
 
+// The paths of every finding's items in a stored scan, or "unreadable".
+QStringList foundPaths(const QString& scanCache) {
+    QFile file(scanCache);
+    if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("unreadable: ") + scanCache};
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    // Older caches wrap their contents in "payload".
+    const QJsonObject payload = root.contains("payload") ? root.value("payload").toObject() : root;
+    if (!payload.contains("findings")) return {QStringLiteral("no findings in ") + scanCache};
+    QStringList paths;
+    for (const QJsonValue finding : payload.value("findings").toArray())
+        for (const QJsonValue item : finding.toObject().value("items").toArray())
+            paths << item.toObject().value("path").toVariant().toString();
+    return paths;
+}
+
 }  // namespace
 
 class LiveTest : public QObject {
@@ -307,6 +325,56 @@ private slots:
         const QStringList warnings = qmlWarnings(output);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
         QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(QLatin1Char('\n'))));
+    }
+
+    // Whatever the program itself writes under a new, empty home (the graphics driver's and Qt's
+    // shader caches, the sound theme's cache) is never offered back: two runs, so the second
+    // run's scan sees all the first one wrote.
+    void anEmptyHomeOffersNothing() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString home = root.filePath("home");
+        QVERIFY(QDir().mkpath(home));
+        QDir().mkpath(root.filePath("runtime"));
+        QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR",
+              "QT_DISABLE_SHADER_DISK_CACHE", "QSG_RHI_PIPELINE_CACHE_SAVE", "QSG_RHI_PIPELINE_CACHE_LOAD"})
+            env.remove(name);
+        env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+        env.insert("DISPLAY", virtualScreen->display);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus_.address());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        const QString asan = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+        const QString scanCache = home + "/.local/share/Quillmoor/scan-cache.json";
+        for (int run = 0; run < 2; ++run) {
+            QFile::remove(scanCache);
+            QProcess app;
+            app.setProcessEnvironment(env);
+            app.setProcessChannelMode(QProcess::MergedChannels);
+            app.start(QStringLiteral(QUILLMOOR_EXECUTABLE), {});
+            QVERIFY2(app.waitForStarted(10'000), qPrintable(app.errorString()));
+            const auto quit = qScopeGuard([&] {
+                if (app.state() == QProcess::NotRunning) return;
+                app.kill();
+                app.waitForFinished(10'000);
+            });
+            window_ = waitForWindow();
+            QVERIFY2(!window_.isEmpty(), "the main window did not appear");
+            QElapsedTimer scanning;
+            scanning.start();
+            while (!QFile::exists(scanCache) && scanning.elapsed() < 60'000) QTest::qWait(100);
+            QVERIFY2(QFile::exists(scanCache), "the scan did not finish");
+            settle(500);
+            QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+            QVERIFY(xdotool({"key", "ctrl+q"}));
+            QVERIFY2(app.waitForFinished(20'000), "the app did not quit on Ctrl+Q");
+        }
+        const QStringList found = foundPaths(scanCache);
+        QVERIFY2(found.isEmpty(), qPrintable("offered on an empty home: " + found.join(", ")));
     }
 
 private:

@@ -309,20 +309,23 @@ private slots:
         QCOMPARE(rowTexts(unused), (QStringList{"D | 4 GB", "Old | 3 GB", "C | 2 GB"}));
         QCOMPARE(appsTile({app("Old", 3 * GB, 200)}, {}, true, now).sub, QStringLiteral("1 app not opened in 90 days"));
 
-        // No unused app: the biggest bundles.
-        std::vector<AppBundle> bundles;
-        for (int i = 0; i < 40; ++i)
-            bundles.push_back({"/apps/" + std::to_string(i), std::nullopt, "App " + std::to_string(i), (i % 7) * GB});
-        const Tile biggest = appsTile({app("Fresh", GB, 3)}, bundles, true, now);
+        // No unused app: the biggest apps with the figure the Apps screen gives them, their data
+        // included; the sized bundles alone never stand in for it.
+        std::vector<AppInfo> recent;
+        for (int i = 0; i < 40; ++i) recent.push_back(app("App " + std::to_string(i), (i % 7) * GB, 3));
+        recent[6].data.push_back({DataLocationKind::caches, "/h/.cache/app6", 500'000'000});
+        const std::vector<AppBundle> bundles{recent[6].bundle};
+        const Tile biggest = appsTile(recent, bundles, true, now);
         QCOMPARE(biggest.label, QStringLiteral("Biggest apps"));
-        QCOMPARE(biggest.value, QStringLiteral("18 GB"));
+        QCOMPARE(biggest.value, QStringLiteral("18.5 GB"));
         QCOMPARE(biggest.sub, QStringLiteral("40 apps"));
-        QCOMPARE(rowTexts(biggest), (QStringList{"App 6 | 6 GB", "App 13 | 6 GB", "App 20 | 6 GB"}));
-        QCOMPARE(appsTile({}, {bundles[1]}, true, now).sub, QStringLiteral("1 app"));
+        QCOMPARE(rowTexts(biggest), (QStringList{"App 6 | 6.5 GB", "App 13 | 6 GB", "App 20 | 6 GB"}));
+        QCOMPARE(appsTile({recent[1]}, bundles, true, now).sub, QStringLiteral("1 app"));
 
-        // Nothing sized yet: waiting for storage, then nothing found. An inventory (a home with
-        // only Flatpak apps) stands in for bundles not sized yet.
+        // Nothing sized yet, bundles sized before their inventory, then nothing found at all.
         QCOMPARE(appsTile({}, {}, false, now).sub, QStringLiteral("Sizing apps\u2026"));
+        QCOMPARE(appsTile({}, bundles, true, now).sub, QStringLiteral("Sizing apps\u2026"));
+        QVERIFY(appsTile({}, bundles, true, now).rows.empty());
         QCOMPARE(appsTile({}, {}, true, now).sub, QStringLiteral("No apps found"));
         const Tile flatpaks = appsTile({app("Fresh", 2 * GB, 3), app("Editor", 5 * GB, std::nullopt)}, {}, true, now);
         QCOMPARE(flatpaks.label, QStringLiteral("Biggest apps"));

@@ -58,11 +58,13 @@ private slots:
                                    {CategoryID::documents, 50},
                                    {CategoryID::applications, 20},
                                    {CategoryID::macOS, 7}});
-        auto rows = categoryRows(s, 1, true, QStringLiteral("Debian GNU/Linux"));
+        auto rows = categoryRows(s, {1, 93'700'000, 0}, true, QStringLiteral("Debian GNU/Linux"));
         QCOMPARE(rows.size(), 6u);
         QCOMPARE(rowOf(rows, "documents").bytes, 150);
         QVERIFY(rowOf(rows, "documents").kind == RowKind::disclosure);
-        QCOMPARE(rowOf(rows, "applications").detail, QStringLiteral("1 apps · plus the data they keep"));
+        QCOMPARE(rowOf(rows, "applications").detail,
+                 QStringLiteral("1 app, 93.7 MB in Apps · plus all other app data"));
+        QCOMPARE(rowOf(rows, "developer").detail, QStringLiteral("Toolchains · package caches, SDKs, environments"));
         QVERIFY(rowOf(rows, "applications").kind == RowKind::link);
         QVERIFY(rowOf(rows, "systemData").kind == RowKind::link);
         QCOMPARE(rowOf(rows, "macOS").name, QStringLiteral("Debian GNU/Linux"));
@@ -74,9 +76,14 @@ private slots:
 
         s.appDataUnread = true;
         s.otherUsersUnread = std::nullopt;  // a stored snapshot without the flag
-        rows = categoryRows(s, 12, false, QString());
+        rows = categoryRows(s, {12, 2'000'000'000, 1'250'000'000}, false, QString());
         QVERIFY(rowOf(rows, "documents").kind == RowKind::inert);
-        QCOMPARE(rowOf(rows, "applications").detail, QStringLiteral("12 apps · some app data needs Full Disk Access"));
+        QCOMPARE(rowOf(rows, "applications").detail,
+                 QStringLiteral("12 apps, 2 GB in Apps · some app data needs Full Disk Access"));
+        QCOMPARE(rowOf(rows, "developer").detail,
+                 QStringLiteral("Toolchains and package stores · Cleanup lists 1.25 GB under Developer"));
+        QCOMPARE(rowOf(categoryRows(s, {}, false, QString()), "applications").detail,
+                 QStringLiteral("0 apps · some app data needs Full Disk Access"));
         QCOMPARE(rowOf(rows, "macOS").name, QStringLiteral("Linux"));
         QCOMPARE(rowOf(rows, "otherUsers").note, QStringLiteral("Counted in System Data"));
     }

@@ -312,6 +312,74 @@ TEST(ExploreCut, GivesTheArcsAndChildrenOfTheTrimmedCopy) {
     EXPECT_EQ(Explore::layout(Explore::cut(node("/h", 0), {})), Explore::layout(node("/h", 0)));
 }
 
+// A folder's own large files are rows and arcs of their own; only what the scan does not know
+// (smaller files, folders under the size tree's threshold) is left to the remainder.
+TEST(ExploreLooseFiles, LargeFilesDirectlyInTheFolderStandBesideItsFolders) {
+    constexpr std::int64_t gb = 1'000'000'000;
+    const auto big = [](std::string path, std::int64_t bytes) { return BigFile{std::move(path), bytes, {}, {}}; };
+    std::vector<SizeNode> small;  // 50 folders of 1 MB, and 10 MB of files the scan does not list
+    for (int i = 0; i < 50; ++i) small.push_back(node("/h/V/s" + std::to_string(i), 1'000'000));
+    const struct {
+        const char* name;
+        SizeNode folder;
+        std::vector<BigFile> top;
+        std::map<std::string, std::int64_t> removed;
+        std::vector<std::string> rows;  // the children, in order
+        std::int64_t rest;              // what no row holds
+        int fileArcs;
+    } cases[] = {
+        {"one big file, nothing else",
+         node("/h/V", 1'360'000'000),
+         {big("/h/V/film.mkv", 1'360'000'000)},
+         {},
+         {"/h/V/film.mkv"},
+         0,
+         1},
+        {"many small folders, no large file", node("/h/V", 60'000'000, small), {}, {}, {}, 10'000'000, 0},
+        {"mixed: files beside folders, deeper and elsewhere left out, a moved file gone",
+         node("/h/V", 3 * gb + 205'000'000, {node("/h/V/Clips", gb, {node("/h/V/Clips/c", gb)})}),
+         {big("/h/V/a.mkv", gb), big("/h/V/Clips/c/deep.mkv", 400'000'000), big("/h/Vx/other.mkv", gb),
+          big("/h/V/b.mkv", gb), big("/h/V/gone.iso", 200'000'000)},
+         {{"/h/V/gone.iso", 200'000'000}},
+         {"/h/V/Clips", "/h/V/a.mkv", "/h/V/b.mkv"},
+         5'000'000,
+         2},
+    };
+    for (const auto& c : cases) {
+        const auto files = Explore::looseFiles(c.top, c.folder.path, c.removed);
+        Explore::Cut cut = Explore::cut(c.folder, c.removed);
+        Explore::addFiles(cut, files);
+        std::vector<std::string> rows;
+        std::int64_t sum = 0;
+        for (const auto& child : cut.children) {
+            rows.push_back(child.item.node->path);
+            sum += child.item.bytes;
+        }
+        if (c.rows.empty()) {
+            EXPECT_EQ(rows.size(), small.size()) << c.name;
+        } else {
+            EXPECT_EQ(rows, c.rows) << c.name;
+        }
+        EXPECT_EQ(cut.root.bytes - sum, c.rest) << c.name;
+        int fileArcs = 0;
+        for (const auto& s : Explore::layout(cut))
+            if (s.ring == 0 && s.path && s.path->ends_with(".mkv")) ++fileArcs;
+        EXPECT_EQ(fileArcs, c.fileArcs) << c.name;
+    }
+}
+
+// Equal sizes sort by name with numbers in order, as a file manager lists them.
+TEST(ExploreCut, EqualSizesInNaturalOrder) {
+    const SizeNode tree = node(
+        "/h", 40, {node("/h/proj0-10", 10), node("/h/proj0-2", 10), node("/h/proj0-1", 10), node("/h/proj0-02b", 10)});
+    std::vector<std::string> order;
+    for (const auto& child : Explore::cut(tree, {}).children) order.push_back(child.item.node->path);
+    EXPECT_EQ(order, (std::vector<std::string>{"/h/proj0-1", "/h/proj0-2", "/h/proj0-02b", "/h/proj0-10"}));
+    std::vector<std::string> copied;
+    for (const auto& child : trimmed(tree, 1, {}).children) copied.push_back(child.path);
+    EXPECT_EQ(copied, order);
+}
+
 TEST(ExploreWholeDisk, BaseFoldersThenUsersExceptExcludedAndNonFolders) {
     test::TempDir dir;
     const std::string base1 = dir.mkdir("opt");

@@ -113,6 +113,8 @@ TEST(BuiltInRuleBook, ValidatesAndCoversBothHomeLayouts) {
         {".cache/pip", true, "pipCache"},
         {".cache/thumbnails/large", true, "thumbnails"},
         {".cache/mozilla", true, "userCaches"},
+        // The sound theme's lookup cache: rewritten by every program that plays an event sound, ours too.
+        {".cache/event-sound-cache.tdb.0123abcd.x86_64-pc-linux-gnu", false, ""},
         {"Library/Caches/com.example.App", true, "appLeftovers"},  // filter says uninstalled
         {".local/share/Trash/files/old.txt", false, "trash"},
         {"Downloads/tool_1.0_amd64.deb", false, "oldInstallers"},

@@ -21,9 +21,11 @@ struct Candidate {
     bool approximate;
 };
 
+// The applications category holds all app data too, so its part says so: a home without apps
+// still has some.
 const Candidate candidates[] = {
     {CategoryID::documents, "documents", "Documents", DiskFill::solid("DiskCard.documents"), false},
-    {CategoryID::applications, "apps", "Apps", DiskFill::solid("DiskCard.apps"), false},
+    {CategoryID::applications, "apps", "Apps & data", DiskFill::solid("DiskCard.apps"), false},
     {CategoryID::systemData, "system", "System Data", {FillKind::striped, nullptr}, true},
     {CategoryID::macOS, "macos", "macOS", DiskFill::solid("DiskCard.macOS"), false},
     {CategoryID::developer, "developer", "Developer", DiskFill::solid("DiskCard.developer"), false},

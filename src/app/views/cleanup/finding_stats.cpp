@@ -69,4 +69,15 @@ std::unordered_map<std::string, FindingStats> FindingStats::all(const std::vecto
     return out;
 }
 
+std::int64_t FindingStats::groupBytes(const std::vector<Finding>& findings,
+                                      const std::unordered_map<std::string, FindingStats>& stats, RuleGroup group) {
+    std::int64_t total = 0;
+    for (const Finding& finding : findings) {
+        if (finding.rule.group != group) continue;
+        const auto it = stats.find(finding.id());
+        if (it != stats.end() && it->second.selectable) total = bytes::add(total, it->second.shownBytes);
+    }
+    return total;
+}
+
 }  // namespace quillmoor

@@ -33,6 +33,10 @@ struct FindingStats {
     // no pass over the items, which is what keeps a tick cheap.
     static std::unordered_map<std::string, FindingStats> all(const std::vector<Finding>& findings,
                                                              const std::vector<SelectionTally>& tallies);
+    // What the cleanup list's header of `group` sums when nothing is filtered out: the shown bytes
+    // of the group's findings that can be ticked. Other screens quote it from here.
+    static std::int64_t groupBytes(const std::vector<Finding>& findings,
+                                   const std::unordered_map<std::string, FindingStats>& stats, RuleGroup group);
     // Each RGB channel times 0.68, truncated: the darker ink of the light appearance.
     static std::uint32_t deepened(std::uint32_t rgb);
 };

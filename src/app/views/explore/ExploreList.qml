@@ -120,11 +120,11 @@ Card {
                     height: 30
                     spacing: 8
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: "Loose files and folders under 1 MB, " + card.vm.restText
+                    Accessible.name: "Other files and small folders, " + card.vm.restText
                     Item { Layout.preferredWidth: 22; Layout.preferredHeight: 1 }
                     Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; radius: 3; color: card.vm.restSwatch }
                     Text {
-                        text: "Loose files and folders under 1 MB"
+                        text: "Other files and small folders"
                         font.pixelSize: 13
                         color: Colors.secondary
                         elide: Text.ElideRight

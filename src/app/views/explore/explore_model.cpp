@@ -42,7 +42,8 @@ ExploreModel::ExploreModel(QObject* parent)
           [this](std::string_view path) -> std::optional<std::string> {
               auto it = problems_.find(std::string(path));
               return it == problems_.end() ? std::nullopt : std::optional(it->second);
-          }}),
+          },
+          [this](std::string_view path) { return !shownFiles_.contains(path); }}),
       crumbs_({"title", "icon", "help", "current"}) {
     connect(&strip_, &PickStrip::changed, this, &ExploreModel::stripChanged);
 }
@@ -242,7 +243,12 @@ void ExploreModel::refresh() {
     atRoot_ = node_->path == root->path;
     const auto gone = moved_->paths();
     // Pointers into the held trees, used before this returns: nothing is copied but the arcs and rows.
-    const Explore::Cut shown = Explore::cut(*node_, gone);
+    Explore::Cut shown = Explore::cut(*node_, gone);
+    // The folder's own files the scan knows as large are listed beside its folders.
+    const auto files = Explore::looseFiles(tree_->topFiles, node_->path, gone);
+    Explore::addFiles(shown, files);
+    shownFiles_.clear();
+    for (const auto& file : files) shownFiles_.insert(file.path);
 
     // Hues belong to the top-level folders and stay with them; stored once the roots are all in.
     std::vector<std::string> topPaths;
@@ -472,6 +478,7 @@ void ExploreModel::chartKey(int key) {
 }
 
 void ExploreModel::zoom(std::string target, bool inward) {
+    if (shownFiles_.contains(target)) return;  // a file has nothing inside to map
     zoomingIn_ = inward;
     hovered_.reset();
     hoveredRow_.reset();

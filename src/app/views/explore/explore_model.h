@@ -288,7 +288,8 @@ private:
     bool diskRootStale_ = true;
     const SizeNode* node_ = nullptr;  // the zoomed folder as held, not reduced by moved paths
     std::string rootPath_;
-    std::optional<std::string> rowsPath_;  // the folder the rows list
+    std::optional<std::string> rowsPath_;            // the folder the rows list
+    std::set<std::string, std::less<>> shownFiles_;  // the files among the rows
     std::vector<std::string> chain_;
     std::map<std::string, int> hueMap_;
     bool atRoot_ = true;

@@ -86,7 +86,8 @@ QVariant ExploreRows::value(int index, Value v) const {
         case covered:
             return row.covered;
         case help:
-            return ExploreRules::rowHelp(texts_.refusal ? texts_.refusal(path) : std::nullopt);
+            return ExploreRules::rowHelp(texts_.refusal ? texts_.refusal(path) : std::nullopt,
+                                         !texts_.zoomable || texts_.zoomable(path));
         case valueCount:
             break;
     }

@@ -50,6 +50,7 @@ public:
         std::function<std::optional<std::string>(std::string_view path)> note;
         std::function<std::optional<std::string>(std::string_view path)> refusal;
         std::function<std::optional<std::string>(std::string_view path)> problem;
+        std::function<bool(std::string_view path)> zoomable;  // false for a file
     };
 
     explicit ExploreRows(Texts texts, QObject* parent = nullptr);

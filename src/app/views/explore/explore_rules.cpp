@@ -6,6 +6,7 @@
 #include "app/components/formatters.h"
 #include "support/byte_math.h"
 #include "support/floor_mod.h"
+#include "support/natural_order.h"
 #include "support/path_text.h"
 
 namespace quillmoor::ExploreRules {
@@ -44,7 +45,7 @@ SizeNode wholeDiskRoot(const SizeNode& home, const std::vector<std::string>& roo
         if (auto it = loaded.find(path); it != loaded.end()) root.children.push_back(it->second);
     }
     std::stable_sort(root.children.begin(), root.children.end(), [](const SizeNode& a, const SizeNode& b) {
-        return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
+        return a.bytes != b.bytes ? a.bytes > b.bytes : naturalLess(a.path, b.path);
     });
     for (const auto& child : root.children) root.bytes = bytes::add(root.bytes, bytes::atLeastZero(child.bytes));
     return root;
@@ -189,10 +190,11 @@ QString progressText(const std::optional<std::string>& current) {
     return QStringLiteral("Moving ") + displayText(*current) + QStringLiteral(" to the Trash");
 }
 
-QString rowHelp(const std::optional<std::string>& refusal) {
-    if (!refusal) return QStringLiteral("Click to zoom in");
-    return QStringLiteral("Click to zoom in. Quillmoor won't move this: ") + displayText(*refusal) +
-           QStringLiteral(".");
+QString rowHelp(const std::optional<std::string>& refusal, bool zoomable) {
+    const QString zoom = zoomable ? QStringLiteral("Click to zoom in") : QString();
+    if (!refusal) return zoom;
+    const QString why = QStringLiteral("Quillmoor won't move this: ") + displayText(*refusal) + QStringLiteral(".");
+    return zoomable ? zoom + QStringLiteral(". ") + why : why;
 }
 
 }  // namespace quillmoor::ExploreRules

@@ -88,8 +88,8 @@ QString statusText(int count, std::int64_t bytes, bool readOnly);
 QString moveText(int count, std::int64_t bytes);
 // The progress strip: "Moving to the Trash" or "Moving <current> to the Trash".
 QString progressText(const std::optional<std::string>& current);
-// A row's help tag.
-QString rowHelp(const std::optional<std::string>& refusal);
+// A row's help tag; a file's row (not `zoomable`) says only why it won't move.
+QString rowHelp(const std::optional<std::string>& refusal, bool zoomable = true);
 
 // True when `path` is `folder` or lies inside it.
 bool within(std::string_view path, std::string_view folder);

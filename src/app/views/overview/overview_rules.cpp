@@ -179,20 +179,24 @@ Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle
         return tile;
     }
 
+    // The apps and figures the Apps screen lists: each app with the data it keeps.
     tile.label = QStringLiteral("Biggest apps");
-    std::vector<AppBundle> sorted = bundles;
-    if (sorted.empty())
-        for (const auto& app : inventory) sorted.push_back(app.bundle);
-    if (sorted.empty()) {
-        tile.sub = storageKnown ? QStringLiteral("No apps found") : QStringLiteral("Sizing apps\u2026");
+    if (inventory.empty()) {
+        // Bundles sized before their inventory is made are not listed anywhere yet.
+        tile.sub =
+            storageKnown && bundles.empty() ? QStringLiteral("No apps found") : QStringLiteral("Sizing apps\u2026");
         return tile;
     }
+    std::vector<const AppInfo*> sorted;
+    sorted.reserve(inventory.size());
+    for (const auto& app : inventory) sorted.push_back(&app);
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const AppBundle& a, const AppBundle& b) { return a.bytes > b.bytes; });
+                     [](const AppInfo* a, const AppInfo* b) { return a->totalBytes() > b->totalBytes(); });
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < sorted.size() && i < 3; ++i) {
-        sum = bytes::addCount(sum, sorted[i].bytes);
-        tile.rows.push_back({encodedPath(sorted[i].path), displayText(sorted[i].name), formatBytes(sorted[i].bytes)});
+        sum = bytes::addCount(sum, sorted[i]->totalBytes());
+        tile.rows.push_back({encodedPath(sorted[i]->bundle.path), displayText(sorted[i]->bundle.name),
+                             formatBytes(sorted[i]->totalBytes())});
     }
     tile.value = formatBytes(sum);
     tile.sub = sorted.size() == 1 ? QStringLiteral("1 app") : QStringLiteral("%1 apps").arg(qulonglong(sorted.size()));

@@ -96,8 +96,9 @@ struct Tile {
 Tile growthTile(const std::optional<Growth>& growth);
 Tile filesTile(const std::vector<BigFile>& topFiles);
 // Unused apps (not shipped with the system, last opened 90 days or more before `now`), else the
-// biggest bundles. With no bundle sized yet, the inventory's own bundles stand in (a home with only
-// Flatpak apps has them there first), so "No apps found" means the inventory is empty too.
+// biggest apps of the inventory; either way each app with the figure the Apps screen gives it (its
+// files and the data it keeps). "No apps found" once storage is measured with neither bundles nor
+// inventory; bundles without their inventory yet are still being sized.
 Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle>& bundles, bool storageKnown,
               Date now);
 

@@ -9,8 +9,10 @@
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
 #include "app/shell/shell_model.h"
+#include "app/views/cleanup/finding_stats.h"
 #include "core/session/quillmoor_session.h"
 #include "core/storage/documents_breakdown.h"
+#include "support/byte_math.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -19,6 +21,19 @@ namespace {
 
 QString pathText(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The figures the Apps screen and the cleanup list show, from the records they read them from.
+ListedElsewhere listedElsewhere(const QuillmoorSession& session) {
+    ListedElsewhere listed;
+    for (const AppInfo& app : session.appInventory()) {
+        listed.apps += 1;
+        listed.appsBytes = bytes::add(listed.appsBytes, app.totalBytes());
+    }
+    const auto& findings = session.findings();
+    listed.developerToClean = FindingStats::groupBytes(findings, FindingStats::all(findings, *session.selectionTally()),
+                                                       RuleGroup::developer);
+    return listed;
 }
 
 }  // namespace
@@ -37,8 +52,10 @@ void StoragePageBase::setSession(QObject* object) {
     if (session_) disconnect(session_, nullptr, this, nullptr);
     session_ = session;
     if (session_) {
-        for (auto signal : {&QuillmoorSession::diskChanged, &QuillmoorSession::storageChanged,
-                            &QuillmoorSession::extrasChanged, &QuillmoorSession::appsChanged})
+        for (auto signal :
+             {&QuillmoorSession::diskChanged, &QuillmoorSession::storageChanged, &QuillmoorSession::extrasChanged,
+              &QuillmoorSession::appsChanged, &QuillmoorSession::appInventoryChanged,
+              &QuillmoorSession::findingsChanged, &QuillmoorSession::selectionChanged})
             connect(session_, signal, this, &StoragePageBase::scheduleRebuild);
     }
     emit sessionChanged();
@@ -106,7 +123,7 @@ void StorageCategoriesModel::rebuild() {
                       groupSymbol(row.group), groupTooltip(row.group), groupOpensFiles(row.group)}});
             }
         }
-        rows = categoryRows(*snapshot, std::int64_t(s->apps().size()), !breakdownRows.isEmpty(), name);
+        rows = categoryRows(*snapshot, listedElsewhere(*s), !breakdownRows.isEmpty(), name);
     }
     QList<KeyedListModel::Row> categoryList;
     for (const CategoryRowSpec& row : rows) {

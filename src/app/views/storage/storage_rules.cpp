@@ -86,8 +86,8 @@ double minibarFill(double share, double track) {
     return std::clamp(track * share, 3.0, track);
 }
 
-std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, std::int64_t appCount, bool hasBreakdown,
-                                          const QString& systemName) {
+std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, const ListedElsewhere& listed,
+                                          bool hasBreakdown, const QString& systemName) {
     const auto bytesBy = sums(snapshot);
     const auto of = [&](CategoryID id) {
         const auto found = bytesBy.find(id);
@@ -102,16 +102,23 @@ std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, std::
     std::vector<CategoryRowSpec> rows;
     rows.push_back(row(CategoryID::documents, "Documents", "Your files, grouped by kind", "DiskCard.documents",
                        hasBreakdown ? RowKind::disclosure : RowKind::inert));
+    const QString apps =
+        (listed.apps == 1 ? QStringLiteral("1 app") : QString::number(listed.apps) + " apps") +
+        (listed.apps >= 1 ? QStringLiteral(", ") + formatBytes(listed.appsBytes) + " in Apps" : QString());
     rows.push_back(row(CategoryID::applications, "Applications",
-                       QString::number(appCount) + QStringLiteral(" apps · ") +
+                       apps + QStringLiteral(" · ") +
                            (snapshot.appDataUnread ? QStringLiteral("some app data needs Full Disk Access")
-                                                   : QStringLiteral("plus the data they keep")),
+                                                   : QStringLiteral("plus all other app data")),
                        "DiskCard.apps", RowKind::link));
     rows.push_back(row(CategoryID::systemData, "System Data", "Explained piece by piece — click to see what's inside",
                        "DiskCard.systemData", RowKind::link));
     rows.push_back(row(CategoryID::macOS, systemName.isEmpty() ? QStringLiteral("Linux") : systemName,
                        "The system itself · protected, can't be changed", "DiskCard.macOS", RowKind::readOnly));
-    rows.push_back(row(CategoryID::developer, "Developer", "Toolchains · package caches, SDKs, environments",
+    rows.push_back(row(CategoryID::developer, "Developer",
+                       listed.developerToClean >= 1
+                           ? QStringLiteral("Toolchains and package stores · Cleanup lists ") +
+                                 formatBytes(listed.developerToClean) + QStringLiteral(" under Developer")
+                           : QStringLiteral("Toolchains · package caches, SDKs, environments"),
                        "DiskCard.developer", RowKind::link));
     CategoryRowSpec others =
         row(CategoryID::otherUsers, "Other users & shared", "Other accounts on this computer · read-only",

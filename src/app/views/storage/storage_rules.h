@@ -44,11 +44,22 @@ double diskShare(std::int64_t bytes, std::int64_t total);
 // at most the track.
 double minibarFill(double share, double track = 110);
 
+// What other screens list, quoted by the rows whose category they overlap, so that a figure shown
+// here is the one shown there.
+struct ListedElsewhere {
+    std::int64_t apps = 0;              // the apps the Apps screen lists
+    std::int64_t appsBytes = 0;         // the sum of their rows (each app with its data)
+    std::int64_t developerToClean = 0;  // the cleanup list's Developer header
+};
+
 // The six rows in order (Documents, Applications, System Data, the system, Developer, Other users
 // & shared). `systemName` names the operating system (os-release NAME). A category listed twice
-// counts its sum; an absent one 0.
-std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, std::int64_t appCount, bool hasBreakdown,
-                                          const QString& systemName);
+// counts its sum; an absent one 0. Applications counts every app's files and all app data in the
+// home folder, more than the Apps list's rows; Developer counts toolchains and package stores,
+// while the cleanup list's Developer group also finds caches and project folders other categories
+// count: each row's detail says so with the other screen's figure.
+std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, const ListedElsewhere& listed,
+                                          bool hasBreakdown, const QString& systemName);
 
 // The header's used bytes: the snapshot's `used`, else total − available (never below 0).
 std::int64_t headerUsed(const DiskInfo& disk, const std::optional<StorageSnapshot>& snapshot);

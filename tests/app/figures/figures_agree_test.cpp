@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One session, every screen that shows the same thing: an app's size on the overview is the one
+// the Apps list gives it; the storage categories quote the Apps list's count and sum and the
+// cleanup list's Developer figure; the disk card names what its apps part holds.
+
+#include <QTest>
+#include <memory>
+
+#include "app/components/formatters.h"
+#include "app/components/strips/recently_moved.h"
+#include "app/views/apps/apps_page_model.h"
+#include "app/views/apps/running_apps.h"
+#include "app/views/cleanup/cleanup_model.h"
+#include "app/views/overview/overview_model.h"
+#include "app/views/storage/storage_models.h"
+#include "test_session.h"
+
+using namespace quillmoor;
+using quillmoor::testing::TestSession;
+
+namespace {
+
+constexpr std::int64_t MB = 1'000'000;
+const Date now = Date::fromUnix(1'760'000'000);
+
+AppInfo app(const std::string& name, std::int64_t bundle, std::int64_t data) {
+    AppInfo a;
+    a.bundle = AppBundle{"/usr/share/applications/" + name + ".desktop", std::nullopt, name, bundle};
+    a.data = {DataLocation{DataLocationKind::applicationSupport, "/h/.local/share/" + name, data}};
+    a.lastOpened = now.adding(-2 * 86'400.0);  // all in use: the overview shows the biggest apps
+    return a;
+}
+
+QString valueOf(const QAbstractItemModel& list, int row, const QByteArray& role) {
+    return list.data(list.index(row, 0), list.roleNames().key(role, -1)).toString();
+}
+
+int rowOfKey(const QAbstractItemModel& list, const QString& key) {
+    for (int i = 0; i < list.rowCount(); ++i)
+        if (valueOf(list, i, "key") == key) return i;
+    return -1;
+}
+
+}  // namespace
+
+class FiguresAgreeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyScreenShowsTheSameFigures() {
+        const std::vector<AppInfo> inventory{app("VLC", 63 * MB, 30'700'000), app("GIMP", 40 * MB, 5 * MB),
+                                             app("Editor", 20 * MB, 700'000)};
+        // Measured bundles (alone they were the overview's figure) and the applications category,
+        // which holds app data the Apps list does not show per app.
+        auto measured = std::make_shared<QuillmoorSession::Measured>();
+        measured->storage.total = 100'000 * MB;
+        measured->storage.used = 60'000 * MB;
+        measured->storage.categories = {{CategoryID::documents, 20'000 * MB},
+                                        {CategoryID::applications, 269'800'000},
+                                        {CategoryID::developer, 0},
+                                        {CategoryID::free, 40'000 * MB}};
+        for (const AppInfo& a : inventory) measured->apps.push_back(a.bundle);
+        TestSession t([&](QuillmoorSession::Deps& d) {
+            d.measure = [measured](const QuillmoorSession::MeasureRequest&) { return std::optional(*measured); };
+            d.inventory = [inventory](const QuillmoorSession::InventoryRequest&) { return std::optional(inventory); };
+        });
+        t.scan(t.sampleHits());
+        QTRY_COMPARE(int(t.session->appInventory().size()), 3);
+
+        RecentlyMoved moved;
+        RunningApps running{[](const std::string&) { return false; }};
+        AppsPageModel apps;
+        apps.setServices(&moved, &running, nullptr);
+        apps.setClock([] { return now; });
+        apps.setSession(t.session.get());
+        OverviewModel overview;
+        overview.setClock([] { return now; });
+        overview.setSession(t.session.get());
+        overview.flush();
+        StorageCategoriesModel storage;
+        storage.setSession(t.session.get());
+        CleanupModel cleanup;
+        cleanup.setSession(t.session.get());
+        QTRY_COMPARE(apps.rows()->rowCount(), 3);
+
+        // Each app the overview names has the size the Apps list gives it.
+        const auto& tile = overview.appsTile()->tile();
+        QCOMPARE(tile.label, QStringLiteral("Biggest apps"));
+        QCOMPARE(int(tile.rows.size()), 3);
+        std::int64_t listed = 0;
+        for (const AppInfo& a : inventory) listed += a.totalBytes();
+        for (const auto& row : tile.rows) {
+            int at = -1;
+            for (int i = 0; i < apps.rows()->rowCount(); ++i)
+                if (valueOf(*apps.rows(), i, "name") == row.name) at = i;
+            QVERIFY2(at >= 0, qPrintable(row.name));
+            QCOMPARE(row.value, valueOf(*apps.rows(), at, "total"));
+        }
+        QCOMPARE(valueOf(*apps.rows(), 0, "total"), QStringLiteral("93.7 MB"));
+
+        // The storage categories quote the Apps list's count and sum, and the cleanup list's
+        // Developer header.
+        QTRY_VERIFY(storage.categories()->rowCount() > 0);
+        const int applications = rowOfKey(*storage.categories(), QStringLiteral("applications"));
+        const int developer = rowOfKey(*storage.categories(), QStringLiteral("developer"));
+        QVERIFY(applications >= 0 && developer >= 0);
+        const QString appsDetail = valueOf(*storage.categories(), applications, "detail");
+        QVERIFY2(appsDetail.startsWith(QStringLiteral("3 apps, ") + formatBytes(listed) + " in Apps"),
+                 qPrintable(appsDetail));
+        const int header = rowOfKey(*cleanup.rows(), QStringLiteral("g:developer"));
+        QVERIFY(header >= 0);
+        const QString cleanupDeveloper = valueOf(*cleanup.rows(), header, "sizeText");
+        QVERIFY(!cleanupDeveloper.isEmpty());
+        const QString developerDetail = valueOf(*storage.categories(), developer, "detail");
+        QVERIFY2(developerDetail.contains(QStringLiteral("Cleanup lists ") + cleanupDeveloper + " under Developer"),
+                 qPrintable(developerDetail + " / " + cleanupDeveloper));
+    }
+};
+
+QTEST_MAIN(FiguresAgreeTest)
+#include "figures_agree_test.moc"
