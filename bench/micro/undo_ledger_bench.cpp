@@ -78,6 +78,6 @@ void recordBatch(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * batchSize);
 }
-BENCHMARK(recordBatch)->Arg(0)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(recordBatch)->Arg(0)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
