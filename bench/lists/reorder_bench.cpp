@@ -3,6 +3,8 @@
 // end to the front), each timed twice: `setRows` on the model alone, and from `setRows` to the
 // next frame of an offscreen ListView showing the model. The peer, in the same run and window, is
 // a QStringListModel given the same order (a reset: the view loses focus and scroll position).
+// Then 400,000 rows shuffled on the model alone, with every key once and with one row in ten
+// repeating the key of another row (the repeats are dropped): the unique shuffle is the peer.
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include <QGuiApplication>
@@ -24,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int rowCount = 50'000;
+constexpr int longCount = 400'000;
 
 double since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -98,5 +101,22 @@ int main(int argc, char** argv) {
         std::printf("%-16s %9.1f ms %15.1f ms %20.1f ms\n", name, alone, viewed, peerViewed);
     }
     delete list;
+
+    // Every tenth row of the repeated case takes the key of the row before it.
+    QStringList longOrdered;
+    for (int i = 0; i < longCount; ++i) longOrdered.append(QStringLiteral("row-%1").arg(i, 7, 10, QLatin1Char('0')));
+    QStringList longShuffled = longOrdered;
+    for (qsizetype i = longShuffled.size() - 1; i > 0; --i) longShuffled.swapItemsAt(i, random.bounded(int(i) + 1));
+    QStringList longRepeated = longShuffled;
+    for (qsizetype i = 10; i < longRepeated.size(); i += 10) longRepeated[i] = longRepeated[i - 1];
+    std::printf("\n400,000 rows shuffled, model alone (peer: every key once)\n");
+    for (const auto& [name, order] : {std::pair{"every key once", &longShuffled}, {"10 % repeated", &longRepeated}}) {
+        KeyedListModel bare({"display"});
+        bare.setRows(toRows(longOrdered));
+        auto target = toRows(*order);
+        const auto start = Clock::now();
+        bare.setRows(std::move(target));
+        std::printf("%-16s %9.1f ms   %d rows\n", name, since(start), bare.count());
+    }
     return 0;
 }

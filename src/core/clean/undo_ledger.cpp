@@ -61,7 +61,8 @@ struct UndoLedger::Core {
     std::optional<std::string> save();
     std::optional<std::string> append(const std::string& line);
     std::string foldJournal();
-    void put(const LedgerEntry& entry);
+    // Adds or replaces the entry with `entry`'s id; `indexOf` maps each id of `all` to its place.
+    void put(const LedgerEntry& entry, std::map<QUuid, std::size_t>& indexOf);
     std::vector<LedgerEntry> entriesNow(const QUuid& batch) const;
     RestoreReport restoreNow(const QUuid& batch);
     EmptyReport emptyNow(const QUuid& batch);
@@ -123,12 +124,12 @@ std::optional<std::string> UndoLedger::Core::load() {
     return std::nullopt;
 }
 
-void UndoLedger::Core::put(const LedgerEntry& entry) {
-    const auto it = std::find_if(all.begin(), all.end(), [&](const LedgerEntry& e) { return e.id == entry.id; });
-    if (it == all.end()) {
+void UndoLedger::Core::put(const LedgerEntry& entry, std::map<QUuid, std::size_t>& indexOf) {
+    const auto [at, added] = indexOf.try_emplace(entry.id, all.size());
+    if (added) {
         all.push_back(entry);
     } else {
-        *it = entry;
+        all[at->second] = entry;
     }
 }
 
@@ -160,12 +161,15 @@ std::string UndoLedger::Core::foldJournal() {
         }
     }
     if (bad > 0) qCWarning(logClean) << "Undo journal:" << bad << "lines could not be read";
+    // A batch of thousands of moves puts thousands of entries: each found by its id at once.
+    std::map<QUuid, std::size_t> indexOf;
+    for (std::size_t i = 0; i < all.size(); ++i) indexOf.emplace(all[i].id, i);
     std::string keep;
     for (const QUuid& id : order) {
         const JournalLine& line = last.at(id);
         switch (line.kind) {
             case JournalKind::moved:
-                put(line.entry);
+                put(line.entry, indexOf);
                 break;
             case JournalKind::failed:
                 break;
@@ -177,7 +181,7 @@ std::string UndoLedger::Core::foldJournal() {
                     line.entry.deletionDate && found.deletionDate == line.entry.deletionDate) {
                     LedgerEntry entry = line.entry;
                     entry.setIdentity(found);
-                    put(entry);
+                    put(entry, indexOf);
                 } else if (inFlight.contains(id)) {
                     keep += journalLine(JournalKind::moving, line.entry);
                 } else {

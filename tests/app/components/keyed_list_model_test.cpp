@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -261,13 +262,53 @@ private slots:
         QCOMPARE(model.indexOf(QStringLiteral("a")), -1);
     }
 
-    void duplicateKeysKeepTheFirst() {
+    // Rows repeating an earlier row's key are dropped, whatever else the diff does: the first
+    // row of a key keeps its place and values, and the warning names the count, the first key
+    // repeated and the code that made the rows.
+    void repeatedKeysKeepTheFirst_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("one repeat") << "ab"
+                                    << "aba"
+                                    << "ab";
+        QTest::newRow("into an empty list") << ""
+                                            << "aab"
+                                            << "ab";
+        QTest::newRow("with a reorder") << "abc"
+                                        << "cbaabc"
+                                        << "cba";
+        QTest::newRow("with removals") << "abcd"
+                                       << "ddd"
+                                       << "d";
+        QTest::newRow("with inserts and moves") << "abcdefgh"
+                                                << "hxhgxgfaxh"
+                                                << "hxgfa";
+    }
+    void repeatedKeysKeepTheFirst() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, kept);
         KeyedListModel model({"label"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows(rows(before));
+        QList<Row> target;  // each row's value is its place in the target
+        for (int i = 0; i < after.size(); ++i) target.append({QString(after[i]), {QString::number(i)}});
+        QChar repeated;
+        for (int i = 0; i < after.size() && repeated.isNull(); ++i)
+            if (after.left(i).contains(after[i])) repeated = after[i];
+        const QString warning =
+            QStringLiteral(
+                R"(list rows dropped: %1 had a key already in the list \(first "%2"\), from .*repeatedKeysKeepTheFirst.* at keyed_list_model_test\.cpp:\d+)")
+                .arg(after.size() - kept.size())
+                .arg(repeated);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
         QSignalSpy count(&model, &KeyedListModel::countChanged);
-        model.setRows({{"a", {"first"}}, {"b", {"b"}}, {"a", {"second"}}});
-        QCOMPARE(keysOf(model), QStringLiteral("ab"));
-        QCOMPARE(model.data(model.index(0), Qt::UserRole + 1).toString(), QStringLiteral("first"));
-        QCOMPARE(count.count(), 1);
+        model.setRows(std::move(target));
+        QCOMPARE(keysOf(model), kept);
+        QCOMPARE(count.count(), before.size() == kept.size() ? 0 : 1);
+        for (int i = 0; i < kept.size(); ++i)
+            QCOMPARE(model.data(model.index(i), Qt::UserRole + 1).toString(), QString::number(after.indexOf(kept[i])));
     }
 
     // Random lists against a model tester: every diff ends in the wanted rows.

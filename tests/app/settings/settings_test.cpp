@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtMath>
+#include <atomic>
 #include <fstream>
+#include <future>
 
 #include "app/menubar/menu_bar_mode.h"
 #include "app/views/settings/alerts_tab_model.h"
@@ -240,6 +242,37 @@ private slots:
         QCOMPARE(tab.excludedModel()->count(), 0);
         QCOMPARE(rig.defaults->stringList(ScanSettings::excludedKey), std::optional<Paths>(Paths{}));
         QCOMPARE(rig.picker->requests.front().acceptLabel, QStringLiteral("Exclude"));
+    }
+
+    // A folder removed while a pick is still being checked (a slow mount) stays removed; the
+    // pick's own folder still joins, after the folders listed by then.
+    void removalDuringTheCheckWins() {
+        Rig rig;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> checking = false;
+        SettingsServices::Parts parts = rig.services->parts();
+        parts.realPath = [released, &checking](const std::string& path) {
+            checking = true;
+            released.wait();
+            return std::optional<std::string>(path);
+        };
+        SettingsServices services(std::move(parts));
+        using Paths = std::vector<std::string>;
+        rig.defaults->set(ScanSettings::excludedKey,
+                          platform::DefaultsValue(Paths{"/home/tester/a", "/home/tester/b"}));
+        GeneralTabModel tab;
+        tab.setServices(&services);
+
+        rig.picker->answer = Paths{"/home/tester/c", "/home/tester/a"};
+        auto adding = tab.addFoldersTask();
+        QTRY_VERIFY(checking);
+        tab.removeFolder(tab.excludedModel()->rows().at(0).key);
+        release.set_value();
+        QCoro::waitFor(std::move(adding));
+        const Paths wanted{"/home/tester/b", "/home/tester/c"};
+        QCOMPARE(ScanSettings::excluded(*rig.defaults), wanted);
+        QCOMPARE(tab.excludedModel()->count(), 2);
     }
 
     // The privacy toggle follows a write made by the consent prompt; "Allow" counts this launch,

@@ -133,22 +133,38 @@ void relayout(QList<Row>& rows, const std::vector<int>& order, Steps& steps) {
     steps.endLayout(order);
 }
 
-// Returns how many rows of `target` were dropped because an earlier row had their key.
-template <typename Row, typename Steps>
-int apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
-    // Unique keys; the first row of a key wins.
-    QHash<QString, int> targetIndex;
-    targetIndex.reserve(target.size());
-    int dropped = 0;
-    for (int i = 0; i < target.size();) {
-        if (targetIndex.contains(target[i].key)) {
-            target.remove(i);
-            ++dropped;
+// Rows of a target dropped because an earlier row had their key.
+struct Repeats {
+    int count = 0;
+    QString firstKey;  // the first key repeated
+};
+
+// Drops from `rows` each row whose key an earlier row has, in one pass; `indexOfKey` gets each
+// kept row's index.
+template <typename Row>
+Repeats dropRepeatedKeys(QList<Row>& rows, QHash<QString, int>& indexOfKey) {
+    indexOfKey.reserve(rows.size());
+    Repeats repeats;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (indexOfKey.contains(rows[i].key)) {
+            if (repeats.count++ == 0) repeats.firstKey = rows[i].key;
             continue;
         }
-        targetIndex.insert(target[i].key, i);
-        ++i;
+        indexOfKey.insert(rows[i].key, int(kept));
+        if (kept != i) rows[kept] = std::move(rows[i]);
+        ++kept;
     }
+    rows.erase(rows.begin() + kept, rows.end());
+    return repeats;
+}
+
+// Returns the rows of `target` dropped because an earlier row had their key.
+template <typename Row, typename Steps>
+Repeats apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
+    // Unique keys; the first row of a key wins.
+    QHash<QString, int> targetIndex;
+    const Repeats dropped = dropRepeatedKeys(target, targetIndex);
 
     // 1. Remove rows whose key is gone.
     std::vector<bool> gone(std::size_t(rows.size()), false);

@@ -31,11 +31,13 @@ int KeyedListModel::indexOf(const QString& key) const {
     return indexIn(rows_, key);
 }
 
-void KeyedListModel::setRows(QList<Row> incoming) {
+void KeyedListModel::setRows(QList<Row> incoming, const std::source_location& caller) {
     const int oldCount = count();
     ChangedRuns changed(*this);
-    applyRows(rows_, std::move(incoming),
-              [&](int i, Row& kept, Row&& next) { changed.note(i, takeValues(kept.values, std::move(next.values))); });
+    applyRows(
+        rows_, std::move(incoming),
+        [&](int i, Row& kept, Row&& next) { changed.note(i, takeValues(kept.values, std::move(next.values))); },
+        caller);
     changed.flush();
     if (count() != oldCount) emit countChanged();
 }

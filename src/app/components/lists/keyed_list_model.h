@@ -41,7 +41,8 @@ public:
     // The role names QML reads ("name" → model.name); the role "key" is always there as well.
     explicit KeyedListModel(QList<QByteArray> roles, QObject* parent = nullptr);
 
-    void setRows(QList<Row> rows);
+    // A row whose key an earlier row has is dropped; the warning names `caller`.
+    void setRows(QList<Row> rows, const std::source_location& caller = std::source_location::current());
     // New values in rows already there, keys and order unchanged: for a change to many rows of a
     // long list, with no diff of keys and no row's values made again. Views hear one dataChanged
     // over the span of changed rows, naming every role changed in any of them. A change naming a

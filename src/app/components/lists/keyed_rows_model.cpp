@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "support/log.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -58,8 +59,11 @@ QHash<int, QByteArray> KeyedRowsModel::namesOf(const QList<QByteArray>& roles) {
     return names;
 }
 
-void KeyedRowsModel::reportDropped(int dropped) {
-    if (dropped > 0) qCWarning(logApp) << "list rows dropped:" << dropped << "had a key already in the list";
+void KeyedRowsModel::reportDropped(const keyed_diff::Repeats& dropped, const std::source_location& caller) {
+    if (dropped.count == 0) return;
+    qCWarning(logApp).nospace() << "list rows dropped: " << dropped.count << " had a key already in the list (first "
+                                << dropped.firstKey << "), from " << caller.function_name() << " at "
+                                << lastComponent(caller.file_name()).data() << ":" << caller.line();
 }
 
 }  // namespace quillmoor

@@ -11,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QVariant>
+#include <source_location>
 #include <vector>
 
 #include "app/components/lists/keyed_diff.h"
@@ -26,9 +27,10 @@ protected:
     static constexpr int firstValueRole = Qt::UserRole + 1;
 
     // Turns `rows` into `target`; `update(index, kept, incoming)` takes over each kept row. Rows
-    // with a key already seen are dropped and logged.
+    // with a key already seen are dropped and logged with `caller`, the code that made them.
     template <typename Row, typename Update>
-    void applyRows(QList<Row>& rows, QList<Row> target, Update&& update) {
+    void applyRows(QList<Row>& rows, QList<Row> target, Update&& update,
+                   const std::source_location& caller = std::source_location::current()) {
         struct Steps {
             KeyedRowsModel& model;
             Update& takeOver;
@@ -43,7 +45,7 @@ protected:
             void endInsert() { model.endInsertRows(); }
             void update(int index, Row& kept, Row&& incoming) { takeOver(index, kept, std::move(incoming)); }
         } steps{*this, update};
-        reportDropped(keyed_diff::apply(rows, std::move(target), steps));
+        reportDropped(keyed_diff::apply(rows, std::move(target), steps), caller);
     }
 
     // The index of the row with `key` in `rows`, or -1.
@@ -82,7 +84,7 @@ protected:
     static QHash<int, QByteArray> namesOf(const QList<QByteArray>& roles);
 
 private:
-    static void reportDropped(int dropped);
+    static void reportDropped(const keyed_diff::Repeats& dropped, const std::source_location& caller);
 };
 
 }  // namespace quillmoor

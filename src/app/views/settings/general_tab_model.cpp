@@ -179,7 +179,16 @@ QCoro::Task<void> GeneralTabModel::addFoldersTask() {
     settings::ExclusionOutcome outcome = co_await checking;
     if (!guard) co_return;
     setExcludeError(outcome.refused ? QString::fromLatin1(homeRefusal) : QString());
-    setExcluded(std::move(outcome.excluded));
+    // Only the folders this pick added join the list as it is now: a folder removed while the
+    // check ran stays removed.
+    std::vector<std::string> next = excluded_;
+    for (auto& path : outcome.excluded) {
+        const auto listed = [&path](const std::vector<std::string>& list) {
+            return std::find(list.begin(), list.end(), path) != list.end();
+        };
+        if (!listed(current) && !listed(next)) next.push_back(std::move(path));
+    }
+    setExcluded(std::move(next));
     if (auto* store = defaults()) store->set(ScanSettings::excludedKey, platform::DefaultsValue(excluded_));
 }
 
