@@ -194,6 +194,9 @@ public:
         std::function<Date()> now;
         std::shared_ptr<platform::UserDefaults> defaults;
         std::function<std::vector<std::string>(const std::string& bundleID)> appCopies;
+        // Whether a launcher app installed as a file or folder (an AppImage, a program) is
+        // running; empty: never.
+        std::function<bool(const std::string& installPath)> isInstallRunning;
 
         // The production record. Creates the support folder, reads the built-in rule book and
         // compiles it; throws std::system_error (the folder), DecodingError / RuleBookError (the
