@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/flatpak.h"
-#include "platform/support_folder.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
 
@@ -101,8 +100,8 @@ std::optional<std::string> UninstallPlan::removeCommandFor(const AppInfo& app) {
         return plain ? std::optional("snap remove " + facts->owner) : std::nullopt;
     }
     if (facts || !app.bundle.bundleID || !platform::isFlatpakAppFolder(app.bundle.path)) return std::nullopt;
-    // The user's own installation lies in the data folder; the system's elsewhere.
-    const bool user = app.bundle.path.starts_with(platform::dataHome() + "/");
+    // The system installation lies in "/var/lib/flatpak"; any other is a user's.
+    const bool user = !app.bundle.path.starts_with("/var/lib/flatpak/");
     return std::string("flatpak uninstall ") + (user ? "--user " : "") + *app.bundle.bundleID;
 }
 

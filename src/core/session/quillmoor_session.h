@@ -395,6 +395,8 @@ public:
     QCoro::Task<RestoreReport> undoUninstall();
 
     void recordTrashed(const std::string& bundleID, const std::string& name);
+    // Hands the trashed apps' names to the leftovers rule (GoneApps).
+    void rememberGoneApps() const;
     // Re-derives freed today from the stored count (at local midnight, and after a wake).
     void refreshFreedToday();
 
