@@ -39,7 +39,7 @@ struct AppBundle {
     std::optional<std::string> bundleID;  // absent when the bundle's information could not be read
     std::string name;                     // display name without ".app"
     std::int64_t bytes = 0;               // allocated size
-    std::optional<DesktopFacts> desktop;  // for an app of the desktop's launcher
+    std::optional<DesktopFacts> desktop = std::nullopt;  // for an app of the desktop's launcher
     bool operator==(const AppBundle&) const = default;
 };
 
