@@ -8,6 +8,7 @@
 // thread on its own queue), median of five. Peer in the same run: `dpkg-query -S` asked for the
 // owners of the same 250 desktop files in the same database.
 //   {"entries":..,"packages":..,"apps":..,"locations":..,"medianSeconds":..,"dpkgQuerySeconds":..}
+// With "--list", prints this machine's launcher apps instead, one JSON line each.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -136,6 +137,13 @@ double dpkgQuerySeconds(const fs::path& admin, const std::vector<std::string>& f
 int main(int argc, char** argv) {
     using namespace quillmoor;
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--list") {
+        for (const auto& bundle : AppBundleScanner::desktopBundles(platform::DesktopPlaces::system())) {
+            Json line = toJson(bundle);
+            std::printf("%s\n", json::dump(line).c_str());
+        }
+        return 0;
+    }
     const fs::path root = fs::temp_directory_path() / ("quillmoor-desktop-apps-bench-" + std::to_string(::getpid()));
     fs::remove_all(root);
     const auto desktopFiles = makeFixture(root);

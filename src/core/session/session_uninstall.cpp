@@ -159,7 +159,9 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     report.add(moved);
 
     if (!report.cleanedIDs.empty() && deps_.defaults) {
-        platform::DefaultsValue::Dictionary stored{{"batch", uuidText(report.batch)}, {"app", plan.app.bundle.name}};
+        platform::DefaultsValue::Dictionary stored{
+            {"batch", uuidText(report.batch)},
+            {"app", plan.refusal ? plan.app.bundle.name + "'s data" : plan.app.bundle.name}};
         deps_.defaults->set(lastUninstallKey, std::move(stored));
         auto refreshing = refreshLastUninstall();
         co_await refreshing;

@@ -450,7 +450,8 @@ QCoro::Task<> AppsPageModel::runUninstall(UninstallPlan plan) {
     QPointer<RecentlyMoved> movedStore = moved_;
     const QUuid action = progress_.begin(session);
     const std::string id = plan.app.id();
-    const std::string name = plan.app.bundle.name;
+    // An app removed elsewhere only had its data moved: the outcome must not say the app went.
+    const std::string name = plan.refusal ? plan.app.bundle.name + "'s data" : plan.app.bundle.name;
     std::map<std::string, std::int64_t> sizes;
     for (const auto& item : plan.items) sizes[item.path] = item.bytes;
     auto moving = session->uninstall(std::move(plan), action);
