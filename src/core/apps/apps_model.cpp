@@ -154,6 +154,85 @@ private:
     std::array<Folder, kindFolders.size()> folders_;
 };
 
+// Where the desktop's apps keep their data, as the kinds the records name it: "~/.local/share"
+// holds app data (applicationSupport), "~/.cache" caches, "~/.config" settings (preferences) and
+// "~/.local/state" saved state. Listed in the kinds' order.
+struct XdgFolder {
+    DataLocationKind kind;
+    const char* folder;
+};
+constexpr std::array<XdgFolder, 4> xdgFolders{{
+    {DataLocationKind::applicationSupport, ".local/share"},
+    {DataLocationKind::caches, ".cache"},
+    {DataLocationKind::preferences, ".config"},
+    {DataLocationKind::savedState, ".local/state"},
+}};
+
+// The data folders of the home folder, each listed once and indexed by folded entry name.
+class XdgIndex {
+public:
+    explicit XdgIndex(const std::string& home) : home_(home) {
+        for (std::size_t k = 0; k < xdgFolders.size(); ++k) {
+            Folder& folder = folders_[k];
+            folder.path = joinPath(home, xdgFolders[k].folder);
+            // Every step is checked, so a linked ".local" cannot lead outside the home folder.
+            const std::string parent(parentPath(folder.path));
+            if ((parent != home && !platform::isRealFolder(parent)) || !platform::isRealFolder(folder.path)) continue;
+            for (auto& name : platform::entryNames(folder.path)) folder.byName[fold(name)].push_back(std::move(name));
+        }
+    }
+
+    // Entries named exactly (ignoring case) like one of `names`, never a shared name; then the
+    // snap's own folder "~/snap/<snap>".
+    std::vector<DataLocation> locations(const std::vector<std::string>& names, const std::string& snap,
+                                        const AppsModel::SizeOf& sizeOf) const {
+        std::vector<std::string> usable;
+        for (const auto& name : names)
+            if (isNamingText(name) && !AppsModel::isSharedDataName(name)) usable.push_back(fold(name));
+        std::vector<DataLocation> out;
+        for (std::size_t k = 0; k < xdgFolders.size(); ++k) {
+            std::set<std::string> accepted;
+            for (const auto& name : usable)
+                if (const auto it = folders_[k].byName.find(name); it != folders_[k].byName.end())
+                    accepted.insert(it->second.begin(), it->second.end());
+            for (const auto& name : accepted) {
+                const std::string path = joinPath(folders_[k].path, name);
+                struct stat st {};
+                if (lstatOf(path, st) && S_ISLNK(st.st_mode)) continue;
+                out.push_back({xdgFolders[k].kind, path, sizeOf(path)});
+            }
+        }
+        if (isNamingText(snap)) {
+            const std::string snaps = joinPath(home_, "snap");
+            const std::string folder = joinPath(snaps, snap);
+            if (platform::isRealFolder(snaps) && platform::isRealFolder(folder))
+                out.push_back({DataLocationKind::applicationSupport, folder, sizeOf(folder)});
+        }
+        return out;
+    }
+
+private:
+    struct Folder {
+        std::string path;
+        std::unordered_map<std::string, std::vector<std::string>> byName;
+    };
+    std::string home_;
+    std::array<Folder, xdgFolders.size()> folders_;
+};
+
+// The names a launcher app's data may carry: its desktop id, the id's last dotted part, its
+// program's name and its window class.
+std::vector<std::string> desktopDataNames(const AppBundle& bundle) {
+    std::vector<std::string> names;
+    if (bundle.bundleID) {
+        names.push_back(*bundle.bundleID);
+        if (const auto dot = bundle.bundleID->rfind('.'); dot != std::string::npos)
+            names.push_back(bundle.bundleID->substr(dot + 1));
+    }
+    for (const auto& name : bundle.desktop->names) names.push_back(name);
+    return names;
+}
+
 // A Flatpak app keeps its data in "~/.var/app/<id>": "data" stands for Application Support,
 // "cache" for Caches and "config" for Preferences.
 std::vector<DataLocation> flatpakLocations(const std::string& appID, const std::string& home,
@@ -207,6 +286,60 @@ bool AppsModel::isGenericName(std::string_view name) {
     return std::find(generic.begin(), generic.end(), lower) != generic.end();
 }
 
+bool AppsModel::isSharedDataName(std::string_view name) {
+    // Folders of the desktop and its services, which many apps write to and none owns.
+    static const std::set<std::string> shared{"gtk-2.0",
+                                              "gtk-3.0",
+                                              "gtk-4.0",
+                                              "dconf",
+                                              "pulse",
+                                              "systemd",
+                                              "autostart",
+                                              "fontconfig",
+                                              "mimeapps.list",
+                                              "user-dirs.dirs",
+                                              "user-dirs.locale",
+                                              "keyrings",
+                                              "kwalletd",
+                                              "ibus",
+                                              "menus",
+                                              "applications",
+                                              "icons",
+                                              "fonts",
+                                              "trash",
+                                              "recently-used.xbel",
+                                              "mime",
+                                              "themes",
+                                              "sounds",
+                                              "desktop-directories",
+                                              "flatpak",
+                                              "snap",
+                                              "gvfs-metadata",
+                                              "tracker",
+                                              "tracker3",
+                                              "session",
+                                              "sessions",
+                                              "xdg-desktop-portal",
+                                              "gnome-session",
+                                              "environment.d",
+                                              "qt5ct",
+                                              "qt6ct",
+                                              "kdeglobals",
+                                              "thumbnails",
+                                              "sh",
+                                              "bash",
+                                              "env",
+                                              "sudo",
+                                              "pkexec",
+                                              "xdg-open",
+                                              "gio",
+                                              "python3",
+                                              "perl",
+                                              "wine",
+                                              "quillmoor"};
+    return isGenericName(name) || shared.contains(asciiLower(name));
+}
+
 bool AppsModel::isGroupContainerOf(std::string_view name, std::string_view bundleID) {
     const std::string id = fold(bundleID);
     if (fold(name) == id) return true;
@@ -237,6 +370,7 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::vector<AppBundle> bu
         Pass pass;
         const Walker::FileKeySet gated = Walker::promptGated(home);
         const LibraryIndex library(home);
+        const XdgIndex xdg(home);
         const std::string treeRoot = tree.path.empty() ? std::string() : tree.path + "/";
         for (const auto& bundle : bundles) {
             AppInfo app;
@@ -256,20 +390,31 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::vector<AppBundle> bu
                 toMeasure.push_back(path);
                 return 0;
             };
-            const bool flatpak = platform::isFlatpakAppFolder(bundle.path);
-            const platform::PlistValue info = flatpak ? platform::PlistValue{} : AppBundleScanner::info(bundle.path);
-            if (bundle.bundleID) {
-                const std::string& id = *bundle.bundleID;
-                std::vector<std::string> names{bundle.name};
-                if (auto name = info.string("CFBundleName")) names.push_back(std::move(*name));
-                app.data =
-                    flatpak ? flatpakLocations(id, home, sizeOf)
-                            : (isNamingText(id) ? library.locations(id, names, sizeOf) : std::vector<DataLocation>{});
-                app.isApple = !flatpak && isAppleApp(id, bundle.path);
-                app.sharedID = idCount[asciiLower(id)] > 1;
+            if (bundle.desktop) {
+                const DesktopFacts& facts = *bundle.desktop;
+                const std::string snap = facts.source == AppSource::snap ? facts.owner : std::string();
+                app.data = xdg.locations(desktopDataNames(bundle), snap, sizeOf);
+                app.isApple = facts.system;
+                app.sharedID = bundle.bundleID && idCount[asciiLower(*bundle.bundleID)] > 1;
+                app.version = facts.version;
+                if (lastOpened && facts.executable) app.lastOpened = lastOpened(*facts.executable);
+            } else {
+                const bool flatpak = platform::isFlatpakAppFolder(bundle.path);
+                const platform::PlistValue info =
+                    flatpak ? platform::PlistValue{} : AppBundleScanner::info(bundle.path);
+                if (bundle.bundleID) {
+                    const std::string& id = *bundle.bundleID;
+                    std::vector<std::string> names{bundle.name};
+                    if (auto name = info.string("CFBundleName")) names.push_back(std::move(*name));
+                    app.data = flatpak ? flatpakLocations(id, home, sizeOf)
+                                       : (isNamingText(id) ? library.locations(id, names, sizeOf)
+                                                           : std::vector<DataLocation>{});
+                    app.isApple = !flatpak && isAppleApp(id, bundle.path);
+                    app.sharedID = idCount[asciiLower(id)] > 1;
+                }
+                app.version = info.string("CFBundleShortVersionString");
+                if (lastOpened) app.lastOpened = lastOpened(bundle.path);
             }
-            app.version = info.string("CFBundleShortVersionString");
-            if (lastOpened) app.lastOpened = lastOpened(bundle.path);
             for (std::size_t i = 0; i < app.data.size(); ++i) {
                 if (std::find(toMeasure.begin(), toMeasure.end(), app.data[i].path) != toMeasure.end())
                     pending.push_back(i);

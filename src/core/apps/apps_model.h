@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// AppsModel: the inventory of installed apps with the data each keeps in the user's Library (or,
-// for a Flatpak app, in "~/.var/app/<id>"), and the small rules the apps screens use. Stateless.
+// AppsModel: the inventory of installed apps with the data each keeps in the user's Library (for
+// a Flatpak app, in "~/.var/app/<id>"; for a launcher app, in the XDG data folders), and the small rules the apps
+// screens use. Stateless.
 //
 // The per-app pass of an inventory runs on the serial utility queue "quillmoor.appsModel"; the
 // folders the scan's size tree does not cover are then summed by direct walks on that queue at the
@@ -39,11 +40,18 @@ struct AppsModel {
     // True for names that many apps share ("Electron", "Java", "Python", "Chromium", "Node",
     // "Helper", "Updater", in any case); such names never claim data.
     static bool isGenericName(std::string_view name);
+    // True for generic names and for the folders of the desktop and its services that many apps
+    // share ("gtk-3.0", "dconf", "autostart", "applications", ...): never an app's own data.
+    static bool isSharedDataName(std::string_view name);
 
     // The data locations of one app under `home`: for each kind in declaration order, the
     // entries of "Library/<kind folder>" that belong to the app (not links), by name ascending,
     // each sized by `sizeOf`. For a Flatpak app (`flatpak`), the folders "cache", "data" and
     // "config" of "~/.var/app/<id>" instead, as caches, Application Support and preferences.
+    // An app of the desktop's launcher (its bundle carries DesktopFacts) is given, in the
+    // inventory, the entries of "~/.local/share", "~/.cache", "~/.config" and "~/.local/state"
+    // named exactly like its desktop id, the id's last dotted part, its program or window class
+    // (never a shared name), and a snap its "~/snap/<name>".
     // Empty when the identifier is empty, ".", ".." or holds "/", or the Library (or the app's
     // data folder) is not a real folder. Names that are empty, ".", "..", hold "/" or are
     // generic never match.

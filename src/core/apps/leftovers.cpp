@@ -134,3 +134,33 @@ std::map<std::string, std::string> Leftovers::vanishedFlatpaks(const std::vector
 }
 
 }  // namespace quillmoor
+
+namespace quillmoor {
+
+std::map<std::string, std::string> Leftovers::vanishedDesktopData(const std::vector<AppInfo>& before,
+                                                                  const std::vector<AppInfo>& after) {
+    std::set<std::string> present;
+    for (const auto& app : after)
+        if (app.bundle.bundleID) present.insert(asciiLower(*app.bundle.bundleID));
+    const std::set<std::string> kept = desktopDataNames(after);
+    std::map<std::string, std::string> gone;
+    for (const auto& app : before) {
+        if (!app.bundle.desktop || !app.bundle.bundleID || present.contains(asciiLower(*app.bundle.bundleID))) continue;
+        for (const auto& location : app.data) {
+            std::string name = asciiLower(lastComponent(location.path));
+            if (name.empty() || name == "." || name == ".." || kept.contains(name)) continue;
+            gone.emplace(std::move(name), app.bundle.name);
+        }
+    }
+    return gone;
+}
+
+std::set<std::string> Leftovers::desktopDataNames(const std::vector<AppInfo>& apps) {
+    std::set<std::string> names;
+    for (const auto& app : apps)
+        if (app.bundle.desktop)
+            for (const auto& location : app.data) names.insert(asciiLower(lastComponent(location.path)));
+    return names;
+}
+
+}  // namespace quillmoor

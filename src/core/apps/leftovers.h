@@ -61,6 +61,16 @@ struct Leftovers {
     // is the only one its leftovers can keep.
     static std::map<std::string, std::string> vanishedFlatpaks(const std::vector<AppInfo>& before,
                                                                const std::vector<AppInfo>& after);
+
+    // The data the launcher apps of `before` left when `after` no longer lists them (their entry
+    // vanished, their snap was removed, their AppImage went to the Trash), keyed by the
+    // lower-cased name of each of their data locations, with the app's name.
+    static std::map<std::string, std::string> vanishedDesktopData(const std::vector<AppInfo>& before,
+                                                                  const std::vector<AppInfo>& after);
+
+    // The lower-cased names of the data locations of launcher apps in `apps`: never leftovers
+    // while those apps are installed.
+    static std::set<std::string> desktopDataNames(const std::vector<AppInfo>& apps);
 };
 
 }  // namespace quillmoor

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apps/uninstall_plan.h"
 
+#include <algorithm>
+
 #include "platform/flatpak.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
@@ -9,12 +11,14 @@ namespace quillmoor {
 
 namespace {
 
+// The kinds in the words of a Linux desktop: "~/.local/share" is app data, "~/.config" settings,
+// "~/.cache" a cache, "~/.local/state" state.
 const char* baseLabel(DataLocationKind kind) {
     switch (kind) {
         case DataLocationKind::applicationSupport:
-            return "Application Support";
+            return "App data";
         case DataLocationKind::caches:
-            return "Caches";
+            return "Cache";
         case DataLocationKind::containers:
             return "Containers";
         case DataLocationKind::groupContainers:
@@ -22,8 +26,9 @@ const char* baseLabel(DataLocationKind kind) {
         case DataLocationKind::preferences:
             return "Settings";
         case DataLocationKind::savedState:
+            return "State";
         case DataLocationKind::logs:
-            return "Saved state & logs";
+            return "Logs";
         case DataLocationKind::httpStorages:
         case DataLocationKind::webKit:
             return "Web data";
@@ -31,11 +36,22 @@ const char* baseLabel(DataLocationKind kind) {
     return "";
 }
 
+constexpr const char* afterwards = " \u2014 its data can be cleaned here afterwards";
+
+bool isOurs(const AppInfo& app) {
+    const auto& facts = app.bundle.desktop;
+    return facts && (facts->source == AppSource::appImage || facts->source == AppSource::userLocal);
+}
+
 }  // namespace
 
-UninstallPlan::UninstallPlan(AppInfo info) : app(std::move(info)), refusal(refusalFor(app)) {
-    items.push_back(
-        {std::string(lastComponent(app.bundle.path)), app.bundle.path, app.bundle.bytes, !refusal, true, true});
+UninstallPlan::UninstallPlan(AppInfo info, const std::optional<std::vector<std::string>>& appRoots)
+    : app(std::move(info)), refusal(refusalFor(app, appRoots)), removeCommand(removeCommandFor(app)) {
+    if (!refusal) {
+        items.push_back(
+            {std::string(lastComponent(app.bundle.path)), app.bundle.path, app.bundle.bytes, true, true, true});
+        if (const auto entry = userEntryOf(app)) items.push_back({"Launcher entry", *entry, 0, true, false, true});
+    }
     for (const auto& location : app.data) {
         std::optional<std::string> note;
         if (location.kind == DataLocationKind::preferences) note = "keep if you might reinstall";
@@ -57,9 +73,43 @@ std::int64_t UninstallPlan::selectedBytes() const {
     return total;
 }
 
-std::optional<std::string> UninstallPlan::refusalFor(const AppInfo& app) {
-    if (!platform::isFlatpakAppFolder(app.bundle.path)) return std::nullopt;
-    return "Remove " + app.bundle.name + " with your software manager \u2014 its data can be cleaned here afterwards";
+std::optional<std::string> UninstallPlan::refusalFor(const AppInfo& app,
+                                                     const std::optional<std::vector<std::string>>& appRoots) {
+    const std::string& name = app.bundle.name;
+    if (removeCommandFor(app)) return "Remove " + name + " with the command below" + afterwards;
+    if (app.bundle.desktop) {
+        if (isOurs(app)) return std::nullopt;
+        return "Remove " + name + " with your software manager" + afterwards;
+    }
+    // A bundle the safety gate would turn down is never offered: it has no identifier, or does
+    // not lie directly in an app folder.
+    const std::string parent = asciiLower(parentPath(app.bundle.path));
+    const bool inRoot = !appRoots || std::any_of(appRoots->begin(), appRoots->end(),
+                                                 [&](const std::string& root) { return asciiLower(root) == parent; });
+    if (!app.bundle.bundleID || !inRoot) return name + " is not in an app folder \u2014 move it to the Trash yourself";
+    return std::nullopt;
+}
+
+std::optional<std::string> UninstallPlan::removeCommandFor(const AppInfo& app) {
+    const auto& facts = app.bundle.desktop;
+    if (facts && facts->source == AppSource::snap) {
+        // Shown for copying into a terminal: only a name snapd itself would accept.
+        const bool plain = !facts->owner.empty() && std::all_of(facts->owner.begin(), facts->owner.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        });
+        return plain ? std::optional("snap remove " + facts->owner) : std::nullopt;
+    }
+    if (facts || !app.bundle.bundleID || !platform::isFlatpakAppFolder(app.bundle.path)) return std::nullopt;
+    // The system installation lies in "/var/lib/flatpak"; any other is a user's.
+    const bool user = !app.bundle.path.starts_with("/var/lib/flatpak/");
+    return std::string("flatpak uninstall ") + (user ? "--user " : "") + *app.bundle.bundleID;
+}
+
+std::optional<std::string> UninstallPlan::userEntryOf(const AppInfo& app) {
+    if (!isOurs(app)) return std::nullopt;
+    const std::string& entry = app.bundle.desktop->entry;
+    if (!parentPath(entry).ends_with("/.local/share/applications")) return std::nullopt;
+    return entry;
 }
 
 }  // namespace quillmoor

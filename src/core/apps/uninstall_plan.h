@@ -5,9 +5,13 @@
 // one row each with a label, a size and a tick the user may change. A value; nothing here reads
 // the disk.
 //
-// A Flatpak app is never moved or deleted by us (that would break its installation): its plan
-// carries a refusal, its bundle row is never ticked, and an uninstall must stop before moving
-// anything. Its data rows stay, so its data can be cleared once it is removed.
+// What installed an app decides what may go. A ".app" bundle directly in an app folder, an
+// AppImage and a user-local app are the user's own: the app row comes first (for the latter two,
+// then their launcher entry in "~/.local/share/applications"). A package, a snap, a Flatpak app,
+// any other launcher app, and a bundle the safety gate would refuse (one without an identifier, or
+// one not directly in an app folder) are never moved by us: the plan carries a refusal saying who
+// removes it (and, for a Flatpak app or a snap, the command that does), has no app row, and offers
+// only the app's data.
 
 #include <array>
 #include <cstdint>
@@ -40,18 +44,28 @@ struct EnumNames<UninstallError> {
 
 struct UninstallPlan {
     AppInfo app;
-    std::vector<UninstallItem> items;    // the bundle first, then one row per data location in order
-    std::optional<std::string> refusal;  // why the app itself cannot be uninstalled here
+    std::vector<UninstallItem> items;          // the bundle first, then one row per data location in order
+    std::optional<std::string> refusal;        // why the app itself cannot be uninstalled here
+    std::optional<std::string> removeCommand;  // the command that removes it, shown for copying
 
-    explicit UninstallPlan(AppInfo app);
+    // `appRoots`, when given, are the folders a ".app" bundle must lie directly in to be moved.
+    explicit UninstallPlan(AppInfo app, const std::optional<std::vector<std::string>>& appRoots = std::nullopt);
 
     const std::string& id() const { return app.bundle.path; }
     // Bytes of the rows both ticked and measured.
     std::int64_t selectedBytes() const;
 
-    // The refusal for a Flatpak app ("Remove <name> with your software manager — its data can be
-    // cleaned here afterwards"); none for other apps.
-    static std::optional<std::string> refusalFor(const AppInfo& app);
+    // Why the app itself is not ours to move: "Remove <name> with your software manager — its data
+    // can be cleaned here afterwards" for a package or other launcher app, "Remove <name> with the
+    // command below — ..." for a Flatpak app or a snap, "<name> is not in an app folder — ..." for
+    // a bundle the gate refuses. None for an app we move.
+    static std::optional<std::string> refusalFor(
+        const AppInfo& app, const std::optional<std::vector<std::string>>& appRoots = std::nullopt);
+    // "flatpak uninstall [--user] <id>" or "snap remove <name>"; none for other apps.
+    static std::optional<std::string> removeCommandFor(const AppInfo& app);
+    // The launcher entry that goes with a user's own app (an AppImage or user-local app): its
+    // desktop file when it lies in a ".local/share/applications" folder.
+    static std::optional<std::string> userEntryOf(const AppInfo& app);
 
     bool operator==(const UninstallPlan&) const = default;
 };

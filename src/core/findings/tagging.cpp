@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/apps/gone_apps.h"
 #include "platform/app_registry.h"
 #include "platform/trash.h"
 #include "support/path_text.h"
@@ -187,6 +188,8 @@ bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup&
 }
 
 bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const platform::Trash& trash) {
+    // In the XDG data folders a name proves nothing: only an app known to be gone leaves data.
+    if (GoneApps::isInDataFolder(bundleDir)) return GoneApps::known(lastComponent(bundleDir));
     const std::string id = withoutPlist(lastComponent(bundleDir));
     if (!isLeftoverID(id)) return false;
     if (!copies) return true;

@@ -65,7 +65,8 @@ struct Tagging {
     // Trash (or there is none). `copies` is not called when the name fails isLeftoverID. Each copy's
     // path is normalised (".", ".." and repeated slashes removed, lexically) and then tested with
     // the desktop Trash (platform::Trash::isInTrash: the home Trash or another volume's Trash).
-    // Reads the disk only to resolve copies' folders; may be called from any thread.
+    // Reads the disk only to resolve copies' folders; may be called from any thread. An entry of
+    // an XDG data folder (GoneApps::isInDataFolder) is one only when GoneApps knows its name.
     static bool isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies);
     // The same against a given Trash (tests use a Trash folder of their own).
     static bool isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies,

@@ -194,6 +194,9 @@ public:
         std::function<Date()> now;
         std::shared_ptr<platform::UserDefaults> defaults;
         std::function<std::vector<std::string>(const std::string& bundleID)> appCopies;
+        // Whether a launcher app installed as a file or folder (an AppImage, a program) is
+        // running; empty: never.
+        std::function<bool(const std::string& installPath)> isInstallRunning;
 
         // The production record. Creates the support folder, reads the built-in rule book and
         // compiles it; throws std::system_error (the folder), DecodingError / RuleBookError (the
@@ -392,6 +395,8 @@ public:
     QCoro::Task<RestoreReport> undoUninstall();
 
     void recordTrashed(const std::string& bundleID, const std::string& name);
+    // Hands the trashed apps' names to the leftovers rule (GoneApps).
+    void rememberGoneApps() const;
     // Re-derives freed today from the stored count (at local midnight, and after a wake).
     void refreshFreedToday();
 

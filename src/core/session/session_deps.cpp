@@ -17,7 +17,9 @@
 #include "core/settings/scan_settings.h"
 #include "core/storage/history_store.h"
 #include "core/storage/storage_model.h"
+#include "platform/desktop_apps.h"
 #include "platform/flatpak.h"
+#include "platform/program_running.h"
 #include "platform/support_folder.h"
 #include "support/log.h"
 #include "support/queued_call.h"
@@ -99,6 +101,7 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
     deps.ledger = std::make_shared<UndoLedger>(support + "/ledger.json", UndoLedger::productionWindow, &Date::now,
                                                platform::Trash(), home);
     deps.appRoots = defaultAppRoots(home, devHome().has_value());
+    deps.isInstallRunning = [](const std::string& path) { return platform::isInstallRunning(path); };
 
     GateEnvironment environment;
     environment.appRoots = deps.appRoots;
@@ -138,7 +141,8 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
 
     const auto history = std::make_shared<HistoryStore>(HistoryStore::defaultFile());
     deps.measure = [probe = StorageMeasuring::liveProbe(home), history](const MeasureRequest& request) {
-        return StorageMeasuring::measure(request, probe, *history, platform::flatpakAppRoots());
+        return StorageMeasuring::measure(request, probe, *history, platform::flatpakAppRoots(),
+                                         platform::DesktopPlaces::system());
     };
     deps.recordHistory = [history](const HistoryEntry& entry) { StorageMeasuring::record(*history, entry); };
     deps.inventory = &StorageMeasuring::inventory;

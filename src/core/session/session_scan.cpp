@@ -442,6 +442,10 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
             // A removed Flatpak app keeps the name it last had here, so its leftovers are named.
             for (const auto& [id, name] : Leftovers::vanishedFlatpaks(*appInventory_, *apps))
                 if (!trashedApps_.contains(id)) recordTrashed(id, name);
+            // A launcher app that went between two inventories leaves its data named after it:
+            // only now may those folders count as leftovers.
+            for (const auto& [id, name] : Leftovers::vanishedDesktopData(*appInventory_, *apps))
+                if (!trashedApps_.contains(id)) recordTrashed(id, name);
             appInventory_ = std::make_shared<const std::vector<AppInfo>>(std::move(*apps));
             notify(&QuillmoorSession::appInventoryChanged);
         }

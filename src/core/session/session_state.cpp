@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "core/apps/gone_apps.h"
 #include "core/session/quillmoor_session.h"
 #include "support/byte_math.h"
 #include "support/log.h"
@@ -46,6 +47,7 @@ QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent) : QObject(parent)
         if (const auto data = deps_.defaults->dataValue(trashedAppsKey)) {
             try {
                 trashedApps_ = TrashedApp::pruned(trashedAppsFromJson(json::parse(*data)), deps_.now(), trashedLimit);
+                rememberGoneApps();
             } catch (const DecodingError& error) {
                 qCWarning(logSession) << "Ignoring the stored trashed apps:" << error.what();
             }
@@ -259,6 +261,8 @@ std::set<std::string> QuillmoorSession::installedIDs() const {
     std::set<std::string> ids;
     for (const auto& app : *appInventory_)
         if (app.bundle.bundleID) ids.insert(asciiLower(*app.bundle.bundleID));
+    // A launcher app's data is named after its program or window class as well.
+    ids.merge(Leftovers::desktopDataNames(*appInventory_));
     return ids;
 }
 
@@ -341,6 +345,7 @@ void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::str
     TrashedApps apps = trashedApps_;
     apps[asciiLower(bundleID)] = TrashedApp{name, deps_.now()};
     put(trashedApps_, TrashedApp::pruned(apps, deps_.now(), trashedLimit), &QuillmoorSession::trashedAppsChanged);
+    rememberGoneApps();
     if (!deps_.defaults) return;
     try {
         deps_.defaults->set(trashedAppsKey, platform::DefaultsValue::data(json::dump(toJson(trashedApps_))));
@@ -348,6 +353,12 @@ void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::str
         qCWarning(logSession) << "Could not store the trashed apps:" << error.what();
         deps_.defaults->remove(trashedAppsKey);
     }
+}
+
+void QuillmoorSession::rememberGoneApps() const {
+    std::set<std::string> names;
+    for (const auto& [id, app] : trashedApps_) names.insert(id);
+    GoneApps::remember(std::move(names));
 }
 
 // ---- Hooks -------------------------------------------------------------------------------------

@@ -66,12 +66,15 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
         if (row.selected && row.measured) ticked.push_back(row);
 
     CleanReport report(QUuid::createUuid());
-    // Moving any part of a Flatpak installation would break it: nothing moves, whatever is ticked.
+    // An app we do not remove ourselves (a package, a snap, a Flatpak app) has no app row: only
+    // its data moves, and never a row that claims to be the app.
     if (plan.refusal) {
-        qCInfo(logApps) << "Uninstall refused:" << plan.refusal->c_str();
-        report.failures[plan.app.bundle.path] = *plan.refusal;
-        for (const auto& row : ticked) report.failures[row.path] = *plan.refusal;
-        co_return report;
+        qCInfo(logApps) << "Uninstall of the app itself refused:" << plan.refusal->c_str();
+        std::erase_if(ticked, [&](const UninstallItem& row) {
+            if (!row.isBundle && row.path != plan.app.bundle.path) return false;
+            report.failures[row.path] = *plan.refusal;
+            return true;
+        });
     }
     const auto& bundleID = plan.app.bundle.bundleID;
     if (!bundleID) {
@@ -79,6 +82,12 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
         co_return report;
     }
     if (deps_.tagContext.isAppRunning && deps_.tagContext.isAppRunning(*bundleID)) co_return UninstallError::running;
+    if (const auto& facts = plan.app.bundle.desktop) {
+        const std::string running = plan.refusal ? facts->executable.value_or(std::string()) : plan.app.bundle.path;
+        if (!running.empty() && deps_.isInstallRunning && deps_.isInstallRunning(running))
+            co_return UninstallError::running;
+    }
+    if (ticked.empty()) co_return report;
     if (!deps_.cleaner) co_return report;
 
     auto pairing = offMain(pickQueue(), [ticked, name = plan.app.bundle.name] {
@@ -115,7 +124,8 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
         const Paired& pair = *at;
         if (!pair.item) continue;
         if (at == bundleRow) {
-            bundle = PickedItem{*pair.item, PickKind::appBundle};
+            // An AppImage or a user's own app folder is a file of the user's, not an app bundle.
+            bundle = PickedItem{*pair.item, plan.app.bundle.desktop ? PickKind::userFile : PickKind::appBundle};
         } else if (!pair.row.isBundle) {
             data.push_back(PickedItem{*pair.item, PickKind::userFile});
         }
@@ -149,7 +159,9 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     report.add(moved);
 
     if (!report.cleanedIDs.empty() && deps_.defaults) {
-        platform::DefaultsValue::Dictionary stored{{"batch", uuidText(report.batch)}, {"app", plan.app.bundle.name}};
+        platform::DefaultsValue::Dictionary stored{
+            {"batch", uuidText(report.batch)},
+            {"app", plan.refusal ? plan.app.bundle.name + "'s data" : plan.app.bundle.name}};
         deps_.defaults->set(lastUninstallKey, std::move(stored));
         auto refreshing = refreshLastUninstall();
         co_await refreshing;

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <set>
 #include <stop_token>
 
 #include "core/apps/apps_model.h"
@@ -36,7 +37,15 @@ StorageInputs StorageMeasuring::inputs(const DiskInfo& disk, const StorageProbe&
     in.volumeUsed = std::max<std::int64_t>(0, bytes::subtract(disk.total, disk.available));
     in.macOS = probe.macOS;
     std::int64_t applications = 0;
-    for (const auto& app : apps) applications = bytes::add(applications, app.bytes);
+    // A package or snap listed by several desktop entries counts once.
+    std::set<std::pair<int, std::string>> counted;
+    for (const auto& app : apps) {
+        const auto& facts = app.desktop;
+        if (facts && (facts->source == AppSource::package || facts->source == AppSource::snap) &&
+            !counted.emplace(static_cast<int>(facts->source), facts->owner).second)
+            continue;
+        applications = bytes::add(applications, app.bytes);
+    }
     in.applications = applications;
     in.appData = probe.measured.appData;
     in.documents = StorageModel::documents(homeBytes, folders);
@@ -72,13 +81,13 @@ std::map<std::string, std::int64_t> StorageMeasuring::topFolders(const SizeNode&
     return folders;
 }
 
-std::optional<QuillmoorSession::Measured> StorageMeasuring::measure(const QuillmoorSession::MeasureRequest& request,
-                                                                    const Probe& probe, HistoryStore& history,
-                                                                    const std::vector<std::string>& flatpakRoots) {
+std::optional<QuillmoorSession::Measured> StorageMeasuring::measure(
+    const QuillmoorSession::MeasureRequest& request, const Probe& probe, HistoryStore& history,
+    const std::vector<std::string>& flatpakRoots, const std::optional<platform::DesktopPlaces>& desktop) {
     const auto superseded = [&] { return request.superseded && request.superseded(); };
     if (superseded()) return std::nullopt;
     std::vector<AppBundle> apps =
-        QCoro::waitFor(AppBundleScanner::scan(request.appRoots, request.priority, flatpakRoots));
+        QCoro::waitFor(AppBundleScanner::scan(request.appRoots, request.priority, flatpakRoots, desktop));
 
     if (superseded()) return std::nullopt;
     static const ScanExtras noExtras;

@@ -40,10 +40,12 @@ public:
 
     static constexpr std::size_t topFolderCount = 200;
 
-    // Bundles, probe, snapshot, entry and growth (against the history without the entry).
-    static std::optional<QuillmoorSession::Measured> measure(const QuillmoorSession::MeasureRequest& request,
-                                                             const Probe& probe, HistoryStore& history,
-                                                             const std::vector<std::string>& flatpakRoots);
+    // Bundles (with the launcher's apps of `desktop` when given), probe, snapshot, entry and
+    // growth (against the history without the entry).
+    static std::optional<QuillmoorSession::Measured> measure(
+        const QuillmoorSession::MeasureRequest& request, const Probe& probe, HistoryStore& history,
+        const std::vector<std::string>& flatpakRoots,
+        const std::optional<platform::DesktopPlaces>& desktop = std::nullopt);
     // The inventory of the request's bundles; nullopt when superseded.
     static std::optional<std::vector<AppInfo>> inventory(const QuillmoorSession::InventoryRequest& request);
     // Appends the entry; a failure is logged and otherwise ignored.

@@ -11,6 +11,20 @@ Json toJson(const AppBundle& bundle) {
     if (bundle.bundleID) out["bundleID"] = pathToJson(*bundle.bundleID);
     out["name"] = pathToJson(bundle.name);
     out["bytes"] = bundle.bytes;
+    if (const auto& d = bundle.desktop) {
+        Json facts = Json::object();
+        facts["source"] = enumToJson(d->source);
+        facts["entry"] = pathToJson(d->entry);
+        if (d->executable) facts["executable"] = pathToJson(*d->executable);
+        if (d->version) facts["version"] = pathToJson(*d->version);
+        facts["icon"] = pathToJson(d->icon);
+        facts["owner"] = pathToJson(d->owner);
+        Json names = Json::array();
+        for (const auto& name : d->names) names.push_back(pathToJson(name));
+        facts["names"] = std::move(names);
+        facts["system"] = d->system;
+        out["desktop"] = std::move(facts);
+    }
     return out;
 }
 
@@ -20,6 +34,20 @@ AppBundle appBundleFromJson(const Json& value) {
     if (const Json* id = json::optional(value, "bundleID")) bundle.bundleID = pathFromJson(*id, "bundleID");
     bundle.name = pathAt(value, "name");
     bundle.bytes = json::int64At(value, "bytes");
+    if (const Json* facts = json::optional(value, "desktop")) {
+        DesktopFacts d;
+        d.source = enumFromJson<AppSource>(json::require(*facts, "source"), "source");
+        d.entry = pathAt(*facts, "entry");
+        if (const Json* exe = json::optional(*facts, "executable")) d.executable = pathFromJson(*exe, "executable");
+        if (const Json* version = json::optional(*facts, "version")) d.version = pathFromJson(*version, "version");
+        d.icon = pathAt(*facts, "icon");
+        d.owner = pathAt(*facts, "owner");
+        const Json& names = json::require(*facts, "names");
+        if (!names.is_array()) throw DecodingError("Expected an array for \"names\".");
+        for (const auto& name : names) d.names.push_back(pathFromJson(name, "names"));
+        d.system = json::boolAt(*facts, "system");
+        bundle.desktop = std::move(d);
+    }
     return bundle;
 }
 

@@ -3,23 +3,49 @@
 
 // An application bundle found on disk, as the bundle scanner reports it and the scan cache keeps it.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/desktop_apps.h"
+#include "support/enum_names.h"
 #include "support/json.h"
 
 namespace quillmoor {
+
+using AppSource = platform::DesktopAppSource;
+template <>
+struct EnumNames<AppSource> {
+    static constexpr std::array<std::string_view, 5> names{"package", "snap", "appImage", "userLocal", "other"};
+};
+
+// What a desktop entry tells about an app it lists (absent for ".app" bundles and Flatpak apps).
+struct DesktopFacts {
+    AppSource source = AppSource::other;
+    std::string entry;                      // the desktop file
+    std::optional<std::string> executable;  // the program it runs: its access time is "last opened"
+    std::optional<std::string> version;
+    std::string icon;                // "Icon=": a theme name or a path
+    std::string owner;               // the package or snap name
+    std::vector<std::string> names;  // more names its data may carry: the program's, the window class
+    bool system = false;             // comes with the system: listed, never removed
+    bool operator==(const DesktopFacts&) const = default;
+};
 
 struct AppBundle {
     std::string path;                     // absolute path of the bundle folder; its identity
     std::optional<std::string> bundleID;  // absent when the bundle's information could not be read
     std::string name;                     // display name without ".app"
     std::int64_t bytes = 0;               // allocated size
+    std::optional<DesktopFacts> desktop = std::nullopt;  // for an app of the desktop's launcher
     bool operator==(const AppBundle&) const = default;
 };
 
-// {"path", "bundleID" (left out when absent), "name", "bytes"}; reading throws DecodingError.
+// {"path", "bundleID" (left out when absent), "name", "bytes", "desktop" (left out when absent:
+// {"source", "entry", "executable"?, "version"?, "icon", "owner", "names", "system"})}; reading
+// throws DecodingError.
 Json toJson(const AppBundle& bundle);
 AppBundle appBundleFromJson(const Json& value);
 

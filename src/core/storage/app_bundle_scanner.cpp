@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "core/scan/size_tree_loader.h"
 #include "core/storage/size_node_lookup.h"
@@ -63,8 +64,18 @@ QCoro::Task<std::vector<AppBundle>> measured(std::string root, std::vector<std::
 }  // namespace
 
 QCoro::Task<std::vector<AppBundle>> AppBundleScanner::scan(std::vector<std::string> roots, QualityOfService priority,
-                                                           std::vector<std::string> flatpakRoots) {
+                                                           std::vector<std::string> flatpakRoots,
+                                                           std::optional<platform::DesktopPlaces> desktop) {
     std::vector<AppBundle> result;
+    if (desktop) {
+        auto listing = offMain(appsQueue(), [&desktop, priority] {
+            DispatchQueue::applyToCurrentThread(priority);
+            auto bundles = desktopBundles(*desktop);
+            DispatchQueue::applyToCurrentThread(appsQueue().qos());
+            return bundles;
+        });
+        result = co_await listing;
+    }
     for (std::size_t i = 0; i < roots.size() + flatpakRoots.size(); ++i) {
         const bool flatpak = i >= roots.size();
         const std::string root = flatpak ? flatpakRoots[i - roots.size()] : roots[i];
@@ -79,6 +90,34 @@ QCoro::Task<std::vector<AppBundle>> AppBundleScanner::scan(std::vector<std::stri
         return a.path < b.path;
     });
     co_return result;
+}
+
+std::vector<AppBundle> AppBundleScanner::desktopBundles(const platform::DesktopPlaces& places) {
+    std::vector<AppBundle> out;
+    std::set<std::string> paths;
+    for (auto& app : platform::desktopApps(places)) {
+        // One record per installation: a snap's second entry, or two entries running one program,
+        // would otherwise be two apps with one identity.
+        if (!paths.insert(app.installPath).second) continue;
+        AppBundle bundle;
+        bundle.path = app.installPath;
+        bundle.bundleID = app.entry.id;
+        bundle.name = app.entry.name;
+        bundle.bytes = app.bytes ? *app.bytes : platform::allocatedTreeBytes(app.installPath);
+        DesktopFacts facts;
+        facts.source = app.source;
+        facts.entry = app.entry.file;
+        facts.executable = app.executable;
+        facts.version = app.version;
+        facts.icon = app.entry.icon;
+        facts.owner = app.owner;
+        if (app.executable) facts.names.emplace_back(lastComponent(*app.executable));
+        if (!app.entry.startupWMClass.empty()) facts.names.push_back(app.entry.startupWMClass);
+        facts.system = app.system;
+        bundle.desktop = std::move(facts);
+        out.push_back(std::move(bundle));
+    }
+    return out;
 }
 
 std::vector<std::string> AppBundleScanner::bundlePaths(const std::string& root) {

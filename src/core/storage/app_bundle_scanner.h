@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// AppBundleScanner: finds the ".app" bundles in the application folders and the installed Flatpak
-// apps, and measures each. Stateless; one size walk per folder measures all the bundles in it, and
-// only a bundle the walk's tree does not cover is measured on its own.
+// AppBundleScanner: finds the ".app" bundles in the application folders, the installed Flatpak
+// apps and the apps of the desktop's launcher, and measures each. Stateless; one size walk per folder measures all the
+// bundles in it, and only a bundle the walk's tree does not cover is measured on its own.
 //
 // Blocking file work runs on the serial utility queue "quillmoor.apps"; the size walks run on the
 // walker's queues at the given priority. Await scan() from a thread with a Qt event loop. Nothing
 // fails outward: what cannot be read contributes nothing.
 
 #include <QCoro/QCoroTask>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/scan/scan_extras.h"
 #include "core/storage/app_bundle.h"
+#include "platform/desktop_apps.h"
 #include "platform/property_list.h"
 #include "support/dispatch_queue.h"
 
@@ -30,8 +32,17 @@ struct AppBundleScanner {
     // gives them: the folder shape is how a Flatpak app is told from a bundle later on), largest
     // first, equal sizes by path. Roots are handled one after another; a root without bundles is
     // never walked.
+    // With `desktop`, the apps of the desktop's launcher join them (platform::desktopApps): a
+    // package's or snap's size as its installer gives it, an AppImage's or program's file size, a
+    // user-local app folder walked.
     static QCoro::Task<std::vector<AppBundle>> scan(std::vector<std::string> roots, QualityOfService priority,
-                                                    std::vector<std::string> flatpakRoots = {});
+                                                    std::vector<std::string> flatpakRoots = {},
+                                                    std::optional<platform::DesktopPlaces> desktop = std::nullopt);
+
+    // The launcher's apps of `places` as bundles: the path is what installed the app (see
+    // platform::DesktopApp::installPath), the identifier its desktop id, the name its "Name=".
+    // A folder's size is walked here, so call it off the GUI thread.
+    static std::vector<AppBundle> desktopBundles(const platform::DesktopPlaces& places);
 
     // Children of `root` whose name ends in ".app" (exact case; a file counts too), then, for each
     // other child that is a real folder, its children ending in ".app", in listing order. Never

@@ -167,11 +167,11 @@ private slots:
         const auto groups = breakdown(a);
         QStringList labels;
         for (const auto& g : groups) labels << g.label;
-        QCOMPARE(labels, (QStringList{"Application Support", "Caches", "Preferences & saved state", "Web data"}));
+        QCOMPARE(labels, (QStringList{"App data", "Cache", "Settings", "State", "Web data"}));
         QVERIFY(!groups[1].bytes);                                  // nothing measured
-        QCOMPARE(groups[2].bytes, std::optional<std::int64_t>(7));  // the measured part only
-        QCOMPARE(groups[2].paths.size(), std::size_t(2));           // but every path
-        QCOMPARE(pathsHelp(groups[3].paths, "/home/ana"), QStringLiteral("/srv/a\n~/Library/HTTPStorages/a"));
+        QCOMPARE(groups[4].bytes, std::optional<std::int64_t>(3));  // both kinds of web data
+        QCOMPARE(groups[4].paths.size(), std::size_t(2));           // and every path
+        QCOMPARE(pathsHelp(groups[4].paths, "/home/ana"), QStringLiteral("/srv/a\n~/Library/HTTPStorages/a"));
         QCOMPARE(pathsHelp({"/home/ana/x"}, "/home/ana/"), QStringLiteral("~/x"));
         QVERIFY(breakdown(app("B", 1)).empty());
 

@@ -332,10 +332,14 @@ private slots:
             m->select(QString::fromStdString(f.tool));
             QTRY_VERIFY(!m->running());
             m->requestUninstall();
-            QVERIFY(!m->sheetOpen());  // no sheet for a Flatpak app
-            QCOMPARE(m->outcomeModel()->text(),
-                     QStringLiteral("Remove Tool with your software manager \u2014 its data can be cleaned here "
+            // A Flatpak app: the sheet names the command that removes it and offers its data only.
+            QVERIFY(m->sheetOpen());
+            QCOMPARE(m->sheet()->refusal(),
+                     QStringLiteral("Remove Tool with the command below \u2014 its data can be cleaned here "
                                     "afterwards"));
+            QVERIFY(m->sheet()->removeCommand().endsWith(QStringLiteral(" org.example.Tool")));
+            for (const auto& item : m->sheet()->plan()->items) QVERIFY(!item.isBundle);
+            m->cancelUninstall();
             QVERIFY(exists(f.tool + "/current/active/metadata"));
         }
         {

@@ -302,3 +302,67 @@ TEST(AppsModelRules, LastOpenedIsTheAccessTimeOfWhatTheAppRuns) {
 
 }  // namespace
 }  // namespace quillmoor
+
+namespace quillmoor {
+namespace {
+
+// A launcher app's data in the XDG folders: exact names only (its desktop id, the id's last part,
+// its program, its window class, in any case), never a shared name or a link; a snap's own folder.
+TEST_F(InventoryTest, LauncherAppsFindTheirDataByExactName) {
+    for (const char* entry : {".config/paint/", ".config/Painter/", ".config/gtk-3.0/", ".config/dconf/",
+                              ".local/share/org.example.Paint/", ".local/share/PAINTWIN/", ".cache/paint/",
+                              ".cache/paint-old/", ".local/state/paint/", ".config/autostart/", "snap/tune/"}) {
+        dir.write(std::string("home/") + entry + "f", "x");
+    }
+    ASSERT_EQ(::symlink("/tmp", (dir / "home/.local/state/org.example.Paint").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "home/.config/paint").c_str(), (dir / "home/.cache/org.example.paint").c_str()), 0);
+    dir.write("usr/bin/paint", "x");
+
+    AppBundle paint{dir / "usr/share/applications/org.example.Paint.desktop", "org.example.Paint", "Paint", 1000};
+    DesktopFacts facts;
+    facts.source = AppSource::package;
+    facts.entry = paint.path;
+    facts.executable = dir / "usr/bin/paint";
+    facts.version = "2.1-1";
+    // A window class or program named like a shared folder claims nothing.
+    facts.names = {"paint", "PaintWin", "dconf", "autostart"};
+    facts.system = true;
+    paint.desktop = facts;
+    AppBundle tune{dir / "snap/tune", "tune_tune", "Tune", 5};
+    tune.desktop = DesktopFacts{AppSource::snap, "/e.desktop", {}, "1.4", "", "tune", {"gtk-3.0"}, false};
+
+    std::vector<std::string> asked;
+    const AppsModel::LastOpened lastOpened = [&](const std::string& path) {
+        asked.push_back(path);
+        return std::optional<Date>(Date::fromReference(1));
+    };
+    const auto apps =
+        QCoro::waitFor(AppsModel::inventory({paint, tune}, home, nullptr, QualityOfService::userInitiated, lastOpened));
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(tails(apps[0].data, dir / "home"),
+              (std::vector<std::string>{".local/share/PAINTWIN", ".local/share/org.example.Paint", ".cache/paint",
+                                        ".config/paint", ".local/state/paint"}));
+    std::vector<DataLocationKind> kinds;
+    for (const auto& d : apps[0].data) kinds.push_back(d.kind);
+    using K = DataLocationKind;
+    EXPECT_EQ(kinds,
+              (std::vector<K>{K::applicationSupport, K::applicationSupport, K::caches, K::preferences, K::savedState}));
+    EXPECT_EQ(apps[0].version, "2.1-1");
+    EXPECT_TRUE(apps[0].isApple);                                         // comes with the system
+    EXPECT_EQ(asked, (std::vector<std::string>{dir / "usr/bin/paint"}));  // the program, never the entry
+    EXPECT_EQ(tails(apps[1].data, dir / "home"), (std::vector<std::string>{"snap/tune"}));
+    EXPECT_EQ(apps[1].version, "1.4");
+    EXPECT_EQ(apps[1].lastOpened, std::nullopt);  // no program known
+    EXPECT_EQ(apps[0].clearableCaches().size(), 1u);
+}
+
+TEST(AppsModel, SharedDataNames) {
+    for (const char* name : {"gtk-3.0", "GTK-4.0", "dconf", "pulse", "systemd", "autostart", "fontconfig",
+                             "mimeapps.list", "user-dirs.dirs", "keyrings", "kwalletd", "ibus", "menus", "applications",
+                             "icons", "fonts", "Trash", "recently-used.xbel", "Electron"})
+        EXPECT_TRUE(AppsModel::isSharedDataName(name)) << name;
+    for (const char* name : {"paint", "gtk", "org.example.Paint"}) EXPECT_FALSE(AppsModel::isSharedDataName(name));
+}
+
+}  // namespace
+}  // namespace quillmoor

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "core/apps/gone_apps.h"
 #include "core/findings/tagging.h"
 #include "platform/app_registry.h"
 #include "platform/trash.h"
@@ -161,4 +162,50 @@ TEST(Leftovers, VanishedFlatpaksKeepTheirLastName) {
     EXPECT_TRUE(Leftovers::vanishedFlatpaks({}, after).empty());
 }
 
+}  // namespace quillmoor
+
+namespace quillmoor {
+namespace {
+
+AppInfo launcherApp(const std::string& id, const std::string& name, std::vector<std::string> dataPaths) {
+    AppInfo app;
+    app.bundle = {"/usr/share/applications/" + id + ".desktop", id, name, 1};
+    app.bundle.desktop = DesktopFacts{};
+    for (auto& path : dataPaths) app.data.push_back({DataLocationKind::preferences, std::move(path), 1});
+    return app;
+}
+
+// Only data whose app is known to be gone is a leftover in the XDG folders: a folder with no app
+// proves nothing by itself.
+TEST(Leftovers, LauncherAppDataIsLeftOverOnlyOnceItsAppIsKnownGone) {
+    const auto paint = launcherApp("org.example.Paint", "Paint", {"/h/.config/paint", "/h/snap/PaintSnap"});
+    const auto tune = launcherApp("tune", "Tune", {"/h/.config/tune", "/h/.config/paint"});
+    // Paint went; Tune stays and still uses "paint".
+    EXPECT_EQ(Leftovers::vanishedDesktopData({paint, tune}, {tune}),
+              (std::map<std::string, std::string>{{"paintsnap", "Paint"}}));
+    EXPECT_TRUE(Leftovers::vanishedDesktopData({paint, tune}, {paint, tune}).empty());
+    EXPECT_EQ(Leftovers::desktopDataNames({tune}), (std::set<std::string>{"paint", "tune"}));
+
+    GoneApps::remember({"paintsnap", "old"});
+    const Tagging::CopiesLookup none = [](const std::string&) { return std::vector<std::string>(); };
+    struct Case {
+        const char* path;
+        bool leftover;
+    } cases[] = {
+        {"/h/.config/old", true},
+        {"/h/.local/share/OLD", true},
+        {"/h/.local/state/old", true},
+        {"/h/.cache/old", true},
+        {"/h/snap/PaintSnap", true},
+        {"/h/.config/lonely", false},              // no app known to be gone
+        {"/h/.config/org.example.Lonely", false},  // not even with an identifier's shape
+        {"/h/.var/app/org.example.Gone", true},    // a Flatpak id no longer installed, as before
+        {"/h/.config/old/nested", false},          // only the folders' own entries
+    };
+    for (const auto& c : cases) EXPECT_EQ(Tagging::isUninstalledApp(c.path, none), c.leftover) << c.path;
+    GoneApps::remember({});
+    EXPECT_FALSE(Tagging::isUninstalledApp("/h/.config/old", none));
+}
+
+}  // namespace
 }  // namespace quillmoor

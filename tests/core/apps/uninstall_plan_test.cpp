@@ -33,11 +33,11 @@ TEST(UninstallPlan, LabelsNotesAndTicksPerLocation) {
     UninstallPlan plan(app(data));
     const std::vector<UninstallItem> expected{
         {"Notes.app", "/Applications/Notes.app", 1000, true, true, true},
-        {"Application Support", "/h/AS/Notes", 10, true, false, true},
+        {"App data", "/h/AS/Notes", 10, true, false, true},
         {"Settings \u00B7 keep if you might reinstall", "/h/P/tld.maker.Notes.plist", 20, false, false, true},
-        {"Caches \u00B7 Needs Full Disk Access", "/h/C/tld.maker.Notes", 0, false, false, false},
+        {"Cache \u00B7 Needs Full Disk Access", "/h/C/tld.maker.Notes", 0, false, false, false},
         {"Settings \u00B7 Needs Full Disk Access", "/h/P/x.plist", 0, false, false, false},
-        {"Saved state & logs", "/h/L/Notes", 40, true, false, true},
+        {"Logs", "/h/L/Notes", 40, true, false, true},
         {"Web data", "/h/W/tld.maker.Notes", 80, true, false, true}};
     EXPECT_EQ(plan.items, expected);
     EXPECT_EQ(plan.selectedBytes(), 1130);
@@ -47,22 +47,137 @@ TEST(UninstallPlan, LabelsNotesAndTicksPerLocation) {
 
     const UninstallPlan shared(app(data, true));
     EXPECT_EQ(shared.items[0].selected, true);
-    EXPECT_EQ(shared.items[1].label, "Application Support \u00B7 Another copy of Notes still uses this");
+    EXPECT_EQ(shared.items[1].label, "App data \u00B7 Another copy of Notes still uses this");
     EXPECT_EQ(shared.items[2].label, "Settings \u00B7 Another copy of Notes still uses this");
-    EXPECT_EQ(shared.items[3].label, "Caches \u00B7 Needs Full Disk Access");
+    EXPECT_EQ(shared.items[3].label, "Cache \u00B7 Needs Full Disk Access");
     for (std::size_t i = 1; i < shared.items.size(); ++i) EXPECT_FALSE(shared.items[i].selected) << i;
     EXPECT_EQ(shared.selectedBytes(), 1000);
 }
 
-TEST(UninstallPlan, FlatpakAppItselfIsRefusedButItsDataIsListed) {
-    AppInfo paint;
-    paint.bundle = {"/home/u/.local/share/flatpak/app/org.example.Paint", "org.example.Paint", "Paint", 5000};
-    paint.data = {{DataLocationKind::caches, "/home/u/.var/app/org.example.Paint/cache", 10}};
-    const UninstallPlan plan(paint);
-    EXPECT_EQ(plan.refusal, "Remove Paint with your software manager \u2014 its data can be cleaned here afterwards");
-    EXPECT_FALSE(plan.items[0].selected);
-    EXPECT_TRUE(plan.items[1].selected);
-    EXPECT_EQ(plan.selectedBytes(), 10);
+// What installed an app decides whether it moves: only the user's own files do; the rest say who
+// removes them and offer their data alone.
+TEST(UninstallPlan, WhatMayBeRemovedFollowsWhatInstalledTheApp) {
+    constexpr auto software = " with your software manager \u2014 its data can be cleaned here afterwards";
+    constexpr auto command = " with the command below \u2014 its data can be cleaned here afterwards";
+    struct Case {
+        const char* what;
+        std::string path;
+        std::optional<std::string> bundleID;
+        std::optional<AppSource> source;
+        std::string entry;
+        std::optional<std::string> refusal;
+        std::optional<std::string> removeCommand;
+        std::vector<std::string> rows;  // paths, in order
+    };
+    const std::string userEntry = "/home/u/.local/share/applications/tool.desktop";
+    const std::vector<Case> cases{
+        {"package",
+         "/usr/share/applications/paint.desktop",
+         "paint",
+         AppSource::package,
+         "/usr/share/applications/paint.desktop",
+         std::string("Remove Paint") + software,
+         std::nullopt,
+         {"/d"}},
+        {"other launcher app",
+         "/usr/local/share/applications/paint.desktop",
+         "paint",
+         AppSource::other,
+         "/usr/local/share/applications/paint.desktop",
+         std::string("Remove Paint") + software,
+         std::nullopt,
+         {"/d"}},
+        {"snap",
+         "/snap/paint",
+         "paint_paint",
+         AppSource::snap,
+         "/var/lib/snapd/desktop/applications/p.desktop",
+         std::string("Remove Paint") + command,
+         "snap remove paint",
+         {"/d"}},
+        {"user Flatpak",
+         "/home/u/.local/share/flatpak/app/org.example.Paint",
+         "org.example.Paint",
+         std::nullopt,
+         "",
+         std::string("Remove Paint") + command,
+         "flatpak uninstall --user org.example.Paint",
+         {"/d"}},
+        {"system Flatpak",
+         "/var/lib/flatpak/app/org.example.Paint",
+         "org.example.Paint",
+         std::nullopt,
+         "",
+         std::string("Remove Paint") + command,
+         "flatpak uninstall org.example.Paint",
+         {"/d"}},
+        {"AppImage",
+         "/home/u/Apps/Paint.AppImage",
+         "tool",
+         AppSource::appImage,
+         userEntry,
+         std::nullopt,
+         std::nullopt,
+         {"/home/u/Apps/Paint.AppImage", userEntry, "/d"}},
+        {"user-local, system entry",
+         "/home/u/paint",
+         "tool",
+         AppSource::userLocal,
+         "/usr/share/applications/tool.desktop",
+         std::nullopt,
+         std::nullopt,
+         {"/home/u/paint", "/d"}},
+        {"bundle in a root",
+         "/Applications/Paint.app",
+         "tld.maker.Paint",
+         std::nullopt,
+         "",
+         std::nullopt,
+         std::nullopt,
+         {"/Applications/Paint.app", "/d"}},
+        {"bundle one folder down",
+         "/Applications/Tools/Paint.app",
+         "tld.maker.Paint",
+         std::nullopt,
+         "",
+         "Paint is not in an app folder \u2014 move it to the Trash yourself",
+         std::nullopt,
+         {"/d"}},
+        {"bundle without identifier",
+         "/Applications/Paint.app",
+         std::nullopt,
+         std::nullopt,
+         "",
+         "Paint is not in an app folder \u2014 move it to the Trash yourself",
+         std::nullopt,
+         {"/d"}},
+    };
+    const std::vector<std::string> roots{"/Applications", "/home/u/Applications"};
+    for (const auto& c : cases) {
+        AppInfo a;
+        a.bundle = {c.path, c.bundleID, "Paint", 5000};
+        if (c.source) {
+            DesktopFacts facts;
+            facts.source = *c.source;
+            facts.entry = c.entry;
+            facts.owner = "paint";
+            a.bundle.desktop = facts;
+        }
+        a.data = {{DataLocationKind::caches, "/d", 10}};
+        const UninstallPlan plan(a, roots);
+        EXPECT_EQ(plan.refusal, c.refusal) << c.what;
+        EXPECT_EQ(plan.removeCommand, c.removeCommand) << c.what;
+        std::vector<std::string> rows;
+        for (const auto& item : plan.items) rows.push_back(item.path);
+        EXPECT_EQ(rows, c.rows) << c.what;
+        EXPECT_EQ(plan.items.back().selected, true) << c.what;  // the data stays on offer
+        EXPECT_EQ(plan.items.front().isBundle, !c.refusal) << c.what;
+    }
+    // A snap name that snapd would not accept is never shown as a command.
+    AppInfo odd;
+    odd.bundle = {"/snap/x", "x", "X", 1};
+    odd.bundle.desktop = DesktopFacts{AppSource::snap, "/e.desktop", {}, {}, "", "x; rm -rf ~", {}, false};
+    EXPECT_EQ(UninstallPlan(odd).removeCommand, std::nullopt);
 }
 
 }  // namespace

@@ -103,7 +103,11 @@ TEST(BuiltInRuleBook, ValidatesAndCoversBothHomeLayouts) {
         }
     }
 
-    const RuleMatcher m(b.rules, [](const RuleFilter&, const std::string&) { return true; });
+    // Leftovers filters pass in the Library only; in the XDG folders they pass for apps known to be
+    // gone, which none is here.
+    const RuleMatcher m(b.rules, [](const RuleFilter& filter, const std::string& path) {
+        return filter.kind != RuleFilter::Kind::uninstalledApp || path.find("/Library/") != std::string::npos;
+    });
     struct Case {
         const char* path;
         bool isDirectory;
@@ -115,6 +119,7 @@ TEST(BuiltInRuleBook, ValidatesAndCoversBothHomeLayouts) {
         {".cache/mozilla", true, "userCaches"},
         // The sound theme's lookup cache: rewritten by every program that plays an event sound, ours too.
         {".cache/event-sound-cache.tdb.0123abcd.x86_64-pc-linux-gnu", false, ""},
+        {".config/paint", true, ""},
         {"Library/Caches/com.example.App", true, "appLeftovers"},  // filter says uninstalled
         {".local/share/Trash/files/old.txt", false, "trash"},
         {"Downloads/tool_1.0_amd64.deb", false, "oldInstallers"},

@@ -65,7 +65,9 @@ TEST_F(SessionUninstall, UninstallMovesTheAppAndItsDataAndUndoPutsThemBackAsThey
     EXPECT_FALSE(defaults->dictionaryValue(QuillmoorSession::lastUninstallKey));
 }
 
-TEST_F(SessionUninstall, AFlatpakAppIsRefusedWithNothingMoved) {
+// An app installed by a package manager stays; only its ticked data moves, even when a row that
+// claims to be the app is slipped into the plan.
+TEST_F(SessionUninstall, AFlatpakAppStaysAndOnlyItsTickedDataMoves) {
     ready();
     const std::string folder =
         makeFlatpak(dir, "home/.local/share/flatpak/app", "org.example.Tool", "[Desktop Entry]\nName=Tool\n");
@@ -75,16 +77,45 @@ TEST_F(SessionUninstall, AFlatpakAppIsRefusedWithNothingMoved) {
     app.data = {DataLocation{DataLocationKind::caches, std::string(parentPath(cache)), 6}};
     UninstallPlan plan(app);
     ASSERT_TRUE(plan.refusal);
-    for (auto& row : plan.items) row.selected = true;  // even a tick on the app itself moves nothing
+    ASSERT_EQ(plan.items.size(), 1u);  // no row for the app itself
+    plan.items.insert(plan.items.begin(), UninstallItem{"Tool", folder, 4096, true, true, true});
 
     const CleanReport report = reportOf(QCoro::waitFor(session->uninstall(plan)));
     EXPECT_EQ(report.failures.at(folder),
-              "Remove Tool with your software manager \u2014 its data can be cleaned here afterwards");
-    EXPECT_EQ(report.failures.at(std::string(parentPath(cache))), report.failures.at(folder));
-    EXPECT_TRUE(report.cleanedIDs.empty());
-    EXPECT_TRUE(exists(folder + "/current/active/metadata") && exists(cache));
+              "Remove Tool with the command below \u2014 its data can be cleaned here afterwards");
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{std::string(parentPath(cache))}));
+    EXPECT_TRUE(exists(folder + "/current/active/metadata"));
+    EXPECT_FALSE(exists(cache));
     EXPECT_TRUE(session->recentlyUninstalled().empty());
-    EXPECT_EQ(ledgerEntries(), 0u);
+}
+
+// An AppImage is the user's own: it, its launcher entry and its ticked data go to the Trash as one
+// batch, and undo puts them all back.
+TEST_F(SessionUninstall, AnAppImageGoesToTheTrashWithItsEntryAndComesBack) {
+    ready();
+    const std::string image = dir.write("home/Apps/Tool.AppImage",
+                                        "\x7f"
+                                        "ELF image");
+    const std::string entry = dir.write("home/.local/share/applications/tool.desktop",
+                                        "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + image + "\n");
+    const std::string settings = dir.write("home/.config/tool/settings.ini", "a=1");
+    AppInfo app;
+    app.bundle = AppBundle{image, "tool", "Tool", 4096};
+    app.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
+    app.data = {DataLocation{DataLocationKind::applicationSupport, std::string(parentPath(settings)), 4096}};
+    UninstallPlan plan(app);
+    ASSERT_FALSE(plan.refusal);
+    ASSERT_EQ(plan.items.size(), 3u);
+    for (auto& row : plan.items) row.selected = true;
+
+    const CleanReport report = reportOf(QCoro::waitFor(session->uninstall(plan)));
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{image, entry, std::string(parentPath(settings))}));
+    EXPECT_FALSE(exists(image) || exists(entry) || exists(settings));
+    const RestoreReport restored = QCoro::waitFor(session->undoUninstall());
+    EXPECT_EQ(restored.restored.size(), 3u);
+    EXPECT_EQ(slurp(settings), "a=1");
+    EXPECT_TRUE(exists(image) && exists(entry));
 }
 
 TEST_F(SessionUninstall, ABundleTheSystemWillNotMoveNeedsPermissionAndLeavesNoTrace) {
@@ -120,8 +151,9 @@ TEST_F(SessionUninstall, ABundleTheSystemWillNotMoveNeedsPermissionAndLeavesNoTr
 TEST_F(SessionUninstall, UninstallsThatMoveNothing) {
     ready();
     // No identifier: every ticked row is reported, nothing recorded.
+    // The plan offers no row for such a bundle: the gate would refuse it.
     const CleanReport unknown = reportOf(QCoro::waitFor(session->uninstall(notesPlan(std::nullopt))));
-    EXPECT_EQ(unknown.failures.at(bundlePath), "Not something Quillmoor cleans");
+    EXPECT_FALSE(unknown.failures.contains(bundlePath));
     EXPECT_EQ(unknown.failures.at(prefs), "Not something Quillmoor cleans");
 
     // A running app.

@@ -25,7 +25,7 @@ Card {
             spacing: 12
             Layout.fillWidth: true
             AppIcon {
-                path: pane.vm.detailPath
+                path: pane.vm.detailIcon
                 size: 44
             }
             ColumnLayout {

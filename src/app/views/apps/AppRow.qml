@@ -11,6 +11,7 @@ Item {
     id: row
 
     required property string key
+    required property string icon
     required property string name
     required property string total
     required property string lastOpened
@@ -87,7 +88,7 @@ Item {
         spacing: 10
 
         AppIcon {
-            path: row.key
+            path: row.icon
             size: 28
         }
         ColumnLayout {

@@ -176,6 +176,7 @@ FocusScope {
                                 objectName: "appRow-" + entry.index
                                 width: parent.width
                                 key: entry.model.key
+                                icon: entry.model.icon
                                 name: entry.model.name
                                 total: entry.model.total
                                 lastOpened: entry.model.lastOpened

@@ -62,6 +62,57 @@ FocusScope {
             color: Colors.secondary
         }
 
+        Text {
+            objectName: "uninstallRefusal"
+            visible: text !== ""
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            text: root.sheet ? root.sheet.refusal : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: Colors.primary
+        }
+        RowLayout {
+            visible: command.text !== ""
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            spacing: 8
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: command.implicitHeight + 12
+                radius: 6
+                color: Colors.fieldFill
+                border.color: Colors.cardBorder
+                TextEdit {
+                    id: command
+                    objectName: "uninstallCommand"
+                    x: 8
+                    y: 6
+                    width: parent.width - 16
+                    text: root.sheet ? root.sheet.removeCommand : ""
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.WrapAnywhere
+                    font.family: "monospace"
+                    font.pixelSize: 12
+                    color: Colors.primary
+                    selectionColor: Colors.accent
+                    selectedTextColor: Colors.onAccent
+                }
+            }
+            BorderedButton {
+                objectName: "uninstallCopyCommand"
+                text: "Copy"
+                onClicked: {
+                    command.selectAll()
+                    command.copy()
+                    command.deselect()
+                }
+            }
+        }
+
         Rectangle { color: Colors.cardBorder; implicitHeight: 1; Layout.fillWidth: true; Layout.topMargin: 14 }
         Flickable {
             id: list

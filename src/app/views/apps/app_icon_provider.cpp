@@ -101,7 +101,7 @@ QImage AppIconProvider::load(const QString& id, QSize size, AppIconCache& cache)
         else if (image.width() != pixels || image.height() != pixels)
             image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    if (image.isNull()) image = renderIcon(QStringLiteral("app"), fallback, pixels);
+    if (image.isNull()) image = renderIcon(QStringLiteral("app.generic"), fallback, pixels);
     cache.insert(key, image);
     return image;
 }

@@ -24,7 +24,7 @@ constexpr double splitBarWidth = 150;
 AppsPageModel::AppsPageModel(QObject* parent)
     : QObject(parent),
       rows_({"name", "path", "total", "lastOpened", "stale", "undated", "lastOpenedHelp", "appWidth", "gap", "showsApp",
-             "showsData", "accessibleValue"}),
+             "showsData", "accessibleValue", "icon"}),
       breakdown_({"label", "value", "help"}) {
     connect(&progress_, &ActionProgress::changed, this, &AppsPageModel::stripChanged);
 }
@@ -191,11 +191,12 @@ void AppsPageModel::rebuildBase() {
         const auto bar = AppsRules::splitBar(app.bundle.bytes, total - app.bundle.bytes, splitBarWidth);
         const QString totalText = formatBytes(total);
         const QString opened = AppsRules::lastOpenedText(app.lastOpened, dates);
-        rowCache_.push_back({QString::fromStdString(app.id()),
-                             {displayText(app.bundle.name), displayText(app.bundle.path), totalText, opened,
-                              bool(stale[i]), !app.lastOpened.has_value(),
-                              AppsRules::lastOpenedHelp(app.lastOpened.has_value(), stale[i]), bar.appWidth, bar.gap,
-                              bar.showsApp, bar.showsData, totalText + QStringLiteral(", last opened ") + opened}});
+        rowCache_.push_back(
+            {QString::fromStdString(app.id()),
+             {displayText(app.bundle.name), displayText(app.bundle.path), totalText, opened, bool(stale[i]),
+              !app.lastOpened.has_value(), AppsRules::lastOpenedHelp(app.lastOpened.has_value(), stale[i]),
+              bar.appWidth, bar.gap, bar.showsApp, bar.showsData, totalText + QStringLiteral(", last opened ") + opened,
+              AppsRules::iconPath(app)}});
         madeRows_.insert_or_assign(app.id(), MadeRow{app, bool(stale[i]), rowCache_.back()});
     }
 }
@@ -266,6 +267,11 @@ QString AppsPageModel::detailName() const {
 QString AppsPageModel::detailPath() const {
     const AppInfo* app = selectedApp();
     return app ? displayText(app->bundle.path) : QString();
+}
+
+QString AppsPageModel::detailIcon() const {
+    const AppInfo* app = selectedApp();
+    return app ? AppsRules::iconPath(*app) : QString();
 }
 
 QString AppsPageModel::detailSubtitle() const {
@@ -413,13 +419,9 @@ QCoro::Task<> AppsPageModel::runClearCaches(AppInfo app) {
 void AppsPageModel::requestUninstall() {
     const AppInfo* app = selectedApp();
     if (!app || busy() || running() || app->isApple || !session_) return;
-    // A Flatpak app is its software manager's to remove: said at once, no sheet.
-    if (UninstallPlan::refusalFor(*app)) {
-        outcome_ = AppsOutcome::UseSoftwareManager{app->bundle.name};
-        refreshStrip();
-        return;
-    }
-    sheet_.setPlan(UninstallPlan(*app), session_->home(), now());
+    // An app removed elsewhere (a package, a snap, a Flatpak app) opens the sheet too: it says who
+    // removes the app and offers only its data.
+    sheet_.setPlan(UninstallPlan(*app, session_->appRoots()), session_->home(), now());
     emit confirmChanged();
 }
 
@@ -448,7 +450,8 @@ QCoro::Task<> AppsPageModel::runUninstall(UninstallPlan plan) {
     QPointer<RecentlyMoved> movedStore = moved_;
     const QUuid action = progress_.begin(session);
     const std::string id = plan.app.id();
-    const std::string name = plan.app.bundle.name;
+    // An app removed elsewhere only had its data moved: the outcome must not say the app went.
+    const std::string name = plan.refusal ? plan.app.bundle.name + "'s data" : plan.app.bundle.name;
     std::map<std::string, std::int64_t> sizes;
     for (const auto& item : plan.items) sizes[item.path] = item.bytes;
     auto moving = session->uninstall(std::move(plan), action);

@@ -75,6 +75,7 @@ class AppsPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasDetail READ hasDetail NOTIFY detailChanged)
     Q_PROPERTY(QString detailName READ detailName NOTIFY detailChanged)
     Q_PROPERTY(QString detailPath READ detailPath NOTIFY detailChanged)
+    Q_PROPERTY(QString detailIcon READ detailIcon NOTIFY detailChanged)
     Q_PROPERTY(QString detailSubtitle READ detailSubtitle NOTIFY detailChanged)
     Q_PROPERTY(QString detailTotal READ detailTotal NOTIFY detailChanged)
     Q_PROPERTY(QString detailAppBytes READ detailAppBytes NOTIFY detailChanged)
@@ -139,6 +140,7 @@ public:
     bool hasDetail() const { return selectedApp() != nullptr; }
     QString detailName() const;
     QString detailPath() const;
+    QString detailIcon() const;
     QString detailSubtitle() const;
     QString detailTotal() const;
     QString detailAppBytes() const;

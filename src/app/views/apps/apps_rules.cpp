@@ -113,14 +113,19 @@ QString subtitle(const AppInfo& app, Date now) {
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
+QString iconPath(const AppInfo& app) {
+    return displayText(app.bundle.desktop ? app.bundle.desktop->entry : app.bundle.path);
+}
+
 std::vector<BreakdownGroup> breakdown(const AppInfo& app) {
     using K = DataLocationKind;
     const std::vector<std::pair<QString, std::vector<K>>> groups{
-        {QStringLiteral("Application Support"), {K::applicationSupport}},
-        {QStringLiteral("Caches"), {K::caches}},
+        {QStringLiteral("App data"), {K::applicationSupport}},
+        {QStringLiteral("Cache"), {K::caches}},
         {QStringLiteral("Containers"), {K::containers}},
         {QStringLiteral("Group Containers"), {K::groupContainers}},
-        {QStringLiteral("Preferences & saved state"), {K::preferences, K::savedState}},
+        {QStringLiteral("Settings"), {K::preferences}},
+        {QStringLiteral("State"), {K::savedState}},
         {QStringLiteral("Logs"), {K::logs}},
         {QStringLiteral("Web data"), {K::httpStorages, K::webKit}},
     };

@@ -88,6 +88,10 @@ SplitBarGeometry splitBar(std::int64_t app, std::int64_t data, double width);
 // "Version 2.1 · opened yesterday"; empty when neither is known.
 QString subtitle(const AppInfo& app, Date now);
 
+// What the app's icon is looked up from (app_icon_source.h): a launcher app's desktop entry, else
+// the bundle's path.
+QString iconPath(const AppInfo& app);
+
 struct BreakdownGroup {
     QString label;
     std::optional<std::int64_t> bytes;  // absent when none of its locations was measured

@@ -18,11 +18,22 @@ void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string
 }
 
 QString UninstallSheetModel::title() const {
-    return plan_ ? QStringLiteral("Uninstall %1?").arg(displayText(plan_->app.bundle.name)) : QString();
+    if (!plan_) return {};
+    // An app removed elsewhere: only its data is ours to move.
+    return plan_->refusal ? QStringLiteral("Move %1's data to the Trash?").arg(displayText(plan_->app.bundle.name))
+                          : QStringLiteral("Uninstall %1?").arg(displayText(plan_->app.bundle.name));
+}
+
+QString UninstallSheetModel::refusal() const {
+    return plan_ && plan_->refusal ? displayText(*plan_->refusal) : QString();
+}
+
+QString UninstallSheetModel::removeCommand() const {
+    return plan_ && plan_->removeCommand ? displayText(*plan_->removeCommand) : QString();
 }
 
 QString UninstallSheetModel::appPath() const {
-    return plan_ ? displayText(plan_->app.bundle.path) : QString();
+    return plan_ ? AppsRules::iconPath(plan_->app) : QString();
 }
 
 QString UninstallSheetModel::subtitle() const {

@@ -29,6 +29,9 @@ class UninstallSheetModel : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY planChanged)
     Q_PROPERTY(QString moveText READ moveText NOTIFY planChanged)
     Q_PROPERTY(bool canMove READ canMove NOTIFY planChanged)
+    // Who removes the app when we do not ("" when we do), and the command that does ("" when none).
+    Q_PROPERTY(QString refusal READ refusal NOTIFY planChanged)
+    Q_PROPERTY(QString removeCommand READ removeCommand NOTIFY planChanged)
     // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured), measured, selected.
     Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
 
@@ -43,6 +46,8 @@ public:
     QString subtitle() const;
     QString moveText() const;
     bool canMove() const { return chosen() > 0; }
+    QString refusal() const;
+    QString removeCommand() const;
     KeyedListModel* rows() { return &rows_; }
 
     // Flips a measured row's tick; nothing for an unmeasured row or an unknown key.

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The launcher's apps on a fixture desktop: user and system applications folders, a dpkg
+// database, a snap, Flatpak entries, an AppImage and user-local programs.
+#include "platform/desktop_apps.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/desktop_entry.h"
+#include "platform/dpkg_database.h"
+#include "test_support/temp_dir.h"
+
+namespace quillmoor::platform {
+namespace {
+
+using test::TempDir;
+
+std::string program(const TempDir& dir, const std::string& relative, const std::string& contents = "#!/bin/sh\n") {
+    const std::string path = dir.write(relative, contents);
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+TEST(DesktopEntry, ExecArgumentsAndWhatTheyRun) {
+    struct Case {
+        const char* exec;
+        std::vector<std::string> arguments;
+        LaunchTarget target;
+    };
+    const std::vector<Case> cases{
+        {"paint %U", {"paint"}, {"paint", "", ""}},
+        {"paint --new-window %f", {"paint", "--new-window"}, {"paint", "", ""}},
+        {R"("/opt/My Tool/run" --x="a b" %%)", {"/opt/My Tool/run", "--x=a b", "%"}, {"/opt/My Tool/run", "", ""}},
+        {R"("/a/\"q\"/run")", {R"(/a/"q"/run)"}, {R"(/a/"q"/run)", "", ""}},
+        {"env FOO=1 -u BAR BAR2=x /usr/bin/paint %F",
+         {"env", "FOO=1", "-u", "BAR", "BAR2=x", "/usr/bin/paint"},
+         {"/usr/bin/paint", "", ""}},
+        {"/usr/bin/flatpak run --branch=stable --command=paint org.example.Paint @@u %U @@",
+         {"/usr/bin/flatpak", "run", "--branch=stable", "--command=paint", "org.example.Paint", "@@u", "@@"},
+         {"", "org.example.Paint", ""}},
+        {"env BAMF_DESKTOP_FILE_HINT=/x.desktop /snap/bin/tune.player %U",
+         {"env", "BAMF_DESKTOP_FILE_HINT=/x.desktop", "/snap/bin/tune.player"},
+         {"", "", "tune"}},
+        {"snap run tune", {"snap", "run", "tune"}, {"", "", "tune"}},
+        {R"("unclosed %U)", {}, {"", "", ""}},
+        {"%U", {}, {"", "", ""}},
+    };
+    for (const auto& c : cases) {
+        const auto arguments = execArguments(c.exec);
+        EXPECT_EQ(arguments, c.arguments) << c.exec;
+        const LaunchTarget target = launchTarget(arguments);
+        EXPECT_EQ(target.program, c.target.program) << c.exec;
+        EXPECT_EQ(target.flatpakID, c.target.flatpakID) << c.exec;
+        EXPECT_EQ(target.snapName, c.target.snapName) << c.exec;
+    }
+}
+
+TEST(DesktopEntry, NameInTheBestLocaleAndEscapes) {
+    const std::string text =
+        "[Other]\nName=Wrong\n[Desktop Entry]\nType=Application\nName=Paint\nName[de]=Malen\n"
+        "Name[de_AT]=Malen (AT)\nName[fr]=Peindre\nExec=paint\\sx\nIcon=paint\n";
+    const auto at = parseDesktopEntry(text, {"de_AT@euro", "de_AT", "de@euro", "de"});
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->name, "Malen (AT)");
+    EXPECT_EQ(at->exec, "paint x");
+    EXPECT_EQ(parseDesktopEntry(text, {"de"})->name, "Malen");
+    EXPECT_EQ(parseDesktopEntry(text, {})->name, "Paint");
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nType=Application\n", {}));  // no name
+    EXPECT_FALSE(parseDesktopEntry("[Desktop Entry]\nName=\xff\n", {}));         // not UTF-8
+}
+
+struct Desktop {
+    TempDir dir;
+    std::string home = dir.mkdir("home");
+    std::string user = dir.mkdir("home/.local/share/applications");
+    std::string system = dir.mkdir("usr/share/applications");
+    std::string snaps = dir.mkdir("var/lib/snapd/desktop/applications");
+    std::string flatpaks = dir.mkdir("flatpak/exports/share/applications");
+    std::string bin = dir.mkdir("usr/bin");
+
+    DesktopPlaces places() const {
+        DesktopPlaces p;
+        p.applicationFolders = {user, system, snaps, flatpaks};
+        p.path = bin + ":" + home + "/.local/bin";
+        p.home = home;
+        p.dpkgRoot = dir / "dpkg";
+        p.snapRoot = dir / "snap";
+        p.snapFiles = dir / "snaps";
+        return p;
+    }
+    std::string entry(const std::string& folder, const std::string& name, const std::string& body) const {
+        return dir.write(folder.substr(dir.path().size() + 1) + "/" + name,
+                         "[Desktop Entry]\nType=Application\n" + body);
+    }
+};
+
+TEST(DesktopApps, EveryVisibleEntryWithWhatInstalledIt) {
+    Desktop d;
+    const TempDir& dir = d.dir;
+    program(dir, "usr/bin/paint");
+    program(dir, "usr/bin/term");
+    program(dir, "usr/bin/sh-tool");
+    const std::string paintEntry = d.entry(d.system, "org.example.Paint.desktop", "Name=Paint\nExec=paint %U\n");
+    const std::string termEntry = d.entry(d.system, "term.desktop", "Name=Terminal\nExec=term\n");
+    const std::string shEntry = d.entry(d.system, "shell.desktop", "Name=Shell\nExec=sh-tool\n");
+    d.entry(d.system, "hidden.desktop", "Name=Hidden\nExec=paint\nNoDisplay=true\n");
+    d.entry(d.system, "gone.desktop", "Name=Gone\nExec=paint\nHidden=true\n");
+    d.entry(d.system, "tryexec.desktop", "Name=Try\nExec=paint\nTryExec=/no/such/program\n");
+    d.entry(d.system, "link.desktop", "Name=Link\nType=Link\nURL=https://example.org\n");
+    d.entry(d.system, "masked.desktop", "Name=Masked\nExec=paint\n");
+    d.entry(d.user, "masked.desktop", "Name=Masked\nExec=paint\nHidden=true\n");
+    d.entry(d.system, "editor.desktop", "Name=System Editor\nExec=paint\n");
+    d.entry(d.user, "editor.desktop", "Name=My Editor\nExec=paint --editor\n");
+    d.entry(d.user, "other.desktop", "Name=Other\nExec=flatpak run org.example.Other\n");
+    d.entry(d.flatpaks, "org.example.Paint.desktop",
+            "Name=Paint\nExec=flatpak run org.example.Paint\nX-Flatpak=org.example.Paint\n");
+    dir.write("dpkg/status",
+              "Package: paint\nStatus: install ok installed\nPriority: optional\nVersion: 2.1-1\n"
+              "Installed-Size: 1024\nDescription: paints\n more text\n\n"
+              "Package: term\nStatus: install ok installed\nPriority: optional\nVersion: 1\nInstalled-Size: 5\n\n"
+              "Package: shellpkg\nStatus: install ok installed\nPriority: required\nEssential: yes\nVersion: 9\n\n"
+              "Package: removed\nStatus: deinstall ok config-files\nVersion: 1\n");
+    dir.write("dpkg/info/paint:amd64.list", "/.\n/usr\n" + paintEntry + "\n/usr/bin/paint\n");
+    dir.write("dpkg/info/term.list", termEntry);  // the last line without its newline
+    dir.write("dpkg/info/shellpkg.list", shEntry + "\n");
+    dir.write("dpkg/info/removed.list", "/x\n");
+
+    // A snap: its entry, its mount with "current" naming the revision, its packed file.
+    d.entry(d.snaps, "tune_tune.desktop", "Name=Tune\nExec=env BAMF=1 /snap/bin/tune %U\nX-SnapInstanceName=tune\n");
+    dir.write("snap/tune/12/meta/snap.yaml", "name: tune\nversion: '1.4'\n");
+    ASSERT_EQ(::symlink("12", (dir / "snap/tune/current").c_str()), 0);
+    dir.write("snaps/tune_12.snap", std::string(10000, 's'));
+
+    // An AppImage (told by its header, whatever its name), a user-local app in a folder of its
+    // own, one in a shared folder, and one whose program is gone.
+    const std::string image = program(dir, "home/Apps/My Tool",
+                                      std::string("\x7f"
+                                                  "ELF\x02\x01\x01\x00"
+                                                  "AI\x02",
+                                                  11) +
+                                          "rest");
+    d.entry(d.user, "mytool.desktop", "Name=My Tool\nExec=\"" + image + "\" --x %U\nStartupWMClass=MyTool\n");
+    const std::string notes = program(dir, "home/tools/notes/bin/notes");
+    dir.write("home/tools/notes/lib/data", "x");
+    d.entry(d.user, "notes.desktop", "Name=Notes\nExec=env A=1 " + notes + "\n");
+    const std::string jot = program(dir, "home/.local/bin/jot");
+    d.entry(d.user, "jot.desktop", "Name=Jot\nExec=jot\n");
+    d.entry(d.user, "vanished.desktop", "Name=Vanished\nExec=" + d.home + "/Apps/Old.AppImage\n");
+
+    const auto apps = desktopApps(d.places());
+    struct Expected {
+        std::string id;
+        std::string name;
+        DesktopAppSource source;
+        std::string installPath;
+        std::optional<std::string> version;
+        std::optional<std::int64_t> bytes;
+        bool system;
+    };
+    const std::vector<Expected> expected{
+        {"editor", "My Editor", DesktopAppSource::other, d.user + "/editor.desktop", std::nullopt, 4096, false},
+        {"jot", "Jot", DesktopAppSource::userLocal, jot, std::nullopt, 4096, false},
+        {"mytool", "My Tool", DesktopAppSource::appImage, image, std::nullopt, 4096, false},
+        {"notes", "Notes", DesktopAppSource::userLocal, dir / "home/tools/notes", std::nullopt, std::nullopt, false},
+        {"org.example.Paint", "Paint", DesktopAppSource::package, paintEntry, "2.1-1", 1024 * 1024, false},
+        {"shell", "Shell", DesktopAppSource::package, shEntry, "9", 0, true},
+        {"term", "Terminal", DesktopAppSource::package, termEntry, "1", 5 * 1024, false},
+        {"tune_tune", "Tune", DesktopAppSource::snap, dir / "snap/tune", "1.4", 12288, false},
+    };
+    ASSERT_EQ(apps.size(), expected.size());
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        const auto& e = expected[i];
+        EXPECT_EQ(apps[i].entry.id, e.id) << i;
+        EXPECT_EQ(apps[i].entry.name, e.name) << e.id;
+        EXPECT_EQ(apps[i].source, e.source) << e.id;
+        EXPECT_EQ(apps[i].installPath, e.installPath) << e.id;
+        EXPECT_EQ(apps[i].version, e.version) << e.id;
+        EXPECT_EQ(apps[i].system, e.system) << e.id;
+        if (e.bytes && *e.bytes == 4096) {
+            EXPECT_GE(apps[i].bytes.value_or(-1), 0) << e.id;  // one small file: its blocks
+        } else {
+            EXPECT_EQ(apps[i].bytes, e.bytes) << e.id;
+        }
+    }
+    EXPECT_EQ(apps[2].executable, image);
+    EXPECT_EQ(apps[2].entry.startupWMClass, "MyTool");
+    EXPECT_EQ(apps[4].executable, dir / "usr/bin/paint");
+    EXPECT_EQ(apps[7].owner, "tune");
+}
+
+TEST(DesktopApps, AMissingOrBrokenDatabaseOwnsNothing) {
+    TempDir dir;
+    EXPECT_EQ(DpkgDatabase::read(dir / "none", {"/a.desktop"}).owner("/a.desktop"), nullptr);
+    dir.write("db/status", "Package: a\nStatus: install ok installed\nInstalled-Size: 99999999999999999999\n");
+    dir.write("db/info/a.list", "/a.desktop\n");
+    const auto db = DpkgDatabase::read(dir / "db", {"/a.desktop"});
+    ASSERT_NE(db.owner("/a.desktop"), nullptr);
+    EXPECT_EQ(db.owner("/a.desktop")->installedBytes, 0);  // an absurd size is not believed
+    EXPECT_EQ(db.owner("/b.desktop"), nullptr);            // not asked about
+}
+
+}  // namespace
+}  // namespace quillmoor::platform
