@@ -35,10 +35,10 @@ struct DesktopFacts {
 };
 
 struct AppBundle {
-    std::string path;                     // absolute path of the bundle folder; its identity
-    std::optional<std::string> bundleID;  // absent when the bundle's information could not be read
-    std::string name;                     // display name without ".app"
-    std::int64_t bytes = 0;               // allocated size
+    std::string path;                                    // absolute path of the bundle folder; its identity
+    std::optional<std::string> bundleID;                 // absent when the bundle's information could not be read
+    std::string name;                                    // display name without ".app"
+    std::int64_t bytes = 0;                              // allocated size
     std::optional<DesktopFacts> desktop = std::nullopt;  // for an app of the desktop's launcher
     bool operator==(const AppBundle&) const = default;
 };
