@@ -64,6 +64,7 @@ Popup {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "previewName"
                         Layout.fillWidth: true
                         text: fileModel.name
@@ -73,6 +74,7 @@ Popup {
                         elide: Text.ElideMiddle
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "previewDetails"
                         text: fileModel.details
                         font.pixelSize: 12
@@ -139,6 +141,7 @@ Popup {
                         color: fileModel.kind === "folder" ? Colors.documentTint : Colors.installerTint
                         border.color: Colors.cardBorder
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             width: parent.width - 12
                             horizontalAlignment: Text.AlignHCenter

@@ -85,6 +85,7 @@ Item {
                 spacing: 8
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "sectionTitle"
                     text: model.sectionTitle
                     color: Colors.primary
@@ -113,6 +114,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "lastScan"
                     visible: model.hasSession && text.length > 0
                     text: model.lastScanText
@@ -277,6 +279,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: model.failure
                 color: Colors.secondary
                 font.pixelSize: 13
@@ -332,6 +335,7 @@ Item {
         Item {
             objectName: "placeholder"
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: model.sectionTitle
                 color: Colors.tertiary
@@ -354,6 +358,7 @@ Item {
                     spacing: 4
                     CardLabel { text: "Scanning" }
                     Text {
+                        textFormat: Text.PlainText
                         text: Format.bytes(0)
                         color: Colors.primary
                         font.pixelSize: 28

@@ -88,6 +88,7 @@ Rectangle {
                             Layout.preferredHeight: 16
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: entry.modelData.title
                             color: Colors.primary
                             font.pixelSize: 13
@@ -95,6 +96,7 @@ Rectangle {
                             Layout.fillWidth: true
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "badge-" + entry.index
                             readonly property string badge: sidebar.badgeOf(entry.modelData.id)
                             visible: badge.length > 0

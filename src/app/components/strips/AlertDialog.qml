@@ -37,6 +37,7 @@ Popup {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: alert.title
         Text {
+            textFormat: Text.PlainText
             objectName: alert.objectName + "Title"
             Layout.fillWidth: true
             text: alert.title
@@ -46,6 +47,7 @@ Popup {
             color: Colors.primary
         }
         Text {
+            textFormat: Text.PlainText
             objectName: alert.objectName + "Message"
             Layout.fillWidth: true
             visible: text !== ""

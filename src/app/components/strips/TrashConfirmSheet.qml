@@ -166,6 +166,7 @@ FocusScope {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: entry.sizeText
                                     font.pixelSize: 13
                                     font.weight: Font.DemiBold
@@ -187,6 +188,7 @@ FocusScope {
             Text { text: "Total"; font.pixelSize: 13; font.weight: Font.DemiBold; color: Colors.primary }
             Item { Layout.fillWidth: true }
             Text {
+                textFormat: Text.PlainText
                 objectName: "trashTotal"
                 text: sheet.confirm ? sheet.confirm.totalText : ""
                 font.pixelSize: 13

@@ -112,6 +112,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             id: opened
             Layout.preferredWidth: 110
             text: row.lastOpened
@@ -125,6 +126,7 @@ Item {
             ToolTip.delay: 700
         }
         Text {
+            textFormat: Text.PlainText
             Layout.preferredWidth: 70
             horizontalAlignment: Text.AlignRight
             text: row.total

@@ -53,6 +53,7 @@ FocusScope {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "uninstallSubtitle"
             Layout.fillWidth: true
             Layout.topMargin: 6
@@ -162,6 +163,7 @@ FocusScope {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.leftMargin: 8
                                     text: entry.model.size
                                     font.pixelSize: 13

@@ -94,6 +94,7 @@ Rectangle {
             RowLayout {
                 spacing: 7
                 Text {
+                    textFormat: Text.PlainText
                     text: row.title
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -104,6 +105,7 @@ Rectangle {
                 SafetyChip { safety: row.safety }
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.detail
                 font.pixelSize: 12
                 color: Colors.secondary
@@ -114,12 +116,14 @@ Rectangle {
         Row {
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: row.sizeText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: Colors.primary
             }
             Text {
+                textFormat: Text.PlainText
                 visible: row.ofText !== ""
                 text: row.ofText
                 font.pixelSize: 12

@@ -78,6 +78,7 @@ Item {
             Layout.fillWidth: true
             spacing: 1
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.modelData.path
                 color: Colors.primary
@@ -86,6 +87,7 @@ Item {
                 elide: Text.ElideMiddle
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.modelData.modified
                 color: Colors.secondary
                 font.pixelSize: 11

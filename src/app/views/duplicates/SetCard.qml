@@ -77,6 +77,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 1
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: card.name
                         color: Colors.primary
@@ -85,12 +86,14 @@ Item {
                         elide: Text.ElideMiddle
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: card.copiesLine
                         color: Colors.secondary
                         font.pixelSize: 12
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "setAmount"
                     text: card.shares ? "Shares its space" : card.amount
                     color: card.shares ? Colors.secondary : Colors.primary

@@ -57,6 +57,7 @@ FocusScope {
             Accessible.description: block.vm.centreHelp
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "centreSize"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -80,6 +81,7 @@ FocusScope {
                 Accessible.ignored: true
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "centreCaption"
                 visible: !block.vm.loading
                 width: parent.width

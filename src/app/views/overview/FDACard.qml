@@ -87,6 +87,7 @@ Card {
             Repeater {
                 model: ["1 · Click the button", "2 · Turn on Quillmoor", "3 · Come back — Quillmoor rescans by itself"]
                 delegate: Text {
+                    textFormat: Text.PlainText
                     required property string modelData
                     text: modelData
                     font.pixelSize: 12

@@ -15,6 +15,7 @@ RowLayout {
     Accessible.name: nameText + ", " + valueText
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.topMargin: 4
         Layout.bottomMargin: 4
@@ -26,6 +27,7 @@ RowLayout {
         Accessible.ignored: true
     }
     Text {
+        textFormat: Text.PlainText
         text: row.valueText
         font.pixelSize: 13
         font.weight: Font.DemiBold

@@ -49,6 +49,7 @@ ColumnLayout {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "thresholdValue"
                 text: vm.threshold + "%"
                 color: Colors.primary

@@ -27,6 +27,7 @@ ColumnLayout {
             onToggled: (on) => vm.setLogin(on)
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "loginError"
             Layout.fillWidth: true
             visible: vm.loginError.length > 0
@@ -126,8 +127,9 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
-                    Text { text: name; color: Colors.primary; font.pixelSize: 13; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Text { textFormat: Text.PlainText; text: name; color: Colors.primary; font.pixelSize: 13; elide: Text.ElideRight; Layout.fillWidth: true }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: path
                         color: Colors.secondary
@@ -149,6 +151,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "excludeError"
                 Layout.fillWidth: true
                 text: vm.excludeError

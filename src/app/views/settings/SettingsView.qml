@@ -92,7 +92,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Text { Layout.fillWidth: true; text: "Version"; color: Colors.primary; font.pixelSize: 13 }
-                Text { objectName: "version"; text: vm.version; color: Colors.secondary; font.pixelSize: 13 }
+                Text { textFormat: Text.PlainText; objectName: "version"; text: vm.version; color: Colors.secondary; font.pixelSize: 13 }
             }
             RowLayout {
                 Layout.fillWidth: true

@@ -68,6 +68,7 @@ Item {
             spacing: 1
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 text: row.name
                 color: Colors.primary
                 font.pixelSize: 13
@@ -77,6 +78,7 @@ Item {
                 Accessible.ignored: true
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.folder
                 color: Colors.secondary
                 font.pixelSize: 11
@@ -95,6 +97,7 @@ Item {
             onClicked: row.revealRequested()
         }
         Text {
+            textFormat: Text.PlainText
             text: row.sizeText
             color: Colors.primary
             font.pixelSize: 13
