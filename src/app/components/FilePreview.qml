@@ -67,7 +67,7 @@ Popup {
                         textFormat: Text.PlainText
                         objectName: "previewName"
                         Layout.fillWidth: true
-                        text: fileModel.name
+                        text: Format.name(fileModel.name)
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: Colors.primary

@@ -158,6 +158,7 @@ Item {
                                 objectName: "menuSendFeedback"
                                 text: "Send Feedback\u2026"
                                 visible: appShell.feedbackAvailable
+                                enabled: visible  // Up and Down pass over a hidden entry
                                 height: visible ? implicitHeight : 0
                                 onTriggered: appShell.feedbackRequested("Send Feedback")
                             }
@@ -165,6 +166,7 @@ Item {
                                 objectName: "menuReportProblem"
                                 text: "Report a Problem\u2026"
                                 visible: appShell.feedbackAvailable
+                                enabled: visible  // Up and Down pass over a hidden entry
                                 height: visible ? implicitHeight : 0
                                 onTriggered: appShell.feedbackRequested("Report a Problem")
                             }

@@ -45,7 +45,6 @@ QString offence(const QString& raw) {
     return {};
 }
 
-
 // The lines of `source` that open a `Text` or `Label` whose `text` is bound to something other
 // than a literal and that says no `textFormat`. Such an item guesses rich text from what it is
 // given, so a file named "<b>x" would show as a bold "x"; every one must say its format.
@@ -230,8 +229,7 @@ private slots:
                                       << QList<int>{};
         QTest::newRow("a literal") << "Text { text: \"Cancel\" }" << QList<int>{};
         QTest::newRow("a literal that reads as markup") << "Text { text: \"<b>Cancel\" }" << QList<int>{1};
-        QTest::newRow("a literal joined to a name") << "Text { text: \"Can't move: \" + row.problem }"
-                                                    << QList<int>{1};
+        QTest::newRow("a literal joined to a name") << "Text { text: \"Can't move: \" + row.problem }" << QList<int>{1};
         QTest::newRow("a label, inline, after another item")
             << "Item {\n    Rectangle {}\n    Label { font.pixelSize: 12; text: vm.path }\n}" << QList<int>{3};
         QTest::newRow("the format of a nested item is not the text's")
@@ -239,10 +237,10 @@ private slots:
         QTest::newRow("a binding over several lines")
             << "Text {\n    text: vm.a\n        ? vm.b : \"x\"\n    textFormat: Text.StyledText\n}" << QList<int>{};
         QTest::newRow("no text at all") << "Text { color: Colors.primary }" << QList<int>{};
-        QTest::newRow("names that only end in Text") << "CardLabel { text: vm.title }\nfoo.Text { text: x }"
-                                                     << QList<int>{};
-        QTest::newRow("in a comment or a string") << "// Text { text: x }\nproperty string s: \"Text { text: x }\""
-                                                  << QList<int>{};
+        QTest::newRow("names that only end in Text")
+            << "CardLabel { text: vm.title }\nfoo.Text { text: x }" << QList<int>{};
+        QTest::newRow("in a comment or a string")
+            << "// Text { text: x }\nproperty string s: \"Text { text: x }\"" << QList<int>{};
     }
     void textFormats() {
         QFETCH(QString, qml);

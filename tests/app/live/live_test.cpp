@@ -36,6 +36,7 @@
 #include "private_bus.h"
 #include "qml_harness.h"
 #include "test_support/ci.h"
+#include "test_support/hostile_names.h"
 
 using quillmoor::testing::PrivateBus;
 using quillmoor::testing::QmlHarness;
@@ -132,6 +133,9 @@ void makeHome(const QString& home) {
     writeFile(home + "/Music/song.ogg", 800'000);
     writeFile(home + "/Projects/site/node_modules/left-pad/index.js", 600'000, 400);
     writeFile(home + "/Projects/site/package.json", 2'000, 400);
+    // Names every screen must show as they are (the map shows the folder's files by name).
+    QDir().mkpath(home + "/Documents/odd names");
+    quillmoor::testing::makeHostileFiles(QFile::encodeName(home + "/Documents/odd names").toStdString());
 }
 
 // Rec. 601 luma of each pixel, summed over rows and columns, so any block's mean is four lookups.

@@ -122,7 +122,7 @@ FocusScope {
                                     Layout.alignment: Qt.AlignTop
                                     Text {
                                         objectName: "trashName" + entry.index
-                                        text: entry.name
+                                        text: Format.name(entry.name)
                                         textFormat: Text.PlainText
                                         font.pixelSize: 13
                                         font.weight: Font.Medium
@@ -133,7 +133,7 @@ FocusScope {
                                     }
                                     Text {
                                         objectName: "trashLocation" + entry.index
-                                        text: entry.location
+                                        text: Format.name(entry.location)
                                         textFormat: Text.PlainText
                                         font.pixelSize: 12
                                         color: Colors.secondary

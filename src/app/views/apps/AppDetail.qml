@@ -34,7 +34,7 @@ Card {
                 Text {
                     objectName: "detailName"
                     Layout.fillWidth: true
-                    text: pane.vm.detailName
+                    text: Format.name(pane.vm.detailName)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2

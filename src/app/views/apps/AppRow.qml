@@ -95,7 +95,7 @@ Item {
             spacing: 5
             Text {
                 Layout.fillWidth: true
-                text: row.name
+                text: Format.name(row.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 font.pixelSize: 13

@@ -127,7 +127,7 @@ FocusScope {
                                         spacing: 4
                                         Layout.fillWidth: true
                                         Text {
-                                            text: entry.model.name
+                                            text: Format.name(entry.model.name)
                                             textFormat: Text.PlainText
                                             font.pixelSize: 13
                                             font.weight: Font.DemiBold
@@ -145,7 +145,7 @@ FocusScope {
                                     }
                                     TextEdit {
                                         Layout.fillWidth: true
-                                        text: entry.model.path
+                                        text: Format.name(entry.model.path)
                                         textFormat: TextEdit.PlainText
                                         readOnly: true
                                         selectByMouse: true

@@ -193,7 +193,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         Layout.minimumWidth: 80
-                        text: path
+                        text: Format.name(path)
                         elide: Text.ElideMiddle
                         font.pixelSize: 11
                         font.family: "monospace"

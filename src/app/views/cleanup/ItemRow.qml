@@ -98,7 +98,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 1
-            Text { textFormat: Text.PlainText; text: row.title; font.pixelSize: 13; color: Colors.primary; elide: Text.ElideRight; Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: Format.name(row.title); font.pixelSize: 13; color: Colors.primary; elide: Text.ElideRight; Layout.fillWidth: true }
             // The path gives way first: it shortens in the middle while the source stays whole.
             Item {
                 Layout.fillWidth: true
@@ -107,7 +107,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     id: pathText
                     width: Math.min(implicitWidth, parent.width - (source.item ? source.item.implicitWidth + 6 : 0))
-                    text: row.path
+                    text: Format.name(row.path)
                     font.pixelSize: 11
                     font.family: "monospace"
                     color: Colors.secondary

@@ -80,7 +80,7 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: row.modelData.path
+                text: Format.name(row.modelData.path)
                 color: Colors.primary
                 font.family: "monospace"
                 font.pixelSize: 12

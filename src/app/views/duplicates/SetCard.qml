@@ -79,7 +79,7 @@ Item {
                     Text {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        text: card.name
+                        text: Format.name(card.name)
                         color: Colors.primary
                         font.pixelSize: 13
                         font.weight: Font.DemiBold

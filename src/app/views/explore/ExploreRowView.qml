@@ -128,7 +128,7 @@ Item {
             spacing: 5
             Text {
                 textFormat: Text.PlainText
-                text: row.name
+                text: Format.name(row.name)
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: Colors.primary

@@ -90,7 +90,7 @@ Item {
         id: menuMaker
         AppMenu {
             objectName: "rowMenu"
-            AppMenuItem { text: "Quick Look"; onTriggered: row.vm.look(row.key) }
+            AppMenuItem { text: "Preview"; onTriggered: row.vm.look(row.key) }
             AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
         }
     }
@@ -128,7 +128,7 @@ Item {
             KindTile { kind: row.kind }
             Text {
                 textFormat: Text.PlainText
-                text: row.name
+                text: Format.name(row.name)
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: Colors.primary
@@ -195,7 +195,7 @@ Item {
             textFormat: Text.PlainText
             objectName: "location"
             Layout.preferredWidth: 130
-            text: row.location
+            text: Format.name(row.location)
             font.pixelSize: 12
             color: Colors.secondary
             elide: Text.ElideLeft

@@ -294,9 +294,9 @@ FocusScope {
             Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
             BorderedButton {
                 objectName: "quickLookButton"
-                text: "Quick Look"
+                text: "Preview"
                 symbol: "space"
-                help: "Quick Look (Space)"
+                help: "Preview (Space)"
                 enabled: vm.hasTarget
                 onClicked: vm.lookTargets()
             }

@@ -19,7 +19,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.topMargin: 4
         Layout.bottomMargin: 4
-        text: row.nameText
+        text: Format.name(row.nameText)
         elide: Text.ElideMiddle
         maximumLineCount: 1
         font.pixelSize: 13

@@ -41,13 +41,13 @@ ColumnLayout {
             spacing: 8
             Text {
                 Layout.fillWidth: true
-                text: "Menu bar"
+                text: "Tray icon"
                 color: Colors.primary
                 font.pixelSize: 13
             }
             SegmentedControl {
                 objectName: "menuBarPicker"
-                accessibleName: "Menu bar"
+                accessibleName: "Tray icon"
                 compact: true
                 model: [{ text: "Number", name: "menuBarNumber" }, { text: "Icon only", name: "menuBarIcon" },
                         { text: "Off", name: "menuBarOff" }]
@@ -127,11 +127,11 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
-                    Text { textFormat: Text.PlainText; text: name; color: Colors.primary; font.pixelSize: 13; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Text { textFormat: Text.PlainText; text: Format.name(name); color: Colors.primary; font.pixelSize: 13; elide: Text.ElideRight; Layout.fillWidth: true }
                     Text {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        text: path
+                        text: Format.name(path)
                         color: Colors.secondary
                         font.pixelSize: 12
                         elide: Text.ElideMiddle

@@ -69,7 +69,7 @@ Item {
             Layout.fillWidth: true
             Text {
                 textFormat: Text.PlainText
-                text: row.name
+                text: Format.name(row.name)
                 color: Colors.primary
                 font.pixelSize: 13
                 font.weight: Font.Medium
@@ -79,7 +79,7 @@ Item {
             }
             Text {
                 textFormat: Text.PlainText
-                text: row.folder
+                text: Format.name(row.folder)
                 color: Colors.secondary
                 font.pixelSize: 11
                 elide: Text.ElideMiddle
