@@ -486,7 +486,9 @@ private slots:
         QVERIFY(menu);
         QTRY_VERIFY(menu->property("opened").toBool());
         const auto current = [&] {
-            auto* item = menu->property("currentItem").value<QObject*>();
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                      Q_ARG(int, menu->property("currentIndex").toInt()));
             return item ? item->objectName() : QString();
         };
         if (current() != QLatin1String("menuSettings")) QTest::keyClick(&h.view(), Qt::Key_Down);
