@@ -17,7 +17,7 @@ ColumnLayout {
     }
 
     SettingsSection {
-        footer: "With the menu bar on, closing the window keeps Quillmoor running there."
+        footer: "With the tray icon on, closing the window keeps Quillmoor running there."
 
         ToggleSwitch {
             objectName: "loginToggle"
