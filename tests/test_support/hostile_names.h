@@ -18,14 +18,15 @@ inline std::vector<std::string> hostileNames() {
         "invoice\u202Egpj.exe", std::string(251, 'n') + ".mkv", "caf\xe9-\xff.bin"};
 }
 
-// Makes each name a one-byte file in `folder` (which exists) and returns their paths.
-inline std::vector<std::string> makeHostileFiles(const std::string& folder) {
+// Makes each name a file of `bytes` bytes in `folder` (which exists) and returns their paths.
+inline std::vector<std::string> makeHostileFiles(const std::string& folder, std::size_t bytes = 1) {
     std::vector<std::string> paths;
     for (const auto& name : hostileNames()) {
         const std::string path = folder + "/" + name;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
-            [[maybe_unused]] const auto written = ::write(fd, "x", 1);
+            const std::string content(bytes, 'x');
+            [[maybe_unused]] const auto written = ::write(fd, content.data(), content.size());
             ::close(fd);
         }
         paths.push_back(path);
