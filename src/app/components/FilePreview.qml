@@ -66,15 +66,17 @@ Popup {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "previewName"
                         Layout.fillWidth: true
-                        text: fileModel.name
+                        text: Format.name(fileModel.name)
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: Colors.primary
                         elide: Text.ElideMiddle
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "previewDetails"
                         text: fileModel.details
                         font.pixelSize: 12
@@ -141,6 +143,7 @@ Popup {
                         color: fileModel.kind === "folder" ? Colors.documentTint : Colors.installerTint
                         border.color: Colors.cardBorder
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             width: parent.width - 12
                             horizontalAlignment: Text.AlignHCenter

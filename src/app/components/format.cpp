@@ -5,6 +5,7 @@
 
 #include "app/app_context.h"
 #include "app/components/formatters.h"
+#include "app/components/shown_name.h"
 
 namespace quillmoor {
 
@@ -20,6 +21,14 @@ QString Format::count(qint64 value) const {
 }
 QString Format::countNoun(qint64 value, const QString& singular, const QString& plural) const {
     return quillmoor::countNoun(value, singular, plural);
+}
+
+QString Format::name(const QString& name) const {
+    return shownName(name);
+}
+
+QString Format::escaped(const QString& text) const {
+    return markupEscaped(text);
 }
 
 }  // namespace quillmoor

@@ -27,6 +27,9 @@ public:
     Q_INVOKABLE QString bytes(qint64 bytes) const;
     Q_INVOKABLE QString count(qint64 count) const;
     Q_INVOKABLE QString countNoun(qint64 count, const QString& singular, const QString& plural) const;
+    // A name from outside as screens show it (`shownName`), and a text escaped for a styled sentence.
+    Q_INVOKABLE QString name(const QString& name) const;
+    Q_INVOKABLE QString escaped(const QString& text) const;
 };
 
 }  // namespace quillmoor

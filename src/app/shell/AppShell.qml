@@ -87,6 +87,7 @@ Item {
                 spacing: 8
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "sectionTitle"
                     text: model.sectionTitle
                     color: Colors.primary
@@ -110,6 +111,7 @@ Item {
                     Keys.onEscapePressed: appShell.appsQuery = ""
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "lastScan"
                     visible: model.hasSession && text.length > 0
                     text: model.lastScanText
@@ -153,6 +155,7 @@ Item {
                                 objectName: "menuSendFeedback"
                                 text: "Send Feedback\u2026"
                                 visible: appShell.feedbackAvailable
+                                enabled: visible  // Up and Down pass over a hidden entry
                                 height: visible ? implicitHeight : 0
                                 onTriggered: appShell.feedbackRequested("Send Feedback")
                             }
@@ -160,6 +163,7 @@ Item {
                                 objectName: "menuReportProblem"
                                 text: "Report a Problem\u2026"
                                 visible: appShell.feedbackAvailable
+                                enabled: visible  // Up and Down pass over a hidden entry
                                 height: visible ? implicitHeight : 0
                                 onTriggered: appShell.feedbackRequested("Report a Problem")
                             }
@@ -274,6 +278,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: model.failure
                 color: Colors.secondary
                 font.pixelSize: 13
@@ -329,6 +334,7 @@ Item {
         Item {
             objectName: "placeholder"
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: model.sectionTitle
                 color: Colors.tertiary
@@ -351,6 +357,7 @@ Item {
                     spacing: 4
                     CardLabel { text: "Scanning" }
                     Text {
+                        textFormat: Text.PlainText
                         text: Format.bytes(0)
                         color: Colors.primary
                         font.pixelSize: 28

@@ -50,6 +50,7 @@ Rectangle {
             Accessible.ignored: true
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "toastText"
             text: toast.shell.toastText
             color: Colors.primary

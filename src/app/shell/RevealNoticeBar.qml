@@ -32,6 +32,7 @@ Rectangle {
             Accessible.ignored: true
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "revealNoticeText"
             text: RevealNotice.text
             color: Colors.primary

@@ -99,6 +99,7 @@ Rectangle {
                             Layout.preferredHeight: 16
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: entry.modelData.title
                             color: Colors.primary
                             font.pixelSize: 13
@@ -106,6 +107,7 @@ Rectangle {
                             Layout.fillWidth: true
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "badge-" + entry.index
                             readonly property string badge: sidebar.badgeOf(entry.modelData.id)
                             visible: badge.length > 0

@@ -38,7 +38,10 @@ BackendClient::ErrorReply BackendClient::ErrorReply::fromJson(const Json& json) 
 
 BackendClient::BackendClient(HttpTransport transport, std::string base, std::string key)
     : transport_(std::move(transport)), base_(std::move(base)), key_(std::move(key)), secure_(isSecureAddress(base_)) {
-    if (!secure_) qCWarning(logBackend) << "Backend off: its address is not HTTPS";
+    if (base_.empty())
+        qCInfo(logBackend) << "Backend off: this build has no address";
+    else if (!secure_)
+        qCWarning(logBackend) << "Backend off: its address is not HTTPS";
 }
 
 BackendClient BackendClient::live() {

@@ -96,10 +96,10 @@ FindingItem Tagging::item(const Hit& hit, const Rule& rule, const std::string& h
                     activity = *own;
                 const std::int64_t days = std::max<std::int64_t>(0, wholeDays(context.now, activity));
                 if (days < context.idleDays) {
-                    tag = std::string(activePrefix) + std::to_string(days) + " days ago";
+                    tag = std::string(activePrefix) + std::to_string(days) + (days == 1 ? " day ago" : " days ago");
                     candidate = false;
                 } else {
-                    tag = "Idle " + std::to_string(days) + " days";
+                    tag = "Idle " + std::to_string(days) + (days == 1 ? " day" : " days");
                 }
                 break;
             }

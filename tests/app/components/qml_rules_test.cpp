@@ -45,6 +45,70 @@ QString offence(const QString& raw) {
     return {};
 }
 
+// The lines of `source` that open a `Text` or `Label` whose `text` is bound to something other
+// than a literal and that says no `textFormat`. Such an item guesses rich text from what it is
+// given, so a file named "<b>x" would show as a bold "x"; every one must say its format.
+QList<int> unformattedTexts(const QString& source) {
+    // Comments and string contents out, lengths kept, so lines and braces can be read plainly.
+    QString code = source;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == QLatin1Char('/') && i + 1 < code.size() && code[i + 1] == QLatin1Char('/')) {
+            while (i < code.size() && code[i] != QLatin1Char('\n')) code[i++] = QLatin1Char(' ');
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            for (++i; i < code.size() && code[i] != c; ++i) {
+                if (code[i] == QLatin1Char('\\')) code[i++] = QLatin1Char('x');
+                if (i < code.size() && code[i] != QLatin1Char('\n')) code[i] = QLatin1Char('x');
+            }
+        }
+    }
+    static const QRegularExpression opening(QStringLiteral("(?<![.\\w])(Text|Label)\\s*\\{"));
+    static const QRegularExpression property(QStringLiteral("^\\s*([A-Za-z_][\\w.]*)\\s*:(.*)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    // A string literal with nothing that could read as markup, alone after "text:" (blanked above).
+    static const QRegularExpression literal(QStringLiteral("^\\s*([\"'])x*\\1\\s*$"));
+    QList<int> lines;
+    for (auto it = opening.globalMatch(code); it.hasNext();) {
+        const auto match = it.next();
+        qsizetype i = match.capturedEnd() - 1;
+        int depth = 0;
+        QString statement;
+        bool boundText = false;
+        bool format = false;
+        const auto finish = [&] {
+            const auto p = property.match(statement);
+            statement.clear();
+            if (!p.hasMatch()) return;
+            if (p.captured(1) == QLatin1String("textFormat")) format = true;
+            if (p.captured(1) == QLatin1String("text")) {
+                const QString original = source.mid(i - p.captured(2).size(), p.captured(2).size());
+                boundText = !literal.match(p.captured(2)).hasMatch() || original.contains(QLatin1Char('<')) ||
+                            original.contains(QLatin1Char('&'));
+            }
+        };
+        for (; i < code.size(); ++i) {
+            const QChar c = code[i];
+            if (c == QLatin1Char('{') || c == QLatin1Char('(') || c == QLatin1Char('[')) {
+                if (depth++ > 0) statement += c;
+                continue;
+            }
+            if (c == QLatin1Char('}') || c == QLatin1Char(')') || c == QLatin1Char(']')) {
+                if (--depth == 0) break;
+                statement += c;
+                continue;
+            }
+            if (depth == 1 && (c == QLatin1Char('\n') || c == QLatin1Char(';'))) {
+                finish();
+                continue;
+            }
+            statement += c;
+        }
+        finish();
+        if (boundText && !format) lines << int(source.left(match.capturedStart()).count(QLatin1Char('\n')) + 1);
+    }
+    return lines;
+}
+
 }  // namespace
 
 // House rules every QML file of the app keeps, checked on the files as built into the app:
@@ -155,6 +219,49 @@ private slots:
                     offences << QStringLiteral("%1:%2: %3").arg(path).arg(i + 1).arg(lines[i].trimmed());
         }
         QVERIFY(screens >= 4);
+        QVERIFY2(offences.isEmpty(), qPrintable(offences.join(QLatin1Char('\n'))));
+    }
+    void textFormats_data() {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::newRow("bound, no format") << "Text {\n    text: row.name\n}" << QList<int>{1};
+        QTest::newRow("bound, plain") << "Text {\n    text: row.name\n    textFormat: Text.PlainText\n}"
+                                      << QList<int>{};
+        QTest::newRow("a literal") << "Text { text: \"Cancel\" }" << QList<int>{};
+        QTest::newRow("a literal that reads as markup") << "Text { text: \"<b>Cancel\" }" << QList<int>{1};
+        QTest::newRow("a literal joined to a name") << "Text { text: \"Can't move: \" + row.problem }" << QList<int>{1};
+        QTest::newRow("a label, inline, after another item")
+            << "Item {\n    Rectangle {}\n    Label { font.pixelSize: 12; text: vm.path }\n}" << QList<int>{3};
+        QTest::newRow("the format of a nested item is not the text's")
+            << "Text {\n    text: vm.path\n    Item { property int textFormat: 1 }\n}" << QList<int>{1};
+        QTest::newRow("a binding over several lines")
+            << "Text {\n    text: vm.a\n        ? vm.b : \"x\"\n    textFormat: Text.StyledText\n}" << QList<int>{};
+        QTest::newRow("no text at all") << "Text { color: Colors.primary }" << QList<int>{};
+        QTest::newRow("names that only end in Text")
+            << "CardLabel { text: vm.title }\nfoo.Text { text: x }" << QList<int>{};
+        QTest::newRow("in a comment or a string")
+            << "// Text { text: x }\nproperty string s: \"Text { text: x }\"" << QList<int>{};
+    }
+    void textFormats() {
+        QFETCH(QString, qml);
+        QFETCH(QList<int>, lines);
+        QCOMPARE(unformattedTexts(qml), lines);
+    }
+
+    // Names of files, folders and apps and texts from the rule feed come from outside: every text
+    // item says its format, so none guesses markup from a name.
+    void everyBoundTextSaysItsFormat() {
+        quillmoor::AppContext context(std::make_unique<quillmoor::platform::ManualAppearanceSource>());
+        QStringList offences;
+        QDirIterator it(QStringLiteral(":/qml/Quillmoor"), {QStringLiteral("*.qml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const int line : unformattedTexts(QString::fromUtf8(file.readAll())))
+                offences << QStringLiteral("%1:%2").arg(path).arg(line);
+        }
         QVERIFY2(offences.isEmpty(), qPrintable(offences.join(QLatin1Char('\n'))));
     }
 };

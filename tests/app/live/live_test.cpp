@@ -39,6 +39,7 @@
 #include "private_bus.h"
 #include "qml_harness.h"
 #include "test_support/ci.h"
+#include "test_support/hostile_names.h"
 
 using quillmoor::testing::PrivateBus;
 using quillmoor::testing::QmlHarness;
@@ -135,6 +136,8 @@ void makeHome(const QString& home) {
     writeFile(home + "/Music/song.ogg", 800'000);
     writeFile(home + "/Projects/site/node_modules/left-pad/index.js", 600'000, 400);
     writeFile(home + "/Projects/site/package.json", 2'000, 400);
+    // Names every screen must show as they are: over 1 MB each, so the map lists them by name.
+    quillmoor::testing::makeHostileFiles(QFile::encodeName(home).toStdString(), 1'100'000);
 }
 
 // Rec. 601 luma of each pixel, summed over rows and columns, so any block's mean is four lookups.

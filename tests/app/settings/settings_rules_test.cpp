@@ -146,8 +146,13 @@ private slots:
         QCOMPARE(payload.diagnostics, fixed);
         QVERIFY(payload.folders.empty());
         QCOMPARE(payload.preview,
-                 (QStringList{"Quillmoor 1.2.3, Debian GNU/Linux 12.0.0, ThinkPad", "Full Disk Access: Not checked yet",
+                 (QStringList{"Quillmoor 1.2.3, Debian GNU/Linux 12, ThinkPad", "Home folder access: Not checked yet",
                               "Last scan: no findings yet", "Folders: none"}));
+        // No placeholder words where the system says nothing.
+        inputs.device = {"1.2.3", "0", "unknown"};
+        QCOMPARE(feedback::build(inputs).preview.first(), QString("Quillmoor 1.2.3, Debian GNU/Linux"));
+        inputs.device = {"1.2.3", "24.4.1", "unknown"};
+        QCOMPARE(feedback::build(inputs).preview.first(), QString("Quillmoor 1.2.3, Debian GNU/Linux 24.4.1"));
     }
 
     // More than 15 findings: the 15 largest, ties in the session's order; the map and the preview

@@ -61,7 +61,7 @@ struct Rig {
     std::shared_ptr<FakeFolderPicker> picker = std::make_shared<FakeFolderPicker>();
     std::unique_ptr<SettingsServices> services;
 
-    explicit Rig(std::string configHome = {}) {
+    explicit Rig(std::string configHome = {}, bool backend = true) {
         TelemetryClocks clocks;
         clocks.startTimer = [this](std::chrono::milliseconds, std::function<void()> fire) {
             timers.push_back(std::move(fire));
@@ -84,7 +84,7 @@ struct Rig {
         parts.realPath = [](const std::string& path) { return std::optional<std::string>(path); };
         parts.device = DeviceInfo{"1.2.3", "12.0.0", "model"};
         parts.systemName = QStringLiteral("Debian GNU/Linux");
-        parts.feedbackAvailable = true;
+        parts.feedbackAvailable = backend;
         services = std::make_unique<SettingsServices>(std::move(parts));
     }
 
@@ -365,6 +365,26 @@ private slots:
         QVERIFY(!cancelled.sent());
         QCOMPARE(closes.size(), 1);  // the cancel's own
         QCOMPARE(rig.transport->requests.size(), std::size_t(2));
+    }
+
+    // A build without a backend address offers no switch that would send nothing: Privacy says so.
+    void privacyWithoutABackend() {
+        for (const bool backend : {true, false}) {
+            Rig rig({}, backend);
+            testing::QmlHarness h;
+            h.view().rootContext()->setContextProperty(QStringLiteral("testServices"), rig.services.get());
+            QVERIFY2(h.load(QStringLiteral("SettingsView { services: testServices; tab: 2 }")),
+                     qPrintable(h.warnings().join('\n')));
+            settle();
+            QCOMPARE(h.find("optInToggle")->isVisible(), backend);
+            QCOMPARE(h.find("reportProblem")->isVisible(), backend);
+            QCOMPARE(h.find("sendsNothing")->isVisible(), !backend);
+            if (!backend) {
+                fit(h);
+                h.shoot("settings", "privacy-no-backend");
+            }
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
     }
 
     // Pictures of each tab, the sheet and the prompt, light and dark; the window starts on General.

@@ -483,6 +483,36 @@ private slots:
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
     }
+
+    // In a build without feedback, F10's menu steps over the hidden feedback entries: Down from
+    // Settings lands on About, and Return opens it, never the feedback sheet.
+    void windowMenuSkipsHiddenEntries() {
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 1080; height: 720 }")), qPrintable(h.warnings().join('\n')));
+        QSignalSpy feedback(h.root(), SIGNAL(feedbackRequested(QString)));
+        QSignalSpy about(h.root(), SIGNAL(aboutRequested()));
+        QTest::keyClick(&h.view(), Qt::Key_F10);
+        auto* menu = h.root()->findChild<QObject*>("windowMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        const auto current = [&] {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                      Q_ARG(int, menu->property("currentIndex").toInt()));
+            return item ? item->objectName() : QString();
+        };
+        if (current() != QLatin1String("menuSettings")) QTest::keyClick(&h.view(), Qt::Key_Down);
+        QCOMPARE(current(), QString("menuSettings"));
+        QTest::keyClick(&h.view(), Qt::Key_Down);
+        QCOMPARE(current(), QString("menuAbout"));
+        QTest::keyClick(&h.view(), Qt::Key_Up);
+        QCOMPARE(current(), QString("menuSettings"));
+        QTest::keyClick(&h.view(), Qt::Key_Down);
+        QTest::keyClick(&h.view(), Qt::Key_Return);
+        QTRY_COMPARE(about.size(), 1);
+        QCOMPARE(feedback.size(), 0);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
 };
 
 QTEST_MAIN(ShellTest)

@@ -257,6 +257,7 @@ TEST_F(IdleProject, ThresholdAndFutureDates) {
         {60.0, "Idle 60 days", true},
         {400.5, "Idle 400 days", true},
         {-3.0, "Active \u00B7 0 days ago", false},
+        {1.5, "Active \u00B7 1 day ago", false},
     };
     for (const auto& c : cases) {
         setModified(package, now.adding(-c.daysAgo * 86400.0));

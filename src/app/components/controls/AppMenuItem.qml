@@ -42,6 +42,7 @@ T.MenuItem {
             color: item.ink
         }
         Text {
+            textFormat: Text.PlainText
             id: label
             anchors.left: glyph.visible ? glyph.right : parent.left
             anchors.leftMargin: glyph.visible ? 6 : 0
@@ -54,6 +55,7 @@ T.MenuItem {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             id: keys
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter

@@ -29,6 +29,7 @@ Row {
     Accessible.name: mainText + tailText
 
     Text {
+        textFormat: Text.PlainText
         id: main
         text: headline.mainText
         font.pixelSize: Math.round(headline.mainSize * headline.shrink)
@@ -51,6 +52,7 @@ Row {
         }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.baseline: main.baseline
         text: headline.tailText
         font.pixelSize: Math.round(headline.tailSize * headline.shrink)

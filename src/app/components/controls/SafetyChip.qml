@@ -17,6 +17,7 @@ Rectangle {
     Accessible.name: label.text
 
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         text: chip.safety === "safe" ? "Safe" : chip.safety === "review" ? "Review" : "Keep"

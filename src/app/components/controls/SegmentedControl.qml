@@ -130,6 +130,7 @@ FocusScope {
                         color: !segment.usable ? Colors.tertiary : segment.selected ? Colors.primary : Colors.secondary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: control.textOf(segment.modelData)
                         font.pixelSize: control.compact ? 12 : 13

@@ -57,6 +57,7 @@ FocusScope {
             x: 10
             anchors.verticalCenter: parent.verticalCenter
             text: stepper.value + stepper.suffix
+            textFormat: Text.PlainText
             color: Colors.primary
             font.pixelSize: 13
         }

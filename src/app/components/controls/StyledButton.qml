@@ -74,6 +74,7 @@ T.Button {
                 size: control.compact ? 12 : 14
             }
             Text {
+                textFormat: Text.PlainText
                 visible: control.text !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text

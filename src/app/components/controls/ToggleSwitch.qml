@@ -33,6 +33,7 @@ FocusScope {
     Keys.onReturnPressed: flip()
 
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.left: parent.left
         anchors.right: track.left

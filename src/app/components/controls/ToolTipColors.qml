@@ -16,4 +16,6 @@ Item {
     Binding { target: colors.tip; property: "palette.toolTipBase"; value: Colors.menuFill }
     Binding { target: colors.tip; property: "palette.toolTipText"; value: Colors.primary }
     Binding { target: colors.tip; property: "palette.dark"; value: Colors.separator }
+    // Tips show paths and names: plain text, never markup guessed from a name.
+    Binding { target: colors.tip.contentItem; property: "textFormat"; value: Text.PlainText }
 }

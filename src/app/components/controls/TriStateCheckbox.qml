@@ -47,6 +47,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: box.checkState === "mixed" ? "\u2212" : "\u2713"
             font.pixelSize: box.size * 0.72

@@ -103,7 +103,7 @@ ColumnLayout {
                 required property var modelData
                 spacing: 4
                 Rectangle { width: 9; height: 9; radius: 2; color: modelData.swatch; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: modelData.name; font.pixelSize: 11; color: Colors.secondary }
+                Text { textFormat: Text.PlainText; text: modelData.name; font.pixelSize: 11; color: Colors.secondary }
             }
         }
         Item { Layout.fillWidth: true }

@@ -30,7 +30,7 @@ FlowLayout {
             }
             Text {
                 textFormat: Text.StyledText
-                text: parent.label + " <b><font color=\"" + Colors.primary + "\">" + parent.legendSize + "</font></b>"
+                text: Format.escaped(parent.label) + " <b><font color=\"" + Colors.primary + "\">" + parent.legendSize + "</font></b>"
                 font.pixelSize: 12
                 color: Colors.secondary
                 Accessible.name: parent.label + " " + parent.legendSize

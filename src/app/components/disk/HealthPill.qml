@@ -19,6 +19,7 @@ Rectangle {
     Accessible.name: pill.compact ? disk.compactHealthAccessibleName : disk.healthAccessibleName
 
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "healthPillText"
         anchors.centerIn: parent

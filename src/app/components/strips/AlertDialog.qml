@@ -27,6 +27,7 @@ SheetPopup {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: alert.title
         Text {
+            textFormat: Text.PlainText
             objectName: alert.objectName + "Title"
             Layout.fillWidth: true
             text: alert.title
@@ -36,6 +37,7 @@ SheetPopup {
             color: Colors.primary
         }
         Text {
+            textFormat: Text.PlainText
             objectName: alert.objectName + "Message"
             Layout.fillWidth: true
             visible: text !== ""

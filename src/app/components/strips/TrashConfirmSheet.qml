@@ -125,7 +125,7 @@ FocusScope {
                                     Layout.alignment: Qt.AlignTop
                                     Text {
                                         objectName: "trashName" + entry.index
-                                        text: entry.name
+                                        text: Format.name(entry.name)
                                         textFormat: Text.PlainText
                                         font.pixelSize: 13
                                         font.weight: Font.Medium
@@ -136,7 +136,7 @@ FocusScope {
                                     }
                                     Text {
                                         objectName: "trashLocation" + entry.index
-                                        text: entry.location
+                                        text: Format.name(entry.location)
                                         textFormat: Text.PlainText
                                         font.pixelSize: 12
                                         color: Colors.secondary
@@ -170,6 +170,7 @@ FocusScope {
                                 }
                                 Text {
                                     objectName: "trashSize" + entry.index
+                                    textFormat: Text.PlainText
                                     text: entry.sizeText
                                     font.pixelSize: 13
                                     font.weight: Font.DemiBold
@@ -193,6 +194,7 @@ FocusScope {
             Text { text: "Total"; font.pixelSize: 13; font.weight: Font.DemiBold; color: Colors.primary }
             Item { Layout.fillWidth: true }
             Text {
+                textFormat: Text.PlainText
                 objectName: "trashTotal"
                 text: sheet.confirm ? sheet.confirm.totalText : ""
                 font.pixelSize: 13

@@ -34,7 +34,7 @@ Card {
                 Text {
                     objectName: "detailName"
                     Layout.fillWidth: true
-                    text: pane.vm.detailName
+                    text: Format.name(pane.vm.detailName)
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -62,6 +62,7 @@ Card {
             Layout.bottomMargin: 6
             spacing: 5
             Text {
+                textFormat: Text.PlainText
                 objectName: "detailTotal"
                 text: pane.vm.detailTotal
                 font.pixelSize: 26
@@ -182,6 +183,7 @@ Card {
             anchors.fill: parent
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 text: line.label
                 elide: Text.ElideRight
                 font.pixelSize: 13
@@ -189,6 +191,7 @@ Card {
                 Layout.fillWidth: true
             }
             Text {
+                textFormat: Text.PlainText
                 text: line.value !== "" ? line.value : "Not readable"
                 font.pixelSize: line.value !== "" ? 13 : 12
                 font.weight: line.value !== "" ? Font.DemiBold : Font.Normal

@@ -96,7 +96,7 @@ Item {
             spacing: 5
             Text {
                 Layout.fillWidth: true
-                text: row.name
+                text: Format.name(row.name)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 font.pixelSize: 13
@@ -113,6 +113,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             id: opened
             Layout.preferredWidth: 110
             text: row.lastOpened
@@ -126,6 +127,7 @@ Item {
             ToolTip.delay: 700
         }
         Text {
+            textFormat: Text.PlainText
             Layout.preferredWidth: 70
             horizontalAlignment: Text.AlignRight
             text: row.total

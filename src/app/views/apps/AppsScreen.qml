@@ -232,6 +232,7 @@ FocusScope {
                                 color: Colors.secondary
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 visible: text !== ""
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
@@ -347,6 +348,7 @@ FocusScope {
             color: parent.fill
         }
         Text {
+            textFormat: Text.PlainText
             text: parent.label
             font.pixelSize: 12
             color: Colors.secondary

@@ -93,7 +93,7 @@ Item {
                 Layout.fillWidth: row.kind === "group"
                 Text {
                     objectName: "name-" + row.rowKey
-                    text: row.name
+                    text: Format.name(row.name)
                     textFormat: Text.PlainText
                     font.pixelSize: 13
                     font.weight: Font.DemiBold

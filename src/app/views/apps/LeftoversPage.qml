@@ -90,6 +90,7 @@ Item {
                     tracking: -0.9
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "leftoversCount"
                     text: vm.countText
                     font.pixelSize: 13

@@ -53,6 +53,7 @@ FocusScope {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "uninstallSubtitle"
             Layout.fillWidth: true
             Layout.topMargin: 6
@@ -177,7 +178,7 @@ FocusScope {
                                         spacing: 4
                                         Layout.fillWidth: true
                                         Text {
-                                            text: entry.model.name
+                                            text: Format.name(entry.model.name)
                                             textFormat: Text.PlainText
                                             font.pixelSize: 13
                                             font.weight: Font.DemiBold
@@ -197,7 +198,7 @@ FocusScope {
                                     // whole path is its tool tip.
                                     Text {
                                         Layout.fillWidth: true
-                                        text: entry.model.path
+                                        text: Format.name(entry.model.path)
                                         textFormat: Text.PlainText
                                         elide: Text.ElideMiddle
                                         maximumLineCount: 1
@@ -211,6 +212,7 @@ FocusScope {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.leftMargin: 8
                                     Layout.minimumWidth: implicitWidth  // a size is never cut
                                     text: entry.model.size

@@ -84,6 +84,7 @@ ScrollView {
                     color: Colors.secondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: view.model.freedTodayText !== ""
                     text: view.model.freedTodayText
                     font.pixelSize: 13
@@ -91,6 +92,7 @@ ScrollView {
                     color: Colors.primary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: (view.model.freedTodayText !== "" ? " today · " : "") + view.model.freeNowText + " free now"
                     font.pixelSize: 13
                     color: Colors.secondary
@@ -146,6 +148,7 @@ ScrollView {
 
         // ---- Still worth a look
         Text {
+            textFormat: Text.PlainText
             objectName: "worthHeader"
             visible: view.model.worth.count > 0
             Layout.leftMargin: 26
@@ -228,6 +231,7 @@ ScrollView {
             Layout.bottomMargin: 20
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 objectName: "keepLine"
                 visible: text !== ""
                 Layout.fillWidth: true

@@ -113,6 +113,7 @@ FocusScope {
                 spacing: 6
                 visible: !vm.cleaning
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "caption"
                     text: vm.captionText
                     font.pixelSize: 13
@@ -120,6 +121,7 @@ FocusScope {
                     color: Colors.secondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "headline"
                     text: vm.headlineText
                     font.pixelSize: screen.compact ? 32 : 46
@@ -129,6 +131,7 @@ FocusScope {
                     Accessible.name: vm.headlineText + " can be safely removed"
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "subtitle"
                     text: vm.subtitleText
                     font.pixelSize: 12
@@ -141,6 +144,7 @@ FocusScope {
                 spacing: 6
                 visible: vm.cleaning
                 Text {
+                    textFormat: Text.PlainText
                     text: vm.statusText
                     font.pixelSize: 13
                     font.weight: Font.Medium
@@ -149,6 +153,7 @@ FocusScope {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: vm.cleanedText
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
@@ -200,6 +205,7 @@ FocusScope {
                     contentItem: ColumnLayout {
                         spacing: 16
                         Text {
+                            textFormat: Text.PlainText
                             text: vm.confirmTitle
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
@@ -394,6 +400,7 @@ FocusScope {
                         width: ListView.view.width
                         height: 36
                         Text {
+                            textFormat: Text.PlainText
                             Layout.leftMargin: 14
                             Layout.topMargin: 10
                             text: groupRow.title
@@ -404,6 +411,7 @@ FocusScope {
                         }
                         Item { Layout.fillWidth: true }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.rightMargin: 14
                             Layout.topMargin: 10
                             text: groupRow.sizeText
@@ -481,6 +489,7 @@ FocusScope {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "noMatches"
                 anchors.centerIn: parent
                 visible: vm.noMatchesText !== ""

@@ -71,6 +71,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             id: headline
             objectName: "doneHeadline"
             Layout.alignment: Qt.AlignHCenter
@@ -104,6 +105,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "doneFree"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
@@ -158,6 +160,7 @@ Rectangle {
             property bool open: false
 
             Text {
+                textFormat: Text.PlainText
                 id: disclosure
                 objectName: "skippedToggle"
                 text: (skipped.open ? "\u25BE " : "\u25B8 ") + view.result.failuresLabel
@@ -187,15 +190,17 @@ Rectangle {
                     width: ListView.view.width
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         Layout.minimumWidth: 80
-                        text: path
+                        text: Format.name(path)
                         elide: Text.ElideMiddle
                         font.pixelSize: 11
                         font.family: "monospace"
                         color: Colors.primary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.leftMargin: 8
                         Layout.maximumWidth: 220
                         text: reason
@@ -218,6 +223,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "ledgerNote"
             visible: text !== ""
             Layout.alignment: Qt.AlignHCenter

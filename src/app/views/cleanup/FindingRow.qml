@@ -95,6 +95,7 @@ Rectangle {
             RowLayout {
                 spacing: 7
                 Text {
+                    textFormat: Text.PlainText
                     text: row.title
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -105,6 +106,7 @@ Rectangle {
                 SafetyChip { safety: row.safety }
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.detail
                 font.pixelSize: 12
                 color: Colors.secondary
@@ -115,12 +117,14 @@ Rectangle {
         Row {
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: row.sizeText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: Colors.primary
             }
             Text {
+                textFormat: Text.PlainText
                 visible: row.ofText !== ""
                 text: row.ofText
                 font.pixelSize: 12

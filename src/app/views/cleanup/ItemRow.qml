@@ -61,7 +61,7 @@ Rectangle {
         ToolTip.visible: hovered
         ToolTip.delay: 600
         ToolTip.text: help
-        contentItem: Text { text: mini.title; font.pixelSize: 11; color: Colors.primary }
+        contentItem: Text { textFormat: Text.PlainText; text: mini.title; font.pixelSize: 11; color: Colors.primary }
         background: Rectangle {
             radius: 5
             color: Colors.primary
@@ -98,15 +98,16 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 1
-            Text { text: row.title; font.pixelSize: 13; color: Colors.primary; elide: Text.ElideRight; Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: Format.name(row.title); font.pixelSize: 13; color: Colors.primary; elide: Text.ElideRight; Layout.fillWidth: true }
             // The path gives way first: it shortens in the middle while the source stays whole.
             Item {
                 Layout.fillWidth: true
                 implicitHeight: pathText.implicitHeight
                 Text {
+                    textFormat: Text.PlainText
                     id: pathText
                     width: Math.min(implicitWidth, parent.width - (source.item ? source.item.implicitWidth + 6 : 0))
-                    text: row.path
+                    text: Format.name(row.path)
                     font.pixelSize: 11
                     font.family: "monospace"
                     color: Colors.secondary
@@ -119,6 +120,7 @@ Rectangle {
                     y: pathText.baselineOffset - (item ? item.baselineOffset : 0)
                     active: lookup.source !== ""
                     sourceComponent: Text {
+                        textFormat: Text.PlainText
                         objectName: "source-" + row.itemKey
                         text: "from " + lookup.source
                         font.pixelSize: 11
@@ -132,6 +134,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: row.tag !== ""
             text: row.tag
             font.pixelSize: 11
@@ -170,6 +173,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             text: row.sizeText
             font.pixelSize: 12
             color: Colors.secondary

@@ -78,14 +78,16 @@ Item {
             Layout.fillWidth: true
             spacing: 1
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: row.modelData.path
+                text: Format.name(row.modelData.path)
                 color: Colors.primary
                 font.family: "monospace"
                 font.pixelSize: 12
                 elide: Text.ElideMiddle
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.modelData.modified
                 color: Colors.secondary
                 font.pixelSize: 11

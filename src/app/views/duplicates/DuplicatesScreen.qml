@@ -102,6 +102,7 @@ FocusScope {
             Accessible.name: vm.progressLine
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "searchProgress"
             Layout.alignment: Qt.AlignHCenter
             text: vm.progressLine
@@ -178,6 +179,7 @@ FocusScope {
             Layout.fillWidth: true
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "summaryTitle"
                 text: vm.summaryTitle
                 color: Colors.primary
@@ -185,6 +187,7 @@ FocusScope {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "summaryAmount"
                 text: vm.summaryAmount
                 color: Colors.secondary
@@ -192,6 +195,7 @@ FocusScope {
             }
             Item { Layout.fillWidth: true }
             Text {
+                textFormat: Text.PlainText
                 objectName: "searchedAt"
                 text: vm.searchedText
                 color: Colors.tertiary
@@ -248,6 +252,7 @@ FocusScope {
             Layout.rightMargin: 2
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "footerText"
                 text: vm.footerText
                 color: Colors.secondary

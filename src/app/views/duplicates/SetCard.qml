@@ -82,30 +82,34 @@ Item {
                         Layout.fillWidth: true
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             Layout.maximumWidth: implicitWidth
-                            text: card.name
+                            text: Format.name(card.name)
                             color: Colors.primary
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
                             elide: Text.ElideMiddle
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "setFolder"
                             Layout.fillWidth: true
-                            text: card.folder
+                            text: Format.name(card.folder)
                             color: Colors.secondary
                             font.pixelSize: 12
                             elide: Text.ElideMiddle
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: card.copiesLine
                         color: Colors.secondary
                         font.pixelSize: 12
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "setAmount"
                     text: card.shares ? "Shares its space" : card.amount
                     color: card.shares ? Colors.secondary : Colors.primary

@@ -131,6 +131,7 @@ Card {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: card.vm.restText
                         Layout.preferredWidth: 70
                         horizontalAlignment: Text.AlignRight
@@ -162,6 +163,7 @@ Card {
             Layout.bottomMargin: 10
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "exploreStatus"
                 text: card.vm.statusText
                 font.pixelSize: 12

@@ -127,7 +127,8 @@ Item {
             Layout.fillWidth: true
             spacing: 5
             Text {
-                text: row.name
+                textFormat: Text.PlainText
+                text: Format.name(row.name)
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: Colors.primary
@@ -139,6 +140,7 @@ Item {
                 Layout.minimumWidth: 0
             }
             Text {
+                textFormat: Text.PlainText
                 visible: row.note !== ""
                 text: row.note
                 font.pixelSize: 11
@@ -150,6 +152,7 @@ Item {
                 spacing: 4
                 SymbolIcon { name: "exclamationmark.triangle.fill"; size: 11; color: Colors.trashWarningInk; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Can't move: " + row.problem
                     font.pixelSize: 11
                     color: Colors.trashWarningInk
@@ -165,6 +168,7 @@ Item {
             opacity: row.hovered ? 1 : 0
         }
         Text {
+            textFormat: Text.PlainText
             Layout.preferredWidth: 70
             horizontalAlignment: Text.AlignRight
             text: row.sizeText

@@ -104,7 +104,7 @@ FocusScope {
                             objectName: "crumb-" + crumb.index
                             compact: true
                             symbol: crumb.icon
-                            text: crumb.title
+                            text: Format.name(crumb.title)
                             help: crumb.help
                             font.weight: crumb.current ? Font.DemiBold : Font.Normal
                             Accessible.name: crumb.title
@@ -154,7 +154,7 @@ FocusScope {
                     font.pixelSize: 12
                     color: Colors.secondary
                     text: vm.hoverName === "" ? vm.hoverLead
-                        : vm.hoverLead + "<font color=\"" + Colors.primary + "\"><b>" + vm.hoverName + "</b></font>" + vm.hoverTail
+                        : vm.hoverLead + "<font color=\"" + Colors.primary + "\"><b>" + Format.escaped(Format.name(vm.hoverName)) + "</b></font>" + vm.hoverTail
                 }
             }
 

@@ -65,6 +65,7 @@ FocusScope {
             Accessible.description: block.vm.centreHelp
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "centreSize"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -88,6 +89,7 @@ FocusScope {
                 Accessible.ignored: true
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "centreCaption"
                 visible: !block.vm.loading
                 width: parent.width

@@ -90,7 +90,7 @@ Item {
         id: menuMaker
         AppMenu {
             objectName: "rowMenu"
-            AppMenuItem { text: "Quick Look"; onTriggered: row.vm.look(row.key) }
+            AppMenuItem { text: "Preview"; onTriggered: row.vm.look(row.key) }
             AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
         }
     }
@@ -127,7 +127,8 @@ Item {
             spacing: 8
             KindTile { kind: row.kind }
             Text {
-                text: row.name
+                textFormat: Text.PlainText
+                text: Format.name(row.name)
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: Colors.primary
@@ -148,6 +149,7 @@ Item {
                 spacing: 4
                 SymbolIcon { name: "exclamationmark.triangle.fill"; size: 11; color: Colors.trashWarningInk; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Can't move: " + row.problem
                     font.pixelSize: 11
                     color: Colors.trashWarningInk
@@ -172,6 +174,7 @@ Item {
                 Accessible.ignored: row.useLook !== "checking"
             }
             Text {
+                textFormat: Text.PlainText
                 id: useLabel
                 width: parent.width
                 text: row.useText
@@ -189,9 +192,10 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "location"
             Layout.preferredWidth: 130
-            text: row.location
+            text: Format.name(row.location)
             font.pixelSize: 12
             color: Colors.secondary
             elide: Text.ElideLeft
@@ -202,6 +206,7 @@ Item {
             ToolTip.delay: 600
         }
         Text {
+            textFormat: Text.PlainText
             Layout.preferredWidth: 70
             horizontalAlignment: Text.AlignRight
             text: row.sizeText

@@ -94,6 +94,7 @@ FocusScope {
                     spacing: 6
                     SymbolIcon { name: "info.circle"; size: 12; color: Colors.infoInk }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "summary"
                         text: vm.summaryText
                         font.pixelSize: 12
@@ -137,6 +138,7 @@ FocusScope {
                     Repeater {
                         model: [{ t: "NAME", w: -1 }, { t: "LAST OPENED", w: 110 }, { t: "WHERE", w: 130 }, { t: "SIZE", w: 70 }]
                         delegate: Text {
+                            textFormat: Text.PlainText
                             required property var modelData
                             text: modelData.t
                             Layout.fillWidth: modelData.w < 0
@@ -238,6 +240,7 @@ FocusScope {
                         Behavior on opacity { NumberAnimation { duration: Motion.fadeDuration; easing: Motion.fadeEasing } }
                         SymbolIcon { name: "doc"; size: 28; color: Colors.tertiary; anchors.horizontalCenter: parent.horizontalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: vm.emptyTitle
                             color: Colors.primary
                             font.pixelSize: 15
@@ -245,6 +248,7 @@ FocusScope {
                             anchors.horizontalCenter: parent.horizontalCenter
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: vm.emptyDetail
                             color: Colors.secondary
                             font.pixelSize: 12
@@ -280,6 +284,7 @@ FocusScope {
             Layout.rightMargin: 2
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "selectionText"
                 text: vm.selectionText
                 font.pixelSize: 12
@@ -289,9 +294,9 @@ FocusScope {
             Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
             BorderedButton {
                 objectName: "quickLookButton"
-                text: "Quick Look"
+                text: "Preview"
                 symbol: "space"
-                help: "Quick Look (Space)"
+                help: "Preview (Space)"
                 enabled: vm.hasTarget
                 onClicked: vm.lookTargets()
             }

@@ -70,12 +70,14 @@ Card {
                     Accessible.name: card.model.freedText === "" ? "Nothing safe to clean right now"
                                      : "You got back " + card.model.freedText + " today"
                     Text {
+                        textFormat: Text.PlainText
                         text: card.model.freedText === "" ? "Nothing safe to clean right now" : "You got back "
                         font.pixelSize: 13
                         color: Colors.secondary
                         Accessible.ignored: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         visible: card.model.freedText !== ""
                         text: card.model.freedText
                         font.pixelSize: 13
@@ -133,6 +135,7 @@ Card {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 objectName: "freeNow"
                 text: card.model.freeNowText
                 font.pixelSize: 12
@@ -140,6 +143,7 @@ Card {
             }
             Item { Layout.fillWidth: true }
             Text {
+                textFormat: Text.PlainText
                 objectName: "freeWas"
                 visible: text !== ""
                 text: card.model.wasText
@@ -164,6 +168,7 @@ Card {
                     Accessible.ignored: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.model.reviewText + " to review"
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -171,6 +176,7 @@ Card {
                     Accessible.ignored: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.model.reviewNames
                     font.pixelSize: 13
                     color: Colors.secondary

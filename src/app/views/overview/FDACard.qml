@@ -85,8 +85,9 @@ Card {
             Layout.topMargin: 12
             spacing: 16
             Repeater {
-                model: ["1 · Click the button", "2 · Turn on Quillmoor", "3 · Come back — Quillmoor rescans by itself"]
+                model: ["1 · Let Quillmoor read your home folder", "2 · Come back — Quillmoor rescans by itself"]
                 delegate: Text {
+                    textFormat: Text.PlainText
                     required property string modelData
                     text: modelData
                     font.pixelSize: 12

@@ -36,6 +36,7 @@ Card {
                     tracking: -1.4
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "heroSubline"
                     visible: text !== ""
                     Layout.topMargin: 6
@@ -118,6 +119,7 @@ Card {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: entry.name
                             font.pixelSize: 13
@@ -128,6 +130,7 @@ Card {
                         }
                         SafetyChip { safety: entry.safety }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.minimumWidth: 64
                             horizontalAlignment: Text.AlignRight
                             text: entry.sizeText

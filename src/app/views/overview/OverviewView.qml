@@ -154,6 +154,7 @@ FocusScope {
                             color: vm.footerAccessOn ? Colors.overview.green : Colors.warningOrange
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "footerText"
                             text: vm.footerText
                             font.pixelSize: 12

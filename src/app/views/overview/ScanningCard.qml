@@ -52,6 +52,7 @@ Card {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 objectName: "filesChecked"
                 text: card.model.filesCheckedText
                 font.pixelSize: 12
@@ -59,6 +60,7 @@ Card {
             }
             Item { Layout.fillWidth: true }
             Text {
+                textFormat: Text.PlainText
                 objectName: "soFar"
                 text: card.model.soFarText
                 font.pixelSize: 12

@@ -22,6 +22,7 @@ Card {
             text: card.tile.label
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "tileValue"
             visible: card.tile.value !== ""
             Layout.topMargin: 6
@@ -32,6 +33,7 @@ Card {
             color: Colors.primary
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "tileSub"
             visible: card.tile.sub !== ""
             Layout.fillWidth: true

@@ -15,10 +15,11 @@ RowLayout {
     Accessible.name: nameText + ", " + valueText
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.topMargin: 4
         Layout.bottomMargin: 4
-        text: row.nameText
+        text: Format.name(row.nameText)
         elide: Text.ElideMiddle
         maximumLineCount: 1
         font.pixelSize: 13
@@ -26,6 +27,7 @@ RowLayout {
         Accessible.ignored: true
     }
     Text {
+        textFormat: Text.PlainText
         text: row.valueText
         font.pixelSize: 13
         font.weight: Font.DemiBold

@@ -152,7 +152,7 @@ void OverviewModel::refresh() {
         }
         topFindings_.setRows(std::move(rows));
         HeroTexts h{formatBytes(headline), overview::heroSubline(disk, headline, session_->reviewableBytes()),
-                    QStringLiteral("See all %1 findings →").arg(qulonglong(findings.size()))};
+                    overview::seeAllText(findings.size())};
         if (h != hero_) {
             hero_ = std::move(h);
             emit heroChanged();

@@ -203,4 +203,9 @@ Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle
     return tile;
 }
 
+QString seeAllText(std::size_t findings) {
+    return QStringLiteral("See all %1 \u2192")
+        .arg(countNoun(std::int64_t(findings), QStringLiteral("finding"), QStringLiteral("findings")));
+}
+
 }  // namespace quillmoor::overview

@@ -61,6 +61,9 @@ std::vector<const Finding*> topFindings(const std::vector<Finding>& findings,
 
 // "That would take you from A% to B% free" (only when the disk has a size and the rounded shares
 // differ) and "+ X more to review" (only for reviewable bytes of at least 1), joined with " · ".
+// The hero's link to Cleanup: "See all 3 findings →", "See all 1 finding →".
+QString seeAllText(std::size_t findings);
+
 QString heroSubline(const DiskInfo& disk, std::int64_t headlineBytes, std::int64_t reviewableBytes);
 
 // The text with its first character (code point, never half of a surrogate pair) in lower case.

@@ -34,6 +34,7 @@ Item {
         Behavior on opacity { NumberAnimation { duration: Motion.resultDuration; easing: Motion.resultEasing } }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "feedbackTitle"
             text: sheet.title
             color: Colors.primary

@@ -17,7 +17,7 @@ ColumnLayout {
     }
 
     SettingsSection {
-        footer: "With the menu bar on, closing the window keeps Quillmoor running there."
+        footer: "With the tray icon on, closing the window keeps Quillmoor running there."
 
         ToggleSwitch {
             objectName: "loginToggle"
@@ -27,6 +27,7 @@ ColumnLayout {
             onToggled: (on) => vm.setLogin(on)
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "loginError"
             Layout.fillWidth: true
             visible: vm.loginError.length > 0
@@ -40,13 +41,13 @@ ColumnLayout {
             spacing: 8
             Text {
                 Layout.fillWidth: true
-                text: "Menu bar"
+                text: "Tray icon"
                 color: Colors.primary
                 font.pixelSize: 13
             }
             SegmentedControl {
                 objectName: "menuBarPicker"
-                accessibleName: "Menu bar"
+                accessibleName: "Tray icon"
                 compact: true
                 model: [{ text: "Number", name: "menuBarNumber" }, { text: "Icon only", name: "menuBarIcon" },
                         { text: "Off", name: "menuBarOff" }]
@@ -127,10 +128,11 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
-                    Text { text: name; color: Colors.primary; font.pixelSize: 13; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Text { textFormat: Text.PlainText; text: Format.name(name); color: Colors.primary; font.pixelSize: 13; elide: Text.ElideRight; Layout.fillWidth: true }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        text: path
+                        text: Format.name(path)
                         color: Colors.secondary
                         font.pixelSize: 12
                         elide: Text.ElideMiddle
@@ -150,6 +152,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 objectName: "excludeError"
                 Layout.fillWidth: true
                 text: vm.excludeError

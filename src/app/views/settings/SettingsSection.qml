@@ -16,6 +16,7 @@ ColumnLayout {
     spacing: 6
 
     Text {
+        textFormat: Text.PlainText
         visible: section.header.length > 0
         text: section.header
         color: Colors.primary
@@ -44,6 +45,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         visible: section.footer.length > 0
         Layout.fillWidth: true
         text: section.footer

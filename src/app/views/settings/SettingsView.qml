@@ -61,6 +61,7 @@ Item {
         ColumnLayout {
             spacing: 14
             SettingsSection {
+                visible: !!view.services && view.services.feedbackAvailable
                 footer: "Quillmoor never sends file names or paths."
                 ToggleSwitch {
                     objectName: "optInToggle"
@@ -68,6 +69,18 @@ Item {
                     text: "Share anonymous usage and crash reports"
                     checked: vm.optIn
                     onToggled: (on) => vm.optIn = on
+                }
+            }
+            // A build without a backend address has nothing to send to: no switch that does nothing.
+            SettingsSection {
+                visible: !view.services || !view.services.feedbackAvailable
+                Text {
+                    objectName: "sendsNothing"
+                    Layout.fillWidth: true
+                    text: "This build sends no usage or crash reports: it has nowhere to send them."
+                    wrapMode: Text.Wrap
+                    color: Colors.primary
+                    font.pixelSize: 13
                 }
             }
             SettingsSection {
@@ -118,7 +131,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Text { Layout.fillWidth: true; text: "Version"; color: Colors.primary; font.pixelSize: 13 }
-                Text { objectName: "version"; text: vm.version; color: Colors.secondary; font.pixelSize: 13 }
+                Text { textFormat: Text.PlainText; objectName: "version"; text: vm.version; color: Colors.secondary; font.pixelSize: 13 }
             }
             RowLayout {
                 Layout.fillWidth: true

@@ -28,6 +28,21 @@ std::map<std::string, std::string> diagnostics(const DeviceInfo& device, std::op
     return map;
 }
 
+namespace {
+
+// "Quillmoor 1.2, Debian GNU/Linux 12, ThinkPad": the version without the zeros the sent value
+// pads it with, and no version or model where none is known.
+QString systemLine(const DeviceInfo& device, const QString& systemName) {
+    QString version = QString::fromStdString(device.osVersion);
+    while (version.endsWith(QLatin1String(".0"))) version.chop(2);
+    QString line = QStringLiteral("Quillmoor %1, %2").arg(QString::fromStdString(device.appVersion), systemName);
+    if (!version.isEmpty() && version != QLatin1String("0")) line += QLatin1Char(' ') + version;
+    if (!device.model.empty() && device.model != "unknown") line += QStringLiteral(", ") + displayText(device.model);
+    return line;
+}
+
+}  // namespace
+
 Payload build(const Inputs& inputs) {
     const std::vector<Finding> none;
     const std::vector<Finding>& findings = inputs.findings ? *inputs.findings : none;
@@ -37,12 +52,10 @@ Payload build(const Inputs& inputs) {
         payload.folders = report::feedbackFolders(ProblemReport::topFolders(findings, inputs.home, folderSources));
 
     QStringList& lines = payload.preview;
-    lines << QStringLiteral("Quillmoor %1, %2 %3, %4")
-                 .arg(QString::fromStdString(inputs.device.appVersion), inputs.systemName,
-                      QString::fromStdString(inputs.device.osVersion), QString::fromStdString(inputs.device.model));
-    lines << QStringLiteral("Full Disk Access: ") + (!inputs.access   ? QStringLiteral("Not checked yet")
-                                                     : *inputs.access ? QStringLiteral("On")
-                                                                      : QStringLiteral("Off"));
+    lines << systemLine(inputs.device, inputs.systemName);
+    lines << QStringLiteral("Home folder access: ") + (!inputs.access   ? QStringLiteral("Not checked yet")
+                                                       : *inputs.access ? QStringLiteral("On")
+                                                                        : QStringLiteral("Off"));
     // Only what survived the cleaning is listed: the preview never promises more than is sent.
     QStringList findingLines;
     for (const auto& finding : largest(findings)) {

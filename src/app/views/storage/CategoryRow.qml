@@ -65,6 +65,7 @@ AbstractButton {
             spacing: 1
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 text: row.name
                 color: Colors.primary
                 font.pixelSize: 13
@@ -74,6 +75,7 @@ AbstractButton {
                 Accessible.ignored: true
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.detail
                 color: Colors.secondary
                 font.pixelSize: 12
@@ -98,6 +100,7 @@ AbstractButton {
             Accessible.ignored: true
         }
         Text {
+            textFormat: Text.PlainText
             visible: row.note.length > 0
             text: row.note
             color: Colors.secondary

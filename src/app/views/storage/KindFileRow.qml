@@ -68,7 +68,8 @@ Item {
             spacing: 1
             Layout.fillWidth: true
             Text {
-                text: row.name
+                textFormat: Text.PlainText
+                text: Format.name(row.name)
                 color: Colors.primary
                 font.pixelSize: 13
                 font.weight: Font.Medium
@@ -77,7 +78,8 @@ Item {
                 Accessible.ignored: true
             }
             Text {
-                text: row.folder
+                textFormat: Text.PlainText
+                text: Format.name(row.folder)
                 color: Colors.secondary
                 font.pixelSize: 11
                 elide: Text.ElideMiddle
@@ -95,6 +97,7 @@ Item {
             onClicked: row.revealRequested()
         }
         Text {
+            textFormat: Text.PlainText
             text: row.sizeText
             color: Colors.primary
             font.pixelSize: 13

@@ -61,6 +61,7 @@ AbstractButton {
             }
         }
         Text {
+            textFormat: Text.PlainText
             text: row.title
             color: Colors.primary
             font.pixelSize: 13
@@ -68,6 +69,7 @@ AbstractButton {
             Accessible.ignored: true
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "\u00B7  " + row.detail
             color: Colors.secondary
@@ -85,6 +87,7 @@ AbstractButton {
             Accessible.ignored: true
         }
         Text {
+            textFormat: Text.PlainText
             visible: !row.about
             text: row.sizeText
             color: Colors.primary

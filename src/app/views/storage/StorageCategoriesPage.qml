@@ -50,6 +50,7 @@ ScrollView {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "Used " + vm.usedText + vm.usedTail
                     Text {
+                        textFormat: Text.PlainText
                         id: usedFigure
                         objectName: "usedText"
                         text: vm.usedText
@@ -60,6 +61,7 @@ ScrollView {
                         Accessible.ignored: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "usedTail"
                         anchors.baseline: usedFigure.baseline
                         text: vm.usedTail

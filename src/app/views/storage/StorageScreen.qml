@@ -53,6 +53,7 @@ Item {
                 onClicked: screen.back()
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "storagePageTitle"
                 text: stack.currentItem && stack.currentItem.title !== undefined ? stack.currentItem.title : ""
                 color: Colors.primary

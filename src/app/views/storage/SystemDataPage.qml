@@ -47,6 +47,7 @@ ScrollView {
                 Accessible.ignored: true
             }
             Text {
+                textFormat: Text.PlainText
                 id: totalFigure
                 objectName: "systemDataTotal"
                 text: vm.totalText
@@ -57,6 +58,7 @@ ScrollView {
                 Accessible.ignored: true
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "systemDataExplained"
                 anchors.baseline: totalFigure.baseline
                 text: "  System Data \u00B7 " + vm.explainedText + " explained"
@@ -121,6 +123,7 @@ ScrollView {
                                 spacing: 1
                                 Layout.fillWidth: true
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: entry.name
                                     color: Colors.primary
                                     font.pixelSize: 13
@@ -129,6 +132,7 @@ ScrollView {
                                     Layout.fillWidth: true
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: entry.detail
                                     color: Colors.secondary
                                     font.pixelSize: 12
@@ -146,6 +150,7 @@ ScrollView {
                                     color: Colors.cautionInk
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: entry.actionText
                                     color: Colors.cautionInk
                                     font.pixelSize: 12
@@ -208,6 +213,7 @@ ScrollView {
                                             Layout.fillWidth: true
                                         }
                                         Text {
+                                            textFormat: Text.PlainText
                                             objectName: "snapshotSentence"
                                             visible: text.length > 0
                                             text: vm.snapshotSentence
@@ -232,6 +238,7 @@ ScrollView {
                                 Layout.minimumWidth: size.implicitWidth
                                 implicitHeight: size.implicitHeight
                                 Text {
+                                    textFormat: Text.PlainText
                                     id: size
                                     anchors.right: parent.right
                                     visible: entry.sizeState !== "about"
