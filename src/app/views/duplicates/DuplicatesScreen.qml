@@ -153,15 +153,15 @@ FocusScope {
     // A move that left no set keeps its outcome, and Undo, on the none-found view.
     PickOutcomeStrip {
         objectName: "duplicatesNoneStrip"
-        visible: vm.view === "none" && vm.strip === "pick"
+        visible: vm.view === "none" && vm.pick.state === "pick"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        outcome: vm.outcome
-        busy: vm.busy
-        onUndo: vm.undo()
-        onDismissed: vm.dismissStrip()
+        outcome: vm.pick.outcome
+        busy: vm.pick.busy
+        onUndo: vm.pick.undo()
+        onDismissed: vm.pick.dismiss()
     }
 
     ColumnLayout {
@@ -227,19 +227,19 @@ FocusScope {
 
         ActionProgressStrip {
             objectName: "duplicatesProgress"
-            visible: vm.strip === "progress"
+            visible: vm.pick.state === "progress"
             Layout.fillWidth: true
-            text: vm.stripProgressText
-            progress: vm.progress
+            text: vm.pick.progressText
+            progress: vm.pick.progress
         }
         PickOutcomeStrip {
             objectName: "duplicatesPickStrip"
-            visible: vm.strip === "pick"
+            visible: vm.pick.state === "pick"
             Layout.fillWidth: true
-            outcome: vm.outcome
-            busy: vm.busy
-            onUndo: vm.undo()
-            onDismissed: vm.dismissStrip()
+            outcome: vm.pick.outcome
+            busy: vm.pick.busy
+            onUndo: vm.pick.undo()
+            onDismissed: vm.pick.dismiss()
         }
 
         RowLayout {
@@ -270,18 +270,18 @@ FocusScope {
         anchors.centerIn: parent
         modal: true
         padding: 0
-        visible: vm.confirming
+        visible: vm.pick.confirming
         closePolicy: Popup.CloseOnEscape
-        onClosed: if (vm.confirming) vm.cancelMove()
+        onClosed: if (vm.pick.confirming) vm.pick.cancel()
         background: Rectangle {
             radius: 12
             color: Colors.popoverCardFill
             border.color: Colors.popoverCardBorder
         }
         contentItem: TrashConfirmSheet {
-            confirm: vm.confirm
-            onCancelled: vm.cancelMove()
-            onMoved: vm.move()
+            confirm: vm.pick.confirm
+            onCancelled: vm.pick.cancel()
+            onMoved: vm.pick.move()
         }
     }
 

@@ -207,6 +207,20 @@ void DuplicatesModel::restored(const std::vector<std::string>& paths) {
     emit groupsChanged();
 }
 
+void DuplicatesModel::follow(const TrashChange& change) {
+    // A folder moved or put back takes the copies inside it along.
+    const std::vector<std::string> changed = change.paths();
+    std::set<std::string> copies;
+    for (const auto& [copy, set] : setOf_)
+        for (const auto& path : changed)
+            if (copy == path || (copy.starts_with(path) && copy.size() > path.size() && copy[path.size()] == '/'))
+                copies.emplace(copy);
+    if (change.kind == TrashChange::Kind::moved)
+        moved(copies);
+    else
+        restored({copies.begin(), copies.end()});
+}
+
 template <typename Paths>
 std::vector<std::size_t> DuplicatesModel::setsHolding(const Paths& paths) const {
     std::vector<std::size_t> sets;

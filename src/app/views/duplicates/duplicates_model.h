@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "app/components/lists/keyed_list_model.h"
+#include "core/clean/trash_change.h"
 #include "core/storage/duplicates.h"
 
 namespace quillmoor {
@@ -83,6 +84,8 @@ public:
     void keepCopy(const std::string& path, const DuplicateGroup& group);
     void moved(const std::set<std::string>& paths);
     void restored(const std::vector<std::string>& paths);
+    // A move or undo of the session, from any screen: its copies leave the sets or come back.
+    void follow(const TrashChange& change);
 
     void setClock(Clock now) { now_ = std::move(now); }
     // The finder of later searches (tests script theirs).

@@ -184,11 +184,6 @@ QString moveText(int count, std::int64_t bytes) {
     return QStringLiteral("Move ") + formatBytes(bytes) + QStringLiteral(" to Trash\u2026");
 }
 
-QString progressText(const std::optional<std::string>& current) {
-    if (!current) return QStringLiteral("Moving to the Trash");
-    return QStringLiteral("Moving ") + displayText(*current) + QStringLiteral(" to the Trash");
-}
-
 QString rowHelp(const std::optional<std::string>& refusal) {
     if (!refusal) return QStringLiteral("Click to zoom in");
     return QStringLiteral("Click to zoom in. Quillmoor won't move this: ") + displayText(*refusal) +
