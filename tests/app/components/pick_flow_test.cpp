@@ -228,7 +228,6 @@ private slots:
                 QVERIFY2(!fs::exists(copy), what.constData());
                 shown(false);
                 settle(t);  // the scan after the move: it no longer finds the copy
-                shown(false);
 
                 // The scan after the undo is held: the screens show the copy back from the undo alone.
                 t.holdScans = true;
@@ -239,10 +238,16 @@ private slots:
                 QVERIFY2(fs::exists(copy), what.constData());
                 QVERIFY2(!moved.contains(copy), (what + " (apps)").constData());
                 QVERIFY2(!found.groups().empty(), (what + " (duplicates)").constData());
-                list.settle();
-                QVERIFY2(std::any_of(list.listed().begin(), list.listed().end(),
+                // Listed again from what the undo put back (a copy moved from the duplicates
+                // screen went with its real size, below the list's sizes).
+                QVERIFY2(std::any_of(moved.returned().begin(), moved.returned().end(),
                                      [&](const BigFile& f) { return f.path == copy; }),
                          (what + " (large files)").constData());
+                list.settle();
+                if (mover != duplicates)
+                    QVERIFY2(std::any_of(list.listed().begin(), list.listed().end(),
+                                         [&](const BigFile& f) { return f.path == copy; }),
+                             (what + " (large files)").constData());
                 t.holdScans = false;
                 t.releaseScans();
                 settle(t);

@@ -466,14 +466,14 @@ private slots:
         f.model.toggle(f.key("project"));
         QVERIFY(f.picked("vm-images") && f.picked("project"));
         f.model.requestMove();
-        QVERIFY(f.model.confirming());
+        QVERIFY(f.model.pick()->confirming());
         QCOMPARE(f.model.pick()->confirm()->count(), 2);
         QCOMPARE(f.model.pick()->confirm()->title(), QString("Move 2 folders to the Trash?"));
         const auto repos = f.model.pick()->confirm()->items();
         QVERIFY(repos[0].repository && !repos[1].repository);  // project, then vm-images
 
         f.model.pick()->move();
-        QVERIFY(!f.model.confirming());
+        QVERIFY(!f.model.pick()->confirming());
         QVERIFY(f.model.busy());
         QVERIFY(f.idle());
         QVERIFY(!fs::exists(f.t.home + "/vm-images") && !fs::exists(f.t.home + "/project"));

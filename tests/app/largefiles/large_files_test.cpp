@@ -304,7 +304,7 @@ private slots:
         f.model.toggle(f.key("Movies/wedding.mov"));
         QVERIFY(f.picked("Movies/wedding.mov"));
         f.model.requestMove();
-        QVERIFY(f.model.confirming());
+        QVERIFY(f.model.pick()->confirming());
         QCOMPARE(f.model.pick()->confirm()->count(), 1);
         f.model.pick()->move();
         QVERIFY(f.model.busy());

@@ -77,6 +77,7 @@ void DuplicatesScreenModel::setSession(QObject* object) {
     if (session_) moved_->follow(session_);
     pick_.setSession(session_);
     emit sessionChanged();
+    emit selectionChanged();  // canSearch
 }
 
 std::string DuplicatesScreenModel::homePath() const {
