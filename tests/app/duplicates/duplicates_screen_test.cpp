@@ -312,17 +312,17 @@ private slots:
             QTest::qWait(200);
             h.shoot("duplicates", "sets");
         }
-        // The card's line and amount, made from the set's numbers on screen.
+        // The card's line and amount, as the set's row tells them.
         QQuickItem* beachCard = nullptr;
         for (QList<QQuickItem*> queue{h.root()}; !queue.isEmpty() && !beachCard;) {
             auto* item = queue.takeFirst();
-            if (item->property("copiesLine").isValid() && item->property("name").toString() == "beach.jpg")
+            if (item->property("copiesText").isValid() && item->property("name").toString() == "beach.jpg")
                 beachCard = item;
             queue.append(item->childItems());
         }
         QVERIFY(beachCard);
-        QCOMPARE(beachCard->property("copiesLine").toString(), QStringLiteral("3 copies · 1.2 MB each"));
-        QCOMPARE(beachCard->property("amount").toString(), QStringLiteral("2.4 MB"));
+        QCOMPARE(beachCard->property("copiesText").toString(), QStringLiteral("3 copies · 1.2 MB each"));
+        QCOMPARE(beachCard->property("amountText").toString(), QStringLiteral("2.4 MB"));
 
         // An opened card: the kept copy's badge, the others ticked.
         const QString beach = QString::fromStdString(model->groups().front().id);

@@ -276,6 +276,7 @@ private slots:
         QVERIFY(!fs::exists(t.home + "/project"));
 
         model = make();
+        QTRY_VERIFY(!model->busy());  // the store hears of the move before the session's batch ends
         model->pick()->undo();
         model.reset();
         QTRY_VERIFY(fs::exists(t.home + "/project/src.c"));
