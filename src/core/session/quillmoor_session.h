@@ -51,6 +51,7 @@
 #include "core/apps/uninstall_plan.h"
 #include "core/clean/clean_report.h"
 #include "core/clean/cleaner.h"
+#include "core/clean/trash_change.h"
 #include "core/clean/undo_ledger.h"
 #include "core/findings/finding.h"
 #include "core/findings/selection.h"
@@ -458,6 +459,9 @@ signals:
     void lastUninstallChanged();
     void cleanProgressChanged();
     void actionsRunningChanged();
+    // Items a pick, an uninstall or a clearing of leftovers moved to the Trash, or an undo of one
+    // of them (or of a clean) put back: once per operation that changed anything, before it ends.
+    void trashChanged(const quillmoor::TrashChange& change);
     void isBusyChanged();
 
 #ifndef Q_MOC_RUN
@@ -525,6 +529,9 @@ private:
     // -- picks: restores a batch, refreshes its record, rescans when anything came back
     using Refresh = QCoro::Task<void> (QuillmoorSession::*)();
     QCoro::Task<RestoreReport> restoreBatch(QUuid batch, Refresh refresh);
+    // trashChanged for what `report` moved of `items`, or what an undo put back.
+    void tellMoved(std::int64_t generation, const std::vector<FindingItem>& items, const CleanReport& report);
+    void tellPutBack(std::int64_t generation, const RestoreReport& report);
 
     // -- start (session_start.cpp)
     QCoro::Task<void> refreshLastPick();

@@ -22,17 +22,19 @@ QuillmoorSession::ActionScope::~ActionScope() {
 QCoro::Task<CleanReport> QuillmoorSession::trashPicks(std::vector<FindingItem> items, PickKind kind, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     ActionScope action(*this);
+    const std::int64_t generation = scanGeneration_;
     CleanReport report(QUuid::createUuid());
     if (!deps_.cleaner) co_return report;
     std::vector<PickedItem> picks;
     picks.reserve(items.size());
-    for (auto& item : items) picks.push_back(PickedItem{std::move(item), kind});
+    for (const auto& item : items) picks.push_back(PickedItem{item, kind});
     auto moving =
         withProgress([cleaner = deps_.cleaner, picks = std::move(picks), batch = report.batch](
                          Cleaner::Progress progress) { return cleaner->trashPicks(picks, batch, std::move(progress)); },
                      actionId);
     report = co_await moving;
     if (!self) co_return report;
+    tellMoved(generation, items, report);
     if (!report.cleanedIDs.empty() && deps_.defaults) {
         deps_.defaults->set(lastPickBatchKey, uuidText(report.batch));
         auto refreshing = refreshLastPick();
@@ -53,17 +55,32 @@ QCoro::Task<RestoreReport> QuillmoorSession::undoPicks() {
 QCoro::Task<RestoreReport> QuillmoorSession::restoreBatch(QUuid batch, Refresh refresh) {
     QPointer<QuillmoorSession> self(this);
     ActionScope action(*this);
+    const std::int64_t generation = scanGeneration_;
     if (!deps_.ledger) co_return RestoreReport{};
     auto restoring = deps_.ledger->restore(batch);
     RestoreReport report = co_await restoring;
     if (report.saveError)
         qCWarning(logSession) << "Put the items back, but the undo list was not saved:" << report.saveError->c_str();
     if (!self) co_return report;
+    tellPutBack(generation, report);
     auto refreshing = (this->*refresh)();
     co_await refreshing;
     if (!self) co_return report;
     if (!report.restored.empty()) startRescan(QualityOfService::userInitiated);
     co_return report;
+}
+
+void QuillmoorSession::tellMoved(std::int64_t generation, const std::vector<FindingItem>& items,
+                                 const CleanReport& report) {
+    TrashChange change{TrashChange::Kind::moved, generation, {}, {}};
+    for (const auto& item : items)
+        if (report.cleanedIDs.contains(item.path)) change.moved.insert_or_assign(item.path, item.bytes);
+    if (!change.moved.empty()) emit trashChanged(change);
+}
+
+void QuillmoorSession::tellPutBack(std::int64_t generation, const RestoreReport& report) {
+    if (report.restored.empty()) return;
+    emit trashChanged(TrashChange{TrashChange::Kind::putBack, generation, {}, report.restored});
 }
 
 std::optional<std::string> QuillmoorSession::pickRefusal(const std::string& path) const {

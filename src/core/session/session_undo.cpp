@@ -15,6 +15,7 @@ QCoro::Task<RestoreReport> QuillmoorSession::undo() {
     if (restoring_ || !lastBatch_ || !deps_.ledger) co_return empty;
     QPointer<QuillmoorSession> self(this);
     const QUuid batch = *lastBatch_;
+    const std::int64_t generation = scanGeneration_;
     // Before the first suspension, so no batch of the running scan shows after the undo began.
     if (phase_.is(Phase::Kind::scanning)) abandonScan();
     setPhase(Phase::scanning());
@@ -24,6 +25,7 @@ QCoro::Task<RestoreReport> QuillmoorSession::undo() {
     RestoreReport report = co_await restoring;
     if (!self) co_return report;
     restoring_ = false;
+    tellPutBack(generation, report);
     auto counting = trashedBytes(batch);
     const std::int64_t trashed = co_await counting;
     if (!self) co_return report;

@@ -59,6 +59,7 @@ QCoro::Task<CleanReport> moveApp(std::shared_ptr<const Cleaner> cleaner, std::op
 QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(UninstallPlan plan, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     ActionScope action(*this);
+    const std::int64_t generation = scanGeneration_;
     if (plan.app.isApple) co_return UninstallError::appleApp;
 
     std::vector<UninstallItem> ticked;
@@ -147,6 +148,10 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
         actionId);
     const CleanReport moved = co_await moving;
     if (!self) co_return moved;
+    std::vector<FindingItem> movedItems;
+    for (const auto& pair : paired)
+        if (pair.item) movedItems.push_back(*pair.item);
+    tellMoved(generation, movedItems, moved);
 
     if (bundle && !moved.cleanedIDs.contains(bundlePath)) {
         if (previous) {

@@ -91,10 +91,9 @@ std::map<std::string, std::string> refusals(const DuplicatesScreenModel& vm) {
     return std::get<PickNotice::Refused>(vm.notice()->value).failures;
 }
 
-std::vector<std::string> batchPaths(const DuplicatesScreenModel& vm) {
+std::vector<std::string> batchPaths(DuplicatesScreenModel& vm) {
     std::vector<std::string> paths;
-    if (vm.batch())
-        for (const auto& item : vm.batch()->items) paths.push_back(item.path);
+    for (const auto& item : vm.pick()->confirm()->items()) paths.push_back(item.path);
     return paths;
 }
 
@@ -178,13 +177,13 @@ private slots:
         QTRY_VERIFY(s.vm->confirming());
         // Cancel moves nothing and keeps the ticks.
         const auto ticked = s.model.selected();
-        s.vm->cancelMove();
+        s.vm->pick()->cancel();
         QCOMPARE(s.model.selected(), ticked);
         s.vm->prepare();
         QTRY_VERIFY(s.vm->confirming());
 
         edit(home.path("Pictures/beach.jpg"));  // while the sheet is open
-        s.vm->move();
+        s.vm->pick()->move();
         QTRY_VERIFY(!s.vm->busy());
         const auto refused = refusals(*s.vm);
         QCOMPARE(refused.size(), std::size_t(2));
@@ -200,7 +199,7 @@ private slots:
         QCOMPARE(s.model.groups().size(), std::size_t(1));
         QVERIFY(s.model.selected().contains(home.path("Downloads/beach.jpg")));
 
-        s.vm->undo();
+        s.vm->pick()->undo();
         QTRY_VERIFY(!s.vm->busy());
         QVERIFY(fs::exists(home.path("Downloads/talk.pdf")));
         QCOMPARE(std::get<PickNotice::Restored>(s.vm->notice()->value).count, 2);
@@ -235,7 +234,7 @@ private slots:
         s.vm->prepare();
         QTRY_VERIFY(s.vm->confirming());
         t.hold = true;
-        s.vm->move();
+        s.vm->pick()->move();
         s.vm.reset();
         t.hold = false;
         QTRY_VERIFY(s.model.gone().contains(home.path("Downloads/talk.pdf")));
@@ -255,8 +254,8 @@ private slots:
         std::vector<FindingItem> items{*pickItem(other)};
         QCoro::waitFor(t.session->trashPicks(items, PickKind::userFile));
         QVERIFY(!fs::exists(other));
-        QCOMPARE(s.vm->strip(), QStringLiteral("pick"));
-        s.vm->undo();
+        QCOMPARE(s.vm->pick()->state(), QStringLiteral("pick"));
+        s.vm->pick()->undo();
         QTRY_VERIFY(!s.vm->busy());
         QVERIFY(fs::exists(other));
         QCOMPARE(std::get<PickNotice::Restored>(s.vm->notice()->value).count, 1);
@@ -313,17 +312,17 @@ private slots:
             QTest::qWait(200);
             h.shoot("duplicates", "sets");
         }
-        // The card's line and amount, made from the set's numbers on screen.
+        // The card's line and amount, as the set's row tells them.
         QQuickItem* beachCard = nullptr;
         for (QList<QQuickItem*> queue{h.root()}; !queue.isEmpty() && !beachCard;) {
             auto* item = queue.takeFirst();
-            if (item->property("copiesLine").isValid() && item->property("name").toString() == "beach.jpg")
+            if (item->property("copiesText").isValid() && item->property("name").toString() == "beach.jpg")
                 beachCard = item;
             queue.append(item->childItems());
         }
         QVERIFY(beachCard);
-        QCOMPARE(beachCard->property("copiesLine").toString(), QStringLiteral("3 copies · 1.2 MB each"));
-        QCOMPARE(beachCard->property("amount").toString(), QStringLiteral("2.4 MB"));
+        QCOMPARE(beachCard->property("copiesText").toString(), QStringLiteral("3 copies · 1.2 MB each"));
+        QCOMPARE(beachCard->property("amountText").toString(), QStringLiteral("2.4 MB"));
 
         // An opened card: the kept copy's badge, the others ticked.
         const QString beach = QString::fromStdString(model->groups().front().id);
@@ -365,17 +364,17 @@ private slots:
 
         QVERIFY(h.click("moveCopies"));
         QTRY_VERIFY(vm->confirming());
-        QCOMPARE(vm->confirm()->count(), 5);
+        QCOMPARE(vm->pick()->confirm()->count(), 5);
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             QTest::qWait(300);
             h.shoot("duplicates", "confirm");
         }
         // Moving every chosen copy leaves no set: the none-found view keeps the outcome and Undo.
-        vm->move();
+        vm->pick()->move();
         QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
         QTRY_VERIFY(h.find("duplicatesNoneStrip")->isVisible());
-        vm->undo();
+        vm->pick()->undo();
         QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
         QCOMPARE(model->groups().size(), std::size_t(4));
         settle(t);

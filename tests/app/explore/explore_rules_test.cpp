@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/components/formatters.h"
+#include "app/components/strips/pick_outcome.h"
 
 using namespace quillmoor;
 using Segment = Explore::Segment;
@@ -197,8 +198,8 @@ private slots:
         QCOMPARE(ExploreRules::statusText(1, 1'000'000, true), "1 selected \u00B7 " + formatBytes(1'000'000));
         QCOMPARE(ExploreRules::moveText(0, 5), QString("Move to Trash\u2026"));
         QCOMPARE(ExploreRules::moveText(2, 3'000'000), "Move " + formatBytes(3'000'000) + " to Trash\u2026");
-        QCOMPARE(ExploreRules::progressText(std::nullopt), QString("Moving to the Trash"));
-        QCOMPARE(ExploreRules::progressText("Videos"), QString("Moving Videos to the Trash"));
+        QCOMPARE(PickOutcomeStrip::progressText(std::nullopt), QString("Moving to the Trash"));
+        QCOMPARE(PickOutcomeStrip::progressText("Videos"), QString("Moving Videos to the Trash"));
         QCOMPARE(ExploreRules::rowHelp(std::nullopt), QString("Click to zoom in"));
         QCOMPARE(ExploreRules::rowHelp("Protected location"),
                  QString("Click to zoom in. Quillmoor won't move this: Protected location."));

@@ -272,13 +272,14 @@ private slots:
         model->toggle(key("project"));
         QTRY_VERIFY(model->ready());
         model->requestMove();
-        model->move();
+        model->pick()->move();
         model.reset();
         QTRY_VERIFY(moved.contains(t.home + "/project"));
         QVERIFY(!fs::exists(t.home + "/project"));
 
         model = make();
-        model->undo();
+        QTRY_VERIFY(!model->busy());  // the store hears of the move before the session's batch ends
+        model->pick()->undo();
         model.reset();
         QTRY_VERIFY(fs::exists(t.home + "/project/src.c"));
         QTRY_VERIFY(!moved.contains(t.home + "/project"));
@@ -468,14 +469,14 @@ private slots:
         f.model.toggle(f.key("project"));
         QVERIFY(f.picked("vm-images") && f.picked("project"));
         f.model.requestMove();
-        QVERIFY(f.model.confirming());
-        QCOMPARE(f.model.confirm()->count(), 2);
-        QCOMPARE(f.model.confirm()->title(), QString("Move 2 folders to the Trash?"));
-        const auto repos = f.model.confirm()->items();
+        QVERIFY(f.model.pick()->confirming());
+        QCOMPARE(f.model.pick()->confirm()->count(), 2);
+        QCOMPARE(f.model.pick()->confirm()->title(), QString("Move 2 folders to the Trash?"));
+        const auto repos = f.model.pick()->confirm()->items();
         QVERIFY(repos[0].repository && !repos[1].repository);  // project, then vm-images
 
-        f.model.move();
-        QVERIFY(!f.model.confirming());
+        f.model.pick()->move();
+        QVERIFY(!f.model.pick()->confirming());
         QVERIFY(f.model.busy());
         QVERIFY(f.idle());
         QVERIFY(!fs::exists(f.t.home + "/vm-images") && !fs::exists(f.t.home + "/project"));
@@ -484,10 +485,10 @@ private slots:
         QVERIFY(!f.model.notice());
         f.zoomed();
         QVERIFY(!f.rowKeys().contains(f.key("vm-images")) && !f.rowKeys().contains(f.key("project")));
-        QCOMPARE(f.model.strip(), QString("pick"));
-        QVERIFY(f.model.outcome()->text().startsWith("Moved 2 folders to the Trash"));
+        QCOMPARE(f.model.pick()->state(), QString("pick"));
+        QVERIFY(f.model.pick()->outcome()->text().startsWith("Moved 2 folders to the Trash"));
 
-        f.model.undo();
+        f.model.pick()->undo();
         QVERIFY(f.idle());
         QVERIFY(fs::exists(f.t.home + "/vm-images/disks/c.bin") && fs::exists(f.t.home + "/project/.git"));
         QVERIFY(f.model.gone().empty());
@@ -497,8 +498,8 @@ private slots:
         QVERIFY(f.rowKeys().contains(f.key("vm-images")));
 
         // Closing the strip hides it for that batch.
-        f.model.dismissStrip();
-        QCOMPARE(f.model.strip(), QString());
+        f.model.pick()->dismiss();
+        QCOMPARE(f.model.pick()->state(), QString());
     }
 
     void aPartialFailureKeepsWhatMovedAndClearsEveryTick() {
@@ -510,7 +511,7 @@ private slots:
         // Changed since its check: the cleaner refuses it.
         fs::remove(f.t.home + "/small.txt");
         f.model.requestMove();
-        f.model.move();
+        f.model.pick()->move();
         QVERIFY(f.idle());
         QVERIFY(f.model.notice());
         const auto& refused = std::get<PickNotice::Refused>(f.model.notice()->value);
@@ -527,7 +528,7 @@ private slots:
         fs::rename(f.t.home + "/Projects", f.t.home + "/Projects2");
         fs::create_directories(f.t.home + "/Projects");
         f.model.requestMove();
-        f.model.move();
+        f.model.pick()->move();
         QVERIFY(f.idle());
         QVERIFY(!std::get<PickNotice::Refused>(f.model.notice()->value).movedAny);
         QVERIFY(!f.model.gone().contains(f.t.home + "/Projects"));
@@ -543,7 +544,7 @@ private slots:
         f.zoomed();
         QCOMPARE(f.model.zoomedPath(), f.t.home + "/Projects/Work");
         f.model.requestMove();
-        f.model.move();
+        f.model.pick()->move();
         QVERIFY(f.idle());
         f.zoomed();
         QVERIFY(f.model.atRoot());
@@ -684,7 +685,7 @@ private slots:
             model->requestMove();
             QTest::qWait(300);
             h.shoot("explore", "confirm");
-            model->cancelMove();
+            model->pick()->cancel();
             model->toggle(ExploreRules::rowKey(t.home + "/project"));
         }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

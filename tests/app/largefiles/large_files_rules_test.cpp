@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/components/formatters.h"
+#include "app/components/strips/recently_moved.h"
 
 using namespace quillmoor;
 using namespace quillmoor::LargeFilesRules;
@@ -141,7 +142,7 @@ private slots:
         RestoreReport report;
         report.restored = {entry("/h/a.mkv", 5, false), entry("/h/Folder", 9, true), entry("/h/old", 1, std::nullopt),
                            entry("/h/b.zip", 7, false), entry("/h/a.mkv", 5, false)};
-        const auto added = putBack(report, {big("/h/b.zip", 7)});
+        const auto added = returnedFiles(report.restored, {big("/h/b.zip", 7)});
         QCOMPARE(added.size(), std::size_t(1));
         QVERIFY(added[0] == (BigFile{"/h/a.mkv", 5, Date::fromUnix(1'700'000'000), FileKind::video}));
     }

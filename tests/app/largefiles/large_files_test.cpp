@@ -304,16 +304,16 @@ private slots:
         f.model.toggle(f.key("Movies/wedding.mov"));
         QVERIFY(f.picked("Movies/wedding.mov"));
         f.model.requestMove();
-        QVERIFY(f.model.confirming());
-        QCOMPARE(f.model.confirm()->count(), 1);
-        f.model.move();
+        QVERIFY(f.model.pick()->confirming());
+        QCOMPARE(f.model.pick()->confirm()->count(), 1);
+        f.model.pick()->move();
         QVERIFY(f.model.busy());
         QVERIFY(f.idle());
         QVERIFY(!fs::exists(film));
         QVERIFY(f.model.checked().empty() && !f.model.notice());
         f.model.settle();
         QCOMPARE(f.model.rows()->indexOf(f.key("Movies/wedding.mov")), -1);
-        QCOMPARE(f.model.strip(), QString("pick"));
+        QCOMPARE(f.model.pick()->state(), QString("pick"));
 
         // Leaving the screen and coming back: still hidden.
         {
@@ -334,7 +334,7 @@ private slots:
         filmScanned(false);
         f.rescan();
         f.t.holdScans = true;
-        f.model.undo();
+        f.model.pick()->undo();
         QVERIFY(f.idle());
         QVERIFY(fs::exists(film));
         f.model.settle();
@@ -355,12 +355,12 @@ private slots:
         f.model.toggle(f.key("Movies/wedding.mov"));
         QVERIFY(f.picked("Movies/wedding.mov"));
         f.model.requestMove();
-        f.model.move();
+        f.model.pick()->move();
         QVERIFY(f.idle());
         f.model.settle();
         QCOMPARE(count(), 0);
         f.t.holdScans = true;
-        f.model.undo();
+        f.model.pick()->undo();
         QVERIFY(f.idle());
         f.model.settle();
         QCOMPARE(count(), 1);
@@ -376,8 +376,8 @@ private slots:
         f.model.settle();
         QCOMPARE(count(), 1);
 
-        f.model.dismissStrip();
-        QCOMPARE(f.model.strip(), QString());
+        f.model.pick()->dismiss();
+        QCOMPARE(f.model.pick()->state(), QString());
     }
 
     void partialAndTotalMoveFailures() {
@@ -388,7 +388,7 @@ private slots:
         // Gone since its check: the cleaner can't take it.
         fs::remove(f.path("Movies/wedding.mov"));
         f.model.requestMove();
-        f.model.move();
+        f.model.pick()->move();
         QVERIFY(f.idle());
         const auto& partial = std::get<PickNotice::Refused>(f.model.notice()->value);
         QVERIFY(partial.movedAny);
@@ -402,10 +402,10 @@ private slots:
         QVERIFY(f.picked("Downloads/old-film.mp4"));
         fs::remove(f.path("Downloads/old-film.mp4"));
         f.model.requestMove();
-        f.model.move();
+        f.model.pick()->move();
         QVERIFY(f.idle());
         QVERIFY(!std::get<PickNotice::Refused>(f.model.notice()->value).movedAny);
-        QVERIFY(f.model.outcome()->text().size() > 0);
+        QVERIFY(f.model.pick()->outcome()->text().size() > 0);
     }
 
     void keysAndPreview() {
@@ -490,11 +490,11 @@ private slots:
             model->requestMove();
             QTest::qWait(300);
             h.shoot("largefiles", "confirm");
-            model->move();
+            model->pick()->move();
             QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), 10000);
             QTest::qWait(400);
             h.shoot("largefiles", "outcome");
-            model->undo();
+            model->pick()->undo();
             QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), 10000);
 
             model->setKindIndex(3);
@@ -504,7 +504,7 @@ private slots:
             model->setKindIndex(2);
             QTest::qWait(400);
             h.shoot("largefiles", "filter");
-            model->dismissStrip();
+            model->pick()->dismiss();
         }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }

@@ -2,6 +2,7 @@
 #include "app/components/strips/pick_outcome.h"
 
 #include "app/components/formatters.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -75,6 +76,11 @@ OutcomeStrip content(const std::optional<QuillmoorSession::PickBatch>& pick, con
                     QStringLiteral(" back where ") + whereItWas(restored.count),
                 std::nullopt, std::move(lines)};
     return {OutcomeStrip::Tone::undone, QStringLiteral("Nothing could be put back"), std::nullopt, std::move(lines)};
+}
+
+QString progressText(const std::optional<std::string>& current) {
+    if (!current) return QStringLiteral("Moving to the Trash");
+    return QStringLiteral("Moving ") + displayText(*current) + QStringLiteral(" to the Trash");
 }
 
 }  // namespace PickOutcomeStrip

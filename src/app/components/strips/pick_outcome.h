@@ -63,6 +63,9 @@ QString count(std::int64_t n, const QString& noun);
 OutcomeStrip content(const std::optional<QuillmoorSession::PickBatch>& pick, const std::optional<PickNotice>& notice,
                      std::string_view home);
 
+// The progress strip: "Moving to the Trash" or "Moving <current> to the Trash".
+QString progressText(const std::optional<std::string>& current);
+
 }  // namespace PickOutcomeStrip
 
 }  // namespace quillmoor

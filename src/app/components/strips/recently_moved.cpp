@@ -1,18 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/components/strips/recently_moved.h"
 
+#include <unordered_set>
+
+#include "core/session/quillmoor_session.h"
+#include "support/byte_math.h"
+#include "support/path_text.h"
+
 namespace quillmoor {
 
 namespace {
 
-// Erases `path` and every entry below it.
+// Erases `path` and every entry below it; the values of the entries below, added up.
 template <typename Map>
-bool eraseFrom(Map& map, const std::string& path) {
-    bool erased = map.erase(path) > 0;
-    const std::string below = path + "/";
-    for (auto it = map.lower_bound(below); it != map.end() && it->first.starts_with(below); erased = true)
+std::int64_t eraseFrom(Map& map, const std::string& path) {
+    map.erase(path);
+    std::int64_t below = 0;
+    const std::string inside = path + "/";
+    for (auto it = map.lower_bound(inside); it != map.end() && it->first.starts_with(inside);) {
+        below = bytes::addCount(below, it->second);
         it = map.erase(it);
-    return erased;
+    }
+    return below;
 }
 
 // Erases the entries of a generation before `generation`.
@@ -23,15 +32,44 @@ bool eraseBefore(Map& map, std::int64_t generation) {
 
 }  // namespace
 
+std::vector<BigFile> returnedFiles(const std::vector<LedgerEntry>& restored, const std::vector<BigFile>& returned) {
+    std::unordered_set<std::string> held;
+    for (const BigFile& file : returned) held.insert(file.path);
+    std::vector<BigFile> out;
+    for (const LedgerEntry& entry : restored) {
+        if (entry.isDirectory != false || !held.insert(entry.original).second) continue;
+        out.push_back({entry.original, entry.bytes, entry.date, fileKindOf(lastComponent(entry.original))});
+    }
+    return out;
+}
+
+void RecentlyMoved::follow(QuillmoorSession* session) {
+    if (session == followed_ && following_) return;
+    disconnect(following_);
+    followed_ = session;
+    if (session) following_ = connect(session, &QuillmoorSession::trashChanged, this, &RecentlyMoved::apply);
+}
+
+void RecentlyMoved::apply(const TrashChange& change) {
+    begin(change.generation);
+    if (change.kind == TrashChange::Kind::moved) {
+        for (const auto& [path, bytes] : change.moved) record(path, bytes);
+    } else {
+        for (auto& file : returnedFiles(change.restored, returned_)) putBack(std::move(file));
+        for (const auto& entry : change.restored) forget(entry.original);
+    }
+    emit applied(change);
+}
+
 void RecentlyMoved::begin(std::int64_t generation) {
     generation_ = generation;
 }
 
 void RecentlyMoved::record(const std::string& path, std::int64_t bytes) {
-    eraseFrom(paths_, path);
+    const std::int64_t below = eraseFrom(paths_, path);
     eraseFrom(treeGenerations_, path);
     eraseFrom(apps_, path);
-    paths_[path] = bytes;
+    paths_[path] = bytes::addCount(bytes, below);
     treeGenerations_[path] = generation_;
     apps_[path] = generation_;
     emit changed();

@@ -6,11 +6,16 @@
 // files, duplicates) and the Apps screen, built on the app inventory, leave those paths out until
 // data made after the move shows the disk without them; the older data still holds them.
 //
-//     moved.begin(session->scanGeneration());    // a move or an undo starts
-//     moved.record(path, bytes);                  // moved: hidden, with the bytes its node held
-//     moved.forget(path);                         // put back by undo
-//     moved.putBack(file);                        // ...and listed again by the large-files screen
+//     moved.follow(session);      // every screen on showing: the session's moves and undos reach it
 //     moved.sync(session->lastScanGeneration(), session->inventoryGeneration());  // on showing, on each result
+//
+// A move (`TrashChange`) records each path moved, hidden with its bytes; an undo forgets each path
+// put back, and lists a file put back again on the large-files screen (`returned`). Whichever
+// screen moved or undid, and whether or not any screen is shown, every screen sees the same
+// state. A path found gone by a screen's own check is recorded directly:
+//
+//     moved.begin(session->scanGeneration());
+//     moved.record(path, bytes);
 //
 // Each entry keeps the scan generation current when its move or undo began (scans number
 // themselves as they start). A scan result of a later generation clears it from the tree, and an
@@ -21,14 +26,22 @@
 // Thread: GUI thread.
 
 #include <QObject>
+#include <QPointer>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/clean/trash_change.h"
 #include "core/scan/scan_extras.h"
 
 namespace quillmoor {
+
+class QuillmoorSession;
+
+// The files of `restored` to list again: one per path not already in `returned`, folders and
+// entries of unknown type left out.
+std::vector<BigFile> returnedFiles(const std::vector<LedgerEntry>& restored, const std::vector<BigFile>& returned);
 
 class RecentlyMoved : public QObject {
     Q_OBJECT
@@ -42,9 +55,15 @@ public:
     // leaves the tree's entries first.
     bool contains(const std::string& path) const { return paths_.contains(path) || apps_.contains(path); }
 
+    // Hears the session's moves and undos from now on (another session's no more).
+    void follow(QuillmoorSession* session);
+    // A move or undo of the session; `applied` follows.
+    void apply(const TrashChange& change);
+
     // A move or undo starts while `generation` is the newest scan generation started.
     void begin(std::int64_t generation);
-    // `path` was moved: it replaces what was recorded below it.
+    // `path` was moved with `bytes`: it replaces what was recorded below it, whose bytes it holds
+    // on top (the bytes a screen shows of a folder are already less those).
     void record(const std::string& path, std::int64_t bytes);
     void forget(const std::string& path);
     // Files an undo put back, to be listed again even where a scan made after the move lacks them;
@@ -57,8 +76,12 @@ public:
 
 signals:
     void changed();
+    // A change of the session applied: stores beside this one (the duplicates result) follow it.
+    void applied(const quillmoor::TrashChange& change);
 
 private:
+    QPointer<QuillmoorSession> followed_;
+    QMetaObject::Connection following_;
     std::map<std::string, std::int64_t> paths_;
     std::map<std::string, std::int64_t> treeGenerations_;  // path → generation of its move
     std::map<std::string, std::int64_t> apps_;             // path → generation of its move

@@ -73,6 +73,7 @@ void AppsPageModel::setSession(QObject* object) {
     if (!takeSession(object, session_, sessionConnections_)) return;
     attachServices();
     if (session_) {
+        moved_->follow(session_);
         const auto scan = [this] {
             moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
             invalidate();
@@ -438,7 +439,6 @@ void AppsPageModel::confirmUninstall() {
     if (busy() || !session_) return;
     busy_ = true;
     working_ = QStringLiteral("Moving %1 to the Trash").arg(displayText(plan.app.bundle.name));
-    moved_->begin(session_->scanGeneration());
     refreshStrip();
     emit detailChanged();
     runUninstall(std::move(plan));
@@ -447,20 +447,13 @@ void AppsPageModel::confirmUninstall() {
 QCoro::Task<> AppsPageModel::runUninstall(UninstallPlan plan) {
     const QPointer guard(this);
     QPointer<QuillmoorSession> session = session_;
-    QPointer<RecentlyMoved> movedStore = moved_;
     const QUuid action = progress_.begin(session);
     const std::string id = plan.app.id();
     // An app removed elsewhere only had its data moved: the outcome must not say the app went.
     const std::string name = plan.refusal ? plan.app.bundle.name + "'s data" : plan.app.bundle.name;
-    std::map<std::string, std::int64_t> sizes;
-    for (const auto& item : plan.items) sizes[item.path] = item.bytes;
+    // What moved reaches the app's RecentlyMoved through the session, even when the screen went.
     auto moving = session->uninstall(std::move(plan), action);
     const QuillmoorSession::UninstallResult result = co_await moving;
-    // The app's store hears of the move even when the screen went meanwhile: a screen built again
-    // must not list what is in the Trash.
-    if (movedStore)
-        if (const auto* report = std::get_if<CleanReport>(&result))
-            for (const auto& path : report->cleanedIDs) movedStore->record(path, sizes[path]);
     if (!guard) co_return;
     finishUninstall(name, id, result);
 }
@@ -501,7 +494,6 @@ void AppsPageModel::finishUninstall(const std::string& name, const std::string& 
 void AppsPageModel::undo() {
     if (!session_ || busy() || !session_->lastUninstall()) return;
     busy_ = true;
-    moved_->begin(session_->scanGeneration());
     refreshStrip();
     emit detailChanged();
     runUndo(session_->lastUninstall()->appName);
@@ -510,11 +502,8 @@ void AppsPageModel::undo() {
 QCoro::Task<> AppsPageModel::runUndo(std::string appName) {
     const QPointer guard(this);
     QPointer<QuillmoorSession> session = session_;
-    QPointer<RecentlyMoved> movedStore = moved_;
     auto undoing = session->undoUninstall();
     const RestoreReport report = co_await undoing;
-    if (movedStore)
-        for (const auto& entry : report.restored) movedStore->forget(entry.original);
     if (!guard) co_return;
     outcome_ = AppsOutcome::Restored{appName, int(report.restored.size()), report.skipped, report.reasons};
     busy_ = false;

@@ -154,15 +154,15 @@ FocusScope {
     // A move that left no set keeps its outcome, and Undo, on the none-found view.
     PickOutcomeStrip {
         objectName: "duplicatesNoneStrip"
-        visible: vm.view === "none" && vm.strip === "pick"
+        visible: vm.view === "none" && vm.pick.state === "pick"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        outcome: vm.outcome
-        busy: vm.busy
-        onUndo: vm.undo()
-        onDismissed: vm.dismissStrip()
+        outcome: vm.pick.outcome
+        busy: vm.pick.busy
+        onUndo: vm.pick.undo()
+        onDismissed: vm.pick.dismiss()
     }
 
     ColumnLayout {
@@ -231,19 +231,19 @@ FocusScope {
 
         ActionProgressStrip {
             objectName: "duplicatesProgress"
-            visible: vm.strip === "progress"
+            visible: vm.pick.state === "progress"
             Layout.fillWidth: true
-            text: vm.stripProgressText
-            progress: vm.progress
+            text: vm.pick.progressText
+            progress: vm.pick.progress
         }
         PickOutcomeStrip {
             objectName: "duplicatesPickStrip"
-            visible: vm.strip === "pick"
+            visible: vm.pick.state === "pick"
             Layout.fillWidth: true
-            outcome: vm.outcome
-            busy: vm.busy
-            onUndo: vm.undo()
-            onDismissed: vm.dismissStrip()
+            outcome: vm.pick.outcome
+            busy: vm.pick.busy
+            onUndo: vm.pick.undo()
+            onDismissed: vm.pick.dismiss()
         }
 
         RowLayout {
@@ -271,12 +271,12 @@ FocusScope {
     SheetPopup {
         id: sheet
         objectName: "duplicatesConfirm"
-        visible: vm.confirming
-        onClosed: if (vm.confirming) vm.cancelMove()
+        visible: vm.pick.confirming
+        onClosed: if (vm.pick.confirming) vm.pick.cancel()
         contentItem: TrashConfirmSheet {
-            confirm: vm.confirm
-            onCancelled: vm.cancelMove()
-            onMoved: vm.move()
+            confirm: vm.pick.confirm
+            onCancelled: vm.pick.cancel()
+            onMoved: vm.pick.move()
         }
     }
 

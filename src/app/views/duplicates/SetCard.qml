@@ -13,16 +13,13 @@ Item {
     required property string key
     required property string name
     required property string kind
-    required property double count
-    required property double each
-    required property double reclaimable
     required property double copiesRevision
     required property string folder
+    required property string copiesText
+    required property string amountText
+    required property bool shares
     property QtObject vm
 
-    readonly property string copiesLine: Format.count(count) + " copies · " + Format.bytes(each) + " each"
-    readonly property bool shares: reclaimable < 1
-    readonly property string amount: Format.bytes(reclaimable)
     readonly property bool expanded: vm ? (vm.expandedRevision, vm.allOpen, vm.isExpanded(key)) : false
 
     implicitHeight: column.implicitHeight
@@ -45,7 +42,7 @@ Item {
             height: 50
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
-            Accessible.name: card.name + ", " + card.copiesLine + ", " + (card.shares ? "Shares its space" : card.amount)
+            Accessible.name: card.name + ", " + card.copiesText + ", " + card.amountText
             Accessible.description: card.expanded ? "Hide copies" : "Show copies"
             Accessible.onPressAction: card.vm.toggleExpanded(card.key)
             Keys.onSpacePressed: card.vm.toggleExpanded(card.key)
@@ -103,7 +100,7 @@ Item {
                     }
                     Text {
                         textFormat: Text.PlainText
-                        text: card.copiesLine
+                        text: card.copiesText
                         color: Colors.secondary
                         font.pixelSize: 12
                     }
@@ -111,7 +108,7 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     objectName: "setAmount"
-                    text: card.shares ? "Shares its space" : card.amount
+                    text: card.amountText
                     color: card.shares ? Colors.secondary : Colors.primary
                     font.pixelSize: card.shares ? 12 : 13
                     font.weight: card.shares ? Font.Normal : Font.DemiBold

@@ -33,7 +33,7 @@ QDateTime dateTime(Date date) {
 
 // The values of a set's row, in role order.
 namespace setRow {
-enum Value : int { name, kind, count, each, reclaimable, copiesRevision, folder };
+enum Value : int { name, kind, count, each, reclaimable, copiesRevision, copiesText, amountText, shares, folder };
 }
 
 // A card is named after its kept copy.
@@ -42,6 +42,15 @@ QVariant nameOf(const std::string& keep) {
 }
 QVariant kindOf(const std::string& keep) {
     return TrashConfirmSheet::kindName(fileKindOf(lastComponent(keep)));
+}
+
+// "3 copies · 1.2 MB each"; what moving the others frees, or that the copies share their space.
+QVariant copiesTextOf(const DuplicateGroup& group) {
+    return formatCount(qint64(group.files.size())) + QStringLiteral(" copies \u00B7 ") + formatBytes(group.bytes()) +
+           QStringLiteral(" each");
+}
+QVariant amountTextOf(const DuplicateGroup& group) {
+    return group.reclaimable() < 1 ? QStringLiteral("Shares its space") : formatBytes(group.reclaimable());
 }
 
 }  // namespace
@@ -67,7 +76,8 @@ DuplicatesModel::DuplicatesModel(Finder finder, QObject* parent)
     : QObject(parent),
       finder_(std::move(finder)),
       link_(std::make_shared<Link>()),
-      sets_({"name", "kind", "count", "each", "reclaimable", "copiesRevision", "folder"}) {
+      sets_({"name", "kind", "count", "each", "reclaimable", "copiesRevision", "copiesText", "amountText", "shares",
+             "folder"}) {
     link_->target = this;
 }
 
@@ -207,6 +217,20 @@ void DuplicatesModel::restored(const std::vector<std::string>& paths) {
     emit groupsChanged();
 }
 
+void DuplicatesModel::follow(const TrashChange& change) {
+    // A folder moved or put back takes the copies inside it along.
+    const std::vector<std::string> changed = change.paths();
+    std::set<std::string> copies;
+    for (const auto& [copy, set] : setOf_)
+        for (const auto& path : changed)
+            if (copy == path || (copy.starts_with(path) && copy.size() > path.size() && copy[path.size()] == '/'))
+                copies.emplace(copy);
+    if (change.kind == TrashChange::Kind::moved)
+        moved(copies);
+    else
+        restored({copies.begin(), copies.end()});
+}
+
 template <typename Paths>
 std::vector<std::size_t> DuplicatesModel::setsHolding(const Paths& paths) const {
     std::vector<std::size_t> sets;
@@ -272,6 +296,9 @@ void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
         changes.push_back({at, setRow::each, qint64(group.bytes())});
         changes.push_back({at, setRow::reclaimable, qint64(group.reclaimable())});
         changes.push_back({at, setRow::copiesRevision, ++revision_});
+        changes.push_back({at, setRow::copiesText, copiesTextOf(group)});
+        changes.push_back({at, setRow::amountText, amountTextOf(group)});
+        changes.push_back({at, setRow::shares, group.reclaimable() < 1});
         if (!keptSame) {
             changes.push_back({at, setRow::name, nameOf(group.keep)});
             changes.push_back({at, setRow::kind, kindOf(group.keep)});
@@ -313,6 +340,9 @@ QList<QVariant> DuplicatesModel::rowValues(const DuplicateGroup& group) {
             qint64(group.bytes()),
             qint64(group.reclaimable()),
             ++revision_,
+            copiesTextOf(group),
+            amountTextOf(group),
+            group.reclaimable() < 1,
             DuplicatesRules::displayPath(parentPath(group.keep), home_)};
 }
 

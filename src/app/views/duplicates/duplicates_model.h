@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "app/components/lists/keyed_list_model.h"
+#include "core/clean/trash_change.h"
 #include "core/storage/duplicates.h"
 
 namespace quillmoor {
@@ -70,7 +71,8 @@ public:
 
     // Roles: name (of the kept copy), kind (a FileKind name), count (copies), each (bytes of one
     // copy), reclaimable (bytes), copiesRevision (new whenever the set's copies or kept copy
-    // change: a card showing `copies` reads them again).
+    // change: a card showing `copies` reads them again), copiesText ("3 copies · 1.2 MB each"),
+    // amountText (the bytes moving the other copies frees, or "Shares its space"), shares.
     KeyedListModel* sets() { return &sets_; }
     // The copies of a shown set as {key, path, modified, kept}, key being the copy's exact path as
     // a row key; made only for the cards opened on screen, so a change to every set remakes no
@@ -83,6 +85,8 @@ public:
     void keepCopy(const std::string& path, const DuplicateGroup& group);
     void moved(const std::set<std::string>& paths);
     void restored(const std::vector<std::string>& paths);
+    // A move or undo of the session, from any screen: its copies leave the sets or come back.
+    void follow(const TrashChange& change);
 
     void setClock(Clock now) { now_ = std::move(now); }
     // The finder of later searches (tests script theirs).

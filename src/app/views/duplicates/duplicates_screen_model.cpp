@@ -10,7 +10,6 @@
 #include "app/components/session_link.h"
 #include "app/views/explore/explore_rules.h"
 #include "core/scan/scan_extras.h"
-#include "platform/trash_sound.h"
 #include "support/byte_math.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -18,7 +17,8 @@
 namespace quillmoor {
 
 DuplicatesScreenModel::DuplicatesScreenModel(QObject* parent) : QObject(parent) {
-    connect(&strip_, &PickStrip::changed, this, &DuplicatesScreenModel::stripChanged);
+    connect(&pick_, &PickFlow::busyChanged, this, &DuplicatesScreenModel::selectionChanged);
+    connect(&pick_, &PickFlow::confirmChanged, this, &DuplicatesScreenModel::selectionChanged);
 }
 
 DuplicatesScreenModel::~DuplicatesScreenModel() = default;
@@ -33,6 +33,7 @@ void DuplicatesScreenModel::attachStores() {
         if (auto* context = AppContext::of(engine)) {
             model_ = context->duplicates();
             moved_ = context->recentlyMoved();
+            pick_.setSound(context->trashSound());
             if (!files_) files_ = context->fileManager();
         }
     }
@@ -50,6 +51,9 @@ void DuplicatesScreenModel::setStores(DuplicatesModel* model, RecentlyMoved* mov
     if (model_) disconnect(model_, nullptr, this, nullptr);
     model_ = model;
     moved_ = moved;
+    // Copies moved or put back from any screen leave the sets or come back.
+    connect(moved_, &RecentlyMoved::applied, model_, &DuplicatesModel::follow, Qt::UniqueConnection);
+    if (session_) moved_->follow(session_);
     connect(model_, &DuplicatesModel::stateChanged, this, [this] {
         emit viewChanged();
         emit progressChanged();
@@ -69,17 +73,11 @@ void DuplicatesScreenModel::setStores(DuplicatesModel* model, RecentlyMoved* mov
 
 void DuplicatesScreenModel::setSession(QObject* object) {
     if (!takeSession(object, session_, sessionConnections_)) return;
-    strip_.setSession(session_);
     attachStores();
-    if (session_) {
-        sessionConnections_ << connect(session_, &QuillmoorSession::lastPickChanged, &strip_, &PickStrip::refresh)
-                            << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
-                                   emit selectionChanged();
-                                   emit stripChanged();
-                               });
-    }
+    if (session_) moved_->follow(session_);
+    pick_.setSession(session_);
     emit sessionChanged();
-    strip_.refresh();
+    emit selectionChanged();  // canSearch
 }
 
 std::string DuplicatesScreenModel::homePath() const {
@@ -220,12 +218,12 @@ bool DuplicatesScreenModel::canSearch() const {
 
 void DuplicatesScreenModel::search() {
     if (!canSearch()) return;
-    strip_.clearNotice();
+    pick_.clearNotice();
     expanded_.clear();
     ++expandedRevision_;
     emit expandedChanged();
     model_->search(homePath(), session_->excludedFolders());
-    strip_.refresh();
+    pick_.refresh();
 }
 
 void DuplicatesScreenModel::cancelSearch() {
@@ -236,7 +234,7 @@ void DuplicatesScreenModel::cancelSearch() {
 
 void DuplicatesScreenModel::prepare() {
     if (!canMove() || !session_) return;
-    setBusy(true);
+    setChecking(true);
     runPrepare(model_->generation());
 }
 
@@ -292,130 +290,42 @@ QCoro::Task<> DuplicatesScreenModel::runPrepare(std::int64_t generation) {
             }
         }
     }
-    setBusy(false);
+    setChecking(false);
     if (!failures.empty()) {
         qCInfo(logApp) << "duplicates: refused before the confirmation:" << failures.size();
-        strip_.noteMove(failures, false);
-        strip_.refresh();
+        pick_.noteRefusals(failures, false);
+        pick_.refresh();
     }
     // A search begun meanwhile replaced the sets this batch was made from.
     if (!model || model->generation() != generation || model->phase() != DuplicatesModel::Phase::found) co_return;
     if (batch.items.empty()) co_return;
-    std::vector<TrashConfirmItem> items;
-    items.reserve(batch.items.size());
-    for (const auto& item : batch.items)
-        items.push_back({item.path, item.bytes, false, fileKindOf(item.name), false, false});
-    confirm_.setItems(std::move(items), homePath());
-    batch_ = std::move(batch);
-    emit confirmChanged();
-    emit selectionChanged();
-    emit stripChanged();
-}
-
-QString DuplicatesScreenModel::confirmKey() const {
-    // Keys the sheet only: two different batches may share it (a name can hold a line feed).
-    return batch_ ? QString::fromStdString(batch_->id()) : QString();
-}
-
-void DuplicatesScreenModel::cancelMove() {
-    if (!batch_) return;
-    batch_.reset();
-    emit confirmChanged();
-    emit selectionChanged();
-    emit stripChanged();
-}
-
-void DuplicatesScreenModel::move() {
-    if (!batch_ || !session_) return;
-    DuplicatesRules::ConfirmBatch batch = std::move(*batch_);
-    batch_.reset();
-    emit confirmChanged();
-    moved_->begin(session_->scanGeneration());
-    setBusy(true);
-    runMove(std::move(batch));
-}
-
-QCoro::Task<> DuplicatesScreenModel::runMove(DuplicatesRules::ConfirmBatch batch) {
-    const QPointer guard(this);
-    QPointer<QuillmoorSession> session = session_;
-    QPointer<DuplicatesModel> model = model_;
-    QPointer<RecentlyMoved> movedStore = moved_;
+    // Right before the move, each kept copy is read again: a copy whose kept one changed stays.
     std::vector<DuplicateFile> keeps;
     std::set<std::string> seen;
     for (const auto& [path, kept] : batch.keeps)
         if (seen.insert(kept.path).second) keeps.push_back(kept);
-    auto checking = offMain(QuillmoorSession::pickQueue(), [keeps = std::move(keeps)] {
+    PickFlow::Refusal refuse = [keeps = std::move(keeps), byItem = batch.keeps] {
         std::set<std::string> changed;
         for (const auto& kept : keeps)
             if (!kept.isUnchanged()) changed.insert(kept.path);
-        return changed;
-    });
-    const std::set<std::string> changed = co_await checking;
-
-    std::vector<FindingItem> selected;
-    std::map<std::string, std::string> refused;
-    for (const auto& item : batch.items) {
-        const auto it = batch.keeps.find(item.path);
-        if (it != batch.keeps.end() && !changed.contains(it->second.path))
-            selected.push_back(item);
-        else
-            refused[item.path] = DuplicatesRules::keptChanged;
+        std::map<std::string, std::string> refused;
+        for (const auto& [path, kept] : byItem)
+            if (changed.contains(kept.path)) refused.emplace(path, DuplicatesRules::keptChanged);
+        return refused;
+    };
+    std::vector<PickFlow::Pick> picks;
+    picks.reserve(batch.items.size());
+    for (auto& item : batch.items) {
+        TrashConfirmItem row{item.path, item.bytes, false, fileKindOf(item.name), false, false};
+        picks.push_back({std::move(item), std::move(row)});
     }
-    CleanReport report;
-    if (!selected.empty() && session) {
-        const QUuid action = guard ? strip_.progress()->begin(session) : QUuid();
-        auto moving = session->trashPicks(std::move(selected), PickKind::userFile, action);
-        report = co_await moving;
-    }
-    for (auto& [path, reason] : refused) report.failures.emplace(path, std::move(reason));  // the move's reason stays
-    // The app's model and store hear of the move even when the screen went meanwhile: coming back
-    // must not show copies that are in the Trash.
-    if (model) model->moved(report.cleanedIDs);
-    if (movedStore)
-        for (const auto& item : batch.items)
-            if (report.cleanedIDs.contains(item.path)) movedStore->record(item.path, item.bytes);
-    if (!report.failures.empty()) qCInfo(logApp) << "duplicates: not moved to the Trash:" << report.failures.size();
-    if (!report.cleanedIDs.empty()) platform::TrashSound::shared().play();
-    if (!guard) co_return;
-    strip_.noteMove(report.failures, !report.cleanedIDs.empty());
-    strip_.progress()->end();
-    setBusy(false);
-    strip_.refresh();
+    pick_.request(std::move(picks), std::move(refuse));
 }
 
-void DuplicatesScreenModel::undo() {
-    if (!session_ || busy()) return;
-    moved_->begin(session_->scanGeneration());
-    setBusy(true);
-    runUndo();
-}
-
-QCoro::Task<> DuplicatesScreenModel::runUndo() {
-    QPointer<DuplicatesModel> model = model_;
-    // As for a move: what came back shows again, whether or not the screen is still there.
-    auto undoing = strip_.undo(moved_, [model](const RestoreReport& report) {
-        std::vector<std::string> paths;
-        for (const auto& entry : report.restored) paths.push_back(entry.original);
-        if (model) model->restored(paths);
-    });
-    if (!co_await undoing) co_return;  // the screen went
-    setBusy(false);
-    strip_.refresh();
-}
-
-void DuplicatesScreenModel::setBusy(bool busy) {
-    if (busy_ == busy) return;
-    busy_ = busy;
+void DuplicatesScreenModel::setChecking(bool checking) {
+    if (checking_ == checking) return;
+    checking_ = checking;
     emit selectionChanged();
-    emit stripChanged();
-}
-
-void DuplicatesScreenModel::dismissStrip() {
-    strip_.dismiss();
-}
-
-QString DuplicatesScreenModel::stripProgressText() const {
-    return ExploreRules::progressText(strip_.movingItem());
 }
 
 }  // namespace quillmoor

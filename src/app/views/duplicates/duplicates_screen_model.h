@@ -23,9 +23,8 @@
 #include <set>
 #include <string>
 
-#include "app/components/strips/pick_strip.h"
+#include "app/components/strips/pick_flow.h"
 #include "app/components/strips/recently_moved.h"
-#include "app/components/strips/trash_confirm.h"
 #include "duplicates_model.h"
 #include "duplicates_rules.h"
 #include "platform/gui/file_manager.h"
@@ -56,17 +55,11 @@ class DuplicatesScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString footerText READ footerText NOTIFY selectionChanged)
     Q_PROPERTY(QString moveText READ moveText NOTIFY selectionChanged)
     Q_PROPERTY(bool canMove READ canMove NOTIFY selectionChanged)
-    Q_PROPERTY(bool canSearch READ canSearch NOTIFY stripChanged)
+    Q_PROPERTY(bool canSearch READ canSearch NOTIFY selectionChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY selectionChanged)
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
-    // strip and sheet
-    Q_PROPERTY(QString strip READ strip NOTIFY stripChanged)  // "", "progress" or "pick"
-    Q_PROPERTY(QString stripProgressText READ stripProgressText NOTIFY stripChanged)
-    Q_PROPERTY(quillmoor::ActionProgress* progress READ progress CONSTANT)
-    Q_PROPERTY(quillmoor::OutcomeModel* outcome READ outcome CONSTANT)
-    Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
-    Q_PROPERTY(bool confirming READ confirming NOTIFY confirmChanged)
-    Q_PROPERTY(QString confirmKey READ confirmKey NOTIFY confirmChanged)
-    Q_PROPERTY(quillmoor::TrashConfirm* confirm READ confirm CONSTANT)
+    // the sheet, the move, its strip and undo
+    Q_PROPERTY(quillmoor::PickFlow* pick READ pick CONSTANT)
 
 public:
     explicit DuplicatesScreenModel(QObject* parent = nullptr);
@@ -99,17 +92,11 @@ public:
     bool canSearch() const;
     QString previewPath() const { return previewPath_; }
 
-    QString strip() const { return strip_.state(busy()); }
-    QString stripProgressText() const;
-    ActionProgress* progress() { return strip_.progress(); }
-    OutcomeModel* outcome() { return strip_.outcome(); }
+    PickFlow* pick() { return &pick_; }
     // A check, move or undo of this screen, or another action of the session, runs.
-    bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
-    bool confirming() const { return batch_.has_value(); }
-    QString confirmKey() const;
-    TrashConfirm* confirm() { return &confirm_; }
-    const std::optional<DuplicatesRules::ConfirmBatch>& batch() const { return batch_; }
-    const std::optional<PickNotice>& notice() const { return strip_.notice(); }
+    bool busy() const { return checking_ || pick_.busy(); }
+    bool confirming() const { return pick_.confirming(); }
+    const std::optional<PickNotice>& notice() const { return pick_.notice(); }
 
     // The screen's actions; keys are the row keys the lists give (exact paths, set ids).
     Q_INVOKABLE void search();
@@ -126,11 +113,8 @@ public:
     Q_INVOKABLE void reveal(const QString& copyKey);
     // "Searched …" reads the clock again (the shell's minute timer).
     Q_INVOKABLE void tickMinute() { emit searchedChanged(); }
+    // The check before the sheet, which then opens (`pick` goes on from there).
     Q_INVOKABLE void prepare();
-    Q_INVOKABLE void cancelMove();
-    Q_INVOKABLE void move();
-    Q_INVOKABLE void undo();
-    Q_INVOKABLE void dismissStrip();
 
 signals:
     void sessionChanged();
@@ -141,16 +125,12 @@ signals:
     void expandedChanged();
     void selectionChanged();
     void previewChanged();
-    void stripChanged();
-    void confirmChanged();
 
 private:
     void attachStores();
     void onSelection();
-    void setBusy(bool busy);
+    void setChecking(bool checking);
     QCoro::Task<> runPrepare(std::int64_t generation);
-    QCoro::Task<> runMove(DuplicatesRules::ConfirmBatch batch);
-    QCoro::Task<> runUndo();
     std::string homePath() const;
 
     QPointer<QuillmoorSession> session_;
@@ -166,10 +146,8 @@ private:
     int selectionRevision_ = 0;
     DuplicatesRules::ChosenTotal chosen_;
     QString previewPath_;
-    std::optional<DuplicatesRules::ConfirmBatch> batch_;
-    bool busy_ = false;
-    PickStrip strip_{[this] { return homePath(); }};
-    TrashConfirm confirm_;
+    bool checking_ = false;
+    PickFlow pick_{[this] { return homePath(); }};
 };
 
 }  // namespace quillmoor

@@ -169,31 +169,31 @@ FocusScope {
         // The strip of the latest move or undo.
         ActionProgressStrip {
             objectName: "exploreProgress"
-            visible: vm.strip === "progress"
+            visible: vm.pick.state === "progress"
             Layout.fillWidth: true
-            text: vm.progressText
-            progress: vm.progress
+            text: vm.pick.progressText
+            progress: vm.pick.progress
         }
         PickOutcomeStrip {
             objectName: "explorePickStrip"
-            visible: vm.strip === "pick"
+            visible: vm.pick.state === "pick"
             Layout.fillWidth: true
-            outcome: vm.outcome
-            busy: vm.busy
-            onUndo: vm.undo()
-            onDismissed: vm.dismissStrip()
+            outcome: vm.pick.outcome
+            busy: vm.pick.busy
+            onUndo: vm.pick.undo()
+            onDismissed: vm.pick.dismiss()
         }
     }
 
     SheetPopup {
         id: sheet
         objectName: "exploreConfirm"
-        visible: vm.confirming
-        onClosed: if (vm.confirming) vm.cancelMove()
+        visible: vm.pick.confirming
+        onClosed: if (vm.pick.confirming) vm.pick.cancel()
         contentItem: TrashConfirmSheet {
-            confirm: vm.confirm
-            onCancelled: vm.cancelMove()
-            onMoved: vm.move()
+            confirm: vm.pick.confirm
+            onCancelled: vm.pick.cancel()
+            onMoved: vm.pick.move()
         }
     }
 }

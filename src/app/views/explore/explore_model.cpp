@@ -12,8 +12,6 @@
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
 #include "app/components/session_link.h"
-#include "app/components/strips/pick_move.h"
-#include "app/components/strips/trash_sound_player.h"
 #include "core/findings/pick.h"
 #include "core/scan/size_tree_loader.h"
 #include "support/byte_math.h"
@@ -45,7 +43,8 @@ ExploreModel::ExploreModel(QObject* parent)
           },
           [this](std::string_view path) { return !shownFiles_.contains(path); }}),
       crumbs_({"title", "icon", "help", "current"}) {
-    connect(&strip_, &PickStrip::changed, this, &ExploreModel::stripChanged);
+    connect(&pick_, &PickFlow::busyChanged, this, &ExploreModel::selectionChanged);
+    connect(&pick_, &PickFlow::moveEnded, this, &ExploreModel::moveEnded);
 }
 
 ExploreModel::~ExploreModel() {
@@ -64,6 +63,7 @@ void ExploreModel::attachStores() {
         if (auto* context = AppContext::of(engine)) {
             walked_ = context->walkedTrees();
             moved_ = context->recentlyMoved();
+            pick_.setSound(context->trashSound());
             if (!files_) files_ = context->fileManager();
             dark_ = context->palette()->dark();
             connect(context->palette(), &Palette::darkChanged, this,
@@ -99,32 +99,26 @@ void ExploreModel::setDark(bool dark) {
 
 void ExploreModel::setSession(QObject* object) {
     if (!takeSession(object, session_, sessionConnections_)) return;
-    strip_.setSession(session_);
     attachStores();
     if (session_) {
+        moved_->follow(session_);
         sessionConnections_
             << connect(session_, &QuillmoorSession::extrasChanged, this, &ExploreModel::scheduleRefresh)
             << connect(session_, &QuillmoorSession::lastScannedChanged, this, &ExploreModel::onScanResult)
             << connect(session_, &QuillmoorSession::lastScanGenerationChanged, this,
                        [this] { moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration()); })
-            << connect(session_, &QuillmoorSession::lastScanStartedChanged, this,
-                       [this] {
-                           // The rule book is replaced as a scan starts.
-                           refusals_.clear();
-                           rows_.retell(-1, {ExploreRows::refusal, ExploreRows::canTick, ExploreRows::help});
-                       })
-            << connect(session_, &QuillmoorSession::lastPickChanged, &strip_, &PickStrip::refresh)
-            << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
-                   refreshSelection();
-                   emit stripChanged();
+            << connect(session_, &QuillmoorSession::lastScanStartedChanged, this, [this] {
+                   // The rule book is replaced as a scan starts.
+                   refusals_.clear();
+                   rows_.retell(-1, {ExploreRows::refusal, ExploreRows::canTick, ExploreRows::help});
                });
         const bool dropped = walked_->sync(homePath(), session_->lastScanned());
         if (dropped) diskRootStale_ = true;
         moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
     }
+    pick_.setSession(session_);
     emit sessionChanged();
     refresh();
-    strip_.refresh();
 }
 
 std::string ExploreModel::homePath() const {
@@ -588,20 +582,12 @@ void ExploreModel::toggle(const QString& key) {
     const std::uint64_t token = ++nextToken_;
     tickTokens_[path] = token;
     const std::int64_t bytes = rows_.row(i).bytes;
-    std::int64_t treeBytes = bytes;
-    if (node_) {
-        for (const auto& child : node_->children)
-            if (child.path == path) {
-                treeBytes = child.bytes;
-                break;
-            }
-    }
     tickRow(path);
     refreshSelection();
-    check(path, bytes, treeBytes, token);
+    check(path, bytes, token);
 }
 
-QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::int64_t treeBytes, std::uint64_t token) {
+QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::uint64_t token) {
     const QPointer guard(this);
     QPointer<QuillmoorSession> session = session_;
     const auto current = [&] {
@@ -627,7 +613,7 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::int
         tickTokens_.erase(path);
         // Gone since the scan: the map leaves it out until a scan that starts now has ended.
         moved_->begin(session->scanGeneration());
-        moved_->record(path, treeBytes);
+        moved_->record(path, bytes);
         refreshSelection();
         co_return;
     }
@@ -644,7 +630,7 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::int
         tickRow(path);
         rows_.retell(i, {ExploreRows::problem});
     } else {
-        picks_.insert_or_assign(path, Picked{std::move(probe->item), treeBytes, probe->repository});
+        picks_.insert_or_assign(path, Picked{std::move(probe->item), probe->repository});
     }
     refreshSelection();
 }
@@ -682,66 +668,30 @@ bool ExploreModel::canReveal() const {
     return !ticked_.empty() || (node_ && !node_->path.empty());
 }
 
-// ---- move and undo
+// ---- move
 
 void ExploreModel::requestMove() {
     if (!ready()) return;
-    std::vector<TrashConfirmItem> items;
+    std::vector<PickFlow::Pick> picks;
     const std::string home = homePath();
     for (const auto& p : ticked_) {
         const auto it = picks_.find(p);
         if (it == picks_.end()) continue;
-        items.push_back({p, it->second.item.bytes, it->second.item.isDirectory, std::nullopt,
-                         Explore::isHidden(p, home), it->second.repository});
+        const FindingItem& item = it->second.item;
+        picks.push_back(
+            {item, {p, item.bytes, item.isDirectory, std::nullopt, Explore::isHidden(p, home), it->second.repository}});
     }
-    confirm_.setItems(std::move(items), home);
-    confirming_ = true;
-    emit confirmChanged();
+    pick_.request(std::move(picks));
 }
 
-void ExploreModel::cancelMove() {
-    if (!confirming_) return;
-    confirming_ = false;
-    emit confirmChanged();
-}
-
-void ExploreModel::move() {
-    // What the sheet listed, as it was built.
-    std::vector<std::string> paths;
-    for (const auto& item : confirm_.items()) paths.push_back(item.path);
-    cancelMove();
-    std::vector<FindingItem> items;
-    for (const auto& p : paths)
-        if (auto it = picks_.find(p); it != picks_.end()) items.push_back(it->second.item);
-    if (items.empty() || !session_) return;
-    busy_ = true;
-    moved_->begin(session_->scanGeneration());
-    refreshSelection();
-    emit stripChanged();
-    runMove(std::move(paths), std::move(items));
-}
-
-QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<FindingItem> items) {
-    const QPointer guard(this);
-    std::map<std::string, std::int64_t> held;
-    for (const auto& p : paths)
-        if (auto it = picks_.find(p); it != picks_.end()) held[p] = it->second.treeBytes;
-    const QUuid action = strip_.progress()->begin(session_);
-    // The map shown on coming back must not hold what is in the Trash: the app's store hears of
-    // the move even when the screen went meanwhile.
-    auto moving = PickMove::toTrash(session_, moved_, std::move(items), std::move(held), action);
-    const PickMove::Moved result = co_await moving;
-    if (!guard) co_return;
-    const CleanReport& report = result.report;
-    const std::vector<std::string>& done = result.done;
-    const auto submitted = [&](const std::string& p) {
-        return std::any_of(paths.begin(), paths.end(), [&](const auto& q) { return ExploreRules::within(p, q); });
+void ExploreModel::moveEnded(const std::vector<std::string>& submitted, const std::vector<std::string>& done) {
+    const auto listed = [&](const std::string& p) {
+        return std::any_of(submitted.begin(), submitted.end(),
+                           [&](const auto& q) { return ExploreRules::within(p, q); });
     };
-    std::erase_if(checked_, submitted);
-    std::erase_if(picks_, [&](const auto& entry) { return submitted(entry.first); });
-    std::erase_if(tickTokens_, [&](const auto& entry) { return submitted(entry.first); });
-    strip_.noteMove(report.failures, !done.empty());
-    if (!report.failures.empty()) qCInfo(logApp) << "explore: not moved to the Trash:" << report.failures.size();
+    std::erase_if(checked_, listed);
+    std::erase_if(picks_, [&](const auto& entry) { return listed(entry.first); });
+    std::erase_if(tickTokens_, [&](const auto& entry) { return listed(entry.first); });
     // The zoomed folder went with the move: show what held it.
     if (path_) {
         for (const auto& gonePath : done)
@@ -750,37 +700,8 @@ QCoro::Task<> ExploreModel::runMove(std::vector<std::string> paths, std::vector<
                 break;
             }
     }
-    if (!done.empty()) TrashSoundPlayer::playFor(this);
-    busy_ = false;
-    strip_.progress()->end();
     refreshSelection();
-    strip_.refresh();
     scheduleRefresh();
-}
-
-void ExploreModel::undo() {
-    if (!session_ || busy()) return;
-    busy_ = true;
-    moved_->begin(session_->scanGeneration());
-    refreshSelection();
-    emit stripChanged();
-    runUndo();
-}
-
-QCoro::Task<> ExploreModel::runUndo() {
-    auto undoing = strip_.undo(moved_);
-    if (!co_await undoing) co_return;  // the screen went
-    busy_ = false;
-    refreshSelection();
-    strip_.refresh();
-}
-
-void ExploreModel::dismissStrip() {
-    strip_.dismiss();
-}
-
-QString ExploreModel::progressText() const {
-    return ExploreRules::progressText(strip_.movingItem());
 }
 
 }  // namespace quillmoor

@@ -32,9 +32,8 @@
 
 #include "app/components/coalesced_call.h"
 #include "app/components/disk/ring_chart.h"
-#include "app/components/strips/pick_strip.h"
+#include "app/components/strips/pick_flow.h"
 #include "app/components/strips/recently_moved.h"
-#include "app/components/strips/trash_confirm.h"
 #include "explore_rows.h"
 #include "explore_rules.h"
 #include "platform/gui/file_manager.h"
@@ -86,21 +85,14 @@ class ExploreModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString moveText READ moveText NOTIFY selectionChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY selectionChanged)
     Q_PROPERTY(bool canReveal READ canReveal NOTIFY selectionChanged)
-    // strip and sheet
-    Q_PROPERTY(QString strip READ strip NOTIFY stripChanged)  // "", "progress" or "pick"
-    Q_PROPERTY(QString progressText READ progressText NOTIFY stripChanged)
-    Q_PROPERTY(quillmoor::ActionProgress* progress READ progress CONSTANT)
-    Q_PROPERTY(quillmoor::OutcomeModel* outcome READ outcome CONSTANT)
-    Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
-    Q_PROPERTY(bool confirming READ confirming NOTIFY confirmChanged)
-    Q_PROPERTY(quillmoor::TrashConfirm* confirm READ confirm CONSTANT)
+    // the sheet, the move, its strip and undo
+    Q_PROPERTY(quillmoor::PickFlow* pick READ pick CONSTANT)
 
 public:
     // What a tick holds once the gate accepted it.
     struct Picked {
         FindingItem item;
-        std::int64_t treeBytes = 0;  // the node's bytes as held, before moved paths are taken off
-        bool repository = false;     // a folder with a ".git" entry directly inside
+        bool repository = false;  // a folder with a ".git" entry directly inside
     };
 
     // The chart's keys, as QML passes them.
@@ -160,14 +152,9 @@ public:
     bool ready() const;
     bool canReveal() const;
 
-    QString strip() const { return strip_.state(busy()); }
-    QString progressText() const;
-    ActionProgress* progress() { return strip_.progress(); }
-    OutcomeModel* outcome() { return strip_.outcome(); }
+    PickFlow* pick() { return &pick_; }
     // This screen's move or undo, or any other action of the session, is running.
-    bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
-    bool confirming() const { return confirming_; }
-    TrashConfirm* confirm() { return &confirm_; }
+    bool busy() const { return pick_.busy(); }
 
     // The path of the zoomed folder ("" at the map's root); the state a test reads.
     std::string zoomedPath() const { return path_.value_or(""); }
@@ -175,7 +162,7 @@ public:
     const std::map<std::string, Picked>& picks() const { return picks_; }
     const std::set<std::string>& checked() const { return checked_; }
     const std::map<std::string, std::string>& problems() const { return problems_; }
-    const std::optional<PickNotice>& notice() const { return strip_.notice(); }
+    const std::optional<PickNotice>& notice() const { return pick_.notice(); }
     const std::set<std::string>& walking() const { return loadingPaths_; }
     std::map<std::string, std::int64_t> gone() const;
 
@@ -197,13 +184,9 @@ public:
     Q_INVOKABLE void reveal(const QString& key);
     Q_INVOKABLE bool listKey(int key);
     Q_INVOKABLE void setCursor(const QString& key);
-    // The footer and the sheet.
+    // The footer: the sheet opens over the ticked items (`pick` goes on from there).
     Q_INVOKABLE void revealSelection();
     Q_INVOKABLE void requestMove();
-    Q_INVOKABLE void cancelMove();
-    Q_INVOKABLE void move();
-    Q_INVOKABLE void undo();
-    Q_INVOKABLE void dismissStrip();
 
     // Zooms to `path` ("" the map's root), after the current event.
     void zoom(std::string path, bool inward);
@@ -216,8 +199,6 @@ signals:
     void hoverChanged();
     void cursorChanged();
     void selectionChanged();
-    void stripChanged();
-    void confirmChanged();
     // The list's cursor moved to `key`: the view brings that row into view.
     void cursorMoved(const QString& key);
 
@@ -231,9 +212,8 @@ private:
     void startWalk(std::string path);
     QCoro::Task<> walk(std::string path, std::stop_token stop);
     QCoro::Task<> loadDiskRoots(std::stop_token stop);
-    QCoro::Task<> check(std::string path, std::int64_t bytes, std::int64_t treeBytes, std::uint64_t token);
-    QCoro::Task<> runMove(std::vector<std::string> paths, std::vector<FindingItem> items);
-    QCoro::Task<> runUndo();
+    QCoro::Task<> check(std::string path, std::int64_t bytes, std::uint64_t token);
+    void moveEnded(const std::vector<std::string>& submitted, const std::vector<std::string>& done);
     std::optional<std::string> refusalOf(const std::string& path) const;
     void tickRow(const std::string& path);
     std::vector<std::string> diskRoots() const;
@@ -267,8 +247,6 @@ private:
     std::map<std::string, Picked> picks_;
     std::map<std::string, std::uint64_t> tickTokens_;  // the newest tick of each path
     std::uint64_t nextToken_ = 0;
-    bool confirming_ = false;
-    bool busy_ = false;
     std::map<std::string, std::string> problems_;
     std::map<bool, std::map<std::string, int>> hues_;
     mutable std::map<std::string, std::optional<std::string>> refusals_;  // the gate's answer per path
@@ -310,8 +288,7 @@ private:
     RingSegments chart_;
     ExploreRows rows_;
     KeyedListModel crumbs_;
-    PickStrip strip_{[this] { return homePath(); }};
-    TrashConfirm confirm_;
+    PickFlow pick_{[this] { return homePath(); }};
 };
 
 }  // namespace quillmoor

@@ -185,11 +185,6 @@ QString moveText(int count, std::int64_t bytes) {
     return QStringLiteral("Move ") + formatBytes(bytes) + QStringLiteral(" to Trash\u2026");
 }
 
-QString progressText(const std::optional<std::string>& current) {
-    if (!current) return QStringLiteral("Moving to the Trash");
-    return QStringLiteral("Moving ") + displayText(*current) + QStringLiteral(" to the Trash");
-}
-
 QString rowHelp(const std::optional<std::string>& refusal, bool zoomable) {
     const QString zoom = zoomable ? QStringLiteral("Click to zoom in") : QString();
     if (!refusal) return zoom;

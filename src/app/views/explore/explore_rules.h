@@ -86,8 +86,6 @@ std::optional<int> stepCursor(int at, int count, bool down);
 QString statusText(int count, std::int64_t bytes, bool readOnly);
 // The move button: "Move to Trash…" with nothing ticked, else "Move 1.2 GB to Trash…".
 QString moveText(int count, std::int64_t bytes);
-// The progress strip: "Moving to the Trash" or "Moving <current> to the Trash".
-QString progressText(const std::optional<std::string>& current);
 // A row's help tag; a file's row (not `zoomable`) says only why it won't move.
 QString rowHelp(const std::optional<std::string>& refusal, bool zoomable = true);
 

@@ -262,19 +262,19 @@ FocusScope {
         // The strip of the latest move or undo.
         ActionProgressStrip {
             objectName: "largeFilesProgress"
-            visible: vm.strip === "progress"
+            visible: vm.pick.state === "progress"
             Layout.fillWidth: true
-            text: vm.progressText
-            progress: vm.progress
+            text: vm.pick.progressText
+            progress: vm.pick.progress
         }
         PickOutcomeStrip {
             objectName: "largeFilesPickStrip"
-            visible: vm.strip === "pick"
+            visible: vm.pick.state === "pick"
             Layout.fillWidth: true
-            outcome: vm.outcome
-            busy: vm.busy
-            onUndo: vm.undo()
-            onDismissed: vm.dismissStrip()
+            outcome: vm.pick.outcome
+            busy: vm.pick.busy
+            onUndo: vm.pick.undo()
+            onDismissed: vm.pick.dismiss()
         }
 
         RowLayout {
@@ -318,12 +318,12 @@ FocusScope {
     SheetPopup {
         id: sheet
         objectName: "largeFilesConfirm"
-        visible: vm.confirming
-        onClosed: if (vm.confirming) vm.cancelMove()
+        visible: vm.pick.confirming
+        onClosed: if (vm.pick.confirming) vm.pick.cancel()
         contentItem: TrashConfirmSheet {
-            confirm: vm.confirm
-            onCancelled: vm.cancelMove()
-            onMoved: vm.move()
+            confirm: vm.pick.confirm
+            onCancelled: vm.pick.cancel()
+            onMoved: vm.pick.move()
         }
     }
 

@@ -10,8 +10,6 @@
 #include "app/components/formatters.h"
 #include "app/components/guarded_task.h"
 #include "app/components/session_link.h"
-#include "app/components/strips/pick_move.h"
-#include "app/components/strips/trash_sound_player.h"
 #include "app/views/explore/explore_rules.h"
 #include "core/findings/pick.h"
 #include "core/storage/list_cursor.h"
@@ -49,7 +47,13 @@ LargeFilesModel::LargeFilesModel(QObject* parent)
               const auto it = problems_.find(path);
               return it == problems_.end() ? std::nullopt : std::optional(it->second);
           }}) {
-    connect(&strip_, &PickStrip::changed, this, &LargeFilesModel::stripChanged);
+    connect(&pick_, &PickFlow::busyChanged, this, &LargeFilesModel::refreshSelection);
+    // What the sheet listed is unticked, moved or not.
+    connect(&pick_, &PickFlow::moveEnded, this, [this](const std::vector<std::string>& submitted) {
+        for (const auto& path : submitted) untick(path);
+        refreshSelection();
+        scheduleRefresh();
+    });
 }
 
 // A pass or a check awaiting an answer stops at its guard.
@@ -65,6 +69,7 @@ void LargeFilesModel::attachServices() {
         if (auto* context = AppContext::of(engine)) {
             moved_ = context->recentlyMoved();
             lastOpened_ = context->lastOpened();
+            pick_.setSound(context->trashSound());
             if (!files_) files_ = context->fileManager();
         }
     }
@@ -87,32 +92,26 @@ void LargeFilesModel::setServices(RecentlyMoved* moved, LastOpened* lastOpened) 
 
 void LargeFilesModel::setSession(QObject* object) {
     if (!takeSession(object, session_, sessionConnections_)) return;
-    strip_.setSession(session_);
     attachServices();
     if (homeTrash_.empty()) homeTrash_ = platform::homeTrashFolder();
     if (session_) {
+        moved_->follow(session_);
         sessionConnections_
             << connect(session_, &QuillmoorSession::extrasChanged, this, &LargeFilesModel::scheduleRefresh)
             << connect(session_, &QuillmoorSession::lastScannedChanged, this, &LargeFilesModel::onScanResult)
             << connect(session_, &QuillmoorSession::lastScanGenerationChanged, this,
                        [this] { moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration()); })
-            << connect(session_, &QuillmoorSession::lastScanStartedChanged, this,
-                       [this] {
-                           // The rule book is replaced as a scan starts.
-                           refusals_.clear();
-                           rows_.retell(-1, {LargeFileRows::refusal, LargeFileRows::help});
-                       })
-            << connect(session_, &QuillmoorSession::lastPickChanged, &strip_, &PickStrip::refresh)
-            << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
-                   refreshSelection();
-                   emit stripChanged();
+            << connect(session_, &QuillmoorSession::lastScanStartedChanged, this, [this] {
+                   // The rule book is replaced as a scan starts.
+                   refusals_.clear();
+                   rows_.retell(-1, {LargeFileRows::refusal, LargeFileRows::help});
                });
         lastOpened_->sync(session_->lastScanned());
         moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
     }
+    pick_.setSession(session_);
     emit sessionChanged();
     refresh();
-    strip_.refresh();
 }
 
 std::string LargeFilesModel::homePath() const {
@@ -512,89 +511,15 @@ bool LargeFilesModel::movable() const {
     return std::all_of(files.begin(), files.end(), [&](const BigFile& file) { return picks_.contains(file.path); });
 }
 
-// ---- move and undo
+// ---- move
 
 void LargeFilesModel::requestMove() {
     if (!movable()) return;
-    std::vector<TrashConfirmItem> items;
-    for (const auto& file : selection()) items.push_back({file.path, file.bytes, false, file.kind, false, false});
-    confirm_.setItems(std::move(items), homePath());
-    confirming_ = true;
-    emit confirmChanged();
-}
-
-void LargeFilesModel::cancelMove() {
-    if (!confirming_) return;
-    confirming_ = false;
-    emit confirmChanged();
-}
-
-void LargeFilesModel::move() {
-    // What the sheet listed, as it was built.
-    std::vector<std::string> paths;
-    for (const auto& item : confirm_.items()) paths.push_back(item.path);
-    cancelMove();
-    std::vector<FindingItem> items;
-    for (const auto& p : paths)
-        if (auto it = picks_.find(p); it != picks_.end()) items.push_back(it->second);
-    if (items.empty() || !session_) return;
-    busy_ = true;
-    moved_->begin(session_->scanGeneration());
-    refreshSelection();
-    emit stripChanged();
-    runMove(std::move(paths), std::move(items));
-}
-
-QCoro::Task<> LargeFilesModel::runMove(std::vector<std::string> paths, std::vector<FindingItem> items) {
-    const QPointer guard(this);
-    std::map<std::string, std::int64_t> held;
-    for (const auto& item : items) held[item.path] = item.bytes;
-    const QUuid action = strip_.progress()->begin(session_);
-    auto moving = PickMove::toTrash(session_, moved_, std::move(items), std::move(held), action);
-    const PickMove::Moved result = co_await moving;
-    if (!guard) co_return;
-    const CleanReport& report = result.report;
-    const std::vector<std::string>& done = result.done;
-    for (const auto& p : paths) untick(p);
-    strip_.noteMove(report.failures, !done.empty());
-    if (!report.failures.empty()) qCInfo(logApp) << "large files: not moved to the Trash:" << report.failures.size();
-    if (!done.empty()) TrashSoundPlayer::playFor(this);
-    busy_ = false;
-    strip_.progress()->end();
-    refreshSelection();
-    strip_.refresh();
-    scheduleRefresh();
-}
-
-void LargeFilesModel::undo() {
-    if (!session_ || busy()) return;
-    busy_ = true;
-    moved_->begin(session_->scanGeneration());
-    refreshSelection();
-    emit stripChanged();
-    runUndo();
-}
-
-QCoro::Task<> LargeFilesModel::runUndo() {
-    QPointer<RecentlyMoved> movedStore = moved_;
-    // What came back is listed again, whether or not the screen is still there.
-    auto undoing = strip_.undo(moved_, [movedStore](const RestoreReport& report) {
-        if (!movedStore) return;
-        for (auto& file : LargeFilesRules::putBack(report, movedStore->returned()))
-            movedStore->putBack(std::move(file));
-    });
-    if (!co_await undoing) co_return;  // the screen went
-    busy_ = false;
-    refreshSelection();
-    strip_.refresh();
-}
-
-void LargeFilesModel::dismissStrip() {
-    strip_.dismiss();
-}
-
-QString LargeFilesModel::progressText() const {
-    return ExploreRules::progressText(strip_.movingItem());
+    std::vector<PickFlow::Pick> picks;
+    for (const auto& file : selection())
+        if (const auto it = picks_.find(file.path); it != picks_.end())
+            picks.push_back({it->second, {file.path, file.bytes, false, file.kind, false, false}});
+    pick_.request(std::move(picks));
 }
 
 }  // namespace quillmoor

@@ -31,9 +31,8 @@
 #include <unordered_set>
 
 #include "app/components/coalesced_call.h"
-#include "app/components/strips/pick_strip.h"
+#include "app/components/strips/pick_flow.h"
 #include "app/components/strips/recently_moved.h"
-#include "app/components/strips/trash_confirm.h"
 #include "large_file_rows.h"
 #include "platform/gui/file_manager.h"
 
@@ -67,14 +66,8 @@ class LargeFilesModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString moveText READ moveText NOTIFY selectionChanged)
     Q_PROPERTY(bool movable READ movable NOTIFY selectionChanged)
     Q_PROPERTY(bool hasTarget READ hasTarget NOTIFY selectionChanged)
-    // strip, sheet and preview
-    Q_PROPERTY(QString strip READ strip NOTIFY stripChanged)  // "", "progress" or "pick"
-    Q_PROPERTY(QString progressText READ progressText NOTIFY stripChanged)
-    Q_PROPERTY(quillmoor::ActionProgress* progress READ progress CONSTANT)
-    Q_PROPERTY(quillmoor::OutcomeModel* outcome READ outcome CONSTANT)
-    Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
-    Q_PROPERTY(bool confirming READ confirming NOTIFY confirmChanged)
-    Q_PROPERTY(quillmoor::TrashConfirm* confirm READ confirm CONSTANT)
+    // the sheet, the move, its strip and undo; the preview
+    Q_PROPERTY(quillmoor::PickFlow* pick READ pick CONSTANT)
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
 
 public:
@@ -117,13 +110,8 @@ public:
     bool movable() const;
     bool hasTarget() const { return !targets().empty(); }
 
-    QString strip() const { return strip_.state(busy_); }
-    QString progressText() const;
-    ActionProgress* progress() { return strip_.progress(); }
-    OutcomeModel* outcome() { return strip_.outcome(); }
-    bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
-    bool confirming() const { return confirming_; }
-    TrashConfirm* confirm() { return &confirm_; }
+    PickFlow* pick() { return &pick_; }
+    bool busy() const { return pick_.busy(); }
     QString previewPath() const;
 
     // What a test reads.
@@ -133,7 +121,7 @@ public:
     const std::map<std::string, std::string>& problems() const { return problems_; }
     const LargeFiles::Uses& use() const { return use_; }
     const LargeFiles::Uses& sortUse() const { return sortUse_; }
-    const std::optional<PickNotice>& notice() const { return strip_.notice(); }
+    const std::optional<PickNotice>& notice() const { return pick_.notice(); }
     std::vector<std::string> targets() const;
     std::optional<std::string> preview() const { return preview_; }
 
@@ -152,12 +140,8 @@ public:
     Q_INVOKABLE void space();
     Q_INVOKABLE void stepPreview(int delta);
     Q_INVOKABLE void closePreview();
-    // The move and its undo.
+    // The sheet opens over the ticked files (`pick` goes on from there).
     Q_INVOKABLE void requestMove();
-    Q_INVOKABLE void cancelMove();
-    Q_INVOKABLE void move();
-    Q_INVOKABLE void undo();
-    Q_INVOKABLE void dismissStrip();
 
 signals:
     void sessionChanged();
@@ -166,8 +150,6 @@ signals:
     void cursorChanged();
     void hoverChanged();
     void selectionChanged();
-    void stripChanged();
-    void confirmChanged();
     void previewChanged();
     // The cursor moved to `key`: the view brings that row into view.
     void cursorMoved(const QString& key);
@@ -183,8 +165,6 @@ private:
     QCoro::Task<> runPass(std::uint64_t generation, std::vector<std::string> paths);
     void merge(LargeFiles::Uses& batch);
     QCoro::Task<> check(std::string path, std::int64_t bytes, std::uint64_t token);
-    QCoro::Task<> runMove(std::vector<std::string> paths, std::vector<FindingItem> items);
-    QCoro::Task<> runUndo();
     void untick(const std::string& path);
     void showPreview(std::vector<std::string> items);
     std::optional<std::string> refusalOf(const std::string& path) const;
@@ -220,8 +200,6 @@ private:
     bool listFocused_ = false;
     std::vector<std::string> previewItems_;
     std::optional<std::string> preview_;
-    bool confirming_ = false;
-    bool busy_ = false;
     mutable std::map<std::string, std::optional<std::string>> refusals_;  // the gate's answer per path
 
     // derived
@@ -236,8 +214,7 @@ private:
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
 
     LargeFileRows rows_;
-    PickStrip strip_{[this] { return homePath(); }};
-    TrashConfirm confirm_;
+    PickFlow pick_{[this] { return homePath(); }};
 };
 
 }  // namespace quillmoor

@@ -107,20 +107,6 @@ Cell lastOpenedCell(const std::optional<LargeFiles::LastUse>& use, Date modified
     return cell;
 }
 
-std::vector<BigFile> putBack(const RestoreReport& report, const std::vector<BigFile>& returned) {
-    std::unordered_set<std::string> held;
-    for (const BigFile& file : returned) held.insert(file.path);
-    std::vector<BigFile> out;
-    for (const LedgerEntry& entry : report.restored) {
-        if (entry.isDirectory != false || !held.insert(entry.original).second) continue;
-        const auto slash = entry.original.rfind('/');
-        const std::string_view name = slash == std::string::npos ? std::string_view(entry.original)
-                                                                 : std::string_view(entry.original).substr(slash + 1);
-        out.push_back({entry.original, entry.bytes, entry.date, fileKindOf(name)});
-    }
-    return out;
-}
-
 std::set<std::string> changedTicks(const std::set<std::string>& checked, const std::vector<BigFile>& before,
                                    const std::vector<BigFile>& after) {
     if (checked.empty()) return {};

@@ -55,10 +55,6 @@ struct Cell {
 Cell lastOpenedCell(const std::optional<LargeFiles::LastUse>& use, Date modified, Date now,
                     const LocalCalendar& calendar);
 
-// An undo's restored files to add to `returned`: one record per restored file whose path it does
-// not hold yet, in report order (folders get none).
-std::vector<BigFile> putBack(const RestoreReport& report, const std::vector<BigFile>& returned);
-
 // The ticked paths a rescan unticks: those whose new record differs in size or modification time
 // from the one they were ticked with (a path the new list lacks keeps its tick).
 std::set<std::string> changedTicks(const std::set<std::string>& checked, const std::vector<BigFile>& before,

@@ -88,9 +88,7 @@ overview::Access OverviewModel::accessState() const {
 
 void OverviewModel::mark(unsigned parts) {
     dirty_ |= parts;
-    if (scheduled_) return;
-    scheduled_ = true;
-    QMetaObject::invokeMethod(this, &OverviewModel::refresh, Qt::QueuedConnection);
+    refreshCall_.schedule();
 }
 
 void OverviewModel::flush() {
@@ -98,7 +96,7 @@ void OverviewModel::flush() {
 }
 
 void OverviewModel::refresh() {
-    scheduled_ = false;
+    refreshCall_.cancel();
     if (!dirty_) return;
     ++passes_;
     const std::optional<ScanSummary> noSummary;

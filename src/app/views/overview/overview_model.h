@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "app/components/coalesced_call.h"
 #include "app/components/disk/disk_card_model.h"
 #include "app/components/lists/keyed_list_model.h"
 #include "insight_tile_model.h"
@@ -172,7 +173,7 @@ private:
     FooterTexts footer_;
 
     unsigned dirty_ = 0;
-    bool scheduled_ = false;
+    CoalescedCall refreshCall_{this, [this] { refresh(); }};
     int passes_ = 0;
     std::function<Date()> now_ = [] { return Date::now(); };
     std::function<std::optional<std::string>()> readVolume_;

@@ -132,6 +132,7 @@ ScrollView {
                         required property real fill
                         required property string kind
                         required property string note
+                        required property bool holdsBreakdown
                         width: rows.width
 
                         Rectangle {
@@ -151,19 +152,19 @@ ScrollView {
                             fill: entry.fill
                             kind: entry.kind
                             note: entry.note
-                            open: entry.key === "documents" && vm.documentsOpen
+                            open: entry.holdsBreakdown && vm.documentsOpen
                             onActivated: vm.activate(entry.key)
                         }
                         // The Documents breakdown, in place under its row.
                         Column {
                             objectName: "breakdown"
                             width: parent.width
-                            visible: entry.key === "documents" && (vm.documentsOpen || opacity > 0)
-                            opacity: entry.key === "documents" && vm.documentsOpen ? 1 : 0
+                            visible: entry.holdsBreakdown && (vm.documentsOpen || opacity > 0)
+                            opacity: entry.holdsBreakdown && vm.documentsOpen ? 1 : 0
                             transform: Translate { y: vm.documentsOpen || Motion.reduced ? 0 : -6 }
                             Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
                             Repeater {
-                                model: entry.key === "documents" ? vm.breakdown : null
+                                model: entry.holdsBreakdown ? vm.breakdown : null
                                 delegate: KindRow {
                                     required property string key
                                     objectName: "group_" + key

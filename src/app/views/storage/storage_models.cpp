@@ -2,7 +2,6 @@
 #include "app/views/storage/storage_models.h"
 
 #include <QQmlEngine>
-#include <QTimer>
 
 #include "app/app_context.h"
 #include "app/components/encoded_path.h"
@@ -60,16 +59,12 @@ void StoragePageBase::setSession(QObject* object) {
     }
     emit sessionChanged();
     // At once, so a page shows its figures in its first frame.
+    rebuildCall_.cancel();
     rebuild();
 }
 
 void StoragePageBase::scheduleRebuild() {
-    if (scheduled_) return;
-    scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        scheduled_ = false;
-        rebuild();
-    });
+    rebuildCall_.schedule();
 }
 
 QString StoragePageBase::systemName() const {
@@ -82,7 +77,7 @@ QString StoragePageBase::systemName() const {
 
 StorageCategoriesModel::StorageCategoriesModel(QObject* parent)
     : StoragePageBase(parent),
-      categories_({"name", "detail", "color", "sizeText", "fill", "kind", "note"}),
+      categories_({"name", "detail", "color", "sizeText", "fill", "kind", "note", "holdsBreakdown"}),
       breakdown_({"title", "detail", "sizeText", "about", "symbol", "tooltip", "opens"}) {}
 
 void StorageCategoriesModel::rebuild() {
@@ -127,9 +122,10 @@ void StorageCategoriesModel::rebuild() {
     }
     QList<KeyedListModel::Row> categoryList;
     for (const CategoryRowSpec& row : rows) {
-        categoryList.push_back({row.id,
-                                {row.name, row.detail, QString::fromLatin1(row.color), formatBytes(row.bytes),
-                                 minibarFill(row.share), rowKindName(row.kind), row.note}});
+        categoryList.push_back(
+            {row.id,
+             {row.name, row.detail, QString::fromLatin1(row.color), formatBytes(row.bytes), minibarFill(row.share),
+              rowKindName(row.kind), row.note, row.id == QLatin1String("documents")}});
     }
     breakdown_.setRows(std::move(breakdownRows));
     categories_.setRows(std::move(categoryList));

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <optional>
 
+#include "app/components/coalesced_call.h"
 #include "app/components/disk/disk_card_model.h"
 #include "app/components/disk/disk_parts_model.h"
 #include "app/components/lists/keyed_list_model.h"
@@ -49,7 +50,10 @@ protected:
 
 private:
     QPointer<QuillmoorSession> session_;
-    bool scheduled_ = false;
+    CoalescedCall rebuildCall_{this, [this] {
+                                   rebuildCall_.cancel();
+                                   rebuild();
+                               }};
 };
 
 class StorageCategoriesModel : public StoragePageBase {

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/components/strips/pick_flow.h"
+
+#include "support/log.h"
+#include "support/off_main.h"
+
+namespace quillmoor {
+
+PickFlow::PickFlow(std::function<std::string()> home, QObject* parent) : QObject(parent), home_(std::move(home)) {
+    connect(&progress_, &ActionProgress::changed, this, &PickFlow::changed);
+}
+
+void PickFlow::setSession(QuillmoorSession* session) {
+    if (session == session_) return;
+    for (const auto& connection : sessionConnections_) disconnect(connection);
+    sessionConnections_.clear();
+    session_ = session;
+    if (session_)
+        sessionConnections_ << connect(session_, &QuillmoorSession::lastPickChanged, this, &PickFlow::refresh)
+                            << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
+                                   emit busyChanged();
+                                   emit changed();
+                               });
+    refresh();
+}
+
+QString PickFlow::state() const {
+    if (running_ && !progress_.action().isNull() && session_ && session_->cleanProgressOf(progress_.action()))
+        return QStringLiteral("progress");
+    return shown_ ? QStringLiteral("pick") : QString();
+}
+
+QString PickFlow::progressText() const {
+    std::optional<std::string> current;
+    if (session_ && !progress_.action().isNull())
+        if (const auto progress = session_->cleanProgressOf(progress_.action())) current = progress->current;
+    return PickOutcomeStrip::progressText(current);
+}
+
+void PickFlow::request(std::vector<Pick> picks, Refusal refuse) {
+    if (picks.empty() || busy()) return;
+    std::vector<TrashConfirmItem> rows;
+    rows.reserve(picks.size());
+    for (const auto& pick : picks) rows.push_back(pick.row);
+    picks_ = std::move(picks);
+    refuse_ = std::move(refuse);
+    confirm_.setItems(std::move(rows), home_ ? home_() : std::string());
+    confirming_ = true;
+    emit confirmChanged();
+}
+
+void PickFlow::cancel() {
+    if (!confirming_ && picks_.empty()) return;
+    // A sheet closed without moving forgets what it listed: a later move never takes it.
+    picks_.clear();
+    refuse_ = {};
+    confirm_.setItems({}, {});
+    if (!confirming_) return;
+    confirming_ = false;
+    emit confirmChanged();
+}
+
+void PickFlow::move() {
+    if (!confirming_ || running_ || !session_) return;
+    std::vector<Pick> picks = std::exchange(picks_, {});
+    Refusal refuse = std::exchange(refuse_, {});
+    cancel();
+    if (picks.empty()) return;
+    setRunning(true);
+    runMove(std::move(picks), std::move(refuse));
+}
+
+QCoro::Task<> PickFlow::runMove(std::vector<Pick> picks, Refusal refuse) {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    QPointer<TrashSoundPlayer> sound = sound_;
+    std::map<std::string, std::string> refused;
+    if (refuse) {
+        auto checking = offMain(QuillmoorSession::pickQueue(), std::move(refuse));
+        refused = co_await checking;
+    }
+    std::vector<FindingItem> items;
+    std::vector<std::string> submitted;
+    for (auto& pick : picks) {
+        submitted.push_back(pick.item.path);
+        if (!refused.contains(pick.item.path)) items.push_back(std::move(pick.item));
+    }
+    CleanReport report;
+    if (!items.empty() && session) {
+        const QUuid action = guard ? progress_.begin(session) : QUuid();
+        auto moving = session->trashPicks(std::move(items), PickKind::userFile, action);
+        report = co_await moving;
+    }
+    // The move's own reason stays where it has one.
+    for (auto& [path, reason] : refused) report.failures.emplace(path, std::move(reason));
+    if (!report.failures.empty()) qCInfo(logApp) << "picks: not moved to the Trash:" << report.failures.size();
+    // The sound is the app's: it plays for a move that ended after the screen went too.
+    if (!report.cleanedIDs.empty() && sound) sound->play();
+    if (!guard) co_return;
+    std::vector<std::string> done;
+    for (const auto& path : submitted)
+        if (report.cleanedIDs.contains(path)) done.push_back(path);
+    noteRefusals(report.failures, !done.empty());
+    progress_.end();
+    setRunning(false);
+    emit moveEnded(submitted, done);
+    refresh();
+}
+
+void PickFlow::undo() {
+    if (!session_ || busy()) return;
+    setRunning(true);
+    runUndo();
+}
+
+QCoro::Task<> PickFlow::runUndo() {
+    const QPointer guard(this);
+    QPointer<QuillmoorSession> session = session_;
+    auto undoing = session->undoPicks();
+    const RestoreReport report = co_await undoing;
+    if (!guard) co_return;
+    notice_ = PickNotice::restored(report);
+    setRunning(false);
+    emit undoEnded();
+    refresh();
+}
+
+void PickFlow::setRunning(bool running) {
+    running_ = running;
+    emit busyChanged();
+    emit changed();
+}
+
+void PickFlow::noteRefusals(const std::map<std::string, std::string>& failures, bool movedAny) {
+    if (failures.empty())
+        notice_.reset();
+    else
+        notice_ = PickNotice::refused(failures, movedAny);
+}
+
+void PickFlow::dismiss() {
+    notice_.reset();
+    dismissedPick_.reset();
+    if (session_ && session_->lastPick()) dismissedPick_ = session_->lastPick()->id;
+    refresh();
+}
+
+void PickFlow::refresh() {
+    std::optional<QuillmoorSession::PickBatch> pick;
+    if (session_ && session_->lastPick() && session_->lastPick()->id != dismissedPick_) pick = session_->lastPick();
+    shown_ = pick || notice_;
+    outcome_.setContent(PickOutcomeStrip::content(pick, notice_, home_ ? home_() : std::string()));
+    emit changed();
+}
+
+}  // namespace quillmoor

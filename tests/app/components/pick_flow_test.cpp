@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one way picks go to the Trash and come back: the flow's own table (confirm, cancel, a second
+// call, a partial failure, the screen's refusal, undo) over a real session, and the screens that
+// show moved files agreeing after a move on one screen and its undo on another.
+#include "app/components/strips/pick_flow.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+
+#include "app/components/strips/recently_moved.h"
+#include "app/views/duplicates/duplicates_screen_model.h"
+#include "app/views/explore/explore_model.h"
+#include "app/views/explore/explore_rules.h"
+#include "app/views/explore/walked_trees.h"
+#include "app/views/largefiles/large_files_model.h"
+#include "core/findings/pick.h"
+#include "test_session.h"
+
+using namespace quillmoor;
+using namespace quillmoor::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const std::string& path, const QByteArray& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    QFile f(QString::fromStdString(path));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The session rescans after a move or an undo; the test waits for that scan to end.
+void settle(TestSession& t) {
+    QTest::qWait(50);
+    QTRY_VERIFY_WITH_TIMEOUT(!t.session->isBusy(), 20000);
+}
+
+// A flow over two files of the home, with the app's sound counted.
+struct Flow {
+    Flow() {
+        for (const char* name : {"a.txt", "b.txt"}) {
+            write(path(name), "x");
+            picks.push_back({*pickItem(path(name)), {path(name), 1, false, std::nullopt, false, false}});
+        }
+        flow.setSession(t.session.get());
+        flow.setSound(&sound);
+    }
+    std::string path(const std::string& name) const { return t.home + "/" + name; }
+    int onDisk() const { return int(fs::exists(path("a.txt"))) + int(fs::exists(path("b.txt"))); }
+
+    TestSession t;
+    TrashSoundPlayer sound{[] {}};
+    PickFlow flow{[this] { return t.home; }};
+    std::vector<PickFlow::Pick> picks;
+};
+
+}  // namespace
+
+class PickFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theFlow() {
+        const struct {
+            const char* what;
+            std::function<void(Flow&)> act;
+            int onDisk;    // of the two files, after the act
+            int sounds;    // times the move-to-Trash sound played
+            int moves;     // moves ended
+            bool refused;  // the strip tells a refusal
+            int restored;  // -1: no undo notice
+        } table[] = {
+            {"confirm moves what the sheet lists",
+             [](Flow& f) {
+                 f.flow.request(f.picks);
+                 f.flow.move();
+             },
+             0, 1, 1, false, -1},
+            {"cancel drops the sheet's items: a later move takes nothing",
+             [](Flow& f) {
+                 f.flow.request(f.picks);
+                 f.flow.cancel();
+                 QVERIFY(f.flow.confirm()->items().empty());
+                 f.flow.move();
+             },
+             2, 0, 0, false, -1},
+            {"a second call while the batch runs moves nothing more",
+             [](Flow& f) {
+                 f.flow.request(f.picks);
+                 f.flow.move();
+                 QVERIFY(f.flow.busy());
+                 f.flow.move();
+                 f.flow.request(f.picks);  // busy: no sheet either
+                 QVERIFY(!f.flow.confirming());
+             },
+             0, 1, 1, false, -1},
+            {"a partial failure moves the rest and tells the one left",
+             [](Flow& f) {
+                 f.flow.request(f.picks);
+                 fs::remove(f.path("a.txt"));
+                 f.flow.move();
+             },
+             0, 1, 1, true, -1},
+            {"the screen's refusal keeps its path",
+             [](Flow& f) {
+                 f.flow.request(f.picks, [path = f.path("b.txt")] {
+                     return std::map<std::string, std::string>{{path, "Changed since the search"}};
+                 });
+                 f.flow.move();
+             },
+             1, 1, 1, true, -1},
+            {"undo puts the batch back",
+             [](Flow& f) {
+                 f.flow.request(f.picks);
+                 f.flow.move();
+                 QTRY_VERIFY(!f.flow.busy());
+                 f.flow.undo();
+             },
+             2, 1, 1, false, 2},
+        };
+        for (const auto& row : table) {
+            Flow f;
+            QSignalSpy ended(&f.flow, &PickFlow::moveEnded);
+            row.act(f);
+            QTRY_VERIFY2(!f.flow.busy(), row.what);
+            QVERIFY2(!f.flow.confirming(), row.what);
+            QVERIFY2(f.onDisk() == row.onDisk, row.what);
+            QVERIFY2(f.sound.played() == row.sounds, row.what);
+            QVERIFY2(ended.count() == row.moves, row.what);
+            const auto& notice = f.flow.notice();
+            QVERIFY2(row.refused == (notice && std::holds_alternative<PickNotice::Refused>(notice->value)), row.what);
+            QVERIFY2((row.restored >= 0) == (notice && std::holds_alternative<PickNotice::Restored>(notice->value)),
+                     row.what);
+            if (row.restored >= 0)
+                QVERIFY2(std::get<PickNotice::Restored>(notice->value).count == row.restored, row.what);
+            if (row.moves > 0) QVERIFY2(f.flow.state() == QStringLiteral("pick"), row.what);
+            settle(f.t);
+        }
+    }
+
+    // One file, a copy of a kept one, shown by the explore, large-files and duplicates screens
+    // (and left out by the Apps screen while the app's store holds it): moved on one screen and
+    // put back from another, every screen shows it gone, then back, whichever screen did what.
+    void everyScreenAgreesAfterAMoveAndAnUndo() {
+        enum Screen { explore, large, duplicates };
+        const char* const names[] = {"explore", "large files", "duplicates"};
+        for (const Screen mover : {explore, large, duplicates})
+            for (const Screen undoer : {explore, large, duplicates}) {
+                const QByteArray what = QByteArray(names[mover]) + " moves, " + names[undoer] + " undoes";
+                TestSession t;
+                const std::string kept = t.home + "/Pictures/beach.jpg";
+                const std::string copy = t.home + "/Downloads/beach.jpg";
+                QByteArray content(1'200'000, Qt::Uninitialized);
+                QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+                write(kept, content);
+                write(copy, content);
+                constexpr std::int64_t size = 2'000'000'000;  // as the scan recorded it
+                const BigFile record{copy, size, Date::fromUnix(1'700'000'000), FileKind::image};
+                t.extras.tree = SizeNode{t.home,
+                                         2 * size,
+                                         {SizeNode{t.home + "/Downloads", size, {SizeNode{copy, size, {}}}},
+                                          SizeNode{t.home + "/Pictures", size, {SizeNode{kept, size, {}}}}}};
+                t.extras.topFiles = {record};
+                t.scan({});
+
+                RecentlyMoved moved;
+                WalkedTrees walked;
+                LastOpened lastOpened;
+                DuplicatesModel found;
+                ExploreModel map;
+                map.setStores(&walked, &moved);
+                map.setSession(t.session.get());
+                map.zoom(t.home + "/Downloads", true);
+                QTRY_VERIFY2(map.zoomedPath() == t.home + "/Downloads", what.constData());
+                LargeFilesModel list;
+                list.setServices(&moved, &lastOpened);
+                list.setHomeTrash(t.trash.homeFolder());
+                list.setSession(t.session.get());
+                DuplicatesScreenModel sets;
+                sets.setStores(&found, &moved);
+                sets.setSession(t.session.get());
+                sets.search();
+                QTRY_VERIFY_WITH_TIMEOUT(found.phase() == DuplicatesModel::Phase::found, 20000);
+                QVERIFY2(found.selected() == std::set<std::string>{copy}, what.constData());
+
+                const auto shown = [&](bool expected) {
+                    map.settle();
+                    list.settle();
+                    QVERIFY2((map.rows()->indexOfPath(copy) >= 0) == expected, (what + " (explore)").constData());
+                    QVERIFY2(std::any_of(list.listed().begin(), list.listed().end(),
+                                         [&](const BigFile& f) { return f.path == copy; }) == expected,
+                             (what + " (large files)").constData());
+                    QVERIFY2(!found.groups().empty() == expected, (what + " (duplicates)").constData());
+                    QVERIFY2(moved.contains(copy) != expected, (what + " (apps)").constData());
+                };
+                shown(true);
+
+                // A scan from now on finds the disk without the copy.
+                t.extras.tree.children[0].children.clear();
+                t.extras.tree.children[0].bytes = 0;
+                t.extras.topFiles.clear();
+                PickFlow* flow = nullptr;
+                switch (mover) {
+                    case explore:
+                        map.toggle(ExploreRules::rowKey(copy));
+                        QTRY_VERIFY2(map.picks().contains(copy), what.constData());
+                        map.requestMove();
+                        flow = map.pick();
+                        break;
+                    case large:
+                        list.toggle(ExploreRules::rowKey(copy));
+                        QTRY_VERIFY2(list.picks().contains(copy), what.constData());
+                        list.requestMove();
+                        flow = list.pick();
+                        break;
+                    case duplicates:
+                        sets.prepare();
+                        QTRY_VERIFY2(sets.confirming(), what.constData());
+                        flow = sets.pick();
+                        break;
+                }
+                QVERIFY2(flow->confirming(), what.constData());
+                flow->move();
+                QTRY_VERIFY2(!flow->busy(), what.constData());
+                QVERIFY2(!fs::exists(copy), what.constData());
+                shown(false);
+                settle(t);  // the scan after the move: it no longer finds the copy
+
+                // The scan after the undo is held: the screens show the copy back from the undo alone.
+                t.holdScans = true;
+                PickFlow* undoing = undoer == explore ? map.pick() : undoer == large ? list.pick() : sets.pick();
+                QVERIFY2(undoing->state() == QStringLiteral("pick"), what.constData());
+                undoing->undo();
+                QTRY_VERIFY2(!undoing->busy(), what.constData());
+                QVERIFY2(fs::exists(copy), what.constData());
+                QVERIFY2(!moved.contains(copy), (what + " (apps)").constData());
+                QVERIFY2(!found.groups().empty(), (what + " (duplicates)").constData());
+                // Listed again from what the undo put back (a copy moved from the duplicates
+                // screen went with its real size, below the list's sizes).
+                QVERIFY2(std::any_of(moved.returned().begin(), moved.returned().end(),
+                                     [&](const BigFile& f) { return f.path == copy; }),
+                         (what + " (large files)").constData());
+                list.settle();
+                if (mover != duplicates)
+                    QVERIFY2(std::any_of(list.listed().begin(), list.listed().end(),
+                                         [&](const BigFile& f) { return f.path == copy; }),
+                             (what + " (large files)").constData());
+                t.holdScans = false;
+                t.releaseScans();
+                settle(t);
+            }
+    }
+};
+
+QTEST_MAIN(PickFlowTest)
+#include "pick_flow_test.moc"
