@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
         const double peerMs = ms(Clock::now() - peerStart);
         std::printf(
             "prepare, %d copies of %zu sets: %.0f ms, sheet with %d (peer: %d file checks in one loop %.0f ms)\n",
-            int(vm.confirm()->count()), groups.size(), prepareMs, vm.confirm()->count(), unchanged, peerMs);
+            int(vm.pick()->confirm()->count()), groups.size(), prepareMs, vm.pick()->confirm()->count(), unchanged,
+            peerMs);
     }
     return 0;
 }

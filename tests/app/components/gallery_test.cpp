@@ -242,7 +242,7 @@ private slots:
         QCOMPARE(pixel(light, accent, {accent->width() - 10, accent->height() - 10}), QColor(Qt::white));
         // Banner ink reaches text that sets no colour; text with its own colour keeps it.
         QCOMPARE(h.find("kindText")->property("color").value<QColor>(), QColor::fromRgb(0x23406E));
-        QCOMPARE(h.find("ownColourText")->property("color").value<QColor>(), QColor::fromRgb(0x1E9E4A));
+        QCOMPARE(h.find("ownColourText")->property("color").value<QColor>(), QColor::fromRgb(0x137235));
 
         h.setAppearance(looks(true));
         QImage dark = h.shoot(QStringLiteral("gallery"), QStringLiteral("components"));

@@ -374,6 +374,8 @@ private slots:
         vm->pick()->move();
         QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
         QTRY_VERIFY(h.find("duplicatesNoneStrip")->isVisible());
+        // The store hears of the move before the batch ends; Undo is offered only once it has.
+        QTRY_VERIFY(!vm->pick()->busy());
         vm->pick()->undo();
         QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
         QCOMPARE(model->groups().size(), std::size_t(4));
