@@ -371,10 +371,17 @@ private slots:
             scanning.start();
             while (!QFile::exists(scanCache) && scanning.elapsed() < 60'000) QTest::qWait(100);
             QVERIFY2(QFile::exists(scanCache), "the scan did not finish");
-            settle(500);
-            QVERIFY(xdotool({"windowfocus", "--sync", window_}));
-            QVERIFY(xdotool({"key", "ctrl+q"}));
-            QVERIFY2(app.waitForFinished(20'000), "the app did not quit on Ctrl+Q");
+            // An optimised build can finish this small scan before the window takes keys: Ctrl+Q
+            // is pressed again until the app has gone.
+            for (int attempt = 0; attempt < 4 && app.state() != QProcess::NotRunning; ++attempt) {
+                settle(500);
+                QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+                QVERIFY(xdotool({"key", "ctrl+q"}));
+                app.waitForFinished(5'000);
+            }
+            QVERIFY2(app.state() == QProcess::NotRunning,
+                     qPrintable(QStringLiteral("run %1: the app did not quit on Ctrl+Q: ").arg(run) +
+                                QString::fromLocal8Bit(app.readAll())));
         }
         const QStringList found = foundPaths(scanCache);
         QVERIFY2(found.isEmpty(), qPrintable("offered on an empty home: " + found.join(", ")));
