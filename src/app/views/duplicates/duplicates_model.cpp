@@ -334,16 +334,11 @@ void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
 QList<QVariant> DuplicatesModel::rowValues(const DuplicateGroup& group) {
     // Sizes stay numbers and become texts on screen.
     // The kept copy's folder tells apart sets whose files share a name.
-    return {nameOf(group.keep),
-            kindOf(group.keep),
-            qint64(group.files.size()),
-            qint64(group.bytes()),
-            qint64(group.reclaimable()),
-            ++revision_,
-            copiesTextOf(group),
-            amountTextOf(group),
-            group.reclaimable() < 1,
-            DuplicatesRules::displayPath(parentPath(group.keep), home_)};
+    return {nameOf(group.keep),          kindOf(group.keep),
+            qint64(group.files.size()),  qint64(group.bytes()),
+            qint64(group.reclaimable()), ++revision_,
+            copiesTextOf(group),         amountTextOf(group),
+            group.reclaimable() < 1,     DuplicatesRules::displayPath(parentPath(group.keep), home_)};
 }
 
 QVariantList DuplicatesModel::copies(const std::string& id) {
