@@ -7,7 +7,6 @@
 // same data folders (the measuring half alone) as a peer in the same run:
 //   {"apps":..,"locations":..,"medianSeconds":..,"duSeconds":..}
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/peer_process.h"
 #include "core/apps/apps_model.h"
 #include "core/storage/app_bundle_scanner.h"
 #include "support/json.h"
@@ -81,20 +81,9 @@ std::vector<std::string> makeFixture(const fs::path& root, int apps) {
 }
 
 double duSeconds(const std::vector<std::string>& folders) {
-    const auto start = std::chrono::steady_clock::now();
-    std::fflush(stdout);  // the child would otherwise print what is still buffered
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> args{const_cast<char*>("du"), const_cast<char*>("-sc")};
-        for (const auto& f : folders) args.push_back(const_cast<char*>(f.c_str()));
-        args.push_back(nullptr);
-        if (::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(127);
-        ::execv("/usr/bin/du", args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<std::string> args{"-sc"};
+    args.insert(args.end(), folders.begin(), folders.end());
+    return quillmoor::bench::peerSeconds("/usr/bin/du", args);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 // With "--list", prints this machine's launcher apps instead, one JSON line each.
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/peer_process.h"
 #include "core/apps/apps_model.h"
 #include "core/storage/app_bundle_scanner.h"
 #include "support/json.h"
@@ -113,23 +113,9 @@ std::vector<std::string> makeFixture(const fs::path& root) {
 }
 
 double dpkgQuerySeconds(const fs::path& admin, const std::vector<std::string>& files) {
-    const auto start = std::chrono::steady_clock::now();
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const std::string adminArg = "--admindir=" + admin.string();
-        std::vector<char*> args{const_cast<char*>("dpkg-query"), const_cast<char*>(adminArg.c_str()),
-                                const_cast<char*>("-S")};
-        for (const auto& f : files) args.push_back(const_cast<char*>(f.c_str()));
-        args.push_back(nullptr);
-        if (::freopen("/dev/null", "w", stdout) == nullptr || ::freopen("/dev/null", "w", stderr) == nullptr)
-            ::_exit(127);
-        ::execv("/usr/bin/dpkg-query", args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<std::string> args{"--admindir=" + admin.string(), "-S"};
+    args.insert(args.end(), files.begin(), files.end());
+    return quillmoor::bench::peerSeconds("/usr/bin/dpkg-query", args);
 }
 
 }  // namespace
