@@ -15,6 +15,7 @@
 #include "platform/support_folder.h"
 #include "support/atomic_file.h"
 #include "support/error_text.h"
+#include "support/folder_set.h"
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -397,10 +398,8 @@ QCoro::Task<EmptyReport> UndoLedger::emptyFromTrash(QUuid batch) {
 QCoro::Task<std::optional<std::string>> UndoLedger::forget(std::vector<std::string> trashed) {
     auto work = [core = core_, paths = std::move(trashed)]() -> std::optional<std::string> {
         if (auto error = core->load()) return error;
-        const auto known = [&](const LedgerEntry& e) {
-            return std::any_of(paths.begin(), paths.end(),
-                               [&](const std::string& p) { return relativePath(e.trashed, p).has_value(); });
-        };
+        const FolderSet forgotten(paths);
+        const auto known = [&](const LedgerEntry& e) { return forgotten.covers(e.trashed); };
         if (std::erase_if(core->all, known) == 0) return std::nullopt;
         return core->save();
     };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/folder_set.h"
+
 namespace quillmoor {
 namespace {
 
@@ -46,6 +48,17 @@ TEST(PathText, DisplayTextReplacesInvalidBytes) {
     EXPECT_EQ(displayText("caf\xe9"), QString::fromUtf8("caf\xef\xbf\xbd"));
     EXPECT_TRUE(isValidUtf8("caf\xc3\xa9"));
     EXPECT_FALSE(isValidUtf8("\xc0\xaf"));  // overlong "/"
+}
+
+TEST(PathText, FolderSetCoversWhatRelativePathDoes) {
+    const FolderSet folders({"/home/u/a", "/home/u/b/", "/"});
+    const FolderSet home({"/home/u/a", "/home/u/b/"});
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/u/a", true},   {"/home/u/a/", true}, {"/home/u/a/x/y", true}, {"/home/u/b", true},
+        {"/home/u/ab", false}, {"/home/u", false},   {"/home", false},        {"", false},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(home.covers(path), expected) << path;
+    EXPECT_TRUE(folders.covers("/etc"));
 }
 
 TEST(PathText, StandardizedPath) {
