@@ -446,6 +446,66 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // Every row's highlight (finding, opened item) stays inside the column of the bars above the
+    // list, and a finding's content starts where its group's title does.
+    void rowsKeepToTheColumn() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        vm->toggleExpanded("downloads");
+        QTest::qWait(600);
+        auto* bar = h.find("filterBar");
+        auto* list = h.find("findingsList");
+        QVERIFY(bar && list);
+        const QRectF column = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        int highlights = 0;
+        for (auto* highlight : list->findChildren<QQuickItem*>("rowHighlight")) {
+            if (!highlight->isVisible()) continue;
+            const QRectF r = highlight->mapRectToScene(QRectF(0, 0, highlight->width(), highlight->height()));
+            QVERIFY2(r.left() >= column.left() && r.right() <= column.right(),
+                     qPrintable(QStringLiteral("%1..%2 outside %3..%4")
+                                    .arg(r.left())
+                                    .arg(r.right())
+                                    .arg(column.left())
+                                    .arg(column.right())));
+            ++highlights;
+        }
+        QVERIFY(highlights >= 4);  // the findings and the opened finding's items
+        auto* title = list->findChild<QQuickItem*>("groupTitle");
+        auto* line = list->findChild<QQuickItem*>("findingLine");
+        QVERIFY(title && line);
+        QCOMPARE(title->mapToScene({0, 0}).x(), line->mapToScene({0, 0}).x());
+        QVERIFY(title->mapToScene({0, 0}).x() > column.left());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // The first Tab into the list puts the cursor on its first finding, which shows it.
+    void firstTabShowsTheCursor() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        h.find("sort")->forceActiveFocus(Qt::TabFocusReason);
+        vm->placeCursor(QString());
+        QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QVERIFY(h.find("findingsList")->hasActiveFocus());
+        const QString first = keys(*vm->rows()).at(1);
+        QTRY_COMPARE(vm->cursorKey(), first);
+        auto* row = h.find(("finding-" + first.mid(2)).toUtf8().constData());
+        QVERIFY(row);
+        auto* ring = row->findChild<QQuickItem*>("cursorRing");
+        QVERIFY(ring);
+        QTRY_VERIFY(ring->opacity() > 0);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // An opened finding's file under Downloads names where it came from, after its path.
     void itemRowShowsItsSource() {
         TestSession t;
