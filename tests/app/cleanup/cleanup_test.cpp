@@ -462,8 +462,7 @@ private slots:
         QVERIFY(bar && list);
         const QRectF column = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
         int highlights = 0;
-        for (auto* highlight : list->findChildren<QQuickItem*>("rowHighlight")) {
-            if (!highlight->isVisible()) continue;
+        for (auto* highlight : QmlHarness::findAll(list, "rowHighlight")) {
             const QRectF r = highlight->mapRectToScene(QRectF(0, 0, highlight->width(), highlight->height()));
             QVERIFY2(r.left() >= column.left() && r.right() <= column.right(),
                      qPrintable(QStringLiteral("%1..%2 outside %3..%4")
@@ -474,9 +473,11 @@ private slots:
             ++highlights;
         }
         QVERIFY(highlights >= 4);  // the findings and the opened finding's items
-        auto* title = list->findChild<QQuickItem*>("groupTitle");
-        auto* line = list->findChild<QQuickItem*>("findingLine");
-        QVERIFY(title && line);
+        const auto titles = QmlHarness::findAll(list, "groupTitle");
+        const auto lines = QmlHarness::findAll(list, "findingLine");
+        QVERIFY(!titles.isEmpty() && !lines.isEmpty());
+        auto* title = titles.first();
+        auto* line = lines.first();
         QCOMPARE(title->mapToScene({0, 0}).x(), line->mapToScene({0, 0}).x());
         QVERIFY(title->mapToScene({0, 0}).x() > column.left());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
@@ -500,8 +501,9 @@ private slots:
         QTRY_COMPARE(vm->cursorKey(), first);
         auto* row = h.find(("finding-" + first.mid(2)).toUtf8().constData());
         QVERIFY(row);
-        auto* ring = row->findChild<QQuickItem*>("cursorRing");
-        QVERIFY(ring);
+        const auto rings = QmlHarness::findAll(row, "cursorRing");
+        QVERIFY(!rings.isEmpty());
+        auto* ring = rings.first();
         QTRY_VERIFY(ring->opacity() > 0);
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }

@@ -79,6 +79,7 @@ Item {
 
     RowLayout {
         id: line
+        objectName: "rowLine"
         x: ListInset.text
         width: row.width - 2 * ListInset.text
         anchors.verticalCenter: parent.verticalCenter
