@@ -478,7 +478,8 @@ private slots:
         QVERIFY(!titles.isEmpty() && !lines.isEmpty());
         auto* title = titles.first();
         auto* line = lines.first();
-        QCOMPARE(title->mapToScene({0, 0}).x(), line->mapToScene({0, 0}).x());
+        // Once the rows' entrance (a scale from 98 %) has ended.
+        QTRY_VERIFY(qAbs(title->mapToScene({0, 0}).x() - line->mapToScene({0, 0}).x()) < 0.01);
         QVERIFY(title->mapToScene({0, 0}).x() > column.left());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }

@@ -65,8 +65,11 @@ Item {
             rightPadding: 9
             closePolicy: T.Popup.NoAutoClose
             font.pixelSize: 12
+            // Its size may be known only once it shows.
             onAboutToShow: place()
-            onImplicitHeightChanged: if (opened) place()
+            onOpened: place()
+            onImplicitHeightChanged: if (visible) place()
+            onImplicitWidthChanged: if (visible) place()
 
             contentItem: Text {
                 text: bubble.text
@@ -77,6 +80,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             implicitWidth: Math.min(380, contentItem.implicitWidth) + leftPadding + rightPadding
+            implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
             background: Rectangle {
                 radius: 6
                 color: Colors.menuFill
