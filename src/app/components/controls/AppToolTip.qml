@@ -81,11 +81,23 @@ Item {
             }
             implicitWidth: Math.min(380, contentItem.implicitWidth) + leftPadding + rightPadding
             implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+            // Over a card of the same fill, the outline and a soft shadow set it apart.
             background: Rectangle {
                 radius: 6
                 color: Colors.menuFill
                 border.width: 1
-                border.color: Colors.separator
+                border.color: Colors.controlBorder
+                Rectangle {
+                    z: -1
+                    anchors.fill: parent
+                    anchors.margins: -1
+                    anchors.topMargin: 0
+                    anchors.bottomMargin: -2
+                    radius: 7
+                    color: Colors.clear
+                    border.width: 1
+                    border.color: Colors.shadow
+                }
             }
         }
     }
