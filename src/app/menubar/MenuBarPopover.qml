@@ -17,13 +17,10 @@ Pane {
     palette.window: Colors.windowBackground
     palette.windowText: Colors.primary
     palette.buttonText: Colors.accentInk
-    // The tool tips' colours sit in the background: a second content item would stop the pane
-    // from taking its content's size.
     background: Rectangle {
         color: Colors.windowBackground
         border.width: 1
         border.color: Colors.windowEdge
-        ToolTipColors {}
     }
 
     // Fresh figures when it first comes on screen; the window asks again on every showing.

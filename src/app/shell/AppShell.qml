@@ -51,8 +51,6 @@ Item {
         windowActive: appShell.windowActive
     }
 
-    ToolTipColors {}
-
     RowLayout {
         anchors.fill: parent
         spacing: 0

@@ -27,8 +27,6 @@ ApplicationWindow {
         onActivated: sheet.model.cancel()
     }
 
-    ToolTipColors {}
-
     FeedbackSheet {
         id: sheet
         anchors.fill: parent

@@ -26,8 +26,6 @@ ApplicationWindow {
         onActivated: settingsWindow.close()
     }
 
-    ToolTipColors {}
-
     SettingsView {
         id: content
         anchors.fill: parent

@@ -446,6 +446,69 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // Every row's highlight (finding, opened item) stays inside the column of the bars above the
+    // list, and a finding's content starts where its group's title does.
+    void rowsKeepToTheColumn() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        vm->toggleExpanded("downloads");
+        QTest::qWait(600);
+        auto* bar = h.find("filterBar");
+        auto* list = h.find("findingsList");
+        QVERIFY(bar && list);
+        const QRectF column = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        int highlights = 0;
+        for (auto* highlight : QmlHarness::findAll(list, "rowHighlight")) {
+            const QRectF r = highlight->mapRectToScene(QRectF(0, 0, highlight->width(), highlight->height()));
+            QVERIFY2(r.left() >= column.left() && r.right() <= column.right(),
+                     qPrintable(QStringLiteral("%1..%2 outside %3..%4")
+                                    .arg(r.left())
+                                    .arg(r.right())
+                                    .arg(column.left())
+                                    .arg(column.right())));
+            ++highlights;
+        }
+        QVERIFY(highlights >= 4);  // the findings and the opened finding's items
+        const auto titles = QmlHarness::findAll(list, "groupTitle");
+        const auto lines = QmlHarness::findAll(list, "findingLine");
+        QVERIFY(!titles.isEmpty() && !lines.isEmpty());
+        auto* title = titles.first();
+        auto* line = lines.first();
+        // Once the rows' entrance (a scale from 98 %) has ended.
+        QTRY_VERIFY(qAbs(title->mapToScene({0, 0}).x() - line->mapToScene({0, 0}).x()) < 0.01);
+        QVERIFY(title->mapToScene({0, 0}).x() > column.left());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // The first Tab into the list puts the cursor on its first finding, which shows it.
+    void firstTabShowsTheCursor() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        h.find("sort")->forceActiveFocus(Qt::TabFocusReason);
+        vm->placeCursor(QString());
+        QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QVERIFY(h.find("findingsList")->hasActiveFocus());
+        const QString first = keys(*vm->rows()).at(1);
+        QTRY_COMPARE(vm->cursorKey(), first);
+        auto* row = h.find(("finding-" + first.mid(2)).toUtf8().constData());
+        QVERIFY(row);
+        const auto rings = QmlHarness::findAll(row, "cursorRing");
+        QVERIFY(!rings.isEmpty());
+        auto* ring = rings.first();
+        QTRY_VERIFY(ring->opacity() > 0);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // An opened finding's file under Downloads names where it came from, after its path.
     void itemRowShowsItsSource() {
         TestSession t;

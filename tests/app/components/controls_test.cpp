@@ -295,6 +295,64 @@ Rectangle {
         }
     }
 
+    // The tool tip hangs below what it explains, above it when the window has no room below, and
+    // never over it nor over the larger area it is told to keep clear (the ring chart's hole).
+    void toolTipStaysClear_data() {
+        QTest::addColumn<int>("labelY");
+        QTest::addColumn<int>("clearSize");  // 0: the label itself
+        QTest::addColumn<bool>("below");
+        QTest::newRow("room below") << 40 << 0 << true;
+        QTest::newRow("at the window's foot") << 275 << 0 << false;
+        QTest::newRow("clear of a hole") << 140 << 200 << true;
+        QTest::newRow("clear of a hole, near the foot") << 190 << 160 << false;
+    }
+    void toolTipStaysClear() {
+        QFETCH(int, labelY);
+        QFETCH(int, clearSize);
+        QFETCH(bool, below);
+        for (const bool dark : {false, true}) {
+            QmlHarness h(looks(dark));
+            QVERIFY(h.load(
+                QStringLiteral("Rectangle {\n"
+                               "  width: 420; height: 300; color: Colors.windowBackground\n"
+                               "  Item { id: hole; objectName: 'hole'; x: 210 - width / 2; y: %1 + 10 - height / 2\n"
+                               "         width: %2; height: %2 }\n"
+                               "  Text {\n"
+                               "    objectName: 'label'; x: 150; y: %1; width: 120; height: 20\n"
+                               "    text: '12.4 GB'; color: Colors.primary\n"
+                               "    AppToolTip {\n"
+                               "      objectName: 'tip'; shown: true; clearOf: %3\n"
+                               "      text: 'The size of everything in this folder, counted once per file.'\n"
+                               "    }\n"
+                               "  }\n"
+                               "}")
+                    .arg(labelY)
+                    .arg(clearSize)
+                    .arg(clearSize ? "hole" : "parent")));
+            auto* tip = h.find("tip");
+            QVERIFY(tip);
+            QTRY_VERIFY(tip->property("popup").value<QObject*>() &&
+                        tip->property("popup").value<QObject*>()->property("opened").toBool());
+            auto* bubble = tip->property("popup").value<QObject*>()->property("background").value<QQuickItem*>();
+            QVERIFY(bubble);
+            const QRectF shown = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
+            auto* keep = clearSize ? h.find("hole") : h.find("label");
+            const QRectF kept = keep->mapRectToScene(QRectF(0, 0, keep->width(), keep->height()));
+            QVERIFY2(!shown.intersects(kept), qPrintable(QStringLiteral("tip at y %1..%2 over %3..%4")
+                                                             .arg(shown.top())
+                                                             .arg(shown.bottom())
+                                                             .arg(kept.top())
+                                                             .arg(kept.bottom())));
+            QCOMPARE(shown.top() >= kept.bottom(), below);
+            QVERIFY(shown.top() >= 0 && shown.bottom() <= 300 && shown.left() >= 0 && shown.right() <= 420);
+            QCOMPARE(bubble->property("color").value<QColor>(), h.context().palette()->menuFill());
+            h.shoot("controls",
+                    QStringLiteral("tooltip-%1")
+                        .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(',').remove('\'')));
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
     // The tint colours the ink only; white in the drawing is a hole; an unknown name draws the
     // generic icon rather than nothing.
     void iconTintAndHoles() {

@@ -11,7 +11,7 @@ namespace {
 
 // Why a line of QML breaks the house rules, or "" when it keeps them: a literal colour (hex, a
 // Qt colour function, or a named colour given to any property), a literal duration, or a stock
-// button or menu, whose look comes from the style instead of `Colors`.
+// button, menu or tool tip, whose look comes from the style instead of `Colors`.
 QString offence(const QString& raw) {
     // moc reads this file too and cannot parse raw string literals, hence the escapes.
     static const QRegularExpression colourLiteral(
@@ -31,11 +31,14 @@ QString offence(const QString& raw) {
     static const QRegularExpression stockControl(
         QStringLiteral("(?:^|[{;:]\\s*)(?<![.\\w])(Button|ToolButton|RoundButton|DelayButton|TabButton|TabBar|Menu|"
                        "MenuItem|MenuSeparator)\\s*\\{"));
+    // The stock tool tip, made or attached ("ToolTip.text:"); `AppToolTip` is made from "T.ToolTip".
+    static const QRegularExpression stockToolTip(QStringLiteral("(?<![.\\w])ToolTip\\s*(\\{|\\.\\w)"));
     const QString line = raw.trimmed();
     if (line.startsWith(QLatin1String("//"))) return {};
     if (colourLiteral.match(line).hasMatch()) return QStringLiteral("literal colour");
     if (durationLiteral.match(line).hasMatch()) return QStringLiteral("literal duration");
     if (stockControl.match(line).hasMatch()) return QStringLiteral("stock control");
+    if (stockToolTip.match(line).hasMatch()) return QStringLiteral("stock tool tip");
     for (auto it = namedValue.globalMatch(line); it.hasNext();) {
         const auto named = it.next();
         const QString property = named.captured(1).section(QLatin1Char('.'), -1);
@@ -165,6 +168,14 @@ private slots:
                                                                  << "";
         QTest::newRow("a text naming one") << "text: \"Menu\""
                                            << "";
+        QTest::newRow("stock tool tip") << "Item { ToolTip { text: \"x\" } }"
+                                        << "stock tool tip";
+        QTest::newRow("attached tool tip") << "ToolTip.visible: hover.hovered"
+                                           << "stock tool tip";
+        QTest::newRow("our own tool tip") << "AppToolTip { shown: hover.hovered; text: row.help }"
+                                          << "";
+        QTest::newRow("the template of our tool tip") << "sourceComponent: T.ToolTip {"
+                                                      << "";
     }
     void rules() {
         QFETCH(QString, line);

@@ -561,6 +561,70 @@ private slots:
         QCOMPARE(h.find("trashTitle")->property("text").toString(), QStringLiteral("Move 0 items to the Trash?"));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
+
+    // Many rows with long names and warnings, in a window wide and tall, or short: the sheet stays
+    // inside the window, the list gives up height, and its last row, scrolled to, ends above the
+    // divider over "Total", with the total and the buttons whole below it.
+    void trashSheetFitsTheWindow_data() {
+        QTest::addColumn<int>("height");
+        QTest::newRow("1400 x 900") << 900;
+        QTest::newRow("1400 x 600") << 600;
+        QTest::newRow("1400 x 420") << 420;
+        QTest::newRow("1400 x 340") << 340;
+    }
+    void trashSheetFitsTheWindow() {
+        QFETCH(int, height);
+        std::vector<TrashConfirmItem> many;
+        for (int i = 0; i < 24; ++i)
+            many.push_back(trashItem("/home/ana/Projects/client-archive-" + std::to_string(i) +
+                                         "/build/output/a very long file name that goes on and on " +
+                                         std::to_string(i) + ".tar.gz",
+                                     1'000'000'000LL * (i + 1), i % 3 == 0, {}, i % 4 == 1, i % 5 == 2));
+        for (const bool dark : {false, true}) {
+            QmlHarness h(looks(dark));
+            QVERIFY(
+                h.load(QStringLiteral(
+                           "Rectangle {\n"
+                           "  width: 1400; height: %1; color: Colors.windowBackground\n"
+                           "  SheetPopup {\n"
+                           "    objectName: 'popup'\n"
+                           "    contentItem: TrashConfirmSheet { confirm: TrashConfirm { objectName: 'confirm' } }\n"
+                           "  }\n"
+                           "}")
+                           .arg(height)));
+            h.root()->findChild<TrashConfirm*>("confirm")->setItems(many, home);
+            auto* popup = h.root()->findChild<QObject*>("popup");
+            QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+            QTRY_VERIFY(popup->property("opened").toBool());
+            auto* list = h.find("trashList");
+            QTRY_VERIFY(list->height() > 0);
+            QTest::qWait(100);
+            const auto box = [](QQuickItem* item) {
+                return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            };
+            const QRectF listBox = box(list);
+            QVERIFY(listBox.top() >= 0);
+            for (const char* name : {"trashTotal", "trashMove", "trashCancel"}) {
+                const QRectF b = box(h.find(name));
+                QVERIFY2(b.top() >= listBox.bottom() && b.bottom() <= height,
+                         qPrintable(QStringLiteral("%1 at %2..%3, list ends at %4")
+                                        .arg(name)
+                                        .arg(b.top())
+                                        .arg(b.bottom())
+                                        .arg(listBox.bottom())));
+            }
+            list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+            QTest::qWait(50);
+            const QByteArray last = "trashLocation" + QByteArray::number(int(many.size()) - 1);
+            const QRectF lastRow = box(h.find(last.constData()));
+            QVERIFY2(
+                lastRow.bottom() <= listBox.bottom() + 0.5,
+                qPrintable(
+                    QStringLiteral("last row ends at %1, list at %2").arg(lastRow.bottom()).arg(listBox.bottom())));
+            h.shoot(QStringLiteral("trash-sheet"), QStringLiteral("long-%1").arg(height));
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
 };
 
 QTEST_MAIN(StripsTest)

@@ -90,6 +90,18 @@ QQuickItem* QmlHarness::find(const char* objectName) const {
     return nullptr;
 }
 
+QList<QQuickItem*> QmlHarness::findAll(QQuickItem* under, const char* objectName) {
+    QList<QQuickItem*> found;
+    QList<QQuickItem*> queue{under};
+    while (!queue.isEmpty()) {
+        auto* item = queue.takeFirst();
+        if (!item->isVisible()) continue;
+        if (item->objectName() == QLatin1String(objectName)) found << item;
+        queue.append(item->childItems());
+    }
+    return found;
+}
+
 bool QmlHarness::click(const char* objectName) {
     auto* item = find(objectName);
     if (!item) return false;

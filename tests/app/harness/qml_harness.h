@@ -43,6 +43,8 @@ public:
     AppContext& context() { return *context_; }
 
     QQuickItem* find(const char* objectName) const;
+    // Every visible item named `objectName` drawn under `under` (a list's delegates included).
+    static QList<QQuickItem*> findAll(QQuickItem* under, const char* objectName);
     // Clicks the middle of the item named `objectName`; false when there is none.
     bool click(const char* objectName);
 

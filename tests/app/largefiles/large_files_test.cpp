@@ -468,6 +468,17 @@ private slots:
         // A click on a row ticks it once, and focuses the list.
         auto* list = h.find("largeFilesList");
         QVERIFY(list);
+        // The rows' highlight stays in the card; the names start where the header's do.
+        const QRectF card = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        for (auto* highlight : QmlHarness::findAll(list, "rowHighlight")) {
+            const QRectF r = highlight->mapRectToScene(QRectF(0, 0, highlight->width(), highlight->height()));
+            QVERIFY(r.left() > card.left() && r.right() < card.right());
+        }
+        auto* header = h.find("columnHeader");
+        const auto lines = QmlHarness::findAll(list, "rowLine");
+        QVERIFY(header && !lines.isEmpty());
+        auto* line = lines.first();
+        QCOMPARE(header->mapToScene({0, 0}).x(), line->mapToScene({0, 0}).x());
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             model->setThresholdIndex(0);

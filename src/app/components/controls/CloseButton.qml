@@ -19,9 +19,7 @@ T.Button {
     Accessible.name: help
     Accessible.onPressAction: control.clicked()
     Keys.onReturnPressed: control.clicked()
-    ToolTip.visible: hovered
-    ToolTip.text: help
-    ToolTip.delay: 600
+    AppToolTip { shown: hovered; text: help }
 
     contentItem: Item {
         Icon {

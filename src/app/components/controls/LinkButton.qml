@@ -28,9 +28,7 @@ Text {
     Accessible.onPressAction: link.activated()
     Keys.onSpacePressed: link.activated()
     Keys.onReturnPressed: link.activated()
-    ToolTip.visible: area.containsMouse && help !== ""
-    ToolTip.text: help
-    ToolTip.delay: 500
+    AppToolTip { shown: area.containsMouse && help !== ""; text: help }
     Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
 
     FocusRing {

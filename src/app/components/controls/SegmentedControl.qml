@@ -158,9 +158,7 @@ FocusScope {
                         control.choose(segment.index)
                     }
                 }
-                ToolTip.visible: hit.containsMouse && segment.help !== ""
-                ToolTip.text: segment.help
-                ToolTip.delay: 600
+                AppToolTip { shown: hit.containsMouse && segment.help !== ""; text: segment.help }
             }
         }
     }

@@ -55,9 +55,7 @@ T.Button {
     Keys.onReturnPressed: if (control.pressesOnReturn) control.clicked()
     Keys.onEnterPressed: if (control.pressesOnReturn) control.clicked()
 
-    ToolTip.visible: hovered && help !== ""
-    ToolTip.text: help
-    ToolTip.delay: 600
+    AppToolTip { shown: hovered && help !== ""; text: help }
 
     contentItem: Item {
         implicitWidth: row.implicitWidth

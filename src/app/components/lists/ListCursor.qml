@@ -4,7 +4,9 @@ import QtQuick
 // The keyboard cursor of a list whose cursor lives in its view model, keyed by row key: a row
 // index drifts when rows above it change, and a delegate off screen does not exist to be asked.
 // The keys in `keys` go to `act` (by default the view model's `listKey`), and when the view model
-// moves its cursor (`cursorMoved(key)`) the list scrolls that row into view.
+// moves its cursor (`cursorMoved(key)`) the list scrolls that row into view. Focus coming into
+// the list while no row has the cursor (the first Tab into it) puts the cursor on the first row,
+// as the Down key would, so the row the keys will act on shows at once.
 //
 //     ListView {
 //         id: list
@@ -13,6 +15,7 @@ import QtQuick
 //             id: cursor
 //             view: list
 //             viewModel: screen.vm
+//             cursorKey: screen.vm.cursor
 //             keys: ({ [Qt.Key_Up]: SomeModel.KeyUp, [Qt.Key_Down]: SomeModel.KeyDown })
 //         }
 //     }
@@ -23,6 +26,8 @@ QtObject {
     required property Item view
     // The view model: `rows` (a KeyedListModel) and the signal `cursorMoved(key)`.
     required property QtObject viewModel
+    // The key of the row under the cursor, "" when none is.
+    required property string cursorKey
     // Qt key -> what `act` is given for it.
     property var keys: ({})
     // True when the view model used the key.
@@ -43,6 +48,18 @@ QtObject {
 
     function showIndex(index) {
         if (index >= 0) view.positionViewAtIndex(index, ListView.Contain)
+    }
+
+    // Asked after the event that brought the focus: a click on a row puts the cursor there itself,
+    // and the list must not scroll away to its first row under the pointer.
+    function enterFirst() {
+        const down = keys[Qt.Key_Down]
+        if (view.activeFocus && cursorKey === "" && view.count > 0 && down !== undefined) act(down)
+    }
+
+    readonly property Connections enter: Connections {
+        target: cursor.view
+        function onActiveFocusChanged() { if (cursor.view.activeFocus) Qt.callLater(cursor.enterFirst) }
     }
 
     readonly property Connections follow: Connections {

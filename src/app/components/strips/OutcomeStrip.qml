@@ -107,9 +107,7 @@ Card {
                     Layout.fillWidth: true
                     Layout.leftMargin: 24
                     HoverHandler { id: lineHover }
-                    ToolTip.visible: lineHover.hovered && index < strip.linePaths.length
-                    ToolTip.text: index < strip.linePaths.length ? strip.linePaths[index] : ""
-                    ToolTip.delay: 600
+                    AppToolTip { shown: lineHover.hovered && index < strip.linePaths.length; text: index < strip.linePaths.length ? strip.linePaths[index] : "" }
                 }
             }
         }

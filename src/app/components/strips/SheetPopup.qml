@@ -12,6 +12,8 @@ Popup {
     modal: true
     focus: true
     padding: 0
+    // Never past the window's edges: a sheet taller than the window is made shorter.
+    margins: 12
     closePolicy: Popup.CloseOnEscape
     background: Rectangle {
         radius: 12

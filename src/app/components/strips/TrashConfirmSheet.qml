@@ -29,6 +29,9 @@ FocusScope {
         x: 20
         y: 20
         width: sheet.width - 40
+        // Shorter than it would like in a short window: the list gives up the height, so the
+        // total and the buttons stay whole below it.
+        height: sheet.height - 40
         spacing: 0
 
         Text {
@@ -55,6 +58,9 @@ FocusScope {
             objectName: "trashList"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(rowsColumn.implicitHeight, 260)
+            Layout.maximumHeight: Layout.preferredHeight
+            Layout.minimumHeight: Math.min(rowsColumn.implicitHeight, 40)
+            Layout.fillHeight: true
             contentHeight: rowsColumn.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds

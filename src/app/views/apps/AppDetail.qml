@@ -137,8 +137,7 @@ Card {
                 Layout.bottomMargin: 6
                 spacing: 6
                 HoverHandler { id: systemHover }
-                ToolTip.visible: systemHover.hovered
-                ToolTip.text: pane.vm.systemHelp
+                AppToolTip { shown: systemHover.hovered; text: pane.vm.systemHelp }
                 Accessible.role: Accessible.StaticText
                 Accessible.name: pane.vm.systemText
                 Icon {
@@ -176,9 +175,7 @@ Card {
         Accessible.role: Accessible.StaticText
         Accessible.name: label + ", " + (value !== "" ? value : "Not readable")
         HoverHandler { id: lineHover }
-        ToolTip.visible: lineHover.hovered && line.help !== ""
-        ToolTip.text: line.help
-        ToolTip.delay: 700
+        AppToolTip { shown: lineHover.hovered && line.help !== ""; text: line.help }
         RowLayout {
             anchors.fill: parent
             spacing: 8

@@ -37,25 +37,11 @@ Item {
     Accessible.description: accessibleValue
     Accessible.selected: selected
 
-    // Behind the row, reaching 8 px beyond it on both sides.
-    Rectangle {
-        x: -8
-        width: row.width + 16
-        height: row.height
-        radius: 8
-        color: row.selected ? Colors.accent : Colors.primary
-        opacity: row.selected ? 0.09 : (row.hovered ? 0.035 : 0)
-        Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
-    }
-    Rectangle {
-        x: -8
-        width: row.width + 16
-        height: row.height
-        radius: 8
-        color: Colors.clear
-        border.width: 1
-        border.color: Colors.accent
-        opacity: row.focused ? 0.55 : 0
+    RowHighlight {
+        hovered: row.hovered
+        ticked: row.selected
+        current: row.focused
+        washOpacity: ticked ? 0.09 : hovered ? 0.035 : 0
     }
 
     HoverHandler { id: hover }
@@ -82,9 +68,9 @@ Item {
 
     RowLayout {
         id: line
-        x: 2
+        x: ListInset.text
         y: 7
-        width: row.width - 4
+        width: row.width - 2 * ListInset.text
         spacing: 10
 
         AppIcon {
@@ -122,9 +108,7 @@ Item {
             font.weight: row.stale ? Font.Medium : Font.Normal
             color: row.stale ? Colors.appStale : row.undated ? Colors.tertiary : Colors.primary
             HoverHandler { id: openedHover }
-            ToolTip.visible: openedHover.hovered && row.lastOpenedHelp !== ""
-            ToolTip.text: row.lastOpenedHelp
-            ToolTip.delay: 700
+            AppToolTip { shown: openedHover.hovered && row.lastOpenedHelp !== ""; text: row.lastOpenedHelp }
         }
         Text {
             textFormat: Text.PlainText

@@ -32,8 +32,6 @@ FocusScope {
     palette.buttonText: Colors.primary
     palette.highlight: Colors.accent
     palette.highlightedText: Colors.checkboxGlyph
-    palette.toolTipBase: Colors.windowBackground
-    palette.toolTipText: Colors.primary
 
     implicitWidth: 860
     implicitHeight: 620
@@ -128,8 +126,9 @@ FocusScope {
 
                     RowLayout {
                         Layout.fillWidth: true
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
+                        objectName: "columnHeader"
+                        Layout.leftMargin: ListInset.edge + ListInset.text
+                        Layout.rightMargin: ListInset.edge + ListInset.text
                         Layout.topMargin: 10
                         Layout.bottomMargin: 7
                         spacing: 10
@@ -146,8 +145,8 @@ FocusScope {
                         objectName: "appsList"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        Layout.leftMargin: 12
-                        Layout.rightMargin: 12
+                        Layout.leftMargin: ListInset.edge
+                        Layout.rightMargin: ListInset.edge
                         topMargin: 2
                         bottomMargin: 2
                         clip: true
@@ -203,6 +202,7 @@ FocusScope {
                             id: cursor
                             view: list
                             viewModel: vm
+                            cursorKey: vm.selectedKey
                             keys: ({ [Qt.Key_Up]: false, [Qt.Key_Down]: true })
                             act: (down) => vm.step(down)
                         }

@@ -47,19 +47,13 @@ Item {
         width: row.width
         height: row.height - y
 
-        // The keyboard ring reaches 8 px beyond the row on both sides.
-        Rectangle {
-            x: -8 + (row.indented ? 20 : 0)
-            width: frame.width + 16 - (row.indented ? 20 : 0)
-            height: frame.height
-            radius: 6
-            color: Colors.clear
-            border.width: 1
-            border.color: Colors.accent
-            opacity: row.ringShown ? 0.55 : 0
+        RowHighlight {
+            anchors.leftMargin: row.indented ? 20 : 0
+            current: row.ringShown
         }
 
         MouseArea {
+            id: tap
             objectName: row.kind === "small" ? "tap-small" : "tap-" + row.rowKey
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
@@ -68,16 +62,14 @@ Item {
                 if (mouse.button === Qt.RightButton && row.kind === "group") menu.popup()
                 else if (mouse.button === Qt.LeftButton) row.tapped()
             }
-            ToolTip.visible: row.help !== "" && containsMouse
-            ToolTip.delay: 800
-            ToolTip.text: row.help
+            AppToolTip { shown: row.help !== "" && tap.containsMouse; text: row.help; pointerX: tap.mouseX }
         }
 
         RowLayout {
             id: body
-            x: 2 + (row.indented ? 20 : 0)
+            x: ListInset.text + (row.indented ? 20 : 0)
             y: 8
-            width: frame.width - 4 - (row.indented ? 20 : 0)
+            width: frame.width - 2 * ListInset.text - (row.indented ? 20 : 0)
             spacing: 10
 
             TriStateCheckbox {

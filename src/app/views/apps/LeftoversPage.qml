@@ -131,8 +131,8 @@ Item {
                 clip: true
                 topMargin: 2
                 bottomMargin: 2
-                leftMargin: 12
-                rightMargin: 12
+                leftMargin: ListInset.edge
+                rightMargin: ListInset.edge
                 model: vm.rows
                 activeFocusOnTab: true
                 keyNavigationEnabled: false
@@ -146,6 +146,7 @@ Item {
                     id: cursor
                     view: list
                     viewModel: vm
+                    cursorKey: vm.cursor
                     keys: ({ [Qt.Key_Up]: LeftoversModel.KeyUp, [Qt.Key_Down]: LeftoversModel.KeyDown,
                              [Qt.Key_Space]: LeftoversModel.KeySpace, [Qt.Key_Return]: LeftoversModel.KeyReturn,
                              [Qt.Key_Enter]: LeftoversModel.KeyReturn })
@@ -163,7 +164,7 @@ Item {
 
                 delegate: LeftoverRow {
                     required property var model
-                    width: ListView.view.width - 24
+                    width: ListView.view.width - 2 * ListInset.edge
                     rowKey: model.key
                     kind: model.kind
                     name: model.name

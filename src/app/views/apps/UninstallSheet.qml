@@ -206,9 +206,7 @@ FocusScope {
                                         font.pixelSize: 11
                                         color: Colors.secondary
                                         HoverHandler { id: pathHover }
-                                        ToolTip.visible: pathHover.hovered
-                                        ToolTip.text: entry.model.fullPath
-                                        ToolTip.delay: 700
+                                        AppToolTip { shown: pathHover.hovered; text: entry.model.fullPath }
                                     }
                                 }
                                 Text {

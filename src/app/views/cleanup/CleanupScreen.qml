@@ -34,8 +34,6 @@ FocusScope {
     palette.dark: Colors.accent
     palette.mid: Colors.cardBorder
     palette.placeholderText: Colors.tertiary
-    palette.toolTipBase: Colors.windowBackground
-    palette.toolTipText: Colors.primary
 
     implicitWidth: 760
     implicitHeight: 720
@@ -301,8 +299,9 @@ FocusScope {
             objectName: "findingsList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.leftMargin: 8
-            Layout.rightMargin: 8
+            // In the column of the bars above it: the rows' highlight never reaches past them.
+            Layout.leftMargin: 22
+            Layout.rightMargin: 22
             topMargin: 2
             bottomMargin: 12
             clip: true
@@ -324,6 +323,7 @@ FocusScope {
                 id: cursor
                 view: list
                 viewModel: vm
+                cursorKey: vm.cursorKey
                 plainKeysOnly: true
                 keys: ({ [Qt.Key_Up]: CleanupModel.KeyUp, [Qt.Key_Down]: CleanupModel.KeyDown,
                          [Qt.Key_Right]: CleanupModel.KeyRight, [Qt.Key_Left]: CleanupModel.KeyLeft,
@@ -401,7 +401,8 @@ FocusScope {
                         height: 36
                         Text {
                             textFormat: Text.PlainText
-                            Layout.leftMargin: 14
+                            objectName: "groupTitle"
+                            Layout.leftMargin: ListInset.text
                             Layout.topMargin: 10
                             text: groupRow.title
                             font.pixelSize: 11
@@ -412,7 +413,7 @@ FocusScope {
                         Item { Layout.fillWidth: true }
                         Text {
                             textFormat: Text.PlainText
-                            Layout.rightMargin: 14
+                            Layout.rightMargin: ListInset.text
                             Layout.topMargin: 10
                             text: groupRow.sizeText
                             font.pixelSize: 11

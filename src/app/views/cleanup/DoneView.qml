@@ -254,11 +254,10 @@ Rectangle {
                     Accessible.description: view.result.undoHelp
                 }
                 HoverHandler { id: undoHover }
-                ToolTip {
+                AppToolTip {
                     objectName: "doneUndoHelp"
-                    visible: undoHover.hovered && text !== ""
+                    shown: undoHover.hovered
                     text: view.result.undoHelp
-                    delay: 500
                 }
             }
             BorderedButton {

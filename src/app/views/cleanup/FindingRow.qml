@@ -5,7 +5,7 @@ import Quillmoor
 
 // One finding: chevron, tick box, symbol tile, name with its safety chip and explanation, size.
 // Clicking the row opens or closes its items; the tick box ticks them all.
-Rectangle {
+Item {
     id: row
 
     property string findingId
@@ -32,13 +32,15 @@ Rectangle {
     signal hoverChanged(bool inside)
 
     implicitHeight: 52
-    radius: 10
-    color: highlighted || current ? Colors.cardAccentWash : Colors.clear
-    border.width: current ? 1 : 0
-    border.color: Colors.cardAccentBorder
-    Behavior on color { ColorAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
     Accessible.role: Accessible.ListItem
     Accessible.name: title + ", " + sizeText
+
+    RowHighlight {
+        washColor: Colors.cardAccentWash
+        washOpacity: row.highlighted || row.current ? 1 : 0
+        ringColor: Colors.cardAccentBorder
+        ringOpacity: row.current ? 1 : 0
+    }
 
     MouseArea {
         anchors.fill: parent
@@ -49,9 +51,10 @@ Rectangle {
     }
 
     RowLayout {
+        objectName: "findingLine"
         anchors.fill: parent
-        anchors.leftMargin: 6
-        anchors.rightMargin: 14
+        anchors.leftMargin: ListInset.text
+        anchors.rightMargin: ListInset.text
         spacing: 10
 
         Icon {

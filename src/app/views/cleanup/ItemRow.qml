@@ -7,7 +7,7 @@ import Quillmoor
 // One file or folder of an opened finding: tick box (or a lock), name and shortened path (with
 // the service a download came from), tag, the Reveal and Preview buttons (shown while the pointer
 // is over the row, keeping their room otherwise), size.
-Rectangle {
+Item {
     id: row
 
     property string itemKey
@@ -34,11 +34,15 @@ Rectangle {
     signal look()
 
     implicitHeight: 40
-    radius: 8
-    color: hovering || current ? Colors.cardAccentWash : Colors.clear
     Accessible.role: Accessible.ListItem
     Accessible.name: title
 
+    RowHighlight {
+        washColor: Colors.cardAccentWash
+        washOpacity: row.hovering || row.current ? 1 : 0
+        ringColor: Colors.cardAccentBorder
+        ringOpacity: row.current ? 1 : 0
+    }
     HoverHandler { id: hover }
 
     DownloadSourceLookup {
@@ -58,9 +62,7 @@ Rectangle {
         bottomPadding: 3
         hoverEnabled: true
         Accessible.name: help
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
-        ToolTip.text: help
+        AppToolTip { shown: hovered; text: help }
         contentItem: Text { textFormat: Text.PlainText; text: mini.title; font.pixelSize: 11; color: Colors.primary }
         background: Rectangle {
             radius: 5
@@ -71,8 +73,9 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 52
-        anchors.rightMargin: 14
+        // Indented past the finding's tick box.
+        anchors.leftMargin: ListInset.text + 46
+        anchors.rightMargin: ListInset.text
         spacing: 10
 
         TriStateCheckbox {
@@ -125,9 +128,7 @@ Rectangle {
                         text: "from " + lookup.source
                         font.pixelSize: 11
                         color: Colors.secondary
-                        ToolTip.visible: sourceHover.hovered
-                        ToolTip.delay: 600
-                        ToolTip.text: "Downloaded from " + lookup.source
+                        AppToolTip { shown: sourceHover.hovered; text: "Downloaded from " + lookup.source }
                         HoverHandler { id: sourceHover }
                     }
                 }

@@ -113,8 +113,7 @@ Item {
                     font.pixelSize: card.shares ? 12 : 13
                     font.weight: card.shares ? Font.Normal : Font.DemiBold
                     HoverHandler { id: sharesHover; enabled: card.shares }
-                    ToolTip.visible: card.shares && sharesHover.hovered
-                    ToolTip.text: "These copies are clones: they use the same space on disk, so removing one frees almost nothing."
+                    AppToolTip { shown: card.shares && sharesHover.hovered; text: "These copies are clones: they use the same space on disk, so removing one frees almost nothing." }
                 }
             }
         }

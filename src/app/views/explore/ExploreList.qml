@@ -23,8 +23,9 @@ Card {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
+            objectName: "columnHeader"
+            Layout.leftMargin: ListInset.edge + ListInset.text
+            Layout.rightMargin: ListInset.edge + ListInset.text
             Layout.topMargin: 10
             Layout.bottomMargin: 7
             spacing: 8
@@ -55,8 +56,8 @@ Card {
             objectName: "exploreList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
+            Layout.leftMargin: ListInset.edge
+            Layout.rightMargin: ListInset.edge
             topMargin: 2
             bottomMargin: 2
             clip: true
@@ -115,8 +116,8 @@ Card {
                 }
                 RowLayout {
                     objectName: "restRow"
-                    x: 2
-                    width: parent.width - 4
+                    x: ListInset.text
+                    width: parent.width - 2 * ListInset.text
                     height: 30
                     spacing: 8
                     Accessible.role: Accessible.StaticText
@@ -147,6 +148,7 @@ Card {
                 id: cursor
                 view: list
                 viewModel: card.vm
+                cursorKey: card.vm.cursor
                 keys: ({ [Qt.Key_Up]: ExploreModel.KeyUp, [Qt.Key_Down]: ExploreModel.KeyDown,
                          [Qt.Key_Space]: ExploreModel.KeySpace, [Qt.Key_Return]: ExploreModel.KeyReturn,
                          [Qt.Key_Enter]: ExploreModel.KeyReturn })

@@ -36,25 +36,11 @@ Item {
     Accessible.selected: checked
     Accessible.description: refusal !== "" ? "Can't be moved to the Trash: " + refusal : ""
 
-    // Behind the row, reaching 8 px beyond it on both sides.
-    Rectangle {
-        x: -8
-        width: row.width + 16
-        height: row.height
-        radius: 6
-        color: row.checked ? Colors.accent : Colors.primary
-        opacity: row.checked ? 0.07 : (row.hovered || row.lit ? 0.04 : 0)
-        Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
-    }
-    Rectangle {
-        x: -8
-        width: row.width + 16
-        height: row.height
-        radius: 6
-        color: Colors.clear
-        border.width: 1
-        border.color: Colors.accent
-        opacity: row.current ? 0.55 : 0
+    RowHighlight {
+        hovered: row.hovered || row.lit
+        ticked: row.checked
+        current: row.current
+        washOpacity: ticked ? 0.07 : hovered ? 0.04 : 0
     }
 
     HoverHandler {
@@ -74,9 +60,7 @@ Item {
             row.vm.zoomInto(row.key)
         }
     }
-    ToolTip.visible: hover.hovered
-    ToolTip.text: row.help
-    ToolTip.delay: 900
+    AppToolTip { shown: hover.hovered; text: row.help; pointerX: hover.point.position.x }
 
     // Made on the first right click: a menu in every row would be much of what a zoom builds
     // before its first frame.
@@ -92,8 +76,8 @@ Item {
 
     RowLayout {
         id: line
-        x: 2
-        width: row.width - 4
+        x: ListInset.text
+        width: row.width - 2 * ListInset.text
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
 
@@ -112,8 +96,7 @@ Item {
                     row.vm.setCursor(row.key)
                     row.vm.toggle(row.key)
                 }
-                ToolTip.visible: row.covered && tickHover.hovered
-                ToolTip.text: "Goes with the folder you ticked above it"
+                AppToolTip { shown: row.covered && tickHover.hovered; text: "Goes with the folder you ticked above it" }
                 HoverHandler { id: tickHover }
             }
         }

@@ -27,8 +27,6 @@ FocusScope {
     palette.highlightedText: Colors.checkboxGlyph
     palette.dark: Colors.accent
     palette.mid: Colors.cardBorder
-    palette.toolTipBase: Colors.windowBackground
-    palette.toolTipText: Colors.primary
 
     implicitWidth: 860
     implicitHeight: 620

@@ -16,10 +16,6 @@ FocusScope {
     activeFocusOnTab: true
     onActiveFocusChanged: vm.mapFocused = activeFocus
 
-    // The centre's help hangs above the whole chart, clear of the size and name it explains.
-    ToolTip.visible: centreHover.hovered && vm.centreHelp !== ""
-    ToolTip.text: vm.centreHelp
-    ToolTip.delay: 600
 
     Keys.onPressed: (event) => {
         const keys = {}
@@ -52,6 +48,14 @@ FocusScope {
             accent: Colors.accent
             onPointed: (index) => block.vm.pointChart(index)
             onTapped: (centre, index) => block.vm.tapChart(centre, index)
+        }
+
+        // The chart's hole, as wide as the centre's texts may be.
+        Item {
+            id: hole
+            anchors.centerIn: parent
+            width: centre.width
+            height: centre.width
         }
 
         Column {
@@ -103,6 +107,13 @@ FocusScope {
             }
 
             HoverHandler { id: centreHover }
+            // The centre's help hangs outside the hole, clear of the size and name it explains.
+            AppToolTip {
+                objectName: "centreHelp"
+                shown: centreHover.hovered && block.vm.centreHelp !== ""
+                text: block.vm.centreHelp
+                clearOf: hole
+            }
         }
     }
 

@@ -37,26 +37,10 @@ Item {
     Accessible.selected: checked
     Accessible.description: refusal !== "" ? "Can't be moved to the Trash: " + refusal : ""
 
-    // Behind the row, reaching 8 px beyond it on both sides; a ticked row keeps its tint when hovered.
-    Rectangle {
-        x: -8
-        width: row.width + 16
-        height: row.height
-        radius: 6
-        color: row.checked ? Colors.accent : Colors.primary
-        opacity: row.checked ? 0.07 : (row.hovered ? 0.035 : 0)
-        Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
-    }
-    Rectangle {
-        objectName: "cursorRing"
-        x: -8
-        width: row.width + 16
-        height: row.height
-        radius: 6
-        color: Colors.clear
-        border.width: 1
-        border.color: Colors.accent
-        opacity: row.current ? 0.55 : 0
+    RowHighlight {
+        hovered: row.hovered
+        ticked: row.checked
+        current: row.current
     }
 
     HoverHandler {
@@ -79,9 +63,7 @@ Item {
             row.vm.toggle(row.key)
         }
     }
-    ToolTip.visible: row.help !== "" && hover.hovered
-    ToolTip.text: row.help
-    ToolTip.delay: 900
+    AppToolTip { shown: row.help !== "" && hover.hovered; text: row.help; pointerX: hover.point.position.x }
 
     // Made on the first right click: a menu in every row would be much of what a screen of rows
     // builds before its first frame.
@@ -97,8 +79,9 @@ Item {
 
     RowLayout {
         id: line
-        x: 2
-        width: row.width - 4
+        objectName: "rowLine"
+        x: ListInset.text
+        width: row.width - 2 * ListInset.text
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
 
@@ -186,9 +169,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 HoverHandler { id: useHover }
-                ToolTip.visible: row.useHelp !== "" && useHover.hovered
-                ToolTip.text: row.useHelp
-                ToolTip.delay: 600
+                AppToolTip { shown: row.useHelp !== "" && useHover.hovered; text: row.useHelp }
             }
         }
         Text {
@@ -201,9 +182,7 @@ Item {
             elide: Text.ElideLeft
             maximumLineCount: 1
             HoverHandler { id: whereHover }
-            ToolTip.visible: whereHover.hovered
-            ToolTip.text: row.location
-            ToolTip.delay: 600
+            AppToolTip { shown: whereHover.hovered; text: row.location }
         }
         Text {
             textFormat: Text.PlainText

@@ -22,8 +22,6 @@ FocusScope {
     palette.buttonText: Colors.primary
     palette.highlight: Colors.accent
     palette.highlightedText: Colors.checkboxGlyph
-    palette.toolTipBase: Colors.windowBackground
-    palette.toolTipText: Colors.primary
 
     implicitWidth: 860
     implicitHeight: 620
@@ -128,8 +126,9 @@ FocusScope {
 
                 RowLayout {
                     Layout.fillWidth: true
-                    Layout.leftMargin: 14 + 2
-                    Layout.rightMargin: 14 + 2
+                    objectName: "columnHeader"
+                    Layout.leftMargin: ListInset.edge + ListInset.text
+                    Layout.rightMargin: ListInset.edge + ListInset.text
                     Layout.topMargin: 10
                     Layout.bottomMargin: 7
                     spacing: 10
@@ -160,8 +159,8 @@ FocusScope {
                         id: list
                         objectName: "largeFilesList"
                         anchors.fill: parent
-                        leftMargin: 12
-                        rightMargin: 12
+                        leftMargin: ListInset.edge
+                        rightMargin: ListInset.edge
                         topMargin: 2
                         bottomMargin: 2
                         clip: true
@@ -188,7 +187,7 @@ FocusScope {
                             id: entry
                             required property int index
                             required property var model
-                            width: ListView.view.width - 24
+                            width: ListView.view.width - 2 * ListInset.edge
                             Rectangle {
                                 visible: entry.index > 0
                                 width: parent.width
@@ -222,6 +221,7 @@ FocusScope {
                             id: cursor
                             view: list
                             viewModel: vm
+                            cursorKey: vm.cursor
                             plainKeysOnly: true
                             keys: ({ [Qt.Key_Up]: LargeFilesModel.KeyUp, [Qt.Key_Down]: LargeFilesModel.KeyDown,
                                      [Qt.Key_Return]: LargeFilesModel.KeyReturn, [Qt.Key_Enter]: LargeFilesModel.KeyReturn,

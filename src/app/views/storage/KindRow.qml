@@ -27,9 +27,7 @@ AbstractButton {
     Accessible.role: opens ? Accessible.Button : Accessible.StaticText
     Accessible.name: title + ", " + detail + ", " + (about ? "about " : "") + sizeText
     Accessible.description: tooltip
-    ToolTip.visible: hover.hovered && tooltip.length > 0
-    ToolTip.text: tooltip
-    ToolTip.delay: 500
+    AppToolTip { shown: hover.hovered && row.tooltip.length > 0; text: row.tooltip; pointerX: hover.point.position.x }
     onClicked: row.activated()
     Keys.onReturnPressed: row.activated()
 
