@@ -2,7 +2,8 @@
 // The large-files screen's speed figures over 10,000 listed files, Release, offscreen:
 //   first frame   the screen made and given a session holding the files, to its first frame; the
 //                 peer is a bare ListView of as many plain rows, made and shown the same way
-//   filter        a kind filter switched on the shown screen, to the frame that shows it
+//   filter        a kind filter switched on the shown screen, to the frame that shows it; the
+//                 peer is the bare ListView's rows replaced by a fifth of them and back
 //   pass          the last-opened pass over 10,000 real files (statx on each), to the end of the
 //                 pass, with the longest stall of the GUI thread meanwhile; the peer is the same
 //                 lookups in a plain loop on one thread
@@ -182,12 +183,13 @@ int main(int argc, char** argv) {
     Bench bench;
     std::printf("%d files listed\n", fileCount);
 
-    QStringList plainRows;
+    QStringList plainRows, plainVideos;
     for (int i = 0; i < fileCount; ++i) plainRows << QStringLiteral("file-%1.bin").arg(i);
+    for (int i = 0; i < fileCount; i += 5) plainVideos << plainRows[i];
 
     // First frame and filter switch, with dates already known (the cache is warm after round 0);
     // the peer's first frame, a bare list of as many rows, in each round.
-    std::vector<double> firsts, peerFirsts, filters;
+    std::vector<double> firsts, peerFirsts, filters, peerFilters;
     auto context = std::make_unique<AppContext>(std::make_unique<platform::ManualAppearanceSource>());
     for (int i = 0; i < rounds; ++i) {
         {
@@ -196,6 +198,13 @@ int main(int argc, char** argv) {
             peer.load();
             nextFrame(peer.view);
             peerFirsts.push_back(ms(Clock::now() - start));
+            // The peer's switch: its rows replaced by the fifth kept and back, each to its frame.
+            for (const QStringList* rows : {&plainVideos, &plainRows}) {
+                const auto at = Clock::now();
+                peer.model.setStringList(*rows);
+                nextFrame(peer.view);
+                peerFilters.push_back(ms(Clock::now() - at));
+            }
         }
         Screen screen(*context);
         const auto start = Clock::now();
@@ -214,7 +223,8 @@ int main(int argc, char** argv) {
     }
     std::printf("first frame: %.1f ms; bare ListView %.1f ms (medians of %d)\n", median(firsts), median(peerFirsts),
                 rounds);
-    std::printf("filter switch to the frame: %.1f ms (median of %zu)\n", median(filters), filters.size());
+    std::printf("filter switch to the frame: %.1f ms; bare ListView's rows replaced %.1f ms (medians of %zu)\n",
+                median(filters), median(peerFilters), filters.size());
     if (argc > 1 && std::string_view(argv[1]) == "first") return 0;
 
     // The pass with real statx, cold cache (a new LastOpened each round).

@@ -48,18 +48,22 @@ modes=(minimal app app-findings app-fresh)
 [[ -n $qmltool ]] && modes+=(qml qml-fresh)
 for mode in "${modes[@]}" "${modes[@]}"; do once "$mode" >/dev/null; done  # warm caches
 declare -A times=()
+load0=$(cut -d' ' -f1 /proc/loadavg)
 for ((i = 0; i < runs; i++)); do
     for mode in "${modes[@]}"; do times[$mode]+="$(once "$mode") "; done
 done
 m=$(median "${times[minimal]}")
-printf 'runs: %d each, medians of exec to first frame\n' "$runs"
+printf 'runs: %d each, medians (lowest to highest) of exec to first frame; load average (1 min) %s at the start, %s at the end\n' \
+    "$runs" "$load0" "$(cut -d' ' -f1 /proc/loadavg)"
 for mode in "${modes[@]}"; do
     v=$(median "${times[$mode]}")
     # The `qml` tool with the same caches: warm for the app's warm launches, fresh for fresh ones.
     q=0
     [[ -n $qmltool ]] && q=$(median "${times[$([[ $mode == *-fresh ]] && echo qml-fresh || echo qml)]}")
-    awk -v v="$v" -v m="$m" -v q="$q" -v name="$mode" 'BEGIN {
-        printf "%-14s %7.1f ms (ratio to minimal %.2f", name, v / 1000, v / m
+    lo=$(printf '%s\n' ${times[$mode]} | sort -n | head -1)
+    hi=$(printf '%s\n' ${times[$mode]} | sort -n | tail -1)
+    awk -v v="$v" -v m="$m" -v q="$q" -v lo="$lo" -v hi="$hi" -v name="$mode" 'BEGIN {
+        printf "%-14s %7.1f ms (%.1f to %.1f; ratio to minimal %.2f", name, v / 1000, lo / 1000, hi / 1000, v / m
         if (q > 0) printf ", to the qml tool with the same caches %.2f", v / q
         print ")" }'
 done

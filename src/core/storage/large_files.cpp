@@ -68,33 +68,44 @@ std::vector<BigFile> LargeFiles::outsideTrash(const std::vector<BigFile>& files,
     return out;
 }
 
-std::vector<BigFile> LargeFiles::filter(const std::vector<BigFile>& files, Threshold over, KindFilter kind) {
+bool LargeFiles::passes(const BigFile& file, Threshold over, KindFilter kind) {
     const auto wanted = kindOf(kind);
+    return file.bytes >= static_cast<std::int64_t>(over) && (!wanted || file.kind == *wanted);
+}
+
+std::vector<BigFile> LargeFiles::filter(const std::vector<BigFile>& files, Threshold over, KindFilter kind) {
     std::vector<BigFile> out;
-    for (const BigFile& file : files) {
-        if (file.bytes >= static_cast<std::int64_t>(over) && (!wanted || file.kind == *wanted)) out.push_back(file);
-    }
+    for (const BigFile& file : files)
+        if (passes(file, over, kind)) out.push_back(file);
     return out;
 }
 
 std::vector<BigFile> LargeFiles::sorted(const std::vector<BigFile>& files, Sort by, const Uses& use) {
-    std::vector<BigFile> out = files;
-    const auto bySize = [](const BigFile& a, const BigFile& b) {
-        return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
+    std::vector<std::size_t> all(files.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    std::vector<BigFile> out;
+    out.reserve(files.size());
+    for (const std::size_t i : order(files, std::move(all), by, use)) out.push_back(files[i]);
+    return out;
+}
+
+std::vector<std::size_t> LargeFiles::order(const std::vector<BigFile>& files, std::vector<std::size_t> picked, Sort by,
+                                           const Uses& use) {
+    const auto bySize = [&](std::size_t a, std::size_t b) {
+        return files[a].bytes != files[b].bytes ? files[a].bytes > files[b].bytes : files[a].path < files[b].path;
     };
     if (by == Sort::size) {
-        std::stable_sort(out.begin(), out.end(), bySize);
-        return out;
+        std::stable_sort(picked.begin(), picked.end(), bySize);
+        return picked;
     }
-    std::vector<std::pair<double, BigFile>> keyed;
-    keyed.reserve(out.size());
-    for (BigFile& file : out) keyed.emplace_back(sortKey(use, file.path), std::move(file));
+    std::vector<std::pair<double, std::size_t>> keyed;
+    keyed.reserve(picked.size());
+    for (const std::size_t i : picked) keyed.emplace_back(sortKey(use, files[i].path), i);
     std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : bySize(a.second, b.second);
     });
-    out.clear();
-    for (auto& [key, file] : keyed) out.push_back(std::move(file));
-    return out;
+    for (std::size_t k = 0; k < keyed.size(); ++k) picked[k] = keyed[k].second;
+    return picked;
 }
 
 namespace {

@@ -57,10 +57,14 @@ public:
                                              std::string_view homeTrash);
     // Files of at least the threshold's bytes and of the filter's kind.
     static std::vector<BigFile> filter(const std::vector<BigFile>& files, Threshold over, KindFilter kind);
+    static bool passes(const BigFile& file, Threshold over, KindFilter kind);
     // By size: largest first, then by path. By last opened: never opened first, then oldest use
     // first, then files whose use is unknown (missing, unrecorded, not looked up); equal keys
     // largest first, then by path.
     static std::vector<BigFile> sorted(const std::vector<BigFile>& files, Sort by, const Uses& use);
+    // The same order of `files[picked[0]]`, `files[picked[1]]`...: the picked indexes sorted.
+    static std::vector<std::size_t> order(const std::vector<BigFile>& files, std::vector<std::size_t> picked, Sort by,
+                                          const Uses& use);
     // Whether the file was last opened (or, never opened, modified) before `now` less `months`.
     static bool isStale(const std::optional<LastUse>& use, Date modified, int months, Date now,
                         const LocalCalendar& calendar);

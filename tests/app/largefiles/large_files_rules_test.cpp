@@ -73,7 +73,7 @@ private slots:
             {"nothing", {}, {}, T::gb1, K::installers, {}},
         };
         for (const Case& c : cases) {
-            const auto files = filtered(top, home, trash, c.returned, c.gone, c.over, c.kind);
+            const auto files = LargeFiles::filter(listable(top, home, trash, c.returned, c.gone), c.over, c.kind);
             QCOMPARE(paths(LargeFiles::sorted(files, LargeFiles::Sort::size, {})), c.bySize);
             // Before any date is known, "Last opened" lists in the size order.
             QCOMPARE(paths(LargeFiles::sorted(files, LargeFiles::Sort::lastOpened, {})), c.bySize);

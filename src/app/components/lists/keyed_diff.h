@@ -159,38 +159,36 @@ Repeats dropRepeatedKeys(QList<Row>& rows, QHash<QString, int>& indexOfKey) {
     return repeats;
 }
 
-// Returns the rows of `target` dropped because an earlier row had their key.
+// Returns the rows of `target` dropped because an earlier row had their key. `keyIndex`, when
+// given, gets each key's index in the rows as they end: the index the diff builds anyway.
 template <typename Row, typename Steps>
-Repeats apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
+Repeats apply(QList<Row>& rows, QList<Row> target, Steps& steps, QHash<QString, int>* keyIndex = nullptr) {
     // Unique keys; the first row of a key wins.
     QHash<QString, int> targetIndex;
     const Repeats dropped = dropRepeatedKeys(target, targetIndex);
 
+    // Each current row's target index (-1: gone), looked up once.
+    std::vector<int> at(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) at[std::size_t(i)] = targetIndex.value(rows[i].key, -1);
+    // Which target rows are new; the rank in target order of each kept one, by target index.
+    std::vector<bool> isNew(std::size_t(target.size()), true);
+    for (const int t : at)
+        if (t >= 0) isNew[std::size_t(t)] = false;
+    std::vector<int> rank(std::size_t(target.size()), -1);
+    int keptCount = 0;
+    for (std::size_t t = 0; t < isNew.size(); ++t)
+        if (!isNew[t]) rank[t] = keptCount++;
+
     // 1. Remove rows whose key is gone.
-    std::vector<bool> gone(std::size_t(rows.size()), false);
     std::size_t removeRuns = 0;
-    for (int i = 0; i < rows.size(); ++i) {
-        gone[std::size_t(i)] = !targetIndex.contains(rows[i].key);
-        if (gone[std::size_t(i)] && (i == 0 || !gone[std::size_t(i) - 1])) ++removeRuns;
-    }
-    // The rank in target order of each kept row, by target index (-1: not kept).
-    const auto keptRanks = [&] {
-        std::vector<int> rank(std::size_t(target.size()), -1);
-        for (const Row& row : rows)
-            if (const auto at = targetIndex.constFind(row.key); at != targetIndex.cend()) rank[std::size_t(*at)] = 0;
-        for (int t = 0, kept = 0; t < target.size(); ++t)
-            if (rank[std::size_t(t)] == 0) rank[std::size_t(t)] = kept++;
-        return rank;
-    };
+    for (std::size_t i = 0; i < at.size(); ++i)
+        if (at[i] < 0 && (i == 0 || at[i - 1] >= 0)) ++removeRuns;
     bool inOrder = false;
     if (removeRuns > maxRuns) {
         // One layout puts the kept rows first, already in target order, and the rest after them.
-        const std::vector<int> rank = keptRanks();
-        const auto keptCount = int(std::count(gone.begin(), gone.end(), false));
-        std::vector<int> newIndexOfOld(gone.size());
-        for (int i = 0, behind = keptCount; i < rows.size(); ++i)
-            newIndexOfOld[std::size_t(i)] =
-                gone[std::size_t(i)] ? behind++ : rank[std::size_t(targetIndex.value(rows[i].key))];
+        std::vector<int> newIndexOfOld(at.size());
+        for (std::size_t i = 0, behind = std::size_t(keptCount); i < at.size(); ++i)
+            newIndexOfOld[i] = at[i] < 0 ? int(behind++) : rank[std::size_t(at[i])];
         relayout(rows, newIndexOfOld, steps);
         const int last = int(rows.size()) - 1;
         steps.beginRemove(keptCount, last);
@@ -200,12 +198,12 @@ Repeats apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
     } else {
         // In contiguous runs from the end.
         for (int i = int(rows.size()) - 1; i >= 0;) {
-            if (!gone[std::size_t(i)]) {
+            if (at[std::size_t(i)] >= 0) {
                 --i;
                 continue;
             }
             int first = i;
-            while (first > 0 && gone[std::size_t(first) - 1]) --first;
+            while (first > 0 && at[std::size_t(first) - 1] < 0) --first;
             steps.beginRemove(first, i);
             rows.remove(first, i - first + 1);
             steps.endRemove();
@@ -215,10 +213,10 @@ Repeats apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
 
     // 2. Put the kept rows in their new order.
     if (!inOrder) {
-        const std::vector<int> rank = keptRanks();
         std::vector<int> order;  // the rank in target order of each kept row, in current order
         order.reserve(std::size_t(rows.size()));
-        for (const Row& row : rows) order.push_back(rank[std::size_t(targetIndex.value(row.key))]);
+        for (const int t : at)
+            if (t >= 0) order.push_back(rank[std::size_t(t)]);
         const std::vector<bool> inRun = longestIncreasingRun(order);
         const auto moving = std::size_t(std::count(inRun.begin(), inRun.end(), false));
         if (moving > maxMoves)
@@ -228,8 +226,7 @@ Repeats apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
     }
 
     // 3. Insert new rows at their places, in contiguous runs; 4. hand kept rows their new version.
-    std::vector<bool> isNew(std::size_t(target.size()), true);  // by target index
-    for (const Row& row : rows) isNew[std::size_t(targetIndex.value(row.key))] = false;
+    // The kept rows are now in target order.
     std::size_t insertRuns = 0;
     for (std::size_t t = 0; t < isNew.size(); ++t)
         if (isNew[t] && (t == 0 || !isNew[t - 1])) ++insertRuns;
@@ -238,7 +235,8 @@ Repeats apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
         const int kept = int(rows.size());
         std::vector<int> newIndexOfOld;
         newIndexOfOld.reserve(std::size_t(target.size()));
-        for (const Row& row : rows) newIndexOfOld.push_back(targetIndex.value(row.key));
+        for (std::size_t t = 0; t < isNew.size(); ++t)
+            if (!isNew[t]) newIndexOfOld.push_back(int(t));
         steps.beginInsert(kept, int(target.size()) - 1);
         rows.reserve(target.size());
         for (int t = 0; t < target.size(); ++t)
@@ -250,22 +248,23 @@ Repeats apply(QList<Row>& rows, QList<Row> target, Steps& steps) {
         relayout(rows, newIndexOfOld, steps);
         for (int t = 0; t < target.size(); ++t)
             if (!isNew[std::size_t(t)]) steps.update(t, rows[t], std::move(target[t]));
-        return dropped;
-    }
-    for (int i = 0; i < target.size();) {
-        if (!isNew[std::size_t(i)]) {
-            steps.update(i, rows[i], std::move(target[i]));
-            ++i;
-            continue;
+    } else {
+        for (int i = 0; i < target.size();) {
+            if (!isNew[std::size_t(i)]) {
+                steps.update(i, rows[i], std::move(target[i]));
+                ++i;
+                continue;
+            }
+            int last = i;
+            while (last + 1 < target.size() && isNew[std::size_t(last) + 1]) ++last;
+            steps.beginInsert(i, last);
+            rows.insert(i, last - i + 1, Row{});
+            for (int k = i; k <= last; ++k) rows[k] = std::move(target[k]);
+            steps.endInsert();
+            i = last + 1;
         }
-        int last = i;
-        while (last + 1 < target.size() && isNew[std::size_t(last) + 1]) ++last;
-        steps.beginInsert(i, last);
-        rows.insert(i, last - i + 1, Row{});
-        for (int k = i; k <= last; ++k) rows[k] = std::move(target[k]);
-        steps.endInsert();
-        i = last + 1;
     }
+    if (keyIndex) *keyIndex = std::move(targetIndex);
     return dropped;
 }
 

@@ -37,7 +37,7 @@ void KeyedListModel::setRows(QList<Row> incoming, const std::source_location& ca
     applyRows(
         rows_, std::move(incoming),
         [&](int i, Row& kept, Row&& next) { changed.note(i, takeValues(kept.values, std::move(next.values))); },
-        caller);
+        nullptr, caller);
     changed.flush();
     if (count() != oldCount) emit countChanged();
 }

@@ -28,8 +28,9 @@ protected:
 
     // Turns `rows` into `target`; `update(index, kept, incoming)` takes over each kept row. Rows
     // with a key already seen are dropped and logged with `caller`, the code that made them.
+    // `keyIndex`, when given, gets each key's index in the rows as they end.
     template <typename Row, typename Update>
-    void applyRows(QList<Row>& rows, QList<Row> target, Update&& update,
+    void applyRows(QList<Row>& rows, QList<Row> target, Update&& update, QHash<QString, int>* keyIndex = nullptr,
                    const std::source_location& caller = std::source_location::current()) {
         struct Steps {
             KeyedRowsModel& model;
@@ -45,7 +46,7 @@ protected:
             void endInsert() { model.endInsertRows(); }
             void update(int index, Row& kept, Row&& incoming) { takeOver(index, kept, std::move(incoming)); }
         } steps{*this, update};
-        reportDropped(keyed_diff::apply(rows, std::move(target), steps), caller);
+        reportDropped(keyed_diff::apply(rows, std::move(target), steps, keyIndex), caller);
     }
 
     // The index of the row with `key` in `rows`, or -1.

@@ -81,25 +81,21 @@ QVariant LargeFileRows::value(int index, Value v) const {
     return {};
 }
 
-void LargeFileRows::reindex() {
-    index_.clear();
-    index_.reserve(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i) index_.insert(rows_[i].key, i);
-}
-
 void LargeFileRows::setRows(QList<Row> incoming) {
     const int oldCount = count();
     ChangedRuns told(*this);
-    applyRows(rows_, std::move(incoming), [&](int i, Row& kept, Row&& next) {
-        QList<int> changed;
-        if (kept.file.bytes != next.file.bytes) changed << firstValueRole + sizeText;
-        if (kept.file.kind != next.file.kind) changed << firstValueRole + kind;
-        if (kept.file.modified != next.file.modified) changed << firstValueRole + stale << firstValueRole + useHelp;
-        if (kept.checked != next.checked) changed << firstValueRole + checked;
-        kept = std::move(next);
-        told.note(i, changed);
-    });
-    reindex();
+    applyRows(
+        rows_, std::move(incoming),
+        [&](int i, Row& kept, Row&& next) {
+            QList<int> changed;
+            if (kept.file.bytes != next.file.bytes) changed << firstValueRole + sizeText;
+            if (kept.file.kind != next.file.kind) changed << firstValueRole + kind;
+            if (kept.file.modified != next.file.modified) changed << firstValueRole + stale << firstValueRole + useHelp;
+            if (kept.checked != next.checked) changed << firstValueRole + checked;
+            kept = std::move(next);
+            told.note(i, changed);
+        },
+        &index_);
     told.flush();
     if (count() != oldCount) emit countChanged();
 }

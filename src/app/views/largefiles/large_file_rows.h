@@ -82,8 +82,6 @@ signals:
     void countChanged();
 
 private:
-    void reindex();
-
     Texts texts_;
     QList<Row> rows_;
     QHash<QString, int> index_;

@@ -80,14 +80,23 @@ void LargeFilesModel::attachServices() {
         lastOpened_ = ownLastOpened_.get();
     }
     if (homeTrash_.empty()) homeTrash_ = platform::homeTrashFolder();
-    connect(moved_, &RecentlyMoved::changed, this, &LargeFilesModel::scheduleRefresh);
+    watchMoved();
+}
+
+// What the store holds decides which files are listable.
+void LargeFilesModel::watchMoved() {
+    listableStale_ = true;
+    connect(moved_, &RecentlyMoved::changed, this, [this] {
+        listableStale_ = true;
+        scheduleRefresh();
+    });
 }
 
 void LargeFilesModel::setServices(RecentlyMoved* moved, LastOpened* lastOpened) {
     if (moved_ || !moved || !lastOpened) return;
     moved_ = moved;
     lastOpened_ = lastOpened;
-    connect(moved_, &RecentlyMoved::changed, this, &LargeFilesModel::scheduleRefresh);
+    watchMoved();
 }
 
 void LargeFilesModel::setSession(QObject* object) {
@@ -190,34 +199,67 @@ void LargeFilesModel::refresh() {
         }
     }
     const bool hadExtras = extras_ != nullptr;
+    if (extras != extras_) listableStale_ = true;
     extras_ = std::move(extras);
-    std::vector<BigFile> filtered;
-    if (extras_ && moved_) {
-        std::set<std::string> gone;
-        for (const auto& [path, bytes] : moved_->paths()) gone.insert(path);
-        filtered = LargeFilesRules::filtered(extras_->topFiles, extras_->tree.path, homeTrash_, moved_->returned(),
-                                             gone, threshold_, kind_);
-    }
-    std::vector<std::string> key;
-    key.reserve(filtered.size());
-    for (const auto& file : filtered) key.push_back(file.path);
+    if (listableStale_) refreshListable();
 
-    listed_ = LargeFiles::sorted(filtered, sort_, sortUse_);
-    listedPaths_.clear();
-    listedPaths_.reserve(listed_.size());
+    std::vector<std::size_t> picked;  // before sorting: what the pass asks in this order
+    picked.reserve(listable_.size());
+    for (std::size_t i = 0; i < listable_.size(); ++i)
+        if (LargeFiles::passes(listable_[i], threshold_, kind_)) picked.push_back(i);
+    const std::vector<std::size_t> order = LargeFiles::order(listable_, picked, sort_, sortUse_);
+    listed_.clear();
+    listed_.reserve(order.size());
+    std::fill(listedNow_.begin(), listedNow_.end(), 0);
     unanswered_ = 0;
     QList<LargeFileRows::Row> rows;
-    rows.reserve(qsizetype(listed_.size()));
-    for (const auto& file : listed_) {
-        listedPaths_.insert(file.path);
-        if (!use_.contains(file.path)) ++unanswered_;
-        rows.append({ExploreRules::rowKey(file.path), file, checked_.contains(file.path)});
+    rows.reserve(qsizetype(order.size()));
+    for (const std::size_t i : order) {
+        const BigFile& file = listable_[i];
+        listed_.push_back(file);
+        listedNow_[i] = 1;
+        if (!answered_[i]) ++unanswered_;
+        rows.append({listableKeys_[qsizetype(i)], file, checked_.contains(file.path)});
     }
     rows_.setRows(std::move(rows));
     if (hadExtras != (extras_ != nullptr)) rows_.retell(-1, {LargeFileRows::location});
     refreshSummary();
     refreshSelection();
-    if (extras_ && (passStale_ || key != passKey_)) restartPass(std::move(key));
+    const auto samePassKey = [&] {
+        if (picked.size() != passKey_.size()) return false;
+        for (std::size_t k = 0; k < picked.size(); ++k)
+            if (listable_[picked[k]].path != passKey_[k]) return false;
+        return true;
+    };
+    if (extras_ && (passStale_ || !samePassKey())) restartPass(picked);
+}
+
+void LargeFilesModel::refreshListable() {
+    listableStale_ = false;
+    listableAt_.clear();  // views into the files about to go
+    listableKeys_.clear();
+    listable_.clear();
+    if (extras_ && moved_) {
+        std::set<std::string> gone;
+        for (const auto& [path, bytes] : moved_->paths()) gone.insert(path);
+        listable_ =
+            LargeFilesRules::listable(extras_->topFiles, extras_->tree.path, homeTrash_, moved_->returned(), gone);
+    }
+    listableKeys_.reserve(qsizetype(listable_.size()));
+    listableAt_.reserve(listable_.size());
+    answered_.assign(listable_.size(), 0);
+    listedNow_.assign(listable_.size(), 0);
+    for (std::size_t i = 0; i < listable_.size(); ++i) {
+        const std::string& path = listable_[i].path;
+        listableKeys_.append(ExploreRules::rowKey(path));
+        listableAt_.emplace(path, i);
+        answered_[i] = use_.contains(path);
+    }
+}
+
+bool LargeFilesModel::isListed(const std::string& path) const {
+    const auto it = listableAt_.find(path);
+    return it != listableAt_.end() && listedNow_[it->second];
 }
 
 void LargeFilesModel::refreshSummary() {
@@ -241,10 +283,17 @@ QString LargeFilesModel::emptyDetail() const {
 
 // ---- last opened
 
-void LargeFilesModel::restartPass(std::vector<std::string> paths) {
-    passKey_ = paths;
+void LargeFilesModel::restartPass(const std::vector<std::size_t>& picked) {
+    passKey_.clear();
+    passKey_.reserve(picked.size());
+    for (const std::size_t i : picked) passKey_.push_back(listable_[i].path);
     passStale_ = false;
-    runPass(++passGeneration_, std::move(paths));
+    const std::uint64_t generation = ++passGeneration_;
+    // Every path answered since the scan (a filter switch): nothing to ask.
+    if (std::all_of(passKey_.begin(), passKey_.end(), [&](const std::string& path) { return fresh_.contains(path); }))
+        passEnded();
+    else
+        runPass(generation, passKey_);
 }
 
 QCoro::Task<> LargeFilesModel::runPass(std::uint64_t generation, std::vector<std::string> paths) {
@@ -266,7 +315,14 @@ QCoro::Task<> LargeFilesModel::runPass(std::uint64_t generation, std::vector<std
         for (std::size_t i = 0; i < ask.size() && i < answers.size(); ++i) batch.insert_or_assign(ask[i], answers[i]);
         merge(batch);
     }
-    sortUse_ = use_;
+    passEnded();
+}
+
+void LargeFilesModel::passEnded() {
+    if (sortUseBehind_) {
+        sortUse_ = use_;
+        sortUseBehind_ = false;
+    }
     if (sort_ == LargeFiles::Sort::lastOpened) refresh();
 }
 
@@ -275,12 +331,14 @@ void LargeFilesModel::merge(LargeFiles::Uses& batch) {
     std::vector<std::string> paths;
     paths.reserve(batch.size());
     for (auto& [path, answer] : batch) {
-        if (!use_.contains(path) && listedPaths_.contains(path) && unanswered_ > 0) --unanswered_;
+        if (!use_.contains(path) && isListed(path) && unanswered_ > 0) --unanswered_;
+        if (const auto at = listableAt_.find(path); at != listableAt_.end()) answered_[at->second] = 1;
         fresh_.insert(path);
         use_.insert_or_assign(path, answer);
         paths.push_back(path);
     }
     batch.clear();
+    sortUseBehind_ = true;
     rows_.retellPaths(paths,
                       {LargeFileRows::useText, LargeFileRows::useLook, LargeFileRows::stale, LargeFileRows::useHelp});
     refreshSummary();
@@ -342,7 +400,7 @@ bool LargeFilesModel::listKey(int key) {
         space();
         return true;
     }
-    if (key != KeyReturn || !cursor_ || !listedPaths_.contains(*cursor_)) return false;
+    if (key != KeyReturn || !cursor_ || !isListed(*cursor_)) return false;
     toggle(ExploreRules::rowKey(*cursor_));
     return true;
 }

@@ -28,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/components/coalesced_call.h"
@@ -85,7 +86,10 @@ public:
     // The app's stores; the engine's AppContext's unless set first (tests build their own).
     void setServices(RecentlyMoved* moved, LastOpened* lastOpened);
     void setFileManager(platform::FileManager* files) { files_ = files; }
-    void setHomeTrash(std::string folder) { homeTrash_ = std::move(folder); }
+    void setHomeTrash(std::string folder) {
+        homeTrash_ = std::move(folder);
+        listableStale_ = true;
+    }
     void setClock(std::function<Date()> now) { now_ = std::move(now); }
 
     bool hasExtras() const { return extras_ != nullptr; }
@@ -156,12 +160,16 @@ signals:
 
 private:
     void attachServices();
+    void watchMoved();
     void scheduleRefresh();
     void refresh();
+    void refreshListable();
+    bool isListed(const std::string& path) const;
     void refreshSummary();
     void refreshSelection();
     void onScanResult();
-    void restartPass(std::vector<std::string> paths);
+    void restartPass(const std::vector<std::size_t>& picked);
+    void passEnded();
     QCoro::Task<> runPass(std::uint64_t generation, std::vector<std::string> paths);
     void merge(LargeFiles::Uses& batch);
     QCoro::Task<> check(std::string path, std::int64_t bytes, std::uint64_t token);
@@ -204,12 +212,20 @@ private:
 
     // derived
     std::shared_ptr<const ScanExtras> extras_;
+    // The files the filters choose from, made again only when the scan's list or the moved files
+    // change: a filter switch picks indexes into them and copies no path to find its rows.
+    std::vector<BigFile> listable_;
+    QList<QString> listableKeys_;                                   // their row keys
+    std::unordered_map<std::string_view, std::size_t> listableAt_;  // by path
+    std::vector<char> answered_;                                    // has a last-use answer
+    std::vector<char> listedNow_;                                   // is listed
+    bool listableStale_ = true;
     std::vector<BigFile> listed_;
-    std::unordered_set<std::string> listedPaths_;
     std::size_t unanswered_ = 0;  // listed files without a last-use answer
     QString summaryText_;
     std::vector<std::string> passKey_;
-    bool passStale_ = true;  // the next refresh starts a pass whatever its key
+    bool passStale_ = true;       // the next refresh starts a pass whatever its key
+    bool sortUseBehind_ = false;  // answers merged since `sortUse_` was copied
     std::uint64_t passGeneration_ = 0;
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
 

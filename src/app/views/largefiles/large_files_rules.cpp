@@ -9,9 +9,8 @@
 
 namespace quillmoor::LargeFilesRules {
 
-std::vector<BigFile> filtered(const std::vector<BigFile>& top, std::string_view home, std::string_view homeTrash,
-                              const std::vector<BigFile>& returned, const std::set<std::string>& gone,
-                              LargeFiles::Threshold over, LargeFiles::KindFilter kind) {
+std::vector<BigFile> listable(const std::vector<BigFile>& top, std::string_view home, std::string_view homeTrash,
+                              const std::vector<BigFile>& returned, const std::set<std::string>& gone) {
     std::vector<BigFile> all = LargeFiles::outsideTrash(top, home, homeTrash);
     std::unordered_set<std::string> listed;
     listed.reserve(all.size());
@@ -19,7 +18,7 @@ std::vector<BigFile> filtered(const std::vector<BigFile>& top, std::string_view 
     for (const BigFile& file : returned)
         if (!listed.contains(file.path)) all.push_back(file);
     std::erase_if(all, [&](const BigFile& file) { return gone.contains(file.path); });
-    return LargeFiles::filter(all, over, kind);
+    return all;
 }
 
 QString thresholdWord(LargeFiles::Threshold over) {

@@ -18,11 +18,10 @@
 
 namespace quillmoor::LargeFilesRules {
 
-// The files before sorting: the scan's top files outside the Trash, the put-back records the scan
-// lacks (in the order they came back), less `gone`, at the threshold and of the kind.
-std::vector<BigFile> filtered(const std::vector<BigFile>& top, std::string_view home, std::string_view homeTrash,
-                              const std::vector<BigFile>& returned, const std::set<std::string>& gone,
-                              LargeFiles::Threshold over, LargeFiles::KindFilter kind);
+// The files the filters choose from: the scan's top files outside the Trash, the put-back records
+// the scan lacks (in the order they came back), less `gone`.
+std::vector<BigFile> listable(const std::vector<BigFile>& top, std::string_view home, std::string_view homeTrash,
+                              const std::vector<BigFile>& returned, const std::set<std::string>& gone);
 
 // The pickers' choices, in the order shown.
 inline constexpr LargeFiles::Threshold thresholds[] = {LargeFiles::Threshold::gb1, LargeFiles::Threshold::mb500,
