@@ -136,8 +136,9 @@ void makeHome(const QString& home) {
     writeFile(home + "/Music/song.ogg", 800'000);
     writeFile(home + "/Projects/site/node_modules/left-pad/index.js", 600'000, 400);
     writeFile(home + "/Projects/site/package.json", 2'000, 400);
-    // Names every screen must show as they are: over 1 MB each, so the map lists them by name.
-    quillmoor::testing::makeHostileFiles(QFile::encodeName(home).toStdString(), 1'100'000);
+    // Names every screen must show as they are: folders of 1.5 MB each, so the map lists them by
+    // name (its list holds folders; loose files only when the scan counts them as large).
+    quillmoor::testing::makeHostileFolders(QFile::encodeName(home).toStdString(), 1'500'000);
 }
 
 // Rec. 601 luma of each pixel, summed over rows and columns, so any block's mean is four lookups.
