@@ -271,6 +271,9 @@ private slots:
         }
         h.root()->setProperty("lines", lines);
         h.root()->setProperty("linePaths", paths);
+        QTRY_VERIFY(h.root()->implicitHeight() > 100);
+        h.root()->setHeight(h.root()->implicitHeight());
+        h.view().resize(700, int(h.root()->implicitHeight()));
         const QStringList found = shownInBothLooks(h, "outcome");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
