@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "support/path_text.h"
+#include "support/shown_text.h"
 
 namespace quillmoor {
 
@@ -26,7 +27,7 @@ NameMatcher::NameMatcher(const QString& term) : term_(term), ascii_(isAscii(term
 }
 
 bool NameMatcher::operator()(const std::string& name) const {
-    if (!ascii_ || !isAscii(name)) return displayText(name).contains(term_, Qt::CaseInsensitive);
+    if (!ascii_ || !isAscii(name)) return decodedText(name).contains(term_, Qt::CaseInsensitive);
     const auto found = std::search(name.begin(), name.end(), lowered_.begin(), lowered_.end(),
                                    [](char a, char b) { return asciiLower(a) == b; });
     return found != name.end() || lowered_.empty();

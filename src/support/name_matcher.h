@@ -5,7 +5,7 @@
 // lists the user types into (findings, apps). An ASCII name against an ASCII term is compared byte
 // by byte, which gives the same answer without decoding thousands of names on every keystroke;
 // anything else goes through QString's case folding (names that are not UTF-8 are read as
-// displayText shows them). An empty term matches every name.
+// decodedText reads them). An empty term matches every name.
 //
 // Thread: any; an object is used by one thread at a time.
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "support/shown_text.h"
+
 namespace quillmoor {
 
 namespace {
@@ -92,7 +94,7 @@ std::string pathFromJson(const Json& value, const char* what) {
 }
 
 QString displayText(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return shownName(decodedText(bytes));
 }
 
 std::string pathBytes(const QString& text) {

@@ -31,7 +31,7 @@ inline std::string pathAt(const Json& object, const char* key) {
     return pathFromJson(json::require(object, key), key);
 }
 
-// Text for the screen: invalid UTF-8 sequences become U+FFFD.
+// Text for the screen: the bytes as `shownName` (shown_text.h) shows them, bad UTF-8 as U+FFFD.
 QString displayText(std::string_view bytes);
 // Bytes of a text that came from the user or from Qt.
 std::string pathBytes(const QString& text);

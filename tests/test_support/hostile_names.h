@@ -5,6 +5,7 @@
 // right-to-left override, the longest name Linux allows (255 bytes) and bytes that are not UTF-8.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -32,6 +33,23 @@ inline std::vector<std::string> makeHostileFiles(const std::string& folder, std:
         paths.push_back(path);
     }
     return paths;
+}
+
+// Makes each name a folder in `folder` holding one file of `bytes` bytes; returns the folders.
+inline std::vector<std::string> makeHostileFolders(const std::string& folder, std::size_t bytes) {
+    std::vector<std::string> folders;
+    for (const auto& name : hostileNames()) {
+        const std::string path = folder + "/" + name;
+        ::mkdir(path.c_str(), 0755);
+        const int fd = ::open((path + "/data").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            const std::string content(bytes, 'x');
+            [[maybe_unused]] const auto written = ::write(fd, content.data(), content.size());
+            ::close(fd);
+        }
+        folders.push_back(path);
+    }
+    return folders;
 }
 
 }  // namespace quillmoor::testing

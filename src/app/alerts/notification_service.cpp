@@ -162,17 +162,17 @@ QCoro::Task<void> NotificationService::check(Session session) {
             const QString body = text(AlertPolicy::lowDiskBody(disk.available, reclaimable, bytesText));
             co_await post(Category::lowDisk, id, title, body, noApp);
         } else {
-            std::string body = bytesText(reclaimable) + " can be reclaimed.";
+            QString bodyText = text(bytesText(reclaimable) + " can be reclaimed.");
             if (const auto growth = session.growth()) {
                 for (const auto& item : growth->top) {
                     if (item.delta <= 0) continue;
-                    body = item.label + " grew " + bytesText(item.delta) + " this week · " + body;
+                    bodyText =
+                        displayText(item.label) + text(" grew " + bytesText(item.delta) + " this week · ") + bodyText;
                     break;
                 }
             }
             const QString id = QStringLiteral("weekly");
             const QString title = QStringLiteral("Weekly space check");
-            const QString bodyText = text(body);
             co_await post(Category::weekly, id, title, bodyText, noApp);
         }
     }
@@ -230,11 +230,13 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
     // The watcher may see one removal more than once; the user hears of it once.
     if (!notify || !scheduler_->claimLeftoversOffer(wanted)) co_return;
 
-    const QString title = text(trashed.name + " left " + bytesText(bytes) + " behind");
+    const QString name = displayText(trashed.name);
+    const QString title = name + text(" left " + bytesText(bytes) + " behind");
     // A Flatpak app is removed by the software manager, never moved to the Trash.
-    const QString body = platform::isFlatpakAppFolder(trashed.path)
-                             ? text("You removed " + trashed.name + ". Clean up its leftover files too?")
-                             : text("You moved " + trashed.name + " to the Trash. Clean up its leftover files too?");
+    const QString body =
+        platform::isFlatpakAppFolder(trashed.path)
+            ? QStringLiteral("You removed ") + name + QStringLiteral(". Clean up its leftover files too?")
+            : QStringLiteral("You moved ") + name + QStringLiteral(" to the Trash. Clean up its leftover files too?");
     const QString id = text("leftovers." + trashed.bundleID);
     const std::optional<std::string> app = trashed.bundleID;
     co_await post(Category::leftovers, id, title, body, app);

@@ -22,6 +22,7 @@
 #include "platform/support_folder.h"
 #include "support/log.h"
 #include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -46,7 +47,7 @@ QByteArray readPrefix(int fd, std::size_t limit) {
 
 QString baseName(const std::string& path) {
     const auto slash = path.rfind('/');
-    return QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
+    return displayText(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 // Text when it holds no NUL byte and decodes as UTF-8; the last character may be cut off.

@@ -5,6 +5,7 @@
 
 #include "platform/device_sources.h"
 #include "support/path_text.h"
+#include "support/shown_text.h"
 
 namespace quillmoor {
 
@@ -28,7 +29,7 @@ std::string DeviceInfo::cleanVersion(std::string_view raw) {
 std::string DeviceInfo::hardwareModel() {
     const auto model = platform::hardwareModel();
     if (!model) return "unknown";
-    return pathBytes(displayText(*model));
+    return pathBytes(decodedText(*model));
 }
 
 DeviceInfo DeviceInfo::current(std::string_view appVersion) {

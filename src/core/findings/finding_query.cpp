@@ -11,6 +11,7 @@
 
 #include "support/name_matcher.h"
 #include "support/path_text.h"
+#include "support/shown_text.h"
 
 namespace quillmoor {
 
@@ -34,7 +35,7 @@ void sortByName(std::vector<std::size_t>& order, const QCollator& collator, Name
     std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
     keys.reserve(order.size());
     for (const std::size_t position : order)
-        keys.emplace_back(collator.sortKey(displayText(nameOf(position))), position);
+        keys.emplace_back(collator.sortKey(decodedText(nameOf(position))), position);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
     for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].second;
@@ -56,7 +57,7 @@ bool passesFilter(FindingQuery::Filter filter, Safety safety) {
 
 FindingQuery::Picks FindingQuery::pick(const std::vector<Finding>& findings) const {
     Picks picks;
-    const QString term = displayText(search).trimmed();
+    const QString term = decodedText(search).trimmed();
     const NameMatcher matches(term);
     std::optional<QCollator> collator;
     if (sort == Sort::name) collator = standardCollator();
@@ -109,7 +110,7 @@ FindingQuery::Result FindingQuery::apply(const std::vector<Finding>& findings) c
 }
 
 std::string rowExplanation(const Rule& rule) {
-    const QString lower = displayText(rule.explanation).toLower();
+    const QString lower = decodedText(rule.explanation).toLower();
     const auto mentions = [&lower](std::initializer_list<const char*> words) {
         return std::any_of(words.begin(), words.end(),
                            [&lower](const char* w) { return lower.contains(QLatin1String(w)); });

@@ -14,6 +14,7 @@
 #include "support/byte_math.h"
 #include "support/path_below.h"
 #include "support/path_text.h"
+#include "support/shown_text.h"
 
 namespace quillmoor {
 
@@ -35,7 +36,7 @@ bool isCopyWord(std::string_view inside) {
 }
 
 qsizetype graphemes(const std::string& text) {
-    const QString string = displayText(text);
+    const QString string = decodedText(text);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
     qsizetype count = 0;
     while (finder.toNextBoundary() >= 0) ++count;

@@ -3,15 +3,29 @@
 // list files over a home whose files have hostile names, read from the text items they render.
 #include "test_support/hostile_names.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
+#include <map>
 
+#include "app/app_context.h"
+#include "app/cleanup/cleanup_session.h"
 #include "app/components/shown_name.h"
+#include "app/components/strips/outcome_strip.h"
+#include "app/components/strips/trash_confirm.h"
+#include "app/shell/shell_model.h"
+#include "app/views/apps/apps_page_model.h"
+#include "app/views/apps/leftovers_model.h"
+#include "app/views/apps/running_apps.h"
+#include "app/views/duplicates/duplicates_model.h"
+#include "app/views/duplicates/duplicates_screen_model.h"
 #include "app/views/explore/explore_model.h"
 #include "app/views/largefiles/large_files_model.h"
+#include "app/views/overview/overview_model.h"
 #include "qml_harness.h"
 #include "support/path_text.h"
 #include "test_session.h"
@@ -27,19 +41,19 @@ constexpr std::int64_t MB = 1'000'000;
 void texts(QQuickItem* item, QList<QQuickItem*>& out) {
     for (auto* child : item->childItems()) {
         if (!child->isVisible()) continue;
-        if (qstrcmp(child->metaObject()->className(), "QQuickText") == 0) out << child;
+        if (child->inherits("QQuickText")) out << child;
         texts(child, out);
     }
 }
 
-// What is wrong with how `root` shows the hostile names: a name missing, or a text item that
-// reads one as markup or shows a raw line feed or direction override.
-QStringList faults(QQuickItem* root) {
+// What is wrong with how `root` shows `names` (the hostile ones by default): a name missing, or a
+// text item that reads one as markup or shows a raw line feed, tab or direction override.
+QStringList faults(QQuickItem* root, const std::vector<std::string>& names = hostileNames()) {
     QList<QQuickItem*> items;
     texts(root, items);
     QStringList out;
-    for (const auto& name : hostileNames()) {
-        const QString shown = shownName(displayText(name));
+    for (const auto& name : names) {
+        const QString shown = displayText(name);
         const bool found = std::any_of(items.begin(), items.end(), [&](QQuickItem* t) {
             const QString text = t->property("text").toString();
             const int format = t->property("textFormat").toInt();
@@ -52,10 +66,24 @@ QStringList faults(QQuickItem* root) {
         const int format = t->property("textFormat").toInt();  // 0 plain, 4 styled
         const bool markupLike = text.contains(QLatin1String("<h1>")) || text.contains(QLatin1String("<b>bold"));
         if (markupLike && format != 0) out << QStringLiteral("read as markup: %1").arg(text);
-        if (text.contains(QChar(u'\u202E')) || (format == 0 && text.contains(QLatin1String("line\nfeed"))))
+        if (text.contains(QChar(u'\u202E')) || text.contains(QLatin1String("line\nfeed")) ||
+            text.contains(QLatin1String("tab\tname")))
             out << QStringLiteral("raw control: %1").arg(text);
     }
     return out;
+}
+
+// The faults of what `h` shows, then its pictures light and dark.
+QStringList shownInBothLooks(QmlHarness& h, const char* picture,
+                             const std::vector<std::string>& names = hostileNames()) {
+    QTest::qWait(700);  // laid out, rows faded in
+    QStringList found = faults(h.root(), names);
+    for (const bool dark : {false, true}) {
+        h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+        QTest::qWait(300);
+        h.shoot("hostile", picture);
+    }
+    return found + h.warnings();
 }
 
 // Removes the files at the end: a name that is not UTF-8 is beyond QTemporaryDir's own removal.
@@ -65,6 +93,54 @@ struct Unlinker {
         for (const auto& path : paths) ::unlink(path.c_str());
     }
 };
+
+// Removes a whole folder at the end, whatever its names, the Trash included.
+struct Remover {
+    std::string folder;
+    ~Remover() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+// The hostile files in `relative` under home, as a scan's hits for `rule`, largest first.
+std::vector<Hit> hostileHits(TestSession& t, const std::string& relative, const std::string& rule) {
+    const std::string folder = t.home + "/" + relative;
+    std::filesystem::create_directories(folder);
+    std::vector<Hit> hits;
+    std::int64_t bytes = 900 * MB;
+    for (const auto& path : makeHostileFiles(folder)) {
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        hits.push_back(Hit{rule, path, bytes, std::uint64_t(st.st_ino), Date::fromTimespec(st.st_mtim), false});
+        bytes -= 50 * MB;
+    }
+    return hits;
+}
+
+// Apps named with the hostile names, each keeping its data in a folder of the same name.
+std::vector<AppInfo> hostileApps(const std::string& home) {
+    std::vector<AppInfo> apps;
+    std::int64_t bytes = 800 * MB;
+    for (const auto& name : hostileNames()) {
+        AppInfo app;
+        app.bundle = AppBundle{home + "/.local/share/applications/" + name + ".desktop", std::nullopt, name, bytes};
+        const std::string data = home + "/.config/" + name;
+        std::filesystem::create_directories(data);
+        app.data = {DataLocation{DataLocationKind::applicationSupport, data, 40 * MB}};
+        app.lastOpened = Date::fromUnix(1'700'000'000);
+        apps.push_back(std::move(app));
+        bytes -= 50 * MB;
+    }
+    return apps;
+}
+
+// The first `n` hostile names, the ones a list of the largest shows.
+std::vector<std::string> firstNames(std::size_t n) {
+    auto names = hostileNames();
+    names.resize(std::min(n, names.size()));
+    return names;
+}
 
 // The hostile files in the home, with their sizes, as the scan reports them: a tree for the
 // map and the largest files.
@@ -91,29 +167,6 @@ class HostileNamesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void shownNames_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "report.pdf"
-                               << "report.pdf";
-        QTest::newRow("markup stays text") << "<b>bold & <i>it.iso"
-                                           << "<b>bold & <i>it.iso";
-        QTest::newRow("line feed and tab") << "a\nb\tc" << u"a\u21B5b\u21E5c"_qs;
-        QTest::newRow("other controls") << QStringLiteral("nul%1 del%2 sep%3").arg(QChar(0), QChar(0x7F), QChar(0x2028))
-                                        << "nul[U+0000] del[U+007F] sep[U+2028]";
-        QTest::newRow("an override shows as its code") << u"invoice\u202Egpj.exe"_qs << "invoice[U+202E]gpj.exe";
-        QTest::newRow("an isolate's end cannot close ours") << u"x\u2069\u202Ey"_qs << "x[U+2069][U+202E]y";
-        QTest::newRow("right-to-left letters are isolated")
-            << u"\u05E9\u05DC\u05D5\u05DD 2.txt"_qs << u"\u2068\u05E9\u05DC\u05D5\u05DD 2.txt\u2069"_qs;
-        QTest::newRow("shown twice is shown once") << u"\u2068\u05E9.txt\u2069"_qs << u"\u2068\u05E9.txt\u2069"_qs;
-        QTest::newRow("not UTF-8") << displayText("caf\xe9.bin") << u"caf\uFFFD.bin"_qs;
-    }
-    void shownNames() {
-        QFETCH(QString, name);
-        QFETCH(QString, shown);
-        QCOMPARE(shownName(name), shown);
-    }
-
     // The large files list and its confirmation sheet show each hostile name as it is.
     void largeFiles() {
         TestSession t;
@@ -127,14 +180,8 @@ private slots:
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         QTRY_COMPARE(model->listed().size(), hostileNames().size());
         QTest::qWait(300);
-        QStringList found = faults(h.root());
+        const QStringList found = shownInBothLooks(h, "largefiles");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
-        for (const bool dark : {false, true}) {
-            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QTest::qWait(200);
-            h.shoot("hostile", "largefiles");
-        }
-        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // The map's list, its crumbs and its hover line.
@@ -170,6 +217,200 @@ private slots:
             h.shoot("hostile", "explore");
         }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+    // The cleanup list with a finding opened on its items.
+    void cleanupList() {
+        TestSession t;
+        const Remover home{t.home};
+        QmlHarness h;
+        CleanupModel* model = showCleanupScreen(h, t);
+        QVERIFY2(model, qPrintable(h.warnings().join('\n')));
+        h.root()->setHeight(1200);
+        h.view().resize(760, 1200);
+        const std::string ruleName = "Old <i>downloads</i> \u202E\nsdaolnwod";
+        t.book->rules[0].name = ruleName;
+        t.scan(hostileHits(t, ".cache", "caches"));
+        QTRY_VERIFY(model->rowOf(QStringLiteral("f:caches")) >= 0);
+        model->toggleExpanded(QStringLiteral("caches"));
+        QTRY_VERIFY(model->rows()->rowCount() > int(hostileNames().size()));
+        auto names = hostileNames();
+        names.push_back(ruleName);
+        const QStringList found = shownInBothLooks(h, "cleanup", names);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
+    // The Move-to-Trash sheet over hostile paths, and the outcome lines of moves that failed.
+    void trashSheetAndOutcome() {
+        const std::string home = "/home/ana";
+        std::vector<TrashConfirmItem> items;
+        std::map<std::string, std::string> failures;
+        for (const auto& name : hostileNames()) {
+            items.push_back({home + "/Downloads/" + name, 5 * MB, false, FileKind::video, false, false});
+            failures[home + "/Downloads/" + name] =
+                "Couldn't move \u201c" + displayText(name).toStdString() + "\u201d: it is open.";
+        }
+        {
+            QmlHarness h;
+            QVERIFY(h.load(
+                QStringLiteral("TrashConfirmSheet { height: 900; confirm: TrashConfirm { objectName: 'confirm' } }")));
+            auto* confirm = h.root()->findChild<TrashConfirm*>("confirm");
+            QVERIFY(confirm);
+            confirm->setItems(items, home);
+            h.view().resize(420, 900);
+            const QStringList found = shownInBothLooks(h, "trash-sheet");
+            QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+        }
+        QmlHarness h;
+        QVERIFY(h.load(
+            QStringLiteral("OutcomeStrip { width: 700; tone: 'warning'; text: 'Nothing was moved to the Trash' }")));
+        QStringList lines;
+        QStringList paths;
+        for (const auto& line : OutcomeStrip::failureLines(failures, home)) {
+            lines << line.text;
+            paths << line.path;
+        }
+        h.root()->setProperty("lines", lines);
+        h.root()->setProperty("linePaths", paths);
+        QTRY_VERIFY(h.root()->implicitHeight() > 100);
+        h.root()->setHeight(h.root()->implicitHeight());
+        h.view().resize(700, int(h.root()->implicitHeight()));
+        const QStringList found = shownInBothLooks(h, "outcome");
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
+    // The duplicate sets' cards and, opened, their copies.
+    void duplicates() {
+        TestSession t;
+        const Remover home{t.home};
+        std::vector<DuplicateGroup> groups;
+        const auto kept = makeHostileFiles(t.home);
+        std::filesystem::create_directories(t.home + "/Downloads");
+        const auto copies = makeHostileFiles(t.home + "/Downloads");
+        const Date made = Date::fromUnix(1'700'000'000);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            DuplicateGroup group{std::string(64, char('a' + i)), {}, kept[i]};
+            for (const auto& path : {kept[i], copies[i]})
+                group.files.push_back({path, 3 * MB, 3 * MB, made, made, 0, made});
+            groups.push_back(std::move(group));
+        }
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("DuplicatesScreen { width: 900; height: 1600 }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.view().resize(900, 1600);
+        auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
+        QVERIFY(vm);
+        vm->model()->setFinder([&](const std::string&, const std::vector<std::string>&, std::int64_t,
+                                   const Duplicates::ProgressCallback&,
+                                   const Duplicates::CancelCheck&) { return groups; });
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        vm->search();
+        QTRY_COMPARE(vm->sets()->rowCount(), int(groups.size()));
+        if (!vm->allOpen())
+            for (int i = 0; i < vm->sets()->rowCount(); ++i)
+                vm->toggleExpanded(
+                    vm->sets()->data(vm->sets()->index(i, 0), vm->sets()->roleNames().key("key")).toString());
+        const QStringList found = shownInBothLooks(h, "duplicates");
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
+    // The Apps list and an app's detail, then its uninstall sheet with its data folder.
+    void apps() {
+        QTemporaryDir folder;
+        const std::string root = folder.path().toStdString();
+        const Remover remover{root};
+        const auto inventory = hostileApps(root);
+        TestSession t([&](QuillmoorSession::Deps& d) {
+            d.inventory = [inventory](const QuillmoorSession::InventoryRequest&) { return std::optional(inventory); };
+        });
+        t.scan({});
+        QTRY_COMPARE(t.session->appInventory().size(), inventory.size());
+        QmlHarness h;
+        h.context().runningApps()->setCheck([](const std::string&) { return false; });
+        QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 1000 }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.view().resize(980, 1000);
+        auto* model = h.root()->property("model").value<AppsPageModel*>();
+        QVERIFY(model);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        model->settle();
+        QTRY_COMPARE(model->rows()->rowCount(), int(inventory.size()));
+        QStringList found = shownInBothLooks(h, "apps");
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+        // The sheet names the app and its data folder (a path it shortens in the middle).
+        model->select(QString::fromStdString(inventory[1].id()));
+        model->requestUninstall();
+        QTRY_VERIFY(model->sheetOpen());
+        QTest::qWait(300);
+        const std::string name = hostileNames()[1];
+        h.shoot("hostile", "apps-sheet");
+        found = faults(h.root(), {name});
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
+    // The files of one kind on the Storage screen.
+    void storageFiles() {
+        TestSession t;
+        const Unlinker files{hostileHome(t)};
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("KindFilesPage { width: 900; height: 900; group: 'video' }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        QTRY_VERIFY(h.find("file_0"));
+        const QStringList found = shownInBothLooks(h, "storage-files");
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
+    // The overview's biggest files and biggest apps.
+    void overview() {
+        QTemporaryDir folder;
+        const Remover remover{folder.path().toStdString()};
+        const auto inventory = hostileApps(folder.path().toStdString());
+        TestSession t([&](QuillmoorSession::Deps& d) {
+            d.inventory = [inventory](const QuillmoorSession::InventoryRequest&) { return std::optional(inventory); };
+        });
+        const Unlinker files{hostileHome(t)};
+        QTRY_COMPARE(t.session->appInventory().size(), inventory.size());
+        ShellModel shell;
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("OverviewView { width: 860; height: 980 }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("shell", QVariant::fromValue<QObject*>(&shell));
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        auto* model = h.root()->property("model").value<OverviewModel*>();
+        QVERIFY(model);
+        model->setClock([] { return Date::fromUnix(1'700'100'000); });
+        model->flush();
+        QTest::qWait(700);
+        const QStringList found = shownInBothLooks(h, "overview", firstNames(3));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+    // Leftovers of removed apps whose recorded names are the hostile ones.
+    void leftovers() {
+        TestSession t(std::function<void(QuillmoorSession::Deps&)>([](QuillmoorSession::Deps& d) {
+            d.inventory = [](const QuillmoorSession::InventoryRequest&) {
+                return std::optional(std::vector<AppInfo>{});
+            };
+        }));
+        t.book->rules.push_back(rule("appLeftovers", ".var/app/*", CleanAction::trash, Safety::review));
+        std::vector<Hit> hits;
+        for (std::size_t i = 0; i < hostileNames().size(); ++i) {
+            const std::string id = "org.example.App" + std::to_string(i);
+            t.session->recordTrashed(id, hostileNames()[i]);
+            hits.push_back(t.hit("appLeftovers", ".var/app/" + id, std::int64_t(1400 - 100 * i) * MB));
+        }
+        t.scan(hits);
+        QTRY_VERIFY(t.session->inventoryIsCurrent() && !t.session->checkingApps());
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("LeftoversPage { width: 720; height: 1200 }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.view().resize(720, 1200);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        auto* vm = h.root()->property("model").value<LeftoversModel*>();
+        QVERIFY(vm);
+        QTRY_COMPARE(vm->state(), QString("list"));
+        QTest::qWait(700);  // rows fade in
+        const QStringList found = shownInBothLooks(h, "leftovers");
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
 };
 

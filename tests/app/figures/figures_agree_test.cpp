@@ -4,6 +4,7 @@
 // cleanup list's Developer figure; the disk card names what its apps part holds.
 
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "app/components/formatters.h"
@@ -114,6 +115,15 @@ private slots:
         const QString developerDetail = valueOf(*storage.categories(), developer, "detail");
         QVERIFY2(developerDetail.contains(QStringLiteral("Cleanup lists ") + cleanupDeveloper + " under Developer"),
                  qPrintable(developerDetail + " / " + cleanupDeveloper));
+
+        // The overview's disk card: its apps part holds all app data, more than the Apps list, and
+        // says so, with the category's figure.
+        const auto& parts = overview.disk()->parts()->parts();
+        const auto appsPart =
+            std::find_if(parts.begin(), parts.end(), [](const DiskPart& p) { return p.id == "apps"; });
+        QVERIFY(appsPart != parts.end());
+        QCOMPARE(appsPart->label, QStringLiteral("Apps & data"));
+        QCOMPARE(formatBytes(appsPart->bytes), valueOf(*storage.categories(), applications, "sizeText"));
     }
 };
 

@@ -136,8 +136,9 @@ void makeHome(const QString& home) {
     writeFile(home + "/Music/song.ogg", 800'000);
     writeFile(home + "/Projects/site/node_modules/left-pad/index.js", 600'000, 400);
     writeFile(home + "/Projects/site/package.json", 2'000, 400);
-    // Names every screen must show as they are: over 1 MB each, so the map lists them by name.
-    quillmoor::testing::makeHostileFiles(QFile::encodeName(home).toStdString(), 1'100'000);
+    // Names every screen must show as they are: folders of 1.5 MB each, so the map lists them by
+    // name (its list holds folders; loose files only when the scan counts them as large).
+    quillmoor::testing::makeHostileFolders(QFile::encodeName(home).toStdString(), 1'500'000);
 }
 
 // Rec. 601 luma of each pixel, summed over rows and columns, so any block's mean is four lookups.
@@ -202,6 +203,16 @@ QStringList foundPaths(const QString& scanCache) {
     return paths;
 }
 
+// The program on the virtual screen, killed at the end when it is still running.
+struct RunningApp {
+    QProcess process;
+    ~RunningApp() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.kill();
+        process.waitForFinished(10'000);
+    }
+};
+
 }  // namespace
 
 class LiveTest : public QObject {
@@ -229,8 +240,6 @@ private slots:
         QVERIFY(root.isValid());
         const QString home = root.filePath("home");
         makeHome(home);
-        QDir().mkpath(root.filePath("runtime"));
-        QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         StandInPortal portal;
         portal.colorScheme = dark ? 1 : 2;
@@ -245,35 +254,17 @@ private slots:
             QDBusConnection::disconnectFromBus(connectionName);
         });
 
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
+        auto env = appEnvironment(root, home);
         env.insert("XDG_DATA_HOME", home + "/.local/share");
         env.insert("XDG_CONFIG_HOME", home + "/.config");
         // Qt's and the graphics driver's caches go elsewhere: written under the home's .cache, they
         // would change the cache findings between the scan and the clean.
         env.insert("XDG_CACHE_HOME", root.filePath("cache"));
-        env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
-        env.insert("DISPLAY", virtualScreen->display);
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus_.address());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        // The graphics driver a real screen loads keeps allocations the leak checker cannot name.
-        const QString asan = env.value("ASAN_OPTIONS");
-        env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
         env.remove("QT_STYLE_OVERRIDE");
         env.remove("QT_QUICK_CONTROLS_STYLE");
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(QUILLMOOR_EXECUTABLE), {});
-        QVERIFY2(app.waitForStarted(10'000), qPrintable(app.errorString()));
-        const auto quit = qScopeGuard([&] {
-            if (app.state() == QProcess::NotRunning) return;
-            app.kill();
-            app.waitForFinished(10'000);
-        });
-
-        window_ = waitForWindow();
-        QVERIFY2(!window_.isEmpty(), "the main window did not appear");
+        RunningApp running;
+        QProcess& app = running.process;
+        QVERIFY2(launch(app, env), qPrintable("the main window did not appear: " + app.errorString()));
         QVERIFY(xdotool({"windowfocus", "--sync", window_}));
         // The first scan of the small home ends by storing its results.
         const QString scanCache = home + "/.local/share/Quillmoor/scan-cache.json";
@@ -338,35 +329,17 @@ private slots:
         QVERIFY(root.isValid());
         const QString home = root.filePath("home");
         QVERIFY(QDir().mkpath(home));
-        QDir().mkpath(root.filePath("runtime"));
-        QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
+        auto env = appEnvironment(root, home);
         for (const char* name :
              {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR",
               "QT_DISABLE_SHADER_DISK_CACHE", "QSG_RHI_PIPELINE_CACHE_SAVE", "QSG_RHI_PIPELINE_CACHE_LOAD"})
             env.remove(name);
-        env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
-        env.insert("DISPLAY", virtualScreen->display);
-        env.insert("DBUS_SESSION_BUS_ADDRESS", bus_.address());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        const QString asan = env.value("ASAN_OPTIONS");
-        env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
         const QString scanCache = home + "/.local/share/Quillmoor/scan-cache.json";
         for (int run = 0; run < 2; ++run) {
             QFile::remove(scanCache);
-            QProcess app;
-            app.setProcessEnvironment(env);
-            app.setProcessChannelMode(QProcess::MergedChannels);
-            app.start(QStringLiteral(QUILLMOOR_EXECUTABLE), {});
-            QVERIFY2(app.waitForStarted(10'000), qPrintable(app.errorString()));
-            const auto quit = qScopeGuard([&] {
-                if (app.state() == QProcess::NotRunning) return;
-                app.kill();
-                app.waitForFinished(10'000);
-            });
-            window_ = waitForWindow();
-            QVERIFY2(!window_.isEmpty(), "the main window did not appear");
+            RunningApp running;
+            QProcess& app = running.process;
+            QVERIFY2(launch(app, env), qPrintable("the main window did not appear: " + app.errorString()));
             QElapsedTimer scanning;
             scanning.start();
             while (!QFile::exists(scanCache) && scanning.elapsed() < 60'000) QTest::qWait(100);
@@ -388,6 +361,33 @@ private slots:
     }
 
 private:
+    // The program's environment: `home` as its home, a runtime folder of its own under `root`, the
+    // virtual screen and the private bus.
+    QProcessEnvironment appEnvironment(const QTemporaryDir& root, const QString& home) const {
+        QDir().mkpath(root.filePath("runtime"));
+        QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+        env.insert("DISPLAY", virtualScreen->display);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus_.address());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        // The graphics driver a real screen loads keeps allocations the leak checker cannot name.
+        const QString asan = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+        return env;
+    }
+
+    // Starts the program in `env` and waits for its main window (window_); false when either fails.
+    bool launch(QProcess& app, const QProcessEnvironment& env) {
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(QUILLMOOR_EXECUTABLE), {});
+        if (!app.waitForStarted(10'000)) return false;
+        window_ = waitForWindow();
+        return !window_.isEmpty();
+    }
+
     bool xdotool(const QStringList& arguments) {
         QProcess tool;
         auto env = QProcessEnvironment::systemEnvironment();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/path_text.h"
+#include "support/shown_text.h"
 
 namespace quillmoor {
 
@@ -23,7 +24,7 @@ QList<OutcomeLine> linesOf(const Map& entries, std::string_view home, const char
     keyed.reserve(entries.size());
     for (const auto& [path, value] : entries) {
         const QString name = displayText(lastComponent(path));
-        keyed.push_back({displayText(path).normalized(QString::NormalizationForm_C).toStdU32String(),
+        keyed.push_back({decodedText(path).normalized(QString::NormalizationForm_C).toStdU32String(),
                          path,
                          {name + QLatin1String(middle) + text(path, value), displayText(tildePath(path, home))}});
     }

@@ -5,6 +5,7 @@
 
 #include "app/app_context.h"
 #include "support/log.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -14,7 +15,7 @@ QString revealFailureText(const std::string& path) {
     if (const auto slash = name.rfind('/'); slash != std::string_view::npos && name.size() > 1)
         name.remove_prefix(slash + 1);
     // Shown, never used to find the file again: a name that is not UTF-8 may show replacement marks.
-    const QString shown = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    const QString shown = displayText(name);
     if (shown.isEmpty()) return QStringLiteral("No file manager could be opened to show the item.");
     return QStringLiteral("No file manager could be opened to show \u201C%1\u201D.").arg(shown);
 }

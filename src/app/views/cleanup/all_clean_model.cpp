@@ -6,6 +6,7 @@
 #include "app/components/formatters.h"
 #include "cleanup_model.h"
 #include "support/byte_math.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -97,7 +98,7 @@ QString AllCleanModel::keepText() const {
     if (!in_.findings) return {};
     for (const auto& finding : *in_.findings) {
         if (finding.rule.safety != Safety::keep) continue;
-        names << QString::fromStdString(finding.rule.name);
+        names << displayText(finding.rule.name);
         total = bytes::add(total, finding.bytes());
     }
     if (names.isEmpty()) return {};

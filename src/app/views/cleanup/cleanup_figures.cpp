@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "support/byte_math.h"
+#include "support/path_text.h"
+#include "support/shown_text.h"
 
 namespace quillmoor {
 
@@ -33,8 +35,8 @@ double progressFraction(const CleanProgress& progress, std::int64_t totalBytes) 
 }
 
 QString displayPath(const QString& path, const QString& root) {
-    if (root.isEmpty() || !path.startsWith(root + QLatin1Char('/'))) return path;
-    return QStringLiteral("~") + path.mid(root.size());
+    if (root.isEmpty() || !path.startsWith(root + QLatin1Char('/'))) return shownName(path);
+    return shownName(QStringLiteral("~") + path.mid(root.size()));
 }
 
 QStringList undoSkippedLines(const RestoreReport& report, const QString& root) {
@@ -52,7 +54,7 @@ QStringList undoSkippedLines(const RestoreReport& report, const QString& root) {
                 // The sentence of the failed move, else a plain one.
                 const auto reason = report.reasons.find(path);
                 why = reason != report.reasons.end() && !reason->second.empty()
-                          ? QString::fromStdString(reason->second)
+                          ? displayText(reason->second)
                           : QStringLiteral("it couldn't be moved back");
                 break;
             }

@@ -13,6 +13,7 @@
 #include "cleanup_figures.h"
 #include "support/byte_math.h"
 #include "support/log.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -132,7 +133,7 @@ QString CleanupModel::subtitleText() const {
 QString CleanupModel::statusText() const {
     if (!shownProgress_) return {};
     const auto& p = *shownProgress_;
-    if (p.current) return QStringLiteral("Cleaning ") + text(*p.current) + QStringLiteral("…");
+    if (p.current) return QStringLiteral("Cleaning ") + displayText(*p.current) + QStringLiteral("…");
     return p.done == p.total ? QStringLiteral("Finishing up…") : QStringLiteral("Cleaning…");
 }
 
@@ -364,7 +365,7 @@ KeyedListModel::Row CleanupModel::findingRow(const Finding& finding, const Findi
     return {QStringLiteral("f:") + text(finding.id()),
             {QStringLiteral("finding"),
              text(finding.id()),
-             text(finding.rule.name),
+             displayText(finding.rule.name),
              text(rowExplanation(finding.rule)),
              formatBytes(mixed ? s.selectedBytes : s.shownBytes),
              mixed ? QStringLiteral("of ") + formatBytes(s.shownBytes) : QString(),

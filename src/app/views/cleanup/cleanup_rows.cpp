@@ -8,6 +8,7 @@
 #include "app/components/formatters.h"
 #include "cleanup_figures.h"
 #include "core/findings/tagging.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -56,7 +57,7 @@ QVariant CleanupRows::itemValue(const Row& row, Value v) const {
         case findingId:
             return finding.id;
         case title:
-            return QString::fromStdString(item.name);
+            return displayText(item.name);
         case sizeText:
             return formatBytes(item.bytes);
         case selectable:

@@ -7,6 +7,7 @@
 #include "cleanup_figures.h"
 #include "cleanup_model.h"
 #include "support/byte_math.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -47,8 +48,8 @@ void DoneModel::setInputs(DoneInputs inputs) {
     QList<KeyedListModel::Row> rows;
     // The report's map is ordered by path already: ascending byte order, which is code point order.
     for (const auto& [path, reason] : in_.report.failures)
-        rows.append({CleanupModel::itemKey(path),
-                     {displayPath(QString::fromStdString(path), in_.home), QString::fromStdString(reason)}});
+        rows.append(
+            {CleanupModel::itemKey(path), {displayPath(QString::fromStdString(path), in_.home), displayText(reason)}});
     failures_.setRows(std::move(rows));
     emit changed();
 }

@@ -108,6 +108,8 @@ Item {
         }
         RowLayout {
             Layout.fillWidth: true
+            // A name too long for the row elides instead of pushing the size out of it.
+            Layout.minimumWidth: 0
             spacing: 5
             Text {
                 textFormat: Text.PlainText
@@ -119,8 +121,10 @@ Item {
                 maximumLineCount: 1
                 // Its own width while there is room (the spacer after it takes the rest), shrinking
                 // and eliding only when the row is too narrow.
-                Layout.preferredWidth: implicitWidth
+                Layout.preferredWidth: Math.ceil(implicitWidth)
+                Layout.maximumWidth: Math.ceil(implicitWidth)
                 Layout.minimumWidth: 0
+                Layout.fillWidth: true
             }
             Text {
                 textFormat: Text.PlainText

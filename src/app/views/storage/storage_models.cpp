@@ -13,14 +13,11 @@
 #include "core/storage/documents_breakdown.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
+#include "support/shown_text.h"
 
 namespace quillmoor {
 
 namespace {
-
-QString pathText(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // The figures the Apps screen and the cleanup list show, from the records they read them from.
 ListedElsewhere listedElsewhere(const QuillmoorSession& session) {
@@ -186,10 +183,9 @@ void KindFilesModel::rebuild() {
     paths_.clear();
     if (parsed && extras) {
         for (const BigFile& file : DocumentsBreakdown::files(*parsed, extras->topFiles, home)) {
-            rows.push_back(
-                {encodedPath(file.path),
-                 {pathText(std::string(lastComponent(file.path))), folderText(file.path, home), formatBytes(file.bytes),
-                  kindSymbol(file.kind), pathText(std::string(toString(file.kind)))}});
+            rows.push_back({encodedPath(file.path),
+                            {displayText(lastComponent(file.path)), folderText(file.path, home),
+                             formatBytes(file.bytes), kindSymbol(file.kind), decodedText(toString(file.kind))}});
             paths_.push_back(file.path);
         }
     }

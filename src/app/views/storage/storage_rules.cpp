@@ -273,8 +273,8 @@ QString breakdownDetail(const DocumentsBreakdown::Row& row) {
 QString folderText(const std::string& path, const std::string& home) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-    if (!home.empty() && folder.starts_with(home)) return QStringLiteral("~") + text(folder.substr(home.size()));
-    return text(folder);
+    if (!home.empty() && folder.starts_with(home)) return displayText("~" + folder.substr(home.size()));
+    return displayText(folder);
 }
 
 QString pieceActionName(PieceAction action) {
