@@ -130,7 +130,7 @@ struct AppsHome {
         m->setServices(&moved, &runningApps, nullptr);
         m->setClock([] { return now; });
         m->setSystemName("Debian");
-        m->setTrashSound([this] { ++sounds; });
+        m->setTrashSound(&sound);
         m->setSession(t.session.get());
         return m;
     }
@@ -142,7 +142,7 @@ struct AppsHome {
     TestSession t;
     RecentlyMoved moved;
     RunningApps runningApps{[](const std::string&) { return false; }};
-    int sounds = 0;
+    TrashSoundPlayer sound{[] {}};
     std::string notes, support, caches, tool, toolCache, old;
 };
 
@@ -255,26 +255,26 @@ private slots:
         QVERIFY(!m->sheetOpen());
         QVERIFY(m->busy());
         QTRY_VERIFY(!m->busy());
-        QCOMPARE(m->outcomeModel()->text(), QStringLiteral("Moved Notes to the Trash \u00B7 12 KB"));
-        QCOMPARE(m->outcomeModel()->actionTitle(), QStringLiteral("Undo"));
+        QCOMPARE(m->pick()->outcome()->text(), QStringLiteral("Moved Notes to the Trash \u00B7 12 KB"));
+        QCOMPARE(m->pick()->outcome()->actionTitle(), QStringLiteral("Undo"));
         QVERIFY(!exists(f.notes) && !exists(f.support) && exists(f.caches));
-        QCOMPARE(f.sounds, 1);
+        QCOMPARE(f.sound.played(), 1);
         m->settle();
         QCOMPARE(names(*m), (QStringList{"Tool", "Old"}));  // hidden at once
 
         // A page built again while the batch can be put back: still hidden, with the Undo strip.
         auto again = f.model();
         QCOMPARE(names(*again), (QStringList{"Tool", "Old"}));
-        QCOMPARE(again->outcomeModel()->text(), QStringLiteral("Moved Notes to the Trash"));
+        QCOMPARE(again->pick()->outcome()->text(), QStringLiteral("Moved Notes to the Trash"));
         m.reset();
 
         again->stripAction();
         QTRY_VERIFY(!again->busy());
-        QCOMPARE(again->outcomeModel()->text(), QStringLiteral("Put Notes back where it was"));
+        QCOMPARE(again->pick()->outcome()->text(), QStringLiteral("Put Notes back where it was"));
         QVERIFY(exists(f.notes + "/Contents/MacOS/Notes") && exists(f.support + "/notes.db"));
         // Listed again once the inventory holds it (the rescan the undo starts brings it back).
         QTRY_COMPARE(names(*again), (QStringList{"Tool", "Notes", "Old"}));
-        QCOMPARE(f.sounds, 1);  // no sound for an undo
+        QCOMPARE(f.sound.played(), 1);  // no sound for an undo
     }
 
     // An app moved while scan N's inventory pass runs stays hidden when that pass lands (it listed
@@ -323,7 +323,7 @@ private slots:
             m->requestUninstall();
             m->confirmUninstall();
             QTRY_VERIFY(!m->busy());
-            QCOMPARE(m->outcomeModel()->text(), QStringLiteral("Quit Notes before uninstalling"));
+            QCOMPARE(m->pick()->outcome()->text(), QStringLiteral("Quit Notes before uninstalling"));
             QVERIFY(exists(f.notes));
         }
         {
@@ -339,7 +339,7 @@ private slots:
                                     "afterwards"));
             QVERIFY(m->sheet()->removeCommand().endsWith(QStringLiteral(" org.example.Tool")));
             for (const auto& item : m->sheet()->plan()->items) QVERIFY(!item.isBundle);
-            m->cancelUninstall();
+            m->pick()->cancel();
             QVERIFY(exists(f.tool + "/current/active/metadata"));
         }
         {
@@ -350,13 +350,13 @@ private slots:
             m->requestUninstall();
             m->confirmUninstall();
             QTRY_VERIFY(!m->busy());
-            QCOMPARE(m->outcomeModel()->text(),
+            QCOMPARE(m->pick()->outcome()->text(),
                      QStringLiteral("Debian needs your permission \u2014 Reveal in Files to remove it"));
-            QCOMPARE(m->outcomeModel()->actionTitle(), QStringLiteral("Reveal in Files"));
+            QCOMPARE(m->pick()->outcome()->actionTitle(), QStringLiteral("Reveal in Files"));
             QVERIFY(exists(f.notes) && exists(f.support));
             m->settle();
             QVERIFY(names(*m).contains("Notes"));
-            QCOMPARE(f.sounds, 0);
+            QCOMPARE(f.sound.played(), 0);
         }
     }
 
@@ -371,9 +371,9 @@ private slots:
         m->confirmClearCaches();
         QTRY_VERIFY(!m->busy());
         QVERIFY(!exists(f.caches + "/blob"));
-        QVERIFY(m->outcomeModel()->text().startsWith(QStringLiteral("Cleared ")));
-        QCOMPARE(m->outcomeModel()->tone(), QStringLiteral("done"));
-        QCOMPARE(f.sounds, 1);
+        QVERIFY(m->pick()->outcome()->text().startsWith(QStringLiteral("Cleared ")));
+        QCOMPARE(m->pick()->outcome()->tone(), QStringLiteral("done"));
+        QCOMPARE(f.sound.played(), 1);
     }
 
     // Answers come off the GUI thread, with the app's id; a pane never starts enabled.
@@ -520,13 +520,13 @@ private slots:
             model->requestUninstall();
             QTest::qWait(400);
             h.shoot("apps", "sheet");
-            model->cancelUninstall();
+            model->pick()->cancel();
             model->select(QString::fromStdString(f.tool));
             QTRY_VERIFY(!model->running());
             model->requestUninstall();
             QTest::qWait(400);
             h.shoot("apps", "outcome");
-            model->dismiss();
+            model->pick()->dismiss();
             model->setQuery("zzz");
             QTest::qWait(300);
             h.shoot("apps", "empty-search");
