@@ -275,6 +275,8 @@ private slots:
         // Listed again once the inventory holds it (the rescan the undo starts brings it back).
         QTRY_COMPARE(names(*again), (QStringList{"Tool", "Notes", "Old"}));
         QCOMPARE(f.sound.played(), 1);  // no sound for an undo
+        QTest::qWait(200);
+        QTRY_VERIFY(!f.t.session->isBusy());
     }
 
     // An app moved while scan N's inventory pass runs stays hidden when that pass lands (it listed
@@ -531,6 +533,21 @@ private slots:
             QTest::qWait(300);
             h.shoot("apps", "empty-search");
         }
+        // The strip of an uninstall, with its Undo.
+        model->pick()->cancel();
+        model->setQuery("");
+        model->select(QString::fromStdString(f.notes));
+        QTRY_VERIFY(!model->running());
+        model->requestUninstall();
+        model->confirmUninstall();
+        QTRY_VERIFY(!model->busy());
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTest::qWait(400);
+            h.shoot("apps", "moved");
+        }
+        QTest::qWait(200);
+        QTRY_VERIFY(!f.t.session->isBusy());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

@@ -233,6 +233,16 @@ private slots:
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             h.shoot("leftovers", "confirm");
         }
+        // The strip of the move, with its Undo.
+        vm->pick()->move();
+        QTRY_VERIFY(!vm->busy());
+        QTRY_COMPARE(vm->pick()->state(), QString("pick"));
+        for (bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTest::qWait(400);
+            h.shoot("leftovers", "moved");
+        }
+        QTRY_VERIFY(!f.t.session->isBusy());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

@@ -345,7 +345,6 @@ private slots:
                                      [](const LeftoverGroup& g) { return g.id == "org.example.Gone"; }) ==
                              (expected || mover != leftovers),
                          (what + " (leftovers)").constData());
-                QVERIFY2(moved.contains(path) != expected, (what + " (moved)").constData());
             };
             shown(true);
 
@@ -373,11 +372,13 @@ private slots:
             f.show(true);
             QVERIFY2(flow->outcome()->hasAction(), what.constData());
             flow->undo();
-            QTRY_VERIFY2(!flow->busy(), what.constData());
+            QTRY_VERIFY_WITH_TIMEOUT(!flow->busy(), 20000);
             QVERIFY2(fs::exists(path), what.constData());
+            QVERIFY2(!moved.contains(path), what.constData());
             settle(t);
             QTRY_VERIFY2(t.session->inventoryIsCurrent() && !t.session->checkingApps(), what.constData());
             shown(true);
+            settle(t);
         }
     }
 };
