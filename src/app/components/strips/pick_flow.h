@@ -132,7 +132,7 @@ private:
     std::optional<PickNotice> notice_;
     std::optional<QUuid> dismissedPick_;
     std::shared_ptr<PickRoute> route_;  // a move or undo still running keeps it
-    bool shown_ = false;  // a batch or a notice
+    bool shown_ = false;                // a batch or a notice
     ActionProgress progress_;
     OutcomeModel outcome_;
     TrashConfirm confirm_;
