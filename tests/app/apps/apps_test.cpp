@@ -341,8 +341,29 @@ private slots:
                                     "afterwards"));
             QVERIFY(m->sheet()->removeCommand().endsWith(QStringLiteral(" org.example.Tool")));
             for (const auto& item : m->sheet()->plan()->items) QVERIFY(!item.isBundle);
-            m->pick()->cancel();
+            m->cancelUninstall();
             QVERIFY(exists(f.tool + "/current/active/metadata"));
+        }
+        {
+            // An app we do not remove and that keeps no data: the sheet opens to say why, with
+            // nothing to move.
+            AppsHome f;
+            AppInfo loose;
+            loose.bundle = AppBundle{f.t.home + "/Loose.app", std::nullopt, "Loose", 4096};
+            write(loose.bundle.path + "/Contents/MacOS/Loose", "#!/bin/sh\n");
+            f.inventory->push_back(loose);
+            f.t.scan({});
+            auto m = f.model();
+            m->select(QString::fromStdString(loose.bundle.path));
+            QTRY_VERIFY(!m->running());
+            m->requestUninstall();
+            QVERIFY(m->sheetOpen());
+            QVERIFY(!m->sheet()->refusal().isEmpty() && !m->sheet()->canMove());
+            m->confirmUninstall();
+            QVERIFY(m->sheetOpen() && !m->busy());
+            m->cancelUninstall();
+            QVERIFY(!m->sheetOpen());
+            QVERIFY(exists(loose.bundle.path + "/Contents/MacOS/Loose"));
         }
         {
             AppsHome f(true);
@@ -522,7 +543,7 @@ private slots:
             model->requestUninstall();
             QTest::qWait(400);
             h.shoot("apps", "sheet");
-            model->pick()->cancel();
+            model->cancelUninstall();
             model->select(QString::fromStdString(f.tool));
             QTRY_VERIFY(!model->running());
             model->requestUninstall();
@@ -534,7 +555,7 @@ private slots:
             h.shoot("apps", "empty-search");
         }
         // The strip of an uninstall, with its Undo.
-        model->pick()->cancel();
+        model->cancelUninstall();
         model->setQuery("");
         model->select(QString::fromStdString(f.notes));
         QTRY_VERIFY(!model->running());

@@ -314,12 +314,12 @@ FocusScope {
     SheetPopup {
         id: uninstallPopup
         objectName: "uninstallPopup"
-        onClosed: vm.pick.cancel()
+        onClosed: vm.cancelUninstall()
         onOpened: sheetContent.forceActiveFocus()
         contentItem: UninstallSheet {
             id: sheetContent
             sheet: vm.sheet
-            onCancelled: vm.pick.cancel()
+            onCancelled: vm.cancelUninstall()
             onMoved: vm.confirmUninstall()
         }
     }

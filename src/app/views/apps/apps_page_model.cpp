@@ -443,7 +443,14 @@ void AppsPageModel::requestUninstall() {
     auto picks = picksOf(plan, false);
     sheet_.setPlan(std::move(plan), session_->home(), now());
     pick_.request(std::move(picks));
-    onConfirmChanged();
+    emit confirmChanged();
+}
+
+void AppsPageModel::cancelUninstall() {
+    pick_.cancel();
+    if (!sheet_.plan()) return;
+    sheet_.setPlan(std::nullopt, {}, now());
+    emit confirmChanged();
 }
 
 std::vector<PickFlow::Pick> AppsPageModel::picksOf(const UninstallPlan& plan, bool tickedOnly) {
@@ -460,7 +467,7 @@ std::vector<PickFlow::Pick> AppsPageModel::picksOf(const UninstallPlan& plan, bo
 }
 
 void AppsPageModel::onConfirmChanged() {
-    // The flow's sheet closed (cancelled, or moving): the sheet forgets its plan.
+    // The flow's sheet closed (the move began): the sheet forgets its plan.
     if (!pick_.confirming() && sheet_.plan()) sheet_.setPlan(std::nullopt, {}, now());
     emit confirmChanged();
 }

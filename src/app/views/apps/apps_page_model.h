@@ -173,7 +173,8 @@ public:
     QString cachesTitle() const;
     QString cachesMessage() const;
     QString cachesButton() const;
-    bool sheetOpen() const { return pick_.confirming() && sheet_.plan().has_value(); }
+    // Open also over a plan with no rows (an app we do not remove, without data): it says why.
+    bool sheetOpen() const { return sheet_.plan().has_value(); }
     UninstallSheetModel* sheet() { return &sheet_; }
 
     // The ids shown, in order (tests and the benchmark read them).
@@ -194,8 +195,9 @@ public:
     Q_INVOKABLE void cancelClearCaches();
     Q_INVOKABLE void confirmClearCaches();
     // The sheet opens over the selected app's plan; its Move hands the plan as the sheet left it to
-    // `pick` (its Cancel is `pick.cancel()`).
+    // `pick`.
     Q_INVOKABLE void requestUninstall();
+    Q_INVOKABLE void cancelUninstall();
     Q_INVOKABLE void confirmUninstall();
     // The strip's action: Undo, Try Again (`pick.undo()`) or Reveal in Files.
     Q_INVOKABLE void stripAction();
