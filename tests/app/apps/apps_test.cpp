@@ -130,7 +130,7 @@ struct AppsHome {
         m->setServices(&moved, &runningApps, nullptr);
         m->setClock([] { return now; });
         m->setSystemName("Debian");
-        m->setTrashSound([this] { ++sounds; });
+        m->setTrashSound(&sound);
         m->setSession(t.session.get());
         return m;
     }
@@ -142,7 +142,7 @@ struct AppsHome {
     TestSession t;
     RecentlyMoved moved;
     RunningApps runningApps{[](const std::string&) { return false; }};
-    int sounds = 0;
+    TrashSoundPlayer sound{[] {}};
     std::string notes, support, caches, tool, toolCache, old;
 };
 
@@ -255,26 +255,28 @@ private slots:
         QVERIFY(!m->sheetOpen());
         QVERIFY(m->busy());
         QTRY_VERIFY(!m->busy());
-        QCOMPARE(m->outcomeModel()->text(), QStringLiteral("Moved Notes to the Trash \u00B7 12 KB"));
-        QCOMPARE(m->outcomeModel()->actionTitle(), QStringLiteral("Undo"));
+        QCOMPARE(m->pick()->outcome()->text(), QStringLiteral("Moved Notes to the Trash \u00B7 12 KB"));
+        QCOMPARE(m->pick()->outcome()->actionTitle(), QStringLiteral("Undo"));
         QVERIFY(!exists(f.notes) && !exists(f.support) && exists(f.caches));
-        QCOMPARE(f.sounds, 1);
+        QCOMPARE(f.sound.played(), 1);
         m->settle();
         QCOMPARE(names(*m), (QStringList{"Tool", "Old"}));  // hidden at once
 
         // A page built again while the batch can be put back: still hidden, with the Undo strip.
         auto again = f.model();
         QCOMPARE(names(*again), (QStringList{"Tool", "Old"}));
-        QCOMPARE(again->outcomeModel()->text(), QStringLiteral("Moved Notes to the Trash"));
+        QCOMPARE(again->pick()->outcome()->text(), QStringLiteral("Moved Notes to the Trash"));
         m.reset();
 
         again->stripAction();
         QTRY_VERIFY(!again->busy());
-        QCOMPARE(again->outcomeModel()->text(), QStringLiteral("Put Notes back where it was"));
+        QCOMPARE(again->pick()->outcome()->text(), QStringLiteral("Put Notes back where it was"));
         QVERIFY(exists(f.notes + "/Contents/MacOS/Notes") && exists(f.support + "/notes.db"));
         // Listed again once the inventory holds it (the rescan the undo starts brings it back).
         QTRY_COMPARE(names(*again), (QStringList{"Tool", "Notes", "Old"}));
-        QCOMPARE(f.sounds, 1);  // no sound for an undo
+        QCOMPARE(f.sound.played(), 1);  // no sound for an undo
+        QTest::qWait(200);
+        QTRY_VERIFY(!f.t.session->isBusy());
     }
 
     // An app moved while scan N's inventory pass runs stays hidden when that pass lands (it listed
@@ -323,7 +325,7 @@ private slots:
             m->requestUninstall();
             m->confirmUninstall();
             QTRY_VERIFY(!m->busy());
-            QCOMPARE(m->outcomeModel()->text(), QStringLiteral("Quit Notes before uninstalling"));
+            QCOMPARE(m->pick()->outcome()->text(), QStringLiteral("Quit Notes before uninstalling"));
             QVERIFY(exists(f.notes));
         }
         {
@@ -343,6 +345,27 @@ private slots:
             QVERIFY(exists(f.tool + "/current/active/metadata"));
         }
         {
+            // An app we do not remove and that keeps no data: the sheet opens to say why, with
+            // nothing to move.
+            AppsHome f;
+            AppInfo loose;
+            loose.bundle = AppBundle{f.t.home + "/Loose.app", std::nullopt, "Loose", 4096};
+            write(loose.bundle.path + "/Contents/MacOS/Loose", "#!/bin/sh\n");
+            f.inventory->push_back(loose);
+            f.t.scan({});
+            auto m = f.model();
+            m->select(QString::fromStdString(loose.bundle.path));
+            QTRY_VERIFY(!m->running());
+            m->requestUninstall();
+            QVERIFY(m->sheetOpen());
+            QVERIFY(!m->sheet()->refusal().isEmpty() && !m->sheet()->canMove());
+            m->confirmUninstall();
+            QVERIFY(m->sheetOpen() && !m->busy());
+            m->cancelUninstall();
+            QVERIFY(!m->sheetOpen());
+            QVERIFY(exists(loose.bundle.path + "/Contents/MacOS/Loose"));
+        }
+        {
             AppsHome f(true);
             auto m = f.model();
             m->select(QString::fromStdString(f.notes));
@@ -350,13 +373,13 @@ private slots:
             m->requestUninstall();
             m->confirmUninstall();
             QTRY_VERIFY(!m->busy());
-            QCOMPARE(m->outcomeModel()->text(),
+            QCOMPARE(m->pick()->outcome()->text(),
                      QStringLiteral("Debian needs your permission \u2014 Reveal in Files to remove it"));
-            QCOMPARE(m->outcomeModel()->actionTitle(), QStringLiteral("Reveal in Files"));
+            QCOMPARE(m->pick()->outcome()->actionTitle(), QStringLiteral("Reveal in Files"));
             QVERIFY(exists(f.notes) && exists(f.support));
             m->settle();
             QVERIFY(names(*m).contains("Notes"));
-            QCOMPARE(f.sounds, 0);
+            QCOMPARE(f.sound.played(), 0);
         }
     }
 
@@ -371,9 +394,9 @@ private slots:
         m->confirmClearCaches();
         QTRY_VERIFY(!m->busy());
         QVERIFY(!exists(f.caches + "/blob"));
-        QVERIFY(m->outcomeModel()->text().startsWith(QStringLiteral("Cleared ")));
-        QCOMPARE(m->outcomeModel()->tone(), QStringLiteral("done"));
-        QCOMPARE(f.sounds, 1);
+        QVERIFY(m->pick()->outcome()->text().startsWith(QStringLiteral("Cleared ")));
+        QCOMPARE(m->pick()->outcome()->tone(), QStringLiteral("done"));
+        QCOMPARE(f.sound.played(), 1);
     }
 
     // Answers come off the GUI thread, with the app's id; a pane never starts enabled.
@@ -526,11 +549,26 @@ private slots:
             model->requestUninstall();
             QTest::qWait(400);
             h.shoot("apps", "outcome");
-            model->dismiss();
+            model->pick()->dismiss();
             model->setQuery("zzz");
             QTest::qWait(300);
             h.shoot("apps", "empty-search");
         }
+        // The strip of an uninstall, with its Undo.
+        model->cancelUninstall();
+        model->setQuery("");
+        model->select(QString::fromStdString(f.notes));
+        QTRY_VERIFY(!model->running());
+        model->requestUninstall();
+        model->confirmUninstall();
+        QTRY_VERIFY(!model->busy());
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTest::qWait(400);
+            h.shoot("apps", "moved");
+        }
+        QTest::qWait(200);
+        QTRY_VERIFY(!f.t.session->isBusy());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

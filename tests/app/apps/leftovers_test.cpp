@@ -132,29 +132,31 @@ private slots:
         LeftoversModel vm;
         vm.setSession(f.t.session.get());
         vm.settle();
+        TrashSoundPlayer sound{[] {}};
+        vm.pick()->setSound(&sound);
         vm.requestClear();
-        QVERIFY(vm.confirming());
-        QCOMPARE(vm.confirm()->count(), 1);
+        QVERIFY(vm.pick()->confirming());
+        QCOMPARE(vm.pick()->confirm()->count(), 1);
 
         SCAN(f, {f.left("org.example.One", 20 * MB), f.left("org.example.Late", 90 * MB)});
         vm.settle();
         QVERIFY(vm.isTicked("org.example.Late"));  // ticked by default under the open sheet
-        QCOMPARE(vm.confirm()->count(), 1);
+        QCOMPARE(vm.pick()->confirm()->count(), 1);
         f.t.hits = {f.left("org.example.Late", 90 * MB)};
-        vm.confirmClear();
+        vm.pick()->move();
         QTRY_VERIFY(!vm.busy());
         QVERIFY(!f.exists("org.example.One"));
         QVERIFY(f.exists("org.example.Late"));
-        QTRY_VERIFY(vm.showsOutcome());
-        vm.settle();
-        QCOMPARE(vm.outcome()->text(), QString("Moved leftovers of 1 app to the Trash · 20 MB"));
-        QCOMPARE(vm.outcome()->actionTitle(), QString("Undo"));
+        QCOMPARE(sound.played(), 1);
+        QTRY_COMPARE(vm.pick()->state(), QString("pick"));
+        QCOMPARE(vm.pick()->outcome()->text(), QString("Moved leftovers of 1 app to the Trash · 20 MB"));
+        QCOMPARE(vm.pick()->outcome()->actionTitle(), QString("Undo"));
 
-        vm.undo();
+        vm.pick()->undo();
         QTRY_VERIFY(!vm.busy());
         QTRY_VERIFY(f.exists("org.example.One"));
-        vm.settle();
-        QCOMPARE(vm.outcome()->text(), QString("Put 1 item back where it was"));
+        QCOMPARE(vm.pick()->outcome()->text(), QString("Put 1 item back where it was"));
+        QCOMPARE(sound.played(), 1);  // no sound for an undo
     }
 
     // An automatic clean that becomes the session's last batch takes Undo away from the strip; an
@@ -169,23 +171,21 @@ private slots:
         vm.settle();
         vm.requestClear();
         f.t.hits = {cache};
-        vm.confirmClear();
+        vm.pick()->move();
         QTRY_VERIFY(!vm.busy());
-        vm.settle();
-        QVERIFY(vm.outcome()->hasAction());
+        QVERIFY(vm.pick()->outcome()->hasAction());
 
         // The page has not looked at the session since: its strip still offers Undo.
         QTRY_VERIFY(f.t.session->phase().is(QuillmoorSession::Phase::Kind::ready) &&
                     f.t.session->actionsRunning() == 0);
         const CleanReport other = QCoro::waitFor(f.t.session->autoClean({"caches"}));
         QVERIFY(other.cleanedIDs.contains(cache.path));
-        vm.undo();
+        vm.pick()->undo();
         QVERIFY(!vm.busy());
         QVERIFY(!QFileInfo::exists(QString::fromStdString(cache.path)));
         QVERIFY(!f.exists("org.example.One"));
-        vm.settle();
-        QCOMPARE(vm.outcome()->text(), QString("Moved leftovers to the Trash"));
-        QVERIFY(!vm.outcome()->hasAction());
+        QCOMPARE(vm.pick()->outcome()->text(), QString("Moved leftovers to the Trash"));
+        QVERIFY(!vm.pick()->outcome()->hasAction());
     }
 
     // The page light and dark: a removed Flatpak without a recorded name beside named ones, and
@@ -228,11 +228,21 @@ private slots:
             h.shoot("leftovers", "unfolded");
         }
         QVERIFY(h.click("leftoversClear"));
-        QTRY_VERIFY(vm->confirming());
+        QTRY_VERIFY(vm->pick()->confirming());
         for (bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             h.shoot("leftovers", "confirm");
         }
+        // The strip of the move, with its Undo.
+        vm->pick()->move();
+        QTRY_VERIFY(!vm->busy());
+        QTRY_COMPARE(vm->pick()->state(), QString("pick"));
+        for (bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTest::qWait(400);
+            h.shoot("leftovers", "moved");
+        }
+        QTRY_VERIFY(!f.t.session->isBusy());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

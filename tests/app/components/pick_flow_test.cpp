@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one way picks go to the Trash and come back: the flow's own table (confirm, cancel, a second
-// call, a partial failure, the screen's refusal, undo) over a real session, and the screens that
-// show moved files agreeing after a move on one screen and its undo on another.
+// call, a partial failure, the screen's refusal, undo) over a real session, and the five screens
+// that move files agreeing after a move on one screen and its undo on another.
 #include "app/components/strips/pick_flow.h"
 
 #include <QFile>
@@ -11,6 +11,8 @@
 #include <filesystem>
 
 #include "app/components/strips/recently_moved.h"
+#include "app/views/apps/apps_page_model.h"
+#include "app/views/apps/leftovers_model.h"
 #include "app/views/duplicates/duplicates_screen_model.h"
 #include "app/views/explore/explore_model.h"
 #include "app/views/explore/explore_rules.h"
@@ -55,6 +57,53 @@ struct Flow {
     TrashSoundPlayer sound{[] {}};
     PickFlow flow{[this] { return t.home; }};
     std::vector<PickFlow::Pick> picks;
+};
+
+// A home with the app "Notes.app", listed by the app inventory while its bundle is there, and the
+// leftovers of the removed "org.example.Gone", both in the scan's size tree.
+struct AppsAndLeftovers {
+    AppsAndLeftovers()
+        : t([apps = apps](QuillmoorSession::Deps& d) {
+              d.tagContext.isAppRunning = [](const std::string&) { return false; };
+              d.inventory = [apps](const QuillmoorSession::InventoryRequest&) {
+                  std::vector<AppInfo> found;
+                  for (const auto& app : *apps)
+                      if (fs::exists(app.bundle.path)) found.push_back(app);
+                  return std::optional(found);
+              };
+          }) {
+        notes = t.home + "/Applications/Notes.app";
+        write(notes + "/Contents/Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                                              "<key>CFBundleIdentifier</key><string>tld.maker.Notes</string>"
+                                              "<key>CFBundleName</key><string>Notes</string></dict></plist>");
+        write(notes + "/Contents/MacOS/Notes", QByteArray(4096, 'n'));
+        AppInfo app;
+        app.bundle = AppBundle{notes, "tld.maker.Notes", "Notes", 8192};
+        *apps = {app};
+        t.book->rules.push_back(rule("appLeftovers", ".var/app/*", CleanAction::trash, Safety::review));
+        gone = t.hit("appLeftovers", ".var/app/org.example.Gone", 5'000'000);
+        t.session->recordTrashed("org.example.Gone", "Gone");
+        show(true);
+    }
+    // What a scan from now on finds: both, or the disk without `moved`.
+    void show(bool both, const std::string& moved = {}) {
+        const auto node = [&](const std::string& path, std::vector<SizeNode> children = {}) {
+            return SizeNode{path, both || path != moved ? 5'000'000 : 0, std::move(children)};
+        };
+        std::vector<SizeNode> leftovers, bundles;
+        if (both || moved != gone.path) leftovers.push_back(node(gone.path));
+        if (both || moved != notes) bundles.push_back(node(notes));
+        t.extras.tree = SizeNode{t.home,
+                                 10'000'000,
+                                 {node(t.home + "/Applications", std::move(bundles)),
+                                  node(t.home + "/.var", {node(t.home + "/.var/app", std::move(leftovers))})}};
+        t.hits = both || moved != gone.path ? std::vector<Hit>{gone} : std::vector<Hit>{};
+    }
+
+    std::shared_ptr<std::vector<AppInfo>> apps = std::make_shared<std::vector<AppInfo>>();
+    TestSession t;
+    std::string notes;
+    Hit gone;
 };
 
 }  // namespace
@@ -252,6 +301,85 @@ private slots:
                 t.releaseScans();
                 settle(t);
             }
+    }
+
+    // An app uninstalled on the Apps screen, and leftovers moved on their page, are gone from every
+    // screen that shows them, and back on each after the Undo of the screen that moved them (the
+    // only one that offers it: their batches are not the user's picks).
+    void everyScreenAgreesAfterAnUninstallOrALeftoversClear() {
+        enum Mover { apps, leftovers };
+        for (const Mover mover : {apps, leftovers}) {
+            const QByteArray what = mover == apps ? "apps" : "leftovers";
+            AppsAndLeftovers f;
+            TestSession& t = f.t;
+            t.scan(t.hits);
+            QTRY_VERIFY(t.session->inventoryIsCurrent() && !t.session->checkingApps());
+            const std::string path = mover == apps ? f.notes : f.gone.path;
+            const std::string folder = fs::path(path).parent_path().string();
+
+            RecentlyMoved moved;
+            WalkedTrees walked;
+            RunningApps running{[](const std::string&) { return false; }};
+            ExploreModel map;
+            map.setStores(&walked, &moved);
+            map.setSession(t.session.get());
+            map.zoom(folder, true);
+            QTRY_VERIFY2(map.zoomedPath() == folder, what.constData());
+            AppsPageModel shelf;
+            shelf.setServices(&moved, &running, nullptr);
+            shelf.setSession(t.session.get());
+            LeftoversModel page;
+            page.setSession(t.session.get());
+            PickFlow* const pickFlows[] = {shelf.pick(), page.pick()};
+
+            const auto shown = [&](bool expected) {
+                map.settle();
+                shelf.settle();
+                page.settle();
+                QVERIFY2((map.rows()->indexOfPath(path) >= 0) == expected, (what + " (explore)").constData());
+                const auto ids = shelf.shownIDs();
+                QVERIFY2((std::find(ids.begin(), ids.end(), f.notes) != ids.end()) == (expected || mover != apps),
+                         (what + " (apps)").constData());
+                const auto& groups = page.groups();
+                QVERIFY2(std::any_of(groups.begin(), groups.end(),
+                                     [](const LeftoverGroup& g) { return g.id == "org.example.Gone"; }) ==
+                             (expected || mover != leftovers),
+                         (what + " (leftovers)").constData());
+            };
+            shown(true);
+
+            f.show(false, path);
+            PickFlow* flow = pickFlows[mover];
+            if (mover == apps) {
+                shelf.select(QString::fromStdString(f.notes));
+                QTRY_VERIFY2(!shelf.running(), what.constData());
+                shelf.requestUninstall();
+                QVERIFY2(shelf.sheetOpen(), what.constData());
+                shelf.confirmUninstall();
+            } else {
+                page.requestClear();
+                QVERIFY2(flow->confirming(), what.constData());
+                flow->move();
+            }
+            QTRY_VERIFY2(!flow->busy(), what.constData());
+            QVERIFY2(!fs::exists(path), what.constData());
+            shown(false);
+            settle(t);
+            shown(false);
+            // The other screen offers no Undo of this batch.
+            QVERIFY2(!pickFlows[1 - mover]->outcome()->hasAction(), what.constData());
+
+            f.show(true);
+            QVERIFY2(flow->outcome()->hasAction(), what.constData());
+            flow->undo();
+            QTRY_VERIFY_WITH_TIMEOUT(!flow->busy(), 20000);
+            QVERIFY2(fs::exists(path), what.constData());
+            QVERIFY2(!moved.contains(path), what.constData());
+            settle(t);
+            QTRY_VERIFY2(t.session->inventoryIsCurrent() && !t.session->checkingApps(), what.constData());
+            shown(true);
+            settle(t);
+        }
     }
 };
 

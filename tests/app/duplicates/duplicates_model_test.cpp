@@ -287,7 +287,8 @@ private slots:
         const auto roles = model.sets()->roleNames();
         QStringList told;
         for (int role : changed[0][2].value<QList<int>>()) told << QString::fromLatin1(roles.value(role));
-        QCOMPARE(told, (QStringList{"count", "reclaimable", "copiesRevision", "copiesText", "amountText"}));
+        QCOMPARE(told,
+                 (QStringList{"count", "reclaimable", "copiesRevision", "copiesText", "amountText", "accessibleName"}));
         QCOMPARE(model.sets()->rows().at(2).values[0], nameBefore);
         QCOMPARE(removed.count() + reset.count() + layout.count(), 0);
 

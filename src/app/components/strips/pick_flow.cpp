@@ -6,21 +6,30 @@
 
 namespace quillmoor {
 
-PickFlow::PickFlow(std::function<std::string()> home, QObject* parent) : QObject(parent), home_(std::move(home)) {
+PickFlow::PickFlow(std::function<std::string()> home, std::unique_ptr<PickRoute> route, QObject* parent)
+    : QObject(parent), home_(std::move(home)), route_(route ? std::move(route) : std::make_unique<PicksRoute>()) {
     connect(&progress_, &ActionProgress::changed, this, &PickFlow::changed);
 }
+
+PickFlow::~PickFlow() = default;
 
 void PickFlow::setSession(QuillmoorSession* session) {
     if (session == session_) return;
     for (const auto& connection : sessionConnections_) disconnect(connection);
     sessionConnections_.clear();
     session_ = session;
-    if (session_)
-        sessionConnections_ << connect(session_, &QuillmoorSession::lastPickChanged, this, &PickFlow::refresh)
-                            << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
-                                   emit busyChanged();
-                                   emit changed();
-                               });
+    if (session_) {
+        // Every batch of the session a route may undo, and what its strip says of it.
+        for (auto signal : {&QuillmoorSession::lastPickChanged, &QuillmoorSession::lastUninstallChanged,
+                            &QuillmoorSession::lastLeftoversBatchChanged, &QuillmoorSession::lastBatchChanged,
+                            &QuillmoorSession::lastBatchTrashedBytesChanged})
+            sessionConnections_ << connect(session_, signal, this, &PickFlow::refresh);
+        sessionConnections_ << connect(session_, &QuillmoorSession::phaseChanged, this, &PickFlow::refresh);
+        sessionConnections_ << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
+            emit busyChanged();
+            emit changed();
+        });
+    }
     refresh();
 }
 
@@ -34,7 +43,7 @@ QString PickFlow::progressText() const {
     std::optional<std::string> current;
     if (session_ && !progress_.action().isNull())
         if (const auto progress = session_->cleanProgressOf(progress_.action())) current = progress->current;
-    return PickOutcomeStrip::progressText(current);
+    return route_->progressText(current);
 }
 
 void PickFlow::request(std::vector<Pick> picks, Refusal refuse) {
@@ -74,6 +83,7 @@ QCoro::Task<> PickFlow::runMove(std::vector<Pick> picks, Refusal refuse) {
     const QPointer guard(this);
     QPointer<QuillmoorSession> session = session_;
     QPointer<TrashSoundPlayer> sound = sound_;
+    const std::shared_ptr<PickRoute> route = route_;
     std::map<std::string, std::string> refused;
     if (refuse) {
         auto checking = offMain(QuillmoorSession::pickQueue(), std::move(refuse));
@@ -88,7 +98,7 @@ QCoro::Task<> PickFlow::runMove(std::vector<Pick> picks, Refusal refuse) {
     CleanReport report;
     if (!items.empty() && session) {
         const QUuid action = guard ? progress_.begin(session) : QUuid();
-        auto moving = session->trashPicks(std::move(items), PickKind::userFile, action);
+        auto moving = route->move(*session, std::move(items), action);
         report = co_await moving;
     }
     // The move's own reason stays where it has one.
@@ -100,6 +110,7 @@ QCoro::Task<> PickFlow::runMove(std::vector<Pick> picks, Refusal refuse) {
     std::vector<std::string> done;
     for (const auto& path : submitted)
         if (report.cleanedIDs.contains(path)) done.push_back(path);
+    route_->moved(report);
     noteRefusals(report.failures, !done.empty());
     progress_.end();
     setRunning(false);
@@ -109,6 +120,12 @@ QCoro::Task<> PickFlow::runMove(std::vector<Pick> picks, Refusal refuse) {
 
 void PickFlow::undo() {
     if (!session_ || busy()) return;
+    if (!route_->undoable(*session_)) {
+        // Another kind of batch came after: undoing now would put back its items instead.
+        qCWarning(logApp) << "picks: undo refused, the session's last batch is not this screen's";
+        refresh();
+        return;
+    }
     setRunning(true);
     runUndo();
 }
@@ -116,9 +133,11 @@ void PickFlow::undo() {
 QCoro::Task<> PickFlow::runUndo() {
     const QPointer guard(this);
     QPointer<QuillmoorSession> session = session_;
-    auto undoing = session->undoPicks();
+    const std::shared_ptr<PickRoute> route = route_;
+    auto undoing = route->undo(*session);
     const RestoreReport report = co_await undoing;
     if (!guard) co_return;
+    route_->restored(report);
     notice_ = PickNotice::restored(report);
     setRunning(false);
     emit undoEnded();
@@ -140,16 +159,16 @@ void PickFlow::noteRefusals(const std::map<std::string, std::string>& failures, 
 
 void PickFlow::dismiss() {
     notice_.reset();
-    dismissedPick_.reset();
-    if (session_ && session_->lastPick()) dismissedPick_ = session_->lastPick()->id;
+    dismissedPick_ = session_ ? route_->undoable(*session_) : std::nullopt;
+    route_->dismissed();
     refresh();
 }
 
 void PickFlow::refresh() {
-    std::optional<QuillmoorSession::PickBatch> pick;
-    if (session_ && session_->lastPick() && session_->lastPick()->id != dismissedPick_) pick = session_->lastPick();
-    shown_ = pick || notice_;
-    outcome_.setContent(PickOutcomeStrip::content(pick, notice_, home_ ? home_() : std::string()));
+    std::optional<OutcomeStrip> strip;
+    if (session_) strip = route_->strip(*session_, dismissedPick_, notice_, home_ ? home_() : std::string());
+    shown_ = strip.has_value();
+    outcome_.setContent(strip.value_or(OutcomeStrip{}));
     emit changed();
 }
 

@@ -2,14 +2,15 @@
 #pragma once
 
 // The one way a screen moves picked files to the Trash and puts them back (explore, large files,
-// duplicates): the confirmation sheet's items, the move, its progress, the strip of its outcome
-// with Undo, and the sound. The screen hands in its picks with their sheet rows and, when it has
-// one, its refusal rule; everything else is here.
+// duplicates, leftovers, apps): the confirmation sheet's items, the move, its progress, the strip
+// of its outcome with Undo, and the sound. The screen hands in its picks with their sheet rows
+// and, when it has one, its refusal rule; everything else is here. What kind of batch moves (the
+// user's picks unless the screen hands another `PickRoute`) is the route's (`pick_route.h`).
 //
 //     request(picks, refuse)  the sheet opens over these picks                 confirming
 //     cancel()                the sheet closes and drops its picks
 //     move()                  the sheet's picks go to the Trash; nothing while a move or undo runs
-//     undo()                  the session's last pick comes back
+//     undo()                  the route's batch comes back (nothing when the session has none)
 //     dismiss()               the strip hides until a later batch
 //
 //     state   "progress"  this flow's move runs and reports progress
@@ -32,6 +33,7 @@
 #include <QUuid>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
 #include "app/components/strips/pick_outcome.h"
+#include "app/components/strips/pick_route.h"
 #include "app/components/strips/trash_confirm.h"
 #include "app/components/strips/trash_sound_player.h"
 
@@ -70,7 +73,10 @@ public:
     using Refusal = std::function<std::map<std::string, std::string>()>;
 
     // `home` is the screen's home folder, asked when needed (rows and failure lines shorten by it).
-    explicit PickFlow(std::function<std::string()> home, QObject* parent = nullptr);
+    // `route` says what kind of batch moves; the user's picks when none.
+    explicit PickFlow(std::function<std::string()> home, std::unique_ptr<PickRoute> route = {},
+                      QObject* parent = nullptr);
+    ~PickFlow() override;
 
     void setSession(QuillmoorSession* session);
     // The app's move-to-Trash sound (AppContext's); none plays without one.
@@ -125,7 +131,8 @@ private:
     bool running_ = false;
     std::optional<PickNotice> notice_;
     std::optional<QUuid> dismissedPick_;
-    bool shown_ = false;  // a batch or a notice
+    std::shared_ptr<PickRoute> route_;  // a move or undo still running keeps it
+    bool shown_ = false;                // a batch or a notice
     ActionProgress progress_;
     OutcomeModel outcome_;
     TrashConfirm confirm_;

@@ -273,24 +273,19 @@ FocusScope {
 
         ActionProgressStrip {
             objectName: "appsProgress"
-            visible: vm.tab !== 2 && vm.strip === "progress"
+            visible: vm.tab !== 2 && (vm.clearing || vm.pick.state === "progress")
             Layout.fillWidth: true
-            text: vm.working
-            progress: vm.progress
+            text: vm.clearing ? vm.clearingText : vm.pick.progressText
+            progress: vm.clearing ? vm.clearingProgress : vm.pick.progress
         }
-        OutcomeStrip {
+        PickOutcomeStrip {
             objectName: "appsOutcome"
-            visible: vm.tab !== 2 && !vm.placeholder && vm.strip === "outcome"
+            visible: vm.tab !== 2 && !vm.placeholder && !vm.clearing && vm.pick.state === "pick"
             Layout.fillWidth: true
-            tone: vm.outcome.tone
-            text: vm.outcome.text
-            actionTitle: vm.outcome.actionTitle
-            actionHelp: vm.outcome.actionHelp
-            lines: vm.outcome.lines
-            linePaths: vm.outcome.linePaths
+            outcome: vm.pick.outcome
             busy: vm.busy
-            onActionTriggered: vm.stripAction()
-            onDismissed: vm.dismiss()
+            onUndo: vm.stripAction()
+            onDismissed: vm.pick.dismiss()
         }
     }
 

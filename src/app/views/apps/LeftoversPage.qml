@@ -191,42 +191,37 @@ Item {
         // ---- strips
         ActionProgressStrip {
             objectName: "leftoversProgress"
-            visible: vm.showsProgress
+            visible: vm.pick.state === "progress"
             Layout.fillWidth: true
-            text: vm.progressText
-            progress: vm.progress
+            text: vm.pick.progressText
+            progress: vm.pick.progress
         }
         OutcomeStrip {
             objectName: "leftoversNothingLeft"
-            visible: !vm.showsProgress && vm.nothingLeft !== ""
+            visible: vm.pick.state !== "progress" && vm.nothingLeft !== ""
             Layout.fillWidth: true
             text: "Nothing left behind by " + vm.nothingLeft
             onDismissed: vm.dismissNothingLeft()
         }
-        OutcomeStrip {
+        PickOutcomeStrip {
             objectName: "leftoversOutcome"
-            visible: !vm.showsProgress && vm.showsOutcome
+            visible: vm.pick.state === "pick"
             Layout.fillWidth: true
-            tone: vm.outcome.tone
-            text: vm.outcome.text
-            actionTitle: vm.outcome.actionTitle
-            actionHelp: vm.outcome.actionHelp
-            lines: vm.outcome.lines
-            linePaths: vm.outcome.linePaths
-            busy: vm.outcomeBusy
-            onActionTriggered: vm.undo()
-            onDismissed: vm.dismissOutcome()
+            outcome: vm.pick.outcome
+            busy: vm.undoWaits
+            onUndo: vm.pick.undo()
+            onDismissed: vm.pick.dismiss()
         }
     }
 
     SheetPopup {
         objectName: "leftoversConfirm"
-        visible: vm.confirming
-        onClosed: if (vm.confirming) vm.cancelClear()
+        visible: vm.pick.confirming
+        onClosed: if (vm.pick.confirming) vm.pick.cancel()
         contentItem: TrashConfirmSheet {
-            confirm: vm.confirm
-            onCancelled: vm.cancelClear()
-            onMoved: vm.confirmClear()
+            confirm: vm.pick.confirm
+            onCancelled: vm.pick.cancel()
+            onMoved: vm.pick.move()
         }
     }
 }

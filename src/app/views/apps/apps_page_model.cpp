@@ -25,8 +25,18 @@ AppsPageModel::AppsPageModel(QObject* parent)
     : QObject(parent),
       rows_({"name", "path", "total", "lastOpened", "stale", "undated", "lastOpenedHelp", "appWidth", "gap", "showsApp",
              "showsData", "accessibleValue", "icon"}),
-      breakdown_({"label", "value", "help"}) {
-    connect(&progress_, &ActionProgress::changed, this, &AppsPageModel::stripChanged);
+      breakdown_({"label", "value", "help"}),
+      route_(new UninstallRoute([this] { return systemName_; })),
+      pick_([this] { return session_ ? session_->home() : std::string(); }, std::unique_ptr<PickRoute>(route_)) {
+    connect(&clearingProgress_, &ActionProgress::changed, this, &AppsPageModel::stripChanged);
+    connect(&pick_, &PickFlow::confirmChanged, this, &AppsPageModel::onConfirmChanged);
+    connect(&pick_, &PickFlow::busyChanged, this, [this] {
+        emit detailChanged();
+        emit stripChanged();
+    });
+    // What moved or came back is hidden or shown through RecentlyMoved; the pane's buttons follow.
+    connect(&pick_, &PickFlow::moveEnded, this, &AppsPageModel::invalidate);
+    connect(&pick_, &PickFlow::undoEnded, this, &AppsPageModel::invalidate);
 }
 
 AppsPageModel::~AppsPageModel() = default;
@@ -43,7 +53,7 @@ void AppsPageModel::attachServices() {
             running_ = context->runningApps();
             if (!files_) files_ = context->fileManager();
             systemName_ = context->systemName();
-            playSound_ = [context] { context->trashSound()->play(); };
+            if (!sound_) setTrashSound(context->trashSound());
         }
     }
     if (!moved_) {
@@ -86,20 +96,24 @@ void AppsPageModel::setSession(QObject* object) {
             << connect(session_, &QuillmoorSession::checkingAppsChanged, this, &AppsPageModel::scheduleRefresh)
             << connect(session_, &QuillmoorSession::trashedAppsChanged, this, &AppsPageModel::invalidate)
             << connect(session_, &QuillmoorSession::findingsChanged, this, &AppsPageModel::invalidate)
-            << connect(session_, &QuillmoorSession::lastUninstallChanged, this, &AppsPageModel::refreshStrip)
             << connect(session_, &QuillmoorSession::actionsRunningChanged, this, [this] {
                    emit detailChanged();
-                   refreshStrip();
+                   emit stripChanged();
                });
         moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
         inventory_ = session_->appInventorySnapshot();
     } else {
         inventory_.reset();
     }
+    pick_.setSession(session_);
     emit sessionChanged();
     baseStale_ = true;
     refresh();
-    refreshStrip();
+}
+
+void AppsPageModel::setTrashSound(TrashSoundPlayer* sound) {
+    sound_ = sound;
+    pick_.setSound(sound);
 }
 
 void AppsPageModel::setLeftoverFocus(const QString& id) {
@@ -356,10 +370,6 @@ void AppsPageModel::reveal(const QString& key) {
 
 // ---- actions
 
-void AppsPageModel::play() {
-    if (playSound_) playSound_();
-}
-
 void AppsPageModel::requestClearCaches() {
     const AppInfo* app = selectedApp();
     if (!app || busy() || running()) return;
@@ -394,8 +404,8 @@ void AppsPageModel::confirmClearCaches() {
     emit confirmChanged();
     if (busy()) return;
     busy_ = true;
-    working_ = QStringLiteral("Clearing %1's caches").arg(displayText(app.bundle.name));
-    refreshStrip();
+    clearingText_ = QStringLiteral("Clearing %1's caches").arg(displayText(app.bundle.name));
+    emit stripChanged();
     emit detailChanged();
     runClearCaches(std::move(app));
 }
@@ -403,18 +413,24 @@ void AppsPageModel::confirmClearCaches() {
 QCoro::Task<> AppsPageModel::runClearCaches(AppInfo app) {
     const QPointer guard(this);
     QPointer<QuillmoorSession> session = session_;
-    const QUuid action = progress_.begin(session);
+    const QUuid action = clearingProgress_.begin(session);
     auto clearing = session->clearCaches(app, action);
     const CleanReport report = co_await clearing;
     if (!guard) co_return;
     if (!report.failures.empty())
         qCInfo(logApp) << "apps: caches not cleared:" << report.failures.size() << "of" << app.bundle.name.c_str();
-    outcome_ = AppsOutcome::CachesCleared{app.bundle.name, report.deletedBytes, report.failures};
-    if (report.deletedBytes >= 1) play();
+    route_->setOutcome(AppsOutcome::CachesCleared{app.bundle.name, report.deletedBytes, report.failures});
+    if (report.deletedBytes >= 1 && sound_) sound_->play();
     busy_ = false;
-    progress_.end();
-    refreshStrip();
+    clearingProgress_.end();
+    pick_.refresh();
+    emit stripChanged();
     emit detailChanged();
+}
+
+bool AppsPageModel::clearing() const {
+    return busy_ && !clearingProgress_.action().isNull() && session_ &&
+           session_->cleanProgressOf(clearingProgress_.action());
 }
 
 void AppsPageModel::requestUninstall() {
@@ -422,127 +438,60 @@ void AppsPageModel::requestUninstall() {
     if (!app || busy() || running() || app->isApple || !session_) return;
     // An app removed elsewhere (a package, a snap, a Flatpak app) opens the sheet too: it says who
     // removes the app and offers only its data.
-    sheet_.setPlan(UninstallPlan(*app, session_->appRoots()), session_->home(), now());
+    UninstallPlan plan(*app, session_->appRoots());
+    // Every row, so the sheet opens even with none ticked yet (its Move stays off).
+    auto picks = picksOf(plan, false);
+    sheet_.setPlan(std::move(plan), session_->home(), now());
+    pick_.request(std::move(picks));
     emit confirmChanged();
 }
 
 void AppsPageModel::cancelUninstall() {
-    if (!sheetOpen()) return;
+    pick_.cancel();
+    if (!sheet_.plan()) return;
     sheet_.setPlan(std::nullopt, {}, now());
     emit confirmChanged();
 }
 
-void AppsPageModel::confirmUninstall() {
-    if (!sheet_.plan() || !sheet_.canMove()) return;
-    UninstallPlan plan = *sheet_.plan();
-    cancelUninstall();
-    if (busy() || !session_) return;
-    busy_ = true;
-    working_ = QStringLiteral("Moving %1 to the Trash").arg(displayText(plan.app.bundle.name));
-    refreshStrip();
-    emit detailChanged();
-    runUninstall(std::move(plan));
-}
-
-QCoro::Task<> AppsPageModel::runUninstall(UninstallPlan plan) {
-    const QPointer guard(this);
-    QPointer<QuillmoorSession> session = session_;
-    const QUuid action = progress_.begin(session);
-    const std::string id = plan.app.id();
-    // An app removed elsewhere only had its data moved: the outcome must not say the app went.
-    const std::string name = plan.refusal ? plan.app.bundle.name + "'s data" : plan.app.bundle.name;
-    // What moved reaches the app's RecentlyMoved through the session, even when the screen went.
-    auto moving = session->uninstall(std::move(plan), action);
-    const QuillmoorSession::UninstallResult result = co_await moving;
-    if (!guard) co_return;
-    finishUninstall(name, id, result);
-}
-
-void AppsPageModel::finishUninstall(const std::string& name, const std::string& bundlePath,
-                                    const QuillmoorSession::UninstallResult& result) {
-    if (const auto* report = std::get_if<CleanReport>(&result)) {
-        if (report->cleanedIDs.empty()) {
-            outcome_ = AppsOutcome::NothingMoved{name, report->failures};
-        } else {
-            outcome_ = AppsOutcome::Uninstalled{name, report->trashedBytes, report->failures};
-            dismissedUninstall_.reset();
-        }
-        if (!report->failures.empty())
-            qCInfo(logApp) << "apps: not moved to the Trash:" << report->failures.size() << "of" << name.c_str();
-    } else {
-        switch (std::get<UninstallError>(result)) {
-            case UninstallError::running:
-                outcome_ = AppsOutcome::QuitFirst{name};
-                break;
-            case UninstallError::appleApp:
-                outcome_ = AppsOutcome::PartOfSystem{name};
-                break;
-            case UninstallError::needsPermission:
-                outcome_ = AppsOutcome::NeedsPermission{bundlePath};
-                break;
-        }
-        qCInfo(logApp) << "apps: uninstall refused:" << name.c_str();
+std::vector<PickFlow::Pick> AppsPageModel::picksOf(const UninstallPlan& plan, bool tickedOnly) {
+    std::vector<PickFlow::Pick> picks;
+    for (const auto& item : plan.items) {
+        if (tickedOnly && !(item.selected && item.measured)) continue;
+        FindingItem finding;
+        finding.path = item.path;
+        finding.name = item.label;
+        finding.bytes = item.bytes;
+        picks.push_back({std::move(finding), {item.path, item.bytes, false, std::nullopt, false, false}});
     }
-    if (std::holds_alternative<AppsOutcome::Uninstalled>(*outcome_)) play();
-    busy_ = false;
-    progress_.end();
-    refreshStrip();
-    emit detailChanged();
-    invalidate();
+    return picks;
 }
 
-void AppsPageModel::undo() {
-    if (!session_ || busy() || !session_->lastUninstall()) return;
-    busy_ = true;
-    refreshStrip();
-    emit detailChanged();
-    runUndo(session_->lastUninstall()->appName);
+void AppsPageModel::onConfirmChanged() {
+    // The flow's sheet closed (the move began): the sheet forgets its plan.
+    if (!pick_.confirming() && sheet_.plan()) sheet_.setPlan(std::nullopt, {}, now());
+    emit confirmChanged();
 }
 
-QCoro::Task<> AppsPageModel::runUndo(std::string appName) {
-    const QPointer guard(this);
-    QPointer<QuillmoorSession> session = session_;
-    auto undoing = session->undoUninstall();
-    const RestoreReport report = co_await undoing;
-    if (!guard) co_return;
-    outcome_ = AppsOutcome::Restored{appName, int(report.restored.size()), report.skipped, report.reasons};
-    busy_ = false;
-    refreshStrip();
-    emit detailChanged();
-    invalidate();
-}
-
-void AppsPageModel::dismiss() {
-    outcome_.reset();
-    dismissedUninstall_.reset();
-    if (session_ && session_->lastUninstall()) dismissedUninstall_ = session_->lastUninstall()->id;
-    refreshStrip();
+void AppsPageModel::confirmUninstall() {
+    if (!sheetOpen() || !sheet_.canMove() || !session_) return;
+    if (busy()) {
+        pick_.cancel();
+        return;
+    }
+    const UninstallPlan plan = *sheet_.plan();
+    route_->setPlan(plan);
+    // The flow moves the rows as the sheet left them.
+    pick_.request(picksOf(plan, true));
+    pick_.move();
 }
 
 void AppsPageModel::stripAction() {
-    if (outcome_)
-        if (const auto* refused = std::get_if<AppsOutcome::NeedsPermission>(&*outcome_)) {
+    if (const auto& outcome = route_->outcome())
+        if (const auto* refused = std::get_if<AppsOutcome::NeedsPermission>(&*outcome)) {
             reveal(QString::fromStdString(refused->bundlePath));
             return;
         }
-    undo();
-}
-
-QString AppsPageModel::strip() const {
-    if (busy() && !progress_.action().isNull() && session_ && session_->cleanProgressOf(progress_.action()))
-        return QStringLiteral("progress");
-    return stripShown_ ? QStringLiteral("outcome") : QString();
-}
-
-void AppsPageModel::refreshStrip() {
-    std::optional<AppsOutcome::Pending> pending;
-    if (session_ && session_->lastUninstall() && session_->lastUninstall()->id != dismissedUninstall_)
-        pending = AppsOutcome::Pending{session_->lastUninstall()->appName};
-    const auto content =
-        AppsOutcome::strip(outcome_, pending, systemName_, session_ ? session_->home() : std::string());
-    stripShown_ = content.has_value();
-    outcomeModel_.setContent(content.value_or(OutcomeStrip{}));
-    emit stripChanged();
+    pick_.undo();
 }
 
 }  // namespace quillmoor

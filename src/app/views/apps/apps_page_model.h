@@ -3,13 +3,14 @@
 
 // The Apps screen's view model: the installed apps in two tabs (all, not used for 90 days) beside
 // a third that hands its area to the leftovers page, narrowed by the toolbar's search; the
-// selected app's detail pane; clearing an app's caches, uninstalling it after the sheet and
-// putting it back, with the strip that shows their progress and outcome.
+// selected app's detail pane; clearing an app's caches, and uninstalling it after the sheet and
+// putting it back through its PickFlow (`pick`, with the uninstall's route: uninstall_route.h),
+// whose strip tells the outcome of both.
 //
 // Everything shown is worked out in C++ when its inputs change (the inventory, the tab, the
 // search, the selection, the session's actions), at most once per event-loop turn, and told in
 // groups: `tabsChanged` (titles and what the page shows), `listChanged` (the rows, the selected
-// row, the empty state), `detailChanged` (the pane), `stripChanged` (progress and outcome),
+// row, the empty state), `detailChanged` (the pane), `stripChanged` (busy and the caches' progress),
 // `confirmChanged` (the caches confirmation and the sheet). Rows change one by one in `rows`.
 //
 // Uninstalled apps stay hidden through scans that started before the move: their bundle paths go
@@ -36,11 +37,12 @@
 #include "app/components/coalesced_call.h"
 #include "app/components/lists/keyed_list_model.h"
 #include "app/components/strips/action_progress.h"
-#include "app/components/strips/outcome_model.h"
+#include "app/components/strips/pick_flow.h"
 #include "app/components/strips/recently_moved.h"
 #include "app/views/apps/apps_outcome.h"
 #include "app/views/apps/apps_rules.h"
 #include "app/views/apps/running_apps.h"
+#include "app/views/apps/uninstall_route.h"
 #include "app/views/apps/uninstall_sheet_model.h"
 #include "platform/gui/file_manager.h"
 
@@ -91,11 +93,12 @@ class AppsPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
     // How often the shown pane asks again whether its app runs, while the window is active.
     Q_PROPERTY(int runningPollMs READ runningPollMs CONSTANT)
-    // strip
-    Q_PROPERTY(QString strip READ strip NOTIFY stripChanged)  // "", "progress" or "outcome"
-    Q_PROPERTY(QString working READ working NOTIFY stripChanged)
-    Q_PROPERTY(quillmoor::ActionProgress* progress READ progress CONSTANT)
-    Q_PROPERTY(quillmoor::OutcomeModel* outcome READ outcomeModel CONSTANT)
+    // clearing caches: its progress strip while it runs
+    Q_PROPERTY(bool clearing READ clearing NOTIFY stripChanged)
+    Q_PROPERTY(QString clearingText READ clearingText NOTIFY stripChanged)
+    Q_PROPERTY(quillmoor::ActionProgress* clearingProgress READ clearingProgress CONSTANT)
+    // the uninstall sheet's state, the move, the strip of both actions and undo
+    Q_PROPERTY(quillmoor::PickFlow* pick READ pick CONSTANT)
     // confirmations
     Q_PROPERTY(bool confirmingCaches READ confirmingCaches NOTIFY confirmChanged)
     Q_PROPERTY(QString cachesTitle READ cachesTitle NOTIFY confirmChanged)
@@ -119,8 +122,8 @@ public:
     void setServices(RecentlyMoved* moved, RunningApps* running, platform::FileManager* files);
     void setSystemName(QString name) { systemName_ = std::move(name); }
     void setClock(std::function<Date()> now) { now_ = std::move(now); }
-    // The move-to-Trash sound; none by default in tests.
-    void setTrashSound(std::function<void()> play) { playSound_ = std::move(play); }
+    // The move-to-Trash sound; AppContext's unless set (tests set their own).
+    void setTrashSound(TrashSoundPlayer* sound);
 
     int tab() const { return int(tab_); }
     void setTab(int tab);
@@ -158,18 +161,19 @@ public:
     int runningPollMs() const { return runningPoll; }
     QString quitNote() const;
     // This page's action or any other action of the session is running.
-    bool busy() const { return busy_ || (session_ && session_->actionsRunning() > 0); }
+    bool busy() const { return busy_ || pick_.busy(); }
 
-    QString strip() const;
-    QString working() const { return working_; }
-    ActionProgress* progress() { return &progress_; }
-    OutcomeModel* outcomeModel() { return &outcomeModel_; }
-    const std::optional<AppsOutcome::Outcome>& outcome() const { return outcome_; }
+    bool clearing() const;
+    QString clearingText() const { return clearingText_; }
+    ActionProgress* clearingProgress() { return &clearingProgress_; }
+    PickFlow* pick() { return &pick_; }
+    const std::optional<AppsOutcome::Outcome>& outcome() const { return route_->outcome(); }
 
     bool confirmingCaches() const { return clearing_.has_value(); }
     QString cachesTitle() const;
     QString cachesMessage() const;
     QString cachesButton() const;
+    // Open also over a plan with no rows (an app we do not remove, without data): it says why.
     bool sheetOpen() const { return sheet_.plan().has_value(); }
     UninstallSheetModel* sheet() { return &sheet_; }
 
@@ -190,12 +194,12 @@ public:
     Q_INVOKABLE void requestClearCaches();
     Q_INVOKABLE void cancelClearCaches();
     Q_INVOKABLE void confirmClearCaches();
+    // The sheet opens over the selected app's plan; its Move hands the plan as the sheet left it to
+    // `pick`.
     Q_INVOKABLE void requestUninstall();
     Q_INVOKABLE void cancelUninstall();
     Q_INVOKABLE void confirmUninstall();
-    Q_INVOKABLE void undo();
-    Q_INVOKABLE void dismiss();
-    // The strip's action: Undo, Try Again or Reveal in Files.
+    // The strip's action: Undo, Try Again (`pick.undo()`) or Reveal in Files.
     Q_INVOKABLE void stripAction();
 
 signals:
@@ -218,17 +222,14 @@ private:
     void rebuildBase();
     void refresh();
     void refreshDetail();
-    void refreshStrip();
     void onInventoryChanged();
     const AppInfo* selectedApp() const;
     std::set<std::string> gone() const;
     Date now() const;
-    void play();
-    void finishUninstall(const std::string& name, const std::string& bundlePath,
-                         const QuillmoorSession::UninstallResult& result);
+    // The rows of `plan` (only the ticked, measured ones when `tickedOnly`) as the flow takes them.
+    static std::vector<PickFlow::Pick> picksOf(const UninstallPlan& plan, bool tickedOnly);
+    void onConfirmChanged();
     QCoro::Task<> runClearCaches(AppInfo app);
-    QCoro::Task<> runUninstall(UninstallPlan plan);
-    QCoro::Task<> runUndo(std::string appName);
 
     QPointer<QuillmoorSession> session_;
     QList<QMetaObject::Connection> sessionConnections_;
@@ -239,7 +240,7 @@ private:
     std::unique_ptr<RunningApps> ownRunning_;
     QString systemName_ = QStringLiteral("Linux");
     std::function<Date()> now_;
-    std::function<void()> playSound_;
+    QPointer<TrashSoundPlayer> sound_;
 
     // state
     AppsRules::Tab tab_ = AppsRules::Tab::all;
@@ -247,10 +248,8 @@ private:
     QString leftoverFocus_;
     std::optional<std::string> chosen_;  // the app last chosen by click or key
     std::optional<AppInfo> clearing_;
-    bool busy_ = false;
-    QString working_;
-    std::optional<AppsOutcome::Outcome> outcome_;
-    std::optional<QUuid> dismissedUninstall_;
+    bool busy_ = false;  // clearing caches
+    QString clearingText_;
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
 
     // derived
@@ -276,13 +275,13 @@ private:
     AppsRules::TabTitles titles_;
     AppsRules::EmptyState empty_;
     bool placeholder_ = false;
-    bool stripShown_ = false;
 
     KeyedListModel rows_;
     KeyedListModel breakdown_;
-    ActionProgress progress_;
-    OutcomeModel outcomeModel_;
+    ActionProgress clearingProgress_;
     UninstallSheetModel sheet_;
+    UninstallRoute* route_;  // pick_'s
+    PickFlow pick_;
 };
 
 }  // namespace quillmoor

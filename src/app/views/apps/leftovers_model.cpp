@@ -31,16 +31,22 @@ bool matchesQuery(const LeftoverGroup& group, const QString& query) {
 }  // namespace
 
 LeftoversModel::LeftoversModel(QObject* parent)
-    : QObject(parent), groups_(std::make_shared<const std::vector<LeftoverGroup>>()) {
-    connect(&progress_, &ActionProgress::changed, this, &LeftoversModel::stripChanged);
+    : QObject(parent),
+      groups_(std::make_shared<const std::vector<LeftoverGroup>>()),
+      route_(new LeftoversRoute),
+      pick_([this] { return session_ ? session_->home() : std::string(); }, std::unique_ptr<PickRoute>(route_)) {
+    // Clear and the strip's Undo follow the flow's busy state.
+    connect(&pick_, &PickFlow::busyChanged, this, &LeftoversModel::scheduleRefresh);
 }
 
 LeftoversModel::~LeftoversModel() = default;
 
 void LeftoversModel::classBegin() {
-    if (files_) return;
     if (auto* engine = qmlEngine(this))
-        if (auto* context = AppContext::of(engine)) files_ = context->fileManager();
+        if (auto* context = AppContext::of(engine)) {
+            if (!files_) files_ = context->fileManager();
+            pick_.setSound(context->trashSound());
+        }
 }
 
 void LeftoversModel::setSession(QObject* object) {
@@ -49,16 +55,15 @@ void LeftoversModel::setSession(QObject* object) {
     if (session_) disconnect(session_, nullptr, this, nullptr);
     session_ = session;
     if (session_) {
-        for (auto signal :
-             {&QuillmoorSession::findingsChanged, &QuillmoorSession::appInventoryChanged,
-              &QuillmoorSession::appInventoryReadyChanged, &QuillmoorSession::trashedAppsChanged,
-              &QuillmoorSession::inventoryScanStartedChanged, &QuillmoorSession::inventoryIsCurrentChanged,
-              &QuillmoorSession::checkingAppsChanged, &QuillmoorSession::summaryChanged,
-              &QuillmoorSession::lastLeftoversBatchChanged, &QuillmoorSession::lastBatchChanged,
-              &QuillmoorSession::lastBatchTrashedBytesChanged, &QuillmoorSession::cleanProgressChanged})
+        for (auto signal : {&QuillmoorSession::findingsChanged, &QuillmoorSession::appInventoryChanged,
+                            &QuillmoorSession::appInventoryReadyChanged, &QuillmoorSession::trashedAppsChanged,
+                            &QuillmoorSession::inventoryScanStartedChanged,
+                            &QuillmoorSession::inventoryIsCurrentChanged, &QuillmoorSession::checkingAppsChanged,
+                            &QuillmoorSession::summaryChanged, &QuillmoorSession::actionsRunningChanged})
             connect(session_, signal, this, &LeftoversModel::scheduleRefresh);
         connect(session_, &QuillmoorSession::phaseChanged, this, &LeftoversModel::scheduleRefresh);
     }
+    pick_.setSession(session_);
     emit sessionChanged();
     scheduleRefresh();
 }
@@ -132,7 +137,6 @@ void LeftoversModel::refresh() {
     }
     applyFocusRequest();
     rebuildRows();
-    rebuildStrip();
     emitChanges();
 }
 
@@ -147,9 +151,7 @@ void LeftoversModel::emitChanges() {
     tell(toldHeader_, {totalText(), countText(), clearText(), clearHelp(), flag(canClear()), flag(checkingApps())},
          &LeftoversModel::headerChanged);
     tell(toldCursor_, {cursor(), flag(listFocused_)}, &LeftoversModel::cursorChanged);
-    tell(toldStrip_,
-         {flag(showsProgress()), progressText(), flag(showsOutcome()), flag(outcomeBusy()), nothingLeft(), flag(busy_)},
-         &LeftoversModel::stripChanged);
+    tell(toldStrip_, {flag(undoWaits()), nothingLeft()}, &LeftoversModel::stripChanged);
 }
 
 void LeftoversModel::applyFocusRequest() {
@@ -188,23 +190,6 @@ void LeftoversModel::dropFocusIfNothingLeft() {
 
 void LeftoversModel::rebuildRows() {
     rows_.build(groups_, folding_, choice_, smallExpanded_, session_ ? session_->home() : std::string(), now_());
-}
-
-void LeftoversModel::rebuildStrip() {
-    StripInput in;
-    in.notice = notice_;
-    in.busy = busy_;
-    if (session_) {
-        in.lastLeftoversBatch = session_->lastLeftoversBatch();
-        in.lastBatch = session_->lastBatch();
-        in.lastBatchTrashedBytes = session_->lastBatchTrashedBytes();
-        in.ready = session_->phase().is(QuillmoorSession::Phase::Kind::ready);
-        in.home = session_->home();
-    }
-    in.dismissedBatch = dismissedBatch_;
-    strip_ = LeftoverRules::outcome(in);
-    undoBatch_ = strip_ && strip_->content.action ? in.lastLeftoversBatch : std::nullopt;
-    if (strip_) outcome_.setContent(strip_->content);
 }
 
 std::vector<const LeftoverGroup*> LeftoversModel::smallGroups() const {
@@ -255,7 +240,7 @@ QString LeftoversModel::clearHelp() const {
 }
 
 bool LeftoversModel::canClear() const {
-    if (!session_ || busy_) return false;
+    if (!session_ || busy()) return false;
     if (!session_->phase().is(QuillmoorSession::Phase::Kind::ready) || !session_->inventoryIsCurrent()) return false;
     for (const auto& group : *groups_)
         if (ticked(choice_, group) && !group.items.empty()) return true;
@@ -268,15 +253,8 @@ void LeftoversModel::setListFocused(bool focused) {
     emitChanges();
 }
 
-bool LeftoversModel::showsProgress() const {
-    return busy_ && session_ && session_->cleanProgressOf(progress_.action()).has_value();
-}
-
-QString LeftoversModel::progressText() const {
-    const auto progress = session_ ? session_->cleanProgressOf(progress_.action()) : std::nullopt;
-    if (progress && progress->current)
-        return QStringLiteral("Moving leftovers of ") + qs(*progress->current) + QStringLiteral(" to the Trash");
-    return QStringLiteral("Moving leftovers to the Trash");
+bool LeftoversModel::undoWaits() const {
+    return busy() || !session_ || !session_->phase().is(QuillmoorSession::Phase::Kind::ready);
 }
 
 // ---- ticks and keyboard
@@ -352,82 +330,17 @@ void LeftoversModel::requestClear() {
     refreshIfPending();
     if (!canClear()) return;
     // What the sheet lists is what moves: later changes of the groups never reach it.
-    confirmed_.clear();
-    std::vector<TrashConfirmItem> items;
+    std::vector<LeftoverGroup> confirmed;
+    std::vector<PickFlow::Pick> picks;
     for (const auto& group : *groups_) {
         if (!ticked(choice_, group)) continue;
-        confirmed_.push_back(group);
+        confirmed.push_back(group);
         for (const auto& item : group.items)
-            items.push_back({item.path, item.bytes, item.isDirectory, std::nullopt, false, false});
+            picks.push_back({item, {item.path, item.bytes, item.isDirectory, std::nullopt, false, false}});
     }
-    confirm_.setItems(std::move(items), session_->home());
-    confirming_ = true;
-    emit confirmChanged();
-}
-
-void LeftoversModel::cancelClear() {
-    if (!confirming_) return;
-    confirming_ = false;
-    confirmed_.clear();
-    emit confirmChanged();
-}
-
-void LeftoversModel::confirmClear() {
-    if (!confirming_ || !session_) return;
-    confirming_ = false;
-    emit confirmChanged();
-    clear(std::exchange(confirmed_, {}));
-}
-
-QCoro::Task<> LeftoversModel::clear(std::vector<LeftoverGroup> groups) {
-    const QPointer guard(this);
-    QPointer<QuillmoorSession> session = session_;
-    busy_ = true;
-    refresh();
-    std::set<std::string> ids;
-    for (const auto& group : groups)
-        for (const auto& item : group.items) ids.insert(item.path);
-    auto clearing = session->clearLeftovers(std::move(ids), progress_.begin(session));
-    const CleanReport report = co_await clearing;
-    if (!guard) co_return;
-    progress_.end();
-    const int apps = appsCleared(groups, report.cleanedIDs);
-    if (apps < 1) qCWarning(logApps) << "leftovers: nothing was moved;" << report.failures.size() << "failures";
-    notice_ = Notice{Notice::Cleared{apps, report.failures}, std::nullopt};
-    dismissedBatch_.reset();
-    busy_ = false;
-    refresh();
-}
-
-void LeftoversModel::undo() {
-    refreshIfPending();
-    if (!session_ || busy_) return;
-    if (!mayUndo(undoBatch_, session_->lastLeftoversBatch(), session_->lastBatch())) {
-        // Another clean came after: undoing now would put back its items instead.
-        qCWarning(logApps) << "leftovers: undo refused, the session's last batch is no longer the leftovers batch";
-        refresh();
-        return;
-    }
-    runUndo();
-}
-
-QCoro::Task<> LeftoversModel::runUndo() {
-    const QPointer guard(this);
-    QPointer<QuillmoorSession> session = session_;
-    busy_ = true;
-    refresh();
-    auto undoing = session->undo();
-    const RestoreReport report = co_await undoing;
-    if (!guard) co_return;
-    notice_ = Notice{std::nullopt, Notice::Restored{int(report.restored.size()), report.skipped, report.reasons}};
-    busy_ = false;
-    refresh();
-}
-
-void LeftoversModel::dismissOutcome() {
-    notice_.reset();
-    if (session_) dismissedBatch_ = session_->lastLeftoversBatch();
-    refresh();
+    route_->setGroups(std::move(confirmed));
+    pick_.request(std::move(picks));
+    emitChanges();
 }
 
 void LeftoversModel::dismissNothingLeft() {

@@ -3,12 +3,13 @@
 
 // The Leftovers page's view model: the leftover groups of deleted apps as rows (big groups alone,
 // small ones folded into one row when there are many), their ticks, the keyboard cursor, the
-// answer to a request to show one app's leftovers, the move to the Trash after a confirmation
-// and its undo. The rules are in leftovers_rules.h.
+// answer to a request to show one app's leftovers, and the ticked groups handed to its PickFlow
+// (the sheet, the move, its strips, Undo and the sound). The rules are in leftovers_rules.h.
 //
 // The confirmation lists what will move; those items are frozen when it opens, so a rescan that
 // changes the groups underneath never moves anything the user did not see. Undo puts back this
-// page's batch only: it refuses (and logs) when another clean has become the session's last batch.
+// page's batch only: it refuses (and logs) when another clean has become the session's last batch
+// (leftovers_route.h).
 //
 // QML: `LeftoversModel { session: ...; query: ...; shell: ... }`, made and dropped with the page.
 // `shell` (the ShellModel) holds the pending request; without one, `setFocusRequest` sets it.
@@ -25,10 +26,9 @@
 #include <vector>
 
 #include "app/components/coalesced_call.h"
-#include "app/components/strips/action_progress.h"
-#include "app/components/strips/outcome_model.h"
-#include "app/components/strips/trash_confirm.h"
+#include "app/components/strips/pick_flow.h"
 #include "leftover_rows.h"
+#include "leftovers_route.h"
 #include "leftovers_rules.h"
 #include "platform/gui/file_manager.h"
 
@@ -63,17 +63,11 @@ class LeftoversModel : public QObject, public QQmlParserStatus {
     // keyboard
     Q_PROPERTY(QString cursor READ cursor NOTIFY cursorChanged)
     Q_PROPERTY(bool listFocused READ listFocused WRITE setListFocused NOTIFY cursorChanged)
-    // strips and sheet
-    Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY stripChanged)
-    Q_PROPERTY(QString progressText READ progressText NOTIFY stripChanged)
-    Q_PROPERTY(quillmoor::ActionProgress* progress READ progress CONSTANT)
-    Q_PROPERTY(bool showsOutcome READ showsOutcome NOTIFY stripChanged)
-    Q_PROPERTY(bool outcomeBusy READ outcomeBusy NOTIFY stripChanged)
-    Q_PROPERTY(quillmoor::OutcomeModel* outcome READ outcome CONSTANT)
+    // strips: Undo waits for the scan as well as for any action
+    Q_PROPERTY(bool undoWaits READ undoWaits NOTIFY stripChanged)
     Q_PROPERTY(QString nothingLeft READ nothingLeft NOTIFY stripChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
-    Q_PROPERTY(bool confirming READ confirming NOTIFY confirmChanged)
-    Q_PROPERTY(quillmoor::TrashConfirm* confirm READ confirm CONSTANT)
+    // the sheet, the move, its strip and undo
+    Q_PROPERTY(quillmoor::PickFlow* pick READ pick CONSTANT)
 
 public:
     enum ListKey { KeyUp, KeyDown, KeySpace, KeyReturn };
@@ -109,24 +103,15 @@ public:
     QString cursor() const { return QString::fromStdString(cursor_.value_or("")); }
     bool listFocused() const { return listFocused_; }
     void setListFocused(bool focused);
-    bool showsProgress() const;
-    QString progressText() const;
-    ActionProgress* progress() { return &progress_; }
-    bool showsOutcome() const { return strip_.has_value(); }
-    bool outcomeBusy() const { return strip_ && strip_->busy; }
-    OutcomeModel* outcome() { return &outcome_; }
+    bool undoWaits() const;
     QString nothingLeft() const { return nothingLeft_.value_or(QString()); }
-    bool busy() const { return busy_; }
-    bool confirming() const { return confirming_; }
-    TrashConfirm* confirm() { return &confirm_; }
+    PickFlow* pick() { return &pick_; }
+    bool busy() const { return pick_.busy(); }
 
     // What tests read.
     const std::vector<LeftoverGroup>& groups() const { return *groups_; }
     const LeftoverRules::Folding& folding() const { return folding_; }
     bool isTicked(const std::string& id) const;
-    // The groups the open confirmation will move (frozen when it opened).
-    const std::vector<LeftoverGroup>& confirmed() const { return confirmed_; }
-    const std::optional<LeftoverRules::Notice>& notice() const { return notice_; }
 
     // Works out what is pending now instead of at the end of the event-loop turn.
     Q_INVOKABLE void settle();
@@ -139,11 +124,8 @@ public:
     // A key while the list has focus; true when it was used.
     Q_INVOKABLE bool listKey(int key);
     Q_INVOKABLE void reveal(const QString& key);
+    // The sheet opens over the ticked groups' items (`pick` goes on from there).
     Q_INVOKABLE void requestClear();
-    Q_INVOKABLE void cancelClear();
-    Q_INVOKABLE void confirmClear();
-    Q_INVOKABLE void undo();
-    Q_INVOKABLE void dismissOutcome();
     Q_INVOKABLE void dismissNothingLeft();
 
 signals:
@@ -152,7 +134,6 @@ signals:
     void headerChanged();
     void cursorChanged();
     void stripChanged();
-    void confirmChanged();
     // The view shows row `index` (no animation) and gives the list keyboard focus when asked.
     void scrollToRow(int index);
     void focusList();
@@ -167,10 +148,7 @@ private:
     void dropFocusIfNothingLeft();
     void clearFocusRequest();
     void rebuildRows();
-    void rebuildStrip();
     void moveCursor(const std::string& id);
-    QCoro::Task<> clear(std::vector<LeftoverGroup> groups);
-    QCoro::Task<> runUndo();
     const LeftoverGroup* groupOf(const std::string& id) const;
     std::vector<const LeftoverGroup*> smallGroups() const;
 
@@ -185,26 +163,18 @@ private:
     LeftoverRules::Folding folding_;
     LeftoverRules::Choice choice_;
     bool smallExpanded_ = false;
-    bool confirming_ = false;
-    std::vector<LeftoverGroup> confirmed_;
-    bool busy_ = false;
-    std::optional<LeftoverRules::Notice> notice_;
-    std::optional<QUuid> dismissedBatch_;
-    std::optional<QUuid> undoBatch_;  // the batch the Undo strip shows
     std::optional<QString> nothingLeft_;
     std::optional<std::string> cursor_;
     bool listFocused_ = false;
     std::optional<LeftoverRules::Focus> focus_;
     std::optional<QStringList> focusKey_;  // the request's id and the group ids it was last tried on
     std::optional<std::optional<Date>> seenInventoryStart_;
-    std::optional<LeftoverRules::Strip> strip_;
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
     QStringList toldList_, toldHeader_, toldCursor_, toldStrip_;
 
     LeftoverRows rows_;
-    ActionProgress progress_;
-    OutcomeModel outcome_;
-    TrashConfirm confirm_;
+    LeftoversRoute* route_;  // pick_'s
+    PickFlow pick_;
 };
 
 }  // namespace quillmoor

@@ -18,6 +18,7 @@ Item {
     required property string copiesText
     required property string amountText
     required property bool shares
+    required property string accessibleName
     property QtObject vm
 
     readonly property bool expanded: vm ? (vm.expandedRevision, vm.allOpen, vm.isExpanded(key)) : false
@@ -42,7 +43,7 @@ Item {
             height: 50
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
-            Accessible.name: card.name + ", " + card.copiesText + ", " + card.amountText
+            Accessible.name: card.accessibleName
             Accessible.description: card.expanded ? "Hide copies" : "Show copies"
             Accessible.onPressAction: card.vm.toggleExpanded(card.key)
             Keys.onSpacePressed: card.vm.toggleExpanded(card.key)

@@ -33,7 +33,24 @@ QDateTime dateTime(Date date) {
 
 // The values of a set's row, in role order.
 namespace setRow {
-enum Value : int { name, kind, count, each, reclaimable, copiesRevision, copiesText, amountText, shares, folder };
+enum Value : int {
+    name,
+    kind,
+    count,
+    each,
+    reclaimable,
+    copiesRevision,
+    copiesText,
+    amountText,
+    shares,
+    folder,
+    accessibleName
+};
+}
+
+// What a screen reader says of a card's header: "beach.jpg, 3 copies · 1.2 MB each, 2.4 MB".
+QString accessibleNameOf(const QVariant& name, const QVariant& copies, const QVariant& amount) {
+    return name.toString() + QStringLiteral(", ") + copies.toString() + QStringLiteral(", ") + amount.toString();
 }
 
 // A card is named after its kept copy.
@@ -77,7 +94,7 @@ DuplicatesModel::DuplicatesModel(Finder finder, QObject* parent)
       finder_(std::move(finder)),
       link_(std::make_shared<Link>()),
       sets_({"name", "kind", "count", "each", "reclaimable", "copiesRevision", "copiesText", "amountText", "shares",
-             "folder"}) {
+             "folder", "accessibleName"}) {
     link_->target = this;
 }
 
@@ -299,6 +316,8 @@ void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
         changes.push_back({at, setRow::copiesText, copiesTextOf(group)});
         changes.push_back({at, setRow::amountText, amountTextOf(group)});
         changes.push_back({at, setRow::shares, group.reclaimable() < 1});
+        changes.push_back({at, setRow::accessibleName,
+                           accessibleNameOf(nameOf(group.keep), copiesTextOf(group), amountTextOf(group))});
         if (!keptSame) {
             changes.push_back({at, setRow::name, nameOf(group.keep)});
             changes.push_back({at, setRow::kind, kindOf(group.keep)});
@@ -334,11 +353,20 @@ void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
 QList<QVariant> DuplicatesModel::rowValues(const DuplicateGroup& group) {
     // Sizes stay numbers and become texts on screen.
     // The kept copy's folder tells apart sets whose files share a name.
-    return {nameOf(group.keep),          kindOf(group.keep),
-            qint64(group.files.size()),  qint64(group.bytes()),
-            qint64(group.reclaimable()), ++revision_,
-            copiesTextOf(group),         amountTextOf(group),
-            group.reclaimable() < 1,     DuplicatesRules::displayPath(parentPath(group.keep), home_)};
+    const QVariant name = nameOf(group.keep);
+    const QVariant copies = copiesTextOf(group);
+    const QVariant amount = amountTextOf(group);
+    return {name,
+            kindOf(group.keep),
+            qint64(group.files.size()),
+            qint64(group.bytes()),
+            qint64(group.reclaimable()),
+            ++revision_,
+            copies,
+            amount,
+            group.reclaimable() < 1,
+            DuplicatesRules::displayPath(parentPath(group.keep), home_),
+            accessibleNameOf(name, copies, amount)};
 }
 
 QVariantList DuplicatesModel::copies(const std::string& id) {

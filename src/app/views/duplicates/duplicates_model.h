@@ -72,7 +72,8 @@ public:
     // Roles: name (of the kept copy), kind (a FileKind name), count (copies), each (bytes of one
     // copy), reclaimable (bytes), copiesRevision (new whenever the set's copies or kept copy
     // change: a card showing `copies` reads them again), copiesText ("3 copies · 1.2 MB each"),
-    // amountText (the bytes moving the other copies frees, or "Shares its space"), shares.
+    // amountText (the bytes moving the other copies frees, or "Shares its space"), shares,
+    // folder, accessibleName (what a screen reader says of the card).
     KeyedListModel* sets() { return &sets_; }
     // The copies of a shown set as {key, path, modified, kept}, key being the copy's exact path as
     // a row key; made only for the cards opened on screen, so a change to every set remakes no

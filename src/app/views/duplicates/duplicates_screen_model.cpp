@@ -17,8 +17,8 @@
 namespace quillmoor {
 
 DuplicatesScreenModel::DuplicatesScreenModel(QObject* parent) : QObject(parent) {
-    connect(&pick_, &PickFlow::busyChanged, this, &DuplicatesScreenModel::selectionChanged);
-    connect(&pick_, &PickFlow::confirmChanged, this, &DuplicatesScreenModel::selectionChanged);
+    connect(&pick_, &PickFlow::busyChanged, this, &DuplicatesScreenModel::scheduleRefresh);
+    connect(&pick_, &PickFlow::confirmChanged, this, &DuplicatesScreenModel::scheduleRefresh);
 }
 
 DuplicatesScreenModel::~DuplicatesScreenModel() = default;
@@ -54,21 +54,17 @@ void DuplicatesScreenModel::setStores(DuplicatesModel* model, RecentlyMoved* mov
     // Copies moved or put back from any screen leave the sets or come back.
     connect(moved_, &RecentlyMoved::applied, model_, &DuplicatesModel::follow, Qt::UniqueConnection);
     if (session_) moved_->follow(session_);
-    connect(model_, &DuplicatesModel::stateChanged, this, [this] {
-        emit viewChanged();
-        emit progressChanged();
-        emit setsChanged();
-        onSelection();
-    });
-    connect(model_, &DuplicatesModel::progressChanged, this, &DuplicatesScreenModel::progressChanged);
-    connect(model_, &DuplicatesModel::groupsChanged, this, [this] {
-        emit viewChanged();
-        emit setsChanged();
-        onSelection();
-    });
-    connect(model_, &DuplicatesModel::selectionChanged, this, &DuplicatesScreenModel::onSelection);
-    connect(model_, &DuplicatesModel::searchedChanged, this, &DuplicatesScreenModel::searchedChanged);
-    onSelection();
+    const auto ticks = [this] {
+        ticksChanged_ = true;
+        scheduleRefresh();
+    };
+    connect(model_, &DuplicatesModel::stateChanged, this, ticks);
+    connect(model_, &DuplicatesModel::groupsChanged, this, ticks);
+    connect(model_, &DuplicatesModel::selectionChanged, this, ticks);
+    connect(model_, &DuplicatesModel::progressChanged, this, &DuplicatesScreenModel::scheduleRefresh);
+    connect(model_, &DuplicatesModel::searchedChanged, this, &DuplicatesScreenModel::scheduleRefresh);
+    ticksChanged_ = true;
+    refresh();
 }
 
 void DuplicatesScreenModel::setSession(QObject* object) {
@@ -77,7 +73,7 @@ void DuplicatesScreenModel::setSession(QObject* object) {
     if (session_) moved_->follow(session_);
     pick_.setSession(session_);
     emit sessionChanged();
-    emit selectionChanged();  // canSearch
+    refresh();
 }
 
 std::string DuplicatesScreenModel::homePath() const {
@@ -160,6 +156,7 @@ QVariantList DuplicatesScreenModel::copiesOf(const QString& setKey) const {
 void DuplicatesScreenModel::toggle(const QString& setKey, const QString& copyKey) {
     if (!model_ || busy()) return;
     if (const auto* group = model_->group(setKey.toStdString())) model_->toggle(ExploreRules::rowPath(copyKey), *group);
+    settle();
 }
 
 void DuplicatesScreenModel::keep(const QString& setKey, const QString& copyKey) {
@@ -168,6 +165,7 @@ void DuplicatesScreenModel::keep(const QString& setKey, const QString& copyKey) 
     if (!group) return;
     const DuplicateGroup held = *group;  // the model's list is rebuilt by the call
     model_->keepCopy(ExploreRules::rowPath(copyKey), held);
+    settle();
 }
 
 void DuplicatesScreenModel::look(const QString& copyKey) {
@@ -190,11 +188,25 @@ void DuplicatesScreenModel::reveal(const QString& copyKey) {
     whenAlive(files_.data(), files_->reveal(ExploreRules::rowPath(copyKey)), [](platform::FileManager::Shown) {});
 }
 
-void DuplicatesScreenModel::onSelection() {
-    chosen_ =
-        model_ ? DuplicatesRules::chosenTotal(model_->groups(), model_->selected()) : DuplicatesRules::ChosenTotal{};
-    ++selectionRevision_;
-    emit selectionChanged();
+void DuplicatesScreenModel::refresh() {
+    refreshCall_.cancel();
+    if (ticksChanged_) {
+        ticksChanged_ = false;
+        chosen_ = model_ ? DuplicatesRules::chosenTotal(model_->groups(), model_->selected())
+                         : DuplicatesRules::ChosenTotal{};
+        ++selectionRevision_;
+    }
+    const auto tell = [this](QVariantList& told, QVariantList now, void (DuplicatesScreenModel::*notify)()) {
+        if (told == now) return;
+        told = std::move(now);
+        emit(this->*notify)();
+    };
+    tell(toldView_, {view()}, &DuplicatesScreenModel::viewChanged);
+    tell(toldProgress_, {indeterminate(), fraction(), progressLine()}, &DuplicatesScreenModel::progressChanged);
+    tell(toldSets_, {summaryTitle(), summaryAmount(), allOpen()}, &DuplicatesScreenModel::setsChanged);
+    tell(toldSearched_, {searchedText()}, &DuplicatesScreenModel::searchedChanged);
+    tell(toldSelection_, {selectionRevision_, footerText(), moveText(), canMove(), canSearch(), busy()},
+         &DuplicatesScreenModel::selectionChanged);
 }
 
 QString DuplicatesScreenModel::footerText() const {
@@ -224,6 +236,7 @@ void DuplicatesScreenModel::search() {
     emit expandedChanged();
     model_->search(homePath(), session_->excludedFolders());
     pick_.refresh();
+    settle();
 }
 
 void DuplicatesScreenModel::cancelSearch() {
@@ -325,7 +338,8 @@ QCoro::Task<> DuplicatesScreenModel::runPrepare(std::int64_t generation) {
 void DuplicatesScreenModel::setChecking(bool checking) {
     if (checking_ == checking) return;
     checking_ = checking;
-    emit selectionChanged();
+    scheduleRefresh();
+    settle();
 }
 
 }  // namespace quillmoor

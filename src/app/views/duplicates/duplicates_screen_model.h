@@ -12,6 +12,12 @@
 // still reaches the DuplicatesModel and the app's RecentlyMoved store; a check that ends after the
 // screen went, or after a new search began, opens nothing.
 //
+// What the screen shows is worked out once per event-loop turn (the model and the flow emit several
+// signals for one change) and told in groups, each only when one of its values changed:
+// `viewChanged`, `progressChanged`, `setsChanged`, `searchedChanged`, `selectionChanged` (the
+// footer, the buttons, and `selectionRevision` when the ticks changed). An action of the screen
+// applies a pending pass at once.
+//
 // QML: `DuplicatesScreenModel { session: ... }`. Thread: GUI thread.
 
 #include <QtQml/qqmlregistration.h>
@@ -19,10 +25,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QVariantList>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "app/components/coalesced_call.h"
 #include "app/components/strips/pick_flow.h"
 #include "app/components/strips/recently_moved.h"
 #include "duplicates_model.h"
@@ -112,7 +120,9 @@ public:
     Q_INVOKABLE void closePreview();
     Q_INVOKABLE void reveal(const QString& copyKey);
     // "Searched …" reads the clock again (the shell's minute timer).
-    Q_INVOKABLE void tickMinute() { emit searchedChanged(); }
+    Q_INVOKABLE void tickMinute() { scheduleRefresh(); }
+    // Works out what is pending now instead of at the end of the event-loop turn.
+    Q_INVOKABLE void settle() { refreshCall_.flush(); }
     // The check before the sheet, which then opens (`pick` goes on from there).
     Q_INVOKABLE void prepare();
 
@@ -128,7 +138,8 @@ signals:
 
 private:
     void attachStores();
-    void onSelection();
+    void scheduleRefresh() { refreshCall_.schedule(); }
+    void refresh();
     void setChecking(bool checking);
     QCoro::Task<> runPrepare(std::int64_t generation);
     std::string homePath() const;
@@ -147,7 +158,10 @@ private:
     DuplicatesRules::ChosenTotal chosen_;
     QString previewPath_;
     bool checking_ = false;
+    bool ticksChanged_ = true;  // the model's ticks changed since the last pass
+    QVariantList toldView_, toldProgress_, toldSets_, toldSearched_, toldSelection_;
     PickFlow pick_{[this] { return homePath(); }};
+    CoalescedCall refreshCall_{this, [this] { refresh(); }};
 };
 
 }  // namespace quillmoor
