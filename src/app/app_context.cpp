@@ -3,7 +3,7 @@
 
 #include <QQmlEngine>
 
-#include "app/components/file_preview.h"
+#include "app/components/files/file_preview.h"
 #include "app/views/apps/app_icon_provider.h"
 #include "app/views/duplicates/duplicates_model.h"
 #include "app/views/explore/walked_trees.h"

@@ -14,12 +14,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/components/format.h"
-#include "app/components/motion.h"
-#include "app/components/palette.h"
-#include "app/components/strips/recently_moved.h"
-#include "app/components/strips/reveal_notice.h"
-#include "app/components/strips/trash_sound_player.h"
+#include "app/components/files/reveal_notice.h"
+#include "app/components/look/motion.h"
+#include "app/components/look/palette.h"
+#include "app/components/picks/recently_moved.h"
+#include "app/components/picks/trash_sound_player.h"
+#include "app/components/text/format.h"
 #include "app/mascot/mascot_moments.h"
 #include "app/mascot/mascot_sprites.h"
 #include "app/views/apps/running_apps.h"

@@ -3,7 +3,7 @@
 
 #include <QVariantMap>
 
-#include "app/components/guarded_task.h"
+#include "app/components/tasks/guarded_task.h"
 #include "support/log.h"
 
 namespace quillmoor {

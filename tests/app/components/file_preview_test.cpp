@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The in-app preview: what it makes of each kind of item, never blocking or following a link.
 
-#include "app/components/file_preview.h"
+#include "app/components/files/file_preview.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

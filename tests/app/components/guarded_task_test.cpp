@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/guarded_task.h"
+#include "app/components/tasks/guarded_task.h"
 
 #include <QPointer>
 #include <QTest>

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/components/shown_name.h"
+#include "app/components/text/shown_name.h"
 #include "app/views/explore/explore_model.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "qml_harness.h"

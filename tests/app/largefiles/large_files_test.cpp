@@ -12,8 +12,8 @@
 #include <mutex>
 #include <semaphore>
 
-#include "app/components/formatters.h"
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/recently_moved.h"
+#include "app/components/text/formatters.h"
 #include "app/views/explore/explore_rules.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "qml_harness.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "app/app_context.h"
-#include "app/components/formatters.h"
-#include "app/components/guarded_task.h"
-#include "app/components/session_link.h"
-#include "core/storage/list_cursor.h"
+#include "app/components/lists/list_cursor.h"
+#include "app/components/tasks/guarded_task.h"
+#include "app/components/tasks/session_link.h"
+#include "app/components/text/formatters.h"
 #include "platform/trash_sound.h"
 #include "support/log.h"
 #include "support/path_text.h"

@@ -24,10 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "app/components/coalesced_call.h"
+#include "app/components/navigation/leftover_focus_source.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
 #include "app/components/strips/trash_confirm.h"
+#include "app/components/tasks/coalesced_call.h"
 #include "leftover_rows.h"
 #include "leftovers_rules.h"
 #include "platform/gui/file_manager.h"
@@ -37,8 +38,6 @@
 #endif
 
 namespace quillmoor {
-
-class ShellModel;
 
 class LeftoversModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -175,7 +174,7 @@ private:
     std::vector<const LeftoverGroup*> smallGroups() const;
 
     QPointer<QuillmoorSession> session_;
-    QPointer<ShellModel> shell_;
+    QPointer<LeftoverFocusSource> shell_;
     QPointer<platform::FileManager> files_;
     QString query_;
     std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };

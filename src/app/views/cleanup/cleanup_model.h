@@ -20,8 +20,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "app/components/coalesced_call.h"
 #include "app/components/lists/keyed_list_model.h"
+#include "app/components/tasks/coalesced_call.h"
 #include "cleanup_rows.h"
 #include "done_model.h"
 #include "finding_query_memo.h"

@@ -3,7 +3,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/components/guarded_task.h"
+#include "app/components/tasks/guarded_task.h"
 #include "cleanup_model.h"
 #include "core/findings/download_source.h"
 #include "support/dispatch_queue.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/components/formatters.h"
 #include "app/components/strips/trash_confirm.h"
-#include "app/views/explore/explore_rules.h"
+#include "app/components/text/formatters.h"
+#include "app/components/text/row_key.h"
 #include "core/scan/scan_extras.h"
 #include "duplicates_rules.h"
 #include "support/dispatch_queue.h"
@@ -352,7 +352,7 @@ QVariantList DuplicatesModel::copies(const std::string& id) {
         const bool kept = file.path == shown->keep;
         QVariant& copy = kept ? made.kept : made.other;
         if (!copy.isValid())
-            copy = QVariantMap{{QStringLiteral("key"), ExploreRules::rowKey(file.path)},
+            copy = QVariantMap{{QStringLiteral("key"), rowKey(file.path)},
                                {QStringLiteral("path"), DuplicatesRules::displayPath(file.path, home_)},
                                {QStringLiteral("modified"), DuplicatesRules::modifiedText(dateTime(file.modified))},
                                {QStringLiteral("kept"), kept}};

@@ -6,13 +6,13 @@
 #include <iterator>
 
 #include "app/app_context.h"
-#include "app/components/encoded_path.h"
-#include "app/components/formatters.h"
-#include "app/components/guarded_task.h"
-#include "app/components/session_link.h"
-#include "app/views/explore/explore_rules.h"
+#include "app/components/lists/list_cursor.h"
+#include "app/components/tasks/guarded_task.h"
+#include "app/components/tasks/session_link.h"
+#include "app/components/text/encoded_path.h"
+#include "app/components/text/formatters.h"
+#include "app/components/text/row_key.h"
 #include "core/findings/pick.h"
-#include "core/storage/list_cursor.h"
 #include "platform/trash.h"
 #include "support/byte_math.h"
 #include "support/log.h"
@@ -211,7 +211,7 @@ void LargeFilesModel::refresh() {
     for (const auto& file : listed_) {
         listedPaths_.insert(file.path);
         if (!use_.contains(file.path)) ++unanswered_;
-        rows.append({ExploreRules::rowKey(file.path), file, checked_.contains(file.path)});
+        rows.append({rowKey(file.path), file, checked_.contains(file.path)});
     }
     rows_.setRows(std::move(rows));
     if (hadExtras != (extras_ != nullptr)) rows_.retell(-1, {LargeFileRows::location});
@@ -289,16 +289,16 @@ void LargeFilesModel::merge(LargeFiles::Uses& batch) {
 // ---- hover, cursor and keys
 
 QString LargeFilesModel::cursor() const {
-    return cursor_ ? ExploreRules::rowKey(*cursor_) : QString();
+    return cursor_ ? rowKey(*cursor_) : QString();
 }
 
 QString LargeFilesModel::hovered() const {
-    return hovered_ ? ExploreRules::rowKey(*hovered_) : QString();
+    return hovered_ ? rowKey(*hovered_) : QString();
 }
 
 void LargeFilesModel::setCursor(const QString& key) {
     std::optional<std::string> next;
-    if (!key.isEmpty()) next = ExploreRules::rowPath(key);
+    if (!key.isEmpty()) next = rowPath(key);
     if (next == cursor_) return;
     cursor_ = std::move(next);
     emit cursorChanged();
@@ -313,7 +313,7 @@ void LargeFilesModel::setListFocused(bool focused) {
 }
 
 void LargeFilesModel::hoverRow(const QString& key, bool entered) {
-    const std::string path = ExploreRules::rowPath(key);
+    const std::string path = rowPath(key);
     if (entered) {
         if (hovered_ == path) return;
         hovered_ = path;
@@ -333,8 +333,8 @@ bool LargeFilesModel::listKey(int key) {
         for (const auto& file : listed_) ids.push_back(file.path);
         const auto next = ListCursor::step(cursor_, ids, key == KeyDown);
         if (!next) return false;
-        setCursor(ExploreRules::rowKey(*next));
-        emit cursorMoved(ExploreRules::rowKey(*next));
+        setCursor(rowKey(*next));
+        emit cursorMoved(rowKey(*next));
         return true;
     }
     if (key == KeySpace) {
@@ -343,7 +343,7 @@ bool LargeFilesModel::listKey(int key) {
         return true;
     }
     if (key != KeyReturn || !cursor_ || !listedPaths_.contains(*cursor_)) return false;
-    toggle(ExploreRules::rowKey(*cursor_));
+    toggle(rowKey(*cursor_));
     return true;
 }
 
@@ -373,7 +373,7 @@ void LargeFilesModel::showPreview(std::vector<std::string> items) {
 }
 
 void LargeFilesModel::look(const QString& key) {
-    showPreview({ExploreRules::rowPath(key)});
+    showPreview({rowPath(key)});
 }
 
 void LargeFilesModel::lookTargets() {
@@ -411,7 +411,7 @@ QString LargeFilesModel::previewPath() const {
 
 void LargeFilesModel::reveal(const QString& key) {
     if (!files_) return;
-    whenAlive(files_.data(), files_->reveal(ExploreRules::rowPath(key)), [](platform::FileManager::Shown) {});
+    whenAlive(files_.data(), files_->reveal(rowPath(key)), [](platform::FileManager::Shown) {});
 }
 
 void LargeFilesModel::revealTargets() {
@@ -426,11 +426,11 @@ void LargeFilesModel::untick(const std::string& path) {
     checked_.erase(path);
     picks_.erase(path);
     tickTokens_.erase(path);
-    rows_.setChecked(rows_.indexOf(ExploreRules::rowKey(path)), false);
+    rows_.setChecked(rows_.indexOf(rowKey(path)), false);
 }
 
 void LargeFilesModel::toggle(const QString& key) {
-    const std::string path = ExploreRules::rowPath(key);
+    const std::string path = rowPath(key);
     if (checked_.contains(path)) {
         untick(path);
         refreshSelection();
@@ -472,7 +472,7 @@ QCoro::Task<> LargeFilesModel::check(std::string path, std::int64_t bytes, std::
         untick(path);
         problems_[path] = *refusal;
         qCInfo(logApp) << "large files: the gate refused a tick:" << refusal->c_str();
-        rows_.retell(rows_.indexOf(ExploreRules::rowKey(path)), {LargeFileRows::problem});
+        rows_.retell(rows_.indexOf(rowKey(path)), {LargeFileRows::problem});
     } else {
         picks_.insert_or_assign(path, std::move(*item));
     }

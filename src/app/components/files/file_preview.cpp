@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/file_preview.h"
+#include "app/components/files/file_preview.h"
 
 #include <qcoro/qcorotask.h>
 #include <sys/stat.h>
@@ -16,8 +16,8 @@
 #include <cctype>
 #include <string_view>
 
-#include "app/components/encoded_path.h"
-#include "app/components/formatters.h"
+#include "app/components/text/encoded_path.h"
+#include "app/components/text/formatters.h"
 #include "platform/quiet_file.h"
 #include "platform/support_folder.h"
 #include "support/log.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/strips/trash_sound_player.h"
+#include "app/components/picks/trash_sound_player.h"
 
 #include <QQmlEngine>
 
