@@ -456,7 +456,7 @@ private slots:
         script.state->answers[t.home + "/Downloads/setup.deb"] = Use::notRecorded();
         script.state->answers[t.home + "/Movies/link.mkv"] = Use::gone();
         QmlHarness h;
-        h.context().setLastOpened(std::make_unique<LastOpened>(script.lookup()));
+        h.context().stores().put(std::make_unique<LastOpened>(script.lookup()));
         QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: 900; height: 600 }")),
                  qPrintable(h.warnings().join('\n')));
         auto* model = h.root()->property("model").value<LargeFilesModel*>();

@@ -40,7 +40,7 @@ void AppsPageModel::attachServices() {
     if (auto* engine = qmlEngine(this)) {
         if (auto* context = AppContext::of(engine)) {
             moved_ = context->recentlyMoved();
-            running_ = context->runningApps();
+            running_ = context->store<RunningApps>();
             if (!files_) files_ = context->fileManager();
             systemName_ = context->systemName();
             playSound_ = [context] { context->trashSound()->play(); };

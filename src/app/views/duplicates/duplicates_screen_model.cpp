@@ -31,7 +31,7 @@ void DuplicatesScreenModel::attachStores() {
     if (model_) return;
     if (auto* engine = qmlEngine(this)) {
         if (auto* context = AppContext::of(engine)) {
-            model_ = context->duplicates();
+            model_ = context->store<DuplicatesModel>();
             moved_ = context->recentlyMoved();
             pick_.setSound(context->trashSound());
             if (!files_) files_ = context->fileManager();

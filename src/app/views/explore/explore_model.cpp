@@ -61,7 +61,7 @@ void ExploreModel::attachStores() {
     if (walked_) return;
     if (auto* engine = qmlEngine(this)) {
         if (auto* context = AppContext::of(engine)) {
-            walked_ = context->walkedTrees();
+            walked_ = context->store<WalkedTrees>();
             moved_ = context->recentlyMoved();
             pick_.setSound(context->trashSound());
             if (!files_) files_ = context->fileManager();

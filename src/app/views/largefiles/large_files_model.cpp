@@ -68,7 +68,7 @@ void LargeFilesModel::attachServices() {
     if (auto* engine = qmlEngine(this)) {
         if (auto* context = AppContext::of(engine)) {
             moved_ = context->recentlyMoved();
-            lastOpened_ = context->lastOpened();
+            lastOpened_ = context->store<LastOpened>();
             pick_.setSound(context->trashSound());
             if (!files_) files_ = context->fileManager();
         }
