@@ -166,7 +166,9 @@ private slots:
         QTemporaryDir dir;
         const auto text = write(dir, "a b.txt", "hello");
         const auto image = write(dir, "p.png", png({4, 4}));
+        WorkQueues queues;
         FilePreviewModel model;
+        model.setQueues(&queues);
         QCOMPARE(model.kind(), QString());
         model.setEncodedPath(QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding("/")));
         QCOMPARE(model.kind(), QStringLiteral("loading"));

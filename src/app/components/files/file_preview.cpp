@@ -16,6 +16,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "app/app_context.h"
 #include "app/components/text/encoded_path.h"
 #include "app/components/text/formatters.h"
 #include "platform/quiet_file.h"
@@ -176,14 +177,11 @@ QImage PreviewImageProvider::requestImage(const QString& id, QSize* size, const 
 
 namespace {
 
-// Process-wide and never destroyed: the model is made by QML and goes with its screen, which must
-// not wait for a read blocked on a hung mount; several at once, so one such read holds up no
-// other preview (a stale answer is dropped by its generation).
-DispatchQueue& previewQueue() {
-    static auto* queue =
-        new DispatchQueue("quillmoor.preview", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 4);
-    return *queue;
-}
+// Owned by the app context, not the model: the model is made by QML and goes with its screen,
+// which must not wait for a read blocked on a hung mount; several at once, so one such read holds
+// up no other preview (a stale answer is dropped by its generation).
+const WorkQueues::Spec previewWork{"quillmoor.preview", DispatchQueue::Kind::concurrent,
+                                   QualityOfService::userInitiated, 4};
 
 }  // namespace
 
@@ -200,6 +198,11 @@ void FilePreviewModel::setEncodedPath(const QString& encoded) {
     loading_ = !encoded.isEmpty();
     emit changed();
     if (!loading_) return;
+    WorkQueues* queues = queues_ ? queues_ : AppContext::queuesFor(this);
+    if (!queues) {
+        apply({});
+        return;
+    }
     const std::string path = decodedPath(encoded);
     [](QPointer<FilePreviewModel> self, DispatchQueue* queue, std::string target,
        std::uint64_t asked) -> QCoro::Task<> {
@@ -208,7 +211,7 @@ void FilePreviewModel::setEncodedPath(const QString& encoded) {
         // The screen may be gone, or showing another item by now.
         if (!self || self->generation_ != asked) co_return;
         self->apply(std::move(preview));
-    }(this, &previewQueue(), path, generation);
+    }(this, &queues->get(previewWork), path, generation);
 }
 
 void FilePreviewModel::apply(FilePreview preview) {

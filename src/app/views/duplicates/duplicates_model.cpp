@@ -19,14 +19,6 @@ namespace quillmoor {
 
 namespace {
 
-// Searches run here, never on the GUI thread. Never destroyed: quitting must not wait for a
-// finder reading a slow disk. Unbounded, so a finder stuck in the kernel never holds up the next.
-DispatchQueue& searchQueue() {
-    static auto* queue = new DispatchQueue("quillmoor.duplicates", DispatchQueue::Kind::concurrent,
-                                           QualityOfService::userInitiated, DispatchQueue::unboundedWidth);
-    return *queue;
-}
-
 QDateTime dateTime(Date date) {
     return QDateTime::fromMSecsSinceEpoch(qint64(date.unix() * 1000.0));
 }
@@ -99,7 +91,7 @@ void DuplicatesModel::search(const std::string& home, const std::vector<std::str
     emit progressChanged();
 
     const QPointer<DuplicatesModel> guard(this);
-    searchQueue().async([finder = finder_, link = link_, flag = cancelled_, guard, generation, home, excluded] {
+    searches_.async([finder = finder_, link = link_, flag = cancelled_, guard, generation, home, excluded] {
         DuplicatesRules::ProgressThinner thinner;
         const auto progress = [&](const Duplicates::Progress& report) {
             if (!thinner.pass(DuplicatesRules::ProgressThinner::Clock::now())) return;
