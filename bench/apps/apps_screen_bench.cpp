@@ -29,6 +29,7 @@
 
 #include "../common/gui_timing.h"
 #include "app/app_context.h"
+#include "app/shell/screen_stores.h"
 #include "app/views/apps/apps_page_model.h"
 #include "core/session/quillmoor_session.h"
 #include "support/async_stream.h"
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppContext context(std::make_unique<platform::ManualAppearanceSource>());
-    context.runningApps()->setCheck([](const std::string&) { return false; });
+    stockScreenStores(context);
+    context.store<RunningApps>()->setCheck([](const std::string&) { return false; });
     Bench bench;
     std::printf("%zu apps in the inventory\n", bench.session->appInventory().size());
 

@@ -25,6 +25,7 @@
 
 #include "../common/gui_timing.h"
 #include "app/app_context.h"
+#include "app/shell/screen_stores.h"
 #include "core/clean/safety_gate.h"
 #include "core/session/quillmoor_session.h"
 #include "support/async_stream.h"
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
     const std::string root =
         std::filesystem::temp_directory_path() / ("quillmoor-clean-screen-bench-" + std::to_string(::getpid()));
     AppContext context(std::make_unique<platform::ManualAppearanceSource>());
+    stockScreenStores(context);
     std::vector<Run> bare, shown;
     for (int round = 0; round < 3; ++round) {
         bare.push_back(cleanOnce(root, false, context));

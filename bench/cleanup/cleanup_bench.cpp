@@ -32,6 +32,7 @@
 
 #include "../common/gui_timing.h"
 #include "app/app_context.h"
+#include "app/shell/screen_stores.h"
 #include "app/views/cleanup/cleanup_model.h"
 #include "core/session/quillmoor_session.h"
 #include "support/async_stream.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     for (const auto& f : session.findings()) items += f.items.size();
 
     AppContext context(std::make_unique<platform::ManualAppearanceSource>());
+    stockScreenStores(context);
 
     // The screen.
     Timed open, expand, sortByName;

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     std::vector<double> screenFrames, peerFrames;
     for (int round = 0; round < 5; ++round) {
         QmlHarness h;
-        DuplicatesModel* model = h.context().duplicates();
+        DuplicatesModel* model = h.context().store<DuplicatesModel>();
         model->setFinder(returning(syntheticSets(t.home, sets)));
         model->search(t.home, {});
         while (model->phase() != DuplicatesModel::Phase::found) QCoreApplication::processEvents();
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     // Toggle and moved, on the shown screen.
     {
         QmlHarness h;
-        DuplicatesModel* model = h.context().duplicates();
+        DuplicatesModel* model = h.context().store<DuplicatesModel>();
         const auto groups = syntheticSets(t.home, sets);
         model->setFinder(returning(groups));
         model->search(t.home, {});

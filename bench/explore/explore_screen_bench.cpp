@@ -41,6 +41,7 @@
 #include "../common/gui_timing.h"
 #include "app/app_context.h"
 #include "app/components/disk/ring_chart.h"
+#include "app/shell/screen_stores.h"
 #include "app/views/explore/explore_model.h"
 #include "app/views/explore/explore_rules.h"
 #include "core/session/quillmoor_session.h"
@@ -428,6 +429,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppContext context(std::make_unique<platform::ManualAppearanceSource>());
+    stockScreenStores(context);
     const QStringList asked = app.arguments().mid(1);
     const auto wanted = [&](const char* figure) { return asked.isEmpty() || asked.contains(QLatin1String(figure)); };
 

@@ -33,6 +33,7 @@
 
 #include "../common/gui_timing.h"
 #include "app/app_context.h"
+#include "app/shell/screen_stores.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "core/session/quillmoor_session.h"
 #include "core/storage/last_opened.h"
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
     // the peer's first frame, a bare list of as many rows, in each round.
     std::vector<double> firsts, peerFirsts, filters, peerFilters;
     auto context = std::make_unique<AppContext>(std::make_unique<platform::ManualAppearanceSource>());
+    stockScreenStores(*context);
     for (int i = 0; i < rounds; ++i) {
         {
             BareList peer(plainRows);
@@ -230,7 +232,7 @@ int main(int argc, char** argv) {
     // The pass with real statx, cold cache (a new LastOpened each round).
     std::vector<double> passes, stalls;
     for (int i = 0; i < rounds; ++i) {
-        context->setLastOpened(std::make_unique<LastOpened>());
+        context->stores().put(std::make_unique<LastOpened>());
         Screen screen(*context);
         screen.load(bench.session.get());
         nextFrame(screen.view);

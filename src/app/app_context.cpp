@@ -3,11 +3,7 @@
 
 #include <QQmlEngine>
 
-#include "app/components/file_preview.h"
-#include "app/views/apps/app_icon_provider.h"
-#include "app/views/duplicates/duplicates_model.h"
-#include "app/views/explore/walked_trees.h"
-#include "core/storage/last_opened.h"
+#include "app/components/files/file_preview.h"
 #include "platform/device_sources.h"
 #include "support/log.h"
 
@@ -27,24 +23,13 @@ AppContext::AppContext(std::unique_ptr<platform::AppearanceSource> appearance, Q
       palette_(std::make_unique<Palette>(appearance_.get())),
       motion_(std::make_unique<Motion>(appearance_.get())),
       format_(std::make_unique<Format>()),
-      mascotSprites_(std::make_unique<MascotSprites>()),
-      mascotMoments_(std::make_unique<MascotMoments>()),
       revealNotice_(std::make_unique<RevealNotice>(RevealNotice::shownFor)),
       fileManager_(
           std::make_unique<NoticingFileManager>(std::make_unique<platform::DBusFileManager>(), revealNotice_.get())),
       recentlyMoved_(std::make_unique<RecentlyMoved>()),
-      walkedTrees_(std::make_unique<WalkedTrees>()),
-      lastOpened_(std::make_unique<LastOpened>()),
-      duplicates_(std::make_unique<DuplicatesModel>()),
-      runningApps_(std::make_unique<RunningApps>()),
-      trashSound_(std::make_unique<TrashSoundPlayer>()),
-      appIcons_(std::make_shared<AppIconCache>()) {}
+      trashSound_(std::make_unique<TrashSoundPlayer>()) {}
 
 AppContext::~AppContext() = default;
-
-void AppContext::setLastOpened(std::unique_ptr<LastOpened> lastOpened) {
-    if (lastOpened) lastOpened_ = std::move(lastOpened);
-}
 
 std::unique_ptr<AppContext> AppContext::live() {
     auto context = std::make_unique<AppContext>(std::make_unique<platform::PortalAppearanceSource>());
@@ -56,16 +41,21 @@ void AppContext::install(QQmlEngine& engine) {
     qml_register_types_Quillmoor();
     engine.setProperty(contextProperty, QVariant::fromValue<QObject*>(this));
     engine.addImportPath(QStringLiteral("qrc:/qml"));
-    // The engine owns the provider; the context, which outlives the engine, owns the cells.
-    engine.addImageProvider(QStringLiteral("mascot"), new MascotImageProvider(mascotSprites_.get()));
     engine.addImageProvider(QStringLiteral("preview"), new PreviewImageProvider);
-    engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider(appIcons_));
+    stores_.install(engine);
 }
 
 AppContext* AppContext::of(QQmlEngine* engine) {
     auto* context = engine ? qobject_cast<AppContext*>(engine->property(contextProperty).value<QObject*>()) : nullptr;
     if (!context) qCCritical(logApp) << "a QML singleton was asked for on an engine without an app context";
     return context;
+}
+
+WorkQueues* AppContext::queuesFor(QObject* object) {
+    auto* engine = object ? qmlEngine(object) : nullptr;
+    auto* context = engine ? of(engine) : nullptr;
+    if (!engine) qCWarning(logApp) << "work queues asked for by an object no engine made";
+    return context ? &context->queues() : nullptr;
 }
 
 }  // namespace quillmoor

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The services every screen shares, one set per process (tests build their own). QML reaches them
-// as singletons of the Quillmoor module (`Palette`, `Motion`, `Format`); each singleton asks the
-// context installed on its engine, so two engines in one process (a light and a dark test run)
-// never share or outlive each other's objects, and nothing is global.
+// What every screen shares, one set per process (tests build their own): the look (appearance,
+// `Colors`, `Motion`, `Format`), the services no screen owns (the file manager, the Trash sound,
+// the recently moved paths, the work queues of QML-made objects) and the shelf of the screens'
+// stores, which the shell stocks (shell/screen_stores.h): nothing here names a screen. QML reaches
+// the look as singletons of the Quillmoor module; each singleton asks the context installed on its
+// engine, so two engines in one process (a light and a dark test run) never share or outlive each
+// other's objects, and nothing is global.
 //
 // Thread: GUI thread. The context must outlive every engine it is installed on.
 
@@ -14,26 +17,20 @@
 #include <memory>
 #include <optional>
 
-#include "app/components/format.h"
-#include "app/components/motion.h"
-#include "app/components/palette.h"
-#include "app/components/strips/recently_moved.h"
-#include "app/components/strips/reveal_notice.h"
-#include "app/components/strips/trash_sound_player.h"
-#include "app/mascot/mascot_moments.h"
-#include "app/mascot/mascot_sprites.h"
-#include "app/views/apps/running_apps.h"
+#include "app/components/files/reveal_notice.h"
+#include "app/components/look/motion.h"
+#include "app/components/look/palette.h"
+#include "app/components/picks/recently_moved.h"
+#include "app/components/picks/trash_sound_player.h"
+#include "app/components/tasks/work_queues.h"
+#include "app/components/text/format.h"
+#include "app/store_shelf.h"
 #include "platform/gui/appearance_source.h"
 #include "platform/gui/file_manager.h"
 
 class QQmlEngine;
 
 namespace quillmoor {
-
-class WalkedTrees;
-class LastOpened;
-class DuplicatesModel;
-class AppIconCache;
 
 class AppContext : public QObject {
     Q_OBJECT
@@ -44,9 +41,8 @@ public:
     // The context of the running application: appearance from the desktop's settings portal.
     static std::unique_ptr<AppContext> live();
 
-    // Makes this context the one the engine's singletons come from, the module importable, and the
-    // raccoon's cells reachable as "image://mascot/...", previews as "image://preview/...", app
-    // icons as "image://appicon/...".
+    // Makes this context the one the engine's singletons come from, the module importable, previews
+    // reachable as "image://preview/...", and runs the shelf's engine hooks (the stores' images).
     void install(QQmlEngine& engine);
     // The context installed on `engine`; nullptr (logged) when there is none.
     static AppContext* of(QQmlEngine* engine);
@@ -66,8 +62,6 @@ public:
     Palette* palette() const { return palette_.get(); }
     Motion* motion() const { return motion_.get(); }
     Format* format() const { return format_.get(); }
-    MascotSprites* mascotSprites() const { return mascotSprites_.get(); }
-    MascotMoments* mascotMoments() const { return mascotMoments_.get(); }
 
     // "Reveal in Files": the desktop's file manager over D-Bus unless a test sets a fake; a reveal
     // that shows nothing puts its line in `revealNotice`.
@@ -79,18 +73,17 @@ public:
     // the scan's data leaves out (recently_moved.h); shared by the explore, apps and large-files
     // screens.
     RecentlyMoved* recentlyMoved() const { return recentlyMoved_.get(); }
-    // When files were last opened, cached for the large-files screen while no newer scan has
-    // finished; tests put one over a scripted lookup in its place.
-    LastOpened* lastOpened() const { return lastOpened_.get(); }
-    void setLastOpened(std::unique_ptr<LastOpened> lastOpened);
-    // The explore screen's walked folders and whole-disk roots, kept while the app runs.
-    WalkedTrees* walkedTrees() const { return walkedTrees_.get(); }
-    // The duplicates search with its result and the user's choices, kept while the app runs.
-    DuplicatesModel* duplicates() const { return duplicates_.get(); }
-    // Whether the apps the Apps screen shows are running, with the last answer per app.
-    RunningApps* runningApps() const { return runningApps_.get(); }
-    // The decoded app icons behind "image://appicon/...", kept while the app runs.
-    AppIconCache* appIcons() const { return appIcons_.get(); }
+    // The screens' stores, put there by the shell; a screen takes its own with store<T>().
+    StoreShelf& stores() { return stores_; }
+    template <typename T>
+    T* store() const {
+        return stores_.get<T>();
+    }
+    // The queues of objects QML makes and drops; stopped when the context goes.
+    WorkQueues& queues() { return queues_; }
+    // The queues of the context of the engine that made `object`; nullptr (logged) for an object
+    // no engine with a context made.
+    static WorkQueues* queuesFor(QObject* object);
     // The move-to-Trash sound.
     TrashSoundPlayer* trashSound() const { return trashSound_.get(); }
     // The operating system's name (os-release NAME), read once when the live context is made;
@@ -109,17 +102,13 @@ private:
     std::unique_ptr<Palette> palette_;
     std::unique_ptr<Motion> motion_;
     std::unique_ptr<Format> format_;
-    std::unique_ptr<MascotSprites> mascotSprites_;
-    std::unique_ptr<MascotMoments> mascotMoments_;
     std::unique_ptr<RevealNotice> revealNotice_;
     std::unique_ptr<NoticingFileManager> fileManager_;
     std::unique_ptr<RecentlyMoved> recentlyMoved_;
-    std::unique_ptr<WalkedTrees> walkedTrees_;
-    std::unique_ptr<LastOpened> lastOpened_;
-    std::unique_ptr<DuplicatesModel> duplicates_;
-    std::unique_ptr<RunningApps> runningApps_;
     std::unique_ptr<TrashSoundPlayer> trashSound_;
-    std::shared_ptr<AppIconCache> appIcons_;
+    WorkQueues queues_;
+    // Goes before the queues: a store may hand work to them until it goes.
+    StoreShelf stores_;
     QString systemName_ = QStringLiteral("Linux");
     IdleSource idleSource_ = [] { return std::optional<double>(); };
 };

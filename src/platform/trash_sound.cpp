@@ -127,22 +127,16 @@ bool TrashSound::hasSoundOutput(const std::string& runtimeDir, const std::string
     return false;
 }
 
-TrashSound& TrashSound::shared() {
-    // Never destroyed: a sound may still be starting while the process exits.
-    static auto* sound = new TrashSound();
-    return *sound;
-}
-
 TrashSound::TrashSound(std::string library, std::string soundDevices)
-    : queue_(
-          std::make_unique<DispatchQueue>("quillmoor.sound", DispatchQueue::Kind::serial, QualityOfService::utility)),
+    : queue_(std::make_unique<DispatchQueue>("quillmoor.sound", DispatchQueue::Kind::serial, QualityOfService::utility,
+                                             0, DispatchQueue::ownedLimit)),
       state_(std::make_shared<State>()) {
     state_->library = std::move(library);
     state_->soundDevices = std::move(soundDevices);
 }
 
 TrashSound::~TrashSound() {
-    queue_.reset();  // runs what is queued, then ends its thread
+    queue_.reset();  // runs what is queued (its items hold only the state), then ends its thread
 }
 
 void TrashSound::play() {

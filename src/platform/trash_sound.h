@@ -9,7 +9,8 @@
 // library's backends write lines of their own to stderr on every failed attempt.
 //
 // Thread: play() may be called from any thread; the library is driven from one serial queue, so
-// the caller never waits for a sound server.
+// the caller never waits for a sound server. Destroying the sound waits at most half a second for
+// what was queued (a sound server that hangs is logged and left behind).
 
 #include <memory>
 #include <string>
@@ -24,9 +25,6 @@ class TrashSound {
 public:
     static constexpr const char* eventID = "trash-empty";
     static constexpr const char* defaultLibrary = "libcanberra.so.0";
-
-    // The sound of the process.
-    static TrashSound& shared();
 
     // `soundDevices` is where ALSA's devices are looked for (tests point it elsewhere).
     explicit TrashSound(std::string library = defaultLibrary, std::string soundDevices = "/dev/snd");

@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "core/apps/apps_model.h"
 #include "core/apps/leftovers.h"
 #include "platform/flatpak.h"

@@ -13,7 +13,7 @@ MascotMomentsFeed::MascotMomentsFeed(MascotMoments* moments, QObject* parent) : 
 
 void MascotMomentsFeed::componentComplete() {
     if (!moments_) {
-        if (auto* context = AppContext::of(qmlEngine(this))) moments_ = context->mascotMoments();
+        if (auto* context = AppContext::of(qmlEngine(this))) moments_ = context->store<MascotMoments>();
     }
     complete_ = true;
     attach();

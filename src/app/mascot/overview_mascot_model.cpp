@@ -34,7 +34,7 @@ OverviewMascotModel::OverviewMascotModel(MascotMoments* moments, IdleSource idle
 
 void OverviewMascotModel::componentComplete() {
     if (auto* context = AppContext::of(qmlEngine(this))) {
-        if (!moments_) moments_ = context->mascotMoments();
+        if (!moments_) moments_ = context->store<MascotMoments>();
         if (!idleSource_) idleSource_ = context->idleSource();
     }
     complete_ = true;

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "app/components/disk/volume_name.h"
 #include "core/scan/scan_types.h"
 #include "support/dispatch_queue.h"
 
@@ -47,7 +48,7 @@ public:
         std::function<std::optional<std::string>()> volumeName;
         std::chrono::milliseconds interval{60'000};
     };
-    static constexpr const char* fallbackVolume = "Computer";
+    static constexpr const char* fallbackVolume = fallbackVolumeName;
 
     explicit FreeSpace(Deps deps, QObject* parent = nullptr);
     ~FreeSpace() override;

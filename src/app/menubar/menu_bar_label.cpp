@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 
 namespace quillmoor {
 

@@ -2,7 +2,7 @@
 #include "app/menubar/popover_model.h"
 
 #include "app/components/disk/disk_health.h"
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "support/log.h"
 
 namespace quillmoor {

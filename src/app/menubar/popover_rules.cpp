@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/menubar/popover_rules.h"
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 
 namespace quillmoor {
 

@@ -23,12 +23,14 @@
 #include "app/alerts/session_alerts.h"
 #include "app/app_context.h"
 #include "app/app_style.h"
+#include "app/mascot/mascot_sprites.h"
 #include "app/menubar/tray_presence.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/background_refresh.h"
 #include "app/shell/first_frame_gate.h"
 #include "app/shell/idle_time_cache.h"
 #include "app/shell/quit_handler.h"
+#include "app/shell/screen_stores.h"
 #include "app/shell/session_wiring.h"
 #include "app/shell/startup_trace.h"
 #include "app/views/settings/consent_prompt_model.h"
@@ -171,9 +173,10 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     IdleTimeCache idle([] { return platform::secondsSinceLastInput(); }, std::chrono::seconds(5));
     // Outlives the engine: the engine's singletons point into it until the engine is gone.
     const auto context = AppContext::live();
+    stockScreenStores(*context);
     // The raccoon's sheets are decoded and cut beside the building of the window, not in it; joined
     // before the context that owns them goes.
-    std::jthread cutMascot([sprites = context->mascotSprites()] { sprites->prepare(); });
+    std::jthread cutMascot([sprites = context->store<MascotSprites>()] { sprites->prepare(); });
     setUpAppStyle(*context);
     context->setIdleSource([&idle] { return idle.latest(); });
     StartupTrace::mark("style");

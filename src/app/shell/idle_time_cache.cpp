@@ -1,19 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/idle_time_cache.h"
 
-#include "support/dispatch_queue.h"
-
 namespace quillmoor {
-
-namespace {
-
-// Never destroyed: a question stuck on the bus must not hold up the end of the process.
-DispatchQueue& idleQueue() {
-    static auto* queue = new DispatchQueue("quillmoor.idle", DispatchQueue::Kind::serial, QualityOfService::utility);
-    return *queue;
-}
-
-}  // namespace
 
 IdleTimeCache::IdleTimeCache(LookUp lookUp, std::chrono::milliseconds every, QObject* parent)
     : QObject(parent), lookUp_(std::move(lookUp)) {
@@ -25,7 +13,7 @@ IdleTimeCache::IdleTimeCache(LookUp lookUp, std::chrono::milliseconds every, QOb
 
 void IdleTimeCache::refresh() {
     if (state_->asking.exchange(true)) return;
-    idleQueue().async([lookUp = lookUp_, state = state_] {
+    queue_.async([lookUp = lookUp_, state = state_] {
         state->latest.set(lookUp());
         state->asking.store(false);
     });

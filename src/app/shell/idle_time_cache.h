@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "support/dispatch_queue.h"
 #include "support/locked.h"
 
 namespace quillmoor {
@@ -41,6 +42,10 @@ private:
     // Shared with the worker, so a question still out when the cache goes touches nothing freed.
     std::shared_ptr<State> state_ = std::make_shared<State>();
     QTimer timer_;
+    // Its items hold only the state: going waits at most ownedLimit for a question stuck on the
+    // bus (logged past it).
+    DispatchQueue queue_{"quillmoor.idle", DispatchQueue::Kind::serial, QualityOfService::utility, 0,
+                         DispatchQueue::ownedLimit};
 };
 
 }  // namespace quillmoor

@@ -20,17 +20,11 @@ namespace quillmoor {
 
 namespace {
 
-// Never destroyed: a probe stuck on a hung mount must not hold up the end of the process.
-DispatchQueue& accessQueue() {
-    static auto* queue = new DispatchQueue("quillmoor.access", DispatchQueue::Kind::serial, QualityOfService::utility);
-    return *queue;
-}
-
 // Probes Full Disk Access away from the GUI thread and applies the answer to the shell; access
 // that turns from denied to granted rescans, so the folders it opened are counted.
-QCoro::Task<void> probeAccess(QPointer<ShellModel> shell, QPointer<SessionLoader> loader) {
+QCoro::Task<void> probeAccess(DispatchQueue* queue, QPointer<ShellModel> shell, QPointer<SessionLoader> loader) {
     std::function<bool()> probe = [] { return FullDiskAccessProbe::granted(platform::homeFolder()); };
-    const bool granted = co_await offMain(accessQueue(), probe);
+    const bool granted = co_await offMain(*queue, probe);
     if (!shell) co_return;
     const bool wasDenied = shell->access() == ShellModel::AccessDenied;
     shell->setAccess(granted ? ShellModel::AccessGranted : ShellModel::AccessDenied);
@@ -110,7 +104,7 @@ ShellModel* SessionWiring::shell() const {
 void SessionWiring::checkAccess() {
     const QPointer<ShellModel> model(shell());
     const QPointer<SessionLoader> loader(&loader_);
-    probeAccess(model, loader);
+    probeAccess(&accessProbes_, model, loader);
 }
 
 }  // namespace quillmoor

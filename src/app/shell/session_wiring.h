@@ -19,6 +19,7 @@
 
 #include "app/alerts/notification_service.h"
 #include "app/alerts/trashed_app_watcher.h"
+#include "support/dispatch_queue.h"
 
 class QQuickWindow;
 
@@ -62,6 +63,10 @@ private:
     std::unique_ptr<TrashedAppWatcher> watcher_;
     QPointer<QQuickWindow> window_;
     std::function<void()> opener_;
+    // Full Disk Access probes; they hold nothing of this object, so going waits at most ownedLimit
+    // for one stuck on a hung mount (logged past it).
+    DispatchQueue accessProbes_{"quillmoor.access", DispatchQueue::Kind::serial, QualityOfService::utility, 0,
+                                DispatchQueue::ownedLimit};
 };
 
 }  // namespace quillmoor

@@ -3,7 +3,7 @@
 
 #include <QVariantMap>
 
-#include "app/components/guarded_task.h"
+#include "app/components/tasks/guarded_task.h"
 #include "support/log.h"
 
 namespace quillmoor {
@@ -11,7 +11,7 @@ namespace quillmoor {
 using shell::PhaseKind;
 using shell::Section;
 
-ShellModel::ShellModel(QObject* parent) : QObject(parent) {
+ShellModel::ShellModel(QObject* parent) : LeftoverFocusSource(parent) {
     toastTimer_.setInterval(toastTickMs);
     connect(&toastTimer_, &QTimer::timeout, this, &ShellModel::tickToast);
     minuteTimer_.setSingleShot(true);

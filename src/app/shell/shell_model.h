@@ -20,11 +20,12 @@
 #include <functional>
 #include <optional>
 
+#include "app/components/navigation/leftover_focus_source.h"
 #include "app/shell/shell_rules.h"
 
 namespace quillmoor {
 
-class ShellModel : public QObject {
+class ShellModel : public LeftoverFocusSource {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* session READ session WRITE setSession NOTIFY sessionChanged)
@@ -55,9 +56,22 @@ class ShellModel : public QObject {
     Q_PROPERTY(bool windowActive MEMBER windowActive_ NOTIFY windowActiveChanged)
 
 public:
-    enum SectionId { Overview, Cleanup, Storage, Apps, LargeFiles, Duplicates, Explore };
+    // The numbers of nav::Section and nav::Access, which the screens use.
+    enum SectionId {
+        Overview = int(nav::Section::overview),
+        Cleanup = int(nav::Section::cleanup),
+        Storage = int(nav::Section::storage),
+        Apps = int(nav::Section::apps),
+        LargeFiles = int(nav::Section::largeFiles),
+        Duplicates = int(nav::Section::duplicates),
+        Explore = int(nav::Section::explore)
+    };
     Q_ENUM(SectionId)
-    enum AccessState { AccessUnknown, AccessDenied, AccessGranted };
+    enum AccessState {
+        AccessUnknown = int(nav::Access::unknown),
+        AccessDenied = int(nav::Access::denied),
+        AccessGranted = int(nav::Access::granted)
+    };
     Q_ENUM(AccessState)
 
     // The toast goes once it has been visible, unhovered and in an active window this long.
@@ -98,9 +112,9 @@ public:
     bool accessReminder() const { return access_.showsReminder(); }
     bool accessBanner() const { return access_.showsBanner(); }
     // The app whose leftovers the Apps screen should show, set by following an alert.
-    const std::optional<shell::LeftoverFocus>& leftoverFocus() const { return leftoverFocus_; }
+    const std::optional<shell::LeftoverFocus>& leftoverFocus() const override { return leftoverFocus_; }
     QString leftoverFocusID() const { return leftoverFocus_ ? leftoverFocus_->id : QString(); }
-    Q_INVOKABLE void clearLeftoverFocus();
+    Q_INVOKABLE void clearLeftoverFocus() override;
 
     bool toastShown() const;
     QString toastText() const;
@@ -132,7 +146,6 @@ signals:
     void lastScanTextChanged();
     void routerChanged();
     void accessChanged();
-    void leftoverFocusChanged();
     void accessCardRequested();
     void toastChanged();
     void toastHoveringChanged();

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "core/clean/clean_report.h"
 
 namespace quillmoor::shell {

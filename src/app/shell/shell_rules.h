@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/alerts/alert_router.h"
+#include "app/components/navigation/sections.h"
 #include "core/apps/leftovers.h"
 #include "core/clean/undo_ledger.h"
 #include "core/scan/scan_types.h"
@@ -19,9 +20,11 @@
 
 namespace quillmoor::shell {
 
-// The seven sections of the main window, in sidebar order.
-enum class Section { overview, cleanup, storage, apps, largeFiles, duplicates, explore };
-inline constexpr int sectionCount = 7;
+using nav::Access;
+using nav::distantPast;
+using nav::LeftoverFocus;
+using nav::Section;
+using nav::sectionCount;
 
 QString sectionTitle(Section section);
 // A freedesktop icon-theme name.
@@ -61,9 +64,6 @@ QString toastText(const ToastModel& model);
 bool toastCanUndo(const ToastModel& model, const std::optional<QUuid>& lastBatch, std::int64_t lastBatchTrashed,
                   PhaseKind phase, int actionsRunning);
 
-// Full Disk Access as last probed: unknown until the first probe has ended.
-enum class Access { unknown, denied, granted };
-
 // Which access hints show: the overview's card, the sidebar's reminder (once the card was
 // dismissed; never together with the card) and the cleanup banner. A forced banner shows them
 // whatever the access, so they can be seen where access is always granted.
@@ -78,16 +78,6 @@ struct AccessFlags {
     bool showsBanner() const { return access == Access::denied || forced; }
     bool operator==(const AccessFlags&) const = default;
 };
-
-// A request to show the leftovers of one removed app on the Apps screen. `asked` says which check
-// of the installed apps may settle it: only one started at or after it; with `distantPast` the
-// check already running counts too.
-struct LeftoverFocus {
-    QString id;
-    Date asked;
-    bool operator==(const LeftoverFocus&) const = default;
-};
-inline constexpr Date distantPast = Date::fromReference(-63113904000.0);
 
 // What following an alert's destination does to the shell.
 struct AlertStep {

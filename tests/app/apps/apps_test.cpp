@@ -506,7 +506,7 @@ private slots:
     void theScreenAndItsSheetInLightAndDark() {
         AppsHome f;
         QmlHarness h;
-        h.context().runningApps()->setCheck([](const std::string&) { return false; });
+        h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
         h.context().trashSound()->setPlayer([] {});
         QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 620 }")), qPrintable(h.warnings().join('\n')));
         auto* model = h.root()->property("model").value<AppsPageModel*>();

@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "app/components/disk/disk_bar_layout.h"
+#include "app/components/findings/finding_stats.h"
 #include "app/views/cleanup/cleanup_figures.h"
 #include "app/views/cleanup/cleanup_model.h"
 #include "app/views/cleanup/finding_query_memo.h"
-#include "app/views/cleanup/finding_stats.h"
 #include "cleanup_session.h"
 #include "core/clean/safety_gate.h"
 #include "core/session/quillmoor_session.h"

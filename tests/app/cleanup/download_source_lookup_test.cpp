@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/components/tasks/work_queues.h"
 #include "app/views/cleanup/cleanup_model.h"
 #include "cleanup_session.h"
 #include "test_support/ci.h"
@@ -77,6 +78,8 @@ void show(DownloadSourceLookup& lookup, const std::string& path, bool isDirector
 class DownloadSourceLookupTest : public QObject {
     Q_OBJECT
 
+    WorkQueues queues_;
+
 private slots:
     // Only files under a Downloads or Desktop folder are looked up, by their exact bytes.
     void whichItemsAreLookedUp() {
@@ -99,6 +102,7 @@ private slots:
         for (const auto& c : cases) {
             FakeReader fake;
             DownloadSourceLookup lookup;
+            lookup.setQueues(&queues_);
             lookup.setReader(fake.reader());
             show(lookup, c.path, c.isDirectory);
             QCOMPARE(lookup.path(), c.path);
@@ -116,6 +120,7 @@ private slots:
         // A source shown goes at once when the row moves to an item that cannot have one.
         FakeReader fake;
         DownloadSourceLookup lookup;
+        lookup.setQueues(&queues_);
         lookup.setReader(fake.reader());
         show(lookup, "/home/ana/Downloads/a.zip");
         QTRY_COMPARE(lookup.source(), QStringLiteral("svc:a.zip"));
@@ -148,6 +153,7 @@ private slots:
         QCOMPARE(quillmoor::testing::markDownloaded(site, "https://files.example.co.uk/paper.pdf"), std::string());
 
         DownloadSourceLookup lookup;
+        lookup.setQueues(&queues_);
         show(lookup, mail);
         QTRY_COMPARE(lookup.source(), QStringLiteral("Gmail"));
         show(lookup, site);
@@ -162,6 +168,7 @@ private slots:
     void onlyTheLatestRunWrites() {
         FakeReader fake;
         DownloadSourceLookup lookup;
+        lookup.setQueues(&queues_);
         lookup.setReader(fake.reader());
         show(lookup, "/h/Downloads/a");
         QTRY_COMPARE(lookup.source(), QStringLiteral("svc:a"));
@@ -196,6 +203,7 @@ private slots:
         FakeReader fake;
         fake.hold("/h/Downloads/gone");
         auto lookup = std::make_unique<DownloadSourceLookup>();
+        lookup->setQueues(&queues_);
         lookup->setReader(fake.reader());
         show(*lookup, "/h/Downloads/gone");
         QVERIFY(fake.started("/h/Downloads/gone"));

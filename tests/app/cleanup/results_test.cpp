@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <limits>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "app/views/cleanup/all_clean_model.h"
 #include "app/views/cleanup/cleanup_model.h"
 #include "app/views/cleanup/done_model.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <functional>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "app/shell/shell_rules.h"
 #include "app/views/apps/apps_rules.h"
 #include "app/views/overview/overview_rules.h"

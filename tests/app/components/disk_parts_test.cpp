@@ -6,7 +6,7 @@
 
 #include "app/components/disk/disk_card_model.h"
 #include "app/components/disk/disk_health.h"
-#include "app/components/flow_rows.h"
+#include "app/components/layout/flow_rows.h"
 #include "qml_harness.h"
 
 using namespace quillmoor;

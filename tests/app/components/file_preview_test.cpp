@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The in-app preview: what it makes of each kind of item, never blocking or following a link.
 
-#include "app/components/file_preview.h"
+#include "app/components/files/file_preview.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,7 +166,9 @@ private slots:
         QTemporaryDir dir;
         const auto text = write(dir, "a b.txt", "hello");
         const auto image = write(dir, "p.png", png({4, 4}));
+        WorkQueues queues;
         FilePreviewModel model;
+        model.setQueues(&queues);
         QCOMPARE(model.kind(), QString());
         model.setEncodedPath(QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding("/")));
         QCOMPARE(model.kind(), QStringLiteral("loading"));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <limits>
 
-#include "app/components/palette.h"
+#include "app/components/look/palette.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
 #include "app/components/strips/pick_outcome.h"

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/guarded_task.h"
+#include "app/components/tasks/guarded_task.h"
 
 #include <QPointer>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <coroutine>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "app/components/tasks/work_queues.h"
 
 using namespace quillmoor;
 
@@ -116,6 +121,31 @@ private slots:
         delete model;
         gate.open();
         QTest::qWait(10);
+    }
+
+    // One queue per label; stopping waits for what was queued, and a queue stuck past the limit
+    // is left behind (its item still runs to its end) instead of holding up the stop.
+    void workQueuesStopWithinTheirLimit() {
+        const WorkQueues::Spec spec{"test.work", DispatchQueue::Kind::serial, QualityOfService::utility};
+        {
+            WorkQueues queues;
+            QCOMPARE(&queues.get(spec), &queues.get(spec));
+            auto ran = std::make_shared<std::atomic<int>>(0);
+            for (int i = 0; i < 3; ++i) queues.get(spec).async([ran] { ++*ran; });
+            QVERIFY(queues.stop());
+            QCOMPARE(ran->load(), 3);
+        }
+        auto stuck = std::make_shared<std::atomic<bool>>(true);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        WorkQueues queues(std::chrono::milliseconds(50));
+        queues.get(spec).async([stuck, done] {
+            while (stuck->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            done->store(true);
+        });
+        QVERIFY(!queues.stop());
+        QVERIFY(!done->load());
+        stuck->store(false);
+        QTRY_VERIFY(done->load());
     }
 };
 

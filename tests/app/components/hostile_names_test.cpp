@@ -14,9 +14,9 @@
 
 #include "app/app_context.h"
 #include "app/cleanup/cleanup_session.h"
-#include "app/components/shown_name.h"
 #include "app/components/strips/outcome_strip.h"
 #include "app/components/strips/trash_confirm.h"
+#include "app/components/text/shown_name.h"
 #include "app/shell/shell_model.h"
 #include "app/views/apps/apps_page_model.h"
 #include "app/views/apps/leftovers_model.h"
@@ -325,7 +325,7 @@ private slots:
         t.scan({});
         QTRY_COMPARE(t.session->appInventory().size(), inventory.size());
         QmlHarness h;
-        h.context().runningApps()->setCheck([](const std::string&) { return false; });
+        h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
         QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 1000 }")),
                  qPrintable(h.warnings().join('\n')));
         h.view().resize(980, 1000);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <tuple>
 
+#include "app/components/lists/list_cursor.h"
+
 using namespace quillmoor;
 using Row = KeyedListModel::Row;
 
@@ -366,6 +368,20 @@ private slots:
         QCOMPARE(s.layout.count(), 1);
         QCOMPARE(s.moved.count(), 0);
         QCOMPARE(model.rows().first().key, keys.first());
+    }
+
+    void cursorStepsAndStopsAtTheEnds() {
+        const std::vector<std::string> ids{"a", "b", "c"};
+        struct Case {
+            std::optional<std::string> current;
+            bool down;
+            std::optional<std::string> next;
+        };
+        for (const Case& c : {Case{"c", true, "c"}, Case{"a", false, "a"}, Case{"a", true, "b"}, Case{"c", false, "b"},
+                              Case{std::nullopt, true, "a"}, Case{std::nullopt, false, "c"}, Case{"zz", true, "a"},
+                              Case{"zz", false, "c"}})
+            QVERIFY2(ListCursor::step(c.current, ids, c.down) == c.next, c.current.value_or("-").c_str());
+        QVERIFY(ListCursor::step("a", {}, true) == std::nullopt);
     }
 };
 

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/app_context.h"
-#include "app/components/motion.h"
-#include "app/components/palette.h"
+#include "app/components/look/motion.h"
+#include "app/components/look/palette.h"
 
 using namespace quillmoor;
 using platform::Appearance;

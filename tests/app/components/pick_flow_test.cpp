@@ -2,7 +2,7 @@
 // The one way picks go to the Trash and come back: the flow's own table (confirm, cancel, a second
 // call, a partial failure, the screen's refusal, undo) over a real session, and the five screens
 // that move files agreeing after a move on one screen and its undo on another.
-#include "app/components/strips/pick_flow.h"
+#include "app/components/picks/pick_flow.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -10,7 +10,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/recently_moved.h"
 #include "app/views/apps/apps_page_model.h"
 #include "app/views/apps/leftovers_model.h"
 #include "app/views/duplicates/duplicates_screen_model.h"

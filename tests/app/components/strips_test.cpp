@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/components/picks/recently_moved.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
 #include "app/components/strips/pick_outcome.h"
-#include "app/components/strips/recently_moved.h"
 #include "app/components/strips/trash_confirm.h"
 #include "qml_harness.h"
 

@@ -272,7 +272,7 @@ private slots:
         auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
         QVERIFY(vm);
         DuplicatesModel* model = vm->model();
-        QVERIFY(model == h.context().duplicates());
+        QVERIFY(model == h.context().store<DuplicatesModel>());
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         QVERIFY(h.find("duplicatesIntro")->isVisible());
 

@@ -5,8 +5,8 @@
 
 #include <QTest>
 
-#include "app/components/formatters.h"
 #include "app/components/strips/pick_outcome.h"
+#include "app/components/text/formatters.h"
 
 using namespace quillmoor;
 using Segment = Explore::Segment;

@@ -18,7 +18,7 @@
 #include <optional>
 #include <semaphore>
 
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/recently_moved.h"
 #include "app/views/explore/explore_model.h"
 #include "app/views/explore/explore_rules.h"
 #include "app/views/explore/walked_trees.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/components/formatters.h"
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/recently_moved.h"
+#include "app/components/text/formatters.h"
 #include "app/views/apps/apps_page_model.h"
 #include "app/views/apps/running_apps.h"
 #include "app/views/cleanup/cleanup_model.h"

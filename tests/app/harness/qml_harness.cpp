@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/app_style.h"
+#include "app/shell/screen_stores.h"
 
 namespace quillmoor::testing {
 
@@ -20,6 +21,7 @@ QmlHarness::QmlHarness(platform::Appearance appearance) {
     // The same style, font and palette as the app's.
     setUpAppStyle(*context_);
     engine_ = std::make_unique<QQmlEngine>();
+    stockScreenStores(*context_);
     context_->install(*engine_);
     QObject::connect(engine_.get(), &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
         for (const auto& e : list) warnings_ << e.toString();

@@ -6,8 +6,8 @@
 
 #include <QTest>
 
-#include "app/components/formatters.h"
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/recently_moved.h"
+#include "app/components/text/formatters.h"
 
 using namespace quillmoor;
 using namespace quillmoor::LargeFilesRules;

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <semaphore>
 
-#include "app/components/formatters.h"
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/recently_moved.h"
+#include "app/components/text/formatters.h"
 #include "app/views/explore/explore_rules.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "qml_harness.h"
@@ -456,7 +456,7 @@ private slots:
         script.state->answers[t.home + "/Downloads/setup.deb"] = Use::notRecorded();
         script.state->answers[t.home + "/Movies/link.mkv"] = Use::gone();
         QmlHarness h;
-        h.context().setLastOpened(std::make_unique<LastOpened>(script.lookup()));
+        h.context().stores().put(std::make_unique<LastOpened>(script.lookup()));
         QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: 900; height: 600 }")),
                  qPrintable(h.warnings().join('\n')));
         auto* model = h.root()->property("model").value<LargeFilesModel*>();

@@ -298,7 +298,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load(QStringLiteral("MascotView { objectName: 'mascot'; size: 84 }")));
         auto* view = h.find("mascot");
-        MascotSprites& sprites = *h.context().mascotSprites();
+        MascotSprites& sprites = *h.context().store<MascotSprites>();
         const QColor background = h.context().palette()->windowBackground();
         for (int mood = MascotViewModel::Idle; mood <= MascotViewModel::Laugh; ++mood) {
             view->setProperty("mood", mood);

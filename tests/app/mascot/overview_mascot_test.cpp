@@ -160,7 +160,7 @@ private slots:
             QCOMPARE(mascot->property("shownMood").toInt(), int(Mood::Idle));
             CleanReport freed(QUuid::createUuid());
             freed.deletedBytes = 5;
-            h.context().mascotMoments()->observe(QuillmoorSession::Phase::done(freed), std::nullopt);
+            h.context().store<MascotMoments>()->observe(QuillmoorSession::Phase::done(freed), std::nullopt);
             QCOMPARE(mascot->property("shownMood").toInt(), int(Mood::Heart));
             h.shoot(QStringLiteral("overview-mascot"), QStringLiteral("heart"));
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/components/compact_number.h"
-#include "app/components/formatters.h"
+#include "app/components/text/compact_number.h"
+#include "app/components/text/formatters.h"
 #include "app/shell/shell_model.h"
 #include "app/views/overview/overview_model.h"
 #include "app/views/overview/overview_rules.h"

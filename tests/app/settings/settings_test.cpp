@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 
+#include "app/components/tasks/work_queues.h"
 #include "app/menubar/menu_bar_mode.h"
 #include "app/views/settings/alerts_tab_model.h"
 #include "app/views/settings/consent_prompt_model.h"
@@ -114,6 +115,8 @@ void fit(testing::QmlHarness& h) {
 class SettingsTest : public QObject {
     Q_OBJECT
 
+    WorkQueues queues_;
+
 private slots:
     // The stepper stays in 5-25 and each change writes a whole record that keeps both toggles.
     void thresholdKeepsTheToggles() {
@@ -159,6 +162,7 @@ private slots:
     void loginRoundTrip() {
         Rig rig;
         GeneralTabModel tab;
+        tab.setQueues(&queues_);
         tab.setServices(rig.services.get());
         QVERIFY(!tab.atLogin());
         const QString file = rig.dir.filePath("config/autostart/org.quillmoor.Quillmoor.desktop");
@@ -167,6 +171,7 @@ private slots:
         QVERIFY(tab.loginError().isEmpty());
         QVERIFY(QFile::exists(file));
         GeneralTabModel reopened;
+        reopened.setQueues(&queues_);
         reopened.setServices(rig.services.get());
         QVERIFY(reopened.atLogin());
         tab.setLogin(false);
@@ -180,6 +185,7 @@ private slots:
         std::ofstream(dir.filePath("config").toStdString()) << "a file where the folder would go";
         Rig rig(dir.filePath("config").toStdString());
         GeneralTabModel tab;
+        tab.setQueues(&queues_);
         tab.setServices(rig.services.get());
         tab.setLogin(true);
         QVERIFY(!tab.atLogin());
@@ -193,6 +199,7 @@ private slots:
         rig.defaults->set(menuBarModeKey, "tray");
         rig.defaults->set(ScanSettings::idleDaysKey, std::int64_t{45});
         GeneralTabModel tab;
+        tab.setQueues(&queues_);
         tab.setServices(rig.services.get());
         QCOMPARE(tab.menuBar(), 0);
         QCOMPARE(tab.idleIndex(), -1);
@@ -217,6 +224,7 @@ private slots:
     void excludedFolders() {
         Rig rig;
         GeneralTabModel tab;
+        tab.setQueues(&queues_);
         tab.setServices(rig.services.get());
         using Paths = std::vector<std::string>;
         const auto stored = [&] { return ScanSettings::excluded(*rig.defaults); };
@@ -262,6 +270,7 @@ private slots:
         rig.defaults->set(ScanSettings::excludedKey,
                           platform::DefaultsValue(Paths{"/home/tester/a", "/home/tester/b"}));
         GeneralTabModel tab;
+        tab.setQueues(&queues_);
         tab.setServices(&services);
 
         rig.picker->answer = Paths{"/home/tester/c", "/home/tester/a"};

@@ -10,6 +10,7 @@
 #include "app/app_context.h"
 #include "app/menubar/menu_bar_mode.h"
 #include "app/shell/application.h"
+#include "app/shell/screen_stores.h"
 #include "platform/gui/tray_host.h"
 #include "platform/user_defaults.h"
 
@@ -40,6 +41,7 @@ class AppDelegateTest : public QObject {
 
         explicit Fixture(const char* mode, bool trayHost) : host(trayHost) {
             defaults->set(menuBarModeKey, std::string(mode));
+            stockScreenStores(context);
             context.install(engine);
             engine.setInitialProperties({{QStringLiteral("visible"), false}});
             engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));

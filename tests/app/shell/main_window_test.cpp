@@ -6,6 +6,7 @@
 
 #include "app/app_context.h"
 #include "app/shell/application.h"
+#include "app/shell/screen_stores.h"
 
 using quillmoor::AppContext;
 using quillmoor::platform::ManualAppearanceSource;
@@ -18,6 +19,7 @@ private slots:
     void loadsWithoutWarnings() {
         AppContext context(std::make_unique<ManualAppearanceSource>());
         QQmlApplicationEngine engine;
+        stockScreenStores(context);
         context.install(engine);
         QStringList warnings;
         connect(&engine, &QQmlEngine::warnings, this, [&](const QList<QQmlError>& list) {

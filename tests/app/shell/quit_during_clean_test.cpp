@@ -32,6 +32,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/application.h"
 #include "app/shell/quit_handler.h"
+#include "app/shell/screen_stores.h"
 #include "core/clean/cleaner.h"
 #include "core/scan/walker.h"
 #include "platform/gui/appearance_source.h"
@@ -98,6 +99,7 @@ int runChild(int argc, char** argv, const std::string& root) {
 
     AppContext context(std::make_unique<platform::ManualAppearanceSource>());
     QQmlApplicationEngine engine;
+    stockScreenStores(context);
     context.install(engine);
     engine.setInitialProperties({{QStringLiteral("visible"), false}});
     engine.load(QUrl(QString::fromLatin1(mainWindowUrl)));

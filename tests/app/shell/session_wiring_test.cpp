@@ -17,6 +17,7 @@
 #include "app/app_context.h"
 #include "app/app_style.h"
 #include "app/shell/application.h"
+#include "app/shell/screen_stores.h"
 #include "app/shell/shell_model.h"
 #include "core/session/session_loader.h"
 #include "qml_harness.h"
@@ -105,6 +106,7 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
 struct MainWindow {
     MainWindow() : context(std::make_unique<platform::ManualAppearanceSource>()) {
         setUpAppStyle(context);
+        stockScreenStores(context);
         context.install(engine);
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const auto& e : list) warnings << e.toString();

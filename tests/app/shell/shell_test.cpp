@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/components/strips/reveal_notice.h"
+#include "app/components/files/reveal_notice.h"
 #include "app/shell/shell_model.h"
 #include "app/shell/shell_rules.h"
 #include "core/session/quillmoor_session.h"

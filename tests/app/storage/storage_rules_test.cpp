@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 
 using namespace quillmoor;
 using Group = DocumentsBreakdown::Group;

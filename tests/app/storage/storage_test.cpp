@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "app/views/storage/storage_models.h"
 #include "core/session/quillmoor_session.h"
 #include "qml_harness.h"

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/storage/list_cursor.h"
-
 namespace quillmoor {
 namespace {
 
@@ -89,20 +87,6 @@ TEST(LargeFiles, LocationIsShortBelowHome) {
     EXPECT_EQ(LargeFiles::location("/Users/a/Documents/Work/file.mov", "/Users/a/"), "Documents \u203A Work");
     EXPECT_EQ(LargeFiles::location("/Volumes/Disk/Films/file.mov", "/Users/a"), "/Volumes/Disk/Films");
     EXPECT_EQ(LargeFiles::location("/Users/ab/file.mov", "/Users/a"), "/Users/ab");
-}
-
-TEST(ListCursor, StepsAndStopsAtTheEnds) {
-    const std::vector<std::string> ids{"a", "b", "c"};
-    struct Case {
-        std::optional<std::string> current;
-        bool down;
-        std::optional<std::string> next;
-    };
-    for (const Case& c :
-         {Case{"c", true, "c"}, Case{"a", false, "a"}, Case{"a", true, "b"}, Case{"c", false, "b"},
-          Case{std::nullopt, true, "a"}, Case{std::nullopt, false, "c"}, Case{"zz", true, "a"}, Case{"zz", false, "c"}})
-        EXPECT_EQ(ListCursor::step(c.current, ids, c.down), c.next) << c.current.value_or("-") << c.down;
-    EXPECT_EQ(ListCursor::step("a", {}, true), std::nullopt);
 }
 
 }  // namespace

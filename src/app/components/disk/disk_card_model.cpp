@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 
 namespace quillmoor {
 

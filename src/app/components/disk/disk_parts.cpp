@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "support/byte_math.h"
 
 namespace quillmoor {

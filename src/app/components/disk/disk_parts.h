@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "app/components/palette.h"
+#include "app/components/look/palette.h"
 #include "core/scan/scan_types.h"
 #include "core/storage/storage_snapshot.h"
 

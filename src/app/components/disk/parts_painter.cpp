@@ -6,8 +6,8 @@
 #include <QQmlEngine>
 
 #include "app/app_context.h"
-#include "app/components/motion.h"
-#include "app/components/palette.h"
+#include "app/components/look/motion.h"
+#include "app/components/look/palette.h"
 
 namespace quillmoor {
 

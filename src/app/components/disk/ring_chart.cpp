@@ -10,7 +10,7 @@
 #include <numbers>
 #include <optional>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "support/floor_mod.h"
 
 namespace quillmoor {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "core/session/quillmoor_session.h"
 #include "support/byte_math.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/components/strips/trash_confirm.h"
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "core/session/quillmoor_session.h"
 #include "core/storage/large_files.h"
 #include "support/byte_math.h"

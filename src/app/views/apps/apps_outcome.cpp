@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/views/apps/apps_outcome.h"
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "support/path_text.h"
 
 namespace quillmoor::AppsOutcome {

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "app/app_context.h"
-#include "app/components/formatters.h"
-#include "app/components/guarded_task.h"
-#include "app/components/session_link.h"
-#include "core/storage/list_cursor.h"
+#include "app/components/lists/list_cursor.h"
+#include "app/components/tasks/guarded_task.h"
+#include "app/components/tasks/session_link.h"
+#include "app/components/text/formatters.h"
 #include "platform/trash_sound.h"
 #include "support/log.h"
 #include "support/path_text.h"
@@ -50,7 +50,7 @@ void AppsPageModel::attachServices() {
     if (auto* engine = qmlEngine(this)) {
         if (auto* context = AppContext::of(engine)) {
             moved_ = context->recentlyMoved();
-            running_ = context->runningApps();
+            running_ = context->store<RunningApps>();
             if (!files_) files_ = context->fileManager();
             systemName_ = context->systemName();
             if (!sound_) setTrashSound(context->trashSound());

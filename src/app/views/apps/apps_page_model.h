@@ -34,11 +34,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/components/coalesced_call.h"
 #include "app/components/lists/keyed_list_model.h"
+#include "app/components/picks/recently_moved.h"
 #include "app/components/strips/action_progress.h"
-#include "app/components/strips/pick_flow.h"
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/pick_flow.h"
+#include "app/components/picks/recently_moved.h"
+#include "app/components/tasks/coalesced_call.h"
 #include "app/views/apps/apps_outcome.h"
 #include "app/views/apps/apps_rules.h"
 #include "app/views/apps/running_apps.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "core/apps/apps_model.h"
 #include "support/name_matcher.h"
 #include "support/path_text.h"

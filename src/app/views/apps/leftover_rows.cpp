@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "leftover_rows.h"
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "support/byte_math.h"
 
 namespace quillmoor {

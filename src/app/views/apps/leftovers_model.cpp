@@ -5,10 +5,9 @@
 #include <algorithm>
 
 #include "app/app_context.h"
-#include "app/components/formatters.h"
-#include "app/components/guarded_task.h"
-#include "app/shell/shell_model.h"
-#include "core/storage/list_cursor.h"
+#include "app/components/lists/list_cursor.h"
+#include "app/components/tasks/guarded_task.h"
+#include "app/components/text/formatters.h"
 #include "leftover_rows.h"
 #include "support/byte_math.h"
 #include "support/log.h"
@@ -73,7 +72,7 @@ QObject* LeftoversModel::shellObject() const {
 }
 
 void LeftoversModel::setShell(QObject* object) {
-    auto* shell = qobject_cast<ShellModel*>(object);
+    auto* shell = qobject_cast<LeftoverFocusSource*>(object);
     if (shell == shell_) return;
     if (shell_) disconnect(shell_, nullptr, this, nullptr);
     shell_ = shell;
@@ -83,7 +82,7 @@ void LeftoversModel::setShell(QObject* object) {
         focus_ = focus ? std::optional(Focus{focus->id.toStdString(), focus->asked}) : std::nullopt;
         scheduleRefresh();
     };
-    if (shell_) connect(shell_, &ShellModel::leftoverFocusChanged, this, take);
+    if (shell_) connect(shell_, &LeftoverFocusSource::leftoverFocusChanged, this, take);
     take();
     emit sessionChanged();
 }

@@ -25,8 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "app/components/coalesced_call.h"
-#include "app/components/strips/pick_flow.h"
+#include "app/components/navigation/leftover_focus_source.h"
+#include "app/components/picks/pick_flow.h"
+#include "app/components/tasks/coalesced_call.h"
 #include "leftover_rows.h"
 #include "leftovers_route.h"
 #include "leftovers_rules.h"
@@ -37,8 +38,6 @@
 #endif
 
 namespace quillmoor {
-
-class ShellModel;
 
 class LeftoversModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -153,7 +152,7 @@ private:
     std::vector<const LeftoverGroup*> smallGroups() const;
 
     QPointer<QuillmoorSession> session_;
-    QPointer<ShellModel> shell_;
+    QPointer<LeftoverFocusSource> shell_;
     QPointer<platform::FileManager> files_;
     QString query_;
     std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/components/strips/pick_route.h"
+#include "app/components/picks/pick_route.h"
 #include "app/views/apps/leftovers_rules.h"
 #include "core/apps/leftovers.h"
 

@@ -5,7 +5,7 @@
 #include <QTimeZone>
 #include <cmath>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "support/path_text.h"
 
 namespace quillmoor::LeftoverRules {

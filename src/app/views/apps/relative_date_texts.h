@@ -15,7 +15,7 @@
 #include <QString>
 #include <unordered_map>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "support/date.h"
 
 namespace quillmoor {

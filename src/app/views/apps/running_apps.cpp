@@ -6,22 +6,10 @@
 #include <QPointer>
 
 #include "platform/app_registry.h"
-#include "support/dispatch_queue.h"
 #include "support/log.h"
 #include "support/queued_call.h"
 
 namespace quillmoor {
-
-namespace {
-
-// Never destroyed: exit must not wait for a /proc read that hangs.
-DispatchQueue& checkQueue() {
-    static auto* queue =
-        new DispatchQueue("quillmoor.runningApps", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
-    return *queue;
-}
-
-}  // namespace
 
 RunningApps::RunningApps(Check check, QObject* parent) : QObject(parent), check_(std::move(check)) {
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &RunningApps::onFolderChanged);
@@ -72,7 +60,7 @@ void RunningApps::refresh(const std::string& appID, const std::optional<std::str
     last_.emplace(appID, *bundleID);
     if (!asking_.insert(appID).second) return;
     QPointer<RunningApps> self(this);
-    checkQueue().async([self, check = check_, appID, id = *bundleID] {
+    checks_.async([self, check = check_, appID, id = *bundleID] {
         const bool running = check(id);
         postQueued(qApp, [self, appID, running] {
             if (self) self->settle(appID, running);

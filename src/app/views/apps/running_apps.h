@@ -5,7 +5,7 @@
 // session's own running check (a ".app": a process whose executable lies in the bundle; a Flatpak:
 // a live instance under $XDG_RUNTIME_DIR/.flatpak/). The registry reads /proc, so every check
 // runs on a queue of its own, never on the GUI thread; answers come back on the GUI thread with
-// the app's id. The last answer per app is kept for the life of the app (one in AppContext), so a
+// the app's id. The last answer per app is kept for the life of the app (one on the app context's store shelf), so a
 // new detail pane starts from it; an app never asked about counts as running until its first
 // answer, so its buttons never start enabled.
 //
@@ -23,6 +23,8 @@
 #include <optional>
 #include <set>
 #include <string>
+
+#include "support/dispatch_queue.h"
 
 namespace quillmoor {
 
@@ -62,6 +64,10 @@ private:
     std::optional<std::pair<std::string, std::string>> last_;  // the app asked about last, its id
     QFileSystemWatcher watcher_;
     QString runtimeDir_;
+    // Its items hold nothing of this object: going waits at most ownedLimit for a /proc read that
+    // hangs (logged past it).
+    DispatchQueue checks_{"quillmoor.runningApps", DispatchQueue::Kind::serial, QualityOfService::userInitiated, 0,
+                          DispatchQueue::ownedLimit};
 };
 
 }  // namespace quillmoor

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/components/strips/pick_route.h"
+#include "app/components/picks/pick_route.h"
 #include "app/views/apps/apps_outcome.h"
 #include "core/apps/uninstall_plan.h"
 

@@ -19,8 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/components/findings/finding_stats.h"
 #include "app/components/lists/keyed_list_model.h"
-#include "finding_stats.h"
 
 #ifndef Q_MOC_RUN
 #include "core/findings/finding.h"

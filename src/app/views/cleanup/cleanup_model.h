@@ -20,12 +20,12 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "app/components/coalesced_call.h"
+#include "app/components/findings/finding_stats.h"
 #include "app/components/lists/keyed_list_model.h"
+#include "app/components/tasks/coalesced_call.h"
 #include "cleanup_rows.h"
 #include "done_model.h"
 #include "finding_query_memo.h"
-#include "finding_stats.h"
 #include "platform/gui/file_manager.h"
 
 #ifndef Q_MOC_RUN

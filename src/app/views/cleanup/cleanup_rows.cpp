@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "cleanup_figures.h"
 #include "core/findings/tagging.h"
 #include "support/path_text.h"

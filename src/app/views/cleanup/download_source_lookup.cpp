@@ -3,7 +3,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/components/guarded_task.h"
+#include "app/app_context.h"
+#include "app/components/tasks/guarded_task.h"
 #include "cleanup_model.h"
 #include "core/findings/download_source.h"
 #include "support/dispatch_queue.h"
@@ -13,22 +14,21 @@ namespace quillmoor {
 
 namespace {
 
-// Shared by every row and never destroyed: a read blocked in the kernel (a hung mount) must not
-// hold up a row's destruction, and concurrent so that it does not hold up the other rows either.
-DispatchQueue& lookupQueue() {
-    static auto* queue =
-        new DispatchQueue("quillmoor.downloadSource", DispatchQueue::Kind::concurrent, QualityOfService::utility, 4);
-    return *queue;
-}
+// Shared by every row and owned by the app context: a read blocked in the kernel (a hung mount)
+// must not hold up a row's destruction, and concurrent so that it does not hold up the other rows
+// either.
+const WorkQueues::Spec lookupWork{"quillmoor.downloadSource", DispatchQueue::Kind::concurrent,
+                                  QualityOfService::utility, 4};
 
 std::optional<std::string> readSource(const std::string& path) {
     return DownloadSource::name(DownloadSource::whereFroms(path));
 }
 
-QCoro::Task<std::optional<std::string>> readOffMain(std::shared_ptr<const std::atomic<std::uint64_t>> latest,
+QCoro::Task<std::optional<std::string>> readOffMain(DispatchQueue* queue,
+                                                    std::shared_ptr<const std::atomic<std::uint64_t>> latest,
                                                     std::uint64_t run, std::string path,
                                                     DownloadSourceLookup::Reader reader) {
-    auto reading = offMain(lookupQueue(), [latest, run, path, reader]() -> std::optional<std::string> {
+    auto reading = offMain(*queue, [latest, run, path, reader]() -> std::optional<std::string> {
         // Superseded while queued (the row moved on, or went): its answer would be dropped anyway.
         if (latest->load(std::memory_order_relaxed) != run) return std::nullopt;
         return reader(path);
@@ -78,11 +78,17 @@ void DownloadSourceLookup::start() {
         setSource({});
         return;
     }
+    WorkQueues* queues = queues_ ? queues_ : AppContext::queuesFor(this);
+    if (!queues) {
+        setSource({});
+        return;
+    }
     ++runsStarted_;
-    whenAlive(this, readOffMain(latest_, run, path_, reader_), [this, run](std::optional<std::string> name) {
-        if (latest_->load(std::memory_order_relaxed) != run) return;
-        setSource(name ? QString::fromStdString(*name) : QString());
-    });
+    whenAlive(this, readOffMain(&queues->get(lookupWork), latest_, run, path_, reader_),
+              [this, run](std::optional<std::string> name) {
+                  if (latest_->load(std::memory_order_relaxed) != run) return;
+                  setSource(name ? QString::fromStdString(*name) : QString());
+              });
 }
 
 void DownloadSourceLookup::setSource(const QString& source) {

@@ -28,6 +28,8 @@
 
 namespace quillmoor {
 
+class WorkQueues;
+
 class DownloadSourceLookup : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -58,6 +60,8 @@ public:
     static bool mayHaveSource(const std::string& path, bool isDirectory);
     // Replaces the attribute reader (tests); applies to runs started afterwards.
     void setReader(Reader reader) { reader_ = std::move(reader); }
+    // Where the source is read: the queues of the engine's app context unless set (tests).
+    void setQueues(WorkQueues* queues) { queues_ = queues; }
     // How many runs went off the GUI thread so far.
     int runsStarted() const { return runsStarted_; }
 
@@ -78,6 +82,7 @@ private:
     bool isDirectory_ = false;
     QString source_;
     Reader reader_;
+    WorkQueues* queues_ = nullptr;
     bool complete_ = true;
     int runsStarted_ = 0;
     // The run that may write; shared with the queued reads, which skip themselves once superseded.

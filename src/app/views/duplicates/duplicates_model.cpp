@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/components/formatters.h"
 #include "app/components/strips/trash_confirm.h"
-#include "app/views/explore/explore_rules.h"
+#include "app/components/text/formatters.h"
+#include "app/components/text/row_key.h"
 #include "core/scan/scan_extras.h"
 #include "duplicates_rules.h"
 #include "support/dispatch_queue.h"
@@ -18,14 +18,6 @@
 namespace quillmoor {
 
 namespace {
-
-// Searches run here, never on the GUI thread. Never destroyed: quitting must not wait for a
-// finder reading a slow disk. Unbounded, so a finder stuck in the kernel never holds up the next.
-DispatchQueue& searchQueue() {
-    static auto* queue = new DispatchQueue("quillmoor.duplicates", DispatchQueue::Kind::concurrent,
-                                           QualityOfService::userInitiated, DispatchQueue::unboundedWidth);
-    return *queue;
-}
 
 QDateTime dateTime(Date date) {
     return QDateTime::fromMSecsSinceEpoch(qint64(date.unix() * 1000.0));
@@ -116,7 +108,7 @@ void DuplicatesModel::search(const std::string& home, const std::vector<std::str
     emit progressChanged();
 
     const QPointer<DuplicatesModel> guard(this);
-    searchQueue().async([finder = finder_, link = link_, flag = cancelled_, guard, generation, home, excluded] {
+    searches_.async([finder = finder_, link = link_, flag = cancelled_, guard, generation, home, excluded] {
         DuplicatesRules::ProgressThinner thinner;
         const auto progress = [&](const Duplicates::Progress& report) {
             if (!thinner.pass(DuplicatesRules::ProgressThinner::Clock::now())) return;
@@ -380,7 +372,7 @@ QVariantList DuplicatesModel::copies(const std::string& id) {
         const bool kept = file.path == shown->keep;
         QVariant& copy = kept ? made.kept : made.other;
         if (!copy.isValid())
-            copy = QVariantMap{{QStringLiteral("key"), ExploreRules::rowKey(file.path)},
+            copy = QVariantMap{{QStringLiteral("key"), rowKey(file.path)},
                                {QStringLiteral("path"), DuplicatesRules::displayPath(file.path, home_)},
                                {QStringLiteral("modified"), DuplicatesRules::modifiedText(dateTime(file.modified))},
                                {QStringLiteral("kept"), kept}};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The duplicates search and its result, kept for the life of the app (one in AppContext): a search
+// The duplicates search and its result, kept for the life of the app (one on the app context's store shelf): a search
 // goes on while another section is shown, and a result with the user's choices is still there on
 // coming back. Nothing of it is saved.
 //
@@ -38,6 +38,7 @@
 #include "app/components/lists/keyed_list_model.h"
 #include "core/clean/trash_change.h"
 #include "core/storage/duplicates.h"
+#include "support/dispatch_queue.h"
 
 namespace quillmoor {
 
@@ -147,6 +148,11 @@ private:
     };
     std::unordered_map<std::string, CachedCopy> copyCache_;  // by path, for the latest result
     KeyedListModel sets_;
+    // Searches run here, never on the GUI thread. Unbounded, so a finder stuck in the kernel never
+    // holds up the next; its items hold nothing of this object, so going waits at most ownedLimit
+    // for a finder reading a slow disk (logged past it).
+    DispatchQueue searches_{"quillmoor.duplicates", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated,
+                            DispatchQueue::unboundedWidth, DispatchQueue::ownedLimit};
 };
 
 }  // namespace quillmoor

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "app/app_context.h"
-#include "app/components/encoded_path.h"
-#include "app/components/guarded_task.h"
-#include "app/components/session_link.h"
-#include "app/views/explore/explore_rules.h"
+#include "app/components/tasks/guarded_task.h"
+#include "app/components/tasks/session_link.h"
+#include "app/components/text/encoded_path.h"
+#include "app/components/text/row_key.h"
 #include "core/scan/scan_extras.h"
 #include "support/byte_math.h"
 #include "support/log.h"
@@ -31,7 +31,7 @@ void DuplicatesScreenModel::attachStores() {
     if (model_) return;
     if (auto* engine = qmlEngine(this)) {
         if (auto* context = AppContext::of(engine)) {
-            model_ = context->duplicates();
+            model_ = context->store<DuplicatesModel>();
             moved_ = context->recentlyMoved();
             pick_.setSound(context->trashSound());
             if (!files_) files_ = context->fileManager();
@@ -146,7 +146,7 @@ void DuplicatesScreenModel::toggleExpanded(const QString& setKey) {
 }
 
 bool DuplicatesScreenModel::isSelected(const QString& copyKey) const {
-    return model_ && model_->selected().contains(ExploreRules::rowPath(copyKey));
+    return model_ && model_->selected().contains(rowPath(copyKey));
 }
 
 QVariantList DuplicatesScreenModel::copiesOf(const QString& setKey) const {
@@ -155,7 +155,7 @@ QVariantList DuplicatesScreenModel::copiesOf(const QString& setKey) const {
 
 void DuplicatesScreenModel::toggle(const QString& setKey, const QString& copyKey) {
     if (!model_ || busy()) return;
-    if (const auto* group = model_->group(setKey.toStdString())) model_->toggle(ExploreRules::rowPath(copyKey), *group);
+    if (const auto* group = model_->group(setKey.toStdString())) model_->toggle(rowPath(copyKey), *group);
     settle();
 }
 
@@ -164,12 +164,12 @@ void DuplicatesScreenModel::keep(const QString& setKey, const QString& copyKey) 
     const auto* group = model_->group(setKey.toStdString());
     if (!group) return;
     const DuplicateGroup held = *group;  // the model's list is rebuilt by the call
-    model_->keepCopy(ExploreRules::rowPath(copyKey), held);
+    model_->keepCopy(rowPath(copyKey), held);
     settle();
 }
 
 void DuplicatesScreenModel::look(const QString& copyKey) {
-    const std::string path = ExploreRules::rowPath(copyKey);
+    const std::string path = rowPath(copyKey);
     const QString encoded = encodedPath(path);
     if (encoded == previewPath_) return;
     previewPath_ = encoded;
@@ -185,7 +185,7 @@ void DuplicatesScreenModel::closePreview() {
 void DuplicatesScreenModel::reveal(const QString& copyKey) {
     if (!files_) return;
     // A reveal that shows nothing is told by the main window (reveal_notice.h).
-    whenAlive(files_.data(), files_->reveal(ExploreRules::rowPath(copyKey)), [](platform::FileManager::Shown) {});
+    whenAlive(files_.data(), files_->reveal(rowPath(copyKey)), [](platform::FileManager::Shown) {});
 }
 
 void DuplicatesScreenModel::refresh() {

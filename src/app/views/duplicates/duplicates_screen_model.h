@@ -30,9 +30,9 @@
 #include <set>
 #include <string>
 
-#include "app/components/coalesced_call.h"
-#include "app/components/strips/pick_flow.h"
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/pick_flow.h"
+#include "app/components/picks/recently_moved.h"
+#include "app/components/tasks/coalesced_call.h"
 #include "duplicates_model.h"
 #include "duplicates_rules.h"
 #include "platform/gui/file_manager.h"

@@ -9,9 +9,9 @@
 #include <unordered_map>
 
 #include "app/app_context.h"
-#include "app/components/formatters.h"
-#include "app/components/guarded_task.h"
-#include "app/components/session_link.h"
+#include "app/components/tasks/guarded_task.h"
+#include "app/components/tasks/session_link.h"
+#include "app/components/text/formatters.h"
 #include "core/findings/pick.h"
 #include "core/scan/size_tree_loader.h"
 #include "support/byte_math.h"
@@ -61,7 +61,7 @@ void ExploreModel::attachStores() {
     if (walked_) return;
     if (auto* engine = qmlEngine(this)) {
         if (auto* context = AppContext::of(engine)) {
-            walked_ = context->walkedTrees();
+            walked_ = context->store<WalkedTrees>();
             moved_ = context->recentlyMoved();
             pick_.setSound(context->trashSound());
             if (!files_) files_ = context->fileManager();

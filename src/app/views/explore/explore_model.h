@@ -30,10 +30,10 @@
 #include <stop_token>
 #include <string>
 
-#include "app/components/coalesced_call.h"
 #include "app/components/disk/ring_chart.h"
-#include "app/components/strips/pick_flow.h"
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/pick_flow.h"
+#include "app/components/picks/recently_moved.h"
+#include "app/components/tasks/coalesced_call.h"
 #include "explore_rows.h"
 #include "explore_rules.h"
 #include "platform/gui/file_manager.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "explore_rules.h"
 #include "support/log.h"
 #include "support/path_text.h"

@@ -3,29 +3,13 @@
 
 #include <algorithm>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "support/byte_math.h"
 #include "support/floor_mod.h"
 #include "support/natural_order.h"
 #include "support/path_text.h"
 
 namespace quillmoor::ExploreRules {
-
-QString rowKey(std::string_view path) {
-    // Almost every path is plain UTF-8; only the rest pay for the escaped form.
-    if (path.find('\0') == std::string_view::npos && isValidUtf8(path))
-        return QString::fromUtf8(path.data(), qsizetype(path.size()));
-    const Json text = pathToJson(path);
-    return QString::fromStdString(text.get<std::string>());
-}
-
-std::string rowPath(const QString& key) {
-    try {
-        return pathFromJson(Json(key.toStdString()), "row");
-    } catch (const std::exception&) {
-        return key.toStdString();
-    }
-}
 
 bool within(std::string_view path, std::string_view folder) {
     return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');

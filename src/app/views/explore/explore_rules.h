@@ -13,15 +13,16 @@
 #include <string_view>
 #include <vector>
 
+#include "app/components/text/row_key.h"
 #include "core/rules/rule.h"
 #include "core/scan/scan_extras.h"
 #include "core/storage/explore.h"
 
 namespace quillmoor::ExploreRules {
 
-// A row's key: the path itself when it is UTF-8, else its escaped form; lossless both ways.
-QString rowKey(std::string_view path);
-std::string rowPath(const QString& key);
+// A row's key from a path and back (shared with the other lists of files).
+using quillmoor::rowKey;
+using quillmoor::rowPath;
 
 // The listed roots, less the home folder and everything inside it.
 std::vector<std::string> rootsOutsideHome(std::vector<std::string> roots, std::string_view home);

@@ -2,8 +2,8 @@
 #pragma once
 
 // The folders the explore screen walked on demand (deeper than the scan's tree, or outside the
-// home folder) and the whole-disk roots once listed, kept for the life of the app (one in
-// AppContext) so that leaving the screen and coming back, or switching back to the whole disk,
+// home folder) and the whole-disk roots once listed, kept for the life of the app (one on
+// the app context's store shelf) so that leaving the screen and coming back, or switching back to the whole disk,
 // does not walk "/usr" again. Subtrees of the home folder go stale with every new scan result
 // and are dropped then; the rest stay.
 //

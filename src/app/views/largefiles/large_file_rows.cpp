@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "large_file_rows.h"
 
-#include "app/components/formatters.h"
-#include "app/views/explore/explore_rules.h"
+#include "app/components/text/formatters.h"
+#include "app/components/text/row_key.h"
 #include "support/enum_names.h"
 #include "support/path_text.h"
 
@@ -118,7 +118,7 @@ void LargeFileRows::retell(int i, const QList<Value>& values) {
 
 void LargeFileRows::retellPaths(const std::vector<std::string>& paths, const QList<Value>& values) {
     for (const auto& path : paths) {
-        const int i = indexOf(ExploreRules::rowKey(path));
+        const int i = indexOf(rowKey(path));
         if (i >= 0) retell(i, values);
     }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The large-files list's rows, keyed by the file's path bytes (ExploreRules::rowKey). A row holds
+// The large-files list's rows, keyed by the file's path bytes (rowKey). A row holds
 // what changes with the list or the ticks; the last-opened cell, the refusal, the problem and the
 // folder text are asked of the screen when a view reads them, so a batch of last-opened dates
 // re-tells only its own rows (`retellPaths`) and a list of 10,000 files builds no texts for the

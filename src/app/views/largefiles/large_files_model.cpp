@@ -6,13 +6,13 @@
 #include <iterator>
 
 #include "app/app_context.h"
-#include "app/components/encoded_path.h"
-#include "app/components/formatters.h"
-#include "app/components/guarded_task.h"
-#include "app/components/session_link.h"
-#include "app/views/explore/explore_rules.h"
+#include "app/components/lists/list_cursor.h"
+#include "app/components/tasks/guarded_task.h"
+#include "app/components/tasks/session_link.h"
+#include "app/components/text/encoded_path.h"
+#include "app/components/text/formatters.h"
+#include "app/components/text/row_key.h"
 #include "core/findings/pick.h"
-#include "core/storage/list_cursor.h"
 #include "platform/trash.h"
 #include "support/byte_math.h"
 #include "support/log.h"
@@ -68,7 +68,7 @@ void LargeFilesModel::attachServices() {
     if (auto* engine = qmlEngine(this)) {
         if (auto* context = AppContext::of(engine)) {
             moved_ = context->recentlyMoved();
-            lastOpened_ = context->lastOpened();
+            lastOpened_ = context->store<LastOpened>();
             pick_.setSound(context->trashSound());
             if (!files_) files_ = context->fileManager();
         }
@@ -251,7 +251,7 @@ void LargeFilesModel::refreshListable() {
     listedNow_.assign(listable_.size(), 0);
     for (std::size_t i = 0; i < listable_.size(); ++i) {
         const std::string& path = listable_[i].path;
-        listableKeys_.append(ExploreRules::rowKey(path));
+        listableKeys_.append(rowKey(path));
         listableAt_.emplace(path, i);
         answered_[i] = use_.contains(path);
     }
@@ -347,16 +347,16 @@ void LargeFilesModel::merge(LargeFiles::Uses& batch) {
 // ---- hover, cursor and keys
 
 QString LargeFilesModel::cursor() const {
-    return cursor_ ? ExploreRules::rowKey(*cursor_) : QString();
+    return cursor_ ? rowKey(*cursor_) : QString();
 }
 
 QString LargeFilesModel::hovered() const {
-    return hovered_ ? ExploreRules::rowKey(*hovered_) : QString();
+    return hovered_ ? rowKey(*hovered_) : QString();
 }
 
 void LargeFilesModel::setCursor(const QString& key) {
     std::optional<std::string> next;
-    if (!key.isEmpty()) next = ExploreRules::rowPath(key);
+    if (!key.isEmpty()) next = rowPath(key);
     if (next == cursor_) return;
     cursor_ = std::move(next);
     emit cursorChanged();
@@ -371,7 +371,7 @@ void LargeFilesModel::setListFocused(bool focused) {
 }
 
 void LargeFilesModel::hoverRow(const QString& key, bool entered) {
-    const std::string path = ExploreRules::rowPath(key);
+    const std::string path = rowPath(key);
     if (entered) {
         if (hovered_ == path) return;
         hovered_ = path;
@@ -391,8 +391,8 @@ bool LargeFilesModel::listKey(int key) {
         for (const auto& file : listed_) ids.push_back(file.path);
         const auto next = ListCursor::step(cursor_, ids, key == KeyDown);
         if (!next) return false;
-        setCursor(ExploreRules::rowKey(*next));
-        emit cursorMoved(ExploreRules::rowKey(*next));
+        setCursor(rowKey(*next));
+        emit cursorMoved(rowKey(*next));
         return true;
     }
     if (key == KeySpace) {
@@ -401,7 +401,7 @@ bool LargeFilesModel::listKey(int key) {
         return true;
     }
     if (key != KeyReturn || !cursor_ || !isListed(*cursor_)) return false;
-    toggle(ExploreRules::rowKey(*cursor_));
+    toggle(rowKey(*cursor_));
     return true;
 }
 
@@ -431,7 +431,7 @@ void LargeFilesModel::showPreview(std::vector<std::string> items) {
 }
 
 void LargeFilesModel::look(const QString& key) {
-    showPreview({ExploreRules::rowPath(key)});
+    showPreview({rowPath(key)});
 }
 
 void LargeFilesModel::lookTargets() {
@@ -469,7 +469,7 @@ QString LargeFilesModel::previewPath() const {
 
 void LargeFilesModel::reveal(const QString& key) {
     if (!files_) return;
-    whenAlive(files_.data(), files_->reveal(ExploreRules::rowPath(key)), [](platform::FileManager::Shown) {});
+    whenAlive(files_.data(), files_->reveal(rowPath(key)), [](platform::FileManager::Shown) {});
 }
 
 void LargeFilesModel::revealTargets() {
@@ -484,11 +484,11 @@ void LargeFilesModel::untick(const std::string& path) {
     checked_.erase(path);
     picks_.erase(path);
     tickTokens_.erase(path);
-    rows_.setChecked(rows_.indexOf(ExploreRules::rowKey(path)), false);
+    rows_.setChecked(rows_.indexOf(rowKey(path)), false);
 }
 
 void LargeFilesModel::toggle(const QString& key) {
-    const std::string path = ExploreRules::rowPath(key);
+    const std::string path = rowPath(key);
     if (checked_.contains(path)) {
         untick(path);
         refreshSelection();
@@ -530,7 +530,7 @@ QCoro::Task<> LargeFilesModel::check(std::string path, std::int64_t bytes, std::
         untick(path);
         problems_[path] = *refusal;
         qCInfo(logApp) << "large files: the gate refused a tick:" << refusal->c_str();
-        rows_.retell(rows_.indexOf(ExploreRules::rowKey(path)), {LargeFileRows::problem});
+        rows_.retell(rows_.indexOf(rowKey(path)), {LargeFileRows::problem});
     } else {
         picks_.insert_or_assign(path, std::move(*item));
     }

@@ -31,9 +31,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/components/coalesced_call.h"
-#include "app/components/strips/pick_flow.h"
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/pick_flow.h"
+#include "app/components/picks/recently_moved.h"
+#include "app/components/tasks/coalesced_call.h"
 #include "large_file_rows.h"
 #include "platform/gui/file_manager.h"
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 
 namespace quillmoor::LargeFilesRules {
 

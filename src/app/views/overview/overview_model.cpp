@@ -5,10 +5,10 @@
 #include <QQmlEngine>
 
 #include "app/app_context.h"
-#include "app/components/formatters.h"
-#include "app/components/guarded_task.h"
-#include "app/menubar/free_space.h"
-#include "app/shell/shell_model.h"
+#include "app/components/disk/volume_name.h"
+#include "app/components/navigation/sections.h"
+#include "app/components/tasks/guarded_task.h"
+#include "app/components/text/formatters.h"
 #include "platform/system_info.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -31,7 +31,7 @@ QCoro::Task<std::optional<std::string>> readVolumeOffMain(std::function<std::opt
 
 OverviewModel::OverviewModel(QObject* parent)
     : QObject(parent),
-      volume_(QString::fromLatin1(FreeSpace::fallbackVolume)),
+      volume_(QString::fromLatin1(fallbackVolumeName)),
       topFindings_({"name", "symbol", "safety", "sizeText", "colorValue", "inkLight"}),
       readVolume_([] { return platform::volumeLabel("/"); }) {
     // The name is read once the screen has set its clock and reader (tests) and the first pass ran.
@@ -77,9 +77,9 @@ void OverviewModel::setAccess(int access) {
 
 overview::Access OverviewModel::accessState() const {
     switch (access_) {
-        case ShellModel::AccessDenied:
+        case int(nav::Access::denied):
             return overview::Access::denied;
-        case ShellModel::AccessGranted:
+        case int(nav::Access::granted):
             return overview::Access::granted;
         default:
             return overview::Access::unknown;
@@ -205,8 +205,7 @@ void OverviewModel::refresh() {
 
 void OverviewModel::lookUpVolume() {
     whenAlive(this, readVolumeOffMain(readVolume_), [this](std::optional<std::string> name) {
-        const QString volume =
-            name && !name->empty() ? displayText(*name) : QString::fromLatin1(FreeSpace::fallbackVolume);
+        const QString volume = name && !name->empty() ? displayText(*name) : QString::fromLatin1(fallbackVolumeName);
         if (volume == volume_) return;
         volume_ = volume;
         emit volumeChanged();

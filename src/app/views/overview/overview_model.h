@@ -23,9 +23,9 @@
 #include <optional>
 #include <string>
 
-#include "app/components/coalesced_call.h"
 #include "app/components/disk/disk_card_model.h"
 #include "app/components/lists/keyed_list_model.h"
+#include "app/components/tasks/coalesced_call.h"
 #include "insight_tile_model.h"
 #include "overview_rules.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/components/compact_number.h"
-#include "app/components/encoded_path.h"
-#include "app/components/formatters.h"
+#include "app/components/text/compact_number.h"
+#include "app/components/text/encoded_path.h"
+#include "app/components/text/formatters.h"
 #include "core/apps/apps_model.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"

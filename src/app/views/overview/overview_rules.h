@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/views/cleanup/finding_stats.h"
+#include "app/components/findings/finding_stats.h"
 #include "core/apps/app_info.h"
 #include "core/findings/finding.h"
 #include "core/scan/scan_extras.h"

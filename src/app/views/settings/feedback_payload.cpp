@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "core/telemetry/problem_report.h"
 #include "core/telemetry/report_cleaning.h"
 #include "support/path_text.h"

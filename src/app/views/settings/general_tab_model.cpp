@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 
+#include "app/app_context.h"
 #include "app/menubar/menu_bar_mode.h"
 #include "core/session/session_loader.h"
 #include "core/settings/scan_settings.h"
@@ -18,12 +19,10 @@ namespace quillmoor {
 
 namespace {
 
-// Never destroyed: a check blocked on a hung mount must not hold up the tab's closing.
-DispatchQueue& checkQueue() {
-    static auto* queue =
-        new DispatchQueue("quillmoor.settings.exclude", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
-    return *queue;
-}
+// Owned by the app context, not the tab: a check blocked on a hung mount must not hold up the
+// tab's closing.
+const WorkQueues::Spec exclusionCheckWork{"quillmoor.settings.exclude", DispatchQueue::Kind::serial,
+                                          QualityOfService::userInitiated};
 
 QString rowKey(const std::string& path) {
     return QString::fromLatin1(QByteArray::fromStdString(path).toHex());
@@ -172,8 +171,10 @@ QCoro::Task<void> GeneralTabModel::addFoldersTask() {
     std::vector<std::string> homeList = homes();
     settings::RealPath realPath = services_->parts().realPath;
     std::vector<std::string> chosen = std::move(*picked);
+    WorkQueues* queues = queues_ ? queues_ : AppContext::queuesFor(this);
+    if (!queues) co_return;
     // Resolving links can block on a slow mount: never on the GUI thread.
-    auto checking = offMain(checkQueue(), [current, chosen, homeList, realPath] {
+    auto checking = offMain(queues->get(exclusionCheckWork), [current, chosen, homeList, realPath] {
         return settings::addExclusions(current, chosen, homeList, realPath);
     });
     settings::ExclusionOutcome outcome = co_await checking;

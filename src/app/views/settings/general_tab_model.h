@@ -30,6 +30,8 @@
 
 namespace quillmoor {
 
+class WorkQueues;
+
 class GeneralTabModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +56,8 @@ public:
 
     SettingsServices* services() const { return services_; }
     void setServices(SettingsServices* services);
+    // Where picked folders are checked: the queues of the engine's app context unless set (tests).
+    void setQueues(WorkQueues* queues) { queues_ = queues; }
 
     bool atLogin() const { return atLogin_; }
     QString loginError() const { return loginError_; }
@@ -95,6 +99,7 @@ private:
     std::vector<std::string> homes() const;
 
     QPointer<SettingsServices> services_;
+    WorkQueues* queues_ = nullptr;
     bool atLogin_ = false;
     QString loginError_;
     std::vector<std::string> excluded_;

@@ -4,11 +4,11 @@
 #include <QQmlEngine>
 
 #include "app/app_context.h"
-#include "app/components/encoded_path.h"
-#include "app/components/formatters.h"
-#include "app/components/guarded_task.h"
-#include "app/shell/shell_model.h"
-#include "app/views/cleanup/finding_stats.h"
+#include "app/components/findings/finding_stats.h"
+#include "app/components/navigation/sections.h"
+#include "app/components/tasks/guarded_task.h"
+#include "app/components/text/encoded_path.h"
+#include "app/components/text/formatters.h"
 #include "core/session/quillmoor_session.h"
 #include "core/storage/documents_breakdown.h"
 #include "support/byte_math.h"
@@ -139,9 +139,9 @@ void StorageCategoriesModel::activate(const QString& category) {
         documentsOpen_ = !documentsOpen_;
         emit documentsOpenChanged();
     } else if (category == QLatin1String("applications")) {
-        emit sectionRequested(ShellModel::Apps);
+        emit sectionRequested(int(nav::Section::apps));
     } else if (category == QLatin1String("developer")) {
-        emit sectionRequested(ShellModel::Cleanup);
+        emit sectionRequested(int(nav::Section::cleanup));
     } else if (category == QLatin1String("systemData")) {
         emit pageRequested(QStringLiteral("systemData"), QString());
     }
@@ -256,11 +256,11 @@ void SystemDataModel::follow(const QString& piece) {
     if (index < 0 || std::size_t(index) >= actions_.size()) return;
     switch (actions_[std::size_t(index)]) {
         case PieceAction::explore:
-            emit sectionRequested(ShellModel::Explore);
+            emit sectionRequested(int(nav::Section::explore));
             break;
         case PieceAction::cleanup:
         case PieceAction::review:
-            emit sectionRequested(ShellModel::Cleanup);
+            emit sectionRequested(int(nav::Section::cleanup));
             break;
         default:
             break;

@@ -16,10 +16,10 @@
 #include <QPointer>
 #include <optional>
 
-#include "app/components/coalesced_call.h"
 #include "app/components/disk/disk_card_model.h"
 #include "app/components/disk/disk_parts_model.h"
 #include "app/components/lists/keyed_list_model.h"
+#include "app/components/tasks/coalesced_call.h"
 #include "app/views/storage/storage_rules.h"
 
 namespace quillmoor {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "app/components/formatters.h"
+#include "app/components/text/formatters.h"
 #include "core/storage/size_node_lookup.h"
 #include "core/storage/storage_model.h"
 #include "support/byte_math.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/flow_layout.h"
+#include "app/components/layout/flow_layout.h"
 
 #include <limits>
 
-#include "app/components/flow_rows.h"
+#include "app/components/layout/flow_rows.h"
 
 namespace quillmoor {
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "app/components/tasks/work_queues.h"
 #include "support/dispatch_queue.h"
 
 namespace quillmoor {
@@ -88,6 +89,8 @@ public:
     QString text() const { return preview_.text; }
     QString imageSource() const;
     QString tileWord() const;
+    // Where the file is read: the queues of the engine's app context unless set (tests).
+    void setQueues(WorkQueues* queues) { queues_ = queues; }
 
 signals:
     void encodedPathChanged();
@@ -95,6 +98,8 @@ signals:
 
 private:
     void apply(FilePreview preview);
+
+    WorkQueues* queues_ = nullptr;
 
     QString encodedPath_;
     bool loading_ = false;

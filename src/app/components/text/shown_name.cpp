@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/shown_name.h"
+#include "app/components/text/shown_name.h"
 
 namespace quillmoor {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/motion.h"
+#include "app/components/look/motion.h"
 
 #include <QPointF>
 #include <QQmlEngine>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/storage/list_cursor.h"
+#include "app/components/lists/list_cursor.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/strips/pick_route.h"
+#include "app/components/picks/pick_route.h"
 
 namespace quillmoor {
 

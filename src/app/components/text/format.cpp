@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/format.h"
+#include "app/components/text/format.h"
 
 #include <QQmlEngine>
 
 #include "app/app_context.h"
-#include "app/components/formatters.h"
-#include "app/components/shown_name.h"
+#include "app/components/text/formatters.h"
+#include "app/components/text/shown_name.h"
 
 namespace quillmoor {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/strips/pick_flow.h"
+#include "app/components/picks/pick_flow.h"
 
 #include "support/log.h"
 #include "support/off_main.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/strips/reveal_notice.h"
+#include "app/components/files/reveal_notice.h"
 
 #include <QQmlEngine>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/strips/recently_moved.h"
+#include "app/components/picks/recently_moved.h"
 
 #include <unordered_set>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/palette.h"
+#include "app/components/look/palette.h"
 
 #include <QQmlEngine>
 #include <algorithm>

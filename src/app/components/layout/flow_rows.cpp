@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/flow_rows.h"
+#include "app/components/layout/flow_rows.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/file_preview.h"
+#include "app/components/files/file_preview.h"
 
 #include <qcoro/qcorotask.h>
 #include <sys/stat.h>
@@ -16,8 +16,9 @@
 #include <cctype>
 #include <string_view>
 
-#include "app/components/encoded_path.h"
-#include "app/components/formatters.h"
+#include "app/app_context.h"
+#include "app/components/text/encoded_path.h"
+#include "app/components/text/formatters.h"
 #include "platform/quiet_file.h"
 #include "platform/support_folder.h"
 #include "support/log.h"
@@ -177,14 +178,11 @@ QImage PreviewImageProvider::requestImage(const QString& id, QSize* size, const 
 
 namespace {
 
-// Process-wide and never destroyed: the model is made by QML and goes with its screen, which must
-// not wait for a read blocked on a hung mount; several at once, so one such read holds up no
-// other preview (a stale answer is dropped by its generation).
-DispatchQueue& previewQueue() {
-    static auto* queue =
-        new DispatchQueue("quillmoor.preview", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 4);
-    return *queue;
-}
+// Owned by the app context, not the model: the model is made by QML and goes with its screen,
+// which must not wait for a read blocked on a hung mount; several at once, so one such read holds
+// up no other preview (a stale answer is dropped by its generation).
+const WorkQueues::Spec previewWork{"quillmoor.preview", DispatchQueue::Kind::concurrent,
+                                   QualityOfService::userInitiated, 4};
 
 }  // namespace
 
@@ -201,6 +199,11 @@ void FilePreviewModel::setEncodedPath(const QString& encoded) {
     loading_ = !encoded.isEmpty();
     emit changed();
     if (!loading_) return;
+    WorkQueues* queues = queues_ ? queues_ : AppContext::queuesFor(this);
+    if (!queues) {
+        apply({});
+        return;
+    }
     const std::string path = decodedPath(encoded);
     [](QPointer<FilePreviewModel> self, DispatchQueue* queue, std::string target,
        std::uint64_t asked) -> QCoro::Task<> {
@@ -209,7 +212,7 @@ void FilePreviewModel::setEncodedPath(const QString& encoded) {
         // The screen may be gone, or showing another item by now.
         if (!self || self->generation_ != asked) co_return;
         self->apply(std::move(preview));
-    }(this, &previewQueue(), path, generation);
+    }(this, &queues->get(previewWork), path, generation);
 }
 
 void FilePreviewModel::apply(FilePreview preview) {

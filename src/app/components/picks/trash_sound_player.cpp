@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/components/strips/trash_sound_player.h"
+#include "app/components/picks/trash_sound_player.h"
 
 #include <QQmlEngine>
 
 #include "app/app_context.h"
 #include "platform/trash_sound.h"
+#include "support/log.h"
 
 namespace quillmoor {
 
@@ -12,8 +13,13 @@ TrashSoundPlayer::TrashSoundPlayer(Play play, QObject* parent) : QObject(parent)
     setPlayer(std::move(play));
 }
 
+TrashSoundPlayer::~TrashSoundPlayer() = default;
+
 void TrashSoundPlayer::setPlayer(Play play) {
-    play_ = play ? std::move(play) : Play([] { platform::TrashSound::shared().play(); });
+    play_ = play ? std::move(play) : Play([this] {
+        if (!desktopSound_) desktopSound_ = std::make_unique<platform::TrashSound>();
+        desktopSound_->play();
+    });
 }
 
 void TrashSoundPlayer::play() {
@@ -27,7 +33,7 @@ void TrashSoundPlayer::playFor(QObject* viewModel) {
         context->trashSound()->play();
         return;
     }
-    platform::TrashSound::shared().play();
+    qCWarning(logApp) << "the Trash sound was asked for by an object no app context made; silent";
 }
 
 }  // namespace quillmoor
