@@ -38,11 +38,11 @@
 #include <string>
 #include <vector>
 
+#include "app/components/picks/pick_route.h"
 #include "app/components/picks/trash_sound_player.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
 #include "app/components/strips/pick_outcome.h"
-#include "app/components/picks/pick_route.h"
 #include "app/components/strips/trash_confirm.h"
 
 #ifndef Q_MOC_RUN

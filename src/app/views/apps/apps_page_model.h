@@ -35,10 +35,9 @@
 #include <vector>
 
 #include "app/components/lists/keyed_list_model.h"
-#include "app/components/picks/recently_moved.h"
-#include "app/components/strips/action_progress.h"
 #include "app/components/picks/pick_flow.h"
 #include "app/components/picks/recently_moved.h"
+#include "app/components/strips/action_progress.h"
 #include "app/components/tasks/coalesced_call.h"
 #include "app/views/apps/apps_outcome.h"
 #include "app/views/apps/apps_rules.h"
