@@ -72,6 +72,7 @@
 
 namespace quillmoor {
 
+class ItemPathIndex;
 class RulesFeed;
 
 class QuillmoorSession : public QObject {
@@ -572,6 +573,8 @@ private:
     SharedFindings findings_;
     SharedFindings rawFindings_;
     SharedFindings beforeClean_;
+    // Where the items of the raw findings lie, for dropping cleaned paths; made at the first drop.
+    std::shared_ptr<ItemPathIndex> pathIndex_;
     ScanProgress progress_;
     std::optional<ScanSummary> summary_;
     std::optional<Date> lastScanned_;
@@ -599,6 +602,9 @@ private:
         std::weak_ptr<const Selection> selection;
         std::uint64_t edits = 0;
         std::shared_ptr<const std::vector<SelectionTally>> tally;
+        // The findings counted, held so that their counts can be kept for the findings of a later
+        // list that still share their items (a clean drops items from one or two at a time).
+        SharedFindings counted;
     };
     mutable TallyMemo tallyMemo_;
     // The ticks flipped by the last in-place changes of the selection `selection` (weak, so any
