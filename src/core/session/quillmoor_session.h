@@ -59,6 +59,7 @@
 #include "core/rules/rule_book.h"
 #include "core/rules/rule_matcher.h"
 #include "core/scan/scan_types.h"
+#include "core/session/work_queues.h"
 #include "core/storage/app_bundle.h"
 #include "core/storage/history_entry.h"
 #include "core/storage/storage_snapshot.h"
@@ -199,6 +200,8 @@ public:
         // Whether a launcher app installed as a file or folder (an AppImage, a program) is
         // running; empty: never.
         std::function<bool(const std::string& installPath)> isInstallRunning;
+        // The session's work queues; empty: the session makes its own.
+        std::shared_ptr<WorkQueues> queues;
 
         // The production record. Creates the support folder, reads the built-in rule book and
         // compiles it; throws std::system_error (the folder), DecodingError / RuleBookError (the
@@ -421,11 +424,11 @@ public:
     static constexpr const char* lastPickBatchKey = "quillmoor.lastPickBatch";
     static constexpr const char* lastUninstallKey = "quillmoor.lastUninstall";
 
-    // The session's serial queues.
-    static DispatchQueue& sessionQueue();
-    static DispatchQueue& utilityTagQueue();
-    static DispatchQueue& pickQueue();
-    static DispatchQueue& measureQueue();
+    // The session's serial queues (see WorkQueues).
+    DispatchQueue& sessionQueue() const { return queues_->session; }
+    DispatchQueue& utilityTagQueue() const { return queues_->utilityTag; }
+    DispatchQueue& pickQueue() const { return queues_->pick; }
+    DispatchQueue& measureQueue() const { return queues_->measure; }
 
 signals:
     void phaseChanged(const quillmoor::QuillmoorSession::Phase& previous);
@@ -525,7 +528,7 @@ private:
     // Drops the running scan: a new generation, and its walk cancelled.
     void abandonScan();
     // Drops the reference on a session queue, so a big value is freed off the GUI thread.
-    static void release(std::shared_ptr<const void> value);
+    void release(std::shared_ptr<const void> value) const;
 
     // -- picks: restores a batch, refreshes its record, rescans when anything came back
     using Refresh = QCoro::Task<void> (QuillmoorSession::*)();
@@ -567,6 +570,8 @@ private:
     QCoro::Task<void> settle(CleanReport report);
 
     // -- state
+    // First, so that it goes last: what the other members hand to its queues is still queued.
+    std::shared_ptr<WorkQueues> queues_;
     Deps deps_;
     std::shared_ptr<const RuleBook> book_;
     Phase phase_ = Phase::scanning();

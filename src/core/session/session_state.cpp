@@ -34,7 +34,8 @@ bool sameLocalDay(Date a, Date b) {
 
 }  // namespace
 
-QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent)
+    : QObject(parent), queues_(deps.queues ? deps.queues : std::make_shared<WorkQueues>()), deps_(std::move(deps)) {
     if (!deps_.now) deps_.now = &Date::now;
     book_ = deps_.rules ? deps_.rules() : nullptr;
     if (!book_) book_ = std::make_shared<const RuleBook>();
@@ -247,7 +248,7 @@ void QuillmoorSession::raiseGeneration() {
     sharedGeneration_->store(scanGeneration_);
 }
 
-void QuillmoorSession::release(std::shared_ptr<const void> value) {
+void QuillmoorSession::release(std::shared_ptr<const void> value) const {
     if (!value || value.use_count() > 1) return;
     utilityTagQueue().async([value = std::move(value)]() mutable { value.reset(); });
 }

@@ -75,8 +75,8 @@ QCoro::Task<> PickFlow::runMove(std::vector<Pick> picks, Refusal refuse) {
     QPointer<QuillmoorSession> session = session_;
     QPointer<TrashSoundPlayer> sound = sound_;
     std::map<std::string, std::string> refused;
-    if (refuse) {
-        auto checking = offMain(QuillmoorSession::pickQueue(), std::move(refuse));
+    if (refuse && session) {
+        auto checking = offMain(session->pickQueue(), std::move(refuse));
         refused = co_await checking;
     }
     std::vector<FindingItem> items;

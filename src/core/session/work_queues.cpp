@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/session/work_queues.h"
+
+namespace quillmoor {
+
+WorkQueues::WorkQueues(std::chrono::milliseconds stopLimit)
+    : session("quillmoor.session", DispatchQueue::Kind::serial, QualityOfService::userInitiated, 0, stopLimit),
+      utilityTag("quillmoor.session.utility", DispatchQueue::Kind::serial, QualityOfService::utility, 0, stopLimit),
+      pick("quillmoor.pick", DispatchQueue::Kind::serial, QualityOfService::userInitiated, 0, stopLimit),
+      measure("quillmoor.measure", DispatchQueue::Kind::serial, QualityOfService::utility, 0, stopLimit) {}
+
+std::vector<DispatchQueue*> WorkQueues::all() {
+    return {&session, &utilityTag, &pick, &measure};
+}
+
+}  // namespace quillmoor
