@@ -387,8 +387,8 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
 // Deletes the items, at most `deletionWidth` at once, and appends their outcomes to `outcomes` in
 // the order they finish. Runs on the batch's loop thread and blocks it until every item started
 // has finished (items in flight point into this frame).
-void deleteAll(const std::shared_ptr<const Cleaner::State>& state, const std::vector<const CleanItem*>& deletions,
-               Tracker& tracker, std::vector<Outcome>& outcomes) {
+void deleteAll(DispatchQueue& queue, const std::shared_ptr<const Cleaner::State>& state,
+               const std::vector<const CleanItem*>& deletions, Tracker& tracker, std::vector<Outcome>& outcomes) {
     Completions<Outcome> completions;
     std::size_t next = 0;
     std::size_t running = 0;
@@ -396,7 +396,7 @@ void deleteAll(const std::shared_ptr<const Cleaner::State>& state, const std::ve
         const CleanItem* entry = deletions[next++];
         tracker.start(entry->item);
         ++running;
-        Cleaner::workQueue().async([state, entry, &completions] {
+        queue.async([state, entry, &completions] {
             completions.push(guarded(entry->item, [&] { return removeOne(*state, *entry); }));
         });
     };
@@ -424,8 +424,9 @@ struct MoveRequest {
 // Moves the requests to the Trash in lanes (see move_lanes.h), at most `moveWidth` at once, and
 // appends their outcomes to `outcomes` in batch order, so the batch's ledger record keeps it. Runs
 // on the batch's loop thread and blocks it until every move started has finished.
-void moveInLanes(const std::shared_ptr<const Cleaner::State>& state, const std::vector<MoveRequest>& requests,
-                 const QUuid& batch, Tracker& tracker, std::vector<Outcome>& outcomes) {
+void moveInLanes(DispatchQueue& queue, const std::shared_ptr<const Cleaner::State>& state,
+                 const std::vector<MoveRequest>& requests, const QUuid& batch, Tracker& tracker,
+                 std::vector<Outcome>& outcomes) {
     if (requests.empty()) return;
     std::vector<std::optional<Outcome>> done(requests.size());
     Completions<std::pair<std::size_t, Outcome>> completions;
@@ -434,7 +435,7 @@ void moveInLanes(const std::shared_ptr<const Cleaner::State>& state, const std::
         const MoveRequest* request = &requests[i];
         tracker.start(*request->item);
         ++running;
-        Cleaner::trashQueue().async([state, request, batch, i, &completions] {
+        queue.async([state, request, batch, i, &completions] {
             completions.push(
                 {i, guarded(*request->item, [&] { return moveOne(*state, *request->item, batch, request->check()); })});
         });
@@ -491,15 +492,6 @@ void moveInLanes(const std::shared_ptr<const Cleaner::State>& state, const std::
     }
 }
 
-// Batches' loops, one thread each: a loop hands items to the work queues and waits for them, so it
-// never shares a thread with the items it waits for, nor waits for the GUI thread between items.
-// Never destroyed, like the other queues.
-DispatchQueue& loopQueue() {
-    static auto* queue = new DispatchQueue("quillmoor.cleaner.batches", DispatchQueue::Kind::concurrent,
-                                           QualityOfService::userInitiated, 16);
-    return *queue;
-}
-
 }  // namespace
 
 const SafetyGate& Cleaner::gate() const {
@@ -525,19 +517,17 @@ Cleaner::Cleaner(SafetyGate gate, std::shared_ptr<UndoLedger> ledger, std::funct
         State{std::move(gate), std::move(ledger), std::move(available), std::move(trash), std::move(actions)});
 }
 
-// Never destroyed: a queue's destructor waits for its items, and an item blocked in the kernel
-// (a hung network mount) must not keep the process from exiting.
-DispatchQueue& Cleaner::workQueue() {
-    static auto* queue =
-        new DispatchQueue("quillmoor.cleaner", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated);
-    return *queue;
-}
-
-DispatchQueue& Cleaner::trashQueue() {
-    static auto* queue = new DispatchQueue("quillmoor.cleaner.trash", DispatchQueue::Kind::concurrent,
-                                           QualityOfService::userInitiated, moveWidth);
-    return *queue;
-}
+// Batches' loops, one thread each: a loop hands items to the work queues and waits for them, so it
+// never shares a thread with the items it waits for, nor waits for the GUI thread between items.
+// Items hold what they use (the state, the batch's loop frame), never the cleaner, so dropping the
+// queues waits only a bounded time for an item blocked in the kernel (a hung network mount).
+Cleaner::Queues::Queues()
+    : batches("quillmoor.cleaner.batches", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 16,
+              DispatchQueue::ownedLimit),
+      work("quillmoor.cleaner", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 0,
+           DispatchQueue::ownedLimit),
+      trash("quillmoor.cleaner.trash", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, moveWidth,
+            DispatchQueue::ownedLimit) {}
 
 QCoro::Task<bool> Cleaner::shutdown(std::chrono::milliseconds limit) {
     quitting = true;
@@ -570,13 +560,15 @@ QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress p
             deletions.push_back(&entry);
         }
     }
-    auto cleaning = offMain(loopQueue(), [&state, &deletions, &moves, &batch, &tracker, total = items.size()] {
-        std::vector<Outcome> outcomes;
-        outcomes.reserve(total);
-        deleteAll(state, deletions, tracker, outcomes);
-        moveInLanes(state, moves, batch, tracker, outcomes);
-        return outcomes;
-    });
+    const auto queues = queues_;
+    auto cleaning =
+        offMain(queues->batches, [&queues, &state, &deletions, &moves, &batch, &tracker, total = items.size()] {
+            std::vector<Outcome> outcomes;
+            outcomes.reserve(total);
+            deleteAll(queues->work, state, deletions, tracker, outcomes);
+            moveInLanes(queues->trash, state, moves, batch, tracker, outcomes);
+            return outcomes;
+        });
     std::vector<Outcome> outcomes = co_await cleaning;
 
     auto ending = tracker.end();
@@ -597,10 +589,11 @@ QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUui
         const PickedItem* entry = &pick;
         requests.push_back({&entry->item, [state, entry] { return state->gate.pickTarget(entry->item, entry->kind); }});
     }
-    auto moving = offMain(loopQueue(), [&state, &requests, &batch, &tracker] {
+    const auto queues = queues_;
+    auto moving = offMain(queues->batches, [&queues, &state, &requests, &batch, &tracker] {
         std::vector<Outcome> outcomes;
         outcomes.reserve(requests.size());
-        moveInLanes(state, requests, batch, tracker, outcomes);
+        moveInLanes(queues->trash, state, requests, batch, tracker, outcomes);
         return outcomes;
     });
     std::vector<Outcome> outcomes = co_await moving;

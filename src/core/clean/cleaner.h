@@ -25,7 +25,8 @@
 // failed item and the batch goes on. Handled failures are logged (quillmoor.clean).
 //
 // At quit, shutdown() stops every batch before its next item; the items not started are reported
-// as failures. The queues are never destroyed, so exit never waits for an item blocked in the kernel.
+// as failures. Each cleaner owns its queues; dropping them waits a bounded time, so exit never waits
+// for long behind an item blocked in the kernel.
 
 #include <qcoro/qcorotask.h>
 
@@ -92,9 +93,6 @@ public:
     // True for EPERM/EACCES, here or in any underlying error.
     static bool isPermissionDenied(const platform::FileError& error);
 
-    static DispatchQueue& workQueue();   // "quillmoor.cleaner", concurrent
-    static DispatchQueue& trashQueue();  // "quillmoor.cleaner.trash", concurrent
-
     // For quitting: from now on no batch of this process starts another item. Waits (awaited on the
     // GUI thread, without blocking it) at most `limit` for the items in flight and their batches'
     // ledger records; true when every batch finished in time.
@@ -103,7 +101,17 @@ public:
     struct State;
 
 private:
+    // The cleaner's own queues, shared by its copies and its running batches; they stop with the
+    // last of them, waiting a bounded time for their items.
+    struct Queues {
+        DispatchQueue batches;  // "quillmoor.cleaner.batches": each batch's loop, a thread of its own
+        DispatchQueue work;     // "quillmoor.cleaner", concurrent: deletions
+        DispatchQueue trash;    // "quillmoor.cleaner.trash", concurrent: moves to the Trash
+        Queues();
+    };
+
     std::shared_ptr<const State> state_;
+    std::shared_ptr<Queues> queues_ = std::make_shared<Queues>();
 };
 
 }  // namespace quillmoor

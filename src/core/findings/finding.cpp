@@ -2,14 +2,54 @@
 #include "core/findings/finding.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "support/path_text.h"
 
 namespace quillmoor {
 
-Finding::Finding(Rule r, std::vector<FindingItem> list) : rule(std::move(r)), items(std::move(list)) {
-    std::stable_sort(items.begin(), items.end(),
+// The count is read with acquire: items another thread let go of were read there before, and
+// are changed here only after.
+struct FindingItems::Shared {
+    std::atomic<std::size_t> holders{1};
+    std::vector<FindingItem> items;
+};
+
+FindingItems::FindingItems(std::vector<FindingItem> items) {
+    if (!items.empty()) shared_ = new Shared{1, std::move(items)};
+}
+
+FindingItems::FindingItems(const FindingItems& other) noexcept : shared_(other.shared_) {
+    if (shared_) shared_->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+FindingItems::~FindingItems() {
+    if (shared_ && shared_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete shared_;
+}
+
+const std::vector<FindingItem>& FindingItems::vector() const {
+    static const std::vector<FindingItem> none;
+    return shared_ ? shared_->items : none;
+}
+
+std::vector<FindingItem>& FindingItems::edit() {
+    if (!shared_) {
+        shared_ = new Shared;
+    } else if (shared_->holders.load(std::memory_order_acquire) != 1) {
+        *this = FindingItems(std::vector<FindingItem>(shared_->items));
+        if (!shared_) shared_ = new Shared;
+    }
+    return shared_->items;
+}
+
+bool FindingItems::operator==(const FindingItems& other) const {
+    return shared_ == other.shared_ || vector() == other.vector();
+}
+
+Finding::Finding(Rule r, std::vector<FindingItem> list) : rule(std::move(r)) {
+    std::stable_sort(list.begin(), list.end(),
                      [](const FindingItem& a, const FindingItem& b) { return a.bytes > b.bytes; });
+    items = std::move(list);
 }
 
 Finding Finding::unsorted(Rule rule, std::vector<FindingItem> items) {

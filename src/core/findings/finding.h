@@ -5,8 +5,11 @@
 // types travel the whole cleanup road: builder, cache, query, selection, safety gate, cleaner.
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/rules/rule.h"
@@ -31,9 +34,52 @@ struct FindingItem {
     bool operator==(const FindingItem&) const = default;
 };
 
+// The items of a finding, shared by every copy of it: lists of findings are copied whole when a few
+// of them change, and a copy costs a count. Read-only; `edit` unshares them first. Copies may live
+// on several threads; one object is used by one thread at a time, like any value.
+class FindingItems {
+public:
+    using value_type = FindingItem;
+    using const_iterator = std::vector<FindingItem>::const_iterator;
+    using iterator = const_iterator;
+    using size_type = std::size_t;
+
+    FindingItems() = default;
+    FindingItems(std::vector<FindingItem> items);  // NOLINT(google-explicit-constructor): a vector stands for its items
+    FindingItems(std::initializer_list<FindingItem> items) : FindingItems(std::vector<FindingItem>(items)) {}
+    FindingItems(const FindingItems& other) noexcept;
+    FindingItems(FindingItems&& other) noexcept : shared_(std::exchange(other.shared_, nullptr)) {}
+    FindingItems& operator=(FindingItems other) noexcept {
+        std::swap(shared_, other.shared_);
+        return *this;
+    }
+    ~FindingItems();
+
+    const std::vector<FindingItem>& vector() const;
+    operator const std::vector<FindingItem>&() const { return vector(); }  // NOLINT(google-explicit-constructor)
+    const_iterator begin() const { return vector().begin(); }
+    const_iterator end() const { return vector().end(); }
+    size_type size() const { return vector().size(); }
+    bool empty() const { return vector().empty(); }
+    const FindingItem& operator[](size_type i) const { return vector()[i]; }
+    const FindingItem& front() const { return vector().front(); }
+    const FindingItem& back() const { return vector().back(); }
+
+    // The items to change in place, copied first when another finding shares them.
+    std::vector<FindingItem>& edit();
+    // Whether both hold the very same items (not merely equal ones).
+    bool sharesWith(const FindingItems& other) const { return shared_ == other.shared_; }
+
+    bool operator==(const FindingItems& other) const;
+
+private:
+    struct Shared;
+    Shared* shared_ = nullptr;  // null when there are none
+};
+
 struct Finding {
     Rule rule;
-    std::vector<FindingItem> items;
+    FindingItems items;
 
     Finding() = default;
     // Stores the items sorted by bytes, largest first; equal sizes keep their given order.

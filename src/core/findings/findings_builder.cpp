@@ -50,7 +50,7 @@ void FindingsBuilder::add(const std::vector<Hit>& hits) {
     // sort of all items in arrival order: on equal sizes the earlier (existing) items stay first.
     for (auto& [index, items] : fresh) {
         std::stable_sort(items.begin(), items.end(), largerFirst);
-        auto& list = findings_[index].items;
+        auto& list = findings_[index].items.edit();
         const auto middle = static_cast<std::ptrdiff_t>(list.size());
         for (auto& item : items) {
             totals_[index] += item.bytes;
@@ -88,12 +88,13 @@ void FindingsBuilder::addToolchainsInUse(const std::set<std::string>& folders) {
     if (context_.toolchainsInUse.size() == before) return;
     for (auto& finding : findings_) {
         if (finding.rule.tagger != Tagger::staleTool) continue;
-        for (auto& item : finding.items) {
+        for (std::size_t i = 0; i < finding.items.size(); ++i) {
+            const FindingItem& item = finding.items[i];
             if (!folders.contains(item.path)) continue;
             const Hit hit{finding.rule.id, item.path, item.bytes, item.inode, item.modified, item.isDirectory};
             FindingItem tagged = Tagging::item(hit, finding.rule, home_, context_);
-            tagged.name = std::move(item.name);
-            item = std::move(tagged);
+            tagged.name = item.name;
+            finding.items.edit()[i] = std::move(tagged);
         }
     }
 }

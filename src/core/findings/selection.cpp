@@ -2,6 +2,8 @@
 #include "core/findings/selection.h"
 
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include "support/byte_math.h"
 
@@ -109,6 +111,22 @@ std::vector<SelectionTally> Selection::tally(const std::vector<Finding>& finding
     std::vector<SelectionTally> out;
     out.reserve(findings.size());
     for (const auto& finding : findings) out.push_back(tallyOf(finding, selected));
+    return out;
+}
+
+std::vector<SelectionTally> Selection::tally(const std::vector<Finding>& findings, const std::vector<Finding>& counted,
+                                             const std::vector<SelectionTally>& counts) const {
+    if (counts.size() != counted.size()) return tally(findings);
+    std::unordered_map<std::string_view, std::size_t> before;
+    for (std::size_t f = 0; f < counted.size(); ++f) before.try_emplace(counted[f].id(), f);
+    std::vector<SelectionTally> out;
+    out.reserve(findings.size());
+    for (const auto& finding : findings) {
+        const auto was = before.find(finding.id());
+        const bool same = was != before.end() && counted[was->second].items.sharesWith(finding.items) &&
+                          counted[was->second].rule == finding.rule;
+        out.push_back(same ? counts[was->second] : tallyOf(finding, selected));
+    }
     return out;
 }
 

@@ -63,6 +63,10 @@ struct Selection {
     CheckState state(const Finding& finding) const;
     // One tally per finding, in the order of `findings`.
     std::vector<SelectionTally> tally(const std::vector<Finding>& findings) const;
+    // As `tally(findings)`, with the same ticks as when `counts` was made of `counted`: a finding that
+    // still shares its items and rule with one there keeps its count.
+    std::vector<SelectionTally> tally(const std::vector<Finding>& findings, const std::vector<Finding>& counted,
+                                      const std::vector<SelectionTally>& counts) const;
     // Brings `tally` (of `findings`, made before the tick of `path` flipped) up to date, equal to
     // `tally(findings)`: only the items with that path move their finding's sums, so a tick costs
     // a walk over the paths instead of a look-up per item. A finding whose sums a delta cannot

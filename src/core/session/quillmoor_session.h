@@ -59,6 +59,7 @@
 #include "core/rules/rule_book.h"
 #include "core/rules/rule_matcher.h"
 #include "core/scan/scan_types.h"
+#include "core/session/session_queues.h"
 #include "core/storage/app_bundle.h"
 #include "core/storage/history_entry.h"
 #include "core/storage/storage_snapshot.h"
@@ -72,6 +73,7 @@
 
 namespace quillmoor {
 
+class ItemPathIndex;
 class RulesFeed;
 
 class QuillmoorSession : public QObject {
@@ -198,6 +200,8 @@ public:
         // Whether a launcher app installed as a file or folder (an AppImage, a program) is
         // running; empty: never.
         std::function<bool(const std::string& installPath)> isInstallRunning;
+        // The session's work queues; empty: the session makes its own.
+        std::shared_ptr<SessionQueues> queues;
 
         // The production record. Creates the support folder, reads the built-in rule book and
         // compiles it; throws std::system_error (the folder), DecodingError / RuleBookError (the
@@ -420,11 +424,11 @@ public:
     static constexpr const char* lastPickBatchKey = "quillmoor.lastPickBatch";
     static constexpr const char* lastUninstallKey = "quillmoor.lastUninstall";
 
-    // The session's serial queues.
-    static DispatchQueue& sessionQueue();
-    static DispatchQueue& utilityTagQueue();
-    static DispatchQueue& pickQueue();
-    static DispatchQueue& measureQueue();
+    // The session's serial queues (see SessionQueues).
+    DispatchQueue& sessionQueue() const { return queues_->session; }
+    DispatchQueue& utilityTagQueue() const { return queues_->utilityTag; }
+    DispatchQueue& pickQueue() const { return queues_->pick; }
+    DispatchQueue& measureQueue() const { return queues_->measure; }
 
 signals:
     void phaseChanged(const quillmoor::QuillmoorSession::Phase& previous);
@@ -524,7 +528,7 @@ private:
     // Drops the running scan: a new generation, and its walk cancelled.
     void abandonScan();
     // Drops the reference on a session queue, so a big value is freed off the GUI thread.
-    static void release(std::shared_ptr<const void> value);
+    void release(std::shared_ptr<const void> value) const;
 
     // -- picks: restores a batch, refreshes its record, rescans when anything came back
     using Refresh = QCoro::Task<void> (QuillmoorSession::*)();
@@ -566,12 +570,16 @@ private:
     QCoro::Task<void> settle(CleanReport report);
 
     // -- state
+    // First, so that it goes last: what the other members hand to its queues is still queued.
+    std::shared_ptr<SessionQueues> queues_;
     Deps deps_;
     std::shared_ptr<const RuleBook> book_;
     Phase phase_ = Phase::scanning();
     SharedFindings findings_;
     SharedFindings rawFindings_;
     SharedFindings beforeClean_;
+    // Where the items of the raw findings lie, for dropping cleaned paths; made at the first drop.
+    std::shared_ptr<ItemPathIndex> pathIndex_;
     ScanProgress progress_;
     std::optional<ScanSummary> summary_;
     std::optional<Date> lastScanned_;
@@ -599,6 +607,9 @@ private:
         std::weak_ptr<const Selection> selection;
         std::uint64_t edits = 0;
         std::shared_ptr<const std::vector<SelectionTally>> tally;
+        // The findings counted, held so that their counts can be kept for the findings of a later
+        // list that still share their items (a clean drops items from one or two at a time).
+        SharedFindings counted;
     };
     mutable TallyMemo tallyMemo_;
     // The ticks flipped by the last in-place changes of the selection `selection` (weak, so any

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/findings/item_path_index.h"
 #include "core/findings/tagging.h"
 #include "core/session/quillmoor_session.h"
 #include "support/locked.h"
@@ -207,6 +208,11 @@ void QuillmoorSession::applyProgress(std::uint64_t run, const CleanProgress& pro
 
 void QuillmoorSession::drop(const std::set<std::string>& ids) {
     if (ids.empty()) return;
+    // Only findings that lose an item are rebuilt; the others keep sharing their items. A report
+    // usually touches one or two, found by path instead of by walking every item.
+    if (!pathIndex_ || !pathIndex_->covers(rawFindings_)) pathIndex_ = std::make_shared<ItemPathIndex>(rawFindings_);
+    const std::set<std::string> touched = pathIndex_->findingsHolding(ids);
+    if (touched.empty()) return;
     // An item goes when its path or a folder above it was cleaned. Views into `ids`: the parent
     // walk looks up without making strings.
     const std::unordered_set<std::string_view> cleaned(ids.begin(), ids.end());
@@ -218,20 +224,11 @@ void QuillmoorSession::drop(const std::set<std::string>& ids) {
             path = parent;
         }
     };
-    // Only findings that lose an item are rebuilt; a run's report usually touches one or two.
-    std::vector<bool> touched(rawFindings_->size(), false);
-    bool changed = false;
-    for (std::size_t f = 0; f < rawFindings_->size(); ++f) {
-        const auto& items = (*rawFindings_)[f].items;
-        touched[f] = std::any_of(items.begin(), items.end(), [&](const FindingItem& item) { return gone(item.path); });
-        changed = changed || touched[f];
-    }
-    if (!changed) return;
     Findings result;
     result.reserve(rawFindings_->size());
-    for (std::size_t f = 0; f < rawFindings_->size(); ++f) {
-        const auto& finding = (*rawFindings_)[f];
-        if (!touched[f]) {
+    bool changed = false;
+    for (const auto& finding : *rawFindings_) {
+        if (!touched.contains(finding.id())) {
             result.push_back(finding);
             continue;
         }
@@ -239,10 +236,13 @@ void QuillmoorSession::drop(const std::set<std::string>& ids) {
         items.reserve(finding.items.size());
         for (const auto& item : finding.items)
             if (!gone(item.path)) items.push_back(item);
+        changed = changed || items.size() != finding.items.size();
         if (!items.empty()) result.push_back(Finding::unsorted(finding.rule, std::move(items)));
     }
+    if (!changed) return;
     Batch group(*this);
     auto raw = std::make_shared<const Findings>(std::move(result));
+    pathIndex_->follow(raw);
     setRawFindings(raw);
     setFindings(shownFor(filteredIDs_, filteredNote_, raw));
 }

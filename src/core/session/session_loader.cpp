@@ -14,13 +14,6 @@
 namespace quillmoor {
 
 namespace {
-DispatchQueue& loaderQueue() {
-    // Never destroyed: exit does not wait for an item blocked in the kernel (a hung mount).
-    static auto* queue =
-        new DispatchQueue("quillmoor.loader", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
-    return *queue;
-}
-
 QCoro::Task<void> presentTrackingPrompt(QPointer<SessionLoader> loader,
                                         std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep) {
     auto waiting = sleep(SessionLoader::trackingPromptDelay);
@@ -44,7 +37,7 @@ QCoro::Task<SessionLoader::BuiltDeps> SessionLoader::buildDeps() {
     // Named, not a temporary inside the co_await expression (g++ 12 destroys those twice).
     std::function<QuillmoorSession::Deps()> build = services_.buildDeps;
     try {
-        co_return co_await offMain(loaderQueue(), build);
+        co_return co_await offMain(queue_, build);
     } catch (const std::exception& e) {
         co_return std::string(e.what());
     } catch (...) {

@@ -99,6 +99,9 @@ private:
     QCoro::Task<BuiltDeps> buildDeps();
 
     Services services_;
+    // Builds the dependencies; gone with the loader, after a bounded wait for a build still running.
+    DispatchQueue queue_{"quillmoor.loader", DispatchQueue::Kind::serial, QualityOfService::userInitiated, 0,
+                         DispatchQueue::ownedLimit};
     std::optional<QCoro::Task<BuiltDeps>> preparing_;
     std::unique_ptr<QuillmoorSession> session_;
     std::optional<std::string> failure_;

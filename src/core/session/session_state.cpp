@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/apps/gone_apps.h"
+#include "core/findings/item_path_index.h"
 #include "core/session/quillmoor_session.h"
 #include "support/byte_math.h"
 #include "support/log.h"
@@ -33,7 +34,8 @@ bool sameLocalDay(Date a, Date b) {
 
 }  // namespace
 
-QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent)
+    : QObject(parent), queues_(deps.queues ? deps.queues : std::make_shared<SessionQueues>()), deps_(std::move(deps)) {
     if (!deps_.now) deps_.now = &Date::now;
     book_ = deps_.rules ? deps_.rules() : nullptr;
     if (!book_) book_ = std::make_shared<const RuleBook>();
@@ -104,6 +106,8 @@ void QuillmoorSession::setActionsRunning(int count) {
 
 void QuillmoorSession::setRawFindings(SharedFindings raw) {
     release(std::exchange(rawFindings_, std::move(raw)));
+    // The index of paths answers only for the list it was built from and lists dropped from it.
+    if (pathIndex_ && !pathIndex_->covers(rawFindings_)) release(std::exchange(pathIndex_, nullptr));
 }
 
 void QuillmoorSession::setFindings(SharedFindings shown) {
@@ -182,8 +186,10 @@ void QuillmoorSession::changeSelection(const std::function<void(Selection&)>& ch
     if (followed && tallyWasCurrent) {
         auto tally = *tallyMemo_.tally;
         for (const std::string* path : flipped) selection_->retally(tally, *findings_, *path);
-        tallyMemo_ = {findings_, selection_, edit,
-                      std::make_shared<const std::vector<SelectionTally>>(std::move(tally))};
+        release(std::exchange(tallyMemo_,
+                              {findings_, selection_, edit,
+                               std::make_shared<const std::vector<SelectionTally>>(std::move(tally)), findings_})
+                    .counted);
     }
     notify(&QuillmoorSession::selectionChanged);
     recount();
@@ -217,8 +223,13 @@ bool QuillmoorSession::tallyIsCurrent() const {
 
 std::shared_ptr<const std::vector<SelectionTally>> QuillmoorSession::selectionTally() const {
     if (!tallyIsCurrent()) {
-        tallyMemo_ = {findings_, selection_, selectionEdits_,
-                      std::make_shared<const std::vector<SelectionTally>>(selection_->tally(*findings_))};
+        const auto& memo = tallyMemo_;
+        const bool sameTicks = memo.tally && memo.counted && memo.selection.lock().get() == selection_.get() &&
+                               memo.edits == selectionEdits_;
+        auto tally = std::make_shared<const std::vector<SelectionTally>>(
+            sameTicks ? selection_->tally(*findings_, *memo.counted, *memo.tally) : selection_->tally(*findings_));
+        release(
+            std::exchange(tallyMemo_, {findings_, selection_, selectionEdits_, std::move(tally), findings_}).counted);
     }
     return tallyMemo_.tally;
 }
@@ -237,7 +248,7 @@ void QuillmoorSession::raiseGeneration() {
     sharedGeneration_->store(scanGeneration_);
 }
 
-void QuillmoorSession::release(std::shared_ptr<const void> value) {
+void QuillmoorSession::release(std::shared_ptr<const void> value) const {
     if (!value || value.use_count() > 1) return;
     utilityTagQueue().async([value = std::move(value)]() mutable { value.reset(); });
 }

@@ -20,15 +20,10 @@ LargeFiles::LastUse LastOpened::lookup(const std::string& path) {
     return date ? LargeFiles::LastUse::openedAt(*date) : LargeFiles::LastUse::neverOpened();
 }
 
-DispatchQueue& LastOpened::queue() {
-    // Never destroyed: exit does not wait for an item blocked in the kernel (a hung mount).
-    static auto* queue =
-        new DispatchQueue("quillmoor.lastOpened", DispatchQueue::Kind::serial, QualityOfService::utility);
-    return *queue;
-}
-
 LastOpened::LastOpened(Lookup lookup)
     : lookup_(std::move(lookup)),
+      queue_(std::make_shared<DispatchQueue>("quillmoor.lastOpened", DispatchQueue::Kind::serial,
+                                             QualityOfService::utility, 0, DispatchQueue::ownedLimit)),
       cache_(std::make_shared<Locked<std::unordered_map<std::string, LargeFiles::LastUse>>>()) {}
 
 QCoro::Task<LargeFiles::LastUse> LastOpened::date(std::string path) {
@@ -40,7 +35,8 @@ QCoro::Task<LargeFiles::LastUse> LastOpened::date(std::string path) {
     });
     if (cached) co_return *cached;
     auto work = [lookup = lookup_, path] { return lookup(path); };
-    const LargeFiles::LastUse use = co_await offMain(queue(), work);
+    const auto queue = queue_;
+    const LargeFiles::LastUse use = co_await offMain(*queue, work);
     if (use.type == LargeFiles::LastUse::Type::opened) {
         cache->withLock([&](auto& map) { map[path] = use; });
     }
@@ -65,7 +61,8 @@ QCoro::Task<std::vector<LargeFiles::LastUse>> LastOpened::dates(std::vector<std:
         }
         return out;
     };
-    co_return co_await offMain(queue(), std::move(work));
+    const auto queue = queue_;
+    co_return co_await offMain(*queue, std::move(work));
 }
 
 void LastOpened::sync(std::optional<Date> scanned) {

@@ -32,7 +32,6 @@ public:
     // `missing` when the path can't be examined (links are not followed), `unrecorded` on a mount
     // without access times, else `opened` with the last-use date, or `never` when there is none.
     static LargeFiles::LastUse lookup(const std::string& path);
-    static DispatchQueue& queue();
 
     explicit LastOpened(Lookup lookup = &LastOpened::lookup);
 
@@ -50,6 +49,9 @@ public:
 
 private:
     Lookup lookup_;
+    // "quillmoor.lastOpened", held by each lookup in flight too: it stops once the last is done,
+    // waiting a bounded time for one blocked in the kernel (a hung mount).
+    std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<Locked<std::unordered_map<std::string, LargeFiles::LastUse>>> cache_;
     std::optional<Date> scanned_;
 };

@@ -442,7 +442,7 @@ private slots:
         const std::string path = f.t.home + "/vm-images";
         std::binary_semaphore holdFirst{0}, holdSecond{0};
         std::atomic<bool> firstDone = false;
-        auto& queue = QuillmoorSession::pickQueue();
+        auto& queue = f.t.session->pickQueue();
         queue.async([&] { holdFirst.acquire(); });
         fs::rename(path, path + ".away");
         f.model.toggle(f.key("vm-images"));  // its probe waits behind the first hold

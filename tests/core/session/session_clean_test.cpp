@@ -300,6 +300,42 @@ TEST_F(SessionClean, ReportsArrivingTogetherDropEveryPathTheyTell) {
     QCoro::waitFor(std::move(running));
 }
 
+// A report rebuilds only the findings that lose an item: the others keep their very items, and the
+// counts kept for them still add up to a fresh count.
+TEST_F(SessionClean, AReportLeavesTheFindingsItDoesNotTouchShared) {
+    const Hit a = hit("caches", ".cache/a", 10, true);
+    const Hit b = hit("caches", ".cache/b", 20, true);
+    const Hit kept = hit("downloads", "Downloads/keep.txt", 5);
+    scanned({a, b, kept});
+    const auto findingOf = [](const QuillmoorSession::SharedFindings& list, const std::string& id) {
+        const auto at = std::find_if(list->begin(), list->end(), [&id](const Finding& f) { return f.id() == id; });
+        return at == list->end() ? Finding() : *at;
+    };
+    const auto before = session->findingsSnapshot();
+    ASSERT_FALSE(findingOf(before, "downloads").items.empty());
+    session->selectionTally();  // counted before the report, as a screen would have
+    auto [gate, open] = AsyncStream<int>::make();
+    auto running = SessionTestAccess::withProgress(
+        *session,
+        [&gate, &a](Cleaner::Progress progress) -> QCoro::Task<CleanReport> {
+            CleanProgress p(2);
+            p.done = 1;
+            p.cleaned = {a.path};
+            progress(p);
+            co_await gate.next();
+            co_return CleanReport(QUuid::createUuid());
+        },
+        QUuid::createUuid());
+    ASSERT_TRUE(waitFor([&] { return session->cleanProgress() && session->cleanProgress()->done == 1; }));
+    const auto after = session->findingsSnapshot();
+    EXPECT_EQ(paths(*after), (std::vector<std::string>{b.path, kept.path}));
+    EXPECT_TRUE(findingOf(after, "downloads").items.sharesWith(findingOf(before, "downloads").items));
+    EXPECT_FALSE(findingOf(after, "caches").items.sharesWith(findingOf(before, "caches").items));
+    EXPECT_EQ(*session->selectionTally(), session->selection().tally(*after));
+    open.finish();
+    QCoro::waitFor(std::move(running));
+}
+
 // The cleaning phase names its own action, so the cleanup header shows the clean's progress even
 // while a pick that started earlier keeps publishing its own.
 TEST_F(SessionClean, TheCleanNamesItsOwnProgress) {

@@ -33,10 +33,6 @@ public:
         return s.withProgress(std::move(body), action);
     }
     static std::int64_t generation(const QuillmoorSession& s) { return s.scanGeneration_; }
-    static std::vector<DispatchQueue*> queues() {
-        return {&QuillmoorSession::sessionQueue(), &QuillmoorSession::utilityTagQueue(), &QuillmoorSession::pickQueue(),
-                &QuillmoorSession::measureQueue()};
-    }
     static bool rescanPending(const QuillmoorSession& s) { return s.rescanPending_; }
     static const QuillmoorSession::Findings& raw(const QuillmoorSession& s) { return *s.rawFindings_; }
     static void setPhase(QuillmoorSession& s, QuillmoorSession::Phase phase) { s.setPhase(std::move(phase)); }
@@ -139,9 +135,8 @@ protected:
 
     // Waits until work already handed to the session's queues has run and its resumptions have
     // been delivered, so that coroutines of a destroyed session end before the test does.
-    static void drain() {
-        for (DispatchQueue* queue : {&QuillmoorSession::sessionQueue(), &QuillmoorSession::utilityTagQueue(),
-                                     &QuillmoorSession::pickQueue(), &QuillmoorSession::measureQueue()}) {
+    void drain() {
+        for (DispatchQueue* queue : queues->all()) {
             std::atomic<bool> ran = false;
             queue->async([&ran] { ran = true; });
             waitUntil([&] { return ran.load(); });
@@ -151,6 +146,7 @@ protected:
 
     QuillmoorSession::Deps deps() {
         QuillmoorSession::Deps d;
+        d.queues = queues;
         d.scan = [this](QualityOfService priority, const RuleBook& b) { return scans.start(priority, b); };
         d.rules = [this] { return std::shared_ptr<const RuleBook>(currentBook.get()); };
         d.home = home;
@@ -240,6 +236,8 @@ protected:
         return out;
     }
 
+    // Every session of the test runs its work here, so that `drain` outlives them.
+    std::shared_ptr<SessionQueues> queues = std::make_shared<SessionQueues>();
     TempDir dir;
     std::string home;
     std::shared_ptr<RuleBook> book = std::make_shared<RuleBook>();

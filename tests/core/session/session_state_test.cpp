@@ -238,7 +238,7 @@ TEST_F(SessionState, LeftoversAreAbsentUntilAnInventoryExists) {
 }  // namespace quillmoor::test
 
 // Work parked in the kernel on any of the session's queues (a disk reading on a hung network home)
-// never holds up the end of the process.
+// holds up neither the end of the session nor the end of the process.
 TEST(SessionQueues, ExitDoesNotWaitForAParkedItem) {
     // The check runs in a fresh process: a forked copy of this one would inherit queues whose
     // workers it does not have.
@@ -246,11 +246,15 @@ TEST(SessionQueues, ExitDoesNotWaitForAParkedItem) {
         ::alarm(20);  // a hang ends here, as a failure
         int never[2];
         if (::pipe(never) != 0) std::_Exit(3);
-        for (quillmoor::DispatchQueue* queue : quillmoor::SessionTestAccess::queues()) {
-            queue->async([fd = never[0]] {
-                char byte = 0;
-                (void)::read(fd, &byte, 1);
-            });
+        {
+            quillmoor::SessionQueues queues(std::chrono::milliseconds(50));
+            for (quillmoor::DispatchQueue* queue : queues.all()) {
+                queue->async([fd = never[0]] {
+                    char byte = 0;
+                    (void)::read(fd, &byte, 1);
+                });
+            }
+            ::usleep(100'000);
         }
         ::usleep(100'000);
         std::exit(0);

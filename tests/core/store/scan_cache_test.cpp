@@ -154,7 +154,7 @@ TEST(ScanCache, OptionalKeysMayBeMissingOrNullAndUnknownKeysAreIgnored) {
     EXPECT_FALSE(back->extras.has_value());
     EXPECT_FALSE(back->scanned.has_value());
     auto expected = full().findings;
-    expected[1].items[0].tag.reset();
+    expected[1].items.edit()[0].tag.reset();
     EXPECT_EQ(back->findings, expected);
     EXPECT_EQ(back->appInventory, full().appInventory);
 }

@@ -85,8 +85,8 @@ QCoro::Task<> PickFlow::runMove(std::vector<Pick> picks, Refusal refuse) {
     QPointer<TrashSoundPlayer> sound = sound_;
     const std::shared_ptr<PickRoute> route = route_;
     std::map<std::string, std::string> refused;
-    if (refuse) {
-        auto checking = offMain(QuillmoorSession::pickQueue(), std::move(refuse));
+    if (refuse && session) {
+        auto checking = offMain(session->pickQueue(), std::move(refuse));
         refused = co_await checking;
     }
     std::vector<FindingItem> items;

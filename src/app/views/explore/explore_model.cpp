@@ -204,7 +204,7 @@ void ExploreModel::refresh() {
     if (extras != tree_) {
         diskRootStale_ = true;
         // The last hold on a replaced tree frees its 100,000 nodes: on a worker, not before the map.
-        if (tree_) QuillmoorSession::pickQueue().async([old = std::move(tree_)] {});
+        if (tree_ && session_) session_->pickQueue().async([old = std::move(tree_)] {});
     }
     tree_ = std::move(extras);
     if (!tree_ || !walked_) {
@@ -362,7 +362,8 @@ QCoro::Task<> ExploreModel::loadDiskRoots(std::stop_token stop) {
     const QPointer guard(this);
     const std::string home = homePath();
     if (!walked_->diskRoots()) {
-        auto listing = offMain(QuillmoorSession::pickQueue(), [home, base = diskBase_, users = usersFolder_]() {
+        if (!session_) co_return;
+        auto listing = offMain(session_->pickQueue(), [home, base = diskBase_, users = usersFolder_]() {
             return ExploreRules::rootsOutsideHome(Explore::wholeDiskRoots(base, users, home), home);
         });
         auto roots = co_await listing;
@@ -598,7 +599,8 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::uin
         FindingItem item;
         bool repository = false;
     };
-    auto probing = offMain(QuillmoorSession::pickQueue(), [path, bytes]() -> std::optional<Probe> {
+    if (!session) co_return;
+    auto probing = offMain(session->pickQueue(), [path, bytes]() -> std::optional<Probe> {
         auto item = pickItem(path, bytes);
         if (!item) return std::nullopt;
         struct stat st {};

@@ -512,7 +512,8 @@ QCoro::Task<> LargeFilesModel::check(std::string path, std::int64_t bytes, std::
         const auto it = tickTokens_.find(path);
         return it != tickTokens_.end() && it->second == token;
     };
-    auto making = offMain(QuillmoorSession::pickQueue(), [path, bytes] { return pickItem(path, bytes); });
+    if (!session) co_return;
+    auto making = offMain(session->pickQueue(), [path, bytes] { return pickItem(path, bytes); });
     auto item = co_await making;
     if (!guard || !session || !current()) co_return;
     if (!item) {

@@ -23,8 +23,9 @@ QString safetyName(Safety safety) {
     return QString::fromLatin1(toString(safety).data(), qsizetype(toString(safety).size()));
 }
 
-QCoro::Task<std::optional<std::string>> readVolumeOffMain(std::function<std::optional<std::string>()> read) {
-    co_return co_await offMain(QuillmoorSession::measureQueue(), [read] { return read(); });
+QCoro::Task<std::optional<std::string>> readVolumeOffMain(DispatchQueue& queue,
+                                                          std::function<std::optional<std::string>()> read) {
+    co_return co_await offMain(queue, [read] { return read(); });
 }
 
 }  // namespace
@@ -61,6 +62,7 @@ void OverviewModel::setSession(QObject* object) {
         on(&S::extrasChanged, filesPart);
         on(&S::appInventoryChanged, appsPart);
         on(&S::appsChanged, appsPart);
+        lookUpVolume();  // read on the session's queue
     }
     emit sessionChanged();
     // The first figures are there when the screen first draws.
@@ -204,7 +206,8 @@ void OverviewModel::refresh() {
 }
 
 void OverviewModel::lookUpVolume() {
-    whenAlive(this, readVolumeOffMain(readVolume_), [this](std::optional<std::string> name) {
+    if (!session_) return;  // looked up again when a session comes
+    whenAlive(this, readVolumeOffMain(session_->measureQueue(), readVolume_), [this](std::optional<std::string> name) {
         const QString volume = name && !name->empty() ? displayText(*name) : QString::fromLatin1(fallbackVolumeName);
         if (volume == volume_) return;
         volume_ = volume;
