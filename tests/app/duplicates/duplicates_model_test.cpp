@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/views/explore/explore_rules.h"
+#include "support/path_text.h"
 
 using namespace quillmoor;
 using namespace std::chrono_literals;
@@ -249,7 +250,7 @@ private slots:
                 QVERIFY(row < model.groups().size() && &model.groups()[row] == group);
                 const auto& values = model.sets()->rows().at(qsizetype(row)).values;
                 QCOMPARE(model.sets()->rows().at(qsizetype(row)).key, QString::fromStdString(set.id));
-                QCOMPARE(values[0].toString(), QString::fromStdString(kept.substr(kept.rfind('/') + 1)));
+                QCOMPARE(values[0].toString(), displayText(kept.substr(kept.rfind('/') + 1)));
                 QCOMPARE(values[2].toLongLong(), qint64(left.size()));
                 const QVariantList copies = model.copies(set.id);
                 QCOMPARE(copies.size(), qsizetype(left.size()));
