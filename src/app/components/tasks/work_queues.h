@@ -31,7 +31,7 @@ public:
         std::size_t width = 0;
     };
 
-    static constexpr auto stopLimit = std::chrono::milliseconds(500);
+    static constexpr auto stopLimit = DispatchQueue::ownedLimit;
 
     explicit WorkQueues(std::chrono::milliseconds limit = stopLimit);
     ~WorkQueues();
