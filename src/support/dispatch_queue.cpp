@@ -29,6 +29,10 @@ void startDetached(std::function<void()> body) {
 
 std::atomic<DispatchQueue::ThreadStarter> threadStarter{&startDetached};
 
+// The queue whose worker this thread is, if any: a queue may be destroyed by one of its own items
+// (it released the last holder of the queue's owner), and must not wait for that item.
+thread_local const void* workerOf = nullptr;
+
 }  // namespace
 
 void DispatchQueue::setThreadStarter(ThreadStarter starter) {
@@ -51,8 +55,11 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind, QualityOfService qos,
 DispatchQueue::~DispatchQueue() {
     Shared& s = *shared_;
     std::unique_lock lock(s.mutex);
-    // Items left without a worker (none could be started) run here rather than never.
-    while (s.threads == 0 && !s.pending.empty()) {
+    // Destroyed by one of its own items: that item is not waited for, and this thread is busy.
+    const std::size_t self = workerOf == &s ? 1 : 0;
+    // Items left without a worker (none could be started, or the only one is this thread) run
+    // here rather than never.
+    while (s.threads == self && !s.pending.empty()) {
         auto work = std::move(s.pending.front());
         s.pending.pop_front();
         lock.unlock();
@@ -60,7 +67,7 @@ DispatchQueue::~DispatchQueue() {
         work = nullptr;
         lock.lock();
     }
-    const auto drained = [&] { return s.pending.empty() && s.running == 0; };
+    const auto drained = [&] { return s.pending.empty() && s.running == self; };
     if (destroyLimit_ == noLimit) {
         s.drained.wait(lock, drained);
     } else if (!s.drained.wait_for(lock, destroyLimit_, drained)) {
@@ -73,7 +80,7 @@ DispatchQueue::~DispatchQueue() {
     }
     s.stopping = true;
     s.wake.notify_all();
-    s.drained.wait(lock, [&] { return s.threads == 0; });
+    s.drained.wait(lock, [&] { return s.threads == self; });
 }
 
 void DispatchQueue::async(std::function<void()> work) {
@@ -111,6 +118,7 @@ void DispatchQueue::applyToCurrentThread(QualityOfService qos) {
 void DispatchQueue::workerLoop(Shared& s) {
     pthread_setname_np(pthread_self(), s.label.substr(0, 15).c_str());
     applyToCurrentThread(s.qos);
+    workerOf = &s;
     std::unique_lock lock(s.mutex);
     for (;;) {
         if (s.pending.empty()) {
@@ -127,7 +135,7 @@ void DispatchQueue::workerLoop(Shared& s) {
         work = nullptr;  // release captures outside the lock
         lock.lock();
         --s.running;
-        if (s.pending.empty() && s.running == 0) s.drained.notify_all();
+        if (s.pending.empty() && s.running <= 1) s.drained.notify_all();
     }
     --s.threads;
     s.drained.notify_all();

@@ -254,6 +254,35 @@ TEST(DispatchQueue, ALimitedDestructionLeavesABlockedItemToItsWorker) {
     EXPECT_EQ(shared->ran, 2);
 }
 
+// The last holder of a queue's owner may be one of the queue's own items (a scan's last job lets
+// go of the scan's queues): the queue then goes without waiting for that item, which would never
+// end, and what was queued behind it still runs.
+TEST(DispatchQueue, AQueueDestroyedByItsOwnItemDoesNotWaitForThatItem) {
+    for (const auto kind : {DispatchQueue::Kind::serial, DispatchQueue::Kind::concurrent}) {
+        struct Holder {
+            std::unique_ptr<DispatchQueue> queue;
+            std::atomic<bool> behindQueued{false};
+            std::atomic<bool> gone{false};
+            std::atomic<int> ranBehind{0};
+        };
+        const auto holder = std::make_shared<Holder>();
+        holder->queue = std::make_unique<DispatchQueue>("quillmoor.test", kind, QualityOfService::utility, 1);
+        holder->queue->async([holder] {
+            while (!holder->behindQueued) std::this_thread::yield();
+            holder->queue.reset();  // no limit: a wait for this item would hang for ever
+            holder->gone = true;
+        });
+        holder->queue->async([holder] { ++holder->ranBehind; });
+        holder->behindQueued = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!holder->gone && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const char* name = kind == DispatchQueue::Kind::serial ? "serial" : "concurrent";
+        EXPECT_TRUE(holder->gone) << name;
+        EXPECT_EQ(holder->ranBehind, 1) << name;
+    }
+}
+
 TEST(DispatchQueue, SerialRunsInOrderAndConcurrentRunsInParallel) {
     std::vector<int> order;
     {
