@@ -25,9 +25,9 @@ void stockScreenStores(AppContext& context) {
     auto icons = std::make_shared<AppIconCache>();
     shelf.put(icons);
     // The engine owns the providers; the context, which outlives the engine, owns the cells.
-    shelf.onInstall([sprites, icons](QQmlEngine& engine) {
+    shelf.onInstall([sprites, icons, &queues = context.queues()](QQmlEngine& engine) {
         engine.addImageProvider(QStringLiteral("mascot"), new MascotImageProvider(sprites));
-        engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider(icons));
+        engine.addImageProvider(QStringLiteral("appicon"), new AppIconProvider(icons, queues));
     });
 }
 

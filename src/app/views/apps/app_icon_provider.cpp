@@ -2,8 +2,6 @@
 #include "app/views/apps/app_icon_provider.h"
 
 #include <QImageReader>
-#include <QRunnable>
-#include <QThreadPool>
 #include <QUrl>
 
 #include "app/components/controls/icons.h"
@@ -14,15 +12,15 @@ namespace quillmoor {
 
 namespace {
 
-// Decodes on a pool thread and hands the image over by a queued signal: the response lives on the
-// thread that asked and may be gone (cancelled) before the work ends.
-class AppIconJob : public QObject, public QRunnable {
+// Decodes on a worker thread and hands the image over by a queued signal: the response lives on
+// the thread that asked and may be gone (cancelled) before the work ends.
+class AppIconJob : public QObject {
     Q_OBJECT
 public:
     AppIconJob(QString id, QSize size, std::shared_ptr<AppIconCache> cache)
         : id_(std::move(id)), size_(size), cache_(std::move(cache)) {}
 
-    void run() override { emit done(AppIconProvider::load(id_, size_, *cache_)); }
+    void run() { emit done(AppIconProvider::load(id_, size_, *cache_)); }
 
 signals:
     void done(const QImage& image);
@@ -46,16 +44,6 @@ public:
 private:
     QImage image_;
 };
-
-// Never destroyed: exit must not wait for a read of a hung disk.
-QThreadPool& iconPool() {
-    static auto* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return *pool;
-}
 
 }  // namespace
 
@@ -108,9 +96,10 @@ QImage AppIconProvider::load(const QString& id, QSize size, AppIconCache& cache)
 
 QQuickImageResponse* AppIconProvider::requestImageResponse(const QString& id, const QSize& requestedSize) {
     auto* response = new AppIconResponse;
-    auto* job = new AppIconJob(id, requestedSize, cache_);
-    QObject::connect(job, &AppIconJob::done, response, &AppIconResponse::take);
-    iconPool().start(job);
+    auto job = std::make_shared<AppIconJob>(id, requestedSize, cache_);
+    QObject::connect(job.get(), &AppIconJob::done, response, &AppIconResponse::take);
+    // The queue holds only the job: a decode stuck on a hung disk never holds up the exit.
+    queues_.get(queueSpec).async([job] { job->run(); });
     return response;
 }
 

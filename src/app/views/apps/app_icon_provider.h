@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/components/tasks/work_queues.h"
+
 namespace quillmoor {
 
 class AppIconCache {
@@ -37,7 +39,13 @@ private:
 
 class AppIconProvider : public QQuickAsyncImageProvider {
 public:
-    explicit AppIconProvider(std::shared_ptr<AppIconCache> cache) : cache_(std::move(cache)) {}
+    // Two decodes at a time, beside the screens' other work.
+    static constexpr WorkQueues::Spec queueSpec{"quillmoor.appIcons", DispatchQueue::Kind::concurrent,
+                                                QualityOfService::userInitiated, 2};
+
+    // `queues`: the app context's, which outlive the engine that owns the provider.
+    AppIconProvider(std::shared_ptr<AppIconCache> cache, WorkQueues& queues)
+        : cache_(std::move(cache)), queues_(queues) {}
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
     // The image itself, blocking (what a worker runs; tests call it directly).
@@ -45,6 +53,7 @@ public:
 
 private:
     std::shared_ptr<AppIconCache> cache_;
+    WorkQueues& queues_;
 };
 
 // The URL part after "image://appicon/" for an app and the colour of the generic symbol.
