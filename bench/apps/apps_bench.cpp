@@ -22,6 +22,7 @@
 
 #include "../common/peer_process.h"
 #include "core/apps/apps_model.h"
+#include "core/scan/scan_queues.h"
 #include "core/storage/app_bundle_scanner.h"
 #include "support/json.h"
 
@@ -90,6 +91,7 @@ double duSeconds(const std::vector<std::string>& folders) {
 
 int main(int argc, char** argv) {
     using namespace quillmoor;
+    const auto scanQueues = std::make_shared<ScanQueues>();  // one set for every round, as the app has
     QCoreApplication app(argc, argv);
     std::vector<int> counts{100, 500};
     if (argc > 1) {
@@ -103,15 +105,15 @@ int main(int argc, char** argv) {
         fs::remove_all(root);
         const auto folders = makeFixture(root, count);
         const std::string home = (root / "home").string();
-        const auto bundles =
-            QCoro::waitFor(AppBundleScanner::scan({(root / "Applications").string()}, QualityOfService::userInitiated));
+        const auto bundles = QCoro::waitFor(
+            AppBundleScanner::scan(scanQueues, {(root / "Applications").string()}, QualityOfService::userInitiated));
 
         std::size_t locations = 0;
         std::vector<double> runs;
         for (int run = 0; run < 6; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            const auto apps = QCoro::waitFor(
-                AppsModel::inventory(bundles, home, nullptr, QualityOfService::userInitiated, AppsModel::lastOpened));
+            const auto apps = QCoro::waitFor(AppsModel::inventory(
+                scanQueues, bundles, home, nullptr, QualityOfService::userInitiated, AppsModel::lastOpened));
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             locations = 0;
             for (const auto& a : apps) locations += a.data.size();

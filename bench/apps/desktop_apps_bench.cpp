@@ -25,6 +25,7 @@
 
 #include "../common/peer_process.h"
 #include "core/apps/apps_model.h"
+#include "core/scan/scan_queues.h"
 #include "core/storage/app_bundle_scanner.h"
 #include "support/json.h"
 
@@ -122,6 +123,7 @@ double dpkgQuerySeconds(const fs::path& admin, const std::vector<std::string>& f
 
 int main(int argc, char** argv) {
     using namespace quillmoor;
+    const auto scanQueues = std::make_shared<ScanQueues>();  // one set for every round, as the app has
     QCoreApplication app(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "--list") {
         for (const auto& bundle : AppBundleScanner::desktopBundles(platform::DesktopPlaces::system())) {
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const auto bundles = AppBundleScanner::desktopBundles(places);
         const auto inventory = QCoro::waitFor(AppsModel::inventory(
-            bundles, places.home, nullptr, QualityOfService::userInitiated, AppsModel::lastOpened));
+            scanQueues, bundles, places.home, nullptr, QualityOfService::userInitiated, AppsModel::lastOpened));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         apps = inventory.size();
         locations = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/views/explore/explore_rules.h"
+#include "core/scan/scan_queues.h"
 #include "core/scan/size_tree_loader.h"
 #include "core/storage/explore.h"
 
@@ -32,6 +33,7 @@ std::size_t count(const SizeNode& node) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto scanQueues = std::make_shared<ScanQueues>();  // one set for every round, as the app has
     QCoreApplication app(argc, argv);
     const char* envHome = std::getenv("HOME");
     const std::string home = argc > 1 ? argv[1] : envHome ? envHome : "/root";
@@ -46,8 +48,8 @@ int main(int argc, char** argv) {
     std::size_t nodes = 0;
     std::int64_t bytes = 0;
     for (const auto& root : roots) {
-        const SizeNode tree =
-            QCoro::waitFor(SizeTreeLoader::subtree(root, 6, home, QualityOfService::userInitiated, {}, excluded));
+        const SizeNode tree = QCoro::waitFor(
+            SizeTreeLoader::subtree(scanQueues, root, 6, home, QualityOfService::userInitiated, {}, excluded));
         nodes += count(tree);
         bytes += tree.bytes;
     }

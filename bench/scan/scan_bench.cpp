@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const RuleBook book = RuleBook::bundled();
-    Walker walker(argv[1], RuleMatcher(book.rules, [](const RuleFilter&, const std::string&) { return true; }),
+    Walker walker(std::make_shared<ScanQueues>(), argv[1],
+                  RuleMatcher(book.rules, [](const RuleFilter&, const std::string&) { return true; }),
                   std::chrono::milliseconds(33), platform::homeFolder());
     for (int i = 2; i < argc; ++i) walker.excluded.emplace_back(argv[i]);
     // How finely the tree was split (one atomic step per job, nothing per entry).

@@ -43,7 +43,8 @@ void line(const char* name, std::int64_t ours, std::int64_t du) {
 
 int main(int argc, char** argv) {
     const std::string home = argc > 1 ? argv[1] : platform::homeFolder();
-    Walker walker(home, RuleMatcher({}, [](const RuleFilter&, const std::string&) { return true; }),
+    Walker walker(std::make_shared<ScanQueues>(), home,
+                  RuleMatcher({}, [](const RuleFilter&, const std::string&) { return true; }),
                   std::chrono::milliseconds(100), home);
     walker.claimed = StorageModel::claimedFolders(StorageModel::homeTrash(home));
     std::optional<ScanFinished> finished;

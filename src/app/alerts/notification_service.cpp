@@ -218,7 +218,7 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
     const AppsModel::LastOpened never = [](const std::string&) { return std::optional<Date>(); };
     const QualityOfService priority = QualityOfService::utility;
     const std::vector<AppInfo> measured =
-        co_await AppsModel::inventory(bundles, home, std::move(tree), priority, never);
+        co_await AppsModel::inventory(session.scanQueues, bundles, home, std::move(tree), priority, never);
     if (!self) co_return;
     const std::vector<DataLocation> data = measured.empty() ? std::vector<DataLocation>{} : measured.front().data;
     const std::int64_t bytes = Leftovers::listedBytes(trashed.bundleID, data);

@@ -39,6 +39,7 @@
 #include "core/apps/app_info.h"
 #include "core/clean/clean_report.h"
 #include "core/scan/scan_extras.h"
+#include "core/scan/scan_queues.h"
 #include "core/storage/history_entry.h"
 #include "platform/gui/desktop_notifications.h"
 #include "platform/user_defaults.h"
@@ -61,6 +62,7 @@ public:
         std::function<std::shared_ptr<const SizeNode>()> tree;
         std::function<std::map<std::string, Date>()> recentlyUninstalled;
         std::function<void(const std::string& bundleID, const std::string& name)> recordTrashed;
+        std::shared_ptr<ScanQueues> scanQueues;  // where a trashed app's data is measured; never null
     };
 
     // Time and the disk, replaceable in tests.

@@ -30,6 +30,7 @@ NotificationService::Session alertSession(QuillmoorSession& session) {
     port.recordTrashed = [s](const std::string& bundleID, const std::string& name) {
         if (s) s->recordTrashed(bundleID, name);
     };
+    port.scanQueues = session.scanQueues();
     return port;
 }
 

@@ -166,8 +166,10 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     QGuiApplication::setApplicationDisplayName("Quillmoor");
     QGuiApplication::setDesktopFileName(QString::fromLatin1(platform::desktopId));
 
-    // Quitting stops every scan; a job blocked in the kernel is left behind, never waited for.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Walker::cancelAllScans(); });
+    // The queues every scan, app listing and screen walk runs on. Quitting stops every scan; a job
+    // blocked in the kernel is left behind, never waited for.
+    const auto scanQueues = std::make_shared<ScanQueues>();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [scanQueues] { scanQueues->cancelAll(); });
 
     // The raccoon asks for the idle time every few seconds: it reads an answer fetched off the GUI thread.
     IdleTimeCache idle([] { return platform::secondsSinceLastInput(); }, std::chrono::seconds(5));
@@ -195,8 +197,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
         std::make_shared<Telemetry>(BackendClient::live(), MachineID::hash(), DeviceInfo::current(BuildInfo::version()),
                                     *defaults, TelemetryClocks{}, std::vector<std::string>{platform::homeFolder()});
     SessionLoader::Services services;
-    services.buildDeps = [defaults, cacheReadAhead] {
-        auto deps = QuillmoorSession::Deps::live(defaults);
+    services.buildDeps = [defaults, cacheReadAhead, scanQueues] {
+        auto deps = QuillmoorSession::Deps::live(defaults, scanQueues);
         deps.cacheReadAhead = cacheReadAhead.read;
         return deps;
     };
@@ -235,8 +237,8 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     StartupTrace::mark("services and session loader");
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
-    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), telemetry.get(),
-                                        [defaults] { defaults->flush(); }});
+    QuitHandler quit(QuitHandler::Steps{[scanQueues] { scanQueues->cancelAll(); }, std::chrono::seconds(10),
+                                        telemetry.get(), [defaults] { defaults->flush(); }});
     quit.watchSignals();
     app.installEventFilter(&quit);
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -272,13 +272,6 @@ struct Pass {
 
 }  // namespace
 
-DispatchQueue& AppsModel::appsModelQueue() {
-    // Never destroyed: exit does not wait for an item blocked in the kernel (a hung mount).
-    static auto* queue =
-        new DispatchQueue("quillmoor.appsModel", DispatchQueue::Kind::serial, QualityOfService::utility);
-    return *queue;
-}
-
 bool AppsModel::isGenericName(std::string_view name) {
     static const std::array<std::string_view, 7> generic{"electron", "java",   "python", "chromium",
                                                          "node",     "helper", "updater"};
@@ -355,7 +348,8 @@ std::vector<DataLocation> AppsModel::dataLocations(const std::string& bundleID, 
     return LibraryIndex(home).locations(bundleID, names, sizeOf);
 }
 
-QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::vector<AppBundle> bundles, std::string home,
+QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::shared_ptr<ScanQueues> queues,
+                                                       std::vector<AppBundle> bundles, std::string home,
                                                        std::shared_ptr<const SizeNode> sharedTree,
                                                        QualityOfService priority, LastOpened lastOpened,
                                                        std::stop_token stop) {
@@ -366,7 +360,8 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::vector<AppBundle> bu
 
     static const SizeNode noTree;
     const SizeNode& tree = sharedTree ? *sharedTree : noTree;
-    auto passWork = offMain(appsModelQueue(), [&bundles, &home, &tree, &lastOpened, &idCount] {
+    DispatchQueue& queue = queues->appsModel;
+    auto passWork = offMain(queue, [&bundles, &home, &tree, &lastOpened, &idCount] {
         Pass pass;
         const Walker::FileKeySet gated = Walker::promptGated(home);
         const LibraryIndex library(home);
@@ -433,7 +428,7 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::vector<AppBundle> bu
     if (paths.empty()) co_return std::move(pass.apps);
 
     // Many small folders: one direct walk each is far cheaper than a parallel scan per folder.
-    auto measureWork = offMain(appsModelQueue(), [&paths, priority, stop] {
+    auto measureWork = offMain(queue, [&paths, &queue, priority, stop] {
         std::map<std::string, std::int64_t> sizes;
         std::atomic<bool> stopped{false};
         const std::stop_callback onStop(stop, [&stopped] { stopped = true; });
@@ -443,7 +438,7 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::vector<AppBundle> bu
             sizes[path] = skip ? 0 : platform::allocatedTreeBytes(path, &stopped);
             if (stopped.load()) sizes[path] = 0;
         }
-        DispatchQueue::applyToCurrentThread(appsModelQueue().qos());
+        DispatchQueue::applyToCurrentThread(queue.qos());
         return sizes;
     });
     const std::map<std::string, std::int64_t> sizes = co_await measureWork;

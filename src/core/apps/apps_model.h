@@ -23,6 +23,7 @@
 
 #include "core/apps/app_info.h"
 #include "core/scan/scan_extras.h"
+#include "core/scan/scan_queues.h"
 #include "core/storage/app_bundle.h"
 #include "support/date.h"
 #include "support/dispatch_queue.h"
@@ -34,8 +35,6 @@ struct AppsModel {
 
     using SizeOf = std::function<std::optional<std::int64_t>(const std::string& path)>;
     using LastOpened = std::function<std::optional<Date>(const std::string& path)>;
-
-    static DispatchQueue& appsModelQueue();
 
     // True for names that many apps share ("Electron", "Java", "Python", "Chromium", "Node",
     // "Helper", "Updater", in any case); such names never claim data.
@@ -58,10 +57,12 @@ struct AppsModel {
     static std::vector<DataLocation> dataLocations(const std::string& bundleID, const std::vector<std::string>& names,
                                                    const std::string& home, const SizeOf& sizeOf, bool flatpak = false);
 
-    // One record per bundle, in order. `tree` is the last home scan's size tree, shared, never
-    // copied (null, or a node with an empty path: none); `lastOpened` is called on the inventory queue. Once `stop` is
-    // requested, folders not yet measured count 0 and the result still comes back.
-    static QCoro::Task<std::vector<AppInfo>> inventory(std::vector<AppBundle> bundles, std::string home,
+    // One record per bundle, in order, worked out on `queues.appsModel`. `tree` is the last home
+    // scan's size tree, shared, never copied (null, or a node with an empty path: none);
+    // `lastOpened` is called on that queue. Once `stop` is requested, folders not yet measured
+    // count 0 and the result still comes back.
+    static QCoro::Task<std::vector<AppInfo>> inventory(std::shared_ptr<ScanQueues> queues,
+                                                       std::vector<AppBundle> bundles, std::string home,
                                                        std::shared_ptr<const SizeNode> tree, QualityOfService priority,
                                                        LastOpened lastOpened, std::stop_token stop = {});
 

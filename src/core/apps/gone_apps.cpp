@@ -2,39 +2,21 @@
 #include "core/apps/gone_apps.h"
 
 #include <array>
-#include <mutex>
 
 #include "support/path_text.h"
 
 namespace quillmoor {
 
-namespace {
-
-struct Store {
-    std::mutex mutex;
-    std::set<std::string, std::less<>> names;
-};
-
-Store& store() {
-    // Never destroyed: a scan thread may still ask while the process exits.
-    static auto* s = new Store;
-    return *s;
-}
-
-}  // namespace
-
 void GoneApps::remember(std::set<std::string> lowerNames) {
-    Store& s = store();
-    const std::lock_guard lock(s.mutex);
-    s.names.clear();
-    for (auto& name : lowerNames) s.names.insert(std::move(name));
+    const std::lock_guard lock(mutex_);
+    names_.clear();
+    for (auto& name : lowerNames) names_.insert(std::move(name));
 }
 
-bool GoneApps::known(std::string_view name) {
+bool GoneApps::known(std::string_view name) const {
     const std::string lower = asciiLower(name);
-    Store& s = store();
-    const std::lock_guard lock(s.mutex);
-    return s.names.contains(lower);
+    const std::lock_guard lock(mutex_);
+    return names_.contains(lower);
 }
 
 bool GoneApps::isInDataFolder(std::string_view path) {

@@ -183,13 +183,14 @@ std::vector<std::string> Tagging::installedCopies(const std::string& bundleID) {
     return platform::systemAppRegistry()->copies(bundleID);
 }
 
-bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies) {
-    return isUninstalledApp(bundleDir, copies, platform::Trash());
+bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const GoneApps& gone) {
+    return isUninstalledApp(bundleDir, copies, gone, platform::Trash());
 }
 
-bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const platform::Trash& trash) {
+bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const GoneApps& gone,
+                               const platform::Trash& trash) {
     // In the XDG data folders a name proves nothing: only an app known to be gone leaves data.
-    if (GoneApps::isInDataFolder(bundleDir)) return GoneApps::known(lastComponent(bundleDir));
+    if (GoneApps::isInDataFolder(bundleDir)) return gone.known(lastComponent(bundleDir));
     const std::string id = withoutPlist(lastComponent(bundleDir));
     if (!isLeftoverID(id)) return false;
     if (!copies) return true;

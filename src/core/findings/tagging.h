@@ -20,6 +20,8 @@
 
 namespace quillmoor {
 
+class GoneApps;
+
 namespace platform {
 class Trash;
 }
@@ -66,10 +68,10 @@ struct Tagging {
     // path is normalised (".", ".." and repeated slashes removed, lexically) and then tested with
     // the desktop Trash (platform::Trash::isInTrash: the home Trash or another volume's Trash).
     // Reads the disk only to resolve copies' folders; may be called from any thread. An entry of
-    // an XDG data folder (GoneApps::isInDataFolder) is one only when GoneApps knows its name.
-    static bool isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies);
+    // an XDG data folder (GoneApps::isInDataFolder) is one only when `gone` knows its name.
+    static bool isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const GoneApps& gone);
     // The same against a given Trash (tests use a Trash folder of their own).
-    static bool isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies,
+    static bool isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const GoneApps& gone,
                                  const platform::Trash& trash);
 };
 

@@ -18,12 +18,12 @@ bool SizeTreeLoader::refuses(const std::string& path) {
     return lower == "/system" || lower.starts_with("/system/");
 }
 
-QCoro::Task<SizeNode> SizeTreeLoader::subtree(std::string at, int depth, std::string protectedHome,
-                                              QualityOfService priority, std::stop_token stop,
-                                              std::vector<std::string> excluded) {
+QCoro::Task<SizeNode> SizeTreeLoader::subtree(std::shared_ptr<ScanQueues> queues, std::string at, int depth,
+                                              std::string protectedHome, QualityOfService priority,
+                                              std::stop_token stop, std::vector<std::string> excluded) {
     if (refuses(at) || stop.stop_requested()) co_return SizeNode{at, 0, {}};
 
-    Walker walker(at, RuleMatcher({}, [](const RuleFilter&, const std::string&) { return false; }),
+    Walker walker(std::move(queues), at, RuleMatcher({}, [](const RuleFilter&, const std::string&) { return false; }),
                   std::chrono::milliseconds(33), std::move(protectedHome));
     walker.treeDepth = depth;
     walker.priority = priority;

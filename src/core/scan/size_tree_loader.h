@@ -11,11 +11,13 @@
 // from a thread with a Qt event loop.
 
 #include <QCoro/QCoroTask>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "core/scan/scan_extras.h"
+#include "core/scan/scan_queues.h"
 #include "core/scan/scan_types.h"
 #include "support/async_stream.h"
 #include "support/dispatch_queue.h"
@@ -23,11 +25,11 @@
 namespace quillmoor {
 
 struct SizeTreeLoader {
-    // `depth`: how many levels below the folder the tree records (0 is the folder itself);
-    // `excluded`: folders never entered (absolute paths), so they count nothing.
-    static QCoro::Task<SizeNode> subtree(std::string at, int depth, std::string protectedHome,
-                                         QualityOfService priority, std::stop_token stop = {},
-                                         std::vector<std::string> excluded = {});
+    // `queues`: where the walk runs; `depth`: how many levels below the folder the tree records
+    // (0 is the folder itself); `excluded`: folders never entered (absolute paths), so they count nothing.
+    static QCoro::Task<SizeNode> subtree(std::shared_ptr<ScanQueues> queues, std::string at, int depth,
+                                         std::string protectedHome, QualityOfService priority,
+                                         std::stop_token stop = {}, std::vector<std::string> excluded = {});
     // True when subtree() answers the empty node without walking.
     static bool refuses(const std::string& path);
     // The second half of subtree(): the tree that the walk of `at` streams, or the empty node.

@@ -153,10 +153,12 @@ void HitPart::end(Context* ctx, std::int64_t bytes) {
 }
 
 // The link between a scan and its stream's termination: cancels the scan when the consumer goes.
-struct ScanTask {
+struct ScanTask final : ScanHandle {
     std::mutex mutex;
     bool cancelled = false;
     std::shared_ptr<Context> context;  // set while the scan runs
+
+    void cancel() override;
 };
 
 void cancelSchedule(Context& ctx) {
@@ -177,29 +179,9 @@ void cancelTask(ScanTask& task) {
     if (ctx) cancelSchedule(*ctx);
 }
 
-// Every scan not yet finished, for cancelAllScans(). Never destroyed, like the queues.
-struct ScanRegistry {
-    std::mutex mutex;
-    std::vector<std::weak_ptr<ScanTask>> tasks;
-
-    static ScanRegistry& shared() {
-        static ScanRegistry& registry = *new ScanRegistry;
-        return registry;
-    }
-    void add(const std::shared_ptr<ScanTask>& task) {
-        std::lock_guard lock(mutex);
-        std::erase_if(tasks, [](const auto& t) { return t.expired(); });
-        tasks.push_back(task);
-    }
-    std::vector<std::shared_ptr<ScanTask>> live() {
-        std::lock_guard lock(mutex);
-        std::vector<std::shared_ptr<ScanTask>> out;
-        for (const auto& t : tasks) {
-            if (auto task = t.lock()) out.push_back(std::move(task));
-        }
-        return out;
-    }
-};
+void ScanTask::cancel() {
+    cancelTask(*this);
+}
 
 bool isCancelled(Context& ctx) {
     return ctx.schedule.withLock([](Schedule& s) { return s.cancelled; });
@@ -573,8 +555,13 @@ std::vector<std::string> listNames(const std::string& folder) {
 
 }  // namespace
 
-Walker::Walker(std::string rootPath, RuleMatcher rules, std::chrono::nanoseconds interval, std::string home)
-    : root(std::move(rootPath)), matcher(std::move(rules)), batchInterval(interval), protectedHome(std::move(home)) {}
+Walker::Walker(std::shared_ptr<ScanQueues> scanQueues, std::string rootPath, RuleMatcher rules,
+               std::chrono::nanoseconds interval, std::string home)
+    : queues(std::move(scanQueues)),
+      root(std::move(rootPath)),
+      matcher(std::move(rules)),
+      batchInterval(interval),
+      protectedHome(std::move(home)) {}
 
 const std::vector<std::string_view>& Walker::splitDeeper() {
     // Never destroyed: parked jobs may still read it while the process exits.
@@ -587,29 +574,6 @@ const std::vector<std::string_view>& Walker::splitDeeper() {
                                                                  ".config",
                                                                  ".var/app"};
     return list;
-}
-
-// The queues are never destroyed: a queue's destructor waits for its running items, and a job
-// parked in the kernel would then hold up the exit of the process for ever. Their workers are
-// detached threads that use nothing else that static destruction frees.
-DispatchQueue& Walker::jobQueue(QualityOfService qos) {
-    static DispatchQueue& normal = *new DispatchQueue("quillmoor.walker", DispatchQueue::Kind::concurrent,
-                                                      QualityOfService::userInitiated, DispatchQueue::unboundedWidth);
-    static DispatchQueue& utility = *new DispatchQueue("quillmoor.walker.utility", DispatchQueue::Kind::concurrent,
-                                                       QualityOfService::utility, DispatchQueue::unboundedWidth);
-    return qos == QualityOfService::utility ? utility : normal;
-}
-
-DispatchQueue& Walker::timerQueue(QualityOfService qos) {
-    static DispatchQueue& normal =
-        *new DispatchQueue("quillmoor.walker.timer", DispatchQueue::Kind::serial, QualityOfService::userInitiated);
-    static DispatchQueue& utility =
-        *new DispatchQueue("quillmoor.walker.timer.utility", DispatchQueue::Kind::serial, QualityOfService::utility);
-    return qos == QualityOfService::utility ? utility : normal;
-}
-
-void Walker::cancelAllScans() {
-    for (const auto& task : ScanRegistry::shared().live()) cancelTask(*task);
 }
 
 Walker::FileKeySet Walker::promptGated(const std::string& home) {
@@ -645,9 +609,9 @@ AsyncStream<ScanEvent> Walker::scan() const {
     auto [stream, continuation] = AsyncStream<ScanEvent>::make();
     auto task = std::make_shared<ScanTask>();
     continuation.setOnTermination([task] { cancelTask(*task); });
-    ScanRegistry::shared().add(task);
+    queues->track(task);
 
-    jobQueue(priority).async([walker = *this, continuation = continuation, task] {
+    queues->jobs(priority).async([walker = *this, continuation = continuation, task] {
         auto ctx = std::make_shared<Context>(walker);
         ctx->start = continuousNow();
         ctx->continuation = continuation;
@@ -667,8 +631,9 @@ AsyncStream<ScanEvent> Walker::scan() const {
         ctx->claimed = ClaimedFolders(walker.claimed, ctx->prefixLength);
         ctx->extras.withLock([&](ExtrasBuilder& b) { b.claimed = walker.claimed; });
         ctx->gated = promptGated(walker.protectedHome);
-        ctx->jobs = &jobQueue(walker.priority);
-        ctx->timers = &timerQueue(walker.priority);
+        // The context holds the queues through its walker: they outlive every job and timer.
+        ctx->jobs = &walker.queues->jobs(walker.priority);
+        ctx->timers = &walker.queues->timers(walker.priority);
 
         {
             std::lock_guard lock(task->mutex);

@@ -20,21 +20,23 @@
 // start extra threads rather than wait, so parked jobs never hold up new ones.
 //
 // Dropping the stream (or cancel() on it) cancels the scan: no further job starts and running
-// jobs stop at their next check; cancelAllScans() does that for every scan at quit. The queues are
-// never destroyed, so exiting never waits for a job parked in the kernel (a hung network folder).
-// A Walker is a plain value; every scan() is independent.
+// jobs stop at their next check; ScanQueues::cancelAll() does that for every scan at quit. The
+// jobs run on the queues the walker is given, and every scan holds them, so exiting never waits
+// for a job parked in the kernel (a hung network folder). A Walker is a plain value; every scan()
+// is independent.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "core/rules/rule_matcher.h"
+#include "core/scan/scan_queues.h"
 #include "core/scan/scan_types.h"
 #include "support/async_stream.h"
-#include "support/dispatch_queue.h"
 
 namespace quillmoor {
 
@@ -54,7 +56,10 @@ public:
 
     // `protectedHome`: the user's home folder, read once at start-up by the caller (the environment
     // and the user database are not safe to read from worker threads).
-    Walker(std::string root, RuleMatcher matcher, std::chrono::nanoseconds batchInterval, std::string protectedHome);
+    Walker(std::shared_ptr<ScanQueues> queues, std::string root, RuleMatcher matcher,
+           std::chrono::nanoseconds batchInterval, std::string protectedHome);
+
+    std::shared_ptr<ScanQueues> queues;  // where the jobs run and the scan is tracked; never null
 
     std::string root;  // folder to scan; a symbolic link here is followed (only here)
     RuleMatcher matcher;
@@ -72,10 +77,6 @@ public:
 
     AsyncStream<ScanEvent> scan() const;
 
-    // Cancels every scan still running in the process, as dropping each stream would; each still
-    // delivers its final events. For quitting: returns at once, waiting for no job.
-    static void cancelAllScans();
-
     // Folders (below the root, relative) whose sub-folders are handed off although they lie deeper.
     static const std::vector<std::string_view>& splitDeeper();
 
@@ -84,10 +85,6 @@ public:
     static FileKeySet promptGated(const std::string& home);
     // The same with the access answer given.
     static FileKeySet promptGated(const std::string& home, bool fullDiskAccess);
-
-    // The shared queues, made on first use and never destroyed.
-    static DispatchQueue& jobQueue(QualityOfService qos);
-    static DispatchQueue& timerQueue(QualityOfService qos);
 };
 
 }  // namespace quillmoor

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "core/apps/app_info.h"
+#include "core/apps/gone_apps.h"
 #include "core/apps/leftovers.h"
 #include "core/apps/trashed_app.h"
 #include "core/apps/uninstall_plan.h"
@@ -58,6 +59,7 @@
 #include "core/findings/tag_context.h"
 #include "core/rules/rule_book.h"
 #include "core/rules/rule_matcher.h"
+#include "core/scan/scan_queues.h"
 #include "core/scan/scan_types.h"
 #include "core/session/session_queues.h"
 #include "core/storage/app_bundle.h"
@@ -150,7 +152,8 @@ public:
         DiskInfo disk;
         QualityOfService priority = QualityOfService::userInitiated;
         Date now;
-        std::function<bool()> superseded;  // true once a newer scan started: stop early
+        std::function<bool()> superseded;    // true once a newer scan started: stop early
+        std::shared_ptr<ScanQueues> queues;  // where the app listing and its walks run
     };
     struct Measured {
         StorageSnapshot storage;
@@ -164,6 +167,7 @@ public:
         std::shared_ptr<const ScanExtras> extras;  // its size tree sizes the data locations
         QualityOfService priority = QualityOfService::userInitiated;
         std::function<bool()> superseded;
+        std::shared_ptr<ScanQueues> queues;  // where the inventory is worked out
     };
 
     // ---- Dependencies ----------------------------------------------------------------------
@@ -202,24 +206,32 @@ public:
         std::function<bool(const std::string& installPath)> isInstallRunning;
         // The session's work queues; empty: the session makes its own.
         std::shared_ptr<SessionQueues> queues;
+        // The queues the scans, the app listings and the screens' walks run on, and their
+        // running scans; empty: the session makes its own.
+        std::shared_ptr<ScanQueues> scanQueues;
+        // The apps known to be gone, which the session records for the rule-filter check of its
+        // scans; empty: the session keeps its own.
+        std::shared_ptr<GoneApps> goneApps;
 
         // The production record. Creates the support folder, reads the built-in rule book and
         // compiles it; throws std::system_error (the folder), DecodingError / RuleBookError (the
-        // book) or PathPattern::InvalidPattern. Blocking: call it off the GUI thread.
-        static Deps live(std::shared_ptr<platform::UserDefaults> defaults);
+        // book) or PathPattern::InvalidPattern. Blocking: call it off the GUI thread. The scans run
+        // on `scanQueues` (empty: a set of its own).
+        static Deps live(std::shared_ptr<platform::UserDefaults> defaults, std::shared_ptr<ScanQueues> scanQueues = {});
         // The same with the rules feed made by `makeFeed` from its folder and the built-in book.
         using FeedMaker = std::function<std::shared_ptr<RulesFeed>(const std::string& folder, const RuleBook& bundled)>;
-        static Deps live(std::shared_ptr<platform::UserDefaults> defaults, const FeedMaker& makeFeed);
+        static Deps live(std::shared_ptr<platform::UserDefaults> defaults, const FeedMaker& makeFeed,
+                         std::shared_ptr<ScanQueues> scanQueues = {});
         // A development home folder; none in this system.
         static std::optional<std::string> devHome();
         // "/Applications" then "<home>/Applications"; only the latter with the override.
         static std::vector<std::string> defaultAppRoots(const std::string& home, bool devOverride);
-        // The rule-filter check handed to every matcher: `olderThan` by lstat (never following a
-        // link; false when lstat fails), `uninstalledApp` by the app copies lookup.
-        static bool liveFilterCheck(const RuleFilter& filter, const std::string& path);
-        // The same with the clock and the copies lookup given.
+        // The rule-filter check handed to every matcher: `olderThan` by lstat against `now` (never
+        // following a link; false when lstat fails), `uninstalledApp` by the app copies lookup and
+        // the apps the session knows are gone.
         static FilterCheck filterCheck(std::function<Date()> now,
-                                       std::function<std::vector<std::string>(const std::string&)> copies);
+                                       std::function<std::vector<std::string>(const std::string&)> copies,
+                                       std::shared_ptr<const GoneApps> gone);
     };
 
     // ---- Properties ------------------------------------------------------------------------
@@ -400,7 +412,7 @@ public:
     QCoro::Task<RestoreReport> undoUninstall();
 
     void recordTrashed(const std::string& bundleID, const std::string& name);
-    // Hands the trashed apps' names to the leftovers rule (GoneApps).
+    // Hands the trashed apps' names to the leftovers rule (goneApps_).
     void rememberGoneApps() const;
     // Re-derives freed today from the stored count (at local midnight, and after a wake).
     void refreshFreedToday();
@@ -415,7 +427,8 @@ public:
     // installed. Reads the disk; runs off the GUI thread.
     static std::map<std::string, std::string> installedLeftovers(
         const std::vector<FindingItem>& items,
-        const std::function<std::vector<std::string>(const std::string&)>& copies, const TagContext::AppName& appName);
+        const std::function<std::vector<std::string>(const std::string&)>& copies, const TagContext::AppName& appName,
+        const GoneApps& gone);
     // Milliseconds from `now` to the next local midnight (honours TZ).
     static std::int64_t msUntilLocalMidnight(Date now);
 
@@ -429,6 +442,8 @@ public:
     DispatchQueue& utilityTagQueue() const { return queues_->utilityTag; }
     DispatchQueue& pickQueue() const { return queues_->pick; }
     DispatchQueue& measureQueue() const { return queues_->measure; }
+    // Where scans, app listings and walks for the screens run (see ScanQueues).
+    const std::shared_ptr<ScanQueues>& scanQueues() const { return scanQueues_; }
 
 signals:
     void phaseChanged(const quillmoor::QuillmoorSession::Phase& previous);
@@ -572,6 +587,8 @@ private:
     // -- state
     // First, so that it goes last: what the other members hand to its queues is still queued.
     std::shared_ptr<SessionQueues> queues_;
+    std::shared_ptr<ScanQueues> scanQueues_;
+    std::shared_ptr<GoneApps> goneApps_;
     Deps deps_;
     std::shared_ptr<const RuleBook> book_;
     Phase phase_ = Phase::scanning();

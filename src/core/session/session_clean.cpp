@@ -277,9 +277,8 @@ QCoro::Task<std::map<std::string, std::string>> QuillmoorSession::leftoversToKee
         }
     }
     if (unresolved.empty()) co_return reasons;
-    auto work = [unresolved = std::move(unresolved), copies = deps_.appCopies, appName = deps_.tagContext.appName] {
-        return installedLeftovers(unresolved, copies, appName);
-    };
+    auto work = [unresolved = std::move(unresolved), copies = deps_.appCopies, appName = deps_.tagContext.appName,
+                 gone = goneApps_] { return installedLeftovers(unresolved, copies, appName, *gone); };
     auto checking = offMain(pickQueue(), std::move(work));
     const auto more = co_await checking;
     for (const auto& [path, reason] : more) reasons.try_emplace(path, reason);
@@ -288,12 +287,12 @@ QCoro::Task<std::map<std::string, std::string>> QuillmoorSession::leftoversToKee
 
 std::map<std::string, std::string> QuillmoorSession::installedLeftovers(
     const std::vector<FindingItem>& items, const std::function<std::vector<std::string>(const std::string&)>& copies,
-    const TagContext::AppName& appName) {
+    const TagContext::AppName& appName, const GoneApps& gone) {
     const Tagging::CopiesLookup lookup =
         copies ? Tagging::CopiesLookup(copies) : [](const std::string&) { return std::vector<std::string>(); };
     std::map<std::string, std::string> reasons;
     for (const auto& item : items) {
-        if (Tagging::isUninstalledApp(item.path, lookup)) continue;
+        if (Tagging::isUninstalledApp(item.path, lookup, gone)) continue;
         const auto name = appName ? appName(Leftovers::appIdentifier(item.path)) : std::nullopt;
         reasons.try_emplace(item.path, (name ? *name : item.name) + installedSuffix);
     }

@@ -55,8 +55,10 @@ std::vector<std::string> QuillmoorSession::Deps::defaultAppRoots(const std::stri
 }
 
 FilterCheck QuillmoorSession::Deps::filterCheck(std::function<Date()> now,
-                                                std::function<std::vector<std::string>(const std::string&)> copies) {
-    return [now = std::move(now), copies = std::move(copies)](const RuleFilter& filter, const std::string& path) {
+                                                std::function<std::vector<std::string>(const std::string&)> copies,
+                                                std::shared_ptr<const GoneApps> gone) {
+    return [now = std::move(now), copies = std::move(copies), gone = std::move(gone)](const RuleFilter& filter,
+                                                                                      const std::string& path) {
         switch (filter.kind) {
             case RuleFilter::Kind::olderThan: {
                 const double current = now().unix();
@@ -66,36 +68,40 @@ FilterCheck QuillmoorSession::Deps::filterCheck(std::function<Date()> now,
                 return age > static_cast<double>(filter.days) * secondsPerDay;
             }
             case RuleFilter::Kind::uninstalledApp:
-                return Tagging::isUninstalledApp(path, copies);
+                return Tagging::isUninstalledApp(path, copies, *gone);
         }
         return false;
     };
 }
 
-bool QuillmoorSession::Deps::liveFilterCheck(const RuleFilter& filter, const std::string& path) {
-    static const FilterCheck check = filterCheck(&Date::now, &Tagging::installedCopies);
-    return check(filter, path);
-}
-
-QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::UserDefaults> defaults) {
-    return live(std::move(defaults), [](const std::string& folder, const RuleBook& bundled) {
-        return std::make_shared<RulesFeed>(folder, bundled, RulesConfig::publicKey(), RulesConfig::baseURL());
-    });
+QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::UserDefaults> defaults,
+                                                    std::shared_ptr<ScanQueues> scanQueues) {
+    return live(
+        std::move(defaults),
+        [](const std::string& folder, const RuleBook& bundled) {
+            return std::make_shared<RulesFeed>(folder, bundled, RulesConfig::publicKey(), RulesConfig::baseURL());
+        },
+        std::move(scanQueues));
 }
 
 QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::UserDefaults> defaults,
-                                                    const FeedMaker& makeFeed) {
+                                                    const FeedMaker& makeFeed, std::shared_ptr<ScanQueues> scanQueues) {
     const std::string home = platform::homeFolder();
     const std::string support = platform::supportFolder();
     std::filesystem::create_directories(support);  // throws filesystem_error
 
     RuleBook bundled = RuleBook::bundled();
     const std::shared_ptr<RulesFeed> feed = makeFeed(support + "/rules", bundled);
-    const FilterCheck check = &Deps::liveFilterCheck;
+    // The session records the apps known to be gone; the leftovers rule of its scans reads them.
+    const auto goneApps = std::make_shared<GoneApps>();
+    const FilterCheck check = filterCheck(&Date::now, &Tagging::installedCopies, goneApps);
     const RuleMatcher startup(bundled.rules, check);
     checkFeedOnGuiThread(feed);
 
     Deps deps;
+    if (!scanQueues) scanQueues = std::make_shared<ScanQueues>();
+    deps.scanQueues = scanQueues;
+    deps.goneApps = goneApps;
     deps.home = home;
     deps.tagContext = TagContext::live(home);
     deps.ledger = std::make_shared<UndoLedger>(support + "/ledger.json", UndoLedger::productionWindow, &Date::now,
@@ -118,8 +124,8 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
 
     const std::int64_t bundledVersion = bundled.version;
     const std::string ownCache = platform::cacheFolder();
-    deps.scan = [feed, startup, bundledVersion, home, ownCache, check, defaults](QualityOfService priority,
-                                                                                 const RuleBook& book) {
+    deps.scan = [feed, startup, bundledVersion, home, ownCache, check, defaults, scanQueues](QualityOfService priority,
+                                                                                             const RuleBook& book) {
         checkFeedOnGuiThread(feed);
         RuleMatcher matcher = startup;
         if (book.version != bundledVersion) {
@@ -130,7 +136,7 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
                                     << error.what();
             }
         }
-        Walker walker(home, matcher, std::chrono::milliseconds(33), home);
+        Walker walker(scanQueues, home, matcher, std::chrono::milliseconds(33), home);
         if (defaults) walker.excluded = ScanSettings::excluded(*defaults);
         // Our own caches (compiled QML, graphics pipelines) are rewritten while we run: never findings.
         walker.excluded.push_back(ownCache);

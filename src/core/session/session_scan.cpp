@@ -384,8 +384,8 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
     const auto superseded = [generations, generation] { return generations->load() != generation; };
 
     if (deps_.measure) {
-        MeasureRequest request{deps_.home, deps_.appRoots, summary,     extras,    rawFindings_,
-                               disk_,      priority,       deps_.now(), superseded};
+        MeasureRequest request{deps_.home, deps_.appRoots, summary,     extras,     rawFindings_,
+                               disk_,      priority,       deps_.now(), superseded, scanQueues_};
         auto measuring = offMain(measureQueue(), [measure = deps_.measure, request = std::move(request)] {
             return request.superseded() ? std::nullopt : measure(request);
         });
@@ -426,7 +426,7 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
         co_return;
     }
 
-    InventoryRequest request{apps_, deps_.home, extras, priority, superseded};
+    InventoryRequest request{apps_, deps_.home, extras, priority, superseded, scanQueues_};
     auto building = offMain(measureQueue(), [inventory = deps_.inventory, request = std::move(request)] {
         return request.superseded() ? std::nullopt : inventory(request);
     });

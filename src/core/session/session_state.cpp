@@ -35,7 +35,11 @@ bool sameLocalDay(Date a, Date b) {
 }  // namespace
 
 QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent)
-    : QObject(parent), queues_(deps.queues ? deps.queues : std::make_shared<SessionQueues>()), deps_(std::move(deps)) {
+    : QObject(parent),
+      queues_(deps.queues ? deps.queues : std::make_shared<SessionQueues>()),
+      scanQueues_(deps.scanQueues ? deps.scanQueues : std::make_shared<ScanQueues>()),
+      goneApps_(deps.goneApps ? deps.goneApps : std::make_shared<GoneApps>()),
+      deps_(std::move(deps)) {
     if (!deps_.now) deps_.now = &Date::now;
     book_ = deps_.rules ? deps_.rules() : nullptr;
     if (!book_) book_ = std::make_shared<const RuleBook>();
@@ -369,7 +373,7 @@ void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::str
 void QuillmoorSession::rememberGoneApps() const {
     std::set<std::string> names;
     for (const auto& [id, app] : trashedApps_) names.insert(id);
-    GoneApps::remember(std::move(names));
+    goneApps_->remember(std::move(names));
 }
 
 // ---- Hooks -------------------------------------------------------------------------------------

@@ -86,8 +86,8 @@ std::optional<QuillmoorSession::Measured> StorageMeasuring::measure(
     const std::vector<std::string>& flatpakRoots, const std::optional<platform::DesktopPlaces>& desktop) {
     const auto superseded = [&] { return request.superseded && request.superseded(); };
     if (superseded()) return std::nullopt;
-    std::vector<AppBundle> apps =
-        QCoro::waitFor(AppBundleScanner::scan(request.appRoots, request.priority, flatpakRoots, desktop));
+    std::vector<AppBundle> apps = QCoro::waitFor(
+        AppBundleScanner::scan(request.queues, request.appRoots, request.priority, flatpakRoots, desktop));
 
     if (superseded()) return std::nullopt;
     static const ScanExtras noExtras;
@@ -127,8 +127,9 @@ std::optional<std::vector<AppInfo>> StorageMeasuring::inventory(const QuillmoorS
     // The scan's tree itself, kept alive by its extras: never a copy.
     std::shared_ptr<const SizeNode> tree;
     if (request.extras) tree = std::shared_ptr<const SizeNode>(request.extras, &request.extras->tree);
-    std::vector<AppInfo> apps = QCoro::waitFor(AppsModel::inventory(request.bundles, request.home, std::move(tree),
-                                                                    request.priority, lastOpened, stop->get_token()));
+    std::vector<AppInfo> apps =
+        QCoro::waitFor(AppsModel::inventory(request.queues, request.bundles, request.home, std::move(tree),
+                                            request.priority, lastOpened, stop->get_token()));
     if (superseded()) return std::nullopt;
     return apps;
 }

@@ -39,21 +39,15 @@ platform::PlistValue emptyDictionary() {
 
 }  // namespace
 
-DispatchQueue& AppBundleScanner::appsQueue() {
-    // Never destroyed: exit does not wait for an item blocked in the kernel (a hung mount).
-    static auto* queue = new DispatchQueue("quillmoor.apps", DispatchQueue::Kind::serial, QualityOfService::utility);
-    return *queue;
-}
-
 namespace {
 
 // One walk of the folder, then every app in it sized from that walk's tree.
-QCoro::Task<std::vector<AppBundle>> measured(std::string root, std::vector<std::string> paths,
-                                             QualityOfService priority) {
+QCoro::Task<std::vector<AppBundle>> measured(std::shared_ptr<ScanQueues> queues, std::string root,
+                                             std::vector<std::string> paths, QualityOfService priority) {
     if (paths.empty()) co_return std::vector<AppBundle>{};  // a folder without apps is never walked
-    auto walk = AppBundleScanner::sizeTree(root, priority);
+    auto walk = AppBundleScanner::sizeTree(queues, root, priority);
     const SizeNode tree = co_await walk;
-    auto build = offMain(AppBundleScanner::appsQueue(), [&root, &paths, &tree] {
+    auto build = offMain(queues->apps, [&root, &paths, &tree] {
         std::vector<AppBundle> out;
         for (const auto& path : paths) out.push_back(AppBundleScanner::bundle(path, root, tree));
         return out;
@@ -63,15 +57,16 @@ QCoro::Task<std::vector<AppBundle>> measured(std::string root, std::vector<std::
 
 }  // namespace
 
-QCoro::Task<std::vector<AppBundle>> AppBundleScanner::scan(std::vector<std::string> roots, QualityOfService priority,
+QCoro::Task<std::vector<AppBundle>> AppBundleScanner::scan(std::shared_ptr<ScanQueues> queues,
+                                                           std::vector<std::string> roots, QualityOfService priority,
                                                            std::vector<std::string> flatpakRoots,
                                                            std::optional<platform::DesktopPlaces> desktop) {
     std::vector<AppBundle> result;
     if (desktop) {
-        auto listing = offMain(appsQueue(), [&desktop, priority] {
+        auto listing = offMain(queues->apps, [&desktop, &queues, priority] {
             DispatchQueue::applyToCurrentThread(priority);
             auto bundles = desktopBundles(*desktop);
-            DispatchQueue::applyToCurrentThread(appsQueue().qos());
+            DispatchQueue::applyToCurrentThread(queues->apps.qos());
             return bundles;
         });
         result = co_await listing;
@@ -79,9 +74,10 @@ QCoro::Task<std::vector<AppBundle>> AppBundleScanner::scan(std::vector<std::stri
     for (std::size_t i = 0; i < roots.size() + flatpakRoots.size(); ++i) {
         const bool flatpak = i >= roots.size();
         const std::string root = flatpak ? flatpakRoots[i - roots.size()] : roots[i];
-        auto list = offMain(appsQueue(), [&root, flatpak] { return flatpak ? flatpakPaths(root) : bundlePaths(root); });
+        auto list =
+            offMain(queues->apps, [&root, flatpak] { return flatpak ? flatpakPaths(root) : bundlePaths(root); });
         std::vector<std::string> paths = co_await list;
-        auto measure = measured(root, std::move(paths), priority);
+        auto measure = measured(queues, root, std::move(paths), priority);
         std::vector<AppBundle> bundles = co_await measure;
         for (auto& b : bundles) result.push_back(std::move(b));
     }
@@ -146,9 +142,10 @@ std::vector<std::string> AppBundleScanner::flatpakPaths(const std::string& flatp
     return paths;
 }
 
-QCoro::Task<SizeNode> AppBundleScanner::sizeTree(std::string root, QualityOfService priority) {
+QCoro::Task<SizeNode> AppBundleScanner::sizeTree(std::shared_ptr<ScanQueues> queues, std::string root,
+                                                 QualityOfService priority) {
     const std::string home = root;
-    co_return co_await SizeTreeLoader::subtree(root, SizeNode::maxDepth, home, priority);
+    co_return co_await SizeTreeLoader::subtree(std::move(queues), root, SizeNode::maxDepth, home, priority);
 }
 
 AppBundle AppBundleScanner::bundle(const std::string& path, const std::string& root, const SizeNode& tree) {

@@ -10,11 +10,13 @@
 // fails outward: what cannot be read contributes nothing.
 
 #include <QCoro/QCoroTask>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/scan/scan_extras.h"
+#include "core/scan/scan_queues.h"
 #include "core/storage/app_bundle.h"
 #include "platform/desktop_apps.h"
 #include "platform/property_list.h"
@@ -25,17 +27,16 @@ namespace quillmoor {
 struct AppBundleScanner {
     AppBundleScanner() = delete;
 
-    static DispatchQueue& appsQueue();
-
     // The bundles directly in each of `roots` and one folder below, then the Flatpak apps of each
     // of `flatpakRoots` (an installation's ".../flatpak/app" folder, as platform::flatpakAppRoots()
     // gives them: the folder shape is how a Flatpak app is told from a bundle later on), largest
     // first, equal sizes by path. Roots are handled one after another; a root without bundles is
-    // never walked.
+    // never walked. Listing runs on `queues.apps`, walks on the queues' walker jobs.
     // With `desktop`, the apps of the desktop's launcher join them (platform::desktopApps): a
     // package's or snap's size as its installer gives it, an AppImage's or program's file size, a
     // user-local app folder walked.
-    static QCoro::Task<std::vector<AppBundle>> scan(std::vector<std::string> roots, QualityOfService priority,
+    static QCoro::Task<std::vector<AppBundle>> scan(std::shared_ptr<ScanQueues> queues, std::vector<std::string> roots,
+                                                    QualityOfService priority,
                                                     std::vector<std::string> flatpakRoots = {},
                                                     std::optional<platform::DesktopPlaces> desktop = std::nullopt);
 
@@ -54,7 +55,8 @@ struct AppBundleScanner {
     static std::vector<std::string> flatpakPaths(const std::string& flatpakRoot);
 
     // The size tree of `root`, six levels deep; a single empty node when the walk gives none.
-    static QCoro::Task<SizeNode> sizeTree(std::string root, QualityOfService priority);
+    static QCoro::Task<SizeNode> sizeTree(std::shared_ptr<ScanQueues> queues, std::string root,
+                                          QualityOfService priority);
 
     // One bundle: sized from `tree` (keyed by the path below `root`, else the last component) when
     // it holds a node of at least 1 byte there, else by its own walk. A Flatpak app folder takes

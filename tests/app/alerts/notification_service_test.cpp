@@ -39,6 +39,7 @@ struct FakeSession {
     SizeNode tree;
     std::map<std::string, Date> uninstalled;
     std::vector<std::pair<std::string, std::string>> recorded;
+    std::shared_ptr<ScanQueues> scanQueues = std::make_shared<ScanQueues>();
 
     NotificationService::Session port() {
         return {[this] { return summary; },
@@ -48,7 +49,8 @@ struct FakeSession {
                 [this] { return std::make_shared<const std::vector<AppInfo>>(inventory); },
                 [this] { return std::make_shared<const SizeNode>(tree); },
                 [this] { return uninstalled; },
-                [this](const std::string& id, const std::string& name) { recorded.emplace_back(id, name); }};
+                [this](const std::string& id, const std::string& name) { recorded.emplace_back(id, name); },
+                scanQueues};
     }
 };
 

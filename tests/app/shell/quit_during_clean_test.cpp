@@ -34,7 +34,7 @@
 #include "app/shell/quit_handler.h"
 #include "app/shell/screen_stores.h"
 #include "core/clean/cleaner.h"
-#include "core/scan/walker.h"
+#include "core/scan/scan_queues.h"
 #include "platform/gui/appearance_source.h"
 #include "platform/support_folder.h"
 #include "platform/user_defaults.h"
@@ -84,7 +84,9 @@ int runChild(int argc, char** argv, const std::string& root) {
 
     QApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QuitHandler quit(QuitHandler::Steps{&Walker::cancelAllScans, std::chrono::seconds(10), nullptr, {}});
+    const auto scanQueues = std::make_shared<ScanQueues>();
+    QuitHandler quit(
+        QuitHandler::Steps{[scanQueues] { scanQueues->cancelAll(); }, std::chrono::seconds(10), nullptr, {}});
 
     FreeSpace::Deps spaceDeps;
     spaceDeps.home = home;

@@ -92,7 +92,8 @@ TEST(AppBundleScanner, ScanListsBundlesAndFlatpakAppsLargestFirst) {
     dir.mkdir("flatpak/app/org.example.Removed");  // no "current": not installed
     dir.mkdir("flatpak/app/..bad");
 
-    const auto bundles = QCoro::waitFor(AppBundleScanner::scan({dir / "missing", dir / "apps", dir / "more"},
+    const auto bundles = QCoro::waitFor(AppBundleScanner::scan(std::make_shared<ScanQueues>(),
+                                                               {dir / "missing", dir / "apps", dir / "more"},
                                                                QualityOfService::userInitiated, {dir / "flatpak/app"}));
     std::vector<std::string> paths;
     for (const auto& b : bundles) paths.push_back(b.path.substr(dir.path().size() + 1));

@@ -137,7 +137,8 @@ protected:
         std::vector<AppBundle> bundles;
         for (const auto& p : paths)
             bundles.push_back(AppBundleScanner::bundle(p, std::string(parentPath(p)), SizeNode{}));
-        return QCoro::waitFor(AppsModel::inventory(bundles, home, std::make_shared<const SizeNode>(std::move(tree)),
+        return QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), bundles, home,
+                                                   std::make_shared<const SizeNode>(std::move(tree)),
                                                    QualityOfService::userInitiated, std::move(lastOpened)));
     }
 };
@@ -194,7 +195,9 @@ TEST_F(InventoryTest, SizesComeFromTheTreeWhenItHoldsTheLocation) {
     const auto apps = inventory({tool}, tree);
     ASSERT_EQ(apps[0].data.size(), 1u);
     EXPECT_EQ(apps[0].data[0].bytes, 77);
-    EXPECT_TRUE(QCoro::waitFor(AppsModel::inventory({}, home, {}, QualityOfService::userInitiated, {})).empty());
+    EXPECT_TRUE(QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), {}, home, {},
+                                                    QualityOfService::userInitiated, {}))
+                    .empty());
 }
 
 TEST_F(InventoryTest, FlatpakAppsGetTheirVarAppData) {
@@ -240,8 +243,8 @@ TEST_F(InventoryTest, AStopLeavesUnmeasuredFoldersAtZero) {
     std::vector<AppBundle> bundles{AppBundleScanner::bundle(tool, dir / "apps", SizeNode{})};
     std::stop_source stop;
     stop.request_stop();
-    const auto apps =
-        QCoro::waitFor(AppsModel::inventory(bundles, home, nullptr, QualityOfService::utility, {}, stop.get_token()));
+    const auto apps = QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), bundles, home, nullptr,
+                                                          QualityOfService::utility, {}, stop.get_token()));
     ASSERT_EQ(apps[0].data.size(), 1u);
     EXPECT_EQ(apps[0].data[0].bytes, 0);
 }
@@ -336,8 +339,8 @@ TEST_F(InventoryTest, LauncherAppsFindTheirDataByExactName) {
         asked.push_back(path);
         return std::optional<Date>(Date::fromReference(1));
     };
-    const auto apps =
-        QCoro::waitFor(AppsModel::inventory({paint, tune}, home, nullptr, QualityOfService::userInitiated, lastOpened));
+    const auto apps = QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), {paint, tune}, home, nullptr,
+                                                          QualityOfService::userInitiated, lastOpened));
     ASSERT_EQ(apps.size(), 2u);
     EXPECT_EQ(tails(apps[0].data, dir / "home"),
               (std::vector<std::string>{".local/share/PAINTWIN", ".local/share/org.example.Paint", ".cache/paint",

@@ -129,9 +129,9 @@ TEST(Leftovers, AFlatpakAppsDataIsLeftOverOnceItsFolderVanishes) {
     const platform::Trash trash(dir / "Trash");
     const auto copies = [&registry](const std::string& id) { return registry.copies(id); };
 
-    EXPECT_FALSE(Tagging::isUninstalledApp(data, copies, trash));
+    EXPECT_FALSE(Tagging::isUninstalledApp(data, copies, GoneApps(), trash));
     std::filesystem::remove_all(app);
-    EXPECT_TRUE(Tagging::isUninstalledApp(data, copies, trash));
+    EXPECT_TRUE(Tagging::isUninstalledApp(data, copies, GoneApps(), trash));
 
     const auto groups = Leftovers::group(leftovers({item(data, "org.example.Paint", 4096, 10)}), {}, {});
     ASSERT_EQ(groups.size(), 1u);
@@ -186,7 +186,8 @@ TEST(Leftovers, LauncherAppDataIsLeftOverOnlyOnceItsAppIsKnownGone) {
     EXPECT_TRUE(Leftovers::vanishedDesktopData({paint, tune}, {paint, tune}).empty());
     EXPECT_EQ(Leftovers::desktopDataNames({tune}), (std::set<std::string>{"paint", "tune"}));
 
-    GoneApps::remember({"paintsnap", "old"});
+    GoneApps gone;
+    gone.remember({"paintsnap", "old"});
     const Tagging::CopiesLookup none = [](const std::string&) { return std::vector<std::string>(); };
     struct Case {
         const char* path;
@@ -202,9 +203,9 @@ TEST(Leftovers, LauncherAppDataIsLeftOverOnlyOnceItsAppIsKnownGone) {
         {"/h/.var/app/org.example.Gone", true},    // a Flatpak id no longer installed, as before
         {"/h/.config/old/nested", false},          // only the folders' own entries
     };
-    for (const auto& c : cases) EXPECT_EQ(Tagging::isUninstalledApp(c.path, none), c.leftover) << c.path;
-    GoneApps::remember({});
-    EXPECT_FALSE(Tagging::isUninstalledApp("/h/.config/old", none));
+    for (const auto& c : cases) EXPECT_EQ(Tagging::isUninstalledApp(c.path, none, gone), c.leftover) << c.path;
+    gone.remember({});
+    EXPECT_FALSE(Tagging::isUninstalledApp("/h/.config/old", none, gone));
 }
 
 }  // namespace

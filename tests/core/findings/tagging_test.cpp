@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/apps/gone_apps.h"
 #include "platform/trash.h"
 #include "test_support/temp_dir.h"
 
@@ -306,6 +307,7 @@ TEST(TaggingLeftover, IsLeftoverID) {
 }
 
 TEST(TaggingLeftover, IsUninstalledAppLooksPastTrashedCopies) {
+    const GoneApps noneGone;
     test::TempDir dir;
     const platform::Trash trash(dir / "home/.local/share/Trash", 1000);
     const std::string trashed = dir.mkdir("home/.local/share/Trash/files/Tool.app");
@@ -337,10 +339,11 @@ TEST(TaggingLeftover, IsUninstalledAppLooksPastTrashedCopies) {
             asked.push_back(id);
             return c.copies;
         };
-        EXPECT_EQ(Tagging::isUninstalledApp("/h/Library/Application Support/com.example.tool", lookup, trash),
+        EXPECT_EQ(Tagging::isUninstalledApp("/h/Library/Application Support/com.example.tool", lookup, noneGone, trash),
                   c.expected)
             << c.label;
-        EXPECT_EQ(Tagging::isUninstalledApp("/h/Library/Preferences/com.example.tool.plist", lookup, trash), c.expected)
+        EXPECT_EQ(Tagging::isUninstalledApp("/h/Library/Preferences/com.example.tool.plist", lookup, noneGone, trash),
+                  c.expected)
             << c.label;
         EXPECT_EQ(asked, (std::vector<std::string>{"com.example.tool", "com.example.tool"})) << c.label;
     }
@@ -350,8 +353,8 @@ TEST(TaggingLeftover, IsUninstalledAppLooksPastTrashedCopies) {
         asked = true;
         return std::vector<std::string>{};
     };
-    EXPECT_FALSE(Tagging::isUninstalledApp("/h/Library/Caches/example", lookup));
-    EXPECT_FALSE(Tagging::isUninstalledApp("/h/Library/Caches/com.apple.Safari", lookup));
+    EXPECT_FALSE(Tagging::isUninstalledApp("/h/Library/Caches/example", lookup, noneGone));
+    EXPECT_FALSE(Tagging::isUninstalledApp("/h/Library/Caches/com.apple.Safari", lookup, noneGone));
     EXPECT_FALSE(asked);
 }
 

@@ -101,8 +101,10 @@ inline RuleMatcher matcherFor(std::vector<Rule> rules) {
     return RuleMatcher(std::move(rules), [](const RuleFilter&, const std::string&) { return true; });
 }
 
+// A walker on queues of its own.
 inline Walker makeWalker(const std::string& root, std::vector<Rule> rules = {}) {
-    return Walker(root, matcherFor(std::move(rules)), std::chrono::milliseconds(5), root);
+    return Walker(std::make_shared<ScanQueues>(), root, matcherFor(std::move(rules)), std::chrono::milliseconds(5),
+                  root);
 }
 
 // Allocated bytes of one entry (not followed).

@@ -24,7 +24,8 @@ void writeAllocated(const std::string& path, std::int64_t size) {
 }
 
 SizeNode load(const std::string& path, int depth = 6) {
-    return QCoro::waitFor(SizeTreeLoader::subtree(path, depth, "/nonexistent", QualityOfService::userInitiated));
+    return QCoro::waitFor(SizeTreeLoader::subtree(std::make_shared<ScanQueues>(), path, depth, "/nonexistent",
+                                                  QualityOfService::userInitiated));
 }
 
 TEST(SizeTreeLoader, RefusedPathsGiveTheEmptyNode) {
@@ -67,14 +68,14 @@ TEST(SizeTreeLoader, ACancelledLoadGivesTheEmptyNode) {
 
     std::stop_source before;
     before.request_stop();
-    EXPECT_EQ(QCoro::waitFor(SizeTreeLoader::subtree(dir.path(), 6, "/nonexistent", QualityOfService::userInitiated,
-                                                     before.get_token())),
+    EXPECT_EQ(QCoro::waitFor(SizeTreeLoader::subtree(std::make_shared<ScanQueues>(), dir.path(), 6, "/nonexistent",
+                                                     QualityOfService::userInitiated, before.get_token())),
               empty);
 
     // Cancelled while the walk runs: the walk is stopped and its tree is not returned.
     std::stop_source during;
-    auto load =
-        SizeTreeLoader::subtree(dir.path(), 6, "/nonexistent", QualityOfService::userInitiated, during.get_token());
+    auto load = SizeTreeLoader::subtree(std::make_shared<ScanQueues>(), dir.path(), 6, "/nonexistent",
+                                        QualityOfService::userInitiated, during.get_token());
     during.request_stop();
     EXPECT_EQ(QCoro::waitFor(std::move(load)), empty);
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "scan_test_support.h"
 #include "test_support/temp_dir.h"
@@ -24,30 +26,61 @@ TEST(WalkerQuitDeathTest, ExitDoesNotWaitForAJobThatNeverReturns) {
             walker.onJobStart = blockFrom(gate, 0);
             auto stream = walker.scan();
             gate->waitForStalls(1);
-            Walker::cancelAllScans();
+            walker.queues->cancelAll();
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(WalkerQuit, CancelAllScansEndsEveryRunningScan) {
+// Quitting cancels the scans on the app's queues: each still ends with its final events, and a
+// scan on another set of queues (a test's, a tool's) runs on.
+TEST(WalkerQuit, CancelAllEndsTheScansOnItsQueuesOnly) {
     TempDir dir;
     for (int i = 0; i < 10; ++i) dir.write("f" + std::to_string(i) + "/file", "x");
     auto gate = std::make_shared<StallGate>();
     Walker walker = makeWalker(dir.path());
     walker.jobLimit = 1;
     walker.onJobStart = blockFrom(gate, 1);
+    Walker other = makeWalker(dir.path());  // queues of its own
+    other.jobLimit = 1;
+    other.onJobStart = blockFrom(gate, 1);
     auto first = walker.scan();
     auto second = walker.scan();
-    gate->waitForStalls(2);
-    Walker::cancelAllScans();
+    auto third = other.scan();
+    gate->waitForStalls(3);
+    walker.queues->cancelAll();
     gate->release();
     for (auto* stream : {&first, &second}) {
         const auto finished = drain(*stream).finished;
         ASSERT_TRUE(finished);
         EXPECT_EQ(finished->summary.files, 0);
     }
-    EXPECT_EQ(gate->stalledStarts, 2);  // one job each, none after the cancel
+    const auto finished = drain(third).finished;
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->summary.files, 10);
+}
+
+// The owner letting go of the queues while a job is parked in the kernel neither waits for that
+// job nor pulls the queues from under it: the scan holds them until its last job ends.
+TEST(WalkerQuit, QueuesLetGoDuringAParkedJobStayUntilTheScanEnds) {
+    TempDir dir;
+    dir.write("a/file", "x");
+    auto gate = std::make_shared<StallGate>();
+    Walker walker = makeWalker(dir.path());
+    walker.onJobStart = blockFrom(gate, 1);
+    const std::weak_ptr<ScanQueues> queues = walker.queues;
+    auto stream = walker.scan();
+    gate->waitForStalls(1);
+    walker.queues.reset();
+    EXPECT_FALSE(queues.expired());
+    gate->release();
+    const auto finished = drain(stream).finished;
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->summary.files, 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!queues.expired() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(queues.expired());
 }
 
 }  // namespace

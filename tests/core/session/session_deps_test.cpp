@@ -26,7 +26,8 @@ TEST(SessionDeps, OlderThanReadsTheItemItselfNeverWhatALinkPointsAt) {
     TempDir dir;
     const Date now = Date::fromUnix(1'750'000'000);
     const auto check = QuillmoorSession::Deps::filterCheck(
-        [now] { return now; }, [](const std::string&) { return std::vector<std::string>(); });
+        [now] { return now; }, [](const std::string&) { return std::vector<std::string>(); },
+        std::make_shared<GoneApps>());
     const std::string old = dir.write("old");
     const std::string young = dir.write("young");
     const std::string exact = dir.write("exact");
@@ -49,7 +50,8 @@ TEST(SessionDeps, OlderThanReadsTheItemItselfNeverWhatALinkPointsAt) {
     }
     // An app data folder whose only copy lies outside any Trash belongs to an installed app.
     const auto installed = QuillmoorSession::Deps::filterCheck(
-        [now] { return now; }, [](const std::string&) { return std::vector<std::string>{"/Applications/T.app"}; });
+        [now] { return now; }, [](const std::string&) { return std::vector<std::string>{"/Applications/T.app"}; },
+        std::make_shared<GoneApps>());
     EXPECT_FALSE(installed(RuleFilter::uninstalledApp(), dir.path() + "/tld.maker.tool"));
     EXPECT_TRUE(check(RuleFilter::uninstalledApp(), dir.path() + "/tld.maker.tool"));
 }
@@ -75,6 +77,9 @@ TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
     // Our own caches beside another program's.
     dir.write("home/.cache/Quillmoor/Quillmoor/qmlcache/main.qmlc", "q");
     dir.write("home/.cache/org.example.Other/blob", "b");
+    // Settings of an app the session will know is gone, and of one it does not.
+    dir.write("home/.config/gonetool/settings", "s");
+    dir.write("home/.config/keptool/settings", "s");
 
     // A feed with a check due; its transport notes the thread it is asked on.
     auto askedOnGui = std::make_shared<std::atomic<int>>(-1);
@@ -89,7 +94,9 @@ TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
                                            transport);
     };
     std::optional<QuillmoorSession::Deps> built;
-    std::thread worker([&] { built = QuillmoorSession::Deps::live(platform::UserDefaults::inMemory(), makeFeed); });
+    const auto scanQueues = std::make_shared<ScanQueues>();
+    std::thread worker(
+        [&] { built = QuillmoorSession::Deps::live(platform::UserDefaults::inMemory(), makeFeed, scanQueues); });
     worker.join();
     ASSERT_TRUE(waitUntil([&] { return askedOnGui->load() != -1; }));
     EXPECT_EQ(askedOnGui->load(), 1);
@@ -106,7 +113,10 @@ TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
     EXPECT_TRUE(built->measure && built->recordHistory && built->inventory);
     EXPECT_EQ(built->disk().total > 0, true);
 
-    // The scan finds the other program's cache, never ours.
+    // The scan finds the other program's cache, never ours, and the settings of the app the
+    // session's record of gone apps names.
+    ASSERT_TRUE(built->goneApps);
+    built->goneApps->remember({"gonetool"});
     auto stream = built->scan(QualityOfService::utility, RuleBook::bundled());
     std::vector<std::string> found;
     while (auto event = stream.nextBlocking()) {
@@ -116,6 +126,19 @@ TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
     }
     EXPECT_NE(std::find(found.begin(), found.end(), home + "/.cache/org.example.Other"), found.end());
     for (const auto& path : found) EXPECT_EQ(path.find("/.cache/Quillmoor"), std::string::npos) << path;
+    EXPECT_NE(std::find(found.begin(), found.end(), home + "/.config/gonetool"), found.end());
+    EXPECT_EQ(std::find(found.begin(), found.end(), home + "/.config/keptool"), found.end());
+
+    // Its scans run on the queues it was given, which the session shares and quitting cancels.
+    EXPECT_EQ(built->scanQueues, scanQueues);
+    auto cancelled = built->scan(QualityOfService::utility, RuleBook::bundled());
+    scanQueues->cancelAll();
+    std::optional<ScanFinished> finished;
+    while (auto event = cancelled.nextBlocking()) {
+        if (auto* end = std::get_if<ScanFinished>(&*event)) finished = std::move(*end);
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->summary.files, 0);
 }
 
 }  // namespace

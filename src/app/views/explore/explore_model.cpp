@@ -334,6 +334,7 @@ void ExploreModel::startWalk(std::string path) {
 
 QCoro::Task<> ExploreModel::walk(std::string path, std::stop_token stop) {
     const QPointer guard(this);
+    if (!session_) co_return;  // the walks run on the session's queues
     loadingPaths_.insert(path);
     std::string home = homePath();
     // The home folder's real path is never walked as part of another root ("/home" may be a link).
@@ -343,7 +344,8 @@ QCoro::Task<> ExploreModel::walk(std::string path, std::stop_token stop) {
         std::free(real);
     }
     std::int64_t held = node_ && node_->path == path ? node_->bytes : 0;
-    auto walking = SizeTreeLoader::subtree(path, walkDepth, home, QualityOfService::userInitiated, stop, excluded);
+    auto walking = SizeTreeLoader::subtree(session_->scanQueues(), path, walkDepth, home,
+                                           QualityOfService::userInitiated, stop, excluded);
     SizeNode tree = co_await walking;
     if (!guard) co_return;
     loadingPaths_.erase(path);
