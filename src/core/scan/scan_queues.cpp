@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/scan/scan_queues.h"
 
-#include <algorithm>
-
 namespace quillmoor {
 
 ScanQueues::ScanQueues(std::chrono::milliseconds stopLimit)

@@ -169,18 +169,14 @@ void cancelSchedule(Context& ctx) {
     });
 }
 
-void cancelTask(ScanTask& task) {
+void ScanTask::cancel() {
     std::shared_ptr<Context> ctx;
     {
-        std::lock_guard lock(task.mutex);
-        task.cancelled = true;
-        ctx = task.context;
+        std::lock_guard lock(mutex);
+        cancelled = true;
+        ctx = context;
     }
     if (ctx) cancelSchedule(*ctx);
-}
-
-void ScanTask::cancel() {
-    cancelTask(*this);
 }
 
 bool isCancelled(Context& ctx) {
@@ -608,7 +604,7 @@ Walker::FileKeySet Walker::promptGated(const std::string& home, bool fullDiskAcc
 AsyncStream<ScanEvent> Walker::scan() const {
     auto [stream, continuation] = AsyncStream<ScanEvent>::make();
     auto task = std::make_shared<ScanTask>();
-    continuation.setOnTermination([task] { cancelTask(*task); });
+    continuation.setOnTermination([task] { task->cancel(); });
     queues->track(task);
 
     queues->jobs(priority).async([walker = *this, continuation = continuation, task] {

@@ -412,7 +412,7 @@ public:
     QCoro::Task<RestoreReport> undoUninstall();
 
     void recordTrashed(const std::string& bundleID, const std::string& name);
-    // Hands the trashed apps' names to the leftovers rule (goneApps_).
+    // Hands the trashed apps' names to the leftovers rule (`Deps::goneApps`).
     void rememberGoneApps() const;
     // Re-derives freed today from the stored count (at local midnight, and after a wake).
     void refreshFreedToday();
@@ -443,7 +443,7 @@ public:
     DispatchQueue& pickQueue() const { return queues_->pick; }
     DispatchQueue& measureQueue() const { return queues_->measure; }
     // Where scans, app listings and walks for the screens run (see ScanQueues).
-    const std::shared_ptr<ScanQueues>& scanQueues() const { return scanQueues_; }
+    const std::shared_ptr<ScanQueues>& scanQueues() const { return deps_.scanQueues; }
 
 signals:
     void phaseChanged(const quillmoor::QuillmoorSession::Phase& previous);
@@ -587,8 +587,6 @@ private:
     // -- state
     // First, so that it goes last: what the other members hand to its queues is still queued.
     std::shared_ptr<SessionQueues> queues_;
-    std::shared_ptr<ScanQueues> scanQueues_;
-    std::shared_ptr<GoneApps> goneApps_;
     Deps deps_;
     std::shared_ptr<const RuleBook> book_;
     Phase phase_ = Phase::scanning();

@@ -278,7 +278,7 @@ QCoro::Task<std::map<std::string, std::string>> QuillmoorSession::leftoversToKee
     }
     if (unresolved.empty()) co_return reasons;
     auto work = [unresolved = std::move(unresolved), copies = deps_.appCopies, appName = deps_.tagContext.appName,
-                 gone = goneApps_] { return installedLeftovers(unresolved, copies, appName, *gone); };
+                 gone = deps_.goneApps] { return installedLeftovers(unresolved, copies, appName, *gone); };
     auto checking = offMain(pickQueue(), std::move(work));
     const auto more = co_await checking;
     for (const auto& [path, reason] : more) reasons.try_emplace(path, reason);

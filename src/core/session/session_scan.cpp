@@ -385,7 +385,7 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
 
     if (deps_.measure) {
         MeasureRequest request{deps_.home, deps_.appRoots, summary,     extras,     rawFindings_,
-                               disk_,      priority,       deps_.now(), superseded, scanQueues_};
+                               disk_,      priority,       deps_.now(), superseded, deps_.scanQueues};
         auto measuring = offMain(measureQueue(), [measure = deps_.measure, request = std::move(request)] {
             return request.superseded() ? std::nullopt : measure(request);
         });
@@ -426,7 +426,7 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
         co_return;
     }
 
-    InventoryRequest request{apps_, deps_.home, extras, priority, superseded, scanQueues_};
+    InventoryRequest request{apps_, deps_.home, extras, priority, superseded, deps_.scanQueues};
     auto building = offMain(measureQueue(), [inventory = deps_.inventory, request = std::move(request)] {
         return request.superseded() ? std::nullopt : inventory(request);
     });

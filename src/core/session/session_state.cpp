@@ -35,12 +35,10 @@ bool sameLocalDay(Date a, Date b) {
 }  // namespace
 
 QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent)
-    : QObject(parent),
-      queues_(deps.queues ? deps.queues : std::make_shared<SessionQueues>()),
-      scanQueues_(deps.scanQueues ? deps.scanQueues : std::make_shared<ScanQueues>()),
-      goneApps_(deps.goneApps ? deps.goneApps : std::make_shared<GoneApps>()),
-      deps_(std::move(deps)) {
+    : QObject(parent), queues_(deps.queues ? deps.queues : std::make_shared<SessionQueues>()), deps_(std::move(deps)) {
     if (!deps_.now) deps_.now = &Date::now;
+    if (!deps_.scanQueues) deps_.scanQueues = std::make_shared<ScanQueues>();
+    if (!deps_.goneApps) deps_.goneApps = std::make_shared<GoneApps>();
     book_ = deps_.rules ? deps_.rules() : nullptr;
     if (!book_) book_ = std::make_shared<const RuleBook>();
     const auto empty = std::make_shared<const Findings>();
@@ -373,7 +371,7 @@ void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::str
 void QuillmoorSession::rememberGoneApps() const {
     std::set<std::string> names;
     for (const auto& [id, app] : trashedApps_) names.insert(id);
-    goneApps_->remember(std::move(names));
+    deps_.goneApps->remember(std::move(names));
 }
 
 // ---- Hooks -------------------------------------------------------------------------------------
