@@ -134,14 +134,16 @@ DesktopPlaces DesktopPlaces::system() {
     const char* path = std::getenv("PATH");
     places.path = path ? path : "/usr/local/bin:/usr/bin:/bin";
     places.locales = messageLocales();
+    places.desktops = currentDesktops();
     places.home = homeFolder();
+    if (const char* admin = std::getenv("DPKG_ADMINDIR"); admin && admin[0] == '/') places.dpkgRoot = admin;
     return places;
 }
 
 std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
     std::vector<DesktopApp> apps;
     std::set<std::string> wanted;  // desktop files to look up in the package lists
-    for (auto& entry : visibleDesktopEntries(places.applicationFolders, places.path, places.locales)) {
+    for (auto& entry : visibleDesktopEntries(places.applicationFolders, places.path, places.locales, places.desktops)) {
         if (!entry.flatpakID.empty() || entry.file.find("/flatpak/exports/") != std::string::npos) continue;
         const LaunchTarget target = launchTarget(execArguments(entry.exec));
         if (!target.flatpakID.empty()) continue;

@@ -41,12 +41,14 @@ struct DesktopPlaces {
     std::vector<std::string> applicationFolders;
     std::string path;  // the PATH value programs are looked up in
     std::vector<std::string> locales;
+    std::vector<std::string> desktops;  // the running desktop's names (OnlyShowIn/NotShowIn)
     std::string home;
     std::string dpkgRoot = "/var/lib/dpkg";
     std::string snapRoot = "/snap";
     std::string snapFiles = "/var/lib/snapd/snaps";
 
-    // This machine's: applicationFolders(), $PATH, messageLocales(), the home folder.
+    // This machine's: applicationFolders(), $PATH, messageLocales(), currentDesktops(), the home
+    // folder, and dpkg's database in $DPKG_ADMINDIR when that names a folder (as dpkg reads it).
     static DesktopPlaces system();
 };
 

@@ -72,6 +72,20 @@ bool isExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// A key file list: ";"-separated, the last ";" optional, empty items dropped.
+std::vector<std::string> listValue(std::string_view value) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < value.size()) {
+        std::size_t end = value.find(';', start);
+        if (end == std::string_view::npos) end = value.size();
+        const std::string_view item = trimmed(value.substr(start, end - start));
+        if (!item.empty()) out.emplace_back(item);
+        start = end + 1;
+    }
+    return out;
+}
+
 void collect(const std::string& folder, const std::string& prefix, int depth,
              std::map<std::string, std::string>& files) {
     for (const auto& name : sortedEntryNames(folder)) {
@@ -169,6 +183,10 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, const std::
             entry.flatpakID = value;
         } else if (key == "X-SnapInstanceName") {
             entry.snapName = value;
+        } else if (key == "OnlyShowIn") {
+            entry.onlyShowIn = listValue(value);
+        } else if (key == "NotShowIn") {
+            entry.notShowIn = listValue(value);
         }
     }
     if (!seenGroup || entry.name.empty() || !isValidUtf8(entry.name)) return std::nullopt;
@@ -310,8 +328,34 @@ std::vector<std::string> applicationFolders() {
     return folders;
 }
 
+std::vector<std::string> currentDesktops() {
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    std::vector<std::string> out;
+    if (!value) return out;
+    const std::string_view list = value;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string_view::npos) end = list.size();
+        if (end > start) out.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+bool shownOnDesktops(const DesktopEntry& entry, const std::vector<std::string>& desktops) {
+    const auto named = [&desktops](const std::vector<std::string>& list) {
+        return std::any_of(desktops.begin(), desktops.end(), [&list](const std::string& desktop) {
+            return std::find(list.begin(), list.end(), desktop) != list.end();
+        });
+    };
+    if (named(entry.notShowIn)) return false;
+    return entry.onlyShowIn.empty() || named(entry.onlyShowIn);
+}
+
 std::vector<DesktopEntry> visibleDesktopEntries(const std::vector<std::string>& folders, std::string_view path,
-                                                const std::vector<std::string>& locales) {
+                                                const std::vector<std::string>& locales,
+                                                const std::vector<std::string>& desktops) {
     std::map<std::string, std::string> files;  // id -> file; the first folder's wins
     for (const auto& folder : folders) collect(folder, {}, 0, files);
     std::vector<DesktopEntry> out;
@@ -320,6 +364,7 @@ std::vector<DesktopEntry> visibleDesktopEntries(const std::vector<std::string>& 
         if (!text) continue;
         auto entry = parseDesktopEntry(*text, locales);
         if (!entry || !entry->application || entry->noDisplay || entry->hidden) continue;
+        if (!shownOnDesktops(*entry, desktops)) continue;
         if (!entry->tryExec.empty() && !resolveProgram(entry->tryExec, path)) continue;
         entry->id = id;
         entry->file = file;

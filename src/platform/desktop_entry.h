@@ -23,9 +23,11 @@ struct DesktopEntry {
     std::string exec;  // "Exec=", unescaped
     std::string tryExec;
     std::string startupWMClass;
-    std::string flatpakID;     // "X-Flatpak="
-    std::string snapName;      // "X-SnapInstanceName="
-    bool application = false;  // "Type=Application"
+    std::string flatpakID;                // "X-Flatpak="
+    std::string snapName;                 // "X-SnapInstanceName="
+    std::vector<std::string> onlyShowIn;  // "OnlyShowIn=": the desktops that alone show it
+    std::vector<std::string> notShowIn;   // "NotShowIn="
+    bool application = false;             // "Type=Application"
     bool noDisplay = false;
     bool hidden = false;
 };
@@ -58,10 +60,21 @@ std::optional<std::string> resolveProgram(const std::string& program, std::strin
 // The launcher's applications folders from the environment, best first.
 std::vector<std::string> applicationFolders();
 
-// Every application entry of `folders` (best first) that the launcher shows: "Type=Application",
-// neither "NoDisplay" nor "Hidden", and a "TryExec" that resolves (through `path`) when given.
-// One per id, the first folder's file winning; ordered by id.
+// The running desktop's names from XDG_CURRENT_DESKTOP ("ubuntu:GNOME" is two), in order; empty
+// when unset.
+std::vector<std::string> currentDesktops();
+
+// Whether the launcher of `desktops` shows the entry by its OnlyShowIn/NotShowIn lists: not when a
+// desktop is in NotShowIn, and with OnlyShowIn only when one of them is in it (so never without a
+// known desktop), as GLib's launcher decides.
+bool shownOnDesktops(const DesktopEntry& entry, const std::vector<std::string>& desktops);
+
+// Every application entry of `folders` (best first) that the launcher of `desktops` shows:
+// "Type=Application", neither "NoDisplay" nor "Hidden", shown on those desktops
+// (shownOnDesktops), and a "TryExec" that resolves (through `path`) when given. One per id, the
+// first folder's file winning; ordered by id.
 std::vector<DesktopEntry> visibleDesktopEntries(const std::vector<std::string>& folders, std::string_view path,
-                                                const std::vector<std::string>& locales);
+                                                const std::vector<std::string>& locales,
+                                                const std::vector<std::string>& desktops);
 
 }  // namespace quillmoor::platform

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/folder_listing.h"
 #include "platform/property_list.h"
@@ -23,8 +24,19 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> flatpakInstallations() {
+    const auto named = [](const char* variable, std::string fallback) {
+        const char* value = std::getenv(variable);
+        return value && value[0] == '/' ? std::string(value) : fallback;
+    };
+    return {named("FLATPAK_USER_DIR", joinPath(dataHome(), "flatpak")),
+            named("FLATPAK_SYSTEM_DIR", "/var/lib/flatpak")};
+}
+
 std::vector<std::string> flatpakAppRoots() {
-    return {joinPath(dataHome(), "flatpak/app"), "/var/lib/flatpak/app"};
+    std::vector<std::string> roots;
+    for (const auto& installation : flatpakInstallations()) roots.push_back(joinPath(installation, "app"));
+    return roots;
 }
 
 bool isFlatpakAppID(std::string_view id) {

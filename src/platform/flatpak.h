@@ -20,8 +20,11 @@ struct FlatpakApp {
     std::string name;    // "Name=" of its desktop file; the id when that gives none readable
 };
 
-// The app folders of the user and the system installation: "$XDG_DATA_HOME/flatpak/app",
-// "/var/lib/flatpak/app".
+// The user and the system installation: "$XDG_DATA_HOME/flatpak" and "/var/lib/flatpak", or the
+// folders named by $FLATPAK_USER_DIR and $FLATPAK_SYSTEM_DIR, as flatpak itself reads them.
+std::vector<std::string> flatpakInstallations();
+
+// The app folders of those installations: "<installation>/app".
 std::vector<std::string> flatpakAppRoots();
 
 // True for a name Flatpak accepts as an app id: ASCII letters, digits, "_", "-" and ".", at least

@@ -137,8 +137,25 @@ std::map<std::string, std::string> Leftovers::vanishedFlatpaks(const std::vector
 
 namespace quillmoor {
 
+namespace {
+
+// A launcher app is installed while its desktop file or its program is there. The entry of an
+// AppImage or a program in the home folder only points at that program: with the program gone,
+// the entry left behind no longer stands for an app.
+bool stillInstalled(const AppInfo& app, const Leftovers::Exists& exists) {
+    const DesktopFacts& facts = *app.bundle.desktop;
+    const bool homeProgram = facts.source == AppSource::appImage || facts.source == AppSource::userLocal;
+    if (facts.executable && !facts.executable->empty() && exists(*facts.executable)) return true;
+    if (facts.source == AppSource::snap && !app.bundle.path.empty() && exists(app.bundle.path)) return true;
+    if (homeProgram) return false;
+    return !facts.entry.empty() && exists(facts.entry);
+}
+
+}  // namespace
+
 std::map<std::string, std::string> Leftovers::vanishedDesktopData(const std::vector<AppInfo>& before,
-                                                                  const std::vector<AppInfo>& after) {
+                                                                  const std::vector<AppInfo>& after,
+                                                                  const Exists& exists) {
     std::set<std::string> present;
     for (const auto& app : after)
         if (app.bundle.bundleID) present.insert(asciiLower(*app.bundle.bundleID));
@@ -146,6 +163,7 @@ std::map<std::string, std::string> Leftovers::vanishedDesktopData(const std::vec
     std::map<std::string, std::string> gone;
     for (const auto& app : before) {
         if (!app.bundle.desktop || !app.bundle.bundleID || present.contains(asciiLower(*app.bundle.bundleID))) continue;
+        if (stillInstalled(app, exists)) continue;
         for (const auto& location : app.data) {
             std::string name = asciiLower(lastComponent(location.path));
             if (name.empty() || name == "." || name == ".." || kept.contains(name)) continue;

@@ -6,6 +6,7 @@
 // Stateless and pure; callable from any thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -62,11 +63,18 @@ struct Leftovers {
     static std::map<std::string, std::string> vanishedFlatpaks(const std::vector<AppInfo>& before,
                                                                const std::vector<AppInfo>& after);
 
-    // The data the launcher apps of `before` left when `after` no longer lists them (their entry
-    // vanished, their snap was removed, their AppImage went to the Trash), keyed by the
-    // lower-cased name of each of their data locations, with the app's name.
+    // Whether a path is still there (a link counts by what it points to).
+    using Exists = std::function<bool(const std::string& path)>;
+
+    // The data the launcher apps of `before` left when they are gone: `after` no longer lists them
+    // and `exists` finds neither their desktop file nor their program (a snap's folder; a home
+    // program's own entry stays behind it and does not count). An app the launcher merely stopped
+    // showing (hidden by the user, a TryExec not found, another desktop's only) is still
+    // installed. Keyed by the lower-cased name of each of their data locations, with the app's
+    // name.
     static std::map<std::string, std::string> vanishedDesktopData(const std::vector<AppInfo>& before,
-                                                                  const std::vector<AppInfo>& after);
+                                                                  const std::vector<AppInfo>& after,
+                                                                  const Exists& exists);
 
     // The lower-cased names of the data locations of launcher apps in `apps`: never leftovers
     // while those apps are installed.

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <chrono>
+#include <filesystem>
 
 #include "core/findings/findings_builder.h"
 #include "core/session/quillmoor_session.h"
@@ -443,8 +444,14 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
             for (const auto& [id, name] : Leftovers::vanishedFlatpaks(*appInventory_, *apps))
                 if (!trashedApps_.contains(id)) recordTrashed(id, name);
             // A launcher app that went between two inventories leaves its data named after it:
-            // only now may those folders count as leftovers.
-            for (const auto& [id, name] : Leftovers::vanishedDesktopData(*appInventory_, *apps))
+            // only now may those folders count as leftovers. Only apps that left the list are
+            // looked up on disk, a few at most.
+            const auto exists = [](const std::string& path) {
+                // A path that cannot be looked at counts as there: gone must be certain.
+                std::error_code error;
+                return std::filesystem::exists(path, error) || bool(error);
+            };
+            for (const auto& [id, name] : Leftovers::vanishedDesktopData(*appInventory_, *apps, exists))
                 if (!trashedApps_.contains(id)) recordTrashed(id, name);
             appInventory_ = std::make_shared<const std::vector<AppInfo>>(std::move(*apps));
             notify(&QuillmoorSession::appInventoryChanged);

@@ -2,12 +2,15 @@
 #include "core/apps/leftovers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app_fixture.h"
 #include "core/apps/gone_apps.h"
 #include "core/findings/tagging.h"
+#include "core/storage/app_bundle_scanner.h"
 #include "platform/app_registry.h"
 #include "platform/trash.h"
 #include "test_support/temp_dir.h"
@@ -181,9 +184,10 @@ TEST(Leftovers, LauncherAppDataIsLeftOverOnlyOnceItsAppIsKnownGone) {
     const auto paint = launcherApp("org.example.Paint", "Paint", {"/h/.config/paint", "/h/snap/PaintSnap"});
     const auto tune = launcherApp("tune", "Tune", {"/h/.config/tune", "/h/.config/paint"});
     // Paint went; Tune stays and still uses "paint".
-    EXPECT_EQ(Leftovers::vanishedDesktopData({paint, tune}, {tune}),
+    const auto nothing = [](const std::string&) { return false; };
+    EXPECT_EQ(Leftovers::vanishedDesktopData({paint, tune}, {tune}, nothing),
               (std::map<std::string, std::string>{{"paintsnap", "Paint"}}));
-    EXPECT_TRUE(Leftovers::vanishedDesktopData({paint, tune}, {paint, tune}).empty());
+    EXPECT_TRUE(Leftovers::vanishedDesktopData({paint, tune}, {paint, tune}, nothing).empty());
     EXPECT_EQ(Leftovers::desktopDataNames({tune}), (std::set<std::string>{"paint", "tune"}));
 
     GoneApps gone;
@@ -206,6 +210,153 @@ TEST(Leftovers, LauncherAppDataIsLeftOverOnlyOnceItsAppIsKnownGone) {
     for (const auto& c : cases) EXPECT_EQ(Tagging::isUninstalledApp(c.path, none, gone), c.leftover) << c.path;
     gone.remember({});
     EXPECT_FALSE(Tagging::isUninstalledApp("/h/.config/old", none, gone));
+}
+
+}  // namespace
+}  // namespace quillmoor
+
+namespace quillmoor {
+namespace {
+
+// One launcher app on a fixture desktop, listed twice: before and after a change the test makes.
+struct TwoInventories {
+    test::TempDir dir;
+    std::string home = dir.mkdir("home");
+    std::string user = dir.mkdir("home/.local/share/applications");
+    std::string system = dir.mkdir("usr/share/applications");
+    std::string bin = dir.mkdir("usr/bin");
+    std::vector<std::string> desktops{"GNOME"};
+
+    platform::DesktopPlaces places() const {
+        platform::DesktopPlaces p;
+        p.applicationFolders = {user, system};
+        p.path = bin;
+        p.desktops = desktops;
+        p.home = home;
+        p.dpkgRoot = dir / "dpkg";
+        p.snapRoot = dir / "snap";
+        p.snapFiles = dir / "snaps";
+        return p;
+    }
+    std::vector<AppInfo> inventory() const {
+        std::vector<AppInfo> apps;
+        for (auto& bundle : AppBundleScanner::desktopBundles(places())) {
+            AppInfo app;
+            app.bundle = std::move(bundle);
+            app.data.push_back({DataLocationKind::preferences, home + "/.config/paint", 1});
+            apps.push_back(std::move(app));
+        }
+        return apps;
+    }
+};
+
+// An app is gone only when its entry and its program are: one the launcher stopped showing is
+// still installed, and its data never becomes leftovers.
+TEST(Leftovers, HiddenIsNotGone) {
+    struct Case {
+        const char* name;
+        std::function<void(TwoInventories&)> change;
+        bool gone;
+    };
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Paint\nExec=paint %U\n";
+    const std::vector<Case> cases{
+        {"hidden by a user copy",
+         [&](TwoInventories& d) {
+             d.dir.write("home/.local/share/applications/paint.desktop", entry + "Hidden=true\n");
+         },
+         false},
+        {"left out of menus by a user copy",
+         [&](TwoInventories& d) {
+             d.dir.write("home/.local/share/applications/paint.desktop", entry + "NoDisplay=true\n");
+         },
+         false},
+        {"a TryExec not in PATH",
+         [&](TwoInventories& d) { d.dir.write("usr/share/applications/paint.desktop", entry + "TryExec=paint-x\n"); },
+         false},
+        {"shown only on another desktop",
+         [&](TwoInventories& d) { d.dir.write("usr/share/applications/paint.desktop", entry + "OnlyShowIn=KDE;\n"); },
+         false},
+        {"not shown on this desktop",
+         [&](TwoInventories& d) {
+             d.dir.write("usr/share/applications/paint.desktop", entry + "NotShowIn=XFCE;GNOME;\n");
+         },
+         false},
+        {"the session now runs another desktop", [](TwoInventories& d) { d.desktops = {"XFCE"}; }, false},
+        {"the entry removed, the program kept",
+         [](TwoInventories& d) { std::filesystem::remove(d.system + "/paint.desktop"); }, false},
+        {"the program removed, the entry kept",
+         [](TwoInventories& d) {
+             std::filesystem::remove(d.bin + "/paint");
+             d.dir.write("usr/share/applications/paint.desktop",
+                         "[Desktop Entry]\nType=Application\nName=Paint\nExec=paint\nTryExec=paint\n");
+         },
+         false},
+        {"entry and program removed",
+         [](TwoInventories& d) {
+             std::filesystem::remove(d.system + "/paint.desktop");
+             std::filesystem::remove(d.bin + "/paint");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        TwoInventories d;
+        d.dir.write("usr/bin/paint", "#!/bin/sh\n");
+        ::chmod((d.bin + "/paint").c_str(), 0755);
+        d.dir.write("usr/share/applications/paint.desktop", entry + "OnlyShowIn=GNOME;KDE;\n");
+        const auto before = d.inventory();
+        ASSERT_EQ(before.size(), 1U) << c.name;
+        c.change(d);
+        const auto after = d.inventory();
+        EXPECT_TRUE(after.empty()) << c.name << ": the launcher still lists it";
+        const auto gone = Leftovers::vanishedDesktopData(before, after, [](const std::string& path) {
+            std::error_code error;
+            return std::filesystem::exists(path, error);
+        });
+        EXPECT_EQ(gone.contains("paint"), c.gone) << c.name;
+    }
+}
+
+// A program in the home folder is the app: its entry left behind does not keep it installed, and a
+// snap is there while its folder is.
+TEST(Leftovers, HomeProgramsAndSnapsAreGoneWithTheirFiles) {
+    const auto app = [](AppSource source, std::string path, std::optional<std::string> program) {
+        AppInfo info = launcherApp("tool", "Tool", {"/h/.config/tool"});
+        info.bundle.path = std::move(path);
+        info.bundle.desktop->source = source;
+        info.bundle.desktop->entry = "/h/.local/share/applications/tool.desktop";
+        info.bundle.desktop->executable = std::move(program);
+        return info;
+    };
+    struct Case {
+        const char* name;
+        AppInfo app;
+        std::set<std::string> there;
+        bool gone;
+    } cases[] = {
+        {"an AppImage gone, its entry kept",
+         app(AppSource::appImage, "/h/Apps/Tool.AppImage", "/h/Apps/Tool.AppImage"),
+         {"/h/.local/share/applications/tool.desktop"},
+         true},
+        {"an AppImage kept",
+         app(AppSource::appImage, "/h/Apps/Tool.AppImage", "/h/Apps/Tool.AppImage"),
+         {"/h/Apps/Tool.AppImage"},
+         false},
+        {"a home program gone, its entry kept",
+         app(AppSource::userLocal, "/h/tool", "/h/tool/bin/tool"),
+         {"/h/.local/share/applications/tool.desktop", "/h/tool"},
+         true},
+        {"a snap removed", app(AppSource::snap, "/snap/tool", std::nullopt), {}, true},
+        {"a snap whose entry went", app(AppSource::snap, "/snap/tool", std::nullopt), {"/snap/tool"}, false},
+        {"a package's entry kept",
+         app(AppSource::package, "/h/.local/share/applications/tool.desktop", "/usr/bin/tool"),
+         {"/h/.local/share/applications/tool.desktop"},
+         false},
+    };
+    for (const auto& c : cases) {
+        const auto gone = Leftovers::vanishedDesktopData(
+            {c.app}, {}, [&c](const std::string& path) { return c.there.contains(path); });
+        EXPECT_EQ(gone.contains("tool"), c.gone) << c.name;
+    }
 }
 
 }  // namespace
