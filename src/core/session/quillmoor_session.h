@@ -376,6 +376,11 @@ public:
     void startRescan(QualityOfService priority = QualityOfService::userInitiated);
     // Re-reads the volume totals; readings below 1 byte are ignored.
     QCoro::Task<void> refreshDisk();
+    // Lists the apps again after the desktop's applications changed (an app installed or removed),
+    // measured against the shown scan: the app list, the inventory and the leftovers follow without
+    // a new scan. Nothing happens before a scan was shown or while one runs (it lists the apps
+    // itself); a call while a refresh runs makes one more follow it.
+    QCoro::Task<void> refreshApps();
 
     void requestClean();
     void cancelClean();
@@ -658,6 +663,8 @@ private:
     std::shared_ptr<std::atomic<std::int64_t>> sharedGeneration_ = std::make_shared<std::atomic<std::int64_t>>(0);
     std::shared_ptr<ScanRun> scanRun_;
     bool rescanPending_ = false;
+    bool refreshingApps_ = false;
+    bool appsRefreshPending_ = false;
 
     // Progress of overlapping cleaner runs: the newest value of each live run.
     struct RunProgress {

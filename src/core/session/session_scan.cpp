@@ -467,6 +467,27 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
     co_await saving;
 }
 
+QCoro::Task<void> QuillmoorSession::refreshApps() {
+    if (refreshingApps_) {
+        appsRefreshPending_ = true;
+        co_return;
+    }
+    QPointer<QuillmoorSession> self(this);
+    refreshingApps_ = true;
+    const TrashedApps knownGone = trashedApps_;
+    do {
+        appsRefreshPending_ = false;
+        if (!summary_ || !extras_ || phase_.is(Phase::Kind::scanning)) break;
+        put(checkingApps_, true, &QuillmoorSession::checkingAppsChanged);
+        auto measuring = measureStorage(*summary_, extras_, scanGeneration_, QualityOfService::utility);
+        co_await measuring;
+        if (!self) co_return;
+    } while (appsRefreshPending_);
+    refreshingApps_ = false;
+    // An app that went leaves data only a scan finds: the leftovers follow in the background.
+    if (trashedApps_ != knownGone) startRescan(QualityOfService::utility);
+}
+
 QCoro::Task<void> QuillmoorSession::saveCache() {
     if (!summary_ || !deps_.cache) co_return;
     // Only shared, immutable values cross: the copy into the stored form happens on the queue.

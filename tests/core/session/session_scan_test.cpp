@@ -268,6 +268,51 @@ TEST_F(SessionScan, ARemovedFlatpakKeepsItsNameForItsLeftovers) {
     EXPECT_EQ(session->trashedApps().at("org.example.paint").name, "Paint");
 }
 
+// The desktop's applications changed: the apps are listed again against the shown scan, and an
+// app that went has its leftovers looked for by a scan of its own in the background.
+TEST_F(SessionScan, AppsAreListedAgainWhenTheDesktopChanges) {
+    auto d = deps();
+    auto installed = std::make_shared<std::atomic<bool>>(true);
+    auto listings = std::make_shared<std::atomic<int>>(0);
+    d.inventory = [installed,
+                   listings](const QuillmoorSession::InventoryRequest&) -> std::optional<std::vector<AppInfo>> {
+        ++*listings;
+        if (!*installed) return std::vector<AppInfo>{};
+        AppInfo app;
+        app.bundle = AppBundle{"/var/lib/flatpak/app/org.example.Paint", std::string("org.example.Paint"), "Paint", 10};
+        return std::vector<AppInfo>{app};
+    };
+    session = std::make_unique<QuillmoorSession>(d);
+    QCoro::waitFor(session->start(false));
+    QCoro::waitFor(session->refreshApps());
+    EXPECT_EQ(listings->load(), 0);  // nothing shown yet to list them against
+
+    const Hit data = hit("appLeftovers", ".var/app/org.example.Paint", 7, true);
+    expectScanStart();
+    scanOnce({data});
+    ASSERT_EQ(listings->load(), 1);
+    EXPECT_EQ(session->appInventory().size(), 1u);
+    EXPECT_TRUE(session->leftovers()->empty());
+
+    // Listed again with nothing changed: no scan follows.
+    expectScanStart();
+    QCoro::waitFor(session->refreshApps());
+    EXPECT_EQ(listings->load(), 2);
+    settle();
+    EXPECT_EQ(scans.scans.size(), before());
+
+    *installed = false;
+    QCoro::waitFor(session->refreshApps());
+    EXPECT_EQ(listings->load(), 3);
+    EXPECT_TRUE(session->appInventory().empty());
+    EXPECT_EQ(session->trashedApps().at("org.example.paint").name, "Paint");
+    ASSERT_TRUE(waitFor([&] { return scans.scans.size() > before(); }));
+    batch(lastScan(), {data});
+    finish(lastScan());
+    ASSERT_TRUE(waitFor([&] { return session->leftovers() && session->leftovers()->size() == 1; }));
+    EXPECT_EQ((*session->leftovers())[0].displayName, std::optional<std::string>("Paint"));
+}
+
 TEST_F(SessionScan, TagAgesCountFromEachScanNotFromLaunch) {
     ready();
     const Hit tool = hit("tools", ".tools/old", 10);
