@@ -240,17 +240,23 @@ TEST_F(SessionScan, ResultsAndTheInventoryCarryTheGenerationOfTheirScan) {
     EXPECT_EQ(session->inventoryGeneration(), first + 2);
 }
 
-// A Flatpak app removed between two scans leaves no Trash entry; its leftovers keep the name the
-// inventory last knew, so they are offered as that app's, not as an unnamed group.
-TEST_F(SessionScan, ARemovedFlatpakKeepsItsNameForItsLeftovers) {
-    auto d = deps();
-    auto installed = std::make_shared<std::atomic<bool>>(true);
-    d.inventory = [installed](const QuillmoorSession::InventoryRequest&) -> std::optional<std::vector<AppInfo>> {
+// An inventory of one Flatpak app, "Paint", while `installed` holds.
+std::function<std::optional<std::vector<AppInfo>>(const QuillmoorSession::InventoryRequest&)> paintInventory(
+    std::shared_ptr<std::atomic<bool>> installed) {
+    return [installed](const QuillmoorSession::InventoryRequest&) -> std::optional<std::vector<AppInfo>> {
         if (!*installed) return std::vector<AppInfo>{};
         AppInfo app;
         app.bundle = AppBundle{"/var/lib/flatpak/app/org.example.Paint", std::string("org.example.Paint"), "Paint", 10};
         return std::vector<AppInfo>{app};
     };
+}
+
+// A Flatpak app removed between two scans leaves no Trash entry; its leftovers keep the name the
+// inventory last knew, so they are offered as that app's, not as an unnamed group.
+TEST_F(SessionScan, ARemovedFlatpakKeepsItsNameForItsLeftovers) {
+    auto d = deps();
+    auto installed = std::make_shared<std::atomic<bool>>(true);
+    d.inventory = paintInventory(installed);
     session = std::make_unique<QuillmoorSession>(d);
     QCoro::waitFor(session->start(false));
     const Hit data = hit("appLeftovers", ".var/app/org.example.Paint", 7, true);
@@ -274,13 +280,9 @@ TEST_F(SessionScan, AppsAreListedAgainWhenTheDesktopChanges) {
     auto d = deps();
     auto installed = std::make_shared<std::atomic<bool>>(true);
     auto listings = std::make_shared<std::atomic<int>>(0);
-    d.inventory = [installed,
-                   listings](const QuillmoorSession::InventoryRequest&) -> std::optional<std::vector<AppInfo>> {
+    d.inventory = [listings, list = paintInventory(installed)](const QuillmoorSession::InventoryRequest& request) {
         ++*listings;
-        if (!*installed) return std::vector<AppInfo>{};
-        AppInfo app;
-        app.bundle = AppBundle{"/var/lib/flatpak/app/org.example.Paint", std::string("org.example.Paint"), "Paint", 10};
-        return std::vector<AppInfo>{app};
+        return list(request);
     };
     session = std::make_unique<QuillmoorSession>(d);
     QCoro::waitFor(session->start(false));
