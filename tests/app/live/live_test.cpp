@@ -39,6 +39,7 @@
 #include "private_bus.h"
 #include "qml_harness.h"
 #include "test_support/ci.h"
+#include "test_support/fixture_desktop.h"
 #include "test_support/hostile_names.h"
 
 using quillmoor::testing::PrivateBus;
@@ -141,6 +142,31 @@ void makeHome(const QString& home) {
     quillmoor::testing::makeHostileFolders(QFile::encodeName(home).toStdString(), 1'500'000);
 }
 
+// The launcher's apps of the test's desktop: an AppImage and a program installed in the home, each
+// with an icon of ours in a middle tone, so the Apps screen shows apps on any host and every pixel
+// the appearance check judges is drawn by us.
+void makeApps(const QString& share, const QString& home) {
+    QDir().mkpath(share + "/applications");
+    const auto app = [&](const QString& id, const QString& name, const QString& program) {
+        writeFile(program, 4'000);
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile entry(share + "/applications/" + id + ".desktop");
+        if (!entry.open(QIODevice::WriteOnly)) qFatal("cannot write a fixture desktop entry");
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\" %U\nIcon=%3\n")
+                        .arg(name, program, id)
+                        .toUtf8());
+        entry.close();
+        const QString icons = share + "/icons/hicolor/64x64/apps";
+        QDir().mkpath(icons);
+        QImage icon(64, 64, QImage::Format_ARGB32);
+        icon.fill(QColor(120, 140, 160));
+        if (!icon.save(icons + "/" + id + ".png", "PNG")) qFatal("cannot write a fixture icon");
+    };
+    app(QStringLiteral("org.example.Sketch"), QStringLiteral("Sketch"), home + "/Apps/Sketch.AppImage");
+    app(QStringLiteral("org.example.Ledger"), QStringLiteral("Ledger"), home + "/tools/ledger/bin/ledger");
+    writeFile(home + "/.config/ledger/books.db", 300'000);
+}
+
 // Rec. 601 luma of each pixel, summed over rows and columns, so any block's mean is four lookups.
 struct LumaSums {
     int width = 0, height = 0;
@@ -240,6 +266,7 @@ private slots:
         QVERIFY(root.isValid());
         const QString home = root.filePath("home");
         makeHome(home);
+        makeApps(root.filePath("desktop/share"), home);
 
         StandInPortal portal;
         portal.colorScheme = dark ? 1 : 2;
@@ -361,12 +388,14 @@ private slots:
     }
 
 private:
-    // The program's environment: `home` as its home, a runtime folder of its own under `root`, the
-    // virtual screen and the private bus.
+    // The program's environment: `home` as its home, a runtime folder and a desktop (its apps,
+    // packages and Flatpak installation) of its own under `root`, the virtual screen and the
+    // private bus.
     QProcessEnvironment appEnvironment(const QTemporaryDir& root, const QString& home) const {
         QDir().mkpath(root.filePath("runtime"));
         QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         auto env = QProcessEnvironment::systemEnvironment();
+        quillmoor::test::useFixtureDesktop(env, root.filePath("desktop"));
         env.insert("HOME", home);
         env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
         env.insert("DISPLAY", virtualScreen->display);

@@ -17,6 +17,7 @@
 #include "core/settings/legacy_migration.h"
 #include "platform/login_item.h"
 #include "platform/user_defaults.h"
+#include "test_support/fixture_desktop.h"
 
 using namespace quillmoor;
 
@@ -47,6 +48,7 @@ struct OldHome {
         env.insert("XDG_CACHE_HOME", path("cache"));
         env.insert("XDG_RUNTIME_DIR", path("runtime"));
         env.remove("DBUS_SESSION_BUS_ADDRESS");
+        test::useFixtureDesktop(env, path("desktop"));
         return env;
     }
 };
