@@ -9,6 +9,7 @@
 #include "core/apps/apps_model.h"
 #include "core/apps/leftovers.h"
 #include "platform/flatpak.h"
+#include "support/byte_math.h"
 #include "support/continuous_timer.h"
 #include "support/fixed_rate.h"
 #include "support/log.h"
@@ -27,6 +28,15 @@ std::string bytesText(std::int64_t bytes) {
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
+}
+
+// The data the inventory found for the launcher app of desktop id `lowerID` (lower-cased).
+std::vector<DataLocation> launcherData(const std::shared_ptr<const std::vector<AppInfo>>& inventory,
+                                       const std::string& lowerID) {
+    if (!inventory) return {};
+    for (const auto& app : *inventory)
+        if (app.bundle.desktop && app.bundle.bundleID && asciiLower(*app.bundle.bundleID) == lowerID) return app.data;
+    return {};
 }
 
 const char* categoryName(NotificationService::Category category) {
@@ -214,14 +224,24 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
         qCInfo(logAlerts, "trashed %s: another copy is still installed", trashed.bundleID.c_str());
         co_return;
     }
-    std::vector<AppBundle> bundles{AppBundle{trashed.path, trashed.bundleID, fileName, 0}};
-    const AppsModel::LastOpened never = [](const std::string&) { return std::optional<Date>(); };
-    const QualityOfService priority = QualityOfService::utility;
-    const std::vector<AppInfo> measured =
-        co_await AppsModel::inventory(session.scanQueues, bundles, home, std::move(tree), priority, never);
-    if (!self) co_return;
-    const std::vector<DataLocation> data = measured.empty() ? std::vector<DataLocation>{} : measured.front().data;
-    const std::int64_t bytes = Leftovers::listedBytes(trashed.bundleID, data);
+    std::int64_t bytes = 0;
+    if (trashed.launcher) {
+        // A launcher app's data is named after its program, not its id: the inventory found it,
+        // and from now on each of those folders is known to be left over.
+        for (const auto& location : launcherData(session.appInventory(), wanted)) {
+            session.recordTrashed(asciiLower(lastComponent(location.path)), trashed.name);
+            bytes = bytes::add(bytes, location.bytes.value_or(0));
+        }
+    } else {
+        std::vector<AppBundle> bundles{AppBundle{trashed.path, trashed.bundleID, fileName, 0}};
+        const AppsModel::LastOpened never = [](const std::string&) { return std::optional<Date>(); };
+        const QualityOfService priority = QualityOfService::utility;
+        const std::vector<AppInfo> measured =
+            co_await AppsModel::inventory(session.scanQueues, bundles, home, std::move(tree), priority, never);
+        if (!self) co_return;
+        const std::vector<DataLocation> data = measured.empty() ? std::vector<DataLocation>{} : measured.front().data;
+        bytes = Leftovers::listedBytes(trashed.bundleID, data);
+    }
 
     const bool notify = AlertPolicy::shouldNotifyLeftovers(trashed.bundleID, bytes, session.recentlyUninstalled(),
                                                            environment_.now(), scheduler_->settings());

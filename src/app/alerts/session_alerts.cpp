@@ -11,6 +11,17 @@
 
 namespace quillmoor {
 
+std::vector<TrashedAppWatcher::Launcher> launchersOf(const std::vector<AppInfo>& inventory) {
+    std::vector<TrashedAppWatcher::Launcher> out;
+    for (const auto& app : inventory) {
+        if (!app.bundle.desktop || !app.bundle.bundleID) continue;
+        const AppSource source = app.bundle.desktop->source;
+        if (source == AppSource::appImage || source == AppSource::userLocal)
+            out.push_back({*app.bundle.bundleID, app.bundle.name, app.bundle.path});
+    }
+    return out;
+}
+
 NotificationService::Session alertSession(QuillmoorSession& session) {
     const QPointer<QuillmoorSession> s(&session);
     NotificationService::Session port;
@@ -53,6 +64,13 @@ std::unique_ptr<TrashedAppWatcher> startSessionAlerts(NotificationService& servi
             target, [target, port, report] { target->appTrashed(report, port); }, Qt::QueuedConnection);
     });
     watcher->start();
+    // The launcher apps of the home folder, as each inventory lists them.
+    const auto follow = [watcher = QPointer<TrashedAppWatcher>(watcher.get()),
+                         s = QPointer<QuillmoorSession>(&session)] {
+        if (watcher && s) watcher->setLaunchers(launchersOf(s->appInventory()));
+    };
+    QObject::connect(&session, &QuillmoorSession::appInventoryChanged, watcher.get(), follow);
+    follow();
 
     const QPointer<NotificationService> guard(&service);
     session.onCleanedInBackground = [guard](const CleanReport& report) {

@@ -14,6 +14,7 @@
 // Thread: GUI thread.
 
 #include <memory>
+#include <vector>
 
 #include "app/alerts/notification_service.h"
 #include "app/alerts/trashed_app_watcher.h"
@@ -21,6 +22,10 @@
 namespace quillmoor {
 
 class QuillmoorSession;
+
+// The launcher apps of the inventory that live in the home folder (AppImages and programs the
+// user installed), for the trashed-app watcher to follow.
+std::vector<TrashedAppWatcher::Launcher> launchersOf(const std::vector<AppInfo>& inventory);
 
 // The service's view of `session`; once the session is gone it reads as "no scan yet".
 NotificationService::Session alertSession(QuillmoorSession& session);

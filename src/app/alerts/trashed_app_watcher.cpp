@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -62,6 +63,8 @@ struct TrashedAppWatcher::State {
     std::map<std::string, Date> vanished;                                // ".app" name -> when it left
     std::map<std::string, std::map<std::string, std::string>> flatpaks;  // root -> id -> name
     std::map<std::string, Gone> flatpaksGone;                            // id -> when it left
+    std::vector<Launcher> launchers;                                     // still in place
+    std::map<std::string, std::pair<Date, Launcher>> launchersGone;      // path -> when it left
 
     void snapshot() {
         for (const auto& folder : places.folders) present[folder] = apps(folder);
@@ -97,11 +100,45 @@ struct TrashedAppWatcher::State {
             }
             flatpaks[root] = std::move(current);
         }
+        std::erase_if(launchers, [this, at](const Launcher& launcher) {
+            struct stat status {};
+            if (::lstat(launcher.path.c_str(), &status) == 0) return false;
+            launchersGone[launcher.path] = {at, launcher};
+            return true;
+        });
         std::erase_if(vanished, [at](const auto& entry) { return at.since(entry.second) > TrashPairing::window; });
+        std::erase_if(launchersGone,
+                      [at](const auto& entry) { return at.since(entry.second.first) > TrashPairing::window; });
         std::erase_if(flatpaksGone,
                       [at](const auto& entry) { return at.since(entry.second.at) > TrashPairing::window; });
         pairBundles(at);
+        pairLaunchers(at);
         pairFlatpaks(at);
+    }
+
+    // A launcher app's file that left its place and arrived in the Trash under the same name
+    // within the window: the newest such item.
+    void pairLaunchers(Date at) {
+        if (launchersGone.empty()) return;
+        const std::vector<platform::TrashedItem> items = platform::trashedItems(places.trash);
+        if (items.empty()) return;
+        const auto entries = TrashPairing::entries(items);
+        for (auto it = launchersGone.begin(); it != launchersGone.end();) {
+            const auto& [left, launcher] = it->second;
+            const std::string name(lastComponent(launcher.path));
+            if (TrashPairing::match({{name, left}}, entries, at).empty()) {
+                ++it;
+                continue;
+            }
+            const platform::TrashedItem* item = nullptr;
+            for (const auto& candidate : items) {
+                const Date changed = Date::fromUnix(static_cast<double>(candidate.changed));
+                if (candidate.originalName != name || std::fabs(changed.since(left)) > TrashPairing::window) continue;
+                if (!item || candidate.changed >= item->changed) item = &candidate;
+            }
+            if (item) onTrashed(Trashed{launcher.id, launcher.name, item->path, true});
+            it = launchersGone.erase(it);
+        }
     }
 
     void pairBundles(Date at) {
@@ -156,6 +193,8 @@ struct TrashedAppWatcher::State {
     std::vector<std::string> watchList() const {
         std::set<std::string> out;
         for (const auto& folder : places.folders) out.insert(watchable(folder));
+        // A launcher app leaves the folder it lives in.
+        for (const auto& launcher : launchers) out.insert(watchable(std::string(parentPath(launcher.path))));
         out.insert(watchable(places.trash + "/info"));
         out.insert(watchable(places.trash + "/files"));
         for (const auto& [root, ids] : flatpaks) {
@@ -192,11 +231,7 @@ void TrashedAppWatcher::start() {
     auto state = state_;
     queue_.async([guard = QPointer(this), state] {
         state->snapshot();
-        // The guard is read on the GUI thread: the watcher may be gone by then.
-        if (auto* app = QCoreApplication::instance())
-            postQueued(app, [guard, paths = state->watchList()] {
-                if (guard) guard->watch(paths);
-            });
+        rewatch(guard, *state);
     });
 }
 
@@ -204,12 +239,32 @@ void TrashedAppWatcher::changed() {
     auto state = state_;
     queue_.async([guard = QPointer(this), state] {
         state->pass();
-        // The guard is read on the GUI thread: the watcher may be gone by then.
-        if (auto* app = QCoreApplication::instance())
-            postQueued(app, [guard, paths = state->watchList()] {
-                if (guard) guard->watch(paths);
-            });
+        rewatch(guard, *state);
     });
+}
+
+void TrashedAppWatcher::setLaunchers(std::vector<Launcher> launchers) {
+    auto state = state_;
+    queue_.async([guard = QPointer(this), state, launchers = std::move(launchers)] {
+        // One that left before the new list was made is still paired with the Trash.
+        const Date at = state->now();
+        for (const auto& old : state->launchers) {
+            struct stat status {};
+            if (std::find(launchers.begin(), launchers.end(), old) == launchers.end() &&
+                ::lstat(old.path.c_str(), &status) != 0)
+                state->launchersGone[old.path] = {at, old};
+        }
+        state->launchers = launchers;
+        rewatch(guard, *state);
+    });
+}
+
+void TrashedAppWatcher::rewatch(const QPointer<TrashedAppWatcher>& guard, const State& state) {
+    // The guard is read on the GUI thread: the watcher may be gone by then.
+    if (auto* app = QCoreApplication::instance())
+        postQueued(app, [guard, paths = state.watchList()] {
+            if (guard) guard->watch(paths);
+        });
 }
 
 void TrashedAppWatcher::watch(const std::vector<std::string>& paths) {

@@ -6,6 +6,9 @@
 //  - a ".app" bundle that leaves an app folder and arrives in the Trash within 60 s under the
 //    same name (the name the item had before it was trashed, read from its ".trashinfo", since
 //    the Trash renames items whose name is taken), reported with its bundle identifier;
+//  - a launcher app the user installed in the home folder (an AppImage, a program or its own
+//    folder: `setLaunchers`) whose file leaves and arrives in the Trash within 60 s, reported
+//    with its desktop id;
 //  - a Flatpak app whose installation vanished (its "current" link no longer resolves) while its
 //    data folder "~/.var/app/<id>" stays, reported with its app id. Flatpak apps never pass
 //    through the Trash.
@@ -21,6 +24,7 @@
 
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -45,6 +49,14 @@ public:
         std::string home;                       // whose ".var/app" holds the Flatpak apps' data
     };
 
+    // A launcher app's files in the home folder, as the inventory lists them.
+    struct Launcher {
+        std::string id;    // the desktop id
+        std::string name;  // its name in the launcher
+        std::string path;  // the AppImage, the program or the app's own folder
+        bool operator==(const Launcher&) const = default;
+    };
+
     static constexpr int latencyMs = 1000;
 
     // `onTrashed` must be safe to call from another thread. Reads nothing yet.
@@ -57,10 +69,14 @@ public:
     void start();
     // One pass now, as if files had changed (also what every coalesced event batch runs).
     void changed();
+    // The launcher apps to follow from now on (the inventory's, each time it changes).
+    void setLaunchers(std::vector<Launcher> launchers);
 
 private:
     struct State;
     void watch(const std::vector<std::string>& paths);
+    // Watches the state's paths, from its queue.
+    static void rewatch(const QPointer<TrashedAppWatcher>& guard, const State& state);
 
     std::shared_ptr<State> state_;
     QFileSystemWatcher files_;

@@ -95,6 +95,12 @@ void SessionWiring::sessionCreated() {
     QuillmoorSession* session = loader_.session();
     if (!session || watcher_) return;
     watcher_ = startSessionAlerts(*notifications_, *session);
+    const QPointer<QuillmoorSession> listed(session);
+    appFolders_ = std::make_unique<AppFoldersWatcher>(AppFoldersWatcher::desktopFolders(), [listed] {
+        if (!listed) return;
+        [[maybe_unused]] auto refresh = listed->refreshApps();
+    });
+    appFolders_->start();
 }
 
 ShellModel* SessionWiring::shell() const {

@@ -3,7 +3,8 @@
 
 // Joins the session loader to the rest of the running application: the main window gets the
 // loader's session (or its failure text), the Full Disk Access state and the alert router; once
-// the session exists its notifications and the trashed-app watcher start; a notification's answer
+// the session exists its notifications, the trashed-app watcher and the watch on the desktop's
+// applications folders (which lists the session's apps again) start; a notification's answer
 // brings the main window forward on the section it names.
 //
 // Made once in the application entry, after the loader and before the QML engine, so the window
@@ -19,6 +20,7 @@
 
 #include "app/alerts/notification_service.h"
 #include "app/alerts/trashed_app_watcher.h"
+#include "app/shell/app_folders_watcher.h"
 #include "support/dispatch_queue.h"
 
 class QQuickWindow;
@@ -61,6 +63,7 @@ private:
     SessionLoader& loader_;
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<TrashedAppWatcher> watcher_;
+    std::unique_ptr<AppFoldersWatcher> appFolders_;
     QPointer<QQuickWindow> window_;
     std::function<void()> opener_;
     // Full Disk Access probes; they hold nothing of this object, so going waits at most ownedLimit

@@ -118,6 +118,37 @@ private slots:
         QCOMPARE(reports_->size(), 1u);
     }
 
+    // A launcher app of the home folder (an AppImage, an app's own folder) moved to the Trash is
+    // reported with its desktop id, also when the inventory that followed no longer lists it; one
+    // deleted outright is not.
+    void launcherAppMovedToTheTrashIsReported() {
+        const QString image = home_ + QStringLiteral("/Apps/Sketch.AppImage");
+        const QString folder = home_ + QStringLiteral("/tools/ledger");
+        const QString deleted = home_ + QStringLiteral("/Apps/Gone.AppImage");
+        write(image, "AI");
+        write(folder + QStringLiteral("/bin/ledger"), "#!/bin/sh\n");
+        write(deleted, "AI");
+        auto watcher = started();
+        const TrashedAppWatcher::Launcher sketch{"org.example.Sketch", "Sketch", image.toStdString()};
+        const TrashedAppWatcher::Launcher ledger{"ledger", "Ledger", folder.toStdString()};
+        const TrashedAppWatcher::Launcher gone{"gone", "Gone", deleted.toStdString()};
+        watcher->setLaunchers({sketch, ledger, gone});
+        const platform::Trash trash(trash_.toStdString());
+        const auto movedImage = trash.moveToTrash(image.toStdString());
+        QVERIFY(!movedImage.error);
+        QVERIFY(QFile::remove(deleted));
+        watcher->setLaunchers({ledger});  // listed again before any pass
+        const auto movedFolder = trash.moveToTrash(folder.toStdString());
+        QVERIFY(!movedFolder.error);
+        watcher->changed();
+        QTRY_COMPARE_WITH_TIMEOUT(reports_->size(), 2u, 5000);
+        QCOMPARE(reports_->at(0), (TrashedAppReport{"org.example.Sketch", "Sketch", movedImage.trashed, true}));
+        QCOMPARE(reports_->at(1), (TrashedAppReport{"ledger", "Ledger", movedFolder.trashed, true}));
+        watcher->changed();
+        QTest::qWait(300);
+        QCOMPARE(reports_->size(), 2u);
+    }
+
     // Vanished names wait at most 60 s for their Trash item.
     void vanishedNamesAgeOut() {
         bundle(QStringLiteral("Late.app"), "org.example.Late", "Late");

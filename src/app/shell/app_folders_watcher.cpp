@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/app_folders_watcher.h"
+
+#include <algorithm>
+
+#include "platform/desktop_entry.h"
+#include "platform/flatpak.h"
+#include "platform/folder_listing.h"
+#include "support/path_text.h"
+
+namespace quillmoor {
+
+namespace {
+
+// The folder itself when it exists, else its nearest existing ancestor.
+std::string watchable(std::string path) {
+    while (!path.empty() && path != "/" && !platform::isRealFolder(path)) path = std::string(parentPath(path));
+    return path.empty() ? std::string("/") : path;
+}
+
+}  // namespace
+
+AppFoldersWatcher::AppFoldersWatcher(std::vector<std::string> folders, std::function<void()> changed, QObject* parent)
+    : QObject(parent), folders_(std::move(folders)), changed_(std::move(changed)) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(settleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] { changed_(); });
+    connect(&files_, &QFileSystemWatcher::directoryChanged, this, &AppFoldersWatcher::noticeChange);
+}
+
+std::vector<std::string> AppFoldersWatcher::desktopFolders() {
+    std::vector<std::string> folders = platform::applicationFolders();
+    for (const auto& installation : platform::flatpakInstallations())
+        folders.push_back(joinPath(installation, "exports/share/applications"));
+    folders.emplace_back("/var/lib/snapd/desktop/applications");
+    std::vector<std::string> out;
+    for (auto& folder : folders)
+        if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(std::move(folder));
+    return out;
+}
+
+void AppFoldersWatcher::start() {
+    if (started_) return;
+    started_ = true;
+    rewatch();
+}
+
+void AppFoldersWatcher::noticeChange(const QString& path) {
+    const std::string changed = path.toStdString();
+    const std::set<std::string> before = present_;
+    rewatch();
+    const bool own = std::find(folders_.begin(), folders_.end(), changed) != folders_.end();
+    if (own || present_ != before) settle_.start();  // restarted by each event of a burst
+}
+
+void AppFoldersWatcher::flush() {
+    if (!settle_.isActive()) return;
+    settle_.stop();
+    changed_();
+}
+
+QStringList AppFoldersWatcher::watched() const {
+    QStringList out = files_.directories();
+    out.sort();
+    return out;
+}
+
+void AppFoldersWatcher::rewatch() {
+    present_.clear();
+    QStringList wanted;
+    for (const auto& folder : folders_) {
+        const std::string target = watchable(folder);
+        if (target == folder) present_.insert(folder);
+        const QString path = QString::fromStdString(target);
+        if (!wanted.contains(path)) wanted << path;
+    }
+    QStringList stale;
+    for (const QString& path : files_.directories())
+        if (!wanted.contains(path)) stale << path;
+    if (!stale.isEmpty()) files_.removePaths(stale);
+    QStringList fresh;
+    for (const QString& path : wanted)
+        if (!files_.directories().contains(path)) fresh << path;
+    if (!fresh.isEmpty()) files_.addPaths(fresh);
+}
+
+}  // namespace quillmoor

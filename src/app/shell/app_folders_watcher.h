@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Follows the desktop's applications folders, so an app installed or removed shows in the app
+// list, the inventory and the leftovers without a new scan: the launcher's folders, the Flatpak
+// installations' exports and the Snap desktop folder. A folder that does not exist yet is watched
+// through its nearest existing ancestor, whose changes only re-aim the watch (or, when the folder
+// appeared, count as a change). A burst of changes (a package manager writes many files) makes one
+// call `settleMs` after its last event.
+//
+// File events come from inotify (QFileSystemWatcher). Thread: GUI thread.
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quillmoor {
+
+class AppFoldersWatcher : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int settleMs = 2000;
+
+    // Reads nothing yet.
+    AppFoldersWatcher(std::vector<std::string> folders, std::function<void()> changed, QObject* parent = nullptr);
+
+    // This machine's: platform::applicationFolders(), "<installation>/exports/share/applications"
+    // of each Flatpak installation and "/var/lib/snapd/desktop/applications", each once.
+    static std::vector<std::string> desktopFolders();
+
+    // Starts watching; a second call does nothing.
+    void start();
+    // What a file event on `path` does: a watched folder's change is counted (and calls once the
+    // burst settles); an ancestor's re-aims the watch, counted when a folder appeared.
+    void noticeChange(const QString& path);
+    // The call a settling burst would make, now (for a caller that cannot wait); nothing when none
+    // is pending.
+    void flush();
+    bool pending() const { return settle_.isActive(); }
+    // What is watched now, in order.
+    QStringList watched() const;
+
+private:
+    void rewatch();
+
+    std::vector<std::string> folders_;
+    std::set<std::string> present_;  // folders that exist, as last looked
+    std::function<void()> changed_;
+    QFileSystemWatcher files_;
+    QTimer settle_;
+    bool started_ = false;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/app_folders_watcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+
+using namespace quillmoor;
+
+class AppFoldersWatcherTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The launcher's folders, then the Flatpak installations' exports and the Snap folder, once each.
+    void theDesktopsFolders() {
+        qputenv("XDG_DATA_HOME", "/h/.local/share");
+        qputenv("XDG_DATA_DIRS", "/usr/share:/var/lib/flatpak/exports/share:/usr/share");
+        qputenv("FLATPAK_USER_DIR", "/h/.local/share/flatpak");
+        qunsetenv("FLATPAK_SYSTEM_DIR");
+        QCOMPARE(AppFoldersWatcher::desktopFolders(),
+                 (std::vector<std::string>{"/h/.local/share/applications", "/usr/share/applications",
+                                           "/var/lib/flatpak/exports/share/applications",
+                                           "/h/.local/share/flatpak/exports/share/applications",
+                                           "/var/lib/snapd/desktop/applications"}));
+        qunsetenv("FLATPAK_USER_DIR");
+    }
+
+    // A change in a watched folder calls once its burst settles; an ancestor's change only
+    // re-aims the watch until the folder itself appears.
+    void changesAreCoalescedAndMissingFoldersAwaited() {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        const QString present = root + "/a/applications";
+        const QString missing = root + "/b/applications";
+        QVERIFY(QDir().mkpath(present));
+        int calls = 0;
+        AppFoldersWatcher watcher({present.toStdString(), missing.toStdString()}, [&calls] { ++calls; });
+        watcher.start();
+        watcher.start();
+        QCOMPARE(watcher.watched(), (QStringList{root, present}));
+
+        watcher.noticeChange(present);
+        watcher.noticeChange(present);
+        watcher.noticeChange(present);
+        QVERIFY(watcher.pending());
+        watcher.flush();
+        QCOMPARE(calls, 1);
+        watcher.flush();
+        QCOMPARE(calls, 1);
+
+        // Something else in the ancestor: nothing to list again.
+        QVERIFY(QDir().mkpath(root + "/unrelated"));
+        watcher.noticeChange(root);
+        QVERIFY(!watcher.pending());
+        QVERIFY(QDir().mkpath(root + "/b"));
+        watcher.noticeChange(root);
+        QVERIFY(!watcher.pending());
+        QCOMPARE(watcher.watched(), (QStringList{root + "/a/applications", root + "/b"}));
+        QVERIFY(QDir().mkpath(missing));
+        watcher.noticeChange(root + "/b");
+        QVERIFY(watcher.pending());
+        watcher.flush();
+        QCOMPARE(calls, 2);
+        QCOMPARE(watcher.watched(), (QStringList{present, missing}));
+
+        // The folder goes away again: watched through its parent, and counted.
+        QVERIFY(QDir(root + "/b").removeRecursively());
+        watcher.noticeChange(missing);
+        QVERIFY(watcher.pending());
+        watcher.flush();
+        QCOMPARE(calls, 3);
+        QCOMPARE(watcher.watched(), (QStringList{root, present}));
+    }
+
+    // The file events themselves reach it: an entry written into a watched folder.
+    void aNewEntryIsNoticed() {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/applications";
+        QVERIFY(QDir().mkpath(folder));
+        int calls = 0;
+        AppFoldersWatcher watcher({folder.toStdString()}, [&calls] { ++calls; });
+        watcher.start();
+        QFile entry(folder + "/org.example.Paint.desktop");
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Paint\nExec=paint\n");
+        entry.close();
+        QTRY_VERIFY(watcher.pending());
+        watcher.flush();
+        QCOMPARE(calls, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppFoldersWatcherTest)
+#include "app_folders_watcher_test.moc"
