@@ -11,6 +11,7 @@
 
 #include "platform/desktop_entry.h"
 #include "platform/dpkg_database.h"
+#include "platform/launch_runner.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
@@ -56,6 +57,43 @@ TEST(DesktopEntry, ExecArgumentsAndWhatTheyRun) {
         EXPECT_EQ(target.flatpakID, c.target.flatpakID) << c.exec;
         EXPECT_EQ(target.snapName, c.target.snapName) << c.exec;
     }
+}
+
+// The program's name stands for the app only when the entry runs the program as itself.
+TEST(DesktopEntry, RunsOwnProgramOrHandsAnAppToARunner) {
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"paint %U", true},
+        {"/opt/paint/paint --new-window %F", true},
+        {"env GDK_BACKEND=x11 paint", true},
+        {"google-chrome-stable %U", true},
+        {"steam %U", true},
+        {"steam -silent", true},
+        {"gnome-terminal --window", true},
+        {"/opt/google/chrome/google-chrome --profile-directory=Default --app-id=abcdefgh", false},
+        {"chromium --app=https://mail.example.org", false},
+        {"brave-browser --app-id=xyz %U", false},
+        {"epiphany --application-mode --profile=/home/u/.local/share/x", false},
+        {"firefox --kiosk https://example.org", false},
+        {"steam steam://rungameid/620", false},
+        {"xdg-open steam://rungameid/620", false},
+        {"java -jar /opt/tool/tool.jar", false},
+        {"/usr/lib/jvm/bin/java -Xmx1g -cp lib Main", false},
+        {"sh -c \"cd /opt/x && ./x\"", false},
+        {"bash /home/u/scripts/backup.sh", false},
+        {"python3.11 -m tool", false},
+        {"/usr/bin/python3 /home/u/app/main.py", false},
+        {"electron25 /usr/lib/app/app.asar", false},
+        {"node /opt/app/index.js", false},
+        {"mono /opt/app/App.exe", false},
+        {"wine64 C:\\\\Games\\\\game.exe", false},
+        {"env WINEPREFIX=/x wine start /unix /x/game.exe", false},
+        {"gnome-terminal -- htop", false},
+        {"firejail --private paint", false},
+        {"lutris lutris:rungameid/3", false},
+        {"", false},
+        {"%U", false},
+    };
+    for (const auto& [exec, own] : cases) EXPECT_EQ(runsOwnProgram(execArguments(exec)), own) << exec;
 }
 
 TEST(DesktopEntry, NameInTheBestLocaleAndEscapes) {
