@@ -67,6 +67,8 @@ bool isCheckout(const std::string& folder) {
 }  // namespace
 
 std::optional<std::string> ownInstallFolder(const InstallCandidate& c) {
+    // Judged by its written path: one with "." or ".." in it could lead anywhere.
+    if (standardizedPath(c.program) != c.program) return std::nullopt;
     const std::string own(parentPath(c.program));
     std::string folder = own;
     if (lastComponent(folder) == "bin") folder = std::string(parentPath(folder));

@@ -263,6 +263,7 @@ TEST(DesktopApps, AUserLocalAppTakesItsFolderOnlyWhenItIsItsOwn) {
         {"opt", "Bar Tool", ".local/opt/bar-tool/bin/bar", {".local/opt/bar-tool/share/x"}, ".local/opt/bar-tool"},
         {"versioned", "Quill", "Apps/Quill-2.1/quill", {"Apps/Quill-2.1/data/y"}, "Apps/Quill-2.1"},
         {"org.example.Sketch", "Sketchpad", "Apps/sketch/run.sh", {}, "Apps/sketch"},
+        {"dotted", "Tool", "Apps/misc/../tool/tool", {}, nullptr},
     };
     for (const auto& c : cases) {
         const std::string path = program(dir, std::string("home/") + c.program);
