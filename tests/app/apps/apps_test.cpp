@@ -312,6 +312,17 @@ private slots:
             sheet.toggle(QString::fromLatin1(path));
         QCOMPARE(sheet.subtitle(), QStringLiteral("None selected."));
         QVERIFY(!sheet.canMove());
+
+        // An app removed elsewhere with no data: the sheet only says who removes it.
+        AppInfo mail;
+        mail.bundle = AppBundle{"/usr/share/applications/mail.desktop", "mail", "Mail", 4096};
+        mail.bundle.desktop = DesktopFacts{
+            AppSource::other, "/usr/share/applications/mail.desktop", "/usr/bin/browser", {}, "", "", {}, false};
+        sheet.setPlan(UninstallPlan(mail), "/home/u", now);
+        QCOMPARE(sheet.title(), QStringLiteral("How to remove Mail"));
+        mail.data = {DataLocation{DataLocationKind::caches, "/home/u/.cache/mail", 4096}};
+        sheet.setPlan(UninstallPlan(mail), "/home/u", now);
+        QCOMPARE(sheet.title(), QStringLiteral("Move Mail's data to the Trash?"));
     }
 
     // An app moved while scan N's inventory pass runs stays hidden when that pass lands (it listed

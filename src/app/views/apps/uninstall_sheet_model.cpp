@@ -19,9 +19,12 @@ void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string
 
 QString UninstallSheetModel::title() const {
     if (!plan_) return {};
-    // An app removed elsewhere: only its data is ours to move.
-    return plan_->refusal ? QStringLiteral("Move %1's data to the Trash?").arg(displayText(plan_->app.bundle.name))
-                          : QStringLiteral("Uninstall %1?").arg(displayText(plan_->app.bundle.name));
+    const QString name = displayText(plan_->app.bundle.name);
+    if (!plan_->refusal) return QStringLiteral("Uninstall %1?").arg(name);
+    // An app removed elsewhere: only its data is ours to move, and without data the sheet only
+    // says who removes it.
+    return plan_->items.empty() ? QStringLiteral("How to remove %1").arg(name)
+                                : QStringLiteral("Move %1's data to the Trash?").arg(name);
 }
 
 QString UninstallSheetModel::refusal() const {
