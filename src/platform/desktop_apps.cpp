@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/dpkg_database.h"
+#include "platform/install_folder.h"
 #include "platform/support_folder.h"
 #include "platform/user_dirs.h"
 #include "support/atomic_file.h"
@@ -47,12 +48,6 @@ constexpr std::array<std::string_view, 24> corePackages{"gnome-shell",
                                                         "caja",
                                                         "lxqt-config",
                                                         "pcmanfm-qt"};
-
-// Folders of the home that hold many things of the user's: an app living directly in one is
-// represented by its program alone.
-constexpr std::array<std::string_view, 16> sharedFolders{
-    "bin",     ".local",    ".local/bin", ".local/share", ".local/opt", "opt",     "Applications", "Apps",
-    "Desktop", "Downloads", "Documents",  "Programs",     "AppImages",  ".config", ".cache",       "Software"};
 
 std::optional<std::string> realPath(const std::string& path) {
     char buffer[PATH_MAX];
@@ -107,13 +102,6 @@ void describeSnap(DesktopApp& app, const std::string& name, const DesktopPlaces&
     }
 }
 
-bool isSharedFolder(const std::string& folder, const std::string& home, const std::set<std::string>& userDirs) {
-    if (folder == home || !isInside(folder, home)) return true;
-    const std::string_view below = std::string_view(folder).substr(home.size() + 1);
-    if (std::find(sharedFolders.begin(), sharedFolders.end(), below) != sharedFolders.end()) return true;
-    return userDirs.contains(folder);
-}
-
 }  // namespace
 
 bool isAppImage(const std::string& file) {
@@ -166,10 +154,9 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
     const DpkgDatabase dpkg = DpkgDatabase::read(places.dpkgRoot, wanted);
     std::set<std::string> userDirs;
     for (const auto& [key, folder] : readUserDirs(places.home)) userDirs.insert(folder);
-    std::multiset<std::string> programFolders;  // folders of every program in the home folder
+    std::vector<std::string> programs;  // every program in the home folder
     for (const auto& app : apps)
-        if (app.executable && isInside(*app.executable, places.home))
-            programFolders.insert(std::string(parentPath(*app.executable)));
+        if (app.executable && isInside(*app.executable, places.home)) programs.push_back(*app.executable);
 
     for (auto& app : apps) {
         if (app.source == DesktopAppSource::snap) continue;
@@ -195,13 +182,10 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
                 continue;
             }
             app.source = DesktopAppSource::userLocal;
-            std::string folder(parentPath(program));
-            if (lastComponent(folder) == "bin") folder = std::string(parentPath(folder));
-            const std::string own(parentPath(program));
-            const bool alone = programFolders.count(own) == 1;
-            if (alone && !isSharedFolder(folder, places.home, userDirs) &&
-                !isSharedFolder(own, places.home, userDirs)) {
-                app.installPath = folder;
+            const auto folder =
+                ownInstallFolder({program, places.home, {app.entry.name, app.entry.id}, programs, userDirs});
+            if (folder) {
+                app.installPath = *folder;
                 app.bytes = std::nullopt;
             } else {
                 app.installPath = program;

@@ -9,7 +9,7 @@
 //   - appImage:  an entry running an AppImage inside the home folder: that file and its size;
 //   - userLocal: an entry running another program inside the home folder: the folder it lives in
 //                ("<folder>/bin/<program>" counts as "<folder>") when that folder is the app's
-//                own, else the program alone;
+//                own install (platform/install_folder.h), else the program alone;
 //   - other:     any other entry (a program installed by hand outside the home folder).
 // Flatpak entries are left out: the Flatpak installations list those apps (platform/flatpak.h).
 // An entry whose program is an absolute path inside the home folder that no longer exists is left

@@ -43,6 +43,11 @@ Json toJson(const DataLocation& location) {
     out["kind"] = enumToJson(location.kind);
     out["path"] = pathToJson(location.path);
     if (location.bytes) out["bytes"] = *location.bytes;
+    if (!location.alsoUsedBy.empty()) {
+        Json names = Json::array();
+        for (const auto& name : location.alsoUsedBy) names.push_back(pathToJson(name));
+        out["alsoUsedBy"] = std::move(names);
+    }
     return out;
 }
 
@@ -64,6 +69,10 @@ DataLocation dataLocationFromJson(const Json& value) {
     location.kind = enumFromJson<DataLocationKind>(json::require(value, "kind"), "kind");
     location.path = pathAt(value, "path");
     if (const Json* bytes = json::optional(value, "bytes")) location.bytes = json::asInt64(*bytes, "bytes");
+    if (const Json* names = json::optional(value, "alsoUsedBy")) {
+        if (!names->is_array()) throw DecodingError("Expected to decode an array for \"alsoUsedBy\".");
+        for (const Json& name : *names) location.alsoUsedBy.push_back(pathFromJson(name, "alsoUsedBy"));
+    }
     return location;
 }
 

@@ -265,6 +265,34 @@ bool isAppleApp(const std::string& bundleID, const std::string& bundlePath) {
              asciiLower(lastComponent(bundlePath)).starts_with("install macos"));
 }
 
+// A folder that several apps claim belongs to none of them alone: each of its records names the
+// other apps. Copies of one app (one identifier) say so through `sharedID` instead.
+void markSharedClaims(std::vector<AppInfo>& apps) {
+    std::map<std::string, std::vector<std::size_t>> claims;  // path -> apps claiming it
+    for (std::size_t a = 0; a < apps.size(); ++a)
+        for (const auto& location : apps[a].data) claims[location.path].push_back(a);
+    const auto sameID = [&](std::size_t a, std::size_t b) {
+        const auto& x = apps[a].bundle.bundleID;
+        const auto& y = apps[b].bundle.bundleID;
+        return x && y && asciiLower(*x) == asciiLower(*y);
+    };
+    for (const auto& [path, owners] : claims) {
+        if (owners.size() < 2) continue;
+        for (const std::size_t a : owners) {
+            for (auto& location : apps[a].data) {
+                if (location.path != path) continue;
+                for (const std::size_t b : owners) {
+                    const std::string& name = apps[b].bundle.name;
+                    if (b != a && !sameID(a, b) &&
+                        std::find(location.alsoUsedBy.begin(), location.alsoUsedBy.end(), name) ==
+                            location.alsoUsedBy.end())
+                        location.alsoUsedBy.push_back(name);
+                }
+            }
+        }
+    }
+}
+
 struct Pass {
     std::vector<AppInfo> apps;
     std::vector<std::vector<std::size_t>> pending;  // per app: indices of locations left to measure
@@ -420,6 +448,7 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::shared_ptr<ScanQueue
         return pass;
     });
     Pass pass = co_await passWork;
+    markSharedClaims(pass.apps);
 
     std::set<std::string> paths;
     for (std::size_t a = 0; a < pass.apps.size(); ++a) {

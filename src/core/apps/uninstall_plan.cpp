@@ -37,6 +37,14 @@ const char* baseLabel(DataLocationKind kind) {
 }
 
 constexpr const char* afterwards = " \u2014 its data can be cleaned here afterwards";
+constexpr const char* here = " \u2014 its data can be cleaned here";
+
+// "Paint", "Paint and Draw", "Paint and 2 other apps".
+std::string otherApps(const std::vector<std::string>& names) {
+    if (names.size() == 1) return names[0];
+    if (names.size() == 2) return names[0] + " and " + names[1];
+    return names[0] + " and " + std::to_string(names.size() - 1) + " other apps";
+}
 
 bool isOurs(const AppInfo& app) {
     const auto& facts = app.bundle.desktop;
@@ -53,14 +61,18 @@ UninstallPlan::UninstallPlan(AppInfo info, const std::optional<std::vector<std::
         if (const auto entry = userEntryOf(app)) items.push_back({"Launcher entry", *entry, 0, true, false, true});
     }
     for (const auto& location : app.data) {
+        // A folder inside the app's own goes with the app's row.
+        if (!refusal && isWithin(location.path, app.bundle.path)) continue;
         std::optional<std::string> note;
         if (location.kind == DataLocationKind::preferences) note = "keep if you might reinstall";
+        if (!location.alsoUsedBy.empty()) note = "Also used by " + otherApps(location.alsoUsedBy);
         if (app.sharedID) note = "Another copy of " + app.bundle.name + " still uses this";
         if (!location.bytes) note = "Needs Full Disk Access";
         std::string label = baseLabel(location.kind);
         if (note) label += " \u00B7 " + *note;
         const bool measured = location.bytes.has_value();
-        const bool selected = measured && location.kind != DataLocationKind::preferences && !app.sharedID;
+        const bool selected =
+            measured && location.kind != DataLocationKind::preferences && !app.sharedID && location.alsoUsedBy.empty();
         items.push_back({std::move(label), location.path, location.bytes.value_or(0), selected, false, measured});
     }
 }
@@ -79,7 +91,13 @@ std::optional<std::string> UninstallPlan::refusalFor(const AppInfo& app,
     if (removeCommandFor(app)) return "Remove " + name + " with the command below" + afterwards;
     if (app.bundle.desktop) {
         if (isOurs(app)) return std::nullopt;
-        return "Remove " + name + " with your software manager" + afterwards;
+        if (app.bundle.desktop->source == AppSource::package)
+            return "Remove " + name + " with your software manager" + afterwards;
+        // Installed by hand outside the home folder (an AppImage in /opt, a program in
+        // /usr/local): no software manager knows it, and it is not the user's to move from here.
+        if (app.bundle.desktop->executable)
+            return name + " is installed outside your home folder, so Quillmoor can't move it" + here;
+        return "Quillmoor can't find the program " + name + " runs, so it can't move it" + here;
     }
     // A bundle the safety gate would turn down is never offered: it has no identifier, or does
     // not lie directly in an app folder.

@@ -11,7 +11,8 @@
 // any other launcher app, and a bundle the safety gate would refuse (one without an identifier, or
 // one not directly in an app folder) are never moved by us: the plan carries a refusal saying who
 // removes it (and, for a Flatpak app or a snap, the command that does), has no app row, and offers
-// only the app's data.
+// only the app's data. A data location that other apps claim too is never ticked and names them
+// ("Also used by <name>"); one inside the app's own folder goes with the app's row.
 
 #include <array>
 #include <cstdint>
@@ -56,9 +57,11 @@ struct UninstallPlan {
     std::int64_t selectedBytes() const;
 
     // Why the app itself is not ours to move: "Remove <name> with your software manager — its data
-    // can be cleaned here afterwards" for a package or other launcher app, "Remove <name> with the
-    // command below — ..." for a Flatpak app or a snap, "<name> is not in an app folder — ..." for
-    // a bundle the gate refuses. None for an app we move.
+    // can be cleaned here afterwards" for a package, "Remove <name> with the command below — ..."
+    // for a Flatpak app or a snap, "<name> is installed outside your home folder, so Quillmoor
+    // can't move it — its data can be cleaned here" for another launcher app (or "Quillmoor can't
+    // find the program <name> runs, ..." when its program is not found), "<name> is not in an app
+    // folder — ..." for a bundle the gate refuses. None for an app we move.
     static std::optional<std::string> refusalFor(
         const AppInfo& app, const std::optional<std::vector<std::string>>& appRoots = std::nullopt);
     // "flatpak uninstall [--user] <id>" or "snap remove <name>"; none for other apps.

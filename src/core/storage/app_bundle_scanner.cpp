@@ -13,6 +13,7 @@
 #include "core/storage/size_node_lookup.h"
 #include "platform/flatpak.h"
 #include "platform/folder_listing.h"
+#include "platform/launch_runner.h"
 #include "platform/tree_size.h"
 #include "support/error_text.h"
 #include "support/log.h"
@@ -107,7 +108,10 @@ std::vector<AppBundle> AppBundleScanner::desktopBundles(const platform::DesktopP
         facts.version = app.version;
         facts.icon = app.entry.icon;
         facts.owner = app.owner;
-        if (app.executable) facts.names.emplace_back(lastComponent(*app.executable));
+        // The program's name stands for the app only when the entry runs the program as itself,
+        // not a web app, game or script handed to a browser, launcher or interpreter.
+        if (app.executable && platform::runsOwnProgram(platform::execArguments(app.entry.exec)))
+            facts.names.emplace_back(lastComponent(*app.executable));
         if (!app.entry.startupWMClass.empty()) facts.names.push_back(app.entry.startupWMClass);
         facts.system = app.system;
         bundle.desktop = std::move(facts);

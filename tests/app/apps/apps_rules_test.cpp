@@ -195,7 +195,9 @@ private slots:
             << std::optional<double>(120) << 1 << "Not opened in 4 months. This item will move to the Trash." + undo;
         QTest::newRow("90 days rounds to 3")
             << std::optional<double>(90) << 1 << "Not opened in 3 months. This item will move to the Trash." + undo;
-        QTest::newRow("80 days") << std::optional<double>(80) << 0 << "These 0 items will move to the Trash." + undo;
+        QTest::newRow("80 days, none chosen") << std::optional<double>(80) << 0 << QStringLiteral("None selected.");
+        QTest::newRow("100 days, none chosen")
+            << std::optional<double>(100) << 0 << QStringLiteral("Not opened in 3 months. None selected.");
         QTest::newRow("no date") << std::optional<double>() << 3 << "These 3 items will move to the Trash." + undo;
     }
     void uninstallSubtitle() {
@@ -203,6 +205,27 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, text);
         QCOMPARE(AppsRules::uninstallSubtitle(app("A", 1, {}, daysAgo), count, now), text);
+    }
+
+    // The detail pane's button says what the sheet offers: the app itself only when it is ours.
+    void uninstallButton() {
+        struct Case {
+            const char* name;
+            bool ours;
+            bool data;
+            QString text;
+        };
+        const std::vector<Case> cases{
+            {"ours", true, true, QStringLiteral("Uninstall Notes\u2026")},
+            {"ours, no data", true, false, QStringLiteral("Uninstall Notes\u2026")},
+            {"removed elsewhere", false, true, QStringLiteral("Move Notes's data to Trash\u2026")},
+            {"removed elsewhere, no data", false, false, QStringLiteral("How to remove Notes\u2026")},
+        };
+        for (const auto& c : cases) {
+            AppInfo a = app("Notes", 1);
+            if (c.data) a.data = {{DataLocationKind::caches, "/home/ana/.cache/notes", 10}};
+            QVERIFY2(AppsRules::uninstallButton(a, c.ours) == c.text, c.name);
+        }
     }
 
     // The outcome strip: one row per case of the table, with and without a batch to put back.

@@ -279,6 +279,52 @@ private slots:
         QTRY_VERIFY(!f.t.session->isBusy());
     }
 
+    // The button says what the sheet offers; a user's own app's sheet names its launcher entry
+    // for what it is, and an empty choice reads as none.
+    void theButtonAndSheetSayWhatWillHappen() {
+        AppsHome f;
+        auto m = f.model();
+        m->select(QString::fromStdString(f.notes));
+        QCOMPARE(m->uninstallText(), QStringLiteral("Uninstall Notes\u2026"));
+        m->select(QString::fromStdString(f.tool));
+        QCOMPARE(m->uninstallText(), QStringLiteral("Move Tool's data to Trash\u2026"));
+
+        AppInfo jot;
+        jot.bundle = AppBundle{"/home/u/Apps/jot", "jot", "Jot", 8192};
+        jot.bundle.desktop = DesktopFacts{AppSource::userLocal,
+                                          "/home/u/.local/share/applications/jot.desktop",
+                                          "/home/u/Apps/jot/jot",
+                                          {},
+                                          "",
+                                          "",
+                                          {},
+                                          false};
+        jot.data = {DataLocation{DataLocationKind::caches, "/home/u/.cache/jot", 4096}};
+        UninstallSheetModel sheet;
+        sheet.setPlan(UninstallPlan(jot), "/home/u", now);
+        const auto& rows = sheet.rows()->rows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1].values[0].toString(), QStringLiteral("Launcher entry"));
+        QCOMPARE(rows[1].values[4].toString(), QStringLiteral("Shortcut"));
+        QCOMPARE(rows[2].values[4].toString(), QStringLiteral("4 KB"));
+        for (const char* path :
+             {"/home/u/Apps/jot", "/home/u/.local/share/applications/jot.desktop", "/home/u/.cache/jot"})
+            sheet.toggle(QString::fromLatin1(path));
+        QCOMPARE(sheet.subtitle(), QStringLiteral("None selected."));
+        QVERIFY(!sheet.canMove());
+
+        // An app removed elsewhere with no data: the sheet only says who removes it.
+        AppInfo mail;
+        mail.bundle = AppBundle{"/usr/share/applications/mail.desktop", "mail", "Mail", 4096};
+        mail.bundle.desktop = DesktopFacts{
+            AppSource::other, "/usr/share/applications/mail.desktop", "/usr/bin/browser", {}, "", "", {}, false};
+        sheet.setPlan(UninstallPlan(mail), "/home/u", now);
+        QCOMPARE(sheet.title(), QStringLiteral("How to remove Mail"));
+        mail.data = {DataLocation{DataLocationKind::caches, "/home/u/.cache/mail", 4096}};
+        sheet.setPlan(UninstallPlan(mail), "/home/u", now);
+        QCOMPARE(sheet.title(), QStringLiteral("Move Mail's data to the Trash?"));
+    }
+
     // An app moved while scan N's inventory pass runs stays hidden when that pass lands (it listed
     // the app before the move) and when the screen is left and built again; the inventory of scan
     // N+1, started after the move, decides. Notes' bundle stays on disk here, so that inventory

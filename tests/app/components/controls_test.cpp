@@ -229,6 +229,54 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // A text longer than its button is cut short inside it (its whole text the tool tip), never
+    // drawn past the button's ends; a text with room keeps the button as wide as before.
+    void aLongTextStaysInsideItsButton() {
+        QmlHarness h(looks(false));
+        QVERIFY2(h.load(QStringLiteral(R"(
+Rectangle {
+    width: 300; height: 120; color: Colors.windowBackground
+    ColumnLayout {
+        x: 20; y: 10; width: 220
+        ProminentButton {
+            objectName: "long"
+            Layout.fillWidth: true
+            destructive: true
+            text: "Uninstall ImageMagick (color depth=q16) \u202eexe.evil\u202c with a far longer name\u2026"
+        }
+        BorderedButton { objectName: "short"; symbol: "trash"; text: "Cancel" }
+    }
+}
+)")),
+                 qPrintable(h.warnings().join('\n')));
+        const auto label = [](QQuickItem* button) -> QQuickItem* {
+            for (auto* child : button->findChildren<QQuickItem*>())
+                if (child->inherits("QQuickText") && child->isVisible()) return child;
+            return nullptr;
+        };
+        auto* button = h.find("long");
+        QVERIFY(button && label(button));
+        QTRY_COMPARE(button->width(), 220.0);
+        const QRectF inside = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        const QRectF text = label(button)->mapRectToScene(
+            QRectF(0, 0, label(button)->property("contentWidth").toReal(), label(button)->height()));
+        QVERIFY2(text.left() >= inside.left() && text.right() <= inside.right(),
+                 qPrintable(QStringLiteral("text %1..%2 in a button %3..%4")
+                                .arg(text.left())
+                                .arg(text.right())
+                                .arg(inside.left())
+                                .arg(inside.right())));
+        QVERIFY(label(button)->property("truncated").toBool());
+
+        auto* plain = h.find("short");
+        QVERIFY(plain && label(plain));
+        QVERIFY(!label(plain)->property("truncated").toBool());
+        QCOMPARE(label(plain)->width(), label(plain)->implicitWidth());
+        QVERIFY(plain->width() >= label(plain)->implicitWidth() + 14 + 6 + 24);  // icon, spacing, padding
+        h.shoot("controls", "long-button");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // A greyed segment is chosen neither by click nor by key, and names why.
     void aGreyedSegmentIsNeverChosen() {
         QmlHarness h(looks(false));

@@ -66,6 +66,16 @@ TEST(AppInfoJson, MissingSharedIDReadsFalseAndRequiredMembersFail) {
     Json noPath = toJson(app());
     noPath["data"][0].erase("path");
     EXPECT_THROW(appInfoFromJson(noPath), DecodingError);
+
+    // The other apps that claim a folder come back as they were; none is left out of the text.
+    AppInfo shared = app();
+    shared.data[0].alsoUsedBy = {"Paint Beta", "Draw"};
+    const Json sharedJson = toJson(shared);
+    EXPECT_EQ(appInfoFromJson(sharedJson), shared);
+    EXPECT_FALSE(toJson(app())["data"][0].contains("alsoUsedBy"));
+    Json badNames = sharedJson;
+    badNames["data"][0]["alsoUsedBy"] = "Draw";
+    EXPECT_THROW(appInfoFromJson(badNames), DecodingError);
 }
 
 TEST(TrashedApp, PruningKeepsYoungEntriesNewestFirstUpToTheLimit) {

@@ -359,6 +359,65 @@ TEST_F(InventoryTest, LauncherAppsFindTheirDataByExactName) {
     EXPECT_EQ(apps[0].clearableCaches().size(), 1u);
 }
 
+// Data is claimed through the app's own names: a web app, a game or a script handed to a browser,
+// a game launcher or an interpreter never claims the runner's folders, and a folder that two apps
+// claim names the other app on each record.
+TEST_F(InventoryTest, LauncherEntriesClaimDataThroughTheirOwnNamesOnly) {
+    struct Case {
+        const char* id;
+        const char* body;
+        std::vector<std::string> data;  // below the home
+    };
+    const std::vector<Case> cases{
+        {"google-chrome",
+         "Name=Google Chrome\nExec=google-chrome %U\n",
+         {".cache/google-chrome", ".config/google-chrome"}},
+        {"chrome-abcdef-Default",
+         "Name=Mail\nExec=google-chrome --profile-directory=Default --app-id=abcdef\nStartupWMClass=crx_abcdef\n",
+         {".config/crx_abcdef"}},
+        {"steam", "Name=Steam\nExec=steam %U\n", {".local/share/Steam"}},
+        {"steam_app_620", "Name=Portal\nExec=steam steam://rungameid/620\n", {}},
+        {"tool", "Name=Tool\nExec=java -jar /opt/tool/tool.jar\n", {".config/tool"}},
+        {"mono-app", "Name=Ledger\nExec=mono /opt/ledger/Ledger.exe\n", {}},
+        {"backup", "Name=Backup\nExec=sh -c \"rsync -a ~ /mnt\"\n", {}},
+        {"paint", "Name=Paint\nExec=paint\n", {".config/paint"}},
+        {"paint-beta", "Name=Paint Beta\nExec=paint-beta\nStartupWMClass=paint\n", {".config/paint"}},
+    };
+    const std::string bin = dir.mkdir("usr/bin");
+    for (const char* name : {"google-chrome", "steam", "java", "mono", "sh", "paint", "paint-beta"}) {
+        const std::string path = dir.write(std::string("usr/bin/") + name, "#!/bin/sh\n");
+        ::chmod(path.c_str(), 0755);
+    }
+    for (const char* folder : {".config/google-chrome", ".cache/google-chrome", ".local/share/Steam", ".config/java",
+                               ".config/mono", ".config/sh", ".config/tool", ".config/paint", ".config/crx_abcdef"})
+        dir.write(std::string("home/") + folder + "/f", "x");
+    for (const auto& c : cases)
+        dir.write(std::string("usr/share/applications/") + c.id + ".desktop",
+                  std::string("[Desktop Entry]\nType=Application\n") + c.body);
+    platform::DesktopPlaces places;
+    places.applicationFolders = {dir / "usr/share/applications"};
+    places.path = bin;
+    places.home = home;
+    places.dpkgRoot = dir / "no-dpkg";
+    auto bundles = AppBundleScanner::desktopBundles(places);
+    std::sort(bundles.begin(), bundles.end(), [](const AppBundle& a, const AppBundle& b) { return a.path < b.path; });
+    const auto apps = QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), bundles, home, nullptr,
+                                                          QualityOfService::userInitiated, {}));
+    ASSERT_EQ(apps.size(), cases.size());
+    for (const auto& c : cases) {
+        const auto app =
+            std::find_if(apps.begin(), apps.end(), [&](const AppInfo& a) { return a.bundle.bundleID == c.id; });
+        ASSERT_NE(app, apps.end()) << c.id;
+        EXPECT_EQ(tails(app->data, home), c.data) << c.id;
+        for (const auto& location : app->data) {
+            const bool shared = location.path == home + "/.config/paint";
+            const std::string other = app->bundle.name == "Paint" ? "Paint Beta" : "Paint";
+            EXPECT_EQ(location.alsoUsedBy, shared ? std::vector<std::string>{other} : std::vector<std::string>{})
+                << c.id << " " << location.path;
+        }
+    }
+}
+
 TEST(AppsModel, SharedDataNames) {
     for (const char* name : {"gtk-3.0", "GTK-4.0", "dconf", "pulse", "systemd", "autostart", "fontconfig",
                              "mimeapps.list", "user-dirs.dirs", "keyrings", "kwalletd", "ibus", "menus", "applications",

@@ -54,6 +54,29 @@ TEST(UninstallPlan, LabelsNotesAndTicksPerLocation) {
     EXPECT_EQ(shared.selectedBytes(), 1000);
 }
 
+// A folder other apps claim too is never ticked and names them; one inside the app's own folder
+// goes with the app's row.
+TEST(UninstallPlan, SharedAndInnerLocations) {
+    AppInfo a;
+    a.bundle = {"/home/u/Apps/notes", "notes", "Notes", 1000};
+    a.bundle.desktop =
+        DesktopFacts{AppSource::userLocal, "/usr/share/applications/notes.desktop", {}, {}, "", "", {}, false};
+    a.data = {{DataLocationKind::applicationSupport, "/home/u/.local/share/notes", 10, {"Jot"}},
+              {DataLocationKind::caches, "/home/u/.cache/notes", 20, {"Jot", "Pad"}},
+              {DataLocationKind::caches, "/home/u/.cache/notes2", 30, {"Jot", "Pad", "Ink"}},
+              {DataLocationKind::applicationSupport, "/home/u/Apps/notes/data", 40},
+              {DataLocationKind::caches, "/home/u/.cache/notes-own", 50}};
+    const UninstallPlan plan(a);
+    const std::vector<UninstallItem> expected{
+        {"notes", "/home/u/Apps/notes", 1000, true, true, true},
+        {"App data \u00B7 Also used by Jot", "/home/u/.local/share/notes", 10, false, false, true},
+        {"Cache \u00B7 Also used by Jot and Pad", "/home/u/.cache/notes", 20, false, false, true},
+        {"Cache \u00B7 Also used by Jot and 2 other apps", "/home/u/.cache/notes2", 30, false, false, true},
+        {"Cache", "/home/u/.cache/notes-own", 50, true, false, true}};
+    EXPECT_EQ(plan.items, expected);
+    EXPECT_EQ(plan.selectedBytes(), 1050);
+}
+
 // What installed an app decides whether it moves: only the user's own files do; the rest say who
 // removes them and offer their data alone.
 TEST(UninstallPlan, WhatMayBeRemovedFollowsWhatInstalledTheApp) {
@@ -79,12 +102,13 @@ TEST(UninstallPlan, WhatMayBeRemovedFollowsWhatInstalledTheApp) {
          std::string("Remove Paint") + software,
          std::nullopt,
          {"/d"}},
-        {"other launcher app",
+        {"other launcher app, its program not found",
          "/usr/local/share/applications/paint.desktop",
          "paint",
          AppSource::other,
          "/usr/local/share/applications/paint.desktop",
-         std::string("Remove Paint") + software,
+         std::string("Quillmoor can't find the program Paint runs, so it can't move it \u2014 its data can be cleaned "
+                     "here"),
          std::nullopt,
          {"/d"}},
         {"snap",
@@ -173,6 +197,20 @@ TEST(UninstallPlan, WhatMayBeRemovedFollowsWhatInstalledTheApp) {
         EXPECT_EQ(plan.items.back().selected, true) << c.what;  // the data stays on offer
         EXPECT_EQ(plan.items.front().isBundle, !c.refusal) << c.what;
     }
+    // Installed by hand outside the home (an AppImage in /opt): no software manager knows it.
+    AppInfo outside;
+    outside.bundle = {"/home/u/.local/share/applications/paint.desktop", "paint", "Paint", 5000};
+    outside.bundle.desktop = DesktopFacts{AppSource::other,
+                                          "/home/u/.local/share/applications/paint.desktop",
+                                          "/opt/Paint.AppImage",
+                                          {},
+                                          "",
+                                          "",
+                                          {},
+                                          false};
+    EXPECT_EQ(UninstallPlan(outside).refusal,
+              "Paint is installed outside your home folder, so Quillmoor can't move it \u2014 its data can be "
+              "cleaned here");
     // A snap name that snapd would not accept is never shown as a command.
     AppInfo odd;
     odd.bundle = {"/snap/x", "x", "X", 1};

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/desktop_entry.h"
 #include "platform/dpkg_database.h"
+#include "platform/launch_runner.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
@@ -54,6 +57,43 @@ TEST(DesktopEntry, ExecArgumentsAndWhatTheyRun) {
         EXPECT_EQ(target.flatpakID, c.target.flatpakID) << c.exec;
         EXPECT_EQ(target.snapName, c.target.snapName) << c.exec;
     }
+}
+
+// The program's name stands for the app only when the entry runs the program as itself.
+TEST(DesktopEntry, RunsOwnProgramOrHandsAnAppToARunner) {
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"paint %U", true},
+        {"/opt/paint/paint --new-window %F", true},
+        {"env GDK_BACKEND=x11 paint", true},
+        {"google-chrome-stable %U", true},
+        {"steam %U", true},
+        {"steam -silent", true},
+        {"gnome-terminal --window", true},
+        {"/opt/google/chrome/google-chrome --profile-directory=Default --app-id=abcdefgh", false},
+        {"chromium --app=https://mail.example.org", false},
+        {"brave-browser --app-id=xyz %U", false},
+        {"epiphany --application-mode --profile=/home/u/.local/share/x", false},
+        {"firefox --kiosk https://example.org", false},
+        {"steam steam://rungameid/620", false},
+        {"xdg-open steam://rungameid/620", false},
+        {"java -jar /opt/tool/tool.jar", false},
+        {"/usr/lib/jvm/bin/java -Xmx1g -cp lib Main", false},
+        {"sh -c \"cd /opt/x && ./x\"", false},
+        {"bash /home/u/scripts/backup.sh", false},
+        {"python3.11 -m tool", false},
+        {"/usr/bin/python3 /home/u/app/main.py", false},
+        {"electron25 /usr/lib/app/app.asar", false},
+        {"node /opt/app/index.js", false},
+        {"mono /opt/app/App.exe", false},
+        {"wine64 C:\\\\Games\\\\game.exe", false},
+        {"env WINEPREFIX=/x wine start /unix /x/game.exe", false},
+        {"gnome-terminal -- htop", false},
+        {"firejail --private paint", false},
+        {"lutris lutris:rungameid/3", false},
+        {"", false},
+        {"%U", false},
+    };
+    for (const auto& [exec, own] : cases) EXPECT_EQ(runsOwnProgram(execArguments(exec)), own) << exec;
 }
 
 TEST(DesktopEntry, NameInTheBestLocaleAndEscapes) {
@@ -187,6 +227,60 @@ TEST(DesktopApps, EveryVisibleEntryWithWhatInstalledIt) {
     EXPECT_EQ(apps[2].entry.startupWMClass, "MyTool");
     EXPECT_EQ(apps[4].executable, dir / "usr/bin/paint");
     EXPECT_EQ(apps[7].owner, "tune");
+}
+
+// A user-local app takes its folder only when that folder is plainly its own install; a folder
+// it shares with a toolchain, the user's other files or a checkout leaves the program alone.
+TEST(DesktopApps, AUserLocalAppTakesItsFolderOnlyWhenItIsItsOwn) {
+    Desktop d;
+    const TempDir& dir = d.dir;
+    struct Case {
+        const char* id;
+        const char* name;
+        const char* program;                 // below the home
+        std::vector<const char*> alongside;  // more files below the home
+        const char* taken;                   // below the home: the folder taken, or nullptr for the program
+    };
+    const std::vector<Case> cases{
+        {"cargo", "Alacritty", ".cargo/bin/alacritty", {".cargo/registry/index/x", ".cargo/bin/rg"}, nullptr},
+        {"go", "X", "go/bin/x", {"go/pkg/mod/y"}, nullptr},
+        {"scripts", "Backup", "scripts/backup.sh", {"scripts/notes.txt"}, nullptr},
+        {"first-level", "Baz", "baz/baz", {"baz/lib/z"}, nullptr},
+        {"project", "Foo", "projects/foo/bin/run", {"projects/foo/.git/HEAD", "projects/foo/src/main.c"}, nullptr},
+        {"checkout-above", "Tool", "src/work/tool/tool", {"src/work/.hg/store"}, nullptr},
+        {"toolbox",
+         "JetBrains Toolbox",
+         ".local/share/JetBrains/Toolbox/bin/jetbrains-toolbox",
+         {".local/share/JetBrains/Toolbox/apps/idea/bin/idea.sh"},
+         nullptr},
+        {"pipx", "Black", ".local/share/pipx/venvs/black/bin/black", {}, nullptr},
+        {"settings", "Zed", ".config/zed/bin/zed", {".config/zed/settings.json"}, nullptr},
+        {"local-bin", "Jot", ".local/bin/jot", {}, nullptr},
+        {"unnamed", "Helper", "Apps/misc/helper", {"Apps/misc/other"}, nullptr},
+        {"shared-bin-a", "Qux", "Apps/qux/bin/qux", {}, nullptr},
+        {"shared-bin-b", "Quux", "Apps/qux/bin/quux", {}, nullptr},
+        {"clean", "Foo", "Applications/Foo/foo", {"Applications/Foo/lib/libfoo.so"}, "Applications/Foo"},
+        {"opt", "Bar Tool", ".local/opt/bar-tool/bin/bar", {".local/opt/bar-tool/share/x"}, ".local/opt/bar-tool"},
+        {"versioned", "Quill", "Apps/Quill-2.1/quill", {"Apps/Quill-2.1/data/y"}, "Apps/Quill-2.1"},
+        {"org.example.Sketch", "Sketchpad", "Apps/sketch/run.sh", {}, "Apps/sketch"},
+        {"dotted", "Tool", "Apps/misc/../tool/tool", {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string path = program(dir, std::string("home/") + c.program);
+        for (const char* file : c.alongside) dir.write(std::string("home/") + file, "x");
+        d.entry(d.user, std::string(c.id) + ".desktop", std::string("Name=") + c.name + "\nExec=\"" + path + "\"\n");
+    }
+    const auto apps = desktopApps(d.places());
+    ASSERT_EQ(apps.size(), cases.size());
+    for (const auto& c : cases) {
+        const auto app =
+            std::find_if(apps.begin(), apps.end(), [&](const DesktopApp& a) { return a.entry.id == c.id; });
+        ASSERT_NE(app, apps.end()) << c.id;
+        EXPECT_EQ(app->source, DesktopAppSource::userLocal) << c.id;
+        const std::string taken = c.taken ? d.home + "/" + c.taken : d.home + "/" + c.program;
+        EXPECT_EQ(app->installPath, taken) << c.id;
+        EXPECT_EQ(app->bytes.has_value(), c.taken == nullptr) << c.id;  // a folder is measured by the caller
+    }
 }
 
 TEST(DesktopApps, AMissingOrBrokenDatabaseOwnsNothing) {

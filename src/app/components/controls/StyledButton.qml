@@ -55,16 +55,22 @@ T.Button {
     Keys.onReturnPressed: if (control.pressesOnReturn) control.clicked()
     Keys.onEnterPressed: if (control.pressesOnReturn) control.clicked()
 
-    AppToolTip { shown: hovered && help !== ""; text: help }
+    // A text cut short shows in full as the tool tip.
+    AppToolTip { shown: hovered && (help !== "" || label.truncated); text: help !== "" ? help : control.text }
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        id: content
+        // The whole text's width, so a button is as wide as its text wherever it has the room;
+        // squeezed narrower, the text is cut short inside it rather than running past its ends.
+        readonly property real iconSpace: icon.visible ? icon.width + (label.visible ? row.spacing : 0) : 0
+        implicitWidth: iconSpace + (label.visible ? label.implicitWidth : 0)
         implicitHeight: row.implicitHeight
         Row {
             id: row
             anchors.centerIn: parent
             spacing: control.spacing
             Icon {
+                id: icon
                 visible: control.symbol !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 name: control.symbol
@@ -72,12 +78,15 @@ T.Button {
                 size: control.compact ? 12 : 14
             }
             Text {
+                id: label
                 textFormat: Text.PlainText
                 visible: control.text !== ""
+                width: Math.max(0, Math.min(implicitWidth, control.availableWidth - content.iconSpace))
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 font: control.font
                 color: control.ink
+                maximumLineCount: 1
                 elide: Text.ElideRight
             }
         }

@@ -325,7 +325,9 @@ bool AppsPageModel::isSystemApp() const {
 
 QString AppsPageModel::uninstallText() const {
     const AppInfo* app = selectedApp();
-    return app ? QStringLiteral("Uninstall %1\u2026").arg(displayText(app->bundle.name)) : QString();
+    if (!app) return {};
+    const auto roots = session_ ? std::optional(session_->appRoots()) : std::nullopt;
+    return AppsRules::uninstallButton(*app, !UninstallPlan::refusalFor(*app, roots));
 }
 
 bool AppsPageModel::running() const {

@@ -157,10 +157,18 @@ QString uninstallSubtitle(const AppInfo& app, int count, Date now) {
     QString text;
     if (app.lastOpened && isStale(app, now))
         text += QStringLiteral("Not opened in %1 months. ").arg(monthsUnused(*app.lastOpened, now));
+    if (count < 1) return text + QStringLiteral("None selected.");
     text += count == 1 ? QStringLiteral("This item will move to the Trash.")
                        : QStringLiteral("These %1 items will move to the Trash.").arg(count);
     text += QStringLiteral(" You can undo for 7 days.");
     return text;
+}
+
+QString uninstallButton(const AppInfo& app, bool ours) {
+    const QString name = displayText(app.bundle.name);
+    if (ours) return QStringLiteral("Uninstall %1\u2026").arg(name);
+    if (!app.data.empty()) return QStringLiteral("Move %1's data to Trash\u2026").arg(name);
+    return QStringLiteral("How to remove %1\u2026").arg(name);
 }
 
 }  // namespace quillmoor::AppsRules

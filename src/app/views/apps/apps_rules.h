@@ -103,10 +103,17 @@ std::vector<BreakdownGroup> breakdown(const AppInfo& app);
 // One path a line, those under `home` as "~/...".
 QString pathsHelp(const std::vector<std::string>& paths, const std::string& home);
 
+// The detail pane's uninstall button: "Uninstall <name>…" for an app Quillmoor moves itself
+// (`ours`); for one removed elsewhere, only its data can go: "Move <name>'s data to Trash…", or
+// "How to remove <name>…" when it has no data.
+QString uninstallButton(const AppInfo& app, bool ours);
+
 // -- the uninstall sheet
 
 // Whole mean months (30.44 days) from `lastOpened` to `now`, halves away from zero, at least 3.
 int monthsUnused(Date lastOpened, Date now);
+// "[Not opened in <n> months. ]These <count> items will move to the Trash. You can undo for 7
+// days." ("This item" for one); with none chosen, "None selected." after the months.
 QString uninstallSubtitle(const AppInfo& app, int count, Date now);
 
 }  // namespace quillmoor::AppsRules

@@ -19,9 +19,12 @@ void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string
 
 QString UninstallSheetModel::title() const {
     if (!plan_) return {};
-    // An app removed elsewhere: only its data is ours to move.
-    return plan_->refusal ? QStringLiteral("Move %1's data to the Trash?").arg(displayText(plan_->app.bundle.name))
-                          : QStringLiteral("Uninstall %1?").arg(displayText(plan_->app.bundle.name));
+    const QString name = displayText(plan_->app.bundle.name);
+    if (!plan_->refusal) return QStringLiteral("Uninstall %1?").arg(name);
+    // An app removed elsewhere: only its data is ours to move, and without data the sheet only
+    // says who removes it.
+    return plan_->items.empty() ? QStringLiteral("How to remove %1").arg(name)
+                                : QStringLiteral("Move %1's data to the Trash?").arg(name);
 }
 
 QString UninstallSheetModel::refusal() const {
@@ -64,6 +67,7 @@ void UninstallSheetModel::toggle(const QString& key) {
 void UninstallSheetModel::refresh() {
     QList<KeyedListModel::Row> rows;
     if (plan_) {
+        const auto entry = UninstallPlan::userEntryOf(plan_->app);
         for (const auto& item : plan_->items) {
             // "Caches · Needs Full Disk Access": the first part names the row, the rest are notes.
             QStringList parts = QString::fromStdString(item.label).split(QStringLiteral(" \u00B7 "));
@@ -71,10 +75,13 @@ void UninstallSheetModel::refresh() {
             // Unreadable here means unreadable, not a missing privacy grant.
             for (auto& note : parts)
                 if (note == QLatin1String("Needs Full Disk Access")) note = QStringLiteral("Not readable");
+            // A launcher entry is a shortcut of a few bytes: "0 bytes" would read as nothing at all.
+            const QString size = !item.measured                                   ? QStringLiteral("\u2014")
+                                 : entry && item.path == *entry && !item.isBundle ? QStringLiteral("Shortcut")
+                                                                                  : formatBytes(item.bytes);
             rows.push_back({QString::fromStdString(item.path),
                             {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
-                             displayText(item.path), item.measured ? formatBytes(item.bytes) : QStringLiteral("\u2014"),
-                             item.measured, item.selected && item.measured}});
+                             displayText(item.path), size, item.measured, item.selected && item.measured}});
         }
     }
     rows_.setRows(std::move(rows));

@@ -32,7 +32,8 @@ class UninstallSheetModel : public QObject {
     // Who removes the app when we do not ("" when we do), and the command that does ("" when none).
     Q_PROPERTY(QString refusal READ refusal NOTIFY planChanged)
     Q_PROPERTY(QString removeCommand READ removeCommand NOTIFY planChanged)
-    // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured), measured, selected.
+    // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured, "Shortcut" for the
+    // launcher entry), measured, selected.
     Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
 
 public:
