@@ -3,7 +3,8 @@
 # Builds the libFuzzer targets with clang into build/fuzz. Run one for a few minutes, e.g.
 #   tests/fuzz/build.sh && build/fuzz/rule_book_fuzz -max_total_time=300 tests/fuzz/corpus
 # Each target has its own seeds: corpus (rule book), corpus_plist, corpus_ledger, and
-# corpus/<target without _fuzz>/ for the others. Pass target names to build only those.
+# corpus/<target without _fuzz>/ for the others (tests/fuzz/run.sh knows which). Pass target names
+# to build only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build/fuzz"
@@ -59,3 +60,6 @@ fuzz_target scan_cache_fuzz "$src/core/store/scan_cache.cpp" \
   "$src/core/storage/storage_snapshot.cpp" "$src/core/storage/app_bundle.cpp" \
   "$src/core/storage/history_entry.cpp" "$src/core/apps/app_info.cpp" "$src/platform/system_info.cpp" \
   "$src/support/parallel_for.cpp" $(pkg-config --libs libcrypto)
+
+# dpkg's status and list readers.
+fuzz_target dpkg_database_fuzz "$src/platform/dpkg_database.cpp" "$src/platform/folder_listing.cpp"
