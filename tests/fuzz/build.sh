@@ -61,5 +61,9 @@ fuzz_target scan_cache_fuzz "$src/core/store/scan_cache.cpp" \
   "$src/core/storage/history_entry.cpp" "$src/core/apps/app_info.cpp" "$src/platform/system_info.cpp" \
   "$src/support/parallel_for.cpp" $(pkg-config --libs libcrypto)
 
+# The desktop-entry reader with its Exec parser.
+fuzz_target desktop_entry_fuzz "$src/platform/desktop_entry.cpp" "$src/platform/folder_listing.cpp" \
+  "$src/platform/support_folder.cpp"
+
 # dpkg's status and list readers.
 fuzz_target dpkg_database_fuzz "$src/platform/dpkg_database.cpp" "$src/platform/folder_listing.cpp"
