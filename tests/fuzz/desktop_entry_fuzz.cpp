@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the desktop-entry reader and the Exec parser must read any text without
-// crashing; an entry the reader keeps, written back as a key file, reads the same, and Exec
-// arguments quoted back parse to the same arguments. Built by tests/fuzz/build.sh, not part of
-// the normal build.
+// crashing; no value or argument they keep holds a NUL byte; an entry the reader keeps, written
+// back as a key file, reads the same, and Exec arguments quoted back parse to the same arguments.
+// Built by tests/fuzz/build.sh, not part of the normal build.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +60,14 @@ std::string keyFile(const DesktopEntry& e) {
     return out;
 }
 
+// Values become paths and arguments handed to the system, which would end them at a NUL byte.
+bool holdsNul(const DesktopEntry& e) {
+    for (const std::string* value :
+         {&e.name, &e.icon, &e.exec, &e.tryExec, &e.startupWMClass, &e.flatpakID, &e.snapName})
+        if (value->find('\0') != std::string::npos) return true;
+    return false;
+}
+
 bool same(const DesktopEntry& a, const DesktopEntry& b) {
     return a.name == b.name && a.icon == b.icon && a.exec == b.exec && a.tryExec == b.tryExec &&
            a.startupWMClass == b.startupWMClass && a.flatpakID == b.flatpakID && a.snapName == b.snapName &&
@@ -79,6 +87,8 @@ std::string execQuoted(std::string_view argument) {
 void checkExec(std::string_view exec) {
     using namespace quillmoor::platform;
     const auto arguments = execArguments(exec);
+    for (const auto& argument : arguments)
+        if (argument.find('\0') != std::string::npos) std::abort();
     std::string again;
     for (const auto& argument : arguments) again += (again.empty() ? "" : " ") + execQuoted(argument);
     if (execArguments(again) != arguments) std::abort();
@@ -94,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     static const std::vector<std::string> locales{"de_AT@euro", "de_AT", "de@euro", "de"};
     if (const auto entry = parseDesktopEntry(text, locales)) {
-        if (entry->name.empty() || !quillmoor::isValidUtf8(entry->name)) std::abort();
+        if (entry->name.empty() || !quillmoor::isValidUtf8(entry->name) || holdsNul(*entry)) std::abort();
         const auto again = parseDesktopEntry(keyFile(*entry), {});
         if (!again || !same(*entry, *again)) std::abort();
         checkExec(entry->exec);
