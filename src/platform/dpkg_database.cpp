@@ -167,7 +167,9 @@ DpkgStatus parseDpkgStatus(std::string_view text) {
         }
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        // dpkg writes none of these at a value's end; a file that went through other tools may.
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            value.remove_suffix(1);
         current.field(name, value, out.refused);
     }
     flush();

@@ -100,5 +100,22 @@ TEST(DpkgDatabase, DamagedEntriesOwnNothingAndArchitecturesStayApart) {
     }
 }
 
+TEST(DpkgDatabase, ValuesEndAtTheirLastVisibleCharacter) {
+    for (const char* ending : {"\r\r", " \r", "\t\r\r", "\r \r", " \t "}) {
+        const std::string e = ending;
+        const std::string text = "Package: a" + e + "\nStatus: install ok installed" + e + "\nArchitecture: amd64" + e +
+                                 "\nVersion: 2.1-1" + e + "\nInstalled-Size: 12" + e + "\nEssential: yes" + e + "\n";
+        const DpkgStatus status = parseDpkgStatus(text);
+        ASSERT_EQ(status.packages.size(), 1u) << testing::PrintToString(e);
+        const DpkgPackage& p = status.packages.front();
+        EXPECT_EQ(status.refused, 0u) << testing::PrintToString(e);
+        EXPECT_EQ(p.name, "a");
+        EXPECT_EQ(p.architecture, "amd64") << testing::PrintToString(e);
+        EXPECT_EQ(p.version, "2.1-1") << testing::PrintToString(e);
+        EXPECT_EQ(p.installedBytes, 12 * 1024) << testing::PrintToString(e);
+        EXPECT_TRUE(p.essential) << testing::PrintToString(e);
+    }
+}
+
 }  // namespace
 }  // namespace quillmoor::platform
