@@ -267,7 +267,7 @@ DpkgDatabase DpkgDatabase::read(const std::string& root, const std::set<std::str
     DpkgDatabase db = fromStatus(*status);
     if (db.refused_ > 0)
         qCWarning(logApps) << "The package database" << root.c_str() << "has" << db.refused_
-                           << "damaged entries; their packages own nothing";
+                           << "damaged stanzas or sizes, left unread";
     if (files.empty()) return db;
 
     const std::string info = joinPath(root, "info");

@@ -67,7 +67,6 @@ public:
     // that several packages list (one per architecture) goes to the first by name and architecture.
     const DpkgPackage* owner(const std::string& file) const;
     std::size_t packageCount() const { return packages_.size(); }
-    std::size_t refused() const { return refused_; }
 
 private:
     // The installed package a list file stands for; nullptr when none.
