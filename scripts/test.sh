@@ -2,7 +2,8 @@
 # Installs the build dependencies, builds everything (tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, warnings fatal) and runs every test with ctest.
 #
-#   scripts/test.sh            the sanitized build in build/test, every test
+#   scripts/test.sh            the sanitized build in build/test, every test, then every fuzz
+#                              target for a few seconds (tests/fuzz/run.sh)
 #   scripts/test.sh --release  the Release build in build/release, every test
 #   scripts/test.sh --tsan     the engine tests under ThreadSanitizer in build/tsan
 # JOBS (default: the number of cores) limits the build, TEST_JOBS (default: JOBS) ctest.
@@ -79,6 +80,10 @@ case $mode in
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     cd "$build"
-    run_tests --timeout 600 -j "$test_jobs"
+    status=0
+    run_tests --timeout 600 -j "$test_jobs" || status=$?
+    # The parsers of files we did not write: every fuzz target over its seeds and a few seconds more.
+    "$root/tests/fuzz/run.sh" || status=1
+    exit "$status"
     ;;
 esac

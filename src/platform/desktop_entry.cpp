@@ -130,6 +130,8 @@ std::vector<std::string> messageLocales() {
 }
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, const std::vector<std::string>& locales) {
+    // A NUL byte would end a value early once it is a path handed to the system.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     DesktopEntry entry;
     bool seenGroup = false;
     bool inGroup = false;
@@ -194,6 +196,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, const std::
 }
 
 std::vector<std::string> execArguments(std::string_view exec) {
+    if (exec.find('\0') != std::string_view::npos) return {};
     std::vector<std::string> out;
     std::string current;
     bool inArgument = false;

@@ -36,12 +36,13 @@ struct DesktopEntry {
 // "ll_CC@mod", "ll_CC", "ll@mod", "ll". Empty for "C", "POSIX" or nothing set.
 std::vector<std::string> messageLocales();
 
-// Reads one entry's text; nullopt when it has no "[Desktop Entry]" group or no usable "Name=".
+// Reads one entry's text; nullopt when it has no "[Desktop Entry]" group or no usable "Name=", or
+// holds a NUL byte (no text file does).
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, const std::vector<std::string>& locales);
 
 // The arguments of an "Exec=" value: double-quoted arguments unquoted (\" \` \$ \\ inside), field
 // codes (%f %F %u %U %i %c %k and the deprecated ones) dropped, "%%" read as "%". Empty when a
-// quote is left open.
+// quote is left open or the value holds a NUL byte.
 std::vector<std::string> execArguments(std::string_view exec);
 
 // What an entry runs, after the launch helpers in front of it.

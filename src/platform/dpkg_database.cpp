@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dpkg_database.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstring>
 
 #include "platform/folder_listing.h"
 #include "support/atomic_file.h"
@@ -18,105 +18,263 @@ namespace {
 constexpr std::int64_t statusCap = 256LL << 20;
 constexpr std::int64_t listCap = 64LL << 20;
 
-std::string_view fieldValue(std::string_view line, std::string_view field) {
-    if (line.size() <= field.size() || !line.starts_with(field) || line[field.size()] != ':') return {};
-    std::string_view value = line.substr(field.size() + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.remove_suffix(1);
-    return value;
+// The fields read from a stanza, each allowed once.
+enum Field : unsigned {
+    fieldPackage = 1,
+    fieldStatus = 2,
+    fieldPriority = 4,
+    fieldVersion = 8,
+    fieldEssential = 16,
+    fieldInstalledSize = 32,
+    fieldArchitecture = 64,
+};
+
+bool isAsciiAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-void parseStatus(std::string_view text, std::map<std::string, DpkgPackage>& packages) {
-    DpkgPackage current;
-    bool installed = false;
-    const auto flush = [&] {
-        if (installed && !current.name.empty()) packages[current.name] = current;
-        current = DpkgPackage{};
-        installed = false;
-    };
+// dpkg's rule: a letter or digit, then letters, digits and "-+._". No ":" or "/", so a name can
+// neither be mistaken for "name:arch" nor lead out of the info folder.
+bool isPackageName(std::string_view name) {
+    if (name.empty() || !isAsciiAlnum(name.front())) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return isAsciiAlnum(c) || c == '-' || c == '+' || c == '.' || c == '_'; });
+}
+
+bool isArchitectureName(std::string_view name) {
+    if (name.empty() || !isAsciiAlnum(name.front())) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return isAsciiAlnum(c) || c == '-'; });
+}
+
+std::string packageKey(std::string_view name, std::string_view architecture) {
+    std::string key(name);
+    key += ':';
+    key += architecture;
+    return key;
+}
+
+// "Installed-Size" in KiB: digits only, small enough to count in bytes.
+std::optional<std::int64_t> installedBytes(std::string_view value) {
+    if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t kib = 0;
+    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), kib);
+    if (ec != std::errc() || ptr != value.data() + value.size() || kib >= (INT64_MAX >> 10)) return std::nullopt;
+    return kib * 1024;
+}
+
+// "Status: <want> <flag> <state>": whether the package's files are installed; nullopt when the
+// value is not three words.
+std::optional<bool> statusInstalled(std::string_view value) {
+    std::size_t words = 0;
+    std::string_view last;
     std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
+    while (start <= value.size()) {
+        std::size_t end = value.find(' ', start);
+        if (end == std::string_view::npos) end = value.size();
+        last = value.substr(start, end - start);
+        if (last.empty()) return std::nullopt;
+        ++words;
         start = end + 1;
-        if (line.empty() || line == "\r") {
-            flush();
-            if (end == text.size()) break;
-            continue;
-        }
-        if (line.front() == ' ' || line.front() == '\t') continue;  // a continuation line
-        switch (line.front()) {
-            case 'P':
-                if (auto v = fieldValue(line, "Package"); !v.empty()) current.name = v;
-                if (auto v = fieldValue(line, "Priority"); !v.empty()) current.required = v == "required";
-                break;
-            case 'S':
-                // "install ok installed": a removed package keeping its settings is not installed.
-                if (auto v = fieldValue(line, "Status"); !v.empty()) installed = v.ends_with(" installed");
-                break;
-            case 'V':
-                if (auto v = fieldValue(line, "Version"); !v.empty()) current.version = v;
-                break;
-            case 'E':
-                if (auto v = fieldValue(line, "Essential"); !v.empty()) current.essential = v == "yes";
-                break;
-            case 'I':
-                if (auto v = fieldValue(line, "Installed-Size"); !v.empty()) {
-                    std::int64_t kib = 0;
-                    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), kib);
-                    if (ec == std::errc() && kib >= 0 && kib < (INT64_MAX >> 10)) current.installedBytes = kib * 1024;
-                }
-                break;
-            default:
-                break;
+    }
+    if (words != 3) return std::nullopt;
+    return last == "installed";
+}
+
+// One stanza as it is read.
+struct Stanza {
+    DpkgPackage package;
+    unsigned seen = 0;
+    bool any = false;
+    bool malformed = false;
+    bool installed = false;
+
+    void field(std::string_view name, std::string_view value, std::size_t& refused) {
+        const auto once = [&](Field f) {
+            if (seen & f) malformed = true;
+            seen |= f;
+        };
+        if (name == "Package") {
+            once(fieldPackage);
+            if (!isPackageName(value)) malformed = true;
+            package.name = value;
+        } else if (name == "Architecture") {
+            once(fieldArchitecture);
+            if (!isArchitectureName(value)) malformed = true;
+            package.architecture = value;
+        } else if (name == "Status") {
+            once(fieldStatus);
+            const auto state = statusInstalled(value);
+            if (!state) malformed = true;
+            installed = state.value_or(false);
+        } else if (name == "Version") {
+            once(fieldVersion);
+            package.version = value;
+        } else if (name == "Priority") {
+            once(fieldPriority);
+            package.required = value == "required";
+        } else if (name == "Essential") {
+            once(fieldEssential);
+            package.essential = value == "yes";
+        } else if (name == "Installed-Size") {
+            once(fieldInstalledSize);
+            if (const auto bytes = installedBytes(value)) {
+                package.installedBytes = *bytes;
+            } else {
+                ++refused;
+            }
         }
     }
-    flush();
-}
+};
 
 }  // namespace
 
-DpkgDatabase DpkgDatabase::read(const std::string& root, const std::set<std::string>& files) {
+DpkgStatus parseDpkgStatus(std::string_view text) {
+    DpkgStatus out;
+    Stanza current;
+    const auto flush = [&] {
+        if (current.any) {
+            if (current.malformed || !(current.seen & fieldPackage)) {
+                ++out.refused;
+            } else if (current.installed) {
+                out.packages.push_back(std::move(current.package));
+            }
+        }
+        current = Stanza{};
+    };
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.empty()) {
+            flush();
+            continue;
+        }
+        const bool first = !current.any;
+        current.any = true;
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (first) current.malformed = true;  // a continuation of nothing
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        const std::string_view name = line.substr(0, colon);
+        if (colon == std::string_view::npos || name.empty() || name.find_first_of(" \t") != std::string_view::npos) {
+            current.malformed = true;
+            continue;
+        }
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        // dpkg writes none of these at a value's end; a file that went through other tools may.
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            value.remove_suffix(1);
+        current.field(name, value, out.refused);
+    }
+    flush();
+
+    // Two installed copies of one package and architecture: neither can be trusted.
+    std::map<std::string, std::size_t> copies;
+    for (const auto& p : out.packages) ++copies[packageKey(p.name, p.architecture)];
+    const auto twice = [&](const DpkgPackage& p) { return copies[packageKey(p.name, p.architecture)] > 1; };
+    out.refused += static_cast<std::size_t>(std::count_if(out.packages.begin(), out.packages.end(), twice));
+    std::erase_if(out.packages, twice);
+    return out;
+}
+
+std::optional<DpkgListName> parseDpkgListName(std::string_view fileName) {
+    if (!fileName.ends_with(".list")) return std::nullopt;
+    fileName.remove_suffix(5);
+    DpkgListName out;
+    const std::size_t colon = fileName.find(':');
+    out.package = fileName.substr(0, colon);
+    if (colon != std::string_view::npos) {
+        out.architecture = fileName.substr(colon + 1);
+        if (!isArchitectureName(out.architecture)) return std::nullopt;
+    }
+    if (!isPackageName(out.package)) return std::nullopt;
+    return out;
+}
+
+std::vector<std::string_view> listedDesktopFiles(std::string_view text) {
+    // Only lines naming a desktop entry are wanted: skip to them instead of splitting every list
+    // into lines.
+    constexpr std::string_view suffix = ".desktop";
+    std::vector<std::string_view> out;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t hit = text.find(suffix, from);
+        if (hit == std::string_view::npos) break;
+        const std::size_t lineEnd = hit + suffix.size();
+        if (lineEnd == text.size() || text[lineEnd] == '\n') {
+            const std::size_t before = text.rfind('\n', hit);
+            const std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+            out.push_back(text.substr(lineStart, lineEnd - lineStart));
+        }
+        from = lineEnd;
+    }
+    return out;
+}
+
+DpkgDatabase DpkgDatabase::fromStatus(std::string_view status) {
     DpkgDatabase db;
+    DpkgStatus parsed = parseDpkgStatus(status);
+    db.refused_ = parsed.refused;
+    for (auto& package : parsed.packages) {
+        std::string key = packageKey(package.name, package.architecture);
+        db.packages_.emplace(std::move(key), std::move(package));
+    }
+    return db;
+}
+
+const DpkgPackage* DpkgDatabase::listPackage(std::string_view fileName) const {
+    const auto name = parseDpkgListName(fileName);
+    if (!name) return nullptr;
+    if (!name->architecture.empty()) {
+        const auto at = packages_.find(packageKey(name->package, name->architecture));
+        return at == packages_.end() ? nullptr : &at->second;
+    }
+    // "foo.list": foo's only installed architecture.
+    const std::string prefix = packageKey(name->package, {});
+    auto at = packages_.lower_bound(prefix);
+    if (at == packages_.end() || !at->first.starts_with(prefix)) return nullptr;
+    const auto next = std::next(at);
+    if (next != packages_.end() && next->first.starts_with(prefix)) return nullptr;
+    return &at->second;
+}
+
+void DpkgDatabase::addList(std::string_view fileName, std::string_view text, const std::set<std::string>& files) {
+    const DpkgPackage* package = listPackage(fileName);
+    if (!package) return;
+    const std::string key = packageKey(package->name, package->architecture);
+    for (const auto line : listedDesktopFiles(text)) {
+        std::string file(line);
+        if (!files.contains(file)) continue;
+        const auto [at, added] = owners_.try_emplace(std::move(file), key);
+        if (!added && key < at->second) at->second = key;
+    }
+}
+
+DpkgDatabase DpkgDatabase::read(const std::string& root, const std::set<std::string>& files) {
     int error = 0;
     const auto status = readSmallFile(joinPath(root, "status"), statusCap, FollowLinks::yes, &error);
     if (!status) {
         if (error != ENOENT)
             qCWarning(logApps) << "Reading no packages: the package database" << root.c_str() << "is unreadable";
-        return db;
+        return {};
     }
-    parseStatus(*status, db.packages_);
+    DpkgDatabase db = fromStatus(*status);
+    if (db.refused_ > 0)
+        qCWarning(logApps) << "The package database" << root.c_str() << "has" << db.refused_
+                           << "damaged stanzas or sizes, left unread";
     if (files.empty()) return db;
 
-    // Only lines naming a desktop entry can be asked about: skip to them instead of splitting
-    // every list into lines.
     const std::string info = joinPath(root, "info");
     for (const auto& name : entryNames(info)) {
-        if (!name.ends_with(".list")) continue;
-        std::string package = name.substr(0, name.size() - 5);
-        if (const auto colon = package.find(':'); colon != std::string::npos) package.erase(colon);
-        if (!db.packages_.contains(package)) continue;
+        if (!db.listPackage(name)) continue;
         const auto text = readSmallFile(joinPath(info, name), listCap, FollowLinks::no);
-        if (!text) continue;
-        const std::string_view all = *text;
-        std::size_t from = 0;
-        while (true) {
-            const std::size_t hit = all.find(".desktop\n", from);
-            if (hit == std::string_view::npos) break;
-            const std::size_t lineEnd = hit + 8;
-            const std::size_t before = all.rfind('\n', hit);
-            const std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
-            const std::string file(all.substr(lineStart, lineEnd - lineStart));
-            if (files.contains(file)) db.owners_.try_emplace(file, package);
-            from = lineEnd + 1;
-        }
-        // The last line may lack its newline.
-        if (all.ends_with(".desktop")) {
-            const std::size_t before = all.rfind('\n');
-            const std::string file(all.substr(before == std::string_view::npos ? 0 : before + 1));
-            if (files.contains(file)) db.owners_.try_emplace(file, package);
-        }
+        if (text) db.addList(name, *text, files);
     }
     return db;
 }

@@ -156,7 +156,7 @@ TEST(DesktopApps, EveryVisibleEntryWithWhatInstalledIt) {
     d.entry(d.flatpaks, "org.example.Paint.desktop",
             "Name=Paint\nExec=flatpak run org.example.Paint\nX-Flatpak=org.example.Paint\n");
     dir.write("dpkg/status",
-              "Package: paint\nStatus: install ok installed\nPriority: optional\nVersion: 2.1-1\n"
+              "Package: paint\nStatus: install ok installed\nPriority: optional\nArchitecture: amd64\nVersion: 2.1-1\n"
               "Installed-Size: 1024\nDescription: paints\n more text\n\n"
               "Package: term\nStatus: install ok installed\nPriority: optional\nVersion: 1\nInstalled-Size: 5\n\n"
               "Package: shellpkg\nStatus: install ok installed\nPriority: required\nEssential: yes\nVersion: 9\n\n"
