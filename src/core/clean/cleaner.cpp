@@ -149,7 +149,7 @@ struct BatchInFlight {
 };
 
 Failed notStarted(const FindingItem& item) {
-    return Failed{item.path, "Not cleaned: Quillmoor was quitting", false};
+    return Failed{item.path, "Quillmoor was quitting", false};
 }
 
 // Runs one item's work; an exception becomes a failed item (logged with its message) so that the
@@ -492,6 +492,21 @@ void moveInLanes(DispatchQueue& queue, const std::shared_ptr<const Cleaner::Stat
     }
 }
 
+// A batch from its loop to its report: `loop` runs on the batch's own thread (`batches`) and
+// gives the outcomes, the progress is told to its end, then the report is made with the ledger's
+// record. Its caller awaits it at once, so the references and what `loop` refers to outlive it.
+template <typename Loop>
+QCoro::Task<CleanReport> runBatch(DispatchQueue& batches, Tracker& tracker, std::shared_ptr<const Cleaner::State> state,
+                                  QUuid batch, std::int64_t before, Loop loop) {
+    auto running = offMain(batches, std::move(loop));
+    std::vector<Outcome> outcomes = co_await running;
+    auto ending = tracker.end();
+    co_await ending;
+    auto reporting = report(std::move(state), std::move(outcomes), batch, before);
+    CleanReport result = co_await reporting;
+    co_return result;
+}
+
 }  // namespace
 
 const SafetyGate& Cleaner::gate() const {
@@ -561,20 +576,15 @@ QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress p
         }
     }
     const auto queues = queues_;
-    auto cleaning =
-        offMain(queues->batches, [&queues, &state, &deletions, &moves, &batch, &tracker, total = items.size()] {
-            std::vector<Outcome> outcomes;
-            outcomes.reserve(total);
-            deleteAll(queues->work, state, deletions, tracker, outcomes);
-            moveInLanes(queues->trash, state, moves, batch, tracker, outcomes);
-            return outcomes;
-        });
-    std::vector<Outcome> outcomes = co_await cleaning;
-
-    auto ending = tracker.end();
-    co_await ending;
-    auto reporting = report(state, std::move(outcomes), batch, before);
-    CleanReport result = co_await reporting;
+    auto cleaning = runBatch(queues->batches, tracker, state, batch, before,
+                             [&queues, &state, &deletions, &moves, &batch, &tracker, total = items.size()] {
+                                 std::vector<Outcome> outcomes;
+                                 outcomes.reserve(total);
+                                 deleteAll(queues->work, state, deletions, tracker, outcomes);
+                                 moveInLanes(queues->trash, state, moves, batch, tracker, outcomes);
+                                 return outcomes;
+                             });
+    CleanReport result = co_await cleaning;
     co_return result;
 }
 
@@ -590,17 +600,14 @@ QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUui
         requests.push_back({&entry->item, [state, entry] { return state->gate.pickTarget(entry->item, entry->kind); }});
     }
     const auto queues = queues_;
-    auto moving = offMain(queues->batches, [&queues, &state, &requests, &batch, &tracker] {
-        std::vector<Outcome> outcomes;
-        outcomes.reserve(requests.size());
-        moveInLanes(queues->trash, state, requests, batch, tracker, outcomes);
-        return outcomes;
-    });
-    std::vector<Outcome> outcomes = co_await moving;
-    auto ending = tracker.end();
-    co_await ending;
-    auto reporting = report(state, std::move(outcomes), batch, before);
-    CleanReport result = co_await reporting;
+    auto moving =
+        runBatch(queues->batches, tracker, state, batch, before, [&queues, &state, &requests, &batch, &tracker] {
+            std::vector<Outcome> outcomes;
+            outcomes.reserve(requests.size());
+            moveInLanes(queues->trash, state, requests, batch, tracker, outcomes);
+            return outcomes;
+        });
+    CleanReport result = co_await moving;
     co_return result;
 }
 

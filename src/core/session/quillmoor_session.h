@@ -553,6 +553,9 @@ private:
     // -- picks: restores a batch, refreshes its record, rescans when anything came back
     using Refresh = QCoro::Task<void> (QuillmoorSession::*)();
     QCoro::Task<RestoreReport> restoreBatch(QUuid batch, Refresh refresh);
+    // The end of a move of an undoable batch: when anything moved, `record` is kept under `key`
+    // and `refresh` reads it back as the last batch of its kind; then what moved is settled.
+    QCoro::Task<void> endBatch(CleanReport report, const char* key, platform::DefaultsValue record, Refresh refresh);
     // trashChanged for what `report` moved of `items`, or what an undo put back.
     void tellMoved(std::int64_t generation, const std::vector<FindingItem>& items, const CleanReport& report);
     void tellPutBack(std::int64_t generation, const RestoreReport& report);

@@ -35,15 +35,22 @@ QCoro::Task<CleanReport> QuillmoorSession::trashPicks(std::vector<FindingItem> i
     report = co_await moving;
     if (!self) co_return report;
     tellMoved(generation, items, report);
-    if (!report.cleanedIDs.empty() && deps_.defaults) {
-        deps_.defaults->set(lastPickBatchKey, uuidText(report.batch));
-        auto refreshing = refreshLastPick();
-        co_await refreshing;
-        if (!self) co_return report;
-    }
-    auto settling = settle(report);
-    co_await settling;
+    auto ending = endBatch(report, lastPickBatchKey, uuidText(report.batch), &QuillmoorSession::refreshLastPick);
+    co_await ending;
     co_return report;
+}
+
+QCoro::Task<void> QuillmoorSession::endBatch(CleanReport report, const char* key, platform::DefaultsValue record,
+                                             Refresh refresh) {
+    QPointer<QuillmoorSession> self(this);
+    if (!report.cleanedIDs.empty() && deps_.defaults) {
+        deps_.defaults->set(key, std::move(record));
+        auto refreshing = (this->*refresh)();
+        co_await refreshing;
+        if (!self) co_return;
+    }
+    auto settling = settle(std::move(report));
+    co_await settling;
 }
 
 QCoro::Task<RestoreReport> QuillmoorSession::undoPicks() {

@@ -163,17 +163,11 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     }
     report.add(moved);
 
-    if (!report.cleanedIDs.empty() && deps_.defaults) {
-        platform::DefaultsValue::Dictionary stored{
-            {"batch", uuidText(report.batch)},
-            {"app", plan.refusal ? plan.app.bundle.name + "'s data" : plan.app.bundle.name}};
-        deps_.defaults->set(lastUninstallKey, std::move(stored));
-        auto refreshing = refreshLastUninstall();
-        co_await refreshing;
-        if (!self) co_return report;
-    }
-    auto settling = settle(report);
-    co_await settling;
+    platform::DefaultsValue::Dictionary stored{
+        {"batch", uuidText(report.batch)},
+        {"app", plan.refusal ? plan.app.bundle.name + "'s data" : plan.app.bundle.name}};
+    auto ending = endBatch(report, lastUninstallKey, std::move(stored), &QuillmoorSession::refreshLastUninstall);
+    co_await ending;
     co_return report;
 }
 

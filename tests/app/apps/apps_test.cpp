@@ -613,6 +613,14 @@ private slots:
             QTest::qWait(400);
             h.shoot("apps", "moved");
         }
+        // The strip's Undo puts the app back.
+        const auto undo = QmlHarness::findAll(h.find("appsOutcome"), "outcomeAction");
+        QCOMPARE(undo.size(), 1);
+        QTest::mouseClick(
+            &h.view(), Qt::LeftButton, Qt::NoModifier,
+            undo.first()->mapToScene(QPointF(undo.first()->width() / 2, undo.first()->height() / 2)).toPoint());
+        QTRY_COMPARE(model->pick()->outcome()->text(), QStringLiteral("Put Notes back where it was"));
+        QVERIFY(exists(f.notes + "/Contents/MacOS/Notes"));
         QTest::qWait(200);
         QTRY_VERIFY(!f.t.session->isBusy());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

@@ -23,6 +23,15 @@ QList<Row> rows(const QString& keys, const QString& version = QStringLiteral("1"
     return result;
 }
 
+// About two thirds of the keys "a" to "p", shuffled.
+QString randomKeys(QRandomGenerator& random) {
+    QString keys;
+    for (char c = 'a'; c <= 'p'; ++c)
+        if (random.bounded(3) != 0) keys += QLatin1Char(c);
+    for (int i = int(keys.size()) - 1; i > 0; --i) std::swap(keys[i], keys[random.bounded(i + 1)]);
+    return keys;
+}
+
 QString keysOf(const KeyedListModel& model) {
     QString s;
     for (const Row& r : model.rows()) s += r.key;
@@ -319,13 +328,83 @@ private slots:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QRandomGenerator random(42);
         for (int round = 0; round < 200; ++round) {
-            QString keys;
-            for (char c = 'a'; c <= 'p'; ++c)
-                if (random.bounded(3) != 0) keys += QLatin1Char(c);
-            for (int i = int(keys.size()) - 1; i > 0; --i) std::swap(keys[i], keys[random.bounded(i + 1)]);
+            const QString keys = randomKeys(random);
             model.setRows(rows(keys, QString::number(round % 3)));
             QCOMPARE(keysOf(model), keys);
         }
+    }
+
+    // A key's row is looked up in a hash the diff leaves; a lookup from a view's slot while the
+    // rows change (a row inserted, moved or removed) sees the rows as they are at that step.
+    void lookupsFollowEveryStepOfADiff() {
+        KeyedListModel model({"label"});
+        int checked = 0;
+        QStringList wrong;
+        const auto lookAll = [&] {
+            for (int i = 0; i < model.count(); ++i) {
+                ++checked;
+                if (model.indexOf(model.key(i)) != i) wrong << model.key(i);
+            }
+            if (model.indexOf(QStringLiteral("z")) != -1) wrong << QStringLiteral("z");
+        };
+        connect(&model, &QAbstractItemModel::rowsInserted, this, lookAll);
+        connect(&model, &QAbstractItemModel::rowsRemoved, this, lookAll);
+        connect(&model, &QAbstractItemModel::rowsMoved, this, lookAll);
+        connect(&model, &QAbstractItemModel::layoutChanged, this, lookAll);
+        QRandomGenerator random(7);
+        for (int round = 0; round < 100; ++round) {
+            const QString keys = randomKeys(random);
+            model.setRows(rows(keys));
+            for (int i = 0; i < keys.size(); ++i) QCOMPARE(model.indexOf(QString(keys[i])), i);
+            QCOMPARE(model.indexOf(QStringLiteral("z")), -1);
+        }
+        QVERIFY(checked > 0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    }
+
+    // A row's values, or every row's, read differently now: one dataChanged naming those roles;
+    // a row not in the list tells nothing.
+    void retellNamesTheRolesOfOneRowOrAll_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QList<int>>("told");  // first row, last row; empty for nothing
+        QTest::newRow("one row") << "abc" << 1 << QList<int>{1, 1};
+        QTest::newRow("every row") << "abc" << -1 << QList<int>{0, 2};
+        QTest::newRow("past the end") << "abc" << 3 << QList<int>{};
+        QTest::newRow("an empty list") << "" << -1 << QList<int>{};
+    }
+    void retellNamesTheRolesOfOneRowOrAll() {
+        QFETCH(QString, keys);
+        QFETCH(int, row);
+        QFETCH(QList<int>, told);
+        KeyedListModel model({"name", "size", "help"});
+        model.setRows(rows(keys));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.retell(row, {2, 0});
+        if (told.isEmpty()) {
+            QCOMPARE(changed.count(), 0);
+            return;
+        }
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), told.at(0));
+        QCOMPARE(changed.first().at(1).value<QModelIndex>().row(), told.at(1));
+        QCOMPARE(changed.first().at(2).value<QList<int>>(), (QList<int>{Qt::UserRole + 3, Qt::UserRole + 1}));
+    }
+
+    // The count is told once a change is over, after the rows it changed.
+    void countIsToldAfterTheRows() {
+        KeyedListModel model({"label"});
+        model.setRows(rows("abc"));
+        QStringList heard;
+        connect(&model, &QAbstractItemModel::dataChanged, this, [&] { heard << QStringLiteral("data"); });
+        connect(&model, &QAbstractItemModel::rowsInserted, this, [&] { heard << QStringLiteral("inserted"); });
+        connect(&model, &KeyedRowsModel::countChanged, this,
+                [&] { heard << QStringLiteral("count %1").arg(model.count()); });
+        model.setRows(rows("abcd", "2"));
+        QCOMPARE(heard, (QStringList{"inserted", "data", "count 4"}));
+        heard.clear();
+        model.setRows(rows("dcba", "2"));
+        QVERIFY(!heard.contains(QStringLiteral("count 4")));
     }
 
     // Long lists: a few rows moved go one move each, a wide reorder is one layout change; both

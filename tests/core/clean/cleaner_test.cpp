@@ -24,6 +24,7 @@
 
 #include "gate_fixture.h"
 #include "support/path_text.h"
+#include "test_support/log_capture.h"
 
 namespace quillmoor {
 namespace {
@@ -445,13 +446,16 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
             };
             auto task = cleaner(actions).clean(
                 {entry("a", makeRule({"a"}, CleanAction::trash)), entry("b", makeRule({"b"}, CleanAction::trash))});
+            const test::LogCapture log("quillmoor.clean");
             waitForStart();
             const bool finished = QCoro::waitFor(Cleaner::shutdown(std::chrono::seconds(10)));
             const CleanReport report = QCoro::waitFor(task);
-            const bool sound = finished && started.load() == 1 &&
-                               report.cleanedIDs == std::set<std::string>{f.home + "/a"} &&
-                               report.failures.at(f.home + "/b") == "Not cleaned: Quillmoor was quitting" &&
-                               QCoro::waitFor(ledger->entries(report.batch)).size() == 1;
+            // The log line says "Not cleaned" once, before the reason.
+            const bool sound =
+                finished && started.load() == 1 && report.cleanedIDs == std::set<std::string>{f.home + "/a"} &&
+                report.failures.at(f.home + "/b") == "Quillmoor was quitting" &&
+                log.count("Not cleaned: Quillmoor was quitting") == 1 && log.count("Not cleaned: Not cleaned") == 0 &&
+                QCoro::waitFor(ledger->entries(report.batch)).size() == 1;
             std::exit(sound ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

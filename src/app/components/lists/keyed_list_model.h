@@ -29,7 +29,6 @@ class KeyedListModel : public KeyedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Lists come from view models")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     struct Row {
@@ -54,19 +53,11 @@ public:
     };
     void change(const QList<Change>& changes);
     const QList<Row>& rows() const { return rows_; }
-    int count() const { return int(rows_.size()); }
-    // The row index of `key`, or -1.
-    Q_INVOKABLE int indexOf(const QString& key) const;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
+    int count() const override { return int(rows_.size()); }
+    QString key(int index) const override { return rows_[index].key; }
+    QVariant value(int row, int value) const override { return rows_[row].values.value(value); }
 
 private:
-    QList<QByteArray> roles_;
     QList<Row> rows_;
 };
 

@@ -8,6 +8,62 @@
 
 namespace quillmoor {
 
+KeyedRowsModel::KeyedRowsModel(QList<QByteArray> roles, QObject* parent)
+    : QAbstractListModel(parent), roles_(std::move(roles)) {}
+
+int KeyedRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant KeyedRowsModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    if (role == keyRole) return key(index.row());
+    const int v = role - firstValueRole;
+    if (v < 0 || v >= roles_.size()) return {};
+    return value(index.row(), v);
+}
+
+QHash<int, QByteArray> KeyedRowsModel::roleNames() const {
+    QHash<int, QByteArray> names{{keyRole, "key"}};
+    for (int i = 0; i < roles_.size(); ++i) names.insert(firstValueRole + i, roles_[i]);
+    return names;
+}
+
+int KeyedRowsModel::indexOf(const QString& wanted) const {
+    if (changing_ > 0) {
+        for (int i = 0; i < count(); ++i)
+            if (key(i) == wanted) return i;
+        return -1;
+    }
+    if (!keysKnown_) {
+        keys_.clear();
+        keys_.reserve(count());
+        for (int i = 0; i < count(); ++i) keys_.insert(key(i), i);
+        keysKnown_ = true;
+    }
+    return keys_.value(wanted, -1);
+}
+
+void KeyedRowsModel::retell(int row, const QList<int>& values) {
+    if (count() == 0 || row >= count()) return;
+    QList<int> roles;
+    roles.reserve(values.size());
+    for (int v : values) roles << firstValueRole + v;
+    if (row < 0)
+        emit dataChanged(index(0), index(count() - 1), roles);
+    else
+        emit dataChanged(index(row), index(row), roles);
+}
+
+KeyedRowsModel::RowsChange::RowsChange(KeyedRowsModel& model) : model_(model), count_(model.count()) {
+    ++model.changing_;
+}
+
+KeyedRowsModel::RowsChange::~RowsChange() {
+    if (--model_.changing_ > 0) return;
+    if (model_.count() != count_) emit model_.countChanged();
+}
+
 void KeyedRowsModel::beginLayout() {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -51,12 +107,6 @@ void KeyedRowsModel::ChangedRuns::flush() {
     emit model_.dataChanged(model_.index(first_), model_.index(last_), roles_);
     first_ = last_ = -1;
     roles_.clear();
-}
-
-QHash<int, QByteArray> KeyedRowsModel::namesOf(const QList<QByteArray>& roles) {
-    QHash<int, QByteArray> names{{keyRole, "key"}};
-    for (int i = 0; i < roles.size(); ++i) names.insert(firstValueRole + i, roles[i]);
-    return names;
 }
 
 void KeyedRowsModel::reportDropped(const keyed_diff::Repeats& dropped, const std::source_location& caller) {

@@ -271,21 +271,20 @@ FocusScope {
             }
         }
 
-        ActionProgressStrip {
-            objectName: "appsProgress"
-            visible: vm.tab !== 2 && (vm.clearing || vm.pick.state === "progress")
-            Layout.fillWidth: true
-            text: vm.clearing ? vm.clearingText : vm.pick.progressText
-            progress: vm.clearing ? vm.clearingProgress : vm.pick.progress
-        }
-        PickOutcomeStrip {
-            objectName: "appsOutcome"
-            visible: vm.tab !== 2 && !vm.placeholder && !vm.clearing && vm.pick.state === "pick"
-            Layout.fillWidth: true
-            outcome: vm.pick.outcome
+        // The uninstall's strips, and the caches' progress in the same strip; the sheet is the
+        // uninstall's own (below).
+        PickFlowView {
+            pick: vm.pick
+            name: "apps"
+            outcomeName: "appsOutcome"
+            shown: vm.tab !== 2
+            progressShown: shown && (vm.clearing || pick.state === "progress")
+            progressText: vm.clearing ? vm.clearingText : pick.progressText
+            progress: vm.clearing ? vm.clearingProgress : pick.progress
+            outcomeShown: shown && !vm.placeholder && !vm.clearing && pick.state === "pick"
             busy: vm.busy
-            onUndo: vm.stripAction()
-            onDismissed: vm.pick.dismiss()
+            undoAction: (function() { vm.stripAction() })
+            confirms: false
         }
     }
 

@@ -189,13 +189,6 @@ Item {
         }
 
         // ---- strips
-        ActionProgressStrip {
-            objectName: "leftoversProgress"
-            visible: vm.pick.state === "progress"
-            Layout.fillWidth: true
-            text: vm.pick.progressText
-            progress: vm.pick.progress
-        }
         OutcomeStrip {
             objectName: "leftoversNothingLeft"
             visible: vm.pick.state !== "progress" && vm.nothingLeft !== ""
@@ -203,25 +196,6 @@ Item {
             text: "Nothing left behind by " + vm.nothingLeft
             onDismissed: vm.dismissNothingLeft()
         }
-        PickOutcomeStrip {
-            objectName: "leftoversOutcome"
-            visible: vm.pick.state === "pick"
-            Layout.fillWidth: true
-            outcome: vm.pick.outcome
-            busy: vm.undoWaits
-            onUndo: vm.pick.undo()
-            onDismissed: vm.pick.dismiss()
-        }
-    }
-
-    SheetPopup {
-        objectName: "leftoversConfirm"
-        visible: vm.pick.confirming
-        onClosed: if (vm.pick.confirming) vm.pick.cancel()
-        contentItem: TrashConfirmSheet {
-            confirm: vm.pick.confirm
-            onCancelled: vm.pick.cancel()
-            onMoved: vm.pick.move()
-        }
+        PickFlowView { pick: vm.pick; name: "leftovers"; outcomeName: "leftoversOutcome"; busy: vm.undoWaits }
     }
 }

@@ -15,23 +15,7 @@ const QList<QByteArray>& LeftoverRows::roleList() {
 }
 
 LeftoverRows::LeftoverRows(QObject* parent)
-    : KeyedRowsModel(parent), groups_(std::make_shared<const std::vector<LeftoverGroup>>()) {}
-
-int LeftoverRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-QHash<int, QByteArray> LeftoverRows::roleNames() const {
-    return namesOf(roleList());
-}
-
-QVariant LeftoverRows::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    if (role == keyRole) return rows_[index.row()].key;
-    const int v = role - firstValueRole;
-    if (v < 0 || v >= valueCount) return {};
-    return value(index.row(), Value(v));
-}
+    : KeyedRowsModel(roleList(), parent), groups_(std::make_shared<const std::vector<LeftoverGroup>>()) {}
 
 const LeftoverRows::Texts& LeftoverRows::textsOf(const Row& row) const {
     if (!row.texts) {
@@ -44,10 +28,10 @@ const LeftoverRows::Texts& LeftoverRows::textsOf(const Row& row) const {
     return *row.texts;
 }
 
-QVariant LeftoverRows::value(int index, Value v) const {
+QVariant LeftoverRows::value(int index, int v) const {
     const Row& row = rows_[index];
     const bool small = row.group < 0;
-    switch (v) {
+    switch (Value(v)) {
         case kind:
             return small ? QStringLiteral("small") : QStringLiteral("group");
         case name:
@@ -134,7 +118,7 @@ void LeftoverRows::build(Groups groups, const Folding& folding, const Choice& ch
             for (std::size_t i : folding.small) add(i, true);
     }
 
-    const int oldCount = count();
+    const RowsChange change(*this);
     ChangedRuns told(*this);
     applyRows(rows_, std::move(target), [&](int index, Row& kept, Row&& next) {
         const auto role = [](Value v) { return firstValueRole + v; };
@@ -158,7 +142,6 @@ void LeftoverRows::build(Groups groups, const Folding& folding, const Choice& ch
         told.note(index, changed);
     });
     told.flush();
-    if (count() != oldCount) emit countChanged();
 }
 
 }  // namespace quillmoor

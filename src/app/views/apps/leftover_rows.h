@@ -32,7 +32,6 @@ class LeftoverRows : public KeyedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Lists come from view models")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Value { kind, name, letter, detail, sizeText, checkState, help, indented, divider, expanded, valueCount };
@@ -46,17 +45,9 @@ public:
     void build(Groups groups, const LeftoverRules::Folding& folding, const LeftoverRules::Choice& choice,
                bool smallExpanded, const std::string& home, const QDateTime& now);
 
-    int count() const { return int(rows_.size()); }
-    QString key(int index) const { return rows_[index].key; }
-    Q_INVOKABLE int indexOf(const QString& key) const { return indexIn(rows_, key); }
-    QVariant value(int index, Value value) const;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
+    int count() const override { return int(rows_.size()); }
+    QString key(int index) const override { return rows_[index].key; }
+    QVariant value(int row, int value) const override;
 
 private:
     struct Texts {

@@ -21,31 +21,11 @@ const QList<QByteArray>& CleanupRows::roleList() {
 }
 
 CleanupRows::CleanupRows(std::function<bool(const std::string&)> isSelected, QObject* parent)
-    : KeyedRowsModel(parent), isSelected_(std::move(isSelected)) {}
+    : KeyedRowsModel(roleList(), parent), isSelected_(std::move(isSelected)) {}
 
-int CleanupRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-QHash<int, QByteArray> CleanupRows::roleNames() const {
-    return namesOf(roleList());
-}
-
-int CleanupRows::indexOf(const QString& key) const {
-    return indexIn(rows_, key);
-}
-
-QVariant CleanupRows::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    if (role == keyRole) return rows_[index.row()].key;
-    const int v = role - firstValueRole;
-    if (v < 0 || v >= valueCount) return {};
-    return value(index.row(), Value(v));
-}
-
-QVariant CleanupRows::value(int index, Value v) const {
+QVariant CleanupRows::value(int index, int v) const {
     const Row& row = rows_[index];
-    return row.item ? itemValue(row, v) : row.values.value(v);
+    return row.item ? itemValue(row, Value(v)) : row.values.value(v);
 }
 
 QVariant CleanupRows::itemValue(const Row& row, Value v) const {
@@ -109,7 +89,7 @@ bool CleanupRows::takeOver(Row& kept, Row&& next) {
 }
 
 void CleanupRows::setRows(QList<Row> incoming, std::shared_ptr<const void> keepAlive) {
-    const int oldCount = count();
+    const RowsChange change(*this);
     // The rows being replaced point into the old hold until they are handed the new one.
     const auto previous = std::exchange(keepAlive_, std::move(keepAlive));
 
@@ -138,8 +118,6 @@ void CleanupRows::setRows(QList<Row> incoming, std::shared_ptr<const void> keepA
                   [&](int i, Row& kept, Row&& next) { note(i, takeOver(kept, std::move(next))); });
     }
     flush();
-
-    if (count() != oldCount) emit countChanged();
 }
 
 void CleanupRows::retell(const QHash<QString, QList<QVariant>>& fresh,

@@ -29,7 +29,6 @@ class CleanupRows : public KeyedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Lists come from view models")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     // The values of every row, in this order (QML reads them by these names).
@@ -91,18 +90,10 @@ public:
     // path is in `flipped` (every item row when nullopt). Views hear of the changed roles only.
     void retell(const QHash<QString, QList<QVariant>>& fresh, const std::optional<std::vector<std::string>>& flipped);
     const QList<Row>& rows() const { return rows_; }
-    int count() const { return int(rows_.size()); }
     const Row& row(int index) const { return rows_[index]; }
-    // The row index of `key`, or -1.
-    Q_INVOKABLE int indexOf(const QString& key) const;
-    QVariant value(int row, Value value) const;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
+    int count() const override { return int(rows_.size()); }
+    QString key(int index) const override { return rows_[index].key; }
+    QVariant value(int row, int value) const override;
 
 private:
     QVariant itemValue(const Row& row, Value value) const;

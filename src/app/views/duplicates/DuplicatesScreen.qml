@@ -152,17 +152,17 @@ FocusScope {
     }
 
     // A move that left no set keeps its outcome, and Undo, on the none-found view.
-    PickOutcomeStrip {
-        objectName: "duplicatesNoneStrip"
-        visible: vm.view === "none" && vm.pick.state === "pick"
+    PickFlowView {
+        pick: vm.pick
+        name: "duplicatesNone"
+        outcomeName: "duplicatesNoneStrip"
+        shown: vm.view === "none"
+        progressShown: false
+        confirms: false
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        outcome: vm.pick.outcome
-        busy: vm.pick.busy
-        onUndo: vm.pick.undo()
-        onDismissed: vm.pick.dismiss()
     }
 
     ColumnLayout {
@@ -229,22 +229,7 @@ FocusScope {
             }
         }
 
-        ActionProgressStrip {
-            objectName: "duplicatesProgress"
-            visible: vm.pick.state === "progress"
-            Layout.fillWidth: true
-            text: vm.pick.progressText
-            progress: vm.pick.progress
-        }
-        PickOutcomeStrip {
-            objectName: "duplicatesPickStrip"
-            visible: vm.pick.state === "pick"
-            Layout.fillWidth: true
-            outcome: vm.pick.outcome
-            busy: vm.pick.busy
-            onUndo: vm.pick.undo()
-            onDismissed: vm.pick.dismiss()
-        }
+        PickFlowView { pick: vm.pick; name: "duplicates" }
 
         RowLayout {
             Layout.fillWidth: true
@@ -265,18 +250,6 @@ FocusScope {
                 enabled: vm.canMove
                 onClicked: vm.prepare()
             }
-        }
-    }
-
-    SheetPopup {
-        id: sheet
-        objectName: "duplicatesConfirm"
-        visible: vm.pick.confirming
-        onClosed: if (vm.pick.confirming) vm.pick.cancel()
-        contentItem: TrashConfirmSheet {
-            confirm: vm.pick.confirm
-            onCancelled: vm.pick.cancel()
-            onMoved: vm.pick.move()
         }
     }
 

@@ -164,34 +164,7 @@ FocusScope {
             }
         }
 
-        // The strip of the latest move or undo.
-        ActionProgressStrip {
-            objectName: "exploreProgress"
-            visible: vm.pick.state === "progress"
-            Layout.fillWidth: true
-            text: vm.pick.progressText
-            progress: vm.pick.progress
-        }
-        PickOutcomeStrip {
-            objectName: "explorePickStrip"
-            visible: vm.pick.state === "pick"
-            Layout.fillWidth: true
-            outcome: vm.pick.outcome
-            busy: vm.pick.busy
-            onUndo: vm.pick.undo()
-            onDismissed: vm.pick.dismiss()
-        }
-    }
-
-    SheetPopup {
-        id: sheet
-        objectName: "exploreConfirm"
-        visible: vm.pick.confirming
-        onClosed: if (vm.pick.confirming) vm.pick.cancel()
-        contentItem: TrashConfirmSheet {
-            confirm: vm.pick.confirm
-            onCancelled: vm.pick.cancel()
-            onMoved: vm.pick.move()
-        }
+        // The strips and sheet of the latest move or undo.
+        PickFlowView { pick: vm.pick; name: "explore" }
     }
 }

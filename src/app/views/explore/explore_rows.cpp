@@ -18,15 +18,7 @@ const QList<QByteArray>& ExploreRows::roleList() {
     return roles;
 }
 
-ExploreRows::ExploreRows(Texts texts, QObject* parent) : KeyedRowsModel(parent), texts_(std::move(texts)) {}
-
-int ExploreRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
-
-QHash<int, QByteArray> ExploreRows::roleNames() const {
-    return namesOf(roleList());
-}
+ExploreRows::ExploreRows(Texts texts, QObject* parent) : KeyedRowsModel(roleList(), parent), texts_(std::move(texts)) {}
 
 ExploreRows::Row ExploreRows::row(int index) const {
     const Kept& row = kept(index);
@@ -42,31 +34,14 @@ QString ExploreRows::key(int index) const {
 }
 
 int ExploreRows::indexOfPath(std::string_view path) const {
-    for (int i = 0; i < count(); ++i)
-        if (pathOf(kept(i)) == path) return i;
-    return -1;
+    return indexOf(ExploreRules::rowKey(path));
 }
 
-int ExploreRows::indexOf(const QString& key) const {
-    // Keys are made from paths and read back losslessly: one key is turned into a path, not every
-    // path into a key.
-    const int i = indexOfPath(ExploreRules::rowPath(key));
-    return i >= 0 && this->key(i) == key ? i : -1;
-}
-
-QVariant ExploreRows::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    if (role == keyRole) return key(index.row());
-    const int v = role - firstValueRole;
-    if (v < 0 || v >= valueCount) return {};
-    return value(index.row(), Value(v));
-}
-
-QVariant ExploreRows::value(int index, Value v) const {
+QVariant ExploreRows::value(int index, int v) const {
     const Kept& row = kept(index);
     const std::string_view path = pathOf(row);
     const auto text = [](const std::optional<std::string>& s) { return s ? displayText(*s) : QString(); };
-    switch (v) {
+    switch (Value(v)) {
         case name:
             return texts_.name ? texts_.name(path) : displayText(lastComponent(path));
         case note:
@@ -129,7 +104,7 @@ void ExploreRows::keep(const std::vector<Row>& incoming, std::vector<Kept>& rows
 }
 
 void ExploreRows::setRows(const std::vector<Row>& incoming) {
-    const int oldCount = count();
+    const RowsChange change(*this);
     // The kept and the incoming rows, keyed, their paths in one text (compacted afterwards).
     std::vector<Kept> next;
     keep(incoming, next, text_);
@@ -161,11 +136,10 @@ void ExploreRows::setRows(const std::vector<Row>& incoming) {
         rows_.push_back(k);
     }
     text_ = std::move(text);
-    if (count() != oldCount) emit countChanged();
 }
 
 void ExploreRows::replaceRows(const std::vector<Row>& incoming) {
-    const int oldCount = count();
+    const RowsChange change(*this);
     // Views read nothing between the two halves of a reset: the rows are rebuilt in place, in the
     // buffers of the folders shown before (fresh pages for 100,000 rows cost more than copying
     // them; the buffers go with the screen).
@@ -173,8 +147,8 @@ void ExploreRows::replaceRows(const std::vector<Row>& incoming) {
     rows_.clear();
     text_.clear();
     keep(incoming, rows_, text_);
+    forgetKeys();
     endResetModel();
-    if (count() != oldCount) emit countChanged();
 }
 
 void ExploreRows::setTicks(int i, bool isChecked, bool isCovered) {
@@ -186,16 +160,6 @@ void ExploreRows::setTicks(int i, bool isChecked, bool isCovered) {
     row.checked = isChecked;
     row.covered = isCovered;
     if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
-}
-
-void ExploreRows::retell(int i, const QList<Value>& values) {
-    if (count() == 0 || i >= count()) return;
-    QList<int> roles;
-    for (Value v : values) roles << firstValueRole + v;
-    if (i < 0)
-        emit dataChanged(index(0), index(count() - 1), roles);
-    else
-        emit dataChanged(index(i), index(i), roles);
 }
 
 }  // namespace quillmoor

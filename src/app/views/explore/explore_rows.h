@@ -5,7 +5,8 @@
 // the tree or the ticks (bytes, swatch, ticked, covered) and where its path lies in one text the
 // rows share; its key and texts (name, note, refusal, problem) are made when a view reads them, so
 // zooming into a folder of 100,000 items costs one copy of their paths, not 100,000 keys, names
-// and gate checks.
+// and gate checks. The first lookup by key or path after a zoom makes the keys once (the hash of
+// `KeyedRowsModel::indexOf`).
 //
 // Like every list, rows have stable keys (made from the path) and `setRows` tells views only what
 // changed.
@@ -28,7 +29,6 @@ class ExploreRows : public KeyedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Lists come from view models")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Value { name, note, sizeText, swatch, refusal, canTick, problem, checked, covered, help, valueCount };
@@ -61,24 +61,15 @@ public:
     void replaceRows(const std::vector<Row>& rows);
     // A kept row's new tick state, told as the roles that changed.
     void setTicks(int index, bool checked, bool covered);
-    // The texts of `index` (or of every row, -1) may read differently now.
-    void retell(int index, const QList<Value>& values);
 
-    int count() const { return diffing_ ? int(diffing_->size()) : int(rows_.size()); }
+    int count() const override { return diffing_ ? int(diffing_->size()) : int(rows_.size()); }
+    // Made from the row's path when asked.
+    QString key(int index) const override;
+    QVariant value(int row, int value) const override;
     Row row(int index) const;
     std::string_view path(int index) const;
-    QString key(int index) const;
-    // The row of `path` or of `key`, or -1.
+    // The row of `path`, or -1.
     int indexOfPath(std::string_view path) const;
-    Q_INVOKABLE int indexOf(const QString& key) const;
-    QVariant value(int row, Value value) const;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
 
 private:
     // A row as kept: its path is text_[at, at + length).

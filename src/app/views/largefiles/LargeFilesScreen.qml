@@ -259,23 +259,8 @@ FocusScope {
             }
         }
 
-        // The strip of the latest move or undo.
-        ActionProgressStrip {
-            objectName: "largeFilesProgress"
-            visible: vm.pick.state === "progress"
-            Layout.fillWidth: true
-            text: vm.pick.progressText
-            progress: vm.pick.progress
-        }
-        PickOutcomeStrip {
-            objectName: "largeFilesPickStrip"
-            visible: vm.pick.state === "pick"
-            Layout.fillWidth: true
-            outcome: vm.pick.outcome
-            busy: vm.pick.busy
-            onUndo: vm.pick.undo()
-            onDismissed: vm.pick.dismiss()
-        }
+        // The strips and sheet of the latest move or undo.
+        PickFlowView { pick: vm.pick; name: "largeFiles" }
 
         RowLayout {
             objectName: "footer"
@@ -312,18 +297,6 @@ FocusScope {
                 enabled: vm.movable
                 onClicked: vm.requestMove()
             }
-        }
-    }
-
-    SheetPopup {
-        id: sheet
-        objectName: "largeFilesConfirm"
-        visible: vm.pick.confirming
-        onClosed: if (vm.pick.confirming) vm.pick.cancel()
-        contentItem: TrashConfirmSheet {
-            confirm: vm.pick.confirm
-            onCancelled: vm.pick.cancel()
-            onMoved: vm.pick.move()
         }
     }
 

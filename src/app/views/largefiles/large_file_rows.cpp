@@ -14,29 +14,14 @@ const QList<QByteArray>& LargeFileRows::roleList() {
     return roles;
 }
 
-LargeFileRows::LargeFileRows(Texts texts, QObject* parent) : KeyedRowsModel(parent), texts_(std::move(texts)) {}
+LargeFileRows::LargeFileRows(Texts texts, QObject* parent)
+    : KeyedRowsModel(roleList(), parent), texts_(std::move(texts)) {}
 
-int LargeFileRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-QHash<int, QByteArray> LargeFileRows::roleNames() const {
-    return namesOf(roleList());
-}
-
-QVariant LargeFileRows::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    if (role == keyRole) return rows_[index.row()].key;
-    const int v = role - firstValueRole;
-    if (v < 0 || v >= valueCount) return {};
-    return value(index.row(), Value(v));
-}
-
-QVariant LargeFileRows::value(int index, Value v) const {
+QVariant LargeFileRows::value(int index, int v) const {
     const Row& row = rows_[index];
     const auto text = [](const std::optional<std::string>& s) { return s ? displayText(*s) : QString(); };
     const auto cell = [&] { return texts_.cell ? texts_.cell(row.file) : LargeFilesRules::Cell{}; };
-    switch (v) {
+    switch (Value(v)) {
         case name:
             return displayText(lastComponent(row.file.path));
         case kind: {
@@ -82,22 +67,18 @@ QVariant LargeFileRows::value(int index, Value v) const {
 }
 
 void LargeFileRows::setRows(QList<Row> incoming) {
-    const int oldCount = count();
+    const RowsChange change(*this);
     ChangedRuns told(*this);
-    applyRows(
-        rows_, std::move(incoming),
-        [&](int i, Row& kept, Row&& next) {
-            QList<int> changed;
-            if (kept.file.bytes != next.file.bytes) changed << firstValueRole + sizeText;
-            if (kept.file.kind != next.file.kind) changed << firstValueRole + kind;
-            if (kept.file.modified != next.file.modified) changed << firstValueRole + stale << firstValueRole + useHelp;
-            if (kept.checked != next.checked) changed << firstValueRole + checked;
-            kept = std::move(next);
-            told.note(i, changed);
-        },
-        &index_);
+    applyRows(rows_, std::move(incoming), [&](int i, Row& kept, Row&& next) {
+        QList<int> changed;
+        if (kept.file.bytes != next.file.bytes) changed << firstValueRole + sizeText;
+        if (kept.file.kind != next.file.kind) changed << firstValueRole + kind;
+        if (kept.file.modified != next.file.modified) changed << firstValueRole + stale << firstValueRole + useHelp;
+        if (kept.checked != next.checked) changed << firstValueRole + checked;
+        kept = std::move(next);
+        told.note(i, changed);
+    });
     told.flush();
-    if (count() != oldCount) emit countChanged();
 }
 
 void LargeFileRows::setChecked(int i, bool isChecked) {
@@ -106,17 +87,7 @@ void LargeFileRows::setChecked(int i, bool isChecked) {
     emit dataChanged(index(i), index(i), {firstValueRole + checked});
 }
 
-void LargeFileRows::retell(int i, const QList<Value>& values) {
-    if (rows_.isEmpty() || i >= count()) return;
-    QList<int> roles;
-    for (Value v : values) roles << firstValueRole + v;
-    if (i < 0)
-        emit dataChanged(index(0), index(count() - 1), roles);
-    else
-        emit dataChanged(index(i), index(i), roles);
-}
-
-void LargeFileRows::retellPaths(const std::vector<std::string>& paths, const QList<Value>& values) {
+void LargeFileRows::retellPaths(const std::vector<std::string>& paths, const QList<int>& values) {
     for (const auto& path : paths) {
         const int i = indexOf(rowKey(path));
         if (i >= 0) retell(i, values);

@@ -11,7 +11,6 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include <QHash>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,7 +25,6 @@ class LargeFileRows : public KeyedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Lists come from view models")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Value {
@@ -64,27 +62,18 @@ public:
 
     void setRows(QList<Row> rows);
     void setChecked(int index, bool checked);
-    // The live texts of these rows (all rows for -1 / every path) may read differently now.
-    void retell(int index, const QList<Value>& values);
-    void retellPaths(const std::vector<std::string>& paths, const QList<Value>& values);
+    // The live texts of the rows of these paths may read differently now (`retell` for rows by index).
+    void retellPaths(const std::vector<std::string>& paths, const QList<int>& values);
 
-    int count() const { return int(rows_.size()); }
+    int count() const override { return int(rows_.size()); }
+    QString key(int index) const override { return rows_[index].key; }
+    QVariant value(int row, int value) const override;
     const Row& row(int index) const { return rows_[index]; }
     const QList<Row>& rows() const { return rows_; }
-    Q_INVOKABLE int indexOf(const QString& key) const { return index_.value(key, -1); }
-    QVariant value(int row, Value value) const;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
 
 private:
     Texts texts_;
     QList<Row> rows_;
-    QHash<QString, int> index_;
 };
 
 }  // namespace quillmoor
