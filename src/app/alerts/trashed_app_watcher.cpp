@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "app/components/text/key_text.h"
 #include "core/apps/background_policies.h"
 #include "core/storage/app_bundle_scanner.h"
 #include "platform/flatpak.h"
@@ -214,7 +215,7 @@ void TrashedAppWatcher::changed() {
 
 void TrashedAppWatcher::watch(const std::vector<std::string>& paths) {
     QStringList wanted;
-    for (const auto& path : paths) wanted << QString::fromStdString(path);
+    for (const auto& path : paths) wanted << keyText(path);
     QStringList stale;
     for (const QString& path : files_.directories()) {
         if (!wanted.contains(path)) stale << path;
