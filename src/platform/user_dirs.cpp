@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace quillmoor::platform {
 
@@ -75,6 +76,22 @@ std::map<std::string, std::string> readUserDirs(const std::string& home) {
     if (got > limit) return {};
     text.resize(got);
     return parseUserDirs(text, home);
+}
+
+std::vector<UserFolder> userFolders(const std::map<std::string, std::string>& entries, const std::string& home) {
+    static constexpr std::pair<const char*, const char*> standard[] = {
+        {"DESKTOP", "Desktop"},   {"DOCUMENTS", "Documents"}, {"DOWNLOAD", "Downloads"}, {"MUSIC", "Music"},
+        {"PICTURES", "Pictures"}, {"VIDEOS", "Videos"},       {"PUBLICSHARE", "Public"}, {"TEMPLATES", "Templates"}};
+    std::vector<UserFolder> out;
+    for (const auto& [key, path] : entries) out.push_back({key, path});
+    std::string base = home;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    for (const auto& [key, english] : standard) out.push_back({key, (base == "/" ? "" : base) + "/" + english});
+    return out;
+}
+
+std::vector<UserFolder> userFolders(const std::string& home) {
+    return userFolders(readUserDirs(home), home);
 }
 
 }  // namespace quillmoor::platform

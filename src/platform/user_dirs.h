@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmoor::platform {
 
@@ -20,5 +21,21 @@ std::map<std::string, std::string> parseUserDirs(std::string_view text, std::str
 // The entries of "$XDG_CONFIG_HOME/user-dirs.dirs" (default "<home>/.config"); empty when the
 // file is missing, unreadable or larger than 64 KiB.
 std::map<std::string, std::string> readUserDirs(const std::string& home);
+
+// One of the desktop's user folders: its key as in `parseUserDirs` and its absolute path.
+struct UserFolder {
+    std::string key;
+    std::string path;
+    bool operator==(const UserFolder&) const = default;
+};
+
+// The user folders named by `entries` (as `parseUserDirs` gives them), then for each of the eight
+// standard keys its English-named folder in `home` ("Desktop", "Documents", "Downloads", "Music",
+// "Pictures", "Videos", "Public", "Templates"), which is what a desktop without the file, or with
+// a damaged one, uses: a translated or missing entry never leaves the English folder out. Reads
+// no folder; the paths need not exist.
+std::vector<UserFolder> userFolders(const std::map<std::string, std::string>& entries, const std::string& home);
+// The same for the entries of `readUserDirs(home)`.
+std::vector<UserFolder> userFolders(const std::string& home);
 
 }  // namespace quillmoor::platform

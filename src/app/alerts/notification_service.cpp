@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "core/apps/apps_model.h"
 #include "core/apps/leftovers.h"
 #include "platform/flatpak.h"
@@ -24,10 +25,6 @@ constexpr const char* defaultAction = "default";  // a click on the body
 
 std::string bytesText(std::int64_t bytes) {
     return formatBytes(bytes).toStdString();
-}
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
 }
 
 // The data the inventory found for the launcher app of desktop id `lowerID` (lower-cased).
@@ -169,15 +166,15 @@ QCoro::Task<void> NotificationService::check(Session session) {
         if (notice == AlertScheduler::Due::lowDisk) {
             const QString id = QStringLiteral("lowDisk");
             const QString title = QStringLiteral("Your disk is almost full");
-            const QString body = text(AlertPolicy::lowDiskBody(disk.available, reclaimable, bytesText));
+            const QString body = displayText(AlertPolicy::lowDiskBody(disk.available, reclaimable, bytesText));
             co_await post(Category::lowDisk, id, title, body, noApp);
         } else {
-            QString bodyText = text(bytesText(reclaimable) + " can be reclaimed.");
+            QString bodyText = displayText(bytesText(reclaimable) + " can be reclaimed.");
             if (const auto growth = session.growth()) {
                 for (const auto& item : growth->top) {
                     if (item.delta <= 0) continue;
-                    bodyText =
-                        displayText(item.label) + text(" grew " + bytesText(item.delta) + " this week · ") + bodyText;
+                    bodyText = displayText(item.label) +
+                               displayText(" grew " + bytesText(item.delta) + " this week · ") + bodyText;
                     break;
                 }
             }
@@ -251,21 +248,21 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
     if (!notify || !scheduler_->claimLeftoversOffer(wanted)) co_return;
 
     const QString name = displayText(trashed.name);
-    const QString title = name + text(" left " + bytesText(bytes) + " behind");
+    const QString title = name + displayText(" left " + bytesText(bytes) + " behind");
     // A Flatpak app is removed by the software manager, never moved to the Trash.
     const QString body =
         platform::isFlatpakAppFolder(trashed.path)
             ? QStringLiteral("You removed ") + name + QStringLiteral(". Clean up its leftover files too?")
             : QStringLiteral("You moved ") + name + QStringLiteral(" to the Trash. Clean up its leftover files too?");
-    const QString id = text("leftovers." + trashed.bundleID);
+    const QString id = keyText("leftovers." + trashed.bundleID);
     const std::optional<std::string> app = trashed.bundleID;
     co_await post(Category::leftovers, id, title, body, app);
 }
 
 QCoro::Task<void> NotificationService::cleaned(CleanReport report) {
-    const QString title = text(CleanCopy::notificationTitle(report, bytesText));
+    const QString title = displayText(CleanCopy::notificationTitle(report, bytesText));
     const QString body =
-        text(CleanCopy::summary(report.deletedBytes + report.emptiedBytes, report.trashedBytes, bytesText));
+        displayText(CleanCopy::summary(report.deletedBytes + report.emptiedBytes, report.trashedBytes, bytesText));
     const QString id = QStringLiteral("cleaned");
     const std::optional<std::string> noApp;
     co_await post(Category::cleaned, id, title, body, noApp);

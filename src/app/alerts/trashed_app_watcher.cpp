@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "app/components/text/key_text.h"
 #include "core/apps/background_policies.h"
 #include "core/storage/app_bundle_scanner.h"
 #include "platform/flatpak.h"
@@ -269,7 +270,7 @@ void TrashedAppWatcher::rewatch(const QPointer<TrashedAppWatcher>& guard, const 
 
 void TrashedAppWatcher::watch(const std::vector<std::string>& paths) {
     QStringList wanted;
-    for (const auto& path : paths) wanted << QString::fromStdString(path);
+    for (const auto& path : paths) wanted << keyText(path);
     QStringList stale;
     for (const QString& path : files_.directories()) {
         if (!wanted.contains(path)) stale << path;

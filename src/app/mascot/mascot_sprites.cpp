@@ -3,6 +3,7 @@
 
 #include <QImageReader>
 
+#include "app/components/text/key_text.h"
 #include "support/log.h"
 
 namespace quillmoor {
@@ -33,7 +34,7 @@ void MascotSprites::prepare() {
 const MascotCells& MascotSprites::cells(MascotSheet sheet) {
     const auto slot = static_cast<size_t>(sheet);
     std::call_once(cut_[slot], [&] {
-        const QString name = QString::fromUtf8(mascotSheetName(sheet).data(), qsizetype(mascotSheetName(sheet).size()));
+        const QString name = keyText(mascotSheetName(sheet));
         // PNG is built in: naming it and not guessing keeps the reader from loading every image
         // plugin (a dozen libraries) to ask each whether it knows the file.
         QImageReader reader(folder_ + QLatin1Char('/') + name + QStringLiteral(".png"), QByteArrayLiteral("png"));

@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <vector>
 
+#include "app/components/text/key_text.h"
+#include "support/path_text.h"
+
 namespace quillmoor {
 
 static_assert(int(MascotViewModel::Laugh) == int(MascotMood::laugh) && int(MascotViewModel::Idle) == 0);
@@ -93,17 +96,15 @@ bool MascotViewModel::tracking() const {
 QString MascotViewModel::source() const {
     const MascotMood shown = toMascotMood(shownMood());
     if (const auto cell = mascotCell(shown))
-        return QStringLiteral("image://mascot/%1/%2")
-            .arg(QString::fromUtf8(mascotSheetName(MascotSheet::reactions).data()))
-            .arg(*cell);
+        return QStringLiteral("image://mascot/%1/%2").arg(keyText(mascotSheetName(MascotSheet::reactions))).arg(*cell);
     return QStringLiteral("image://mascot/%1/%2")
-        .arg(QString::fromUtf8(mascotSheetName(MascotSheet::directions).data()))
+        .arg(keyText(mascotSheetName(MascotSheet::directions)))
         .arg(reduce_ ? MascotGaze::centre : gaze_);
 }
 
 QString MascotViewModel::accessibleName() const {
     const std::string_view words = mascotDescription(toMascotMood(shownMood()));
-    return tr("Quillmoor’s raccoon, %1").arg(QString::fromUtf8(words.data(), qsizetype(words.size())));
+    return tr("Quillmoor’s raccoon, %1").arg(displayText(words));
 }
 
 void MascotViewModel::pokeNow() {

@@ -9,6 +9,7 @@
 #include "support/continuous_timer.h"
 #include "support/log.h"
 #include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -53,7 +54,7 @@ QCoro::Task<> FreeSpace::poll() {
         auto reading = offMain(queue_, [read] { return read(); });
         const auto name = co_await reading;
         if (!guard) co_return;
-        if (name) setVolume(QString::fromStdString(*name));
+        if (name) setVolume(displayText(*name));
     }
     auto ticking = tick();
     co_await ticking;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/menubar/menu_bar_mode.h"
 
+#include "app/components/text/key_text.h"
+
 namespace quillmoor {
 
 QString rawValue(MenuBarMode mode) {
@@ -36,7 +38,7 @@ QString menuBarModeTitle(MenuBarMode mode) {
 MenuBarMode currentMenuBarMode(const platform::UserDefaults& defaults) {
     const auto stored = defaults.stringValue(menuBarModeKey);
     if (!stored) return MenuBarMode::number;
-    return menuBarModeFromRaw(QString::fromStdString(*stored)).value_or(MenuBarMode::number);
+    return menuBarModeFromRaw(keyText(*stored)).value_or(MenuBarMode::number);
 }
 
 }  // namespace quillmoor

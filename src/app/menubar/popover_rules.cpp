@@ -2,6 +2,7 @@
 #include "app/menubar/popover_rules.h"
 
 #include "app/components/text/formatters.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -17,8 +18,7 @@ std::optional<QString> growthText(const std::optional<Growth>& growth) {
     if (!growth) return std::nullopt;
     for (const auto& item : growth->top)
         if (item.delta > 0)
-            return QStringLiteral("+") + formatBytes(item.delta) + QStringLiteral(" · ") +
-                   QString::fromStdString(item.label);
+            return QStringLiteral("+") + formatBytes(item.delta) + QStringLiteral(" · ") + displayText(item.label);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/components/text/key_text.h"
 #include "platform/desktop_entry.h"
 #include "platform/flatpak.h"
 #include "platform/folder_listing.h"
@@ -71,7 +72,7 @@ void AppFoldersWatcher::rewatch() {
     for (const auto& folder : folders_) {
         const std::string target = watchable(folder);
         if (target == folder) present_.insert(folder);
-        const QString path = QString::fromStdString(target);
+        const QString path = keyText(target);
         if (!wanted.contains(path)) wanted << path;
     }
     QStringList stale;

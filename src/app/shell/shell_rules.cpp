@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "core/clean/clean_report.h"
+#include "support/path_text.h"
 
 namespace quillmoor::shell {
 
@@ -81,8 +83,8 @@ std::optional<ToastModel> toastFor(const CleanReport& report) {
 
 QString toastText(const ToastModel& model) {
     if (model.undone) return *model.undone;
-    return QString::fromStdString(CleanCopy::summary(
-        model.freed, model.trashed, [](std::int64_t bytes) { return formatBytes(bytes).toStdString(); }));
+    return displayText(CleanCopy::summary(model.freed, model.trashed,
+                                          [](std::int64_t bytes) { return formatBytes(bytes).toStdString(); }));
 }
 
 bool toastCanUndo(const ToastModel& model, const std::optional<QUuid>& lastBatch, std::int64_t lastBatchTrashed,
@@ -102,14 +104,14 @@ AlertStep followAlert(const AlertRouter::Destination& destination, bool hasSessi
         case Kind::leftovers:
             break;
     }
-    const QString id = QString::fromStdString(destination.bundleID);
+    const QString id = keyText(destination.bundleID);
     // Without a session, or while the installed apps are being checked, the check to come (or the
     // one running) settles the request; no rescan is started.
     if (!hasSession || checkingApps) return {Section::apps, LeftoverFocus{id, distantPast}, false};
     bool listed = false;
     if (leftovers) {
         for (const auto& group : *leftovers) {
-            if (QString::fromStdString(group.id).compare(id, Qt::CaseInsensitive) == 0) {
+            if (keyText(group.id).compare(id, Qt::CaseInsensitive) == 0) {
                 listed = true;
                 break;
             }

@@ -78,6 +78,17 @@ SafetyGate::SafetyGate(const std::string& home, const std::string& realHome, Env
         std::vector<std::string>{platform::supportFolder(), platform::legacySupportFolder(), platform::cacheFolder()});
     for (const auto& folder : own) addRelative(ownData_, folder, bases);
     addRelative(trashData_, trash_.homeFolder(), bases);
+
+    for (const auto& name : protectedFolders()) protected_.push_back({name});
+    for (const auto& name : userFolders()) userFolders_.push_back({name});
+    // The desktop names its folders in the user's language ("Vidéos"), and Linux calls Movies
+    // Videos: its own folders are protected as the names above are. Downloads stays open to rules.
+    const auto desktop =
+        environment.userFolders ? std::move(*environment.userFolders) : platform::userFolders(realHome);
+    for (const auto& folder : desktop) {
+        if (folder.key != "DOWNLOAD") addRelative(protected_, folder.path, bases);
+        addRelative(userFolders_, folder.path, bases);
+    }
 }
 
 std::string SafetyGate::userHome() {
@@ -174,8 +185,18 @@ std::optional<GateError> SafetyGate::denyProtected(const std::vector<std::string
     for (const auto& d : deniedPrefixes()) {
         if (beginsWith(comps, d) || beginsWith(d, comps)) return GateError::denied(join(d));
     }
-    if (rule && !comps.empty() && contains(protectedFolders(), comps.front()) && !rule->allowInProtectedFolders) {
-        return GateError::denied(comps.front());
+    if (rule && !rule->allowInProtectedFolders) {
+        // A folder that holds a protected one is refused as well: acting on it acts on that folder.
+        for (const auto& d : protected_) {
+            if (beginsWith(comps, d) || beginsWith(d, comps)) return GateError::denied(join(d));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<GateError> SafetyGate::denyUserFolder(const std::vector<std::string>& comps) const {
+    for (const auto& d : userFolders_) {
+        if (beginsWith(d, comps)) return GateError::denied(join(d));
     }
     return std::nullopt;
 }

@@ -26,6 +26,7 @@
 #include "core/findings/pick.h"
 #include "core/rules/rule.h"
 #include "platform/trash.h"
+#include "platform/user_dirs.h"
 
 namespace quillmoor {
 
@@ -49,6 +50,10 @@ struct GateEnvironment {
     platform::Trash trash = platform::Trash();
     // The program's own data folders; absent: the support folder, the legacy one and our cache folder.
     std::optional<std::vector<std::string>> ownFolders;
+    // The desktop's user folders, whatever their names; absent: those of the real home
+    // (platform::userFolders). Each is protected as the tables' names are, the downloads folder
+    // only as a pick.
+    std::optional<std::vector<platform::UserFolder>> userFolders;
 };
 
 class SafetyGate {
@@ -84,7 +89,8 @@ public:
     const std::vector<std::pair<std::string, std::string>>& aliases() const { return aliases_; }
     bool isInTrash(const std::string& path) const { return trash_.isInTrash(path); }
 
-    // Tables (lowercased).
+    // Tables (lowercased). The protected and user folders also hold the desktop's own user folders
+    // (`protectedPrefixes`, `userPrefixes`).
     static const std::vector<std::string>& systemPrefixes();
     static const std::vector<std::vector<std::string>>& deniedPrefixes();
     static const std::vector<std::string>& protectedFolders();
@@ -100,10 +106,16 @@ public:
     static std::optional<std::vector<std::string>> components(const std::string& path, const std::string& base);
     std::optional<GateError> denySystemAndRealHome(const std::string& path) const;
     std::optional<GateError> denyProtected(const std::vector<std::string>& components, const Rule* rule) const;
+    // Below the home folder, lowercased: folders a rule acts in only when it allows protected
+    // folders, and folders never picked themselves (nor a folder that holds one).
+    const std::vector<std::vector<std::string>>& protectedPrefixes() const { return protected_; }
+    const std::vector<std::vector<std::string>>& userPrefixes() const { return userFolders_; }
     // denied("quillmoor") for our own data, a folder inside it, or a folder that holds it.
     std::optional<GateError> denyOwnData(const std::vector<std::string>& components) const;
 
 private:
+    // A user folder itself, or a folder that holds one (never what lies inside it).
+    std::optional<GateError> denyUserFolder(const std::vector<std::string>& components) const;
     std::optional<GateError> userPickRefusal(const std::string& path) const;
     static std::optional<GateError> requireUnchanged(const struct stat& st, const FindingItem& item);
     static bool isPartOfMacOS(const std::string& bundleID, const std::string& bundlePath);
@@ -118,6 +130,8 @@ private:
     platform::Trash trash_;
     std::vector<std::vector<std::string>> ownData_;    // code "quillmoor"
     std::vector<std::vector<std::string>> trashData_;  // code ".trash": the home Trash folder
+    std::vector<std::vector<std::string>> protected_;
+    std::vector<std::vector<std::string>> userFolders_;
 };
 
 }  // namespace quillmoor

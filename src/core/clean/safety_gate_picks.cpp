@@ -117,10 +117,7 @@ std::optional<GateError> SafetyGate::userPickRefusal(const std::string& path) co
         const auto& first = c->front();
         const auto& top = pickDeniedTopLevel();
         if (std::find(top.begin(), top.end(), first) != top.end()) return GateError::denied(first);
-        const auto& folders = userFolders();
-        if (c->size() == 1 && std::find(folders.begin(), folders.end(), first) != folders.end()) {
-            return GateError::denied(first);
-        }
+        if (auto e = denyUserFolder(*c)) return e;
         const auto related = [&](const std::vector<std::string>& d) {
             const auto n = std::min(d.size(), c->size());
             return std::equal(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(n), c->begin());

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/components/disk/disk_bar_layout.h"
@@ -255,6 +256,59 @@ private slots:
         QCOMPARE(model.staggerDelay("downloads"), -1);
         QTRY_VERIFY(t.session->phase().is(Kind::ready));
         QTRY_VERIFY(keys(*model.rows()).contains("f:caches"));
+    }
+
+    // Each filter's figure is what its list holds, whatever is ticked or unticked: a safe finding
+    // left unticked is never "to review", a review finding ticked never counts as safe.
+    void filterFiguresAreWhatTheirListsHold() {
+        TestSession t;
+        t.scan({t.hit("caches", ".cache/one", 3'000'000), t.hit("caches", ".cache/two", 1'000'000),
+                t.hit("downloads", "Downloads/Setup.deb", 72'300'000), t.hit("tools", ".tools/node", 500'000)});
+        CleanupModel model;
+        model.setSession(t.session.get());
+        const struct {
+            const char* step;
+            std::function<void()> change;
+            QString safe, review;
+            QStringList safeList, reviewList;  // the finding rows each filter lists
+        } steps[] = {
+            {"as found", [] {}, "Safe · 4.5 MB", "Review · 72.3 MB", {"f:caches", "f:tools"}, {"f:downloads"}},
+            {"a safe finding unticked",
+             [&] { model.toggleAll("caches"); },
+             "Safe · 4.5 MB",
+             "Review · 72.3 MB",
+             {"f:caches", "f:tools"},
+             {"f:downloads"}},
+            {"a review finding ticked",
+             [&] { model.toggleAll("downloads"); },
+             "Safe · 4.5 MB",
+             "Review · 72.3 MB",
+             {"f:caches", "f:tools"},
+             {"f:downloads"}},
+            {"the safe finding ticked again",
+             [&] { model.toggleAll("caches"); },
+             "Safe · 4.5 MB",
+             "Review · 72.3 MB",
+             {"f:caches", "f:tools"},
+             {"f:downloads"}},
+        };
+        const auto findingRows = [&](FindingQuery::Filter filter) {
+            model.setFilter(int(filter));
+            QStringList out;
+            for (const auto& key : keys(*model.rows()))
+                if (key.startsWith(QLatin1String("f:"))) out << key;
+            return out;
+        };
+        for (const auto& step : steps) {
+            step.change();
+            QVERIFY2(model.safeFilterText() == step.safe,
+                     qPrintable(QString(step.step) + ": " + model.safeFilterText()));
+            QVERIFY2(model.reviewFilterText() == step.review,
+                     qPrintable(QString(step.step) + ": " + model.reviewFilterText()));
+            QCOMPARE(findingRows(FindingQuery::Filter::safe), step.safeList);
+            QCOMPARE(findingRows(FindingQuery::Filter::review), step.reviewList);
+            model.setFilter(int(FindingQuery::Filter::all));
+        }
     }
 
     // A tick re-tells the "selected" of the rows it flipped and the figures of their finding,

@@ -360,6 +360,47 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
 
+    // The Storage categories with Documents open: each kind's "biggest:" file, the hidden folders'
+    // names and the rest's biggest file, every one a sentence around a name.
+    void storageCategories() {
+        TestSession t(true);
+        const auto names = hostileNames();
+        const std::string& home = t.home;
+        const auto big = [&](std::size_t i, FileKind kind) {
+            return BigFile{home + "/Stuff/" + names[i], std::int64_t(900 - i) * MB, {}, kind};
+        };
+        const FileKind kinds[] = {FileKind::video, FileKind::image, FileKind::archive, FileKind::installer,
+                                  FileKind::document};
+        const std::size_t named[] = {5, 0, 1, 2, 3};  // the override first, as its own kind's biggest
+        for (std::size_t k = 0; k < std::size(kinds); ++k)
+            t.extras.kinds[kinds[k]] = {4, std::int64_t(5 - k) * 1000 * MB, big(named[k], kinds[k])};
+        std::vector<std::string> shown;
+        for (const std::size_t i : named) shown.push_back(names[i]);
+        t.extras.tree = {home, 10'000 * MB, {}};
+        for (std::size_t i = 4; i < names.size(); ++i) {
+            if (i == 5) continue;
+            t.extras.tree.children.push_back({home + "/." + names[i], std::int64_t(3000 - i) * MB, {}});
+            shown.push_back(names[i]);
+        }
+        StorageSnapshot snapshot;
+        snapshot.total = 500'000 * MB;
+        snapshot.used = 300'000 * MB;
+        snapshot.categories = {{CategoryID::documents, 40'000 * MB}, {CategoryID::free, 200'000 * MB}};
+        t.storage.set(snapshot);
+        t.scan({});
+        QTRY_VERIFY(t.session->storage().has_value());
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("StorageScreen { width: 900; height: 900 }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        QTRY_VERIFY(h.find("category_documents") && h.find("category_documents")->width() > 0);
+        QTest::qWait(100);  // laid out
+        QVERIFY(h.click("category_documents"));
+        QTRY_VERIFY(h.find("breakdown")->isVisible() && h.find("group_video")->height() > 0);
+        const QStringList found = shownInBothLooks(h, "storage-categories", shown);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    }
+
     // The overview's biggest files and biggest apps.
     void overview() {
         QTemporaryDir folder;

@@ -315,12 +315,26 @@ private slots:
         for (int i = 0; i < 40; ++i) recent.push_back(app("App " + std::to_string(i), (i % 7) * GB, 3));
         recent[6].data.push_back({DataLocationKind::caches, "/h/.cache/app6", 500'000'000});
         const std::vector<AppBundle> bundles{recent[6].bundle};
-        const Tile biggest = appsTile(recent, bundles, true, now);
-        QCOMPARE(biggest.label, QStringLiteral("Biggest apps"));
-        QCOMPARE(biggest.value, QStringLiteral("18.5 GB"));
-        QCOMPARE(biggest.sub, QStringLiteral("40 apps"));
-        QCOMPARE(rowTexts(biggest), (QStringList{"App 6 | 6.5 GB", "App 13 | 6 GB", "App 20 | 6 GB"}));
-        QCOMPARE(appsTile({recent[1]}, bundles, true, now).sub, QStringLiteral("1 app"));
+        // The figure and its line count the same apps: all of them, not only the three listed.
+        const std::vector<AppInfo> four{app("A", 700'000, 3), app("B", 500'000, 3), app("C", 300'000, 3),
+                                        app("D", 200'000, 3)};
+        const struct {
+            const char* name;
+            std::vector<AppInfo> inventory;
+            QString value, sub;
+            QStringList rows;
+        } biggest[] = {
+            {"forty", recent, "115.5 GB", "40 apps", {"App 6 | 6.5 GB", "App 13 | 6 GB", "App 20 | 6 GB"}},
+            {"four", four, "1.7 MB", "4 apps", {"A | 700 KB", "B | 500 KB", "C | 300 KB"}},
+            {"one", {recent[1]}, "1 GB", "1 app", {"App 1 | 1 GB"}},
+        };
+        for (const auto& c : biggest) {
+            const Tile tile = appsTile(c.inventory, bundles, true, now);
+            QCOMPARE(tile.label, QStringLiteral("Biggest apps"));
+            QVERIFY2(tile.value == c.value, qPrintable(QString(c.name) + ": " + tile.value));
+            QVERIFY2(tile.sub == c.sub, qPrintable(QString(c.name) + ": " + tile.sub));
+            QVERIFY2(rowTexts(tile) == c.rows, qPrintable(QString(c.name) + ": " + rowTexts(tile).join(", ")));
+        }
 
         // Nothing sized yet, bundles sized before their inventory, then nothing found at all.
         QCOMPARE(appsTile({}, {}, false, now).sub, QStringLiteral("Sizing apps\u2026"));
@@ -329,8 +343,43 @@ private slots:
         QCOMPARE(appsTile({}, {}, true, now).sub, QStringLiteral("No apps found"));
         const Tile flatpaks = appsTile({app("Fresh", 2 * GB, 3), app("Editor", 5 * GB, std::nullopt)}, {}, true, now);
         QCOMPARE(flatpaks.label, QStringLiteral("Biggest apps"));
+        QCOMPARE(flatpaks.value, QStringLiteral("7 GB"));
         QCOMPARE(flatpaks.sub, QStringLiteral("2 apps"));
         QCOMPARE(rowTexts(flatpaks), (QStringList{"Editor | 5 GB", "Fresh | 2 GB"}));
+    }
+
+    // "Next: X to review" counts what Cleanup's Review filter lists: never the safe findings left
+    // unticked, and no line at all when there is nothing of the kind.
+    void nextToReviewCountsTheReviewList() {
+        const struct {
+            const char* name;
+            std::vector<std::pair<std::string, std::int64_t>> found;  // rule id and bytes
+            QString review, names;
+        } cases[] = {
+            {"safe and review", {{"caches", 4'000'000}, {"downloads", 72'300'000}}, "72.3 MB", " (downloads)"},
+            {"safe only", {{"caches", 4'000'000}, {"tools", 500'000}}, "", ""},
+            {"review only", {{"downloads", 2'000'000}}, "2 MB", " (downloads)"},
+        };
+        for (const auto& c : cases) {
+            TestSession t;
+            std::vector<Hit> hits;
+            int n = 0;
+            for (const auto& [id, bytes] : c.found)
+                hits.push_back(t.hit(id,
+                                     (id == "caches"  ? ".cache/"
+                                      : id == "tools" ? ".tools/"
+                                                      : "Downloads/") +
+                                         std::to_string(n++),
+                                     bytes));
+            t.scan(hits);
+            t.session->setSelection(Selection{});
+            OverviewModel m;
+            m.setClock([] { return now; });
+            m.setSession(t.session.get());
+            QTRY_COMPARE(m.moment(), int(OverviewModel::Tidy));
+            QVERIFY2(m.reviewText() == c.review, qPrintable(QString(c.name) + ": " + m.reviewText()));
+            QVERIFY2(m.reviewNames() == c.names, qPrintable(QString(c.name) + ": " + m.reviewNames()));
+        }
     }
 
     // The model over a session: the first scan's progress, then what can be got back, then all
@@ -390,7 +439,7 @@ private slots:
         QCOMPARE(m.freedText(), QString());
         QCOMPARE(m.freeNowText(), QStringLiteral("40 GB free now · 40%"));
         QCOMPARE(m.wasText(), QString());
-        QCOMPARE(m.reviewText(), formatBytes(t.session->reviewableBytes()));
+        QCOMPARE(m.reviewText(), QStringLiteral("3.55 GB"));
         QCOMPARE(m.reviewNames(), QStringLiteral(" (downloads)"));
         QCOMPARE(m.bounces(), 0);
     }

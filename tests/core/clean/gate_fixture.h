@@ -60,6 +60,8 @@ public:
         env.trash = platform::Trash(home + "/.local/share/Trash");
         env.ownFolders = std::vector<std::string>{home + "/.local/share/Quillmoor", home + "/.local/share/Ossel",
                                                   home + "/.cache/Quillmoor"};
+        // The standard English folders: never the user-dirs.dirs of whoever runs the tests.
+        env.userFolders = platform::userFolders({}, home);
         return env;
     }
     SafetyGate gate() { return SafetyGate(home, home, environment()); }

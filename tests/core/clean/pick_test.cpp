@@ -51,6 +51,7 @@ TEST(PickTest, RefusalFromThePathTextAlone) {
         {h + "/.local/share/keyrings", GateError::denied(".local/share/keyrings")},
         {h + "/Applications", GateError::denied("appRoot")},
         {h + "/Pictures/Old.photoslibrary", GateError::denied(".photoslibrary")},
+        {h + "/Videos", GateError::denied("videos")},
         {h + "/Videos/clip.mkv", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(gate.pickRefusal(c.path), c.expected) << c.path;

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "gate_fixture.h"
 
@@ -268,6 +271,114 @@ TEST(SafetyGateTest, TemporaryFolderIsNotASystemPrefix) {
     EXPECT_FALSE(gate.denySystemAndRealHome(f.home + "/x"));
     EXPECT_FALSE(SafetyGate::components(f.home + "//", f.home));
     EXPECT_EQ(*SafetyGate::components(f.home + "/A//B/", f.home), (std::vector<std::string>{"a", "b"}));
+}
+
+// XDG_CONFIG_HOME pointed at a folder for as long as it lives, then put back.
+class ConfigHome {
+public:
+    explicit ConfigHome(const std::string& folder) {
+        if (const char* before = std::getenv("XDG_CONFIG_HOME")) saved_ = before;
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+    ~ConfigHome() {
+        if (saved_) {
+            ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+    ConfigHome(const ConfigHome&) = delete;
+    ConfigHome& operator=(const ConfigHome&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// The desktop's user folders, read through the gate's own default from the user's
+// user-dirs.dirs: translated names, a folder deeper down, entries that name the home itself or a
+// place outside it; a damaged file or none loses none of the standard English folders.
+TEST(SafetyGateTest, ProtectsTheDesktopsOwnUserFolders) {
+    const std::string french =
+        "# written by xdg-user-dirs-update\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+        "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9"
+        "chargements\"\n"
+        "XDG_DOCUMENTS_DIR=\"$HOME/Projets/Docs\"\n"
+        "XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\"\n"
+        "XDG_TEMPLATES_DIR=\"$HOME/\"\n"
+        "XDG_PUBLICSHARE_DIR=\"/srv/public\"\n";
+    const std::string damaged =
+        "XDG_VIDEOS_DIR=\"$HOME/Vid\xc3\xa9os\n"
+        "XDG_MUSIC_DIR=$(echo Musique)\n"
+        "\xff\xfe=\"\x01\"\n"
+        "XDG_DOCUMENTS_DIR\n";
+    const std::string videos = "Vid\xc3\xa9os";
+    const std::string downloads =
+        "T\xc3\xa9l\xc3\xa9"
+        "chargements";
+    enum class As { finding, pick };
+    struct Case {
+        std::string relative;
+        As as;
+        std::optional<GateError> expected;
+    };
+    const std::vector<Case> standard{
+        {"Videos/clip.mkv", As::finding, GateError::denied("videos")},
+        {"Videos", As::pick, GateError::denied("videos")},
+        {"Videos/clip.mkv", As::pick, std::nullopt},
+        {"Movies/clip.mov", As::finding, GateError::denied("movies")},
+        {"Documents/a.txt", As::finding, GateError::denied("documents")},
+        {"Music/a.ogg", As::finding, GateError::denied("music")},
+        {"Public/a", As::finding, GateError::denied("public")},
+        {"Templates/a", As::finding, GateError::denied("templates")},
+        {"Templates", As::pick, GateError::denied("templates")},
+        {"Downloads/setup.deb", As::finding, std::nullopt},
+        {"Downloads", As::pick, GateError::denied("downloads")},
+        {"notes/a.txt", As::finding, std::nullopt},
+    };
+    std::vector<Case> translated = standard;
+    translated.insert(translated.end(), {
+                                            {videos + "/clip.mkv", As::finding, GateError::denied("vid\xc3\xa9os")},
+                                            {videos, As::pick, GateError::denied("vid\xc3\xa9os")},
+                                            {videos + "/clip.mkv", As::pick, std::nullopt},
+                                            {"Bureau/a", As::finding, GateError::denied("bureau")},
+                                            {downloads + "/setup.deb", As::finding, std::nullopt},
+                                            {downloads, As::pick,
+                                             GateError::denied("t\xc3\xa9l\xc3\xa9"
+                                                               "chargements")},
+                                            {"Projets/Docs/a.txt", As::finding, GateError::denied("projets/docs")},
+                                            {"Projets", As::finding, GateError::denied("projets/docs")},
+                                            {"Projets", As::pick, GateError::denied("projets/docs")},
+                                            {"Projets/other/a.txt", As::finding, std::nullopt},
+                                        });
+    std::vector<Case> unreadable = standard;
+    unreadable.push_back({videos + "/clip.mkv", As::finding, std::nullopt});
+    const struct {
+        const char* name;
+        std::optional<std::string> file;  // nullopt: no user-dirs.dirs at all
+        std::vector<Case> cases;
+    } setups[] = {{"translated", french, translated}, {"damaged", damaged, unreadable}, {"missing", {}, standard}};
+
+    for (const auto& setup : setups) {
+        GateFixture f;
+        test::TempDir config;
+        if (setup.file) config.write("user-dirs.dirs", *setup.file);
+        const ConfigHome configHome(config.path());
+        auto env = f.environment();
+        env.userFolders.reset();
+        const SafetyGate gate(f.home, f.home, env);
+        for (const auto& c : setup.cases) {
+            const std::string path = f.home + "/" + c.relative;
+            std::optional<GateError> got;
+            if (c.as == As::pick) {
+                got = gate.pickRefusal(path);
+            } else {
+                f.dir.write("home/" + c.relative + (c.relative.find('/') == std::string::npos ? "/x" : ""), "x");
+                got = gate.check(f.item(c.relative), anything);
+            }
+            EXPECT_EQ(got, c.expected) << setup.name << ": " << c.relative;
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "support/floor_mod.h"
 
 namespace quillmoor {
@@ -121,8 +122,7 @@ void RingSegments::set(std::vector<Explore::Segment> segments, std::vector<QColo
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const auto& s = segments[i];
         // A remainder is keyed by the arc it lies over, so both rings' remainders stay distinct.
-        const QString key = s.path ? QString::fromStdString(*s.path)
-                                   : QStringLiteral("\x01rest:") + QString::fromStdString(s.parent.value_or(""));
+        const QString key = s.path ? keyText(*s.path) : QStringLiteral("\x01rest:") + keyText(s.parent.value_or(""));
         rows.append(
             {key, {i < labels.size() ? labels[i] : QString(), formatBytes(s.bytes), s.path.has_value(), int(i)}});
     }

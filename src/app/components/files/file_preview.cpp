@@ -19,6 +19,7 @@
 #include "app/app_context.h"
 #include "app/components/text/encoded_path.h"
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "platform/quiet_file.h"
 #include "platform/support_folder.h"
 #include "support/log.h"
@@ -137,7 +138,7 @@ std::string sharedThumbnail(const std::string& path, std::int64_t mtime, const s
         struct stat st {};
         if (::stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         // Read whole: a writer may put its text after the pixels, where a header read misses it.
-        const QImage thumbnail(QString::fromStdString(candidate), "png");
+        const QImage thumbnail(keyText(candidate), "png");
         if (thumbnail.isNull()) continue;
         const QString made = thumbnail.text(QStringLiteral("Thumb::MTime"));
         if (!made.isEmpty() && made.toLongLong() != mtime) continue;

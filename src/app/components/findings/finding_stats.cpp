@@ -20,6 +20,18 @@ bool anyUnlocked(const Finding& finding) {
     return false;
 }
 
+// The shown bytes of the findings that `counts` takes, with their figures.
+template <typename Counts>
+std::int64_t shownSum(const std::vector<Finding>& findings, const std::unordered_map<std::string, FindingStats>& stats,
+                      Counts counts) {
+    std::int64_t total = 0;
+    for (const Finding& finding : findings) {
+        const auto it = stats.find(finding.id());
+        if (it != stats.end() && counts(finding, it->second)) total = bytes::add(total, it->second.shownBytes);
+    }
+    return total;
+}
+
 }  // namespace
 
 std::uint32_t FindingStats::deepened(std::uint32_t rgb) {
@@ -69,15 +81,16 @@ std::unordered_map<std::string, FindingStats> FindingStats::all(const std::vecto
     return out;
 }
 
+std::int64_t FindingStats::listedBytes(const std::vector<Finding>& findings,
+                                       const std::unordered_map<std::string, FindingStats>& stats, Safety safety) {
+    return shownSum(findings, stats,
+                    [safety](const Finding& f, const FindingStats&) { return f.rule.safety == safety; });
+}
+
 std::int64_t FindingStats::groupBytes(const std::vector<Finding>& findings,
                                       const std::unordered_map<std::string, FindingStats>& stats, RuleGroup group) {
-    std::int64_t total = 0;
-    for (const Finding& finding : findings) {
-        if (finding.rule.group != group) continue;
-        const auto it = stats.find(finding.id());
-        if (it != stats.end() && it->second.selectable) total = bytes::add(total, it->second.shownBytes);
-    }
-    return total;
+    return shownSum(findings, stats,
+                    [group](const Finding& f, const FindingStats& s) { return f.rule.group == group && s.selectable; });
 }
 
 }  // namespace quillmoor

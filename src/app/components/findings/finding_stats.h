@@ -37,6 +37,10 @@ struct FindingStats {
     // of the group's findings that can be ticked. Other screens quote it from here.
     static std::int64_t groupBytes(const std::vector<Finding>& findings,
                                    const std::unordered_map<std::string, FindingStats>& stats, RuleGroup group);
+    // What the cleanup list holds under the filter of `safety` (Safe or Review), search aside: the
+    // shown bytes of every finding of that safety, as its rows show them. The filter's own figure.
+    static std::int64_t listedBytes(const std::vector<Finding>& findings,
+                                    const std::unordered_map<std::string, FindingStats>& stats, Safety safety);
     // Each RGB channel times 0.68, truncated: the darker ink of the light appearance.
     static std::uint32_t deepened(std::uint32_t rgb);
 };

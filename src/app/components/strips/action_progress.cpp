@@ -7,6 +7,7 @@
 #include "app/components/text/formatters.h"
 #include "core/session/quillmoor_session.h"
 #include "support/byte_math.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -22,8 +23,8 @@ ActionProgressDisplay ActionProgressDisplay::of(const CleanProgress& progress) {
     out.fraction = shown.total >= 1 ? double(shown.done) / double(shown.total) : 0.0;
     out.percent = int(std::trunc(out.fraction * 100));
     out.bytesCleaned = shown.bytesCleaned;
-    out.figures = QString::fromStdString(
-        CleanCopy::progress(shown, [](std::int64_t bytes) { return formatBytes(bytes).toStdString(); }));
+    out.figures =
+        displayText(CleanCopy::progress(shown, [](std::int64_t bytes) { return formatBytes(bytes).toStdString(); }));
     out.value = QStringLiteral("%1 percent, %2 of %3").arg(out.percent).arg(out.done).arg(out.total);
     return out;
 }

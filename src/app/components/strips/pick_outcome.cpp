@@ -28,7 +28,7 @@ namespace {
 const QString dot = QStringLiteral(" \u00b7 ");
 
 QString countOf(const QuillmoorSession::PickBatch& pick) {
-    return count(pick.count, QString::fromStdString(pick.noun));
+    return count(pick.count, displayText(pick.noun));
 }
 
 QString whereItWas(std::int64_t n) {
@@ -72,7 +72,7 @@ OutcomeStrip content(const std::optional<QuillmoorSession::PickBatch>& pick, con
                 OutcomeStrip::Action{QStringLiteral("Try Again"), QString()}, std::move(lines)};
     if (restored.count >= 1)
         return {OutcomeStrip::Tone::undone,
-                QStringLiteral("Put ") + count(restored.count, QString::fromStdString(restored.noun)) +
+                QStringLiteral("Put ") + count(restored.count, displayText(restored.noun)) +
                     QStringLiteral(" back where ") + whereItWas(restored.count),
                 std::nullopt, std::move(lines)};
     return {OutcomeStrip::Tone::undone, QStringLiteral("Nothing could be put back"), std::nullopt, std::move(lines)};

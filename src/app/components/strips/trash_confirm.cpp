@@ -20,7 +20,7 @@ std::string noun(const std::vector<TrashConfirmItem>& items) {
 }
 
 QString title(const std::vector<TrashConfirmItem>& items) {
-    const QString what = QString::fromStdString(noun(items));
+    const QString what = displayText(noun(items));
     const QString phrase =
         items.size() == 1 ? QStringLiteral("1 ") + what : QString::number(items.size()) + QLatin1Char(' ') + what + 's';
     return QStringLiteral("Move ") + phrase + QStringLiteral(" to the Trash?");

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/components/controls/icons.h"
+#include "app/components/text/key_text.h"
 #include "app/views/apps/app_icon_source.h"
 #include "support/log.h"
 
@@ -79,7 +80,7 @@ QImage AppIconProvider::load(const QString& id, QSize size, AppIconCache& cache)
     const QString path = QUrl::fromPercentEncoding(id.mid(slash + 1).toLatin1());
     QImage image;
     if (const auto file = appIconFile(path.toStdString())) {
-        QImageReader reader(QString::fromStdString(*file));
+        QImageReader reader(keyText(*file));
         reader.setAutoTransform(true);
         if (reader.supportsOption(QImageIOHandler::ScaledSize) && reader.format() == "svg")
             reader.setScaledSize(QSize(pixels, pixels));

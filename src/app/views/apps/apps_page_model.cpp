@@ -9,6 +9,7 @@
 #include "app/components/tasks/guarded_task.h"
 #include "app/components/tasks/session_link.h"
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "platform/trash_sound.h"
 #include "support/log.h"
 #include "support/path_text.h"
@@ -207,7 +208,7 @@ void AppsPageModel::rebuildBase() {
         const QString totalText = formatBytes(total);
         const QString opened = AppsRules::lastOpenedText(app.lastOpened, dates);
         rowCache_.push_back(
-            {QString::fromStdString(app.id()),
+            {keyText(app.id()),
              {displayText(app.bundle.name), displayText(app.bundle.path), totalText, opened, bool(stale[i]),
               !app.lastOpened.has_value(), AppsRules::lastOpenedHelp(app.lastOpened.has_value(), stale[i]),
               bar.appWidth, bar.gap, bar.showsApp, bar.showsData, totalText + QStringLiteral(", last opened ") + opened,
@@ -360,8 +361,8 @@ bool AppsPageModel::step(bool down) {
     const auto ids = shownIDs();
     const auto next = ListCursor::step(selected_, ids, down);
     if (!next) return false;
-    select(QString::fromStdString(*next));
-    emit cursorMoved(QString::fromStdString(*next));
+    select(keyText(*next));
+    emit cursorMoved(keyText(*next));
     return true;
 }
 
@@ -490,7 +491,7 @@ void AppsPageModel::confirmUninstall() {
 void AppsPageModel::stripAction() {
     if (const auto& outcome = route_->outcome())
         if (const auto* refused = std::get_if<AppsOutcome::NeedsPermission>(&*outcome)) {
-            reveal(QString::fromStdString(refused->bundlePath));
+            reveal(keyText(refused->bundlePath));
             return;
         }
     pick_.undo();

@@ -39,6 +39,7 @@
 #include "app/components/picks/recently_moved.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/tasks/coalesced_call.h"
+#include "app/components/text/key_text.h"
 #include "app/views/apps/apps_outcome.h"
 #include "app/views/apps/apps_rules.h"
 #include "app/views/apps/running_apps.h"
@@ -135,7 +136,7 @@ public:
     bool placeholder() const { return placeholder_; }
 
     KeyedListModel* rows() { return &rows_; }
-    QString selectedKey() const { return selected_ ? QString::fromStdString(*selected_) : QString(); }
+    QString selectedKey() const { return selected_ ? keyText(*selected_) : QString(); }
     QString emptyTitle() const { return empty_.title; }
     QString emptySymbol() const { return empty_.symbol; }
     QString emptyDescription() const { return empty_.description; }

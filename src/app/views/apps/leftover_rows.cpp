@@ -2,7 +2,9 @@
 #include "leftover_rows.h"
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "support/byte_math.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -21,7 +23,7 @@ const LeftoverRows::Texts& LeftoverRows::textsOf(const Row& row) const {
     if (!row.texts) {
         const LeftoverGroup& group = (*groups_)[std::size_t(row.group)];
         if (!dates_) dates_.emplace(now_);
-        row.texts = std::make_shared<const Texts>(Texts{QString::fromStdString(group.displayName.value_or(group.id)),
+        row.texts = std::make_shared<const Texts>(Texts{displayText(group.displayName.value_or(group.id)),
                                                         tileLetter(group.displayName), detailText(group, *dates_),
                                                         formatBytes(group.bytes()), helpText(group, home_)});
     }
@@ -89,7 +91,7 @@ void LeftoverRows::build(Groups groups, const Folding& folding, const Choice& ch
     target.reserve(qsizetype(all.size()) + 1);
     const auto add = [&](std::size_t i, bool indent) {
         Row row;
-        row.key = QString::fromStdString(all[i].id);
+        row.key = keyText(all[i].id);
         row.group = int(i);
         row.checkState = ticked(choice, all[i]) ? on : off;
         row.indented = indent;
@@ -107,7 +109,7 @@ void LeftoverRows::build(Groups groups, const Folding& folding, const Choice& ch
             bytes = bytes::add(bytes, all[i].bytes());
         }
         Row row;
-        row.key = QString::fromStdString(smallRowID());
+        row.key = keyText(smallRowID());
         row.checkState = ticks == folding.small.size() ? on : ticks > 0 ? QStringLiteral("mixed") : off;
         row.divider = !target.isEmpty();
         row.expanded = smallExpanded;

@@ -8,9 +8,12 @@
 #include "app/components/lists/list_cursor.h"
 #include "app/components/tasks/guarded_task.h"
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "leftover_rows.h"
 #include "support/byte_math.h"
 #include "support/log.h"
+#include "support/path_text.h"
+#include "support/shown_text.h"
 
 namespace quillmoor {
 
@@ -18,13 +21,9 @@ using namespace LeftoverRules;
 
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 bool matchesQuery(const LeftoverGroup& group, const QString& query) {
     if (query.isEmpty()) return true;
-    return qs(group.displayName.value_or(group.id)).contains(query, Qt::CaseInsensitive);
+    return decodedText(group.displayName.value_or(group.id)).contains(query, Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -155,8 +154,8 @@ void LeftoversModel::emitChanges() {
 
 void LeftoversModel::applyFocusRequest() {
     if (groups_->empty()) return;
-    QStringList key{focus_ ? qs(focus_->id) : QString()};
-    for (const auto& group : *groups_) key << qs(group.id);
+    QStringList key{focus_ ? keyText(focus_->id) : QString()};
+    for (const auto& group : *groups_) key << keyText(group.id);
     if (focusKey_ == key) return;
     focusKey_ = key;
     if (!focus_) return;
@@ -173,7 +172,7 @@ void LeftoversModel::applyFocusRequest() {
     listFocused_ = true;
     emit focusList();
     QMetaObject::invokeMethod(
-        this, [this, id = group.id] { emit scrollToRow(rows_.indexOf(qs(id))); }, Qt::QueuedConnection);
+        this, [this, id = group.id] { emit scrollToRow(rows_.indexOf(keyText(id))); }, Qt::QueuedConnection);
 }
 
 void LeftoversModel::dropFocusIfNothingLeft() {
@@ -184,7 +183,7 @@ void LeftoversModel::dropFocusIfNothingLeft() {
     const std::string id = focus_->id;
     clearFocusRequest();
     nothingLeft_ = nothingLeftName(id, session_->trashedApps());
-    qCInfo(logApps) << "leftovers: nothing left behind by" << qs(id);
+    qCInfo(logApps) << "leftovers: nothing left behind by" << keyText(id);
 }
 
 void LeftoversModel::rebuildRows() {
@@ -312,7 +311,7 @@ bool LeftoversModel::listKey(int key) {
     if (!next) return false;
     cursor_ = *next;
     emitChanges();
-    emit scrollToRow(rows_.indexOf(qs(*next)));
+    emit scrollToRow(rows_.indexOf(keyText(*next)));
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include "platform/gui/file_manager.h"
 
 #ifndef Q_MOC_RUN
+#include "app/components/text/key_text.h"
 #include "core/session/quillmoor_session.h"
 #endif
 
@@ -99,7 +100,7 @@ public:
     QString clearHelp() const;
     bool canClear() const;
     bool checkingApps() const { return session_ && session_->checkingApps(); }
-    QString cursor() const { return QString::fromStdString(cursor_.value_or("")); }
+    QString cursor() const { return keyText(cursor_.value_or("")); }
     bool listFocused() const { return listFocused_; }
     void setListFocused(bool focused);
     bool undoWaits() const;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "support/log.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -24,8 +25,7 @@ std::optional<QUuid> LeftoversRoute::undoable(const QuillmoorSession& session) c
 
 QString LeftoversRoute::progressText(const std::optional<std::string>& current) const {
     if (current)
-        return QStringLiteral("Moving leftovers of ") + QString::fromStdString(*current) +
-               QStringLiteral(" to the Trash");
+        return QStringLiteral("Moving leftovers of ") + displayText(*current) + QStringLiteral(" to the Trash");
     return QStringLiteral("Moving leftovers to the Trash");
 }
 

@@ -6,17 +6,13 @@
 #include <cmath>
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "support/path_text.h"
+#include "support/shown_text.h"
 
 namespace quillmoor::LeftoverRules {
 
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string smallRowID() {
     return std::string(1, '\0') + "small";
@@ -52,9 +48,9 @@ Folding fold(const std::vector<LeftoverGroup>& groups, bool smallExpanded) {
 }
 
 std::optional<std::size_t> findGroup(const std::vector<LeftoverGroup>& groups, const std::string& id) {
-    const QString wanted = qs(id);
+    const QString wanted = keyText(id);
     for (std::size_t i = 0; i < groups.size(); ++i)
-        if (QString::compare(qs(groups[i].id), wanted, Qt::CaseInsensitive) == 0) return i;
+        if (QString::compare(keyText(groups[i].id), wanted, Qt::CaseInsensitive) == 0) return i;
     return std::nullopt;
 }
 
@@ -66,23 +62,26 @@ bool dropsFocus(const std::optional<Focus>& focus, bool checkingApps, const std:
 }
 
 QString nothingLeftName(const std::string& id, const std::map<std::string, TrashedApp>& trashed) {
-    if (const auto entry = trashed.find(qs(id).toLower().toStdString()); entry != trashed.end())
-        return qs(entry->second.name);
-    return qs(id);
+    if (const auto entry = trashed.find(keyText(id).toLower().toStdString()); entry != trashed.end())
+        return displayText(entry->second.name);
+    return displayText(id);
 }
 
 QString tileLetter(const std::optional<std::string>& displayName) {
     if (!displayName) return QStringLiteral("?");
-    const QString name = qs(*displayName);
+    const QString name = decodedText(*displayName);
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
     const qsizetype end = graphemes.toNextBoundary();
     if (end <= 0) return QStringLiteral("?");
     const QString first = name.left(end);
-    // A name that begins with a combining mark, a space or a lone half of a surrogate pair has no
-    // character that can stand alone on the tile.
+    // A name that begins with a combining mark, a space, a control (a direction override) or a lone
+    // half of a surrogate pair has no character that can stand alone on the tile.
     const bool pair = first.size() > 1 && first.at(0).isHighSurrogate() && first.at(1).isLowSurrogate();
     const char32_t lead = pair ? QChar::surrogateToUcs4(first.at(0), first.at(1)) : char32_t(first.at(0).unicode());
-    if (QChar::isSurrogate(lead) || QChar::isSpace(lead) || QChar::isMark(lead)) return QStringLiteral("?");
+    const auto category = QChar::category(lead);
+    if (QChar::isSurrogate(lead) || QChar::isSpace(lead) || QChar::isMark(lead) || category == QChar::Other_Format ||
+        category == QChar::Other_Control)
+        return QStringLiteral("?");
     return first.toUpper();
 }
 
@@ -105,9 +104,9 @@ QString helpText(const LeftoverGroup& group, const std::string& home) {
     QStringList lines;
     for (const auto& item : group.items) {
         if (item.path.starts_with(prefix))
-            lines << QStringLiteral("~/") + qs(item.path.substr(prefix.size()));
+            lines << QStringLiteral("~/") + displayText(item.path.substr(prefix.size()));
         else
-            lines << qs(item.path);
+            lines << displayText(item.path);
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QPointer>
 
+#include "app/components/text/key_text.h"
 #include "platform/app_registry.h"
 #include "support/log.h"
 #include "support/queued_call.h"
@@ -73,7 +74,7 @@ void RunningApps::settle(const std::string& appID, bool running) {
     if (askAgain_.erase(appID) && last_ && last_->first == appID) refresh(last_->first, last_->second);
     const auto before = known(appID);
     answers_[appID] = running;
-    if (before != running) emit answered(QString::fromStdString(appID));
+    if (before != running) emit answered(keyText(appID));
 }
 
 }  // namespace quillmoor

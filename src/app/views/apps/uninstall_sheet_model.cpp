@@ -2,6 +2,7 @@
 #include "app/views/apps/uninstall_sheet_model.h"
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "app/views/apps/apps_rules.h"
 #include "support/path_text.h"
 
@@ -56,7 +57,7 @@ int UninstallSheetModel::chosen() const {
 void UninstallSheetModel::toggle(const QString& key) {
     if (!plan_) return;
     for (auto& item : plan_->items) {
-        if (QString::fromStdString(item.path) != key) continue;
+        if (keyText(item.path) != key) continue;
         if (!item.measured) return;
         item.selected = !item.selected;
         refresh();
@@ -70,7 +71,7 @@ void UninstallSheetModel::refresh() {
         const auto entry = UninstallPlan::userEntryOf(plan_->app);
         for (const auto& item : plan_->items) {
             // "Caches · Needs Full Disk Access": the first part names the row, the rest are notes.
-            QStringList parts = QString::fromStdString(item.label).split(QStringLiteral(" \u00B7 "));
+            QStringList parts = displayText(item.label).split(QStringLiteral(" \u00B7 "));
             const QString name = parts.takeFirst();
             // Unreadable here means unreadable, not a missing privacy grant.
             for (auto& note : parts)
@@ -79,7 +80,7 @@ void UninstallSheetModel::refresh() {
             const QString size = !item.measured                                   ? QStringLiteral("\u2014")
                                  : entry && item.path == *entry && !item.isBundle ? QStringLiteral("Shortcut")
                                                                                   : formatBytes(item.bytes);
-            rows.push_back({QString::fromStdString(item.path),
+            rows.push_back({keyText(item.path),
                             {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
                              displayText(item.path), size, item.measured, item.selected && item.measured}});
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/components/text/key_text.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
 #include "support/shown_text.h"
@@ -59,7 +60,8 @@ QStringList undoSkippedLines(const RestoreReport& report, const QString& root) {
                 break;
             }
         }
-        lines << displayPath(QString::fromStdString(path), root) + QStringLiteral(" — ") + why;
+        const QString shown = displayPath(keyText(path), root);
+        lines << shown + QStringLiteral(" — ") + why;
     }
     lines.sort();
     return lines;

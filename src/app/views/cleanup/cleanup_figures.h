@@ -47,7 +47,8 @@ struct CleanupFigures {
 // either.
 double progressFraction(const CleanProgress& progress, std::int64_t totalBytes);
 
-// `path` with `root` shown as "~" when it lies below it; otherwise unchanged.
+// `path` with `root` shown as "~" when it lies below it, shown by the display rule (`shownName`):
+// both as the bytes are (`keyText`), never already shown.
 QString displayPath(const QString& path, const QString& root);
 
 // The lines of the alert after an undo that could not put everything back: each skipped path

@@ -10,6 +10,7 @@
 #include "app/components/tasks/guarded_task.h"
 #include "app/components/text/encoded_path.h"
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "cleanup_figures.h"
 #include "support/byte_math.h"
 #include "support/log.h"
@@ -23,10 +24,6 @@ using Kind = QuillmoorSession::Phase::Kind;
 
 constexpr int searchDebounceMs = 150;
 constexpr int resultWaitMs = 400;
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QString stateName(CheckState state) {
     switch (state) {
@@ -170,11 +167,14 @@ QString CleanupModel::afterText() const {
     return shownHeadline_ >= 1 ? formatBytes(shownDisk_.available + shownHeadline_) : QString();
 }
 
+// Each filter's figure is what its list holds, whatever is ticked.
 QString CleanupModel::safeFilterText() const {
-    return QStringLiteral("Safe · ") + formatBytes(session_ ? session_->headlineBytes() : 0);
+    const auto bytes = session_ ? FindingStats::listedBytes(session_->findings(), stats_, Safety::safe) : 0;
+    return QStringLiteral("Safe · ") + formatBytes(bytes);
 }
 QString CleanupModel::reviewFilterText() const {
-    return QStringLiteral("Review · ") + formatBytes(session_ ? session_->reviewableBytes() : 0);
+    const auto bytes = session_ ? FindingStats::listedBytes(session_->findings(), stats_, Safety::review) : 0;
+    return QStringLiteral("Review · ") + formatBytes(bytes);
 }
 
 QString CleanupModel::noMatchesText() const {
@@ -362,11 +362,11 @@ KeyedListModel::Row CleanupModel::findingRow(const Finding& finding, const Findi
     const bool mixed = s.state == CheckState::mixed;
     // The chip names the rule's own level: a finding whose items are locked for a while (app
     // leftovers while a scan checks the apps) loses its tick and colour, never its safety.
-    return {QStringLiteral("f:") + text(finding.id()),
+    return {QStringLiteral("f:") + keyText(finding.id()),
             {QStringLiteral("finding"),
-             text(finding.id()),
+             keyText(finding.id()),
              displayText(finding.rule.name),
-             text(rowExplanation(finding.rule)),
+             displayText(rowExplanation(finding.rule)),
              formatBytes(mixed ? s.selectedBytes : s.shownBytes),
              mixed ? QStringLiteral("of ") + formatBytes(s.shownBytes) : QString(),
              stateName(s.state),
@@ -382,7 +382,7 @@ KeyedListModel::Row CleanupModel::findingRow(const Finding& finding, const Findi
              false,
              delay,
              false,
-             text(finding.rule.symbol)}};
+             keyText(finding.rule.symbol)}};
 }
 
 QString CleanupModel::itemKey(const std::string& path) {
@@ -435,8 +435,8 @@ void CleanupModel::showResult(const CleanReport& report) {
 QString CleanupModel::rootPath() const {
     if (!session_) return {};
     const auto extras = session_->extras();
-    if (extras && !extras->tree.path.empty()) return text(extras->tree.path);
-    return text(session_->home());
+    if (extras && !extras->tree.path.empty()) return keyText(extras->tree.path);
+    return keyText(session_->home());
 }
 
 void CleanupModel::scheduleRefresh() {
@@ -487,7 +487,7 @@ void CleanupModel::refresh() {
             const auto& s = it->second;
             bytes.push_back(s.shownBytes);
             const double selected = s.shownBytes < 1 ? 0.0 : double(s.selectedBytes) / double(s.shownBytes);
-            segmentRows.append({text(finding.id()), {0.0, s.color, std::clamp(selected, 0.0, 1.0)}});
+            segmentRows.append({keyText(finding.id()), {0.0, s.color, std::clamp(selected, 0.0, 1.0)}});
         }
         const auto layout = DiskBarLayout::of(bytes, figures.disk, figures.freed);
         for (qsizetype i = 0; i < segmentRows.size(); ++i) segmentRows[i].values[0] = layout.segments[std::size_t(i)];
@@ -557,7 +557,7 @@ void CleanupModel::rebuildRows() {
                 out.append({std::move(row.key), std::move(row.values)});
                 if (!open || sameItems) continue;
                 const auto& context = shown->findings.emplace_back(
-                    CleanupRows::FindingContext{text(id), s.selectable, s.color, s.inkLight, s.keep, root});
+                    CleanupRows::FindingContext{keyText(id), s.selectable, s.color, s.inkLight, s.keep, root});
                 int position = 0;
                 for (const std::size_t i : picked.items) {
                     const FindingItem& item = finding.items[i];

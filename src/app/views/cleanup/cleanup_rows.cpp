@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "cleanup_figures.h"
 #include "core/findings/tagging.h"
 #include "support/path_text.h"
@@ -49,9 +50,9 @@ QVariant CleanupRows::itemValue(const Row& row, Value v) const {
         case keep:
             return finding.keep;
         case path:
-            return displayPath(QString::fromStdString(item.path), finding.root);
+            return displayPath(keyText(item.path), finding.root);
         case tag:
-            return item.tag ? QString::fromStdString(*item.tag) : QString();
+            return item.tag ? displayText(*item.tag) : QString();
         case tagActive:
             return item.tag && Tagging::isActiveTag(*item.tag);
         case locked:

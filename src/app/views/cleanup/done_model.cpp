@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "cleanup_figures.h"
 #include "cleanup_model.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
+#include "support/shown_text.h"
 
 namespace quillmoor {
 
@@ -48,14 +50,13 @@ void DoneModel::setInputs(DoneInputs inputs) {
     QList<KeyedListModel::Row> rows;
     // The report's map is ordered by path already: ascending byte order, which is code point order.
     for (const auto& [path, reason] : in_.report.failures)
-        rows.append(
-            {CleanupModel::itemKey(path), {displayPath(QString::fromStdString(path), in_.home), displayText(reason)}});
+        rows.append({CleanupModel::itemKey(path), {displayPath(keyText(path), in_.home), displayText(reason)}});
     failures_.setRows(std::move(rows));
     emit changed();
 }
 
 QString DoneModel::headlineText() const {
-    return QString::fromStdString(CleanCopy::summary(in_.freed, in_.trashed, format));
+    return displayText(CleanCopy::summary(in_.freed, in_.trashed, format));
 }
 
 QString DoneModel::headlineShown() const {
@@ -74,7 +75,7 @@ QString DoneModel::headlineAt(double fraction) const {
         const double value = double(in_.freed) * fraction;
         shown = value >= double(in_.freed) ? in_.freed : std::int64_t(value);
     }
-    return keepPhrasesWhole(QString::fromStdString(CleanCopy::summary(shown, 0, format)));
+    return keepPhrasesWhole(displayText(CleanCopy::summary(shown, 0, format)));
 }
 
 QString DoneModel::freeText() const {
@@ -108,9 +109,9 @@ bool DoneModel::reclaiming() const {
 
 QString DoneModel::ledgerNote() const {
     if (!in_.report.ledgerError) return {};
-    QString reason = QString::fromStdString(*in_.report.ledgerError);
+    QString reason = keyText(*in_.report.ledgerError);
     if (!in_.home.isEmpty()) reason.replace(in_.home + QLatin1Char('/'), QStringLiteral("~/"));
-    return QStringLiteral("The undo record of this clean was not saved — ") + reason;
+    return QStringLiteral("The undo record of this clean was not saved — ") + shownName(reason);
 }
 
 QString DoneModel::undoHelp() const {

@@ -9,6 +9,7 @@
 #include "core/findings/download_source.h"
 #include "support/dispatch_queue.h"
 #include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -87,7 +88,7 @@ void DownloadSourceLookup::start() {
     whenAlive(this, readOffMain(&queues->get(lookupWork), latest_, run, path_, reader_),
               [this, run](std::optional<std::string> name) {
                   if (latest_->load(std::memory_order_relaxed) != run) return;
-                  setSource(name ? QString::fromStdString(*name) : QString());
+                  setSource(name ? displayText(*name) : QString());
               });
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/components/strips/trash_confirm.h"
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "app/components/text/row_key.h"
 #include "core/scan/scan_extras.h"
 #include "duplicates_rules.h"
@@ -275,7 +276,7 @@ void DuplicatesModel::appendShown(std::size_t set, std::vector<DuplicateGroup>& 
     DuplicatesRules::syncShown(found_[set], keepOf(set), gone_, group);
     if (!DuplicatesRules::isShown(group)) return;
     shownAt[set] = int(groups.size());
-    rows.push_back({QString::fromStdString(group.id), rowValues(group)});
+    rows.push_back({keyText(group.id), rowValues(group)});
     groups.push_back(std::move(group));
 }
 

@@ -53,8 +53,7 @@ QString label(const Explore::Segment& segment, std::string_view home, const std:
               const std::vector<Rule>& rules) {
     if (!segment.path) return QStringLiteral("Other: small folders and loose files");
     QString text = name(*segment.path, home, diskRoots);
-    if (auto note = Explore::note(*segment.path, home, rules))
-        text += QStringLiteral(", ") + QString::fromStdString(*note);
+    if (auto note = Explore::note(*segment.path, home, rules)) text += QStringLiteral(", ") + displayText(*note);
     return text;
 }
 

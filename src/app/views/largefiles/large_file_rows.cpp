@@ -2,6 +2,7 @@
 #include "large_file_rows.h"
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "app/components/text/row_key.h"
 #include "support/enum_names.h"
 #include "support/path_text.h"
@@ -26,7 +27,7 @@ QVariant LargeFileRows::value(int index, int v) const {
             return displayText(lastComponent(row.file.path));
         case kind: {
             const std::string_view k = toString(row.file.kind);
-            return QString::fromUtf8(k.data(), qsizetype(k.size()));
+            return keyText(k);
         }
         case location:
             return texts_.location ? texts_.location(row.file.path) : QString();

@@ -9,6 +9,7 @@
 #include "app/components/navigation/sections.h"
 #include "app/components/tasks/guarded_task.h"
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "platform/system_info.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -146,9 +147,9 @@ void OverviewModel::refresh() {
         for (const Finding* finding : overview::topFindings(findings, stats)) {
             const FindingStats& f = stats.at(finding->id());
             rows.append(
-                {QString::fromStdString(finding->id()),
-                 {displayText(finding->rule.name), QString::fromStdString(finding->rule.symbol),
-                  safetyName(finding->rule.safety), formatBytes(f.selectedBytes), uint(f.color), uint(f.inkLight)}});
+                {keyText(finding->id()),
+                 {displayText(finding->rule.name), keyText(finding->rule.symbol), safetyName(finding->rule.safety),
+                  formatBytes(f.selectedBytes), uint(f.color), uint(f.inkLight)}});
         }
         topFindings_.setRows(std::move(rows));
         HeroTexts h{formatBytes(headline), overview::heroSubline(disk, headline, session_->reviewableBytes()),
@@ -162,7 +163,10 @@ void OverviewModel::refresh() {
 
     if ((dirty_ & tidyPart) && moment_ == Moment::tidy && session_) {
         const std::int64_t freed = session_->freedToday();
-        const std::int64_t reviewable = session_->reviewableBytes();
+        // What Cleanup's Review filter lists: never a safe finding left unticked.
+        const auto& findings = session_->findings();
+        const std::int64_t reviewable = FindingStats::listedBytes(
+            findings, FindingStats::all(findings, *session_->selectionTally()), Safety::review);
         TidyTexts t;
         t.freed = freed >= 1 ? formatBytes(freed) : QString();
         t.fraction = overview::freeFraction(disk.available, disk.total);
@@ -171,7 +175,7 @@ void OverviewModel::refresh() {
         t.was =
             freed >= 1 ? QStringLiteral("was ") + formatBytes(overview::freeBefore(disk.available, freed)) : QString();
         t.review = reviewable >= 1 ? formatBytes(reviewable) : QString();
-        t.names = reviewable >= 1 ? overview::reviewNames(session_->findings()) : QString();
+        t.names = reviewable >= 1 ? overview::reviewNames(findings) : QString();
         const bool bounce = shownFreed_ && *shownFreed_ != freed;
         shownFreed_ = freed;
         if (bounce) ++bounces_;

@@ -113,6 +113,8 @@ public:
     double freeFraction() const { return tidy_.fraction; }
     QString freeNowText() const { return tidy_.freeNow; }
     QString wasText() const { return tidy_.was; }
+    // "Next: X to review": the bytes Cleanup's Review filter lists ("" when none), never a safe
+    // finding left unticked.
     QString reviewText() const { return tidy_.review; }
     QString reviewNames() const { return tidy_.names; }
     InsightTileModel* grewTile() { return &grewTile_; }

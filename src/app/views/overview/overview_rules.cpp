@@ -16,10 +16,6 @@ namespace quillmoor::overview {
 
 namespace {
 
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 // A share of the disk as a whole percentage, halves away from zero, held to [0, 100].
 int percentOf(double share) {
     return int(std::lround(std::clamp(share, 0.0, 1.0) * 100.0));
@@ -107,8 +103,8 @@ QString reviewNames(const std::vector<Finding>& findings) {
             kept.emplace_back(&finding, finding.bytes());
     if (kept.empty()) return {};
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    QStringList names{text(kept[0].first->rule.name)};
-    if (kept.size() > 1) names << lowerFirst(text(kept[1].first->rule.name));
+    QStringList names{displayText(kept[0].first->rule.name)};
+    if (kept.size() > 1) names << lowerFirst(displayText(kept[1].first->rule.name));
     return QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
@@ -133,7 +129,7 @@ Tile growthTile(const std::optional<Growth>& growth) {
     }
     tile.value = signedSize(growth->total);
     for (std::size_t i = 0; i < growth->top.size(); ++i)
-        tile.rows.push_back({QString::number(i), text(growth->top[i].label), signedSize(growth->top[i].delta)});
+        tile.rows.push_back({QString::number(i), displayText(growth->top[i].label), signedSize(growth->top[i].delta)});
     return tile;
 }
 
@@ -192,9 +188,10 @@ Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle
     for (const auto& app : inventory) sorted.push_back(&app);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const AppInfo* a, const AppInfo* b) { return a->totalBytes() > b->totalBytes(); });
+    // The figure counts the apps its line counts, as Apps and Storage do, not only the three listed.
     std::int64_t sum = 0;
+    for (const AppInfo* app : sorted) sum = bytes::addCount(sum, app->totalBytes());
     for (std::size_t i = 0; i < sorted.size() && i < 3; ++i) {
-        sum = bytes::addCount(sum, sorted[i]->totalBytes());
         tile.rows.push_back({encodedPath(sorted[i]->bundle.path), displayText(sorted[i]->bundle.name),
                              formatBytes(sorted[i]->totalBytes())});
     }

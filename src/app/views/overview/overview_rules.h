@@ -100,7 +100,8 @@ Tile growthTile(const std::optional<Growth>& growth);
 Tile filesTile(const std::vector<BigFile>& topFiles);
 // Unused apps (not shipped with the system, last opened 90 days or more before `now`), else the
 // biggest apps of the inventory; either way each app with the figure the Apps screen gives it (its
-// files and the data it keeps). "No apps found" once storage is measured with neither bundles nor
+// files and the data it keeps), the three largest listed, and the figure and its line counting the
+// same apps: all of them. "No apps found" once storage is measured with neither bundles nor
 // inventory; bundles without their inventory yet are still being sized.
 Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle>& bundles, bool storageKnown,
               Date now);

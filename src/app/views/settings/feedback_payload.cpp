@@ -33,9 +33,9 @@ namespace {
 // "Quillmoor 1.2, Debian GNU/Linux 12, ThinkPad": the version without the zeros the sent value
 // pads it with, and no version or model where none is known.
 QString systemLine(const DeviceInfo& device, const QString& systemName) {
-    QString version = QString::fromStdString(device.osVersion);
+    QString version = displayText(device.osVersion);
     while (version.endsWith(QLatin1String(".0"))) version.chop(2);
-    QString line = QStringLiteral("Quillmoor %1, %2").arg(QString::fromStdString(device.appVersion), systemName);
+    QString line = QStringLiteral("Quillmoor %1, %2").arg(displayText(device.appVersion), systemName);
     if (!version.isEmpty() && version != QLatin1String("0")) line += QLatin1Char(' ') + version;
     if (!device.model.empty() && device.model != "unknown") line += QStringLiteral(", ") + displayText(device.model);
     return line;
@@ -70,7 +70,7 @@ Payload build(const Inputs& inputs) {
     }
     if (inputs.includeFolders) {
         QStringList names;
-        for (const auto& name : payload.folders) names << QString::fromStdString(name);
+        for (const auto& name : payload.folders) names << displayText(name);
         lines << QStringLiteral("Folders: ") +
                      (names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", ")));
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/app_context.h"
+#include "app/components/text/key_text.h"
 #include "app/menubar/menu_bar_mode.h"
 #include "core/session/session_loader.h"
 #include "core/settings/scan_settings.h"
@@ -93,8 +94,8 @@ void GeneralTabModel::setLogin(bool on) {
     loginError_.clear();
     std::string error;
     if (!services_->parts().login->setEnabled(on, &error)) {
-        qCWarning(logApp) << "starting at login could not be changed:" << QString::fromStdString(error);
-        loginError_ = QStringLiteral("Couldn't change this: ") + QString::fromStdString(error);
+        qCWarning(logApp) << "starting at login could not be changed:" << keyText(error);
+        loginError_ = QStringLiteral("Couldn't change this: ") + displayText(error);
     }
     // The toggle shows what the file now says, not what was asked for.
     atLogin_ = services_->parts().login->enabled();

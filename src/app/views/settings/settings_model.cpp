@@ -4,6 +4,7 @@
 #include "core/backend/build_info.h"
 #include "core/telemetry/telemetry.h"
 #include "platform/user_defaults.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -28,7 +29,7 @@ void SettingsModel::setOptIn(bool on) {
 }
 
 QString SettingsModel::version() {
-    return QString::fromUtf8(BuildInfo::version().data(), qsizetype(BuildInfo::version().size()));
+    return displayText(BuildInfo::version());
 }
 
 }  // namespace quillmoor

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
 #include "core/storage/size_node_lookup.h"
 #include "core/storage/storage_model.h"
 #include "support/byte_math.h"
@@ -16,10 +17,6 @@ namespace {
 
 using Group = DocumentsBreakdown::Group;
 using Type = DocumentsBreakdown::Group::Type;
-
-QString text(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-}
 
 std::map<CategoryID, std::int64_t> sums(const StorageSnapshot& snapshot) {
     std::map<CategoryID, std::int64_t> out;
@@ -95,9 +92,14 @@ std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, const
     };
     const auto row = [&](CategoryID id, QString name, QString detail, const char* color, RowKind kind) {
         const std::int64_t b = of(id);
-        return CategoryRowSpec{
-            text(toString(id)), std::move(name), std::move(detail), color, b, diskShare(b, snapshot.total), kind,
-            QString()};
+        return CategoryRowSpec{keyText(toString(id)),
+                               std::move(name),
+                               std::move(detail),
+                               color,
+                               b,
+                               diskShare(b, snapshot.total),
+                               kind,
+                               QString()};
     };
     std::vector<CategoryRowSpec> rows;
     rows.push_back(row(CategoryID::documents, "Documents", "Your files, grouped by kind", "DiskCard.documents",
@@ -136,7 +138,7 @@ std::int64_t headerUsed(const DiskInfo& disk, const std::optional<StorageSnapsho
 QString groupKey(const Group& group) {
     switch (group.type) {
         case Type::kind:
-            return text(toString(group.kind));
+            return keyText(toString(group.kind));
         case Type::codeProjects:
             return QStringLiteral("codeProjects");
         case Type::hiddenFolders:
@@ -251,7 +253,7 @@ QString breakdownDetail(const DocumentsBreakdown::Row& row) {
     switch (row.group.type) {
         case Type::hiddenFolders: {
             QStringList names;
-            for (const std::string& name : row.names) names << text(name);
+            for (const std::string& name : row.names) names << displayText(name);
             QString out = names.join(QStringLiteral(" · "));
             if (row.count > std::int64_t(row.names.size())) out += QStringLiteral("…");
             return out;
@@ -264,8 +266,8 @@ QString breakdownDetail(const DocumentsBreakdown::Row& row) {
     }
     const QString count = filesText(row.count);
     if (row.largest) {
-        return count + QStringLiteral(" · biggest: ") + text(lastComponent(row.largest->path)) + QLatin1Char(' ') +
-               formatBytes(row.largest->bytes);
+        return count + QStringLiteral(" · biggest: ") + displayText(lastComponent(row.largest->path)) +
+               QLatin1Char(' ') + formatBytes(row.largest->bytes);
     }
     return row.group.type == Type::everythingElse ? QStringLiteral("PDFs, docs, audio…") : count;
 }
@@ -323,7 +325,7 @@ QString pieceDetail(const SystemPiece& piece, bool notMeasured, const ScanExtras
         default:
             break;
     }
-    return QString::fromUtf8(lookOf(piece.id).detail);
+    return displayText(lookOf(piece.id).detail);
 }
 
 SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* extras) {
@@ -341,10 +343,10 @@ SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* ext
     for (const SystemPiece& piece : snapshot.pieces) {
         const PieceLook& look = lookOf(piece.id);
         PieceRowSpec row;
-        row.id = text(toString(piece.id));
+        row.id = keyText(toString(piece.id));
         row.name = piece.id == PieceID::unexplained
                        ? (out.notMeasured ? QStringLiteral("Not measured yet") : QStringLiteral("Can't be explained"))
-                       : QString::fromUtf8(look.name);
+                       : displayText(look.name);
         row.detail = pieceDetail(piece, out.notMeasured, extras);
         row.color = look.color;
         row.bordered = piece.id == PieceID::unexplained;
