@@ -102,9 +102,7 @@ public:
     bool accessReminder() const { return access_.showsReminder(); }
     bool accessBanner() const { return access_.showsBanner(); }
     // The app whose leftovers the Apps screen should show, set by following an alert.
-    const std::optional<shell::LeftoverFocus>& leftoverFocus() const override {
-        return navigation_.leftoverFocus();
-    }
+    const std::optional<shell::LeftoverFocus>& leftoverFocus() const override { return navigation_.leftoverFocus(); }
     QString leftoverFocusID() const { return leftoverFocus() ? leftoverFocus()->id : QString(); }
     Q_INVOKABLE void clearLeftoverFocus() override { navigation_.clearLeftoverFocus(); }
     // What the screens are handed instead of this model: they ask and hear through it.
