@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/app_context.h"
 
+#include <cxxabi.h>
+
 #include <QQmlEngine>
+#include <cstdlib>
+#include <memory>
 
 #include "app/components/files/file_preview.h"
 #include "platform/device_sources.h"
@@ -50,6 +54,16 @@ AppContext* AppContext::of(QQmlEngine* engine) {
     auto* context = engine ? qobject_cast<AppContext*>(engine->property(contextProperty).value<QObject*>()) : nullptr;
     if (!context) qCCritical(logApp) << "a QML singleton was asked for on an engine without an app context";
     return context;
+}
+
+void AppContext::missingStore(const std::type_info& type) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                           &std::free);
+    const QByteArray shown = status == 0 && name ? QByteArray(name.get()) : QByteArray(type.name());
+    qCCritical(logApp) << "no" << shown.constData() << "on the app context's shelf: the context was built without"
+                       << "the screens' stores (stockScreenStores)";
+    qFatal("A screen's store is missing: %s", shown.constData());
 }
 
 WorkQueues* AppContext::queuesFor(QObject* object) {

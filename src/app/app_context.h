@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 #include "app/components/files/reveal_notice.h"
 #include "app/components/look/motion.h"
@@ -75,9 +76,13 @@ public:
     RecentlyMoved* recentlyMoved() const { return recentlyMoved_.get(); }
     // The screens' stores, put there by the shell; a screen takes its own with store<T>().
     StoreShelf& stores() { return stores_; }
+    // The store of type T, never null. A context without it was built wrong (the shell stocks every
+    // store a screen takes, shell/screen_stores.h): that is logged and ends the process, since a
+    // store made in its place would leave the screens disagreeing.
     template <typename T>
     T* store() const {
-        return stores_.get<T>();
+        if (T* found = stores_.get<T>()) return found;
+        missingStore(typeid(T));
     }
     // The queues of objects QML makes and drops; stopped when the context goes.
     WorkQueues& queues() { return queues_; }
@@ -98,6 +103,8 @@ public:
     void setIdleSource(IdleSource source) { idleSource_ = std::move(source); }
 
 private:
+    [[noreturn]] static void missingStore(const std::type_info& type);
+
     std::unique_ptr<platform::AppearanceSource> appearance_;
     std::unique_ptr<Palette> palette_;
     std::unique_ptr<Motion> motion_;

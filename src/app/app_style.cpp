@@ -3,8 +3,8 @@
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QQuickStyle>
+#include <QVariant>
 
 #include "app/app_context.h"
 
@@ -12,7 +12,9 @@ namespace quillmoor {
 
 namespace {
 constexpr int fontPixels = 13;
-}
+// The palette the application's QPalette follows, kept on the application object.
+constexpr auto followedPalette = "quillmoorFollowedPalette";
+}  // namespace
 
 void setUpAppStyle(AppContext& context) {
     // The style can be chosen once per process, before the first Controls import. Asking for the
@@ -27,14 +29,14 @@ void setUpAppStyle(AppContext& context) {
     font.setPixelSize(fontPixels);
     QGuiApplication::setFont(font);
 
-    static QPointer<Palette> followed;
-    static QMetaObject::Connection following;
-    if (followed) QObject::disconnect(following);
+    // The connection goes with the context; a context set up later takes over from it.
     Palette* palette = context.palette();
-    followed = palette;
+    qGuiApp->setProperty(followedPalette, QVariant::fromValue<QObject*>(palette));
     QGuiApplication::setPalette(palette->qtPalette());
-    following = QObject::connect(palette, &Palette::colorsChanged, qGuiApp,
-                                 [palette] { QGuiApplication::setPalette(palette->qtPalette()); });
+    QObject::connect(palette, &Palette::colorsChanged, &context, [palette] {
+        if (qGuiApp->property(followedPalette).value<QObject*>() == palette)
+            QGuiApplication::setPalette(palette->qtPalette());
+    });
 }
 
 }  // namespace quillmoor

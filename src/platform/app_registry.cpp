@@ -192,10 +192,4 @@ bool LinuxAppRegistry::isRunning(const std::string& bundleID) const {
     return false;
 }
 
-std::shared_ptr<const AppRegistry> systemAppRegistry() {
-    static const std::shared_ptr<const AppRegistry> registry =
-        std::make_shared<LinuxAppRegistry>(LinuxAppRegistry::Places::system());
-    return registry;
-}
-
 }  // namespace quillmoor::platform

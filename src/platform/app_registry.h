@@ -37,9 +37,6 @@ public:
     virtual bool isRunning(const std::string& bundleID) const = 0;
 };
 
-// The registry of this machine's app roots and Flatpak installations; one for the process.
-std::shared_ptr<const AppRegistry> systemAppRegistry();
-
 class LinuxAppRegistry final : public AppRegistry {
 public:
     struct Places {

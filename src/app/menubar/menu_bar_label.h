@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/menubar/menu_bar_mode.h"
+#include "app/components/navigation/menu_bar_mode.h"
 #include "core/scan/scan_types.h"
 
 namespace quillmoor {

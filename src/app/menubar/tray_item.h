@@ -14,9 +14,9 @@
 #include <QPoint>
 #include <memory>
 
+#include "app/components/navigation/menu_bar_mode.h"
 #include "app/menubar/free_space.h"
 #include "app/menubar/menu_bar_label.h"
-#include "app/menubar/menu_bar_mode.h"
 #include "platform/gui/tray_host.h"
 #include "platform/user_defaults.h"
 

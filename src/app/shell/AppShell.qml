@@ -99,7 +99,7 @@ Item {
                 SearchField {
                     id: appsSearch
                     objectName: "appsSearch"
-                    visible: model.hasSession && model.section === ShellModel.Apps
+                    visible: model.hasSession && model.section === Navigation.Apps
                     Layout.preferredWidth: 200
                     Layout.preferredHeight: 28
                     placeholderText: "Search apps"
@@ -199,14 +199,14 @@ Item {
                     objectName: "detail"
                     anchors.fill: parent
                     sourceComponent: !model.hasSession && model.failure.length > 0 ? failureView
-                                     : model.hasSession ? (model.section === ShellModel.Cleanup ? cleanupScreen
-                                                        : model.section === ShellModel.Overview ? overviewScreen
-                                                        : model.section === ShellModel.Explore ? exploreScreen
-                                                        : model.section === ShellModel.Duplicates ? duplicatesScreen
-                                                        : model.section === ShellModel.Storage ? storageScreen
-                                                        : model.section === ShellModel.LargeFiles ? largeFilesScreen
-                                                        : model.section === ShellModel.Apps ? appsScreen : placeholder)
-                                     : model.section === ShellModel.Overview || model.section === ShellModel.Cleanup ? scanningPlaceholder
+                                     : model.hasSession ? (model.section === Navigation.Cleanup ? cleanupScreen
+                                                        : model.section === Navigation.Overview ? overviewScreen
+                                                        : model.section === Navigation.Explore ? exploreScreen
+                                                        : model.section === Navigation.Duplicates ? duplicatesScreen
+                                                        : model.section === Navigation.Storage ? storageScreen
+                                                        : model.section === Navigation.LargeFiles ? largeFilesScreen
+                                                        : model.section === Navigation.Apps ? appsScreen : placeholder)
+                                     : model.section === Navigation.Overview || model.section === Navigation.Cleanup ? scanningPlaceholder
                                      : loading
                 }
 
@@ -350,7 +350,7 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
-                anchors.margins: model.section === ShellModel.Overview ? 20 : 22
+                anchors.margins: model.section === Navigation.Overview ? 20 : 22
                 Column {
                     spacing: 4
                     CardLabel { text: "Scanning" }

@@ -14,9 +14,9 @@ Rectangle {
     color: Colors.cardFill
 
     function badgeOf(id) {
-        if (id === ShellModel.Cleanup) return shell.cleanupBadge
-        if (id === ShellModel.Storage) return shell.storageBadge
-        if (id === ShellModel.Apps) return shell.appsBadge
+        if (id === Navigation.Cleanup) return shell.cleanupBadge
+        if (id === Navigation.Storage) return shell.storageBadge
+        if (id === Navigation.Apps) return shell.appsBadge
         return ""
     }
 
@@ -54,7 +54,7 @@ Rectangle {
                 width: ListView.view.width
 
                 CardLabel {
-                    visible: entry.modelData.id === ShellModel.Explore
+                    visible: entry.modelData.id === Navigation.Explore
                     text: "MAP"
                     leftPadding: 16
                     topPadding: 12
@@ -112,7 +112,7 @@ Rectangle {
                             readonly property string badge: sidebar.badgeOf(entry.modelData.id)
                             visible: badge.length > 0
                             text: badge
-                            color: entry.modelData.id === ShellModel.Cleanup ? Colors.accentInk : Colors.secondary
+                            color: entry.modelData.id === Navigation.Cleanup ? Colors.accentInk : Colors.secondary
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
                             Behavior on text {

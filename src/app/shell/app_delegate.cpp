@@ -5,7 +5,7 @@
 #include <QQmlEngine>
 #include <memory>
 
-#include "app/menubar/menu_bar_mode.h"
+#include "app/components/navigation/menu_bar_mode.h"
 #include "app/shell/bring_forward.h"
 #include "app/shell/quit_handler.h"
 #include "core/session/session_loader.h"

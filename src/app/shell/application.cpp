@@ -238,7 +238,11 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
 
     // Every quit goes through one path that lets a clean finish its item and its undo record.
     QuitHandler quit(QuitHandler::Steps{[scanQueues] { scanQueues->cancelAll(); }, std::chrono::seconds(10),
-                                        telemetry.get(), [defaults] { defaults->flush(); }});
+                                        telemetry.get(), [defaults] { defaults->flush(); },
+                                        [&loader] {
+                                            auto* session = loader.session();
+                                            return session ? session->cleanerToStop() : nullptr;
+                                        }});
     quit.watchSignals();
     app.installEventFilter(&quit);
     QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -28,10 +28,14 @@ void onSignal(int) {
     errno = saved;
 }
 
-QCoro::Task<void> quitSteps(QPointer<QuitHandler> handler, std::chrono::milliseconds cleanerLimit,
-                            QPointer<Telemetry> telemetry, std::function<void()> flushSettings) {
-    const bool cleanerDone = co_await Cleaner::shutdown(cleanerLimit);
-    if (!cleanerDone) qCWarning(logApp) << "quitting while a clean was still finishing its item";
+QCoro::Task<void> quitSteps(QPointer<QuitHandler> handler, std::shared_ptr<const Cleaner> cleaner,
+                            std::chrono::milliseconds cleanerLimit, QPointer<Telemetry> telemetry,
+                            std::function<void()> flushSettings) {
+    if (cleaner) {
+        auto stopping = cleaner->shutdown(cleanerLimit);
+        const bool cleanerDone = co_await stopping;
+        if (!cleanerDone) qCWarning(logApp) << "quitting while a clean was still finishing its item";
+    }
     if (telemetry) co_await telemetry->flushAtQuit();
     (void)handler;
     // The last change (a setting, the refresh's attempt date) is on disk before the process can end.
@@ -75,8 +79,8 @@ void QuitHandler::requestQuit() {
 }
 
 void QuitHandler::run() {
-    quitSteps(QPointer<QuitHandler>(this), steps_.cleanerLimit, QPointer<Telemetry>(steps_.telemetry),
-              steps_.flushSettings);
+    quitSteps(QPointer<QuitHandler>(this), steps_.cleaner ? steps_.cleaner() : nullptr, steps_.cleanerLimit,
+              QPointer<Telemetry>(steps_.telemetry), steps_.flushSettings);
 }
 
 bool QuitHandler::eventFilter(QObject* watched, QEvent* event) {

@@ -16,6 +16,7 @@
 
 namespace quillmoor {
 
+class Cleaner;
 class Telemetry;
 
 class QuitHandler : public QObject {
@@ -27,6 +28,8 @@ public:
         Telemetry* telemetry = nullptr;  // may be null
         // Last before the loop ends: puts the settings' pending write on disk.
         std::function<void()> flushSettings;
+        // The cleaner whose batches stop at quit (the session's); empty or null: none runs.
+        std::function<std::shared_ptr<const Cleaner>()> cleaner;
     };
 
     explicit QuitHandler(Steps steps, QObject* parent = nullptr);

@@ -18,6 +18,13 @@ ShellModel::ShellModel(QObject* parent) : LeftoverFocusSource(parent) {
     // A coarse timer may fire a few seconds off the boundary it was armed for.
     minuteTimer_.setTimerType(Qt::PreciseTimer);
     connect(&minuteTimer_, &QTimer::timeout, this, &ShellModel::tickMinute);
+    // The screens' door: what they ask comes here, what they show follows this model.
+    connect(&navigation_, &Navigation::sectionRequested, this, &ShellModel::setSection);
+    connect(&navigation_, &Navigation::accessCardDismissed, this, [this] { setAccessCardDismissed(true); });
+    connect(&navigation_, &Navigation::leftoverFocusChanged, this, &ShellModel::leftoverFocusChanged);
+    connect(this, &ShellModel::lastScanTextChanged, &navigation_, &Navigation::tickMinute);
+    connect(this, &ShellModel::accessChanged, &navigation_,
+            [this] { navigation_.setAccess(access_.access, access_.showsCard()); });
 }
 
 QObject* ShellModel::session() const {
@@ -133,17 +140,8 @@ void ShellModel::followAlert() {
                                : std::nullopt;
     const auto step = shell::followAlert(destination, session_ != nullptr, checking, leftovers, now_());
     setSection(static_cast<int>(step.section));
-    if (step.focus) {
-        leftoverFocus_ = step.focus;
-        emit leftoverFocusChanged();
-    }
+    if (step.focus) navigation_.setLeftoverFocus(step.focus);
     if (step.rescan && session_) session_->startRescan(QualityOfService::userInitiated);
-}
-
-void ShellModel::clearLeftoverFocus() {
-    if (!leftoverFocus_) return;
-    leftoverFocus_.reset();
-    emit leftoverFocusChanged();
 }
 
 void ShellModel::setAccessFlags(shell::AccessFlags flags) {

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "app/components/navigation/leftover_focus_source.h"
+#include "app/components/navigation/navigation.h"
 #include "app/shell/shell_rules.h"
 
 namespace quillmoor {
@@ -54,25 +55,14 @@ class ShellModel : public LeftoverFocusSource {
     Q_PROPERTY(QString toastKey READ toastKey NOTIFY toastChanged)
     Q_PROPERTY(bool toastHovering MEMBER toastHovering_ NOTIFY toastHoveringChanged)
     Q_PROPERTY(bool windowActive MEMBER windowActive_ NOTIFY windowActiveChanged)
+    Q_PROPERTY(quillmoor::Navigation* navigation READ navigation CONSTANT)
 
 public:
-    // The numbers of nav::Section and nav::Access, which the screens use.
-    enum SectionId {
-        Overview = int(nav::Section::overview),
-        Cleanup = int(nav::Section::cleanup),
-        Storage = int(nav::Section::storage),
-        Apps = int(nav::Section::apps),
-        LargeFiles = int(nav::Section::largeFiles),
-        Duplicates = int(nav::Section::duplicates),
-        Explore = int(nav::Section::explore)
-    };
-    Q_ENUM(SectionId)
-    enum AccessState {
-        AccessUnknown = int(nav::Access::unknown),
-        AccessDenied = int(nav::Access::denied),
-        AccessGranted = int(nav::Access::granted)
-    };
-    Q_ENUM(AccessState)
+    // The section and access numbers are the screens' own (Navigation's).
+    using SectionId = Navigation::SectionId;
+    using AccessState = Navigation::AccessState;
+    using enum Navigation::SectionId;
+    using enum Navigation::AccessState;
 
     // The toast goes once it has been visible, unhovered and in an active window this long.
     static constexpr int toastTickMs = 250;
@@ -112,9 +102,11 @@ public:
     bool accessReminder() const { return access_.showsReminder(); }
     bool accessBanner() const { return access_.showsBanner(); }
     // The app whose leftovers the Apps screen should show, set by following an alert.
-    const std::optional<shell::LeftoverFocus>& leftoverFocus() const override { return leftoverFocus_; }
-    QString leftoverFocusID() const { return leftoverFocus_ ? leftoverFocus_->id : QString(); }
-    Q_INVOKABLE void clearLeftoverFocus() override;
+    const std::optional<shell::LeftoverFocus>& leftoverFocus() const override { return navigation_.leftoverFocus(); }
+    QString leftoverFocusID() const { return leftoverFocus() ? leftoverFocus()->id : QString(); }
+    Q_INVOKABLE void clearLeftoverFocus() override { navigation_.clearLeftoverFocus(); }
+    // What the screens are handed instead of this model: they ask and hear through it.
+    Navigation* navigation() { return &navigation_; }
 
     bool toastShown() const;
     QString toastText() const;
@@ -168,7 +160,7 @@ private:
     shell::Section section_ = shell::Section::overview;
     QPointer<AlertRouter> router_;
     shell::AccessFlags access_;
-    std::optional<shell::LeftoverFocus> leftoverFocus_;
+    Navigation navigation_;
     std::optional<shell::ToastModel> toast_;
     bool toastHovering_ = false;
     bool windowActive_ = true;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/clean/cleaner.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <QMetaObject>
 #include <QObject>
 #include <atomic>
@@ -28,12 +26,26 @@
 
 namespace quillmoor {
 
+// What quitting stops, one per cleaner and shared by its copies: another cleaner in the process
+// (a second session, a test) is not stopped by this one's quit.
+struct Cleaner::Quit {
+    // Set at quit: no batch starts another item.
+    std::atomic<bool> quitting{false};
+    // Batches between their start and their report (ledger record included).
+    std::mutex mutex;
+    std::condition_variable idle;
+    int activeBatches = 0;
+};
+
 struct Cleaner::State {
     SafetyGate gate;
     std::shared_ptr<UndoLedger> ledger;
     std::function<std::int64_t()> available;
     platform::Trash trash;
     CleanerActions actions;
+    std::shared_ptr<Quit> quit = std::make_shared<Quit>();
+
+    bool quitting() const { return quit->quitting.load(); }
 };
 
 namespace {
@@ -136,16 +148,24 @@ private:
     std::coroutine_handle<> waiter_;
 };
 
-// Set at quit: no batch starts another item.
-std::atomic<bool> quitting{false};
-// Batches between their start and their report (ledger record included).
-std::atomic<int> activeBatches{0};
-
-struct BatchInFlight {
-    BatchInFlight() { ++activeBatches; }
-    ~BatchInFlight() { --activeBatches; }
+class BatchInFlight {
+public:
+    explicit BatchInFlight(std::shared_ptr<Cleaner::Quit> quit) : quit_(std::move(quit)) {
+        const std::lock_guard lock(quit_->mutex);
+        ++quit_->activeBatches;
+    }
+    ~BatchInFlight() {
+        {
+            const std::lock_guard lock(quit_->mutex);
+            --quit_->activeBatches;
+        }
+        quit_->idle.notify_all();
+    }
     BatchInFlight(const BatchInFlight&) = delete;
     BatchInFlight& operator=(const BatchInFlight&) = delete;
+
+private:
+    const std::shared_ptr<Cleaner::Quit> quit_;
 };
 
 Failed notStarted(const FindingItem& item) {
@@ -297,7 +317,7 @@ Outcome moveOne(const Cleaner::State& state, const FindingItem& item, const QUui
                 const GateResult<GateTarget>& gated) {
     if (!gated) {
         // A pick whose check was cut short by quitting is not refused, only not done.
-        if (quitting) return notStarted(item);
+        if (state.quitting()) return notStarted(item);
         return Failed{item.path, Cleaner::reason(gated.error(), item.name), false};
     }
     LedgerEntry entry;
@@ -400,13 +420,13 @@ void deleteAll(DispatchQueue& queue, const std::shared_ptr<const Cleaner::State>
             completions.push(guarded(entry->item, [&] { return removeOne(*state, *entry); }));
         });
     };
-    while (next < deletions.size() && running < deletionWidth && !quitting) startNext();
+    while (next < deletions.size() && running < deletionWidth && !state->quitting()) startNext();
     while (running > 0) {
         Outcome outcome = completions.next();
         --running;
         tracker.finish(outcome);
         outcomes.push_back(std::move(outcome));
-        if (next < deletions.size() && !quitting) startNext();
+        if (next < deletions.size() && !state->quitting()) startNext();
     }
     for (; next < deletions.size(); ++next) {
         Outcome outcome = notStarted(deletions[next]->item);
@@ -441,7 +461,7 @@ void moveInLanes(DispatchQueue& queue, const std::shared_ptr<const Cleaner::Stat
         });
     };
     // The first item heads its lane whatever the plan: it moves while the lanes are planned.
-    const bool firstStarted = !quitting;
+    const bool firstStarted = !state->quitting();
     if (firstStarted) start(0);
 
     std::vector<std::size_t> laneOf;
@@ -471,7 +491,7 @@ void moveInLanes(DispatchQueue& queue, const std::shared_ptr<const Cleaner::Stat
         startable.erase(startable.begin());
         start(i);
     };
-    while (!startable.empty() && running < moveWidth && !quitting) startNext();
+    while (!startable.empty() && running < moveWidth && !state->quitting()) startNext();
     while (running > 0) {
         std::pair<std::size_t, Outcome> finished = completions.next();
         const std::size_t i = finished.first;
@@ -481,7 +501,7 @@ void moveInLanes(DispatchQueue& queue, const std::shared_ptr<const Cleaner::Stat
         auto& lane = lanes[laneOf[i]];
         lane.pop_front();
         if (!lane.empty()) startable.insert(lane.front());
-        while (!startable.empty() && running < moveWidth && !quitting) startNext();
+        while (!startable.empty() && running < moveWidth && !state->quitting()) startNext();
     }
     for (std::size_t i = 0; i < requests.size(); ++i) {
         if (!done[i]) {
@@ -542,23 +562,28 @@ Cleaner::Queues::Queues()
       work("quillmoor.cleaner", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 0,
            DispatchQueue::ownedLimit),
       trash("quillmoor.cleaner.trash", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, moveWidth,
-            DispatchQueue::ownedLimit) {}
+            DispatchQueue::ownedLimit),
+      quit("quillmoor.cleaner.quit", DispatchQueue::Kind::serial, QualityOfService::userInitiated, 0,
+           DispatchQueue::ownedLimit) {}
 
-QCoro::Task<bool> Cleaner::shutdown(std::chrono::milliseconds limit) {
-    quitting = true;
-    SafetyGate::stopWalks();
+QCoro::Task<bool> Cleaner::shutdown(std::chrono::milliseconds limit) const {
+    const auto quit = state_->quit;
+    quit->quitting = true;
+    state_->gate.stopWalks();
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (activeBatches.load() > 0 && std::chrono::steady_clock::now() < until) {
-        auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
-        co_await pause;
-    }
-    const bool finished = activeBatches.load() == 0;
+    // The wait holds only the latch; the queues stay while this cleaner awaits it.
+    const auto queues = queues_;
+    auto waiting = offMain(queues->quit, [quit, until] {
+        std::unique_lock lock(quit->mutex);
+        return quit->idle.wait_until(lock, until, [&] { return quit->activeBatches == 0; });
+    });
+    const bool finished = co_await waiting;
     if (!finished) qCWarning(logClean) << "Quit with a clean still running: an item did not finish in time";
     co_return finished;
 }
 
 QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress progress) const {
-    const BatchInFlight inFlight;
+    const BatchInFlight inFlight(state_->quit);
     const auto state = state_;
     const QUuid batch = QUuid::createUuid();
     const std::int64_t before = state->available();
@@ -589,7 +614,7 @@ QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress p
 }
 
 QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUuid batch, Progress progress) const {
-    const BatchInFlight inFlight;
+    const BatchInFlight inFlight(state_->quit);
     const auto state = state_;
     const std::int64_t before = state->available();
     Tracker tracker(static_cast<int>(picks.size()), std::move(progress));

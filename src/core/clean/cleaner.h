@@ -24,7 +24,7 @@
 // returns; an exception it throws is logged and ignored. An item whose operation throws becomes a
 // failed item and the batch goes on. Handled failures are logged (quillmoor.clean).
 //
-// At quit, shutdown() stops every batch before its next item; the items not started are reported
+// At quit, shutdown() stops every batch of the cleaner before its next item; the items not started are reported
 // as failures. Each cleaner owns its queues; dropping them waits a bounded time, so exit never waits
 // for long behind an item blocked in the kernel.
 
@@ -93,12 +93,14 @@ public:
     // True for EPERM/EACCES, here or in any underlying error.
     static bool isPermissionDenied(const platform::FileError& error);
 
-    // For quitting: from now on no batch of this process starts another item. Waits (awaited on the
-    // GUI thread, without blocking it) at most `limit` for the items in flight and their batches'
-    // ledger records; true when every batch finished in time.
-    static QCoro::Task<bool> shutdown(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // For quitting: from now on no batch of this cleaner or its copies starts another item, and its
+    // gate's walks stop. Waits (awaited on the GUI thread, without blocking it) at most `limit` for
+    // the items in flight and their batches' ledger records; true when every batch finished in time.
+    // Another cleaner in the process goes on.
+    QCoro::Task<bool> shutdown(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
     struct State;
+    struct Quit;
 
 private:
     // The cleaner's own queues, shared by its copies and its running batches; they stop with the
@@ -107,6 +109,7 @@ private:
         DispatchQueue batches;  // "quillmoor.cleaner.batches": each batch's loop, a thread of its own
         DispatchQueue work;     // "quillmoor.cleaner", concurrent: deletions
         DispatchQueue trash;    // "quillmoor.cleaner.trash", concurrent: moves to the Trash
+        DispatchQueue quit;     // "quillmoor.cleaner.quit": shutdown's wait for the batches to end
         Queues();
     };
 

@@ -14,8 +14,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,8 +80,8 @@ public:
     GateResult<GateTarget> pickTarget(const FindingItem& item, PickKind kind) const;
     std::optional<GateError> checkPick(const FindingItem& item, PickKind kind) const;
     // For quitting: the walk of a picked folder still running stops at its next folder and refuses
-    // the pick, and no other starts.
-    static void stopWalks();
+    // the pick, and no other starts; for this gate and its copies only.
+    void stopWalks() const { walksStopped_->store(true); }
     // The text-only checks for a path offered as a pick; reads no file.
     std::optional<GateError> pickRefusal(const std::string& path) const;
 
@@ -119,7 +121,7 @@ private:
     std::optional<GateError> userPickRefusal(const std::string& path) const;
     static std::optional<GateError> requireUnchanged(const struct stat& st, const FindingItem& item);
     static bool isPartOfMacOS(const std::string& bundleID, const std::string& bundlePath);
-    static std::optional<GateError> denyNestedPhotoLibraries(const std::string& path);
+    std::optional<GateError> denyNestedPhotoLibraries(const std::string& path) const;
 
     std::string home_;
     std::string realHome_;
@@ -132,6 +134,9 @@ private:
     std::vector<std::vector<std::string>> trashData_;  // code ".trash": the home Trash folder
     std::vector<std::vector<std::string>> protected_;
     std::vector<std::vector<std::string>> userFolders_;
+    // Set at quit: walks of picked folders stop at their next folder. Shared by the gate's copies
+    // (the cleaner's and its session's).
+    std::shared_ptr<std::atomic<bool>> walksStopped_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace quillmoor

@@ -18,9 +18,6 @@ namespace quillmoor {
 
 namespace {
 
-// Set at quit: walks of picked folders stop at their next folder.
-std::atomic<bool> walksStopped{false};
-
 enum class Walked { clear, found, unreadable, stopped };
 
 // Whether the folder `name` of the open folder `parent` (status `st`) holds a ".photoslibrary"
@@ -28,7 +25,7 @@ enum class Walked { clear, found, unreadable, stopped };
 // followed, and the walk stays on the folder's own file system (another device or a mount point
 // below is not entered: what is mounted there does not move with the folder). Iterative, through
 // descriptors relative to each parent, so no depth exhausts the stack or the descriptors.
-Walked holdsPhotoLibrary(int parent, const std::string& name, const struct stat& st) {
+Walked holdsPhotoLibrary(int parent, const std::string& name, const struct stat& st, const std::atomic<bool>& stopped) {
     const auto device = static_cast<std::uint64_t>(st.st_dev);
     platform::FolderChain chain(parent);
     std::vector<std::vector<std::string>> pending;  // per folder entered: its sub-folders still to look at
@@ -50,7 +47,7 @@ Walked holdsPhotoLibrary(int parent, const std::string& name, const struct stat&
 
     if (const Walked w = enter(name, st); w != Walked::clear) return w;
     while (!pending.empty()) {
-        if (walksStopped.load(std::memory_order_relaxed)) return Walked::stopped;
+        if (stopped.load(std::memory_order_relaxed)) return Walked::stopped;
         if (pending.back().empty()) {
             pending.pop_back();
             if (chain.leave() != 0) return Walked::unreadable;
@@ -71,10 +68,6 @@ Walked holdsPhotoLibrary(int parent, const std::string& name, const struct stat&
 
 }  // namespace
 
-void SafetyGate::stopWalks() {
-    walksStopped = true;
-}
-
 bool SafetyGate::isPartOfMacOS(const std::string& bundleID, const std::string& bundlePath) {
     const std::string id = asciiLower(bundleID);
     const std::string name = asciiLower(lastComponent(bundlePath));
@@ -83,8 +76,8 @@ bool SafetyGate::isPartOfMacOS(const std::string& bundleID, const std::string& b
     return true;
 }
 
-std::optional<GateError> SafetyGate::denyNestedPhotoLibraries(const std::string& path) {
-    if (walksStopped.load()) return GateError::denied("quitting");
+std::optional<GateError> SafetyGate::denyNestedPhotoLibraries(const std::string& path) const {
+    if (walksStopped_->load()) return GateError::denied("quitting");
     platform::FileError error;
     const platform::Fd parent = platform::openResolvedFolder(std::string(parentPath(path)), &error);
     struct stat st {};
@@ -92,7 +85,7 @@ std::optional<GateError> SafetyGate::denyNestedPhotoLibraries(const std::string&
         ::fstatat(parent.get(), std::string(lastComponent(path)).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return GateError::denied("unreadable");
     }
-    switch (holdsPhotoLibrary(parent.get(), std::string(lastComponent(path)), st)) {
+    switch (holdsPhotoLibrary(parent.get(), std::string(lastComponent(path)), st, *walksStopped_)) {
         case Walked::clear:
             return std::nullopt;
         case Walked::found:

@@ -317,10 +317,6 @@ std::set<std::string> TagContext::readPinnedToolchains(const std::string& home, 
     return out;
 }
 
-TagContext TagContext::live(const std::string& home) {
-    return live(home, platform::systemAppRegistry());
-}
-
 TagContext TagContext::live(const std::string& home, std::shared_ptr<const platform::AppRegistry> apps) {
     auto running = [apps](const std::string& id) { return apps && apps->isRunning(id); };
     auto name = [apps](const std::string& id) -> std::optional<std::string> {

@@ -36,10 +36,9 @@ struct TagContext {
     std::set<std::string> aerialsInUse;     // UUID strings of the wallpaper videos in use
     std::set<std::string> toolchainsInUse;  // absolute folders of the language toolchains in use
 
-    // The context of this machine: now, 60 idle days, 90 stale days, the system app registry,
-    // the wallpaper store under `home` (absent on Linux: an empty set) and the toolchains in use.
-    static TagContext live(const std::string& home);
-    // The same with the given app registry (tests pass a fake).
+    // The context of this machine: now, 60 idle days, 90 stale days, the app registry (the
+    // session's; tests pass a fake), the wallpaper store under `home` (absent on Linux: an empty
+    // set) and the toolchains in use.
     static TagContext live(const std::string& home, std::shared_ptr<const platform::AppRegistry> apps);
 
     // The identifiers of wallpaper videos in use, read from

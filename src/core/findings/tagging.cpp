@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "core/apps/gone_apps.h"
-#include "platform/app_registry.h"
 #include "platform/trash.h"
 #include "support/path_text.h"
 
@@ -177,10 +176,6 @@ bool Tagging::isLeftoverID(std::string_view name) {
         if (c == ' ') return false;
     }
     return dots >= 2 && !name.starts_with("com.apple.") && !name.starts_with("group.");
-}
-
-std::vector<std::string> Tagging::installedCopies(const std::string& bundleID) {
-    return platform::systemAppRegistry()->copies(bundleID);
 }
 
 bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const GoneApps& gone) {

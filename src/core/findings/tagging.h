@@ -55,10 +55,6 @@ struct Tagging {
     // with "group." (case-sensitive): a name that looks like a third-party bundle identifier.
     static bool isLeftoverID(std::string_view name);
 
-    // Paths of every installed copy of the app with this bundle identifier, from the system app
-    // registry (app bundles in the app roots and Flatpak apps). May be called from any thread.
-    static std::vector<std::string> installedCopies(const std::string& bundleID);
-
     using CopiesLookup = std::function<std::vector<std::string>(const std::string& bundleID)>;
 
     // True when `bundleDir` (a data folder or preferences file named after a bundle identifier,

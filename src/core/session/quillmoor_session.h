@@ -449,6 +449,10 @@ public:
     DispatchQueue& measureQueue() const { return queues_->measure; }
     // Where scans, app listings and walks for the screens run (see ScanQueues).
     const std::shared_ptr<ScanQueues>& scanQueues() const { return deps_.scanQueues; }
+    // Whether an app (by bundle identifier) runs, asked of the session's app registry; any thread.
+    const std::function<bool(const std::string&)>& appRunningCheck() const { return deps_.tagContext.isAppRunning; }
+    // For quitting: the cleaner to stop (Cleaner::shutdown); null when the session has none.
+    const std::shared_ptr<const Cleaner>& cleanerToStop() const { return deps_.cleaner; }
 
 signals:
     void phaseChanged(const quillmoor::QuillmoorSession::Phase& previous);

@@ -17,6 +17,7 @@
 #include "core/settings/scan_settings.h"
 #include "core/storage/history_store.h"
 #include "core/storage/storage_model.h"
+#include "platform/app_registry.h"
 #include "platform/desktop_apps.h"
 #include "platform/flatpak.h"
 #include "platform/program_running.h"
@@ -94,7 +95,12 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
     const std::shared_ptr<RulesFeed> feed = makeFeed(support + "/rules", bundled);
     // The session records the apps known to be gone; the leftovers rule of its scans reads them.
     const auto goneApps = std::make_shared<GoneApps>();
-    const FilterCheck check = filterCheck(&Date::now, &Tagging::installedCopies, goneApps);
+    // This machine's apps (app roots, Flatpak installations, /proc), one registry per session:
+    // the leftovers rule, the tagging, the gate's running check and the uninstall all ask it.
+    const std::shared_ptr<const platform::AppRegistry> apps =
+        std::make_shared<platform::LinuxAppRegistry>(platform::LinuxAppRegistry::Places::system());
+    const auto copies = [apps](const std::string& bundleID) { return apps->copies(bundleID); };
+    const FilterCheck check = filterCheck(&Date::now, copies, goneApps);
     const RuleMatcher startup(bundled.rules, check);
     checkFeedOnGuiThread(feed);
 
@@ -103,7 +109,7 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
     deps.scanQueues = scanQueues;
     deps.goneApps = goneApps;
     deps.home = home;
-    deps.tagContext = TagContext::live(home);
+    deps.tagContext = TagContext::live(home, apps);
     deps.ledger = std::make_shared<UndoLedger>(support + "/ledger.json", UndoLedger::productionWindow, &Date::now,
                                                platform::Trash(), home);
     deps.appRoots = defaultAppRoots(home, devHome().has_value());
@@ -119,7 +125,7 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
     deps.disk = [home] { return DiskInfo::current(home); };
     deps.now = &Date::now;
     deps.defaults = defaults;
-    deps.appCopies = &Tagging::installedCopies;
+    deps.appCopies = copies;
     deps.rules = [feed] { return feed->current(); };
 
     const std::int64_t bundledVersion = bundled.version;

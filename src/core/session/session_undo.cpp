@@ -14,6 +14,9 @@ QCoro::Task<RestoreReport> QuillmoorSession::undo() {
     if (phase_.is(Phase::Kind::confirming) || phase_.is(Phase::Kind::cleaning)) co_return empty;
     if (restoring_ || !lastBatch_ || !deps_.ledger) co_return empty;
     QPointer<QuillmoorSession> self(this);
+    // A running action while it lasts (from the clean's toast or the leftovers page alike), so no
+    // screen's move or undo starts beside it.
+    ActionScope action(*this);
     const QUuid batch = *lastBatch_;
     const std::int64_t generation = scanGeneration_;
     // Before the first suspension, so no batch of the running scan shows after the undo began.

@@ -470,6 +470,28 @@ private slots:
         QCOMPARE(m->quitNote(), QString());
     }
 
+    // Without a check of its own, the store answers through the session's running check (the app
+    // registry of that session's deps), asking again once it comes; two sessions in one process
+    // each answer from their own.
+    void runningAppsAnswerThroughTheSession() {
+        const auto runs = [](const char* id) {
+            return [id](QuillmoorSession::Deps& d) {
+                d.tagContext.isAppRunning = [id](const std::string& bundleID) { return bundleID == id; };
+            };
+        };
+        TestSession notes(runs("tld.maker.Notes"));
+        TestSession other(runs("tld.maker.Other"));
+        RunningApps running;
+        running.refresh("/a/Notes.app", std::string("tld.maker.Notes"));
+        QTest::qWait(20);
+        QVERIFY(!running.known("/a/Notes.app"));  // nothing to ask yet: still counts as running
+        running.followSession(notes.session->appRunningCheck());
+        QTRY_COMPARE(running.known("/a/Notes.app"), std::optional(true));
+        running.followSession(other.session->appRunningCheck());
+        running.refresh("/a/Notes.app", std::string("tld.maker.Notes"));
+        QTRY_COMPARE(running.known("/a/Notes.app"), std::optional(false));
+    }
+
     // A Flatpak app that starts shows without waiting for the poll: the instance folder is
     // watched, also when it appears only after the watch began.
     void aStartingFlatpakIsSeenWithoutAPoll() {

@@ -129,16 +129,27 @@ private slots:
         const WorkQueues::Spec spec{"test.work", DispatchQueue::Kind::serial, QualityOfService::utility};
         {
             WorkQueues queues;
-            QCOMPARE(&queues.get(spec), &queues.get(spec));
+            QCOMPARE(queues.get(spec).get(), queues.get(spec).get());
             auto ran = std::make_shared<std::atomic<int>>(0);
-            for (int i = 0; i < 3; ++i) queues.get(spec).async([ran] { ++*ran; });
+            for (int i = 0; i < 3; ++i) queues.get(spec)->async([ran] { ++*ran; });
             QVERIFY(queues.stop());
             QCOMPARE(ran->load(), 3);
+        }
+        {
+            // A queue taken on another thread just before a stop() (an image decode at quit) stays
+            // whole for that caller, and runs what it is given.
+            WorkQueues queues;
+            const std::shared_ptr<DispatchQueue> taken = queues.get(spec);
+            QVERIFY(queues.stop());
+            auto ran = std::make_shared<std::atomic<bool>>(false);
+            taken->async([ran] { ran->store(true); });
+            QTRY_VERIFY(ran->load());
+            QVERIFY(queues.get(spec) != taken);  // made afresh after the stop
         }
         auto stuck = std::make_shared<std::atomic<bool>>(true);
         auto done = std::make_shared<std::atomic<bool>>(false);
         WorkQueues queues(std::chrono::milliseconds(50));
-        queues.get(spec).async([stuck, done] {
+        queues.get(spec)->async([stuck, done] {
             while (stuck->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             done->store(true);
         });

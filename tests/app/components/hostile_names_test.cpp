@@ -415,7 +415,7 @@ private slots:
         QmlHarness h;
         QVERIFY2(h.load(QStringLiteral("OverviewView { width: 860; height: 980 }")),
                  qPrintable(h.warnings().join('\n')));
-        h.root()->setProperty("shell", QVariant::fromValue<QObject*>(&shell));
+        h.root()->setProperty("navigation", QVariant::fromValue<QObject*>(shell.navigation()));
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         auto* model = h.root()->property("model").value<OverviewModel*>();
         QVERIFY(model);

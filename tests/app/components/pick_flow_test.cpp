@@ -4,11 +4,14 @@
 // that move files agreeing after a move on one screen and its undo on another.
 #include "app/components/picks/pick_flow.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
+#include <memory>
 
 #include "app/components/picks/recently_moved.h"
 #include "app/views/apps/apps_page_model.h"
@@ -49,6 +52,8 @@ struct Flow {
         }
         flow.setSession(t.session.get());
         flow.setSound(&sound);
+        other->setSession(t.session.get());
+        other->setSound(&sound);
     }
     std::string path(const std::string& name) const { return t.home + "/" + name; }
     int onDisk() const { return int(fs::exists(path("a.txt"))) + int(fs::exists(path("b.txt"))); }
@@ -56,6 +61,8 @@ struct Flow {
     TestSession t;
     TrashSoundPlayer sound{[] {}};
     PickFlow flow{[this] { return t.home; }};
+    // Another screen's flow over the same session.
+    std::unique_ptr<PickFlow> other = std::make_unique<PickFlow>([this] { return t.home; });
     std::vector<PickFlow::Pick> picks;
 };
 
@@ -169,6 +176,55 @@ private slots:
                  f.flow.undo();
              },
              2, 1, 1, false, 2},
+            {"undo during the move waits for it: nothing comes back mid-batch",
+             [](Flow& f) {
+                 f.flow.request(f.picks);
+                 f.flow.move();
+                 f.flow.undo();
+                 QVERIFY(f.other->busy());
+                 f.other->undo();
+             },
+             0, 1, 1, false, -1},
+            {"two flows undoing at once put the batch back once",
+             [](Flow& f) {
+                 f.flow.request(f.picks);
+                 f.flow.move();
+                 QTRY_VERIFY(!f.flow.busy());
+                 QVERIFY(f.other->outcome()->hasAction());
+                 f.flow.undo();
+                 QVERIFY(f.other->busy());
+                 f.other->undo();
+                 QTRY_VERIFY(!f.flow.busy());
+                 QVERIFY(!f.other->notice());
+             },
+             2, 1, 1, false, 2},
+            {"a flow destroyed mid-batch: the move ends, the sound plays, the other flow offers Undo",
+             [](Flow& f) {
+                 f.other->request(f.picks);
+                 f.other->move();
+                 QVERIFY(f.flow.busy());
+                 f.other.reset();
+                 QTRY_VERIFY(!f.flow.busy());
+                 QTRY_VERIFY(f.flow.outcome()->hasAction());
+             },
+             0, 1, 0, false, -1},
+            {"a move waits while the clean's Undo runs (the toast's, the leftovers page's)",
+             [](Flow& f) {
+                 f.t.scan({f.t.hit("caches", ".cache/one", 3'000'000)});
+                 f.t.session->requestClean();
+                 QCoro::waitFor(f.t.session->confirmClean());
+                 settle(f.t);
+                 f.flow.request(f.picks);
+                 auto undoing = f.t.session->undo();
+                 QVERIFY(f.flow.busy());
+                 f.flow.move();
+                 QVERIFY(f.flow.confirming());
+                 QCOMPARE(f.onDisk(), 2);
+                 QCoro::waitFor(undoing);
+                 settle(f.t);
+                 f.flow.move();
+             },
+             0, 1, 1, false, -1},
         };
         for (const auto& row : table) {
             Flow f;

@@ -10,9 +10,9 @@
 #include <atomic>
 #include <thread>
 
+#include "app/components/navigation/menu_bar_mode.h"
 #include "app/menubar/free_space.h"
 #include "app/menubar/menu_bar_label.h"
-#include "app/menubar/menu_bar_mode.h"
 #include "app/menubar/tray_item.h"
 #include "platform/gui/tray_host.h"
 #include "platform/user_defaults.h"

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <future>
 
+#include "app/components/navigation/menu_bar_mode.h"
 #include "app/components/tasks/work_queues.h"
-#include "app/menubar/menu_bar_mode.h"
 #include "app/views/settings/alerts_tab_model.h"
 #include "app/views/settings/consent_prompt_model.h"
 #include "app/views/settings/feedback_model.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "app/app_context.h"
-#include "app/menubar/menu_bar_mode.h"
+#include "app/components/navigation/menu_bar_mode.h"
 #include "app/shell/application.h"
 #include "app/shell/screen_stores.h"
 #include "platform/gui/tray_host.h"

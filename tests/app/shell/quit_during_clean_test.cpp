@@ -85,8 +85,12 @@ int runChild(int argc, char** argv, const std::string& root) {
     QApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     const auto scanQueues = std::make_shared<ScanQueues>();
-    QuitHandler quit(
-        QuitHandler::Steps{[scanQueues] { scanQueues->cancelAll(); }, std::chrono::seconds(10), nullptr, {}});
+    std::shared_ptr<const Cleaner> cleaner;
+    QuitHandler quit(QuitHandler::Steps{[scanQueues] { scanQueues->cancelAll(); },
+                                        std::chrono::seconds(10),
+                                        nullptr,
+                                        {},
+                                        [&cleaner] { return cleaner; }});
 
     FreeSpace::Deps spaceDeps;
     spaceDeps.home = home;
@@ -132,7 +136,7 @@ int runChild(int argc, char** argv, const std::string& root) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
         return trash.moveToTrash(target.path, {target.device, target.inode}, journal);
     };
-    const Cleaner cleaner(
+    cleaner = std::make_shared<const Cleaner>(
         SafetyGate(home, home, gateEnv), std::make_shared<UndoLedger>(UndoLedger::defaultFile()),
         [] { return std::int64_t{0}; }, trash, actions);
     Rule rule;
@@ -148,7 +152,7 @@ int runChild(int argc, char** argv, const std::string& root) {
     }
     auto chosen = std::make_shared<std::atomic<bool>>(false);
     const QPointer<QObject> menuItem(quitItem);
-    auto task = cleanAll(cleaner, std::move(items), [chosen, menuItem](const CleanProgress& progress) {
+    auto task = cleanAll(*cleaner, std::move(items), [chosen, menuItem](const CleanProgress& progress) {
         if (progress.done < quitAfter || chosen->exchange(true)) return;
         QMetaObject::invokeMethod(
             qApp,

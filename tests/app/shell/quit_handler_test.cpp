@@ -22,11 +22,14 @@ private slots:
         std::shared_ptr<platform::UserDefaults> defaults = platform::UserDefaults::open(file);
         int flushes = 0;
         int scansCancelled = 0;
-        QuitHandler quit(QuitHandler::Steps{[&] { ++scansCancelled; }, std::chrono::milliseconds(100), nullptr,
+        QuitHandler quit(QuitHandler::Steps{[&] { ++scansCancelled; },
+                                            std::chrono::milliseconds(100),
+                                            nullptr,
                                             [&] {
                                                 ++flushes;
                                                 defaults->flush();
-                                            }});
+                                            },
+                                            {}});
         QEventLoop loop;
         QTimer::singleShot(0, &quit, [&] {
             defaults->set("quillmoor.refresh.lastAttempt", Date::fromUnix(1'750'000'000));

@@ -444,11 +444,12 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
                 if (++started == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 return trash.moveToTrash(t.path, {t.device, t.inode}, hook);
             };
-            auto task = cleaner(actions).clean(
+            const Cleaner quitting = cleaner(actions);
+            auto task = quitting.clean(
                 {entry("a", makeRule({"a"}, CleanAction::trash)), entry("b", makeRule({"b"}, CleanAction::trash))});
             const test::LogCapture log("quillmoor.clean");
             waitForStart();
-            const bool finished = QCoro::waitFor(Cleaner::shutdown(std::chrono::seconds(10)));
+            const bool finished = QCoro::waitFor(quitting.shutdown(std::chrono::seconds(10)));
             const CleanReport report = QCoro::waitFor(task);
             // The log line says "Not cleaned" once, before the reason.
             const bool sound =
@@ -469,12 +470,41 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
                 ::pause();  // as if blocked in the kernel on a hung mount
                 return {};
             };
-            auto task = cleaner(actions).clean({entry("a", makeRule({"a"}, CleanAction::trash))});
+            const Cleaner stalled = cleaner(actions);
+            auto task = stalled.clean({entry("a", makeRule({"a"}, CleanAction::trash))});
             waitForStart();
-            const bool finished = QCoro::waitFor(Cleaner::shutdown(std::chrono::milliseconds(200)));
+            const bool finished = QCoro::waitFor(stalled.shutdown(std::chrono::milliseconds(200)));
             std::exit(finished ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Two cleaners in one process (two sessions, or a test beside the app): one quitting neither waits
+// for the other's batch nor stops it, and the other's picked folders are still walked.
+TEST_F(CleanerTest, OneCleanerQuittingLeavesAnotherGoingOn) {
+    f.dir.write("home/Videos/clip.mkv", "clip");
+    f.dir.write("home/Videos/Old/inner/take.mkv", "take");
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0};
+    CleanerActions actions;
+    actions.moveToTrash = [&, released](const GateTarget& t, const platform::Trash::BeforeMove& hook) {
+        if (++started == 1) released.wait();
+        return trash.moveToTrash(t.path, {t.device, t.inode}, hook);
+    };
+    const Cleaner quitting = cleaner();
+    const Cleaner going = cleaner(actions);
+    // One folder: the second pick moves after the first, so after the other cleaner's quit.
+    std::vector<PickedItem> picks{{f.item("Videos/clip.mkv"), PickKind::userFile},
+                                  {f.item("Videos/Old"), PickKind::userFile}};
+    auto task = going.trashPicks(picks, QUuid::createUuid());
+    while (started.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    EXPECT_TRUE(QCoro::waitFor(quitting.shutdown(std::chrono::seconds(5))));
+    release.set_value();
+    const CleanReport report = QCoro::waitFor(task);
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{f.home + "/Videos/clip.mkv", f.home + "/Videos/Old"}));
+    EXPECT_TRUE(report.failures.empty()) << report.failures.begin()->second;
 }
 
 // A process killed at any moment of a batch of moves leaves every item it moved to the Trash with

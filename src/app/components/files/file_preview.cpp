@@ -206,14 +206,14 @@ void FilePreviewModel::setEncodedPath(const QString& encoded) {
         return;
     }
     const std::string path = decodedPath(encoded);
-    [](QPointer<FilePreviewModel> self, DispatchQueue* queue, std::string target,
+    [](QPointer<FilePreviewModel> self, std::shared_ptr<DispatchQueue> queue, std::string target,
        std::uint64_t asked) -> QCoro::Task<> {
         auto inspecting = offMain(*queue, [target] { return inspectFile(target); });
         FilePreview preview = co_await inspecting;
         // The screen may be gone, or showing another item by now.
         if (!self || self->generation_ != asked) co_return;
         self->apply(std::move(preview));
-    }(this, &queues->get(previewWork), path, generation);
+    }(this, queues->get(previewWork), path, generation);
 }
 
 void FilePreviewModel::apply(FilePreview preview) {

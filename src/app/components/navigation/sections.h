@@ -3,7 +3,7 @@
 
 // What screens and the shell say to each other: the main window's sections (a screen asks for one
 // by number), Full Disk Access as last probed, and a request to show one removed app's leftovers.
-// QML knows the numbers as ShellModel.SectionId and ShellModel.AccessState.
+// QML knows the numbers as Navigation.SectionId and Navigation.AccessState.
 
 #include <QString>
 

@@ -70,7 +70,8 @@ void PickFlow::cancel() {
 }
 
 void PickFlow::move() {
-    if (!confirming_ || running_ || !session_) return;
+    // Busy (another screen's move or undo, the clean's undo): the sheet stays open until it ends.
+    if (!confirming_ || !session_ || busy()) return;
     std::vector<Pick> picks = std::exchange(picks_, {});
     Refusal refuse = std::exchange(refuse_, {});
     cancel();

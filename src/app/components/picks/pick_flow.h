@@ -9,7 +9,8 @@
 //
 //     request(picks, refuse)  the sheet opens over these picks                 confirming
 //     cancel()                the sheet closes and drops its picks
-//     move()                  the sheet's picks go to the Trash; nothing while a move or undo runs
+//     move()                  the sheet's picks go to the Trash; nothing while busy (this flow's or
+//                             any other action of the session runs): the sheet stays
 //     undo()                  the route's batch comes back (nothing when the session has none)
 //     dismiss()               the strip hides until a later batch
 //

@@ -14,15 +14,15 @@ WorkQueues::~WorkQueues() {
     stop();
 }
 
-DispatchQueue& WorkQueues::get(const Spec& spec) {
+std::shared_ptr<DispatchQueue> WorkQueues::get(const Spec& spec) {
     const std::lock_guard lock(mutex_);
     auto& queue = queues_[spec.label];
-    if (!queue) queue = std::make_unique<DispatchQueue>(spec.label, spec.kind, spec.qos, spec.width, limit_);
-    return *queue;
+    if (!queue) queue = std::make_shared<DispatchQueue>(spec.label, spec.kind, spec.qos, spec.width, limit_);
+    return queue;
 }
 
 bool WorkQueues::stop() {
-    std::map<std::string, std::unique_ptr<DispatchQueue>> stopping;
+    std::map<std::string, std::shared_ptr<DispatchQueue>> stopping;
     {
         const std::lock_guard lock(mutex_);
         stopping.swap(queues_);

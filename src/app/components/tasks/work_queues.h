@@ -7,7 +7,9 @@
 //
 // stop() (and the destructor) ends them all side by side, waiting at most `limit` in all for the
 // items queued so far; a queue still busy past it is logged and left to its workers, whose items
-// must hold only what they use. A queue asked for after stop() is made afresh.
+// must hold only what they use. A queue asked for after stop() is made afresh. A queue is handed
+// out shared: one taken on another thread (an image provider's) while stop() runs stays whole
+// until that caller lets go of it, and goes then.
 //
 // Thread: any.
 
@@ -39,14 +41,14 @@ public:
     WorkQueues& operator=(const WorkQueues&) = delete;
 
     // The queue of `spec.label`, made with `spec` at its first use.
-    DispatchQueue& get(const Spec& spec);
+    std::shared_ptr<DispatchQueue> get(const Spec& spec);
     // Ends every queue; true when all finished what was queued within the limit.
     bool stop();
 
 private:
     const std::chrono::milliseconds limit_;
     std::mutex mutex_;
-    std::map<std::string, std::unique_ptr<DispatchQueue>> queues_;
+    std::map<std::string, std::shared_ptr<DispatchQueue>> queues_;
 };
 
 }  // namespace quillmoor

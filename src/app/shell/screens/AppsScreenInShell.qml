@@ -9,7 +9,7 @@ AppsScreen {
     session: appShell.shell.session
     query: appShell.appsQuery
     leftoverFocus: appShell.shell.leftoverFocus
-    shell: appShell.shell
+    navigation: appShell.shell.navigation
     windowActive: appShell.windowActive
     onQueryEdited: (text) => appShell.appsQuery = text
 }

@@ -7,5 +7,5 @@ DuplicatesScreen {
     required property AppShell appShell
     objectName: "duplicatesScreen"
     session: appShell.shell.session
-    shell: appShell.shell
+    navigation: appShell.shell.navigation
 }

@@ -7,5 +7,5 @@ ExploreScreen {
     required property AppShell appShell
     objectName: "exploreScreen"
     session: appShell.shell.session
-    hasAccess: appShell.shell.access === ShellModel.AccessGranted
+    hasAccess: appShell.shell.access === Navigation.AccessGranted
 }

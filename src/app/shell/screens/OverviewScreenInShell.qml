@@ -7,5 +7,5 @@ OverviewView {
     required property AppShell appShell
     objectName: "overviewScreen"
     session: appShell.shell.session
-    shell: appShell.shell
+    navigation: appShell.shell.navigation
 }

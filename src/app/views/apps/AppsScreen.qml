@@ -16,8 +16,8 @@ FocusScope {
     property string query: ""
     // A request to show one removed app's leftovers (its bundle identifier), or "".
     property string leftoverFocus: ""
-    // The shell's model, for the leftovers page's focus requests; null in tests without a shell.
-    property var shell: null
+    // Where the leftovers page's focus requests come from; null in tests without a shell.
+    property Navigation navigation: null
     // The window is active: the pane keeps checking whether its app runs.
     property bool windowActive: true
     readonly property alias model: vm
@@ -78,7 +78,7 @@ FocusScope {
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: LeftoversPage { session: screen.session; shell: screen.shell; query: screen.query }
+            sourceComponent: LeftoversPage { session: screen.session; navigation: screen.navigation; query: screen.query }
         }
 
         Item {

@@ -5,20 +5,20 @@ import QtQuick.Layouts
 import Quillmoor
 
 // The Leftovers tab of the Apps screen: what deleted apps left behind, ticked per app, moved to
-// the Trash after a confirmation, with Undo. `shell` (optional) holds a request to show one app's
+// the Trash after a confirmation, with Undo. `navigation` (optional) holds a request to show one app's
 // leftovers, set when the user follows a notification; `query` narrows the list by name.
 Item {
     id: page
 
     property var session
-    property var shell: null
+    property Navigation navigation: null
     property string query: ""
     readonly property LeftoversModel model: vm
 
     LeftoversModel {
         id: vm
         session: page.session ? page.session : null
-        shell: page.shell ? page.shell : null
+        focusSource: page.navigation
         query: page.query
         onScrollToRow: (index) => cursor.showIndex(index)
         onFocusList: list.forceActiveFocus()

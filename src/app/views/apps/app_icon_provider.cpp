@@ -100,7 +100,8 @@ QQuickImageResponse* AppIconProvider::requestImageResponse(const QString& id, co
     auto job = std::make_shared<AppIconJob>(id, requestedSize, cache_);
     QObject::connect(job.get(), &AppIconJob::done, response, &AppIconResponse::take);
     // The queue holds only the job: a decode stuck on a hung disk never holds up the exit.
-    queues_.get(queueSpec).async([job] { job->run(); });
+    // Shared: a stop() of the context's queues meanwhile (at quit) cannot destroy it under this call.
+    queues_.get(queueSpec)->async([job] { job->run(); });
     return response;
 }
 

@@ -85,6 +85,7 @@ void AppsPageModel::setSession(QObject* object) {
     attachServices();
     if (session_) {
         moved_->follow(session_);
+        running_->followSession(session_->appRunningCheck());
         const auto scan = [this] {
             moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
             invalidate();

@@ -66,22 +66,22 @@ void LeftoversModel::setSession(QObject* object) {
     scheduleRefresh();
 }
 
-QObject* LeftoversModel::shellObject() const {
-    return shell_;
+QObject* LeftoversModel::focusSourceObject() const {
+    return focusSource_;
 }
 
-void LeftoversModel::setShell(QObject* object) {
-    auto* shell = qobject_cast<LeftoverFocusSource*>(object);
-    if (shell == shell_) return;
-    if (shell_) disconnect(shell_, nullptr, this, nullptr);
-    shell_ = shell;
+void LeftoversModel::setFocusSource(QObject* object) {
+    auto* source = qobject_cast<LeftoverFocusSource*>(object);
+    if (source == focusSource_) return;
+    if (focusSource_) disconnect(focusSource_, nullptr, this, nullptr);
+    focusSource_ = source;
     const auto take = [this] {
-        if (!shell_) return;
-        const auto& focus = shell_->leftoverFocus();
+        if (!focusSource_) return;
+        const auto& focus = focusSource_->leftoverFocus();
         focus_ = focus ? std::optional(Focus{focus->id.toStdString(), focus->asked}) : std::nullopt;
         scheduleRefresh();
     };
-    if (shell_) connect(shell_, &LeftoverFocusSource::leftoverFocusChanged, this, take);
+    if (focusSource_) connect(focusSource_, &LeftoverFocusSource::leftoverFocusChanged, this, take);
     take();
     emit sessionChanged();
 }
@@ -100,7 +100,7 @@ void LeftoversModel::setFocusRequest(std::optional<Focus> focus) {
 
 void LeftoversModel::clearFocusRequest() {
     focus_.reset();
-    if (shell_) shell_->clearLeftoverFocus();
+    if (focusSource_) focusSource_->clearLeftoverFocus();
 }
 
 // ---- derived state

@@ -11,8 +11,9 @@
 // page's batch only: it refuses (and logs) when another clean has become the session's last batch
 // (leftovers_route.h).
 //
-// QML: `LeftoversModel { session: ...; query: ...; shell: ... }`, made and dropped with the page.
-// `shell` (the ShellModel) holds the pending request; without one, `setFocusRequest` sets it.
+// QML: `LeftoversModel { session: ...; query: ...; focusSource: ... }`, made and dropped with the
+// page. `focusSource` (the shell's Navigation) holds the pending request; without one,
+// `setFocusRequest` sets it.
 // Thread: GUI thread.
 
 #include <QtQml/qqmlregistration.h>
@@ -45,7 +46,7 @@ class LeftoversModel : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QObject* session READ sessionObject WRITE setSession NOTIFY sessionChanged)
-    Q_PROPERTY(QObject* shell READ shellObject WRITE setShell NOTIFY sessionChanged)
+    Q_PROPERTY(QObject* focusSource READ focusSourceObject WRITE setFocusSource NOTIFY sessionChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY sessionChanged)
     // list: "looking", "none" or "list"
     Q_PROPERTY(QString state READ state NOTIFY listChanged)
@@ -81,8 +82,8 @@ public:
 
     QObject* sessionObject() const { return session_; }
     void setSession(QObject* session);
-    QObject* shellObject() const;
-    void setShell(QObject* shell);
+    QObject* focusSourceObject() const;
+    void setFocusSource(QObject* source);
     QString query() const { return query_; }
     void setQuery(const QString& query);
     // A request to show one app's leftovers, for a page without a shell (tests, the harness).
@@ -153,7 +154,7 @@ private:
     std::vector<const LeftoverGroup*> smallGroups() const;
 
     QPointer<QuillmoorSession> session_;
-    QPointer<LeftoverFocusSource> shell_;
+    QPointer<LeftoverFocusSource> focusSource_;
     QPointer<platform::FileManager> files_;
     QString query_;
     std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };

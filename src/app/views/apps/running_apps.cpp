@@ -6,21 +6,22 @@
 #include <QPointer>
 
 #include "app/components/text/key_text.h"
-#include "platform/app_registry.h"
 #include "support/log.h"
 #include "support/queued_call.h"
 
 namespace quillmoor {
 
-RunningApps::RunningApps(Check check, QObject* parent) : QObject(parent), check_(std::move(check)) {
+RunningApps::RunningApps(Check check, QObject* parent)
+    : QObject(parent), check_(std::move(check)), own_(static_cast<bool>(check_)) {
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &RunningApps::onFolderChanged);
-    if (!check_) {
-        check_ = [](const std::string& bundleID) {
-            const auto registry = platform::systemAppRegistry();
-            return registry && registry->isRunning(bundleID);
-        };
-        watchInstances(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    }
+    if (!own_) watchInstances(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+}
+
+void RunningApps::followSession(Check sessionCheck) {
+    if (own_) return;
+    // An empty check answers false, as the session's own does.
+    check_ = sessionCheck ? std::move(sessionCheck) : Check([](const std::string&) { return false; });
+    if (last_) refresh(last_->first, last_->second);
 }
 
 void RunningApps::watchInstances(const QString& runtimeDir) {
@@ -59,6 +60,7 @@ void RunningApps::refresh(const std::string& appID, const std::optional<std::str
         return;
     }
     last_.emplace(appID, *bundleID);
+    if (!check_) return;  // asked again once the session's check comes
     if (!asking_.insert(appID).second) return;
     QPointer<RunningApps> self(this);
     checks_.async([self, check = check_, appID, id = *bundleID] {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Whether the apps the Apps screen shows are running, asked of the same app registry as the
-// session's own running check (a ".app": a process whose executable lies in the bundle; a Flatpak:
+// Whether the apps the Apps screen shows are running, asked through the session's own running
+// check (the app registry of its deps) (a ".app": a process whose executable lies in the bundle; a Flatpak:
 // a live instance under $XDG_RUNTIME_DIR/.flatpak/). The registry reads /proc, so every check
 // runs on a queue of its own, never on the GUI thread; answers come back on the GUI thread with
 // the app's id. The last answer per app is kept for the life of the app (one on the app context's store shelf), so a
@@ -34,15 +34,23 @@ public:
     // By bundle identifier; called on the check queue.
     using Check = std::function<bool(const std::string& bundleID)>;
 
-    // Without a check, the system's app registry answers.
+    // Without a check, the session's answers once the screen hands it over (followSession); until
+    // then no app is asked about, so none counts as stopped.
     explicit RunningApps(Check check = {}, QObject* parent = nullptr);
+
+    // The running check of the session in force (an empty one answers false); ignored when a
+    // check was given (tests).
+    void followSession(Check sessionCheck);
 
     // Watches "<runtimeDir>/.flatpak" and `runtimeDir`, where that folder appears; the system's
     // check watches $XDG_RUNTIME_DIR's. An empty folder watches nothing.
     void watchInstances(const QString& runtimeDir);
 
     // Replaces the check (tests); answers given so far stay.
-    void setCheck(Check check) { check_ = std::move(check); }
+    void setCheck(Check check) {
+        check_ = std::move(check);
+        own_ = true;
+    }
 
     // The last answer for the app `appID` (its bundle path); absent before the first.
     std::optional<bool> known(const std::string& appID) const;
@@ -58,6 +66,7 @@ private:
     void onFolderChanged();
 
     Check check_;
+    bool own_ = false;  // a check given by a test, which the session's never replaces
     std::map<std::string, bool> answers_;
     std::set<std::string> asking_;
     std::set<std::string> askAgain_;                           // changed while a check of theirs was under way

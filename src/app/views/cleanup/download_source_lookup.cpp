@@ -25,7 +25,7 @@ std::optional<std::string> readSource(const std::string& path) {
     return DownloadSource::name(DownloadSource::whereFroms(path));
 }
 
-QCoro::Task<std::optional<std::string>> readOffMain(DispatchQueue* queue,
+QCoro::Task<std::optional<std::string>> readOffMain(std::shared_ptr<DispatchQueue> queue,
                                                     std::shared_ptr<const std::atomic<std::uint64_t>> latest,
                                                     std::uint64_t run, std::string path,
                                                     DownloadSourceLookup::Reader reader) {
@@ -85,7 +85,7 @@ void DownloadSourceLookup::start() {
         return;
     }
     ++runsStarted_;
-    whenAlive(this, readOffMain(&queues->get(lookupWork), latest_, run, path_, reader_),
+    whenAlive(this, readOffMain(queues->get(lookupWork), latest_, run, path_, reader_),
               [this, run](std::optional<std::string> name) {
                   if (latest_->load(std::memory_order_relaxed) != run) return;
                   setSource(name ? displayText(*name) : QString());

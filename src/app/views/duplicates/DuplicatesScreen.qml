@@ -13,8 +13,8 @@ FocusScope {
     id: screen
 
     property QtObject session
-    // The shell, whose minute timer refreshes "Searched …" (optional).
-    property QtObject shell
+    // Its minute ticks refresh "Searched …" (optional).
+    property Navigation navigation
     readonly property alias model: vm
 
     implicitWidth: 860
@@ -26,9 +26,8 @@ FocusScope {
     }
 
     Connections {
-        target: screen.shell
-        ignoreUnknownSignals: true
-        function onLastScanTextChanged() { vm.tickMinute() }
+        target: screen.navigation
+        function onMinuteTicked() { vm.tickMinute() }
     }
 
     Rectangle { anchors.fill: parent; color: Colors.windowBackground }

@@ -37,7 +37,9 @@ void DuplicatesScreenModel::attachStores() {
             if (!files_) files_ = context->fileManager();
         }
     }
-    if (!model_) {
+    // Made outside any app context (a test of the model alone): stores of its own. Inside one, the
+    // context's stores or none (store<T>() ends the process), never private ones beside them.
+    if (!moved_) {
         ownModel_ = std::make_unique<DuplicatesModel>();
         ownMoved_ = std::make_unique<RecentlyMoved>();
         model_ = ownModel_.get();

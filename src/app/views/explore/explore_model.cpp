@@ -70,7 +70,9 @@ void ExploreModel::attachStores() {
                     [this, palette = context->palette()] { setDark(palette->dark()); });
         }
     }
-    if (!walked_) {
+    // Made outside any app context (a test of the model alone): stores of its own. Inside one, the
+    // context's stores or none (store<T>() ends the process), never private ones beside them.
+    if (!moved_) {
         ownWalked_ = std::make_unique<WalkedTrees>();
         ownMoved_ = std::make_unique<RecentlyMoved>();
         walked_ = ownWalked_.get();
@@ -335,14 +337,25 @@ void ExploreModel::startWalk(std::string path) {
 QCoro::Task<> ExploreModel::walk(std::string path, std::stop_token stop) {
     const QPointer guard(this);
     if (!session_) co_return;  // the walks run on the session's queues
-    loadingPaths_.insert(path);
     std::string home = homePath();
     // The home folder's real path is never walked as part of another root ("/home" may be a link).
-    std::vector<std::string> excluded{home};
-    if (char* real = ::realpath(home.c_str(), nullptr)) {
-        excluded.emplace_back(real);
-        std::free(real);
+    // Resolving it can block on a slow mount: off the GUI thread, once per home.
+    if (!realHome_ || realHome_->first != home) {
+        auto resolving = offMain(session_->pickQueue(), [home] {
+            std::string resolved;
+            if (char* real = ::realpath(home.c_str(), nullptr)) {
+                resolved = real;
+                std::free(real);
+            }
+            return resolved;
+        });
+        std::string resolved = co_await resolving;
+        if (!guard || !session_ || stop.stop_requested()) co_return;
+        realHome_.emplace(home, std::move(resolved));
     }
+    loadingPaths_.insert(path);
+    std::vector<std::string> excluded{home};
+    if (!realHome_->second.empty()) excluded.push_back(realHome_->second);
     std::int64_t held = node_ && node_->path == path ? node_->bytes : 0;
     auto walking = SizeTreeLoader::subtree(session_->scanQueues(), path, walkDepth, home,
                                            QualityOfService::userInitiated, stop, excluded);

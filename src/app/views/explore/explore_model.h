@@ -29,6 +29,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 #include "app/components/disk/ring_chart.h"
 #include "app/components/picks/pick_flow.h"
@@ -259,6 +260,7 @@ private:
     std::optional<std::stop_source> nodeWalk_;   // the zoomed folder's walk
     std::optional<std::stop_source> rootsWalk_;  // the whole-disk roots
     std::string nodeWalkPath_;
+    std::optional<std::pair<std::string, std::string>> realHome_;  // a home and its real path, once resolved
 
     // derived (structure)
     std::shared_ptr<const ScanExtras> tree_;

@@ -73,6 +73,8 @@ void LargeFilesModel::attachServices() {
             if (!files_) files_ = context->fileManager();
         }
     }
+    // Made outside any app context (a test of the model alone): stores of its own. Inside one, the
+    // context's stores or none (store<T>() ends the process), never private ones beside them.
     if (!moved_) {
         ownMoved_ = std::make_unique<RecentlyMoved>();
         ownLastOpened_ = std::make_unique<LastOpened>();

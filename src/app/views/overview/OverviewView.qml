@@ -6,25 +6,25 @@ import Quillmoor
 // The overview section: on one scrolling page, the Full Disk Access card (only while it is due),
 // the disk card, the main card of the moment (the first scan's progress, what can safely be got
 // back, or all tidy), and once a scan is known the insight tiles and the footer. Every figure
-// comes from the view model over `session`; the cards' buttons switch the shell's section.
+// comes from the view model over `session`; the cards' buttons ask `navigation` for a section.
 FocusScope {
     id: screen
 
     property QtObject session
-    property ShellModel shell
+    property Navigation navigation
     readonly property alias model: vm
 
     implicitWidth: 760
     implicitHeight: 720
 
     function openCleanup() {
-        if (screen.shell) screen.shell.section = ShellModel.Cleanup
+        if (screen.navigation) screen.navigation.show(Navigation.Cleanup)
     }
 
     OverviewModel {
         id: vm
         session: screen.session
-        access: screen.shell ? screen.shell.access : ShellModel.AccessUnknown
+        access: screen.navigation ? screen.navigation.access : Navigation.AccessUnknown
     }
 
     // Phase changes seen while the overview is up are what the raccoon remembers.
@@ -52,7 +52,7 @@ FocusScope {
             Item {
                 id: accessSlot
                 objectName: "accessSlot"
-                readonly property bool shown: screen.shell !== null && screen.shell.accessCard
+                readonly property bool shown: screen.navigation !== null && screen.navigation.accessCard
                 width: page.width
                 height: shown ? accessCard.implicitHeight + 14 : 0
                 visible: height > 0 || accessCard.opacity > 0
@@ -64,7 +64,7 @@ FocusScope {
                     opacity: accessSlot.shown ? 1 : 0
                     transform: Translate { y: accessSlot.shown || Motion.reduced ? 0 : -8 }
                     Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
-                    onNotNow: if (screen.shell) screen.shell.accessCardDismissed = true
+                    onNotNow: if (screen.navigation) screen.navigation.dismissAccessCard()
                 }
             }
 

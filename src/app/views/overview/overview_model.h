@@ -39,7 +39,7 @@ class OverviewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* session READ sessionObject WRITE setSession NOTIFY sessionChanged)
-    // Full Disk Access, a ShellModel.AccessState.
+    // Full Disk Access, a Navigation.AccessState.
     Q_PROPERTY(int access READ access WRITE setAccess NOTIFY accessChanged)
     Q_PROPERTY(int moment READ moment NOTIFY momentChanged)
     Q_PROPERTY(quillmoor::DiskCardModel* disk READ disk CONSTANT)

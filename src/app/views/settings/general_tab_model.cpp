@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "app/app_context.h"
+#include "app/components/navigation/menu_bar_mode.h"
 #include "app/components/text/key_text.h"
-#include "app/menubar/menu_bar_mode.h"
 #include "core/session/session_loader.h"
 #include "core/settings/scan_settings.h"
 #include "platform/gui/tray_host.h"
@@ -175,7 +175,8 @@ QCoro::Task<void> GeneralTabModel::addFoldersTask() {
     WorkQueues* queues = queues_ ? queues_ : AppContext::queuesFor(this);
     if (!queues) co_return;
     // Resolving links can block on a slow mount: never on the GUI thread.
-    auto checking = offMain(queues->get(exclusionCheckWork), [current, chosen, homeList, realPath] {
+    const std::shared_ptr<DispatchQueue> queue = queues->get(exclusionCheckWork);
+    auto checking = offMain(*queue, [current, chosen, homeList, realPath] {
         return settings::addExclusions(current, chosen, homeList, realPath);
     });
     settings::ExclusionOutcome outcome = co_await checking;

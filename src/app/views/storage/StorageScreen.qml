@@ -6,7 +6,7 @@ import Quillmoor
 
 // The Storage section: what uses the disk, by category, at the root of a stack of pages (the
 // files of one Documents group, System Data). Back, Alt+Left or Backspace leave a pushed page.
-// Links to other sections go out through `sectionRequested` (a ShellModel section).
+// Links to other sections go out through `sectionRequested` (a Navigation section).
 Item {
     id: screen
 

@@ -90,7 +90,7 @@ signals:
     void headerChanged();
     void measuredChanged();
     void documentsOpenChanged();
-    // What the screen does for a link: switch the window's section (ShellModel::SectionId) or
+    // What the screen does for a link: switch the window's section (Navigation::SectionId) or
     // push a page ("systemData", or "files" with a group key).
     void sectionRequested(int section);
     void pageRequested(const QString& route, const QString& group);

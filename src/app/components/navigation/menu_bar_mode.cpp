@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/menubar/menu_bar_mode.h"
+#include "app/components/navigation/menu_bar_mode.h"
 
 #include "app/components/text/key_text.h"
 
