@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 #include "app/app_style.h"
 #include "app/components/controls/icons.h"
@@ -302,6 +303,55 @@ Rectangle {
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // The selected segment keeps its pill when the choices are made anew, as a rescan does with
+    // new figures in the labels: same count, more, fewer, with the choice moving or not.
+    void thePillStaysOnTheChoiceThroughANewModel_data() {
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("new figures") << QStringList{"All", "Safe \u00B7 17 MB", "Review \u00B7 72.3 MB"} << 1;
+        QTest::newRow("same texts") << QStringList{"All", "Safe \u00B7 4 MB", "Review \u00B7 9 MB"} << 1;
+        QTest::newRow("one more") << QStringList{"All", "Safe", "Review", "Other"} << 1;
+        QTest::newRow("one fewer") << QStringList{"All", "Safe"} << 1;
+        QTest::newRow("choice moves too") << QStringList{"All", "Safe \u00B7 1 GB", "Review \u00B7 2 GB"} << 2;
+    }
+    void thePillStaysOnTheChoiceThroughANewModel() {
+        QFETCH(QStringList, labels);
+        QFETCH(int, chosen);
+        for (const bool dark : {false, true}) {
+            QmlHarness h(looks(dark));
+            QVERIFY(h.load(QStringLiteral(R"(
+Rectangle {
+    width: 420; height: 50
+    color: Colors.windowBackground
+    property var labels: ["All", "Safe \u00B7 4 MB", "Review \u00B7 9 MB"]
+    property int chosen: 1
+    SegmentedControl {
+        objectName: "segments"
+        x: 10; y: 10
+        model: parent.labels.map((text, i) => ({ text: text, name: "seg" + i }))
+        currentIndex: parent.chosen
+    }
+}
+)")));
+            const auto pillOn = [&h](int index) {
+                QQuickItem* pill = h.find("segmentPill");
+                QQuickItem* segment = h.find(qPrintable(QStringLiteral("seg%1").arg(index)));
+                if (!pill || !segment || pill->opacity() == 0) return false;
+                const QRectF a = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+                const QRectF b = segment->mapRectToScene(QRectF(0, 0, segment->width(), segment->height()));
+                return segment->width() > 0 && std::abs(a.left() - b.left()) < 0.5 &&
+                       std::abs(a.width() - b.width()) < 0.5;
+            };
+            QTRY_VERIFY(pillOn(1));
+            h.root()->setProperty("chosen", chosen);
+            h.root()->setProperty("labels", labels);
+            QTRY_VERIFY2(pillOn(chosen), QTest::currentDataTag());
+            h.shoot(QStringLiteral("controls"), QStringLiteral("segments-renewed-") +
+                                                    QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
     // Every symbol the screens and the rule book name is in the set, and each draws ink at 1x
     // and at 2x.
     void iconSetCoversEverySymbol() {
@@ -327,6 +377,9 @@ Rectangle {
         // Each draws ink at 1x and 2x, something in its middle (a bare frame reads as a blank
         // tile), and a picture of its own.
         const QSet<QString> hollowByDesign{QStringLiteral("app.dashed")};
+        // A finding's icon sits beside the row's checkbox: a hollow frame there reads as a second one.
+        for (const auto& rule : RuleBook::bundled().rules)
+            QVERIFY2(!hollowByDesign.contains(QString::fromStdString(rule.symbol)), rule.id.c_str());
         QHash<QByteArray, QString> seen;
         for (const QString& name : iconNames()) {
             const QImage one = renderIcon(name, Qt::black, 16);
@@ -340,6 +393,46 @@ Rectangle {
             const QByteArray bits(reinterpret_cast<const char*>(two.constBits()), int(two.sizeInBytes()));
             QVERIFY2(!seen.contains(bits), qPrintable(name + " looks like " + seen.value(bits)));
             seen.insert(bits, name);
+        }
+    }
+
+    // Every finding's symbol on its tile beside the row's checkbox, as the cleanup list shows them.
+    void findingSymbolsBesideTheirCheckbox() {
+        QStringList symbols;
+        for (const auto& rule : RuleBook::bundled().rules) {
+            const QString symbol = QString::fromStdString(rule.symbol);
+            if (!symbols.contains(symbol)) symbols << symbol;
+        }
+        for (const bool dark : {false, true}) {
+            QmlHarness h(looks(dark));
+            QVERIFY(h.load(QStringLiteral(R"(
+Rectangle {
+    property var symbols: []
+    width: 560; height: 20 + 34 * Math.ceil(symbols.length / 4)
+    color: Colors.windowBackground
+    Grid {
+        x: 10; y: 10; columns: 4; columnSpacing: 18; rowSpacing: 6
+        Repeater {
+            model: parent.parent.symbols
+            delegate: Row {
+                required property string modelData
+                spacing: 8
+                TriStateCheckbox { anchors.verticalCenter: parent.verticalCenter; checkState: "off" }
+                Rectangle {
+                    width: 28; height: 28; radius: 7; color: Colors.cardAccentWash
+                    Icon { anchors.centerIn: parent; name: modelData; size: 15; color: Colors.accent }
+                }
+                Text { anchors.verticalCenter: parent.verticalCenter; width: 60; elide: Text.ElideRight
+                       text: modelData; font.pixelSize: 10; color: Colors.secondary }
+            }
+        }
+    }
+}
+)")));
+            h.root()->setProperty("symbols", symbols);
+            h.view().resize(int(h.root()->width()), int(h.root()->height()));
+            h.shoot(QStringLiteral("controls"), QStringLiteral("finding-symbols"));
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
     }
 

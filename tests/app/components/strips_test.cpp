@@ -465,6 +465,102 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // Sheets one after another on one screen: Return presses the button drawn as the default
+    // ("Move to Trash", the alert's accept) unless Tab has visibly put the focus on Cancel, whatever
+    // a click or an earlier sheet left focused. Steps: "open", "click:<part>", "press:<part>" (pressed
+    // and dragged off, so nothing is clicked), or a key name; parts are "cancel" and "move".
+    void sheetsInARowKeepReturnOnTheDefault_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<int>("cancels");
+        for (const char* sheet : {"trash", "alert"}) {
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s: %s", sheet, name) << QString::fromLatin1(sheet);
+            };
+            row("Cancel clicked, then Return") << QStringList{"open", "click:cancel", "open", "Return"} << 1 << 1;
+            row("Cancel clicked, then Enter") << QStringList{"open", "click:cancel", "open", "Enter"} << 1 << 1;
+            row("Cancel clicked twice, then Return")
+                << QStringList{"open", "click:cancel", "open", "click:cancel", "open", "Return"} << 1 << 2;
+            row("Cancel clicked, then Tab to Cancel, Return")
+                << QStringList{"open", "click:cancel", "open", "Tab", "Return"} << 0 << 2;
+            row("Tab to Cancel, Escape, then Return")
+                << QStringList{"open", "Tab", "Escape", "open", "Return"} << 1 << 1;
+            row("Cancel pressed and dragged off, Return") << QStringList{"open", "press:cancel", "Return"} << 1 << 0;
+            row("Moved, then Return") << QStringList{"open", "click:move", "open", "Return"} << 2 << 0;
+        }
+    }
+    void sheetsInARowKeepReturnOnTheDefault() {
+        QFETCH(QString, sheet);
+        QFETCH(QStringList, steps);
+        QFETCH(int, moves);
+        QFETCH(int, cancels);
+        QmlHarness h(looks(false));
+        const bool trash = sheet == QLatin1String("trash");
+        QVERIFY(h.load(trash
+                           ? QStringLiteral("Item {\n"
+                                            "  id: root; width: 700; height: 560\n"
+                                            "  property int cancels: 0\n"
+                                            "  property int moves: 0\n"
+                                            "  SheetPopup {\n"
+                                            "    id: popup; objectName: 'popup'\n"
+                                            "    contentItem: TrashConfirmSheet {\n"
+                                            "      confirm: TrashConfirm { objectName: 'confirm' }\n"
+                                            "      onCancelled: { root.cancels++; popup.close() }\n"
+                                            "      onMoved: { root.moves++; popup.close() }\n"
+                                            "    }\n"
+                                            "  }\n"
+                                            "}")
+                           : QStringLiteral("Item {\n"
+                                            "  id: root; width: 700; height: 560\n"
+                                            "  property int closes: 0\n"
+                                            "  property int moves: 0\n"
+                                            "  readonly property int cancels: closes - moves\n"
+                                            "  AlertDialog {\n"
+                                            "    objectName: 'popup'; title: 'Empty the Trash?'; acceptText: 'Empty'\n"
+                                            "    rejectText: 'Cancel'; destructive: true\n"
+                                            "    onConfirmed: root.moves++\n"
+                                            "    onClosed: root.closes++\n"
+                                            "  }\n"
+                                            "}")));
+        if (trash)
+            h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
+        const QHash<QString, const char*> parts =
+            trash ? QHash<QString, const char*>{{"cancel", "trashCancel"}, {"move", "trashMove"}}
+                  : QHash<QString, const char*>{{"cancel", "popupReject"}, {"move", "popupAccept"}};
+        const QHash<QString, Qt::Key> keys{
+            {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Tab", Qt::Key_Tab}, {"Escape", Qt::Key_Escape}};
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        auto* popup = h.root()->findChild<QObject*>("popup");
+        for (const QString& step : steps) {
+            const QString part = step.section(':', 1);
+            if (step == QLatin1String("open")) {
+                QTRY_VERIFY(!popup->property("visible").toBool());
+                QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+                QTRY_VERIFY(popup->property("opened").toBool());
+            } else if (step.startsWith(QLatin1String("click:"))) {
+                QVERIFY(h.click(parts.value(part)));
+            } else if (step.startsWith(QLatin1String("press:"))) {
+                QQuickItem* button = h.find(parts.value(part));
+                QVERIFY(button);
+                const QPoint on = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+                const QPoint off = button->mapToScene(QPointF(button->width() / 2, -40)).toPoint();
+                QTest::mousePress(&h.view(), Qt::LeftButton, Qt::NoModifier, on);
+                QTest::mouseMove(&h.view(), off);
+                QTest::mouseRelease(&h.view(), Qt::LeftButton, Qt::NoModifier, off);
+                QVERIFY(popup->property("visible").toBool());
+            } else {
+                QVERIFY2(keys.contains(step), qPrintable(step));
+                QTest::keyClick(&h.view(), keys.value(step));
+            }
+        }
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(h.root()->property("moves").toInt(), moves);
+        QCOMPARE(h.root()->property("cancels").toInt(), cancels);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // The tone icon stays left of the sentence, whatever the sentence and the width: it is never
     // drawn over the first letter, and the dismiss button stays in the strip.
     void outcomeStripKeepsItsIconClear_data() {

@@ -263,6 +263,51 @@ private slots:
         settle(t);
     }
 
+    // A card's title keeps the whole name while the header has room for it beside a stub of the
+    // folder; the folder gives way first. Only a name wider than the header is cut.
+    void aCardTitleStaysWholeWhileThereIsRoom_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("cut");
+        const QString longFolder = QStringLiteral("~/Pictures/2024/Summer in the mountains/Unsorted from the phone");
+        QTest::newRow("wide, long folder") << 900 << "copy of IMG_20240712_1834.jpg" << longFolder << false;
+        QTest::newRow("narrow, long folder") << 480 << "copy of IMG_20240712_1834.jpg" << longFolder << false;
+        QTest::newRow("narrow, short folder") << 480 << "copy of IMG_20240712_1834.jpg"
+                                              << "~/Downloads" << false;
+        QTest::newRow("a name wider than the card")
+            << 440 << "copy of a very long name that goes on and on past the card's edge.jpg" << longFolder << true;
+    }
+    void aCardTitleStaysWholeWhileThereIsRoom() {
+        QFETCH(int, width);
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QFETCH(bool, cut);
+        for (const bool dark : {false, true}) {
+            QmlHarness h({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QVERIFY2(h.load(QStringLiteral("SetCard { width: %1; index: 0; key: 'k'; kind: 'image'; copiesRevision: 0;"
+                                           "  copiesText: '2 copies \u00B7 1.2 MB each'; amountText: '1.2 MB';"
+                                           "  shares: false; accessibleName: 'set'; name: ''; folder: '' }")
+                                .arg(width)),
+                     qPrintable(h.warnings().join('\n')));
+            h.root()->setProperty("name", name);
+            h.root()->setProperty("folder", folder);
+            h.view().resize(width, int(h.root()->implicitHeight()));
+            QQuickItem* title = h.find("setName");
+            QQuickItem* place = h.find("setFolder");
+            QVERIFY(title && place);
+            QTRY_VERIFY(title->width() > 0);
+            h.shoot(QStringLiteral("duplicates"),
+                    QStringLiteral("card-title-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+            QCOMPARE(title->property("truncated").toBool(), cut);
+            if (!cut) QCOMPARE(title->width(), title->implicitWidth());
+            // The folder starts after the name and never past the card.
+            QVERIFY(place->mapToScene(QPointF(0, 0)).x() >= title->mapToScene(QPointF(title->width(), 0)).x());
+            QVERIFY(place->mapToScene(QPointF(place->width(), 0)).x() <= width);
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
     void theScreenInLightAndDark() {
         TestSession t;
         Home home(t, 4);

@@ -18,7 +18,10 @@
 #include <optional>
 #include <semaphore>
 
+#include "app/components/disk/ring_chart.h"
 #include "app/components/picks/recently_moved.h"
+#include "app/components/text/formatters.h"
+#include "app/components/text/shown_name.h"
 #include "app/views/explore/explore_model.h"
 #include "app/views/explore/explore_rules.h"
 #include "app/views/explore/walked_trees.h"
@@ -599,6 +602,113 @@ private slots:
         QCOMPARE(f.model.crumbs()->data(f.model.crumbs()->index(0), Qt::UserRole + 1).toString(),
                  QString("Whole disk"));
         QCOMPARE(f.rowKeys().first(), ExploreRules::rowKey(f.t.home));
+    }
+
+    // Over a zoomed folder, what the pointer rests on is what a click there does: over the hole the
+    // help says "Click to go back" and nothing is lit; over an arc of either ring the arc is lit
+    // and read out, with no help, and a click zooms into it; outside, nothing. Points run across
+    // the chart's middle, where the hole's texts are widest, and straight up.
+    void hoverAndClickAgreeOnWhatIsUnderThePointer() {
+        TestSession t;
+        sampleHome(t);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("ExploreScreen { width: 900; height: 640 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("model").value<ExploreModel*>();
+        QVERIFY(model);
+        h.root()->setProperty("hasAccess", true);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        model->settle();
+        auto* chart = h.find("ringChart");
+        auto* help = h.root()->findChild<QObject*>("centreHelp");
+        QVERIFY(chart && help);
+        const std::string zoomed = t.home + "/Projects";
+        const struct {
+            const char* where;
+            double radius;    // in units of the chart's radius
+            double fraction;  // of a turn, clockwise from straight up
+            int ring;         // -2 the hole, -1 nothing
+        } points[] = {
+            {"the hole's middle", 0.0, 0.0, -2}, {"the hole, right", 0.3, 0.25, -2}, {"ring 0, right", 0.55, 0.25, 0},
+            {"ring 0, left", 0.6, 0.75, 0},      {"ring 0, up", 0.5, 0.0, 0},        {"ring 1, right", 0.83, 0.25, 1},
+            {"ring 1, left", 0.8, 0.6, 1},       {"outside, right", 0.99, 0.25, -1},
+        };
+        for (const auto& p : points) {
+            model->zoomInto(ExploreRules::rowKey(zoomed));
+            QTRY_COMPARE(model->zoomedPath(), zoomed);
+            QVERIFY(!model->centreHelp().isEmpty());
+            const double side = std::min(chart->width(), chart->height());
+            const double theta = 2 * std::numbers::pi * p.fraction - std::numbers::pi / 2;
+            const QPointF local(chart->width() / 2 + side / 2 * p.radius * std::cos(theta),
+                                chart->height() / 2 + side / 2 * p.radius * std::sin(theta));
+            // The chart's own hit test, which click and hover must both follow.
+            const int index = RingGeometry::indexAt(model->segments(), local, chart->size()).value_or(-1);
+            if (p.ring >= 0) {
+                QVERIFY2(index >= 0, p.where);
+                QCOMPARE(model->segments()[std::size_t(index)].ring, p.ring);
+            } else {
+                QVERIFY2(index < 0, p.where);
+            }
+            QTest::mouseMove(&h.view(), chart->mapToScene(QPointF(2, 2)).toPoint());
+            QTest::mouseMove(&h.view(), chart->mapToScene(local).toPoint());
+            QTRY_COMPARE_WITH_TIMEOUT(help->property("wanted").toBool(), p.ring == -2, 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(model->property("hovered").toInt(), index, 1000);
+            QVERIFY2(model->hoverName().isEmpty() == (index < 0), p.where);
+            const auto target = index >= 0 ? model->segments()[std::size_t(index)].path : std::nullopt;
+            QTest::mouseClick(&h.view(), Qt::LeftButton, {}, chart->mapToScene(local).toPoint());
+            if (p.ring == -2)
+                QTRY_VERIFY2(model->atRoot(), p.where);
+            else if (target && fs::is_directory(*target))
+                QTRY_VERIFY2(model->zoomedPath() == *target, p.where);
+            else
+                QVERIFY2(!model->atRoot(), p.where);  // never back out
+            QTest::mouseMove(&h.view(), QPoint(1, 1));
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A size in the hover line and the footer never parts from its unit at a wrap: the line is
+    // styled text, which keeps a no-break space only as its entity, and the footer is plain text
+    // with the size's space unbroken.
+    void aSizeKeepsItsUnitOnItsLine() {
+        TestSession t;
+        sampleHome(t);
+        QmlHarness h;
+        QVERIFY(h.load(QStringLiteral("ExploreScreen { width: 900; height: 640 }")));
+        auto* model = h.root()->property("model").value<ExploreModel*>();
+        h.root()->setProperty("hasAccess", true);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        model->settle();
+        model->pointChart(0);
+        QTRY_VERIFY(!model->hoverTail().isEmpty());
+        QVERIFY(model->hoverTail().contains(QChar(0x00A0)));
+        QVERIFY(h.find("hoverLine")->property("text").toString().contains(markupEscaped(model->hoverTail())));
+        model->toggle(ExploreRules::rowKey(t.home + "/vm-images"));
+        QTRY_VERIFY(model->statusText().contains(unbreakable(formatBytes(200'000'000))));
+
+        // Styled text wrapped just past "…· 1.15": the whole size goes to the next line.
+        QmlHarness probe;
+        QVERIFY(probe.load(QStringLiteral(
+            "Column {\n"
+            "  property string lead: 'Hovering: Projects \u00B7 '\n"
+            "  property string size: ''\n"
+            "  Text { objectName: 'head'; font.pixelSize: 12; textFormat: Text.StyledText\n"
+            "         text: Format.escaped(parent.lead + parent.size.split('\u00A0')[0]) }\n"
+            "  Text { objectName: 'wrapped'; width: parent.children[0].implicitWidth + 2; font.pixelSize: 12\n"
+            "         wrapMode: Text.Wrap; textFormat: Text.StyledText; text: Format.escaped(parent.lead + "
+            "parent.size) }\n"
+            "}")));
+        probe.root()->setProperty("size", unbreakable(formatBytes(1'150'000'000)));
+        QQuickItem* head = probe.find("head");
+        QQuickItem* wrapped = probe.find("wrapped");
+        QTRY_COMPARE(wrapped->property("lineCount").toInt(), 2);
+        // The first line ends before the number: it is narrower than the lead with the number.
+        QVERIFY2(wrapped->property("contentWidth").toDouble() < head->implicitWidth() - 10,
+                 qPrintable(QStringLiteral("%1 vs %2")
+                                .arg(wrapped->property("contentWidth").toDouble())
+                                .arg(head->implicitWidth())));
+        QVERIFY2(h.warnings().isEmpty() && probe.warnings().isEmpty(),
+                 qPrintable((h.warnings() + probe.warnings()).join('\n')));
     }
 
     void theScreenInLightAndDark() {

@@ -21,6 +21,7 @@ FocusScope {
     signal activated(int index)
 
     readonly property int count: model ? model.length : 0
+    onCurrentIndexChanged: thumb.target = repeater.itemAt(currentIndex)
 
     function textOf(entry) { return typeof entry === "string" ? entry : (entry.text || "") }
     function usable(index) {
@@ -67,7 +68,10 @@ FocusScope {
 
     Rectangle {
         id: thumb
-        readonly property Item target: segments.children[control.currentIndex] || null
+        objectName: "segmentPill"
+        // Set again whenever the segments are made anew (a new model, even of the same length):
+        // the one it held is destroyed with the old model, which would leave no pill at all.
+        property Item target: null
         visible: target !== null && control.count > 0
         x: target ? segments.x + target.x : 0
         y: 2
@@ -85,8 +89,11 @@ FocusScope {
         id: segments
         x: 2
         anchors.verticalCenter: parent.verticalCenter
+        // Counts every segment made or dropped, for what reads the segments themselves.
+        property int made: 0
         // Equal widths: the widest label sets them all.
         readonly property real segmentWidth: {
+            void segments.made
             let widest = 0
             for (let i = 0; i < repeater.count; ++i) {
                 const item = repeater.itemAt(i)
@@ -98,6 +105,14 @@ FocusScope {
         Repeater {
             id: repeater
             model: control.model
+            onItemAdded: (index, item) => {
+                segments.made++
+                if (index === control.currentIndex) thumb.target = item
+            }
+            onItemRemoved: (index, item) => {
+                segments.made++
+                if (thumb.target === item) thumb.target = null
+            }
             delegate: Item {
                 id: segment
                 required property var modelData

@@ -22,7 +22,8 @@ T.Button {
     property bool compact: false
     // A prominent button whose action deletes: red instead of the accent.
     property bool destructive: false
-    // False for an action that must never be one Return away (only a click or Space presses it).
+    // False for a button Return must not press (only a click or Space does): the key goes on to
+    // what holds the button, which may take it for its own default or swallow it.
     property bool pressesOnReturn: true
 
     readonly property bool chromeless: look === "plain" || look === "link"
@@ -52,8 +53,8 @@ T.Button {
     Accessible.name: text !== "" ? text : help
     Accessible.description: text !== "" ? help : ""
     Accessible.onPressAction: control.clicked()
-    Keys.onReturnPressed: if (control.pressesOnReturn) control.clicked()
-    Keys.onEnterPressed: if (control.pressesOnReturn) control.clicked()
+    Keys.onReturnPressed: (event) => { if (control.pressesOnReturn) control.clicked(); else event.accepted = false }
+    Keys.onEnterPressed: (event) => { if (control.pressesOnReturn) control.clicked(); else event.accepted = false }
 
     // A text cut short shows in full as the tool tip.
     AppToolTip { shown: hovered && (help !== "" || label.truncated); text: help !== "" ? help : control.text }

@@ -203,19 +203,29 @@ bool RingChart::insideCircle(QPointF point) const {
     return offset.x() * offset.x() + offset.y() * offset.y() <= radius * radius;
 }
 
-void RingChart::point(int index) {
+std::optional<Explore::Hit> RingChart::hitUnder(QPointF point) const {
+    if (!source_) return std::nullopt;
+    return RingGeometry::hitAt(source_->segments(), point, size());
+}
+
+void RingChart::point(std::optional<Explore::Hit> hit) {
+    const bool centre = hit && hit->kind == Explore::Hit::Kind::centre;
+    if (centreHovered_ != centre) {
+        centreHovered_ = centre;
+        emit centreHoveredChanged();
+    }
+    const int index = hit && hit->kind == Explore::Hit::Kind::segment ? int(hit->index) : -1;
     if (index == lastPointed_) return;
     lastPointed_ = index;
     emit pointed(index);
 }
 
 void RingChart::hoverMoveEvent(QHoverEvent* event) {
-    const QPointF at = event->position();
-    point(insideCircle(at) ? indexAt(at.x(), at.y()) : -1);
+    point(hitUnder(event->position()));
 }
 
 void RingChart::hoverLeaveEvent(QHoverEvent*) {
-    point(-1);
+    point(std::nullopt);
 }
 
 void RingChart::mousePressEvent(QMouseEvent* event) {
@@ -224,8 +234,8 @@ void RingChart::mousePressEvent(QMouseEvent* event) {
 }
 
 void RingChart::mouseReleaseEvent(QMouseEvent* event) {
-    if (!std::exchange(pressed_, false) || !source_) return;
-    const auto hit = RingGeometry::hitAt(source_->segments(), event->position(), size());
+    if (!std::exchange(pressed_, false)) return;
+    const auto hit = hitUnder(event->position());
     if (!hit) return;
     if (hit->kind == Explore::Hit::Kind::centre)
         emit tapped(true, -1);

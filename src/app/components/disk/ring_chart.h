@@ -101,6 +101,8 @@ class RingChart : public QQuickPaintedItem {
     Q_PROPERTY(int focused READ focused WRITE setFocused NOTIFY focusedChanged)  // -1: none
     Q_PROPERTY(bool showsFocus READ showsFocus WRITE setShowsFocus NOTIFY showsFocusChanged)
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY accentChanged)
+    // The pointer rests on the hole, by the hit test a click there goes by (for the hole's help).
+    Q_PROPERTY(bool centreHovered READ centreHovered NOTIFY centreHoveredChanged)
 
 public:
     explicit RingChart(QQuickItem* parent = nullptr);
@@ -115,6 +117,7 @@ public:
     void setShowsFocus(bool shows);
     QColor accent() const { return accent_; }
     void setAccent(const QColor& accent);
+    bool centreHovered() const { return centreHovered_; }
 
     // The arc under a point of the item (-1 for none), for QML and tests.
     Q_INVOKABLE int indexAt(double x, double y) const;
@@ -127,6 +130,7 @@ signals:
     void focusedChanged();
     void showsFocusChanged();
     void accentChanged();
+    void centreHoveredChanged();
     // The pointer moved onto arc `index`, or off every arc (-1); the owner decides what is hovered.
     void pointed(int index);
     // A click ended on the hole (`centre` true) or on arc `index`; clicks on nothing are not told.
@@ -140,7 +144,9 @@ protected:
 
 private:
     bool insideCircle(QPointF point) const;
-    void point(int index);
+    // What lies under `point`: the one hit test of hover and click.
+    std::optional<Explore::Hit> hitUnder(QPointF point) const;
+    void point(std::optional<Explore::Hit> hit);
 
     QPointer<RingSegments> source_;
     QMetaObject::Connection sourceConnection_;
@@ -149,6 +155,7 @@ private:
     bool showsFocus_ = false;
     QColor accent_{0x35, 0x84, 0xE4};
     int lastPointed_ = -2;  // nothing told yet
+    bool centreHovered_ = false;
     bool pressed_ = false;
     RingPicture picture_;  // dropped with every new set of arcs
 };

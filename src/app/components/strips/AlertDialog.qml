@@ -20,10 +20,15 @@ SheetPopup {
 
     width: 340
     padding: 20
+    // Each opening starts on the default button, whatever a click left focused before.
+    onOpened: accept.focus = true
 
     // Parts are named after the alert: "<objectName>Title", "…Message", "…Accept", "…Reject".
     contentItem: ColumnLayout {
         spacing: 10
+        // Return not taken by a button with the focus shown is the default button's.
+        Keys.onReturnPressed: accept.clicked()
+        Keys.onEnterPressed: accept.clicked()
         Accessible.role: Accessible.AlertMessage
         Accessible.name: alert.title
         Text {
@@ -56,6 +61,7 @@ SheetPopup {
                 objectName: alert.objectName + "Reject"
                 visible: alert.rejectText !== ""
                 text: alert.rejectText
+                pressesOnReturn: visualFocus
                 onClicked: alert.close()
             }
             ProminentButton {
@@ -65,7 +71,6 @@ SheetPopup {
                 destructive: alert.destructive
                 focus: true
                 onClicked: { alert.close(); alert.confirmed() }
-                Keys.onReturnPressed: clicked()
             }
         }
     }

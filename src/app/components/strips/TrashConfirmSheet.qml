@@ -23,6 +23,9 @@ FocusScope {
     Keys.onEscapePressed: sheet.cancelled()
     Keys.onReturnPressed: sheet.moved()
     Keys.onEnterPressed: sheet.moved()
+    // Each showing starts on the default button: the focus a click or an earlier sheet left on
+    // Cancel is not shown, so Return must not land there.
+    onVisibleChanged: if (visible) moveButton.focus = true
 
     ColumnLayout {
         id: column
@@ -218,9 +221,13 @@ FocusScope {
                 objectName: "trashCancel"
                 text: "Cancel"
                 Accessible.name: text
+                // Return presses the button drawn as the default unless Tab has visibly moved
+                // the focus here.
+                pressesOnReturn: visualFocus
                 onClicked: sheet.cancelled()
             }
             ProminentButton {
+                id: moveButton
                 objectName: "trashMove"
                 text: "Move to Trash"
                 focus: true

@@ -4,7 +4,9 @@
 namespace quillmoor {
 
 QString markupEscaped(const QString& text) {
-    return text.toHtmlEscaped();
+    // Styled text folds every space into a plain one, a no-break space too; only the entity keeps
+    // a size's number and unit on one line.
+    return text.toHtmlEscaped().replace(QChar(0x00A0), QStringLiteral("&nbsp;"));
 }
 
 }  // namespace quillmoor

@@ -10,7 +10,8 @@
 
 namespace quillmoor {
 
-// `text` with the characters markup reads (<, >, &, ") escaped, for a sentence shown as styled text.
+// `text` with the characters markup reads (<, >, &, ") escaped and a no-break space as its entity
+// (which styled text keeps), for a sentence shown as styled text.
 QString markupEscaped(const QString& text);
 
 }  // namespace quillmoor

@@ -71,7 +71,7 @@ Item {
                         }
                     }
                 }
-                KindTile { kind: card.kind }
+                KindTile { id: kindTile; kind: card.kind }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
@@ -81,8 +81,14 @@ Item {
                         spacing: 6
                         Text {
                             textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            objectName: "setName"
+                            // The name keeps its whole width while the row has room for it: only
+                            // the folder beside it stretches and gives way, down to a short stub.
+                            Layout.preferredWidth: implicitWidth
+                            // A name wider than the row is cut, beside a stub of the folder. Read
+                            // from the header's fixed parts, never from this row's own width.
+                            Layout.maximumWidth: Math.max(0, header.width - 24 - 14 - kindTile.width - 3 * 10
+                                                             - amountLabel.implicitWidth - 6 - 60)
                             text: Format.name(card.name)
                             color: Colors.primary
                             font.pixelSize: 13
@@ -90,9 +96,11 @@ Item {
                             elide: Text.ElideMiddle
                         }
                         Text {
+                            id: setFolder
                             textFormat: Text.PlainText
                             objectName: "setFolder"
                             Layout.fillWidth: true
+                            Layout.preferredWidth: Math.min(implicitWidth, 60)
                             text: Format.name(card.folder)
                             color: Colors.secondary
                             font.pixelSize: 12
@@ -107,6 +115,7 @@ Item {
                     }
                 }
                 Text {
+                    id: amountLabel
                     textFormat: Text.PlainText
                     objectName: "setAmount"
                     text: card.amountText

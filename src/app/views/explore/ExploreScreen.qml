@@ -151,8 +151,10 @@ FocusScope {
                     textFormat: Text.StyledText
                     font.pixelSize: 12
                     color: Colors.secondary
-                    text: vm.hoverName === "" ? vm.hoverLead
-                        : vm.hoverLead + "<font color=\"" + Colors.primary + "\"><b>" + Format.escaped(Format.name(vm.hoverName)) + "</b></font>" + vm.hoverTail
+                    // Escaped whole: styled text folds a bare no-break space into a plain one, so
+                    // a size's number and unit would part at the wrap.
+                    text: vm.hoverName === "" ? Format.escaped(vm.hoverLead)
+                        : Format.escaped(vm.hoverLead) + "<font color=\"" + Colors.primary + "\"><b>" + Format.escaped(Format.name(vm.hoverName)) + "</b></font>" + Format.escaped(vm.hoverTail)
                 }
             }
 

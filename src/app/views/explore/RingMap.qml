@@ -106,11 +106,12 @@ FocusScope {
                 Accessible.ignored: true
             }
 
-            HoverHandler { id: centreHover }
-            // The centre's help hangs outside the hole, clear of the size and name it explains.
+            // The centre's help hangs outside the hole, clear of the size and name it explains. It
+            // shows where a click goes back: over the hole as the chart hit-tests it, never over the
+            // part of this column that lies on the rings.
             AppToolTip {
                 objectName: "centreHelp"
-                shown: centreHover.hovered && block.vm.centreHelp !== ""
+                shown: chart.centreHovered && block.vm.centreHelp !== ""
                 text: block.vm.centreHelp
                 clearOf: hole
             }
