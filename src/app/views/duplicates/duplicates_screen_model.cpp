@@ -246,6 +246,9 @@ void DuplicatesScreenModel::cancelSearch() {
 // ---- the trash flow
 
 void DuplicatesScreenModel::prepare() {
+    // The chosen copies as they are now, not as the last pass counted them: a result that came in
+    // this turn has not been counted yet.
+    settle();
     if (!canMove() || !session_) return;
     setChecking(true);
     runPrepare(model_->generation());
