@@ -153,6 +153,10 @@ QVariantList DuplicatesScreenModel::copiesOf(const QString& setKey) const {
     return model_ ? model_->copies(setKey.toStdString()) : QVariantList{};
 }
 
+QVariantMap DuplicatesScreenModel::cardTextsOf(const QString& setKey) const {
+    return model_ ? model_->cardTexts(setKey.toStdString()) : QVariantMap{};
+}
+
 void DuplicatesScreenModel::toggle(const QString& setKey, const QString& copyKey) {
     if (!model_ || busy()) return;
     if (const auto* group = model_->group(setKey.toStdString())) model_->toggle(rowPath(copyKey), *group);
