@@ -204,10 +204,17 @@ int main(int argc, char** argv) {
         for (const auto& g : groups)
             for (const auto& f : g.files) unchanged += f.isUnchanged() ? 1 : 0;
         const double peerMs = ms(Clock::now() - peerStart);
+        const int chosen = int(model.selected().size());
+        const int checked = vm.pick()->confirm()->count();
         std::printf(
             "prepare, %d copies of %zu sets: %.0f ms, sheet with %d (peer: %d file checks in one loop %.0f ms)\n",
-            int(vm.pick()->confirm()->count()), groups.size(), prepareMs, vm.pick()->confirm()->count(), unchanged,
-            peerMs);
+            chosen, groups.size(), prepareMs, checked, unchanged, peerMs);
+        // A prepare that checked nothing took no time and says nothing of the goal.
+        if (chosen != 2 * int(groups.size()) || checked != chosen) {
+            std::fprintf(stderr, "prepare measured %d of %d chosen copies, not the %d it is meant to\n", checked,
+                         chosen, 2 * int(groups.size()));
+            return 1;
+        }
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/views/duplicates/duplicates_rules.h"
 #include "app/views/explore/explore_rules.h"
 #include "support/path_text.h"
 
@@ -68,13 +69,14 @@ DuplicatesModel::Finder returning(std::vector<DuplicateGroup> groups) {
                     const Duplicates::ProgressCallback&, const Duplicates::CancelCheck&) { return groups; };
 }
 
-// `sets` sets of 3 copies, the first kept; names hold a line feed and a byte that is not UTF-8.
+// `sets` sets of 3 copies, the first kept; names hold a line feed and a byte that is not UTF-8; the
+// last copy lies one folder deeper.
 std::vector<DuplicateGroup> setsOfThree(int sets) {
     std::vector<DuplicateGroup> groups;
     for (int s = 0; s < sets; ++s) {
         const std::string n = std::to_string(s);
         DuplicateGroup group{"set" + n, {}, {}};
-        for (const char* name : {"/a.jpg", "/b\n.jpg", "/c\xff.jpg"})
+        for (const char* name : {"/a.jpg", "/b\n.jpg", "/more/c\xff.jpg"})
             group.files.push_back(copy("/h/" + n + name, 100));
         group.keep = group.files.front().path;
         groups.push_back(std::move(group));
@@ -202,8 +204,9 @@ private slots:
         QCOMPARE(model.selected(), selected);
     }
 
-    // Any run of moves, restores and kept copies: the shown sets, their rows and an opened card's
-    // copies are what the found sets give (copies not gone, the chosen kept copy, 2 or more).
+    // Any run of moves, restores and kept copies: the shown sets, their rows, a card's texts and an
+    // opened card's copies are what the found sets give (copies not gone, the chosen kept copy, 2
+    // or more).
     void shownSetsFollowEveryChange() {
         const auto found = setsOfThree(6);
         DuplicatesModel model(returning(found));
@@ -250,8 +253,17 @@ private slots:
                 QVERIFY(row < model.groups().size() && &model.groups()[row] == group);
                 const auto& values = model.sets()->rows().at(qsizetype(row)).values;
                 QCOMPARE(model.sets()->rows().at(qsizetype(row)).key, QString::fromStdString(set.id));
-                QCOMPARE(values[0].toString(), displayText(kept.substr(kept.rfind('/') + 1)));
+                const QString name = displayText(kept.substr(kept.rfind('/') + 1));
+                QCOMPARE(values[0].toString(), name);
                 QCOMPARE(values[2].toLongLong(), qint64(left.size()));
+                QCOMPARE(values[7].toString(), DuplicatesRules::displayPath(parentPath(kept), "/h"));
+                const QVariantMap texts = model.cardTexts(set.id);
+                const QString copiesLine = QString::number(left.size()) + QStringLiteral(" copies · 2 MB each");
+                const auto others = std::count_if(left.begin(), left.end(), [&](const auto& p) { return p != kept; });
+                const QString amount = QString::number(100 * others) + QStringLiteral(" bytes");
+                QCOMPARE(texts["copies"].toString(), copiesLine);
+                QCOMPARE(texts["amount"].toString(), amount);
+                QCOMPARE(texts["accessibleName"].toString(), name + ", " + copiesLine + ", " + amount);
                 const QVariantList copies = model.copies(set.id);
                 QCOMPARE(copies.size(), qsizetype(left.size()));
                 for (qsizetype i = 0; i < copies.size(); ++i) {
@@ -288,8 +300,7 @@ private slots:
         const auto roles = model.sets()->roleNames();
         QStringList told;
         for (int role : changed[0][2].value<QList<int>>()) told << QString::fromLatin1(roles.value(role));
-        QCOMPARE(told,
-                 (QStringList{"count", "reclaimable", "copiesRevision", "copiesText", "amountText", "accessibleName"}));
+        QCOMPARE(told, (QStringList{"count", "reclaimable", "copiesRevision"}));
         QCOMPARE(model.sets()->rows().at(2).values[0], nameBefore);
         QCOMPARE(removed.count() + reset.count() + layout.count(), 0);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QQuickItem>
 #include <QRandomGenerator>
@@ -166,6 +167,24 @@ private slots:
             QVERIFY2(batchPaths(*s.vm) == batch, row.what);
             QVERIFY2(s.vm->confirming() == !batch.empty(), row.what);
         }
+    }
+
+    // The check asked for in the turn the result came in, before the screen's pass counted the
+    // chosen copies: it checks them all.
+    void prepareInTheTurnOfTheResult() {
+        TestSession t;
+        Home home(t);
+        Screen s(t);
+        s.vm->search();
+        const QDeadlineTimer deadline(20000);
+        while (s.model.phase() != DuplicatesModel::Phase::found && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        QVERIFY(s.model.phase() == DuplicatesModel::Phase::found);
+        s.vm->prepare();
+        QVERIFY(s.vm->busy());
+        QTRY_VERIFY(s.vm->confirming());
+        QCOMPARE(batchPaths(*s.vm).size(), std::size_t(4));
+        QCOMPARE(s.vm->pick()->confirm()->count(), 4);
     }
 
     void moveChecksKeptCopiesAgainAndUndoBringsCopiesBack() {

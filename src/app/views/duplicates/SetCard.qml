@@ -15,11 +15,14 @@ Item {
     required property string kind
     required property double copiesRevision
     required property string folder
-    required property string copiesText
-    required property string amountText
     required property bool shares
-    required property string accessibleName
     property QtObject vm
+
+    // The header's texts, read from the screen again when the set's copies change.
+    readonly property var texts: vm ? (copiesRevision, vm.cardTextsOf(key)) : ({})
+    readonly property string copiesText: texts.copies || ""
+    readonly property string amountText: texts.amount || ""
+    readonly property string accessibleName: texts.accessibleName || ""
 
     readonly property bool expanded: vm ? (vm.expandedRevision, vm.allOpen, vm.isExpanded(key)) : false
 

@@ -26,24 +26,7 @@ QDateTime dateTime(Date date) {
 
 // The values of a set's row, in role order.
 namespace setRow {
-enum Value : int {
-    name,
-    kind,
-    count,
-    each,
-    reclaimable,
-    copiesRevision,
-    copiesText,
-    amountText,
-    shares,
-    folder,
-    accessibleName
-};
-}
-
-// What a screen reader says of a card's header: "beach.jpg, 3 copies · 1.2 MB each, 2.4 MB".
-QString accessibleNameOf(const QVariant& name, const QVariant& copies, const QVariant& amount) {
-    return name.toString() + QStringLiteral(", ") + copies.toString() + QStringLiteral(", ") + amount.toString();
+enum Value : int { name, kind, count, each, reclaimable, copiesRevision, shares, folder };
 }
 
 // A card is named after its kept copy.
@@ -54,13 +37,8 @@ QVariant kindOf(const std::string& keep) {
     return TrashConfirmSheet::kindName(fileKindOf(lastComponent(keep)));
 }
 
-// "3 copies · 1.2 MB each"; what moving the others frees, or that the copies share their space.
-QVariant copiesTextOf(const DuplicateGroup& group) {
-    return formatCount(qint64(group.files.size())) + QStringLiteral(" copies \u00B7 ") + formatBytes(group.bytes()) +
-           QStringLiteral(" each");
-}
-QVariant amountTextOf(const DuplicateGroup& group) {
-    return group.reclaimable() < 1 ? QStringLiteral("Shares its space") : formatBytes(group.reclaimable());
+QVariant folderOf(const std::string& keep, const std::string& home) {
+    return DuplicatesRules::displayPath(parentPath(keep), home);
 }
 
 }  // namespace
@@ -86,8 +64,7 @@ DuplicatesModel::DuplicatesModel(Finder finder, QObject* parent)
     : QObject(parent),
       finder_(std::move(finder)),
       link_(std::make_shared<Link>()),
-      sets_({"name", "kind", "count", "each", "reclaimable", "copiesRevision", "copiesText", "amountText", "shares",
-             "folder", "accessibleName"}) {
+      sets_({"name", "kind", "count", "each", "reclaimable", "copiesRevision", "shares", "folder"}) {
     link_->target = this;
 }
 
@@ -284,10 +261,10 @@ void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
     if (phase_ != Phase::found || sets.empty()) return;
     // A move changes a few copies of many sets, often of every set: the sets it touched change in
     // place, their rows only in the numbers that moved, told in one signal; other sets are never
-    // looked at.
+    // looked at. No text is made here: a card on screen reads its texts on its copiesRevision.
     bool reshaped = false;  // a set comes or goes
     QList<KeyedListModel::Change> changes;
-    changes.reserve(qsizetype(sets.size()) * 4);
+    changes.reserve(qsizetype(sets.size()) * 3);
     for (const std::size_t i : sets) {
         const int at = shownAt_[i];
         if (at < 0) {
@@ -297,23 +274,24 @@ void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
         DuplicateGroup& group = groups_[std::size_t(at)];
         const std::string& keep = keepOf(i);
         const bool keptSame = group.keep == keep;
+        const auto count = qint64(group.files.size());
+        const std::int64_t each = group.bytes(), reclaimable = group.reclaimable();
         if (!DuplicatesRules::syncShown(found_[i], keep, gone_, group)) continue;
         if (!DuplicatesRules::isShown(group)) {
             reshaped = true;
             continue;
         }
-        changes.push_back({at, setRow::count, qint64(group.files.size())});
-        changes.push_back({at, setRow::each, qint64(group.bytes())});
-        changes.push_back({at, setRow::reclaimable, qint64(group.reclaimable())});
+        if (const auto now = qint64(group.files.size()); now != count) changes.push_back({at, setRow::count, now});
+        if (const std::int64_t now = group.bytes(); now != each) changes.push_back({at, setRow::each, qint64(now)});
+        if (const std::int64_t now = group.reclaimable(); now != reclaimable) {
+            changes.push_back({at, setRow::reclaimable, qint64(now)});
+            if ((now < 1) != (reclaimable < 1)) changes.push_back({at, setRow::shares, now < 1});
+        }
         changes.push_back({at, setRow::copiesRevision, ++revision_});
-        changes.push_back({at, setRow::copiesText, copiesTextOf(group)});
-        changes.push_back({at, setRow::amountText, amountTextOf(group)});
-        changes.push_back({at, setRow::shares, group.reclaimable() < 1});
-        changes.push_back({at, setRow::accessibleName,
-                           accessibleNameOf(nameOf(group.keep), copiesTextOf(group), amountTextOf(group))});
         if (!keptSame) {
             changes.push_back({at, setRow::name, nameOf(group.keep)});
             changes.push_back({at, setRow::kind, kindOf(group.keep)});
+            changes.push_back({at, setRow::folder, folderOf(group.keep, home_)});
         }
     }
     if (!reshaped) {
@@ -344,22 +322,25 @@ void DuplicatesModel::update(const std::vector<std::size_t>& sets) {
 }
 
 QList<QVariant> DuplicatesModel::rowValues(const DuplicateGroup& group) {
-    // Sizes stay numbers and become texts on screen.
+    // Sizes stay numbers; their texts are made for the cards on screen (cardTexts).
     // The kept copy's folder tells apart sets whose files share a name.
-    const QVariant name = nameOf(group.keep);
-    const QVariant copies = copiesTextOf(group);
-    const QVariant amount = amountTextOf(group);
-    return {name,
-            kindOf(group.keep),
-            qint64(group.files.size()),
-            qint64(group.bytes()),
-            qint64(group.reclaimable()),
-            ++revision_,
-            copies,
-            amount,
-            group.reclaimable() < 1,
-            DuplicatesRules::displayPath(parentPath(group.keep), home_),
-            accessibleNameOf(name, copies, amount)};
+    return {nameOf(group.keep),          kindOf(group.keep), qint64(group.files.size()), qint64(group.bytes()),
+            qint64(group.reclaimable()), ++revision_,        group.reclaimable() < 1,    folderOf(group.keep, home_)};
+}
+
+QVariantMap DuplicatesModel::cardTexts(const std::string& id) const {
+    const DuplicateGroup* shown = group(id);
+    if (!shown) return {};
+    // "3 copies · 1.2 MB each"; what moving the others frees, or that the copies share their space;
+    // what a screen reader says of the header: "beach.jpg, 3 copies · 1.2 MB each, 2.4 MB".
+    const QString copies = formatCount(qint64(shown->files.size())) + QStringLiteral(" copies \u00B7 ") +
+                           formatBytes(shown->bytes()) + QStringLiteral(" each");
+    const QString amount =
+        shown->reclaimable() < 1 ? QStringLiteral("Shares its space") : formatBytes(shown->reclaimable());
+    return {{QStringLiteral("copies"), copies},
+            {QStringLiteral("amount"), amount},
+            {QStringLiteral("accessibleName"),
+             displayText(lastComponent(shown->keep)) + QStringLiteral(", ") + copies + QStringLiteral(", ") + amount}};
 }
 
 QVariantList DuplicatesModel::copies(const std::string& id) {

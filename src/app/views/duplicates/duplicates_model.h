@@ -72,10 +72,14 @@ public:
 
     // Roles: name (of the kept copy), kind (a FileKind name), count (copies), each (bytes of one
     // copy), reclaimable (bytes), copiesRevision (new whenever the set's copies or kept copy
-    // change: a card showing `copies` reads them again), copiesText ("3 copies · 1.2 MB each"),
-    // amountText (the bytes moving the other copies frees, or "Shares its space"), shares,
-    // folder, accessibleName (what a screen reader says of the card).
+    // change: a card reads its texts and its opened `copies` again), shares, folder (of the kept
+    // copy).
     KeyedListModel* sets() { return &sets_; }
+    // A shown set's card texts, made only for the cards on screen, so a move that changes every
+    // set makes no text: copies ("3 copies · 1.2 MB each"), amount (the bytes moving the other
+    // copies frees, or "Shares its space"), accessibleName (what a screen reader says of the
+    // card). Empty for a set not shown.
+    QVariantMap cardTexts(const std::string& id) const;
     // The copies of a shown set as {key, path, modified, kept}, key being the copy's exact path as
     // a row key; made only for the cards opened on screen, so a change to every set remakes no
     // copy list. Empty for a set not shown.

@@ -155,6 +155,10 @@ QVariantList DuplicatesScreenModel::copiesOf(const QString& setKey) const {
     return model_ ? model_->copies(setKey.toStdString()) : QVariantList{};
 }
 
+QVariantMap DuplicatesScreenModel::cardTextsOf(const QString& setKey) const {
+    return model_ ? model_->cardTexts(setKey.toStdString()) : QVariantMap{};
+}
+
 void DuplicatesScreenModel::toggle(const QString& setKey, const QString& copyKey) {
     if (!model_ || busy()) return;
     if (const auto* group = model_->group(setKey.toStdString())) model_->toggle(rowPath(copyKey), *group);
@@ -248,6 +252,9 @@ void DuplicatesScreenModel::cancelSearch() {
 // ---- the trash flow
 
 void DuplicatesScreenModel::prepare() {
+    // The chosen copies as they are now, not as the last pass counted them: a result that came in
+    // this turn has not been counted yet.
+    settle();
     if (!canMove() || !session_) return;
     setChecking(true);
     runPrepare(model_->generation());

@@ -114,6 +114,8 @@ public:
     Q_INVOKABLE bool isSelected(const QString& copyKey) const;
     // An opened card's copies (DuplicatesModel::copies); read again on its copiesRevision.
     Q_INVOKABLE QVariantList copiesOf(const QString& setKey) const;
+    // A card's texts (DuplicatesModel::cardTexts); read again on its copiesRevision.
+    Q_INVOKABLE QVariantMap cardTextsOf(const QString& setKey) const;
     Q_INVOKABLE void toggle(const QString& setKey, const QString& copyKey);
     Q_INVOKABLE void keep(const QString& setKey, const QString& copyKey);
     Q_INVOKABLE void look(const QString& copyKey);
