@@ -3,6 +3,7 @@
 // paths: their texts and lines, each action's own progress, what stays hidden after which scan,
 // and the components on screen in light and dark.
 #include <QFont>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -577,6 +578,9 @@ private slots:
                                                         << "Nothing was moved to the Trash"
                                                         << "Try Again" << width;
             QTest::addRow("done, long, action, %d", width) << "done" << remove << "Undo" << width;
+            QTest::addRow("done, short, action, %d", width) << "done"
+                                                            << "Moved 3 files to the Trash"
+                                                            << "Undo" << width;
         }
     }
     void outcomeStripKeepsItsIconClear() {
@@ -597,12 +601,20 @@ private slots:
             QVERIFY2(icon.right() <= words.left(),
                      qPrintable(QStringLiteral("%1 > %2").arg(icon.right()).arg(words.left())));
             QCOMPARE(h.find("outcomeTone")->width(), 15.0);
+            // Centred on the sentence's first line, however tall the row around them is.
+            const qreal firstLine =
+                std::min(QFontMetricsF(sentence->property("font").value<QFont>()).height(), words.height());
+            const qreal lineMiddle = words.top() + firstLine / 2;
+            QVERIFY2(
+                qAbs(icon.center().y() - lineMiddle) <= 1,
+                qPrintable(QStringLiteral("icon middle %1, line middle %2").arg(icon.center().y()).arg(lineMiddle)));
             QQuickItem* dismiss = h.find("outcomeDismiss");
             QVERIFY(dismiss->mapToScene(QPointF(dismiss->width(), 0)).x() <= width);
             QVERIFY(words.right() <= dismiss->mapToScene(QPointF(0, 0)).x());
             if (width == 300)
-                h.shoot(QStringLiteral("strips"),
-                        QStringLiteral("warning-narrow-") + (action.isEmpty() ? "plain" : "action"));
+                h.shoot(QStringLiteral("strips"), tone + QStringLiteral("-narrow-") +
+                                                      (action.isEmpty() ? "plain" : "action") +
+                                                      (text.size() < 40 ? "-short" : ""));
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
     }

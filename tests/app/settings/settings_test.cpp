@@ -415,6 +415,14 @@ private slots:
                 fit(h);
                 h.shoot("settings", tabs[i]);
             }
+            // About's icon stands clear of the first row under it.
+            QQuickItem* icon = h.find("aboutIcon");
+            QQuickItem* version = h.find("version");
+            const qreal iconBottom = icon->mapToScene(QPointF(0, icon->height())).y();
+            const qreal versionTop = version->mapToScene(QPointF(0, 0)).y();
+            QVERIFY2(
+                versionTop - iconBottom >= 14,
+                qPrintable(QStringLiteral("icon ends at %1, Version starts at %2").arg(iconBottom).arg(versionTop)));
             h.root()->setProperty("tab", 1);
             settle();
             QVERIFY(h.find("notificationsBanner")->isVisible());

@@ -42,6 +42,12 @@ Card {
                 spacing: 8
                 Layout.fillWidth: true
 
+                // The sentence's first line sits in the middle of the buttons beside it, and the
+                // tone icon in the middle of that line, whether the sentence wraps or not.
+                readonly property real firstLineTop: Math.max(0, (Math.max(dismiss.implicitHeight,
+                    action.visible ? action.implicitHeight : 0) - sentenceMetrics.height) / 2)
+                FontMetrics { id: sentenceMetrics; font: sentence.font }
+
                 SymbolIcon {
                     id: toneIcon
                     objectName: "outcomeTone"
@@ -50,14 +56,17 @@ Card {
                     // Never squeezed by a long sentence: a narrower box would draw the icon over it.
                     Layout.minimumWidth: implicitWidth
                     Layout.alignment: Qt.AlignTop
-                    Layout.topMargin: 1
+                    Layout.topMargin: mainRow.firstLineTop + (sentenceMetrics.height - implicitHeight) / 2
                     name: strip.tone === "done" ? "checkmark.circle.fill"
                         : strip.tone === "warning" ? "exclamationmark.triangle.fill" : "arrow.uturn.backward.circle.fill"
                     color: strip.tone === "done" ? Colors.doneInk
                          : strip.tone === "warning" ? Colors.warningOrange : Colors.secondary
                 }
                 Text {
+                    id: sentence
                     objectName: "outcomeText"
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: mainRow.firstLineTop
                     visible: strip.text !== ""
                     text: strip.text
                     textFormat: Text.PlainText

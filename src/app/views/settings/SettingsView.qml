@@ -103,8 +103,11 @@ Item {
         id: aboutTab
         SettingsSection {
             // What the app is: its icon, its name and one line on what it does.
+            // The icon keeps to the top of its row and the row stands apart from the ones under
+            // it: centred while the row's height settles, it was drawn over the "Version" row.
             RowLayout {
                 Layout.fillWidth: true
+                Layout.bottomMargin: 6
                 spacing: 14
                 Image {
                     objectName: "aboutIcon"
@@ -112,6 +115,7 @@ Item {
                     sourceSize: Qt.size(56, 56)
                     Layout.preferredWidth: 56
                     Layout.preferredHeight: 56
+                    Layout.alignment: Qt.AlignTop
                     Accessible.ignored: true
                 }
                 ColumnLayout {
