@@ -158,7 +158,8 @@ std::optional<int> stepCursor(int at, int count, bool down) {
 }
 
 QString statusText(int count, std::int64_t bytes, bool readOnly) {
-    if (count >= 1) return QString::number(count) + QStringLiteral(" selected \u00B7 ") + unbreakable(formatBytes(bytes));
+    if (count >= 1)
+        return QString::number(count) + QStringLiteral(" selected \u00B7 ") + unbreakable(formatBytes(bytes));
     if (readOnly) return QStringLiteral("Read-only outside your home folder");
     return QStringLiteral("Tick items to move them to the Trash");
 }
