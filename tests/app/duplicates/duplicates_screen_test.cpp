@@ -304,9 +304,16 @@ private slots:
         QFETCH(bool, cut);
         for (const bool dark : {false, true}) {
             QmlHarness h({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QVERIFY2(h.load(QStringLiteral("SetCard { width: %1; index: 0; key: 'k'; kind: 'image'; copiesRevision: 0;"
-                                           "  copiesText: '2 copies \u00B7 1.2 MB each'; amountText: '1.2 MB';"
-                                           "  shares: false; accessibleName: 'set'; name: ''; folder: '' }")
+            // The card reads its texts from the screen: a stand-in screen answers for one closed set.
+            QVERIFY2(h.load(QStringLiteral(
+                                "SetCard { width: %1; index: 0; key: 'k'; kind: 'image'; copiesRevision: 0;"
+                                "  shares: false; name: ''; folder: '';"
+                                "  vm: QtObject {"
+                                "    property int expandedRevision: 0; property bool allOpen: false;"
+                                "    function isExpanded(key) { return false }"
+                                "    function cardTextsOf(key) { return { copies: '2 copies \u00B7 1.2 MB each',"
+                                "                                         amount: '1.2 MB', accessibleName: 'set' } }"
+                                "  } }")
                                 .arg(width)),
                      qPrintable(h.warnings().join('\n')));
             h.root()->setProperty("name", name);
