@@ -74,7 +74,8 @@ case $mode in
       'tools/*.h' 'tools/*.cpp' | xargs -0 clang-format --dry-run -Werror)
 
     build="$root/build/test"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_WERROR=ON
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_WERROR=ON \
+      -DQUILLMOOR_SHARED_LIBS=ON
     cmake --build "$build" -j "$jobs"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
