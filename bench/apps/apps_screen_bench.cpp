@@ -43,11 +43,11 @@ constexpr int appCount = 500;
 constexpr int rounds = 20;
 
 // 500 apps: names of several words, sizes spread over four decades, every third with a date past
-// 90 days, each with three data locations.
-std::vector<AppInfo> fixtureApps(int grown) {
+// 90 days, each with three data locations. The dates count back from `now`, the same for every
+// inventory: as on a real disk, a new inventory changes only the grown app's record.
+std::vector<AppInfo> fixtureApps(int grown, Date now) {
     std::vector<AppInfo> apps;
     const char* words[] = {"Studio", "Notes", "Photo", "Mail", "Code", "Player", "Paint", "Chat", "Maps", "Tool"};
-    const Date now = Date::now();
     for (int i = 0; i < appCount; ++i) {
         AppInfo a;
         const std::string name = std::string(words[i % 10]) + " " + words[(i / 10) % 10] + " " + std::to_string(i);
@@ -84,7 +84,7 @@ struct Bench {
         deps.now = &Date::now;
         deps.defaults = platform::UserDefaults::inMemory();
         deps.inventory = [this](const QuillmoorSession::InventoryRequest&) {
-            return std::optional(fixtureApps(grown));
+            return std::optional(fixtureApps(grown, epoch));
         };
         session = std::make_unique<QuillmoorSession>(deps);
         QCoro::waitFor(session->start(false));
@@ -98,6 +98,7 @@ struct Bench {
     std::string root = std::filesystem::temp_directory_path() / ("quillmoor-apps-bench-" + std::to_string(::getpid()));
     std::string home = root + "/home";
     std::atomic<int> grown = -1;
+    const Date epoch = Date::now();
     std::unique_ptr<QuillmoorSession> session;
 };
 

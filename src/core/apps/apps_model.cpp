@@ -494,12 +494,14 @@ std::optional<Date> AppsModel::lastOpened(const std::string& path) {
 }
 
 std::vector<AppInfo> AppsModel::unused(const std::vector<AppInfo>& apps, Date now, int days) {
-    const Date cutoff = now.adding(static_cast<double>(days) * -86'400.0);
     std::vector<AppInfo> out;
-    for (const auto& app : apps) {
-        if (app.lastOpened && *app.lastOpened <= cutoff) out.push_back(app);
-    }
+    for (const auto& app : apps)
+        if (isUnused(app, now, days)) out.push_back(app);
     return out;
+}
+
+bool AppsModel::isUnused(const AppInfo& app, Date now, int days) {
+    return app.lastOpened && *app.lastOpened <= now.adding(static_cast<double>(days) * -86'400.0);
 }
 
 std::optional<std::int64_t> AppsModel::fileBytes(const std::string& path) {

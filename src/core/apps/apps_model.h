@@ -73,6 +73,8 @@ struct AppsModel {
 
     // The apps, in order, last opened at or before `now` less `days` days; never apps with no date.
     static std::vector<AppInfo> unused(const std::vector<AppInfo>& apps, Date now, int days);
+    // The same test for one app.
+    static bool isUnused(const AppInfo& app, Date now, int days);
 
     // The allocated size of a path that is not a folder (a link: the link itself); absent when it
     // has no status or is a folder.

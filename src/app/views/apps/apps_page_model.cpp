@@ -223,9 +223,16 @@ void AppsPageModel::refresh() {
     if (baseStale_) rebuildBase();
     shown_ = AppsRules::searched(inventory(), tab_ == AppsRules::Tab::unused ? unused_ : sorted_, query_);
 
-    titles_ = AppsRules::tabTitles(sorted_.size(), unused_.size(), leftoverCount_);
-    placeholder_ = AppsRules::showsPlaceholder(inventory().empty(), session_ && session_->checkingApps());
-    emit tabsChanged();
+    // Told only on a change: the tab bar rebuilds its segments on each notice, and most inventory
+    // refreshes leave the counts as they were.
+    auto titles = AppsRules::tabTitles(sorted_.size(), unused_.size(), leftoverCount_);
+    const bool placeholder = AppsRules::showsPlaceholder(inventory().empty(), session_ && session_->checkingApps());
+    if (titles != titles_ || placeholder != placeholder_ || tab_ != toldTab_) {
+        titles_ = std::move(titles);
+        placeholder_ = placeholder;
+        toldTab_ = tab_;
+        emit tabsChanged();
+    }
 
     QList<KeyedListModel::Row> rows;
     rows.reserve(qsizetype(shown_.size()));

@@ -274,6 +274,7 @@ private:
     std::optional<std::size_t> leftoverCount_;
     bool baseStale_ = true;
     AppsRules::TabTitles titles_;
+    std::optional<AppsRules::Tab> toldTab_;  // the tab when `tabsChanged` was last told
     AppsRules::EmptyState empty_;
     bool placeholder_ = false;
 

@@ -26,12 +26,9 @@ std::vector<std::size_t> sortedApps(const std::vector<AppInfo>& inventory, const
 
 std::vector<std::size_t> unusedApps(const std::vector<AppInfo>& inventory, const std::vector<std::size_t>& sorted,
                                     Date now) {
-    // One pass of the shared test over the whole inventory, then the sorted order kept.
-    std::set<std::string> unused;
-    for (const auto& app : AppsModel::unused(inventory, now, unusedDays)) unused.insert(app.id());
     std::vector<std::size_t> out;
     for (const std::size_t i : sorted)
-        if (unused.contains(inventory[i].id())) out.push_back(i);
+        if (AppsModel::isUnused(inventory[i], now, unusedDays)) out.push_back(i);
     return out;
 }
 
@@ -75,7 +72,7 @@ bool showsPlaceholder(bool inventoryEmpty, bool checkingApps) {
 }
 
 bool isStale(const AppInfo& app, Date now) {
-    return app.lastOpened && !AppsModel::unused({app}, now, unusedDays).empty();
+    return AppsModel::isUnused(app, now, unusedDays);
 }
 
 QString lastOpenedText(const std::optional<Date>& lastOpened, Date now) {
