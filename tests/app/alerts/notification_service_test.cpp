@@ -212,6 +212,29 @@ private slots:
         QCOMPARE(session_.recorded.size(), 2u);
     }
 
+    // A launcher app's data is named after its program, not its desktop id: each of the folders the
+    // inventory found for it is recorded as left over, and the notice counts them all.
+    void launcherAppsDataIsRecordedAndOffered() {
+        const std::string home = session_.home;
+        const std::string id = "org.example.Paint.desktop";
+        AppInfo paint;
+        paint.bundle = AppBundle{home + "/Applications/Paint.AppImage", id, "Paint", 0, DesktopFacts{}};
+        paint.data = {DataLocation{DataLocationKind::applicationSupport, home + "/.config/Paint", 30'000'000},
+                      DataLocation{DataLocationKind::caches, home + "/.cache/paint-app", 40'000'000}};
+        AppInfo other;  // another launcher app's data stays its own
+        other.bundle =
+            AppBundle{home + "/Applications/Notes.AppImage", "org.example.Notes.desktop", "Notes", 0, DesktopFacts{}};
+        other.data = {DataLocation{DataLocationKind::caches, home + "/.cache/notes", 50'000'000}};
+        session_.inventory = {other, paint};
+        const std::string trashed = home + "/.local/share/Trash/files/Paint.AppImage";
+        QCoro::waitFor(service_->appTrashed(TrashedAppReport{id, "Paint", trashed, true}, session_.port()));
+        QTest::qWait(20);
+        using Recorded = std::vector<std::pair<std::string, std::string>>;
+        QCOMPARE(session_.recorded, (Recorded{{id, "Paint"}, {"paint", "Paint"}, {"paint-app", "Paint"}}));
+        QCOMPARE(server_->posts.size(), 1u);
+        QCOMPARE(server_->posts[0].title, QStringLiteral("Paint left 70 MB behind"));
+    }
+
     // Without a notification server nothing is used up: the low-disk alert stays armed and a
     // trashed app is only recorded.
     void withoutAServerNothingIsUsedUp() {
