@@ -2,6 +2,7 @@
 #include "core/apps/leftovers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "core/findings/tagging.h"
@@ -20,6 +21,23 @@ bool isFlatpakDataOf(std::string_view path, std::string_view lowerID) {
     if (asciiLower(lastComponent(app)) != lowerID) return false;
     const std::string_view root = parentPath(app);
     return root == ".var/app" || root.ends_with("/.var/app");
+}
+
+// A launcher app's data carries several names (its program's, its window class's), each recorded
+// as trashed with the app's name in one pass: the group of an earlier key recorded with the same
+// name within a few seconds is that app's too.
+std::optional<std::size_t> sameRemoval(const std::string& key, const std::vector<std::string>& groupKeys,
+                                       const std::map<std::string, TrashedApp>& trashed) {
+    constexpr double onePass = 5;  // seconds
+    const auto record = trashed.find(key);
+    if (record == trashed.end()) return std::nullopt;
+    for (std::size_t i = 0; i < groupKeys.size(); ++i) {
+        const auto other = trashed.find(groupKeys[i]);
+        if (other != trashed.end() && other->second.name == record->second.name &&
+            std::abs(other->second.at.since(record->second.at)) <= onePass)
+            return i;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -51,10 +69,14 @@ std::vector<LeftoverGroup> Leftovers::group(const std::optional<Finding>& findin
         if (id.empty()) continue;
         std::string key = asciiLower(id);
         if (excluding.contains(key)) continue;
-        auto [it, inserted] = indexOf.try_emplace(key, groups.size());
-        if (inserted) {
-            groups.push_back({std::move(id), std::nullopt, {}, std::nullopt});
-            keys.push_back(std::move(key));
+        auto it = indexOf.find(key);
+        if (it == indexOf.end()) {
+            const std::size_t index = sameRemoval(key, keys, trashed).value_or(groups.size());
+            it = indexOf.emplace(key, index).first;
+            if (index == groups.size()) {
+                groups.push_back({std::move(id), std::nullopt, {}, std::nullopt});
+                keys.push_back(std::move(key));
+            }
         }
         groups[it->second].items.push_back(item);
     }

@@ -76,6 +76,35 @@ TEST(Leftovers, TrashedRecordNamesAndDatesTheGroup) {
     EXPECT_EQ(groups[0].removedAbout, Date::fromReference(42));
 }
 
+// A launcher app's data carries several names (its program's, its window class's): the folders
+// recorded together under one app's name are one group, while another app of the same name
+// removed at another time, or one of another name removed at the same time, stays apart.
+TEST(Leftovers, FoldersRecordedTogetherForOneRemovedAppAreOneGroup) {
+    const Finding f = leftovers(
+        {item("/h/.config/paint", "paint", 3 * MB, 10), item("/h/.cache/tune", "tune", 1 * MB, 10),
+         item("/h/.local/share/PaintApp", "PaintApp", 5 * MB, 10), item("/h/.cache/paint-app", "paint-app", 2 * MB, 10),
+         item("/h/.config/paint-old", "paint-old", 4 * MB, 10)});
+    const Date at = Date::fromReference(1'000);
+    const std::map<std::string, TrashedApp> trashed{
+        {"paint", {"Paint", at}},
+        {"paintapp", {"Paint", at.adding(0.2)}},  // one pass records each name a moment apart
+        {"paint-app", {"Paint", at.adding(0.4)}},
+        {"tune", {"Tune", at}},
+        {"paint-old", {"Paint", at.adding(-86'400)}},  // an older Paint, removed a day before
+    };
+    const auto groups = Leftovers::group(f, {}, trashed);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].id, "paint");
+    EXPECT_EQ(groups[0].displayName, "Paint");
+    EXPECT_EQ(groups[0].bytes(), 10 * MB);
+    ASSERT_EQ(groups[0].items.size(), 3u);  // in the finding's order
+    EXPECT_EQ(groups[0].items[1].path, "/h/.local/share/PaintApp");
+    EXPECT_EQ(groups[0].items[2].path, "/h/.cache/paint-app");
+    EXPECT_EQ(groups[0].removedAbout, at);
+    EXPECT_EQ(groups[1].id, "paint-old");
+    EXPECT_EQ(groups[2].id, "tune");
+}
+
 TEST(Leftovers, LargerGroupsFirstThenIdentifierOrder) {
     const Finding f =
         leftovers({item("/h/Library/Caches/tld.b.App", "B", 10 * MB), item("/h/Library/Caches/tld.a.App", "A", 10 * MB),
