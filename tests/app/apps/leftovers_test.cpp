@@ -245,6 +245,29 @@ private slots:
         QTRY_VERIFY(!f.t.session->isBusy());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
+
+    // With nothing left over, the page says so in its middle, light and dark.
+    void theEmptyPageIsCentred() {
+        LeftoverHome f;
+        SCAN(f, {});
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("LeftoversPage { width: 720; height: 640 }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
+        auto* vm = h.root()->property("model").value<LeftoversModel*>();
+        QVERIFY(vm);
+        QTRY_COMPARE(vm->state(), QString("none"));
+        const auto found = QmlHarness::findAll(h.root(), "leftoversNone");
+        QCOMPARE(found.size(), 1);
+        const QRectF box = found.front()->mapRectToItem(h.root(), found.front()->boundingRect());
+        QVERIFY2(std::abs(box.center().x() - 360) <= 1, qPrintable(QString::number(box.center().x())));
+        QVERIFY2(std::abs(box.center().y() - 320) <= 40, qPrintable(QString::number(box.center().y())));
+        for (bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            h.shoot("leftovers", "none");
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
 };
 
 QTEST_MAIN(LeftoversTest)

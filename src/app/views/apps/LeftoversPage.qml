@@ -48,7 +48,8 @@ Item {
             objectName: "leftoversNone"
             visible: vm.state === "none"
             spacing: 8
-            Layout.fillWidth: true
+            // A layout is no wider than its children ask: it sits in the middle, not on the left.
+            Layout.alignment: Qt.AlignHCenter
             Layout.fillHeight: true
             Item { Layout.fillHeight: true }
             Icon { name: "checkmark.circle"; size: 40; color: Colors.secondary; Layout.alignment: Qt.AlignHCenter }
