@@ -259,9 +259,12 @@ private slots:
         QTRY_COMPARE(vm->state(), QString("none"));
         const auto found = QmlHarness::findAll(h.root(), "leftoversNone");
         QCOMPARE(found.size(), 1);
-        const QRectF box = found.front()->mapRectToItem(h.root(), found.front()->boundingRect());
-        QVERIFY2(std::abs(box.center().x() - 360) <= 1, qPrintable(QString::number(box.center().x())));
-        QVERIFY2(std::abs(box.center().y() - 320) <= 40, qPrintable(QString::number(box.center().y())));
+        // Layouts place their items at the next polish, not when the state changes.
+        const auto centre = [&] {
+            return found.front()->mapRectToItem(h.root(), found.front()->boundingRect()).center();
+        };
+        QTRY_VERIFY2(std::abs(centre().x() - 360) <= 1, qPrintable(QString::number(centre().x())));
+        QVERIFY2(std::abs(centre().y() - 320) <= 40, qPrintable(QString::number(centre().y())));
         for (bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             h.shoot("leftovers", "none");
