@@ -50,6 +50,13 @@ QStringList rowKeys(LeftoversModel& vm) {
     return keys;
 }
 
+// The page at 720 × 640 on the fixture's session; `vm` is its model, null when it did not load.
+void loadPage(QmlHarness& h, LeftoverHome& f, LeftoversModel*& vm) {
+    QVERIFY2(h.load(QStringLiteral("LeftoversPage { width: 720; height: 640 }")), qPrintable(h.warnings().join('\n')));
+    h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
+    vm = h.root()->property("model").value<LeftoversModel*>();
+}
+
 }  // namespace
 
 class LeftoversTest : public QObject {
@@ -205,10 +212,8 @@ private slots:
         SCAN(f, hits);
 
         QmlHarness h;
-        QVERIFY2(h.load(QStringLiteral("LeftoversPage { width: 720; height: 640 }")),
-                 qPrintable(h.warnings().join('\n')));
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
-        auto* vm = h.root()->property("model").value<LeftoversModel*>();
+        LeftoversModel* vm = nullptr;
+        loadPage(h, f, vm);
         QVERIFY(vm);
         vm->setNow([] { return QDateTime::fromSecsSinceEpoch(1'750'000'000 + 3 * 86'400); });
         QTRY_COMPARE(vm->state(), QString("list"));
@@ -251,10 +256,8 @@ private slots:
         LeftoverHome f;
         SCAN(f, {});
         QmlHarness h;
-        QVERIFY2(h.load(QStringLiteral("LeftoversPage { width: 720; height: 640 }")),
-                 qPrintable(h.warnings().join('\n')));
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
-        auto* vm = h.root()->property("model").value<LeftoversModel*>();
+        LeftoversModel* vm = nullptr;
+        loadPage(h, f, vm);
         QVERIFY(vm);
         QTRY_COMPARE(vm->state(), QString("none"));
         const auto found = QmlHarness::findAll(h.root(), "leftoversNone");
