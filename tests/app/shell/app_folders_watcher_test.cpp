@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdlib>
+
+#include "test_support/scoped_variable.h"
 
 using namespace quillmoor;
 
@@ -15,16 +16,15 @@ class AppFoldersWatcherTest : public QObject {
 private slots:
     // The launcher's folders, then the Flatpak installations' exports and the Snap folder, once each.
     void theDesktopsFolders() {
-        qputenv("XDG_DATA_HOME", "/h/.local/share");
-        qputenv("XDG_DATA_DIRS", "/usr/share:/var/lib/flatpak/exports/share:/usr/share");
-        qputenv("FLATPAK_USER_DIR", "/h/.local/share/flatpak");
-        qunsetenv("FLATPAK_SYSTEM_DIR");
+        const test::ScopedVariable dataHome("XDG_DATA_HOME", "/h/.local/share");
+        const test::ScopedVariable dataDirs("XDG_DATA_DIRS", "/usr/share:/var/lib/flatpak/exports/share:/usr/share");
+        const test::ScopedVariable userFlatpak("FLATPAK_USER_DIR", "/h/.local/share/flatpak");
+        const test::ScopedVariable systemFlatpak("FLATPAK_SYSTEM_DIR", std::nullopt);
         QCOMPARE(AppFoldersWatcher::desktopFolders(),
                  (std::vector<std::string>{"/h/.local/share/applications", "/usr/share/applications",
                                            "/var/lib/flatpak/exports/share/applications",
                                            "/h/.local/share/flatpak/exports/share/applications",
                                            "/var/lib/snapd/desktop/applications"}));
-        qunsetenv("FLATPAK_USER_DIR");
     }
 
     // A change in a watched folder calls once its burst settles; an ancestor's change only

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "gate_fixture.h"
+#include "test_support/scoped_variable.h"
 
 namespace quillmoor {
 namespace {
@@ -273,27 +273,6 @@ TEST(SafetyGateTest, TemporaryFolderIsNotASystemPrefix) {
     EXPECT_EQ(*SafetyGate::components(f.home + "/A//B/", f.home), (std::vector<std::string>{"a", "b"}));
 }
 
-// XDG_CONFIG_HOME pointed at a folder for as long as it lives, then put back.
-class ConfigHome {
-public:
-    explicit ConfigHome(const std::string& folder) {
-        if (const char* before = std::getenv("XDG_CONFIG_HOME")) saved_ = before;
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    }
-    ~ConfigHome() {
-        if (saved_) {
-            ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
-    }
-    ConfigHome(const ConfigHome&) = delete;
-    ConfigHome& operator=(const ConfigHome&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 // The desktop's user folders, read through the gate's own default from the user's
 // user-dirs.dirs: translated names, a folder deeper down, entries that name the home itself or a
 // place outside it; a damaged file or none loses none of the standard English folders.
@@ -363,7 +342,7 @@ TEST(SafetyGateTest, ProtectsTheDesktopsOwnUserFolders) {
         GateFixture f;
         test::TempDir config;
         if (setup.file) config.write("user-dirs.dirs", *setup.file);
-        const ConfigHome configHome(config.path());
+        const test::ScopedVariable configHome("XDG_CONFIG_HOME", config.path());
         auto env = f.environment();
         env.userFolders.reset();
         const SafetyGate gate(f.home, f.home, env);

@@ -3,7 +3,6 @@
 // NotShowIn), and where dpkg's database and the Flatpak installations are.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,33 +10,12 @@
 #include "platform/desktop_apps.h"
 #include "platform/desktop_entry.h"
 #include "platform/flatpak.h"
+#include "test_support/scoped_variable.h"
 
 namespace quillmoor::platform {
 namespace {
 
-// Sets (or with nullopt unsets) one variable for the life of the object, then puts it back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedVariable;
 
 TEST(DesktopEnvironment, OnlyShowInAndNotShowInAsTheLauncherReadsThem) {
     struct Case {

@@ -9,13 +9,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/file_ops.h"
 #include "test_support/ci.h"
+#include "test_support/scoped_variable.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
@@ -286,16 +286,7 @@ protected:
     void SetUp() override {
         if (QProcess::execute("trash-list", {"--version"}) != 0)
             QUILLMOOR_SKIP_OUTSIDE_CI("trash-cli is not installed");
-        const char* old = std::getenv("XDG_DATA_HOME");
-        if (old) savedDataHome_ = old;
-        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    }
-    void TearDown() override {
-        if (savedDataHome_) {
-            ::setenv("XDG_DATA_HOME", savedDataHome_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_DATA_HOME");
-        }
+        dataHome_.emplace("XDG_DATA_HOME", dir / "data");
     }
     std::string run(const QString& program, const QStringList& args) {
         QProcess process;
@@ -305,7 +296,7 @@ protected:
     }
 
     TempDir dir;
-    std::optional<std::string> savedDataHome_;
+    std::optional<test::ScopedVariable> dataHome_;
 };
 
 TEST_F(TrashPeerTest, TrashListSeesOurItemsAndWeEmptyTheirs) {
