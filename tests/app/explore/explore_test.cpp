@@ -137,6 +137,17 @@ struct Fixture {
     ExploreModel model;
 };
 
+// The screen at 900 × 640 on the session, given access, its first pass settled; `model` stays
+// null when the screen did not load.
+void openScreen(QmlHarness& h, TestSession& t, ExploreModel*& model) {
+    QVERIFY2(h.load(QStringLiteral("ExploreScreen { width: 900; height: 640 }")), qPrintable(h.warnings().join('\n')));
+    model = h.root()->property("model").value<ExploreModel*>();
+    QVERIFY(model);
+    h.root()->setProperty("hasAccess", true);
+    h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+    model->settle();
+}
+
 }  // namespace
 
 class ExploreTest : public QObject {
@@ -612,13 +623,9 @@ private slots:
         TestSession t;
         sampleHome(t);
         QmlHarness h;
-        QVERIFY2(h.load(QStringLiteral("ExploreScreen { width: 900; height: 640 }")),
-                 qPrintable(h.warnings().join('\n')));
-        auto* model = h.root()->property("model").value<ExploreModel*>();
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
         QVERIFY(model);
-        h.root()->setProperty("hasAccess", true);
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        model->settle();
         auto* chart = h.find("ringChart");
         auto* help = h.root()->findChild<QObject*>("centreHelp");
         QVERIFY(chart && help);
@@ -674,11 +681,9 @@ private slots:
         TestSession t;
         sampleHome(t);
         QmlHarness h;
-        QVERIFY(h.load(QStringLiteral("ExploreScreen { width: 900; height: 640 }")));
-        auto* model = h.root()->property("model").value<ExploreModel*>();
-        h.root()->setProperty("hasAccess", true);
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        model->settle();
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
         model->pointChart(0);
         QTRY_VERIFY(!model->hoverTail().isEmpty());
         QVERIFY(model->hoverTail().contains(QChar(0x00A0)));
