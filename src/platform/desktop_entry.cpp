@@ -12,6 +12,7 @@
 #include "platform/support_folder.h"
 #include "support/atomic_file.h"
 #include "support/path_text.h"
+#include "support/split_list.h"
 
 namespace quillmoor::platform {
 
@@ -75,14 +76,8 @@ bool isExecutableFile(const std::string& path) {
 // A key file list: ";"-separated, the last ";" optional, empty items dropped.
 std::vector<std::string> listValue(std::string_view value) {
     std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < value.size()) {
-        std::size_t end = value.find(';', start);
-        if (end == std::string_view::npos) end = value.size();
-        const std::string_view item = trimmed(value.substr(start, end - start));
-        if (!item.empty()) out.emplace_back(item);
-        start = end + 1;
-    }
+    for (const auto piece : splitList(value, ';'))
+        if (const std::string_view item = trimmed(piece); !item.empty()) out.emplace_back(item);
     return out;
 }
 
@@ -300,13 +295,8 @@ std::optional<std::string> resolveProgram(const std::string& program, std::strin
         if (program.front() != '/') return std::nullopt;
         return isExecutableFile(program) ? std::optional(program) : std::nullopt;
     }
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view folder = path.substr(start, end - start);
-        start = end + 1;
-        if (folder.empty() || folder.front() != '/') continue;
+    for (const auto folder : splitList(path, ':')) {
+        if (folder.front() != '/') continue;
         const std::string candidate = joinPath(folder, program);
         if (isExecutableFile(candidate)) return candidate;
     }
@@ -317,13 +307,8 @@ std::vector<std::string> applicationFolders() {
     std::vector<std::string> folders{joinPath(dataHome(), "applications")};
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     const std::string_view list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(':', start);
-        if (end == std::string_view::npos) end = list.size();
-        const std::string_view folder = list.substr(start, end - start);
-        start = end + 1;
-        if (folder.empty() || folder.front() != '/') continue;
+    for (const auto folder : splitList(list, ':')) {
+        if (folder.front() != '/') continue;
         std::string applications = joinPath(folder, "applications");
         if (std::find(folders.begin(), folders.end(), applications) == folders.end())
             folders.push_back(std::move(applications));
@@ -335,14 +320,7 @@ std::vector<std::string> currentDesktops() {
     const char* value = std::getenv("XDG_CURRENT_DESKTOP");
     std::vector<std::string> out;
     if (!value) return out;
-    const std::string_view list = value;
-    std::size_t start = 0;
-    while (start < list.size()) {
-        std::size_t end = list.find(':', start);
-        if (end == std::string_view::npos) end = list.size();
-        if (end > start) out.emplace_back(list.substr(start, end - start));
-        start = end + 1;
-    }
+    for (const auto desktop : splitList(value, ':')) out.emplace_back(desktop);
     return out;
 }
 

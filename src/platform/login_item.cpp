@@ -15,6 +15,7 @@
 #include "support/error_text.h"
 #include "support/log.h"
 #include "support/path_text.h"
+#include "support/split_list.h"
 #include "support/trimmed.h"
 
 namespace quillmoor::platform {
@@ -73,14 +74,8 @@ LoginItem::Places LoginItem::live() {
     Places places;
     places.configHome = configHome();
     const char* dirs = std::getenv("XDG_CONFIG_DIRS");
-    std::string_view list = dirs && dirs[0] ? dirs : "/etc/xdg";
-    while (!list.empty()) {
-        const auto colon = list.find(':');
-        const std::string_view dir = list.substr(0, colon);
-        if (!dir.empty() && dir.front() == '/') places.configDirs.emplace_back(dir);
-        if (colon == std::string_view::npos) break;
-        list.remove_prefix(colon + 1);
-    }
+    for (const auto dir : splitList(dirs && dirs[0] ? dirs : "/etc/xdg", ':'))
+        if (dir.front() == '/') places.configDirs.emplace_back(dir);
     places.executable = runningExecutable();
     return places;
 }

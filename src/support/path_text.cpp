@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "support/shown_text.h"
+#include "support/split_list.h"
 
 namespace quillmoor {
 
@@ -102,16 +103,7 @@ std::string pathBytes(const QString& text) {
 }
 
 std::vector<std::string_view> pathComponents(std::string_view path) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t slash = path.find('/', start);
-        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-        if (end > start) parts.push_back(path.substr(start, end - start));
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return parts;
+    return splitList(path, '/');
 }
 
 std::string_view lastComponent(std::string_view path) {
