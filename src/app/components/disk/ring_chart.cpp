@@ -187,11 +187,6 @@ void RingChart::setAccent(const QColor& accent) {
     if (showsFocus_) update();
 }
 
-int RingChart::indexAt(double x, double y) const {
-    if (!source_) return -1;
-    return RingGeometry::indexAt(source_->segments(), QPointF(x, y), size()).value_or(-1);
-}
-
 void RingChart::paint(QPainter* painter) {
     if (!source_) return;
     picture_.paint(*painter, size(), source_->segments(), source_->colors(), hovered_, focused_, showsFocus_, accent_);

@@ -119,9 +119,6 @@ public:
     void setAccent(const QColor& accent);
     bool centreHovered() const { return centreHovered_; }
 
-    // The arc under a point of the item (-1 for none), for QML and tests.
-    Q_INVOKABLE int indexAt(double x, double y) const;
-
     void paint(QPainter* painter) override;
 
 signals:
