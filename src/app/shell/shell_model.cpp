@@ -11,7 +11,7 @@ namespace quillmoor {
 using shell::PhaseKind;
 using shell::Section;
 
-ShellModel::ShellModel(QObject* parent) : LeftoverFocusSource(parent) {
+ShellModel::ShellModel(QObject* parent) : QObject(parent) {
     toastTimer_.setInterval(toastTickMs);
     connect(&toastTimer_, &QTimer::timeout, this, &ShellModel::tickToast);
     minuteTimer_.setSingleShot(true);

@@ -20,13 +20,12 @@
 #include <functional>
 #include <optional>
 
-#include "app/components/navigation/leftover_focus_source.h"
 #include "app/components/navigation/navigation.h"
 #include "app/shell/shell_rules.h"
 
 namespace quillmoor {
 
-class ShellModel : public LeftoverFocusSource {
+class ShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* session READ session WRITE setSession NOTIFY sessionChanged)
@@ -102,9 +101,8 @@ public:
     bool accessReminder() const { return access_.showsReminder(); }
     bool accessBanner() const { return access_.showsBanner(); }
     // The app whose leftovers the Apps screen should show, set by following an alert.
-    const std::optional<shell::LeftoverFocus>& leftoverFocus() const override { return navigation_.leftoverFocus(); }
+    const std::optional<shell::LeftoverFocus>& leftoverFocus() const { return navigation_.leftoverFocus(); }
     QString leftoverFocusID() const { return leftoverFocus() ? leftoverFocus()->id : QString(); }
-    Q_INVOKABLE void clearLeftoverFocus() override { navigation_.clearLeftoverFocus(); }
     // What the screens are handed instead of this model: they ask and hear through it.
     Navigation* navigation() { return &navigation_; }
 
@@ -142,6 +140,7 @@ signals:
     void toastChanged();
     void toastHoveringChanged();
     void windowActiveChanged();
+    void leftoverFocusChanged();
     // The text assistive technologies should read out (a new toast or an undo result).
     void announce(const QString& text);
 
