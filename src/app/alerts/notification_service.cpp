@@ -28,14 +28,6 @@ std::string bytesText(std::int64_t bytes) {
 }
 
 // The data the inventory found for the launcher app of desktop id `lowerID` (lower-cased).
-std::vector<DataLocation> launcherData(const std::shared_ptr<const std::vector<AppInfo>>& inventory,
-                                       const std::string& lowerID) {
-    if (!inventory) return {};
-    for (const auto& app : *inventory)
-        if (app.bundle.desktop && app.bundle.bundleID && asciiLower(*app.bundle.bundleID) == lowerID) return app.data;
-    return {};
-}
-
 const char* categoryName(NotificationService::Category category) {
     switch (category) {
         case NotificationService::Category::lowDisk:
@@ -198,9 +190,13 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
 
     const std::string wanted = asciiLower(trashed.bundleID);
     std::vector<std::string> copies;
+    // A launcher app's data is named after its program, not its id: the inventory found it.
+    std::optional<std::vector<DataLocation>> launcherData;
     if (const auto inventory = session.appInventory()) {
         for (const auto& app : *inventory) {
-            if (app.bundle.bundleID && asciiLower(*app.bundle.bundleID) == wanted) copies.push_back(app.bundle.path);
+            if (!app.bundle.bundleID || asciiLower(*app.bundle.bundleID) != wanted) continue;
+            copies.push_back(app.bundle.path);
+            if (app.bundle.desktop && !launcherData) launcherData = app.data;
         }
     }
     const std::string home = session.home();
@@ -223,9 +219,8 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
     }
     std::int64_t bytes = 0;
     if (trashed.launcher) {
-        // A launcher app's data is named after its program, not its id: the inventory found it,
-        // and from now on each of those folders is known to be left over.
-        for (const auto& location : launcherData(session.appInventory(), wanted)) {
+        // From now on each of the folders the inventory found for it is known to be left over.
+        for (const auto& location : launcherData.value_or(std::vector<DataLocation>{})) {
             session.recordTrashed(asciiLower(lastComponent(location.path)), trashed.name);
             bytes = bytes::add(bytes, location.bytes.value_or(0));
         }
