@@ -340,7 +340,7 @@ QVariantMap DuplicatesModel::cardTexts(const std::string& id) const {
     return {{QStringLiteral("copies"), copies},
             {QStringLiteral("amount"), amount},
             {QStringLiteral("accessibleName"),
-             displayText(lastComponent(shown->keep)) + QStringLiteral(", ") + copies + QStringLiteral(", ") + amount}};
+             nameOf(shown->keep).toString() + QStringLiteral(", ") + copies + QStringLiteral(", ") + amount}};
 }
 
 QVariantList DuplicatesModel::copies(const std::string& id) {
