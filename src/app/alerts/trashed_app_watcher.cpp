@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "app/components/files/folder_watch.h"
 #include "app/components/text/key_text.h"
 #include "core/apps/background_policies.h"
 #include "core/storage/app_bundle_scanner.h"
@@ -36,16 +37,6 @@ std::set<std::string> apps(const std::string& folder) {
 
 bool isFolder(const std::string& path) {
     return platform::isRealFolder(path);
-}
-
-// The folder itself when it exists, else its nearest existing ancestor (inotify cannot watch what
-// is not there; the ancestor tells when it appears).
-std::string watchable(std::string path) {
-    while (!path.empty() && path != "/" && !isFolder(path)) {
-        const auto slash = path.find_last_of('/');
-        path = slash == 0 ? "/" : path.substr(0, slash == std::string::npos ? 0 : slash);
-    }
-    return path;
 }
 
 }  // namespace
@@ -193,13 +184,13 @@ struct TrashedAppWatcher::State {
 
     std::vector<std::string> watchList() const {
         std::set<std::string> out;
-        for (const auto& folder : places.folders) out.insert(watchable(folder));
+        for (const auto& folder : places.folders) out.insert(watchableFolder(folder));
         // A launcher app leaves the folder it lives in.
-        for (const auto& launcher : launchers) out.insert(watchable(std::string(parentPath(launcher.path))));
-        out.insert(watchable(places.trash + "/info"));
-        out.insert(watchable(places.trash + "/files"));
+        for (const auto& launcher : launchers) out.insert(watchableFolder(std::string(parentPath(launcher.path))));
+        out.insert(watchableFolder(places.trash + "/info"));
+        out.insert(watchableFolder(places.trash + "/files"));
         for (const auto& [root, ids] : flatpaks) {
-            out.insert(watchable(root));
+            out.insert(watchableFolder(root));
             // Removing an app unlinks its "current" first; its own folder tells.
             for (const auto& [id, name] : ids) out.insert(joinPath(root, id));
         }
@@ -271,16 +262,7 @@ void TrashedAppWatcher::rewatch(const QPointer<TrashedAppWatcher>& guard, const 
 void TrashedAppWatcher::watch(const std::vector<std::string>& paths) {
     QStringList wanted;
     for (const auto& path : paths) wanted << keyText(path);
-    QStringList stale;
-    for (const QString& path : files_.directories()) {
-        if (!wanted.contains(path)) stale << path;
-    }
-    if (!stale.isEmpty()) files_.removePaths(stale);
-    QStringList fresh;
-    for (const QString& path : wanted) {
-        if (!files_.directories().contains(path)) fresh << path;
-    }
-    if (!fresh.isEmpty()) files_.addPaths(fresh);
+    watchOnly(files_, wanted);
 }
 
 }  // namespace quillmoor

@@ -3,23 +3,13 @@
 
 #include <algorithm>
 
+#include "app/components/files/folder_watch.h"
 #include "app/components/text/key_text.h"
 #include "platform/desktop_entry.h"
 #include "platform/flatpak.h"
-#include "platform/folder_listing.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
-
-namespace {
-
-// The folder itself when it exists, else its nearest existing ancestor.
-std::string watchable(std::string path) {
-    while (!path.empty() && path != "/" && !platform::isRealFolder(path)) path = std::string(parentPath(path));
-    return path.empty() ? std::string("/") : path;
-}
-
-}  // namespace
 
 AppFoldersWatcher::AppFoldersWatcher(std::vector<std::string> folders, std::function<void()> changed, QObject* parent)
     : QObject(parent), folders_(std::move(folders)), changed_(std::move(changed)) {
@@ -70,19 +60,12 @@ void AppFoldersWatcher::rewatch() {
     present_.clear();
     QStringList wanted;
     for (const auto& folder : folders_) {
-        const std::string target = watchable(folder);
+        const std::string target = watchableFolder(folder);
         if (target == folder) present_.insert(folder);
         const QString path = keyText(target);
         if (!wanted.contains(path)) wanted << path;
     }
-    QStringList stale;
-    for (const QString& path : files_.directories())
-        if (!wanted.contains(path)) stale << path;
-    if (!stale.isEmpty()) files_.removePaths(stale);
-    QStringList fresh;
-    for (const QString& path : wanted)
-        if (!files_.directories().contains(path)) fresh << path;
-    if (!fresh.isEmpty()) files_.addPaths(fresh);
+    watchOnly(files_, wanted);
 }
 
 }  // namespace quillmoor
