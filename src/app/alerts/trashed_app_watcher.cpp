@@ -63,6 +63,14 @@ struct TrashedAppWatcher::State {
         for (const auto& root : places.flatpakRoots) flatpaks[root] = installed(root);
     }
 
+    // Whether the launcher's program is gone; if so, it is noted as having left at `at`.
+    bool noteIfGone(const Launcher& launcher, Date at) {
+        struct stat status {};
+        if (::lstat(launcher.path.c_str(), &status) == 0) return false;
+        launchersGone[launcher.path] = {at, launcher};
+        return true;
+    }
+
     static std::map<std::string, std::string> installed(const std::string& root) {
         std::map<std::string, std::string> out;
         for (auto& app : platform::flatpakApps(root)) out.emplace(std::move(app.id), std::move(app.name));
@@ -92,12 +100,7 @@ struct TrashedAppWatcher::State {
             }
             flatpaks[root] = std::move(current);
         }
-        std::erase_if(launchers, [this, at](const Launcher& launcher) {
-            struct stat status {};
-            if (::lstat(launcher.path.c_str(), &status) == 0) return false;
-            launchersGone[launcher.path] = {at, launcher};
-            return true;
-        });
+        std::erase_if(launchers, [this, at](const Launcher& launcher) { return noteIfGone(launcher, at); });
         std::erase_if(vanished, [at](const auto& entry) { return at.since(entry.second) > TrashPairing::window; });
         std::erase_if(launchersGone,
                       [at](const auto& entry) { return at.since(entry.second.first) > TrashPairing::window; });
@@ -240,12 +243,8 @@ void TrashedAppWatcher::setLaunchers(std::vector<Launcher> launchers) {
     queue_.async([guard = QPointer(this), state, launchers = std::move(launchers)] {
         // One that left before the new list was made is still paired with the Trash.
         const Date at = state->now();
-        for (const auto& old : state->launchers) {
-            struct stat status {};
-            if (std::find(launchers.begin(), launchers.end(), old) == launchers.end() &&
-                ::lstat(old.path.c_str(), &status) != 0)
-                state->launchersGone[old.path] = {at, old};
-        }
+        for (const auto& old : state->launchers)
+            if (std::find(launchers.begin(), launchers.end(), old) == launchers.end()) state->noteIfGone(old, at);
         state->launchers = launchers;
         rewatch(guard, *state);
     });
