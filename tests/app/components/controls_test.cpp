@@ -352,6 +352,81 @@ Rectangle {
         }
     }
 
+    // Choosing a segment moves no segment and nothing beside the control: each segment is sized
+    // for its label in the chosen segment's bold, whichever is chosen.
+    void segmentsStayPutWhateverIsChosen_data() {
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("symbols");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("filter with figures")
+            << QStringList{"All", "Safe \u00B7 1.2 GB", "Review \u00B7 72.3 MB"} << QStringList{} << false;
+        QTest::newRow("sizes") << QStringList{"Over 1 GB", "500 MB", "100 MB"} << QStringList{} << false;
+        QTest::newRow("kinds") << QStringList{"All kinds", "Videos", "Installers", "Archives"} << QStringList{}
+                               << false;
+        QTest::newRow("tabs with symbols") << QStringList{"General", "Alerts", "Privacy", "About"}
+                                           << QStringList{"gearshape", "bell", "hand.raised", "info.circle"} << false;
+        QTest::newRow("compact") << QStringList{"Number", "Icon only", "Off"} << QStringList{} << true;
+    }
+    void segmentsStayPutWhateverIsChosen() {
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, symbols);
+        QFETCH(bool, compact);
+        for (const bool dark : {false, true}) {
+            QmlHarness h(looks(dark));
+            QVERIFY(h.load(QStringLiteral(R"(
+Rectangle {
+    width: 560; height: 52
+    color: Colors.windowBackground
+    property var labels: []
+    property var symbols: []
+    property int chosen: 0
+    Row {
+        x: 10; y: 12; spacing: 10
+        SegmentedControl {
+            objectName: "segments"
+            compact: %1
+            model: parent.parent.labels.map((text, i) => ({ text: text, name: "seg" + i,
+                                                            symbol: parent.parent.symbols[i] || "" }))
+            currentIndex: parent.parent.chosen
+        }
+        Rectangle { objectName: "beside"; width: 120; height: 28; radius: 6; color: Colors.fieldFill }
+    }
+}
+)")
+                               .arg(compact ? "true" : "false")));
+            h.root()->setProperty("symbols", symbols);
+            h.root()->setProperty("labels", labels);
+            const auto places = [&h, &labels] {
+                QList<QRectF> boxes;
+                for (int i = 0; i < labels.size(); ++i) {
+                    QQuickItem* segment = h.find(qPrintable(QStringLiteral("seg%1").arg(i)));
+                    boxes << (segment ? segment->mapRectToScene(QRectF(0, 0, segment->width(), segment->height()))
+                                      : QRectF());
+                }
+                boxes << QRectF(h.find("beside")->mapToScene(QPointF(0, 0)), QSizeF(1, 1));
+                return boxes;
+            };
+            QTRY_VERIFY(h.find("seg0") && h.find("seg0")->width() > 0);
+            QTest::qWait(50);  // laid out
+            const QList<QRectF> first = places();
+            for (int chosen = 1; chosen < labels.size(); ++chosen) {
+                h.root()->setProperty("chosen", chosen);
+                QTest::qWait(50);
+                const QList<QRectF> now = places();
+                for (int i = 0; i < now.size(); ++i)
+                    QVERIFY2(now[i] == first[i],
+                             qPrintable(QStringLiteral("%1 chosen: %2 at %3, was %4")
+                                            .arg(labels[chosen],
+                                                 i < labels.size() ? labels[i] : QStringLiteral("what is beside"),
+                                                 QTest::toString(now[i]), QTest::toString(first[i]))));
+            }
+            QTest::qWait(h.context().motion()->standardDuration() + 50);
+            h.shoot(QStringLiteral("controls"), QStringLiteral("segments-steady-") +
+                                                    QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
     // Every symbol the screens and the rule book name is in the set, and each draws ink at 1x
     // and at 2x.
     void iconSetCoversEverySymbol() {

@@ -120,7 +120,11 @@ FocusScope {
                 readonly property bool selected: index === control.currentIndex
                 readonly property bool usable: typeof modelData === "string" || modelData.enabled !== false
                 readonly property string help: typeof modelData === "string" ? "" : (modelData.help || "")
-                readonly property real naturalWidth: content.implicitWidth + (control.compact ? 18 : 24)
+                // Measured in the chosen segment's bold, whichever is chosen: a width that followed
+                // the choice would move whatever sits beside the control.
+                readonly property real naturalWidth: (glyph.visible ? glyph.width + content.spacing : 0)
+                                                     + Math.max(label.implicitWidth, boldLabel.implicitWidth)
+                                                     + (control.compact ? 18 : 24)
 
                 objectName: typeof modelData === "string" ? "" : (modelData.name || "")
                 // Sized by the labels alone, never by the control's own width: a layout that sets
@@ -138,6 +142,7 @@ FocusScope {
                     anchors.centerIn: parent
                     spacing: 5
                     Icon {
+                        id: glyph
                         visible: name !== ""
                         anchors.verticalCenter: parent.verticalCenter
                         name: typeof segment.modelData === "string" ? "" : (segment.modelData.symbol || "")
@@ -145,6 +150,7 @@ FocusScope {
                         color: !segment.usable ? Colors.tertiary : segment.selected ? Colors.primary : Colors.secondary
                     }
                     Text {
+                        id: label
                         textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: control.textOf(segment.modelData)
@@ -152,6 +158,14 @@ FocusScope {
                         font.weight: segment.selected ? Font.DemiBold : Font.Normal
                         color: !segment.usable ? Colors.tertiary : segment.selected ? Colors.primary : Colors.secondary
                     }
+                }
+                Text {
+                    id: boldLabel
+                    visible: false
+                    textFormat: Text.PlainText
+                    text: label.text
+                    font.pixelSize: label.font.pixelSize
+                    font.weight: Font.DemiBold
                 }
 
                 // A hairline between two unselected neighbours.
