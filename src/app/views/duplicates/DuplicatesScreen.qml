@@ -209,22 +209,33 @@ FocusScope {
             }
         }
 
-        ListView {
-            id: list
-            objectName: "duplicateSets"
+        // The cards as wide as the header and footer; the scroll bar beside them, in the margin.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            spacing: 8
-            topMargin: 2
-            bottomMargin: 2
-            enabled: !vm.busy
-            model: vm.sets
-            reuseItems: true
-            ScrollBar.vertical: AppScrollBar { persistent: true }
-            delegate: SetCard {
-                width: ListView.view.width - 12
-                vm: screen.model
+            ListView {
+                id: list
+                objectName: "duplicateSets"
+                anchors.fill: parent
+                clip: true
+                spacing: 8
+                topMargin: 2
+                bottomMargin: 2
+                enabled: !vm.busy
+                model: vm.sets
+                reuseItems: true
+                ScrollBar.vertical: AppScrollBar {
+                    persistent: true
+                    parent: list.parent
+                    anchors.top: list.top
+                    anchors.bottom: list.bottom
+                    anchors.left: list.right
+                    anchors.leftMargin: 2
+                }
+                delegate: SetCard {
+                    width: ListView.view.width
+                    vm: screen.model
+                }
             }
         }
 
