@@ -24,6 +24,7 @@
 #include "core/session/quillmoor_session.h"
 #include "qml_harness.h"
 #include "support/locked.h"
+#include "tab_chain.h"
 #include "test_session.h"
 #include "test_support/ci.h"
 
@@ -31,6 +32,7 @@ using namespace quillmoor;
 using quillmoor::testing::column;
 using quillmoor::testing::item;
 using quillmoor::testing::keys;
+using quillmoor::testing::missedByTab;
 using quillmoor::testing::QmlHarness;
 using quillmoor::testing::rule;
 using quillmoor::testing::TestSession;
@@ -535,6 +537,30 @@ private slots:
         // Once the rows' entrance (a scale from 98 %) has ended.
         QTRY_VERIFY(qAbs(title->mapToScene({0, 0}).x() - line->mapToScene({0, 0}).x()) < 0.01);
         QVERIFY(title->mapToScene({0, 0}).x() > column.left());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // The search box beside the filter stays put whichever filter is chosen, and Tab reaches
+    // every control the screen shows enabled (a finding ticked, so Clean can act).
+    void controlsStayPutAndTabReachesThem() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        auto* search = h.find("search");
+        QVERIFY(search);
+        QTest::qWait(300);  // the figures in the filter's labels
+        const qreal x = search->mapToScene(QPointF(0, 0)).x();
+        for (int filter : {1, 2, 0}) {
+            vm->setProperty("filter", filter);
+            QTest::qWait(1);
+            QCOMPARE(search->mapToScene(QPointF(0, 0)).x(), x);
+        }
+        h.find("findingsList")->forceActiveFocus(Qt::TabFocusReason);
+        const QStringList missed = missedByTab(h.view());
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

@@ -18,6 +18,7 @@
 #include "app/views/explore/explore_rules.h"
 #include "core/findings/pick.h"
 #include "qml_harness.h"
+#include "tab_chain.h"
 #include "test_session.h"
 
 using namespace quillmoor;
@@ -383,6 +384,14 @@ private slots:
             QTest::qWait(200);
             h.shoot("duplicates", "sets");
         }
+        // The cards end where the header's button does, and the footer's (2 px in from the edge).
+        {
+            const auto right = [](QQuickItem* item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+            const auto cards = QmlHarness::findAll(h.find("duplicateSets"), "setHeader");
+            QVERIFY(!cards.isEmpty());
+            QCOMPARE(right(cards.first()), right(h.find("searchAgain")));
+            QCOMPARE(right(cards.first()) - 2, right(h.find("moveCopies")));
+        }
         // The card's line and amount, as the set's row tells them.
         QQuickItem* beachCard = nullptr;
         for (QList<QQuickItem*> queue{h.root()}; !queue.isEmpty() && !beachCard;) {
@@ -414,6 +423,10 @@ private slots:
             QTest::qWait(300);
             h.shoot("duplicates", "card-open");
         }
+        // Tab reaches every control shown: the cards' headers, the open card's copies, Search Again
+        // and Move.
+        const QStringList missed = missedByTab(h.view());
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
 
         // The open card follows its set: another kept copy moves the badge, and back.
         const auto keptKey = [&] {

@@ -27,6 +27,7 @@
 #include "app/views/explore/walked_trees.h"
 #include "qml_harness.h"
 #include "support/path_text.h"
+#include "tab_chain.h"
 #include "test_session.h"
 
 using namespace quillmoor;
@@ -671,6 +672,27 @@ private slots:
                 QVERIFY2(!model->atRoot(), p.where);  // never back out
             QTest::mouseMove(&h.view(), QPoint(1, 1));
         }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Tab reaches every control the screen shows enabled, with a folder ticked (Move to Trash can
+    // act), at the top and zoomed into a folder (the crumbs can).
+    void tabReachesEveryControl() {
+        TestSession t;
+        sampleHome(t);
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        model->toggle(ExploreRules::rowKey(t.home + "/vm-images"));
+        QTest::qWait(600);
+        QStringList missed = missedByTab(h.view());
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+        model->zoomInto(ExploreRules::rowKey(t.home + "/Projects"));
+        QTRY_COMPARE(model->zoomedPath(), t.home + "/Projects");
+        QTest::qWait(1000);  // the zoom's transition
+        missed = missedByTab(h.view());
+        QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("zoomed: ") + missed.join(QStringLiteral(", "))));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

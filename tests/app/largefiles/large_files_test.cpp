@@ -17,6 +17,7 @@
 #include "app/views/explore/explore_rules.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "qml_harness.h"
+#include "tab_chain.h"
 #include "test_session.h"
 
 using namespace quillmoor;
@@ -442,6 +443,40 @@ private slots:
         QVERIFY(!f.model.listKey(LargeFilesModel::KeyReturn));
         QVERIFY(f.model.listKey(LargeFilesModel::KeyDown));
         QCOMPARE(f.model.cursor(), f.key("Movies/holiday.mkv"));
+    }
+
+    // Tab reaches every control the screen shows enabled: Preview and Reveal act on the list's
+    // cursor, and stay within reach as the focus goes on to them; with a file ticked, Move to
+    // Trash too.
+    void tabReachesEveryControl() {
+        TestSession t;
+        sampleHome(t);
+        ScriptedLookups script;
+        QmlHarness h;
+        h.context().stores().put(std::make_unique<LastOpened>(script.lookup()));
+        QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: 900; height: 600 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("model").value<LargeFilesModel*>();
+        QVERIFY(model);
+        model->setHomeTrash(t.trash.homeFolder());
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        QTRY_VERIFY(model->rows()->count() > 0);
+        auto* list = h.find("largeFilesList");
+        QVERIFY(list);
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        list->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(model->hasTarget());
+        QVERIFY(h.find("quickLookButton")->isEnabled() && h.find("revealButton")->isEnabled());
+        QStringList missed = missedByTab(h.view());
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+
+        model->toggle(ExploreRules::rowKey(t.home + "/Movies/wedding.mov"));
+        QTRY_VERIFY(model->movable());
+        list->forceActiveFocus(Qt::TabFocusReason);
+        missed = missedByTab(h.view());
+        QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("ticked: ") + missed.join(QStringLiteral(", "))));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     void theScreenInLightAndDark() {

@@ -17,11 +17,13 @@
 #include "app/views/overview/overview_model.h"
 #include "app/views/overview/overview_rules.h"
 #include "qml_harness.h"
+#include "tab_chain.h"
 #include "test_session.h"
 
 using namespace quillmoor;
 using namespace quillmoor::overview;
 using quillmoor::testing::item;
+using quillmoor::testing::missedByTab;
 using quillmoor::testing::QmlHarness;
 using quillmoor::testing::rule;
 using quillmoor::testing::TestSession;
@@ -503,6 +505,9 @@ private slots:
         QVERIFY(shown.contains(QStringLiteral("Grew this week")));
         QVERIFY(shown.contains(QStringLiteral("holiday-2023.mkv")));
         shootBoth("ready");
+        // Tab reaches every control of the ready page.
+        const QStringList missed = missedByTab(h.view());
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
 
         const auto phase = t.session->phase().kind;
         QVERIFY(h.click("reviewAndClean"));

@@ -27,6 +27,7 @@
 #include "platform/gui/tray_host.h"
 #include "platform/user_defaults.h"
 #include "qml_harness.h"
+#include "tab_chain.h"
 #include "test_support/fake_transport.h"
 
 using namespace quillmoor;
@@ -394,6 +395,28 @@ private slots:
             }
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
+    }
+
+    // The tab bar stays put whichever tab is open, and Tab reaches every control each tab shows.
+    void tabsStayPutAndTabReachesEveryControl() {
+        Rig rig;
+        testing::QmlHarness h;
+        h.view().rootContext()->setContextProperty(QStringLiteral("testServices"), rig.services.get());
+        QVERIFY2(h.load(QStringLiteral("SettingsView { services: testServices }")),
+                 qPrintable(h.warnings().join('\n')));
+        settle();
+        fit(h);
+        QQuickItem* bar = h.find("settingsTabs");
+        QVERIFY(bar);
+        const QRectF place = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        for (int tab = 0; tab < 4; ++tab) {
+            h.root()->setProperty("tab", tab);
+            settle();
+            QCOMPARE(bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())), place);
+            const QStringList missed = testing::missedByTab(h.view());
+            QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + missed.join(", ")));
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // Pictures of each tab, the sheet and the prompt, light and dark; the window starts on General.

@@ -7,9 +7,11 @@
 #include "app/views/storage/storage_models.h"
 #include "core/session/quillmoor_session.h"
 #include "qml_harness.h"
+#include "tab_chain.h"
 #include "test_session.h"
 
 using namespace quillmoor;
+using quillmoor::testing::missedByTab;
 using quillmoor::testing::QmlHarness;
 using quillmoor::testing::TestSession;
 
@@ -183,6 +185,40 @@ private slots:
             h.shoot("storage", "system-data-why");
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
+    }
+
+    // Tab reaches every control each page shows enabled: the categories with the breakdown open,
+    // the files of one kind, System Data.
+    void tabReachesEveryControl() {
+        TestSession t(true);
+        measuredHome(t);
+        t.scan({});
+        QTRY_VERIFY(t.session->storage().has_value());
+        QmlHarness h({.dark = false, .reduceMotion = true, .accent = std::nullopt});
+        QVERIFY2(h.load(QStringLiteral("StorageScreen { width: 900; height: 760 }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        QTRY_VERIFY(h.find("category_documents") && h.find("category_documents")->width() > 0);
+        QTest::qWait(100);
+        const auto walk = [&h](const char* page) {
+            const QStringList missed = missedByTab(h.view());
+            return missed.isEmpty() ? QString() : QString::fromLatin1(page) + ": " + missed.join(QStringLiteral(", "));
+        };
+        QVERIFY(h.click("category_documents"));
+        QTRY_VERIFY(h.find("breakdown")->isVisible() && h.find("group_video")->height() > 0);
+        QTest::qWait(300);
+        QCOMPARE(walk("categories"), QString());
+        QVERIFY(h.click("group_video"));
+        QTRY_VERIFY(h.find("kindFiles") && h.find("file_0"));
+        QTest::qWait(300);
+        QCOMPARE(walk("files"), QString());
+        QVERIFY(h.click("storageBack"));
+        QTRY_VERIFY(!h.find("kindFiles"));
+        QVERIFY(h.click("category_systemData"));
+        QTRY_VERIFY(h.find("whyButton_unexplained"));
+        QTest::qWait(300);
+        QCOMPARE(walk("system data"), QString());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };
 

@@ -4,13 +4,16 @@ import Quillmoor
 
 // The tick box of every list: off, on, or mixed (a minus in a filled box). It toggles when the
 // press begins and reports it through `toggled`; the caller decides what that does to its data.
-// Presses up to 4 px outside the box count; the box still takes exactly `size` × `size`.
+// Presses up to 4 px outside the box count; the box still takes exactly `size` × `size`. In a
+// list that is one Tab stop its keys tick the rows; a box outside such a list sets `tabStop`, so
+// Tab reaches it (with the focus ring) and Space toggles it.
 Item {
     id: box
 
     property string checkState: "off"   // "on", "off" or "mixed"
     property real size: 16
     property string accessibleName: ""
+    property bool tabStop: false
     readonly property bool filled: checkState !== "off"
     readonly property bool pressed: hit.pressed
 
@@ -18,6 +21,8 @@ Item {
 
     implicitWidth: size
     implicitHeight: size
+    activeFocusOnTab: tabStop
+    Keys.onSpacePressed: box.toggled()
     Accessible.role: Accessible.CheckBox
     Accessible.name: accessibleName
     Accessible.checkable: true
@@ -58,6 +63,12 @@ Item {
             Behavior on opacity { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
             Behavior on scale { NumberAnimation { duration: Motion.hoverDuration; easing: Motion.hoverEasing } }
         }
+    }
+
+    FocusRing {
+        anchors.fill: parent
+        innerRadius: box.size * 0.25
+        shown: box.activeFocus && box.tabStop
     }
 
     MouseArea {

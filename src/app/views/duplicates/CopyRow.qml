@@ -68,6 +68,7 @@ Item {
                 visible: !row.kept
                 anchors.verticalCenter: parent.verticalCenter
                 size: 14
+                tabStop: true
                 checkState: row.checked ? "on" : "off"
                 accessibleName: row.modelData.path
                 onToggled: row.vm.toggle(row.setKey, row.key)

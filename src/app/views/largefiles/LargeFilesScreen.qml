@@ -31,6 +31,12 @@ FocusScope {
         session: screen.session
     }
 
+    // The cursor's file is what Preview and Reveal act on while the focus is on the list or goes
+    // on to them: were it dropped as the list lost the focus, Tab would disable the very button it
+    // reached, and the focus would fall out of the screen.
+    readonly property bool cursorInUse: list.activeFocus || quickLookButton.activeFocus || revealButton.activeFocus
+    onCursorInUseChanged: vm.listFocused = cursorInUse
+
     Rectangle { anchors.fill: parent; color: Colors.windowBackground }
 
     // No scan result yet.
@@ -172,7 +178,6 @@ FocusScope {
                         ScrollBar.vertical: ScrollBar {}
                         Accessible.role: Accessible.List
                         Accessible.name: "Large files"
-                        onActiveFocusChanged: vm.listFocused = activeFocus
 
                         add: Transition {
                             enabled: !Motion.reduced
@@ -278,6 +283,7 @@ FocusScope {
             }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
             BorderedButton {
+                id: quickLookButton
                 objectName: "quickLookButton"
                 text: "Preview"
                 symbol: "space"
@@ -286,6 +292,7 @@ FocusScope {
                 onClicked: vm.lookTargets()
             }
             BorderedButton {
+                id: revealButton
                 objectName: "revealButton"
                 text: "Reveal in Files"
                 enabled: vm.hasTarget

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The keyboard's Tab chain of a window, for screen tests: every enabled control a screen shows
+// must be reached by Tab.
+//
+//     QVERIFY2(missedByTab(h.view()).isEmpty(), qPrintable(missedByTab(h.view()).join(", ")));
+
+#include <QList>
+#include <QStringList>
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace quillmoor::testing {
+
+// Presses Tab from wherever the focus is until it comes back to an item it held before (at most
+// `presses` times); every item that held the active focus, in order, the first one included.
+QList<QQuickItem*> walkTab(QQuickWindow& window, int presses = 200);
+
+// The enabled controls shown in `window` (buttons, segmented controls, switches, steppers, links,
+// fields, tick boxes) that no item of `met` is or holds, each named by its objectName or its
+// type and text. The rows of a list that is one Tab stop itself are left out: its keys reach them.
+QStringList controlsMissed(QQuickWindow& window, const QList<QQuickItem*>& met);
+
+// Both: the shown controls one round of Tab misses.
+QStringList missedByTab(QQuickWindow& window);
+
+}  // namespace quillmoor::testing
