@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include "app/views/apps/apps_page_model.h"
 #include "core/clean/safety_gate.h"
 #include "qml_harness.h"
+#include "tab_chain.h"
 #include "test_session.h"
 
 using namespace quillmoor;
@@ -571,6 +573,97 @@ private slots:
         QVERIFY(tinted);
     }
 
+    // An icon drawn in white, on a clear ground or as a white square, shows on its tile in light
+    // and dark: the tile stands off the list and the window, and the white stands off the tile.
+    void aWhiteIconShowsOnItsTile() {
+        QTemporaryDir dir;
+        const auto bundle = [&](const std::string& name, const QImage& picture) {
+            const std::string path = dir.path().toStdString() + "/" + name + ".app";
+            write(path + "/Contents/Info.plist",
+                  QByteArray::fromStdString("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                            "<key>CFBundleIconFile</key><string>" +
+                                            name + "</string></dict></plist>"));
+            write(path + "/Contents/Resources/" + name + ".icns", {});
+            picture.save(QString::fromStdString(path + "/Contents/Resources/" + name + ".icns"), "PNG");
+            return QString::fromStdString(path);
+        };
+        // White artwork (a disc) on a clear ground, and a square all white.
+        QImage artwork(128, 128, QImage::Format_ARGB32);
+        artwork.fill(Qt::transparent);
+        {
+            QPainter paint(&artwork);
+            paint.setRenderHint(QPainter::Antialiasing);
+            paint.setPen(Qt::NoPen);
+            paint.setBrush(Qt::white);
+            paint.drawEllipse(QRectF(8, 8, 112, 112));
+        }
+        QImage square(128, 128, QImage::Format_ARGB32);
+        square.fill(Qt::white);
+        const QString onClear = bundle("Artwork", artwork);
+        const QString allWhite = bundle("Square", square);
+
+        for (const bool dark : {false, true}) {
+            QmlHarness h({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QVERIFY2(h.load(QStringLiteral(R"(
+Rectangle {
+    id: root
+    width: 300; height: 120
+    color: Colors.windowBackground
+    property string artwork
+    property string square
+    // As the list shows them: on a card.
+    Rectangle {
+        objectName: "card"
+        x: 10; y: 10; width: 280; height: 52; radius: 10
+        color: Colors.cardFill
+        Row {
+            x: 12; anchors.verticalCenter: parent.verticalCenter; spacing: 14
+            AppIcon { objectName: "artworkIcon"; path: root.artwork; size: 28 }
+            AppIcon { objectName: "squareIcon"; path: root.square; size: 28 }
+            AppIcon { path: root.artwork; size: 44 }
+        }
+    }
+    // As the sheet and the detail show them: on the window.
+    Row {
+        x: 22; y: 74; spacing: 14
+        AppIcon { objectName: "windowIcon"; path: root.artwork; size: 30 }
+        AppIcon { path: root.square; size: 30 }
+    }
+}
+)")),
+                     qPrintable(h.warnings().join('\n')));
+            h.root()->setProperty("artwork", onClear);
+            h.root()->setProperty("square", allWhite);
+            const auto at = [](QQuickItem* item, qreal x, qreal y) {
+                return item->mapToScene(QPointF(x, y)).toPoint();
+            };
+            const auto middleIsWhite = [&] {
+                const QImage picture = h.shoot(QStringLiteral("apps"), QStringLiteral("white-icons"));
+                for (const char* name : {"artworkIcon", "squareIcon", "windowIcon"}) {
+                    QQuickItem* icon = h.find(name);
+                    if (!icon || picture.pixelColor(at(icon, icon->width() / 2, icon->height() / 2)).lightness() < 250)
+                        return false;
+                }
+                return true;
+            };
+            QTRY_VERIFY(middleIsWhite());
+            const QImage picture = h.shoot(QStringLiteral("apps"), QStringLiteral("white-icons"));
+            const auto lightness = [](QColor c) { return c.lightness(); };
+            for (const char* name : {"artworkIcon", "windowIcon"}) {
+                QQuickItem* icon = h.find(name);
+                // The tile, between its edge and the icon; the ground just left of the tile.
+                const QColor tile = picture.pixelColor(at(icon, 2, icon->height() / 2));
+                const QColor ground = picture.pixelColor(at(icon, -3, icon->height() / 2));
+                const QColor white = picture.pixelColor(at(icon, icon->width() / 2, icon->height() / 2));
+                const QString seen = QStringLiteral("%1: tile %2 on %3, white %4")
+                                         .arg(QString::fromLatin1(name), tile.name(), ground.name(), white.name());
+                QVERIFY2(std::abs(lightness(tile) - lightness(ground)) >= 10, qPrintable(seen));
+                QVERIFY2(lightness(white) - lightness(tile) >= 20, qPrintable(seen));
+            }
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
     void theScreenAndItsSheetInLightAndDark() {
         AppsHome f;
         QmlHarness h;
@@ -585,6 +678,10 @@ private slots:
         model->settle();
         model->select(QString::fromStdString(f.notes));
         QTRY_VERIFY(!model->running());
+        // Tab reaches every control shown, with an app chosen that can be uninstalled.
+        QTest::qWait(300);
+        const QStringList missed = missedByTab(h.view());
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
 
         // The sheet: the focus starts on Cancel, Return does not confirm, Escape cancels.
         model->requestUninstall();

@@ -80,6 +80,10 @@ constexpr NamedColor table[] = {
     {"Palette.appBand", {0xA98CF7, 0xB59CFA}},
     {"Palette.appDataBand", {0x4F8DF9, 0x5E9BFF}},
     {"Palette.appStale", {0x9A5B00, 0xF2B451}},
+    // The tile under an app's icon: a shade off every list surface, so white artwork shows in light
+    // and black artwork in dark.
+    {"AppIcon.tile", {0xE3E5EA, 0x3C3D43}},
+    {"AppIcon.edge", {0xD3D5DB, 0x4B4C53}},
     {"Overview.green", {0x248A3D, 0x34C759}},
     {"Overview.tidyBadgeInk", {0x17692E, 0x7FD99A}},
     {"Overview.tidyBadgeFill", {0xE3F6E8, 0x1F3A27}},

@@ -145,6 +145,7 @@ class Palette : public QObject {
     Q_PROPERTY(QObject* cleanToast READ cleanToast CONSTANT)
     Q_PROPERTY(QObject* findingStats READ findingStats CONSTANT)
     Q_PROPERTY(QObject* overview READ overview CONSTANT)
+    Q_PROPERTY(QObject* appIcon READ appIcon CONSTANT)
 
 public:
     // Follows `source`, which must outlive the palette.
@@ -237,6 +238,7 @@ public:
     QObject* cleanToast() const { return groups_.at(QStringLiteral("cleanToast")); }
     QObject* findingStats() const { return groups_.at(QStringLiteral("findingStats")); }
     QObject* overview() const { return groups_.at(QStringLiteral("overview")); }
+    QObject* appIcon() const { return groups_.at(QStringLiteral("appIcon")); }
 
 signals:
     void darkChanged();
