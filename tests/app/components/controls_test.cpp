@@ -406,6 +406,9 @@ Rectangle {
                 boxes << QRectF(h.find("beside")->mapToScene(QPointF(0, 0)), QSizeF(1, 1));
                 return boxes;
             };
+            const auto box = [](const QRectF& r) {
+                return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            };
             QTRY_VERIFY(h.find("seg0") && h.find("seg0")->width() > 0);
             QTest::qWait(50);  // laid out
             const QList<QRectF> first = places();
@@ -418,7 +421,7 @@ Rectangle {
                              qPrintable(QStringLiteral("%1 chosen: %2 at %3, was %4")
                                             .arg(labels[chosen],
                                                  i < labels.size() ? labels[i] : QStringLiteral("what is beside"),
-                                                 QTest::toString(now[i]), QTest::toString(first[i]))));
+                                                 box(now[i]), box(first[i]))));
             }
             QTest::qWait(h.context().motion()->standardDuration() + 50);
             h.shoot(QStringLiteral("controls"), QStringLiteral("segments-steady-") +
