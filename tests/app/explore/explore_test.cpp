@@ -148,6 +148,24 @@ void openScreen(QmlHarness& h, TestSession& t, ExploreModel*& model) {
     model->settle();
 }
 
+std::map<std::string, QRgb> arcColours(ExploreModel& model) {
+    std::map<std::string, QRgb> colours;
+    const auto& s = model.segments();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i].path) colours[*s[i].path] = model.chart()->colors()[i].rgb();
+    return colours;
+}
+
+// Every row's swatch is its ring-0 arc's colour, or the plain grey of what has none.
+bool swatchesFollowTheChart(ExploreModel& model) {
+    for (int i = 0; i < model.rows()->count(); ++i) {
+        const auto arc = ExploreRules::ringZeroIndex(model.segments(), model.rows()->path(i));
+        const QColor want = arc ? model.chart()->colors()[std::size_t(*arc)] : model.restSwatch();
+        if (model.rows()->value(i, ExploreRows::swatch).value<QColor>() != want) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 class ExploreTest : public QObject {
@@ -514,6 +532,46 @@ private slots:
         // Closing the strip hides it for that batch.
         f.model.pick()->dismiss();
         QCOMPARE(f.model.pick()->state(), QString());
+    }
+
+    // A folder keeps its colour while it stays on screen: moving the folder ranked before the
+    // others leaves theirs as they were, and the undo brings it back in its own; the list's
+    // swatches stay the chart's colours throughout.
+    void coloursStayWithTheirFoldersThroughAMoveAndUndo() {
+        Fixture f;
+        f.model.zoomInto(f.key("Projects"));
+        f.zoomed();
+        const auto before = arcColours(f.model);
+        QVERIFY(swatchesFollowTheChart(f.model));
+        QCOMPARE(f.rowKeys().first(), f.key("Projects/Work"));
+
+        f.model.toggle(f.key("Projects/Work"));
+        QVERIFY(f.picked("Projects/Work"));
+        f.model.requestMove();
+        f.model.pick()->move();
+        QVERIFY(f.idle());
+        f.zoomed();
+        QCOMPARE(f.rowKeys().first(), f.key("Projects/plan.txt"));  // by rank it would take Work's colour
+        const auto after = arcColours(f.model);
+        QVERIFY(after.contains(f.t.home + "/Projects/plan.txt") && after.contains(f.t.home + "/Projects/notes.txt"));
+        for (const auto& [path, colour] : after)
+            QVERIFY2(before.contains(path) && before.at(path) == colour, path.c_str());
+        QVERIFY(swatchesFollowTheChart(f.model));
+
+        f.model.pick()->undo();
+        QVERIFY(f.idle());
+        f.zoomed();
+        QTRY_VERIFY(f.rowKeys().contains(f.key("Projects/Work")));
+        f.zoomed();
+        QVERIFY(arcColours(f.model) == before);
+        QVERIFY(swatchesFollowTheChart(f.model));
+
+        // Another folder shown starts afresh, by rank.
+        f.model.openCrumb(ExploreRules::rowKey(f.t.home));
+        f.zoomed();
+        f.model.zoomInto(f.key("Projects"));
+        f.zoomed();
+        QVERIFY(arcColours(f.model) == before);
     }
 
     void aPartialFailureKeepsWhatMovedAndClearsEveryTick() {
