@@ -262,10 +262,11 @@ private slots:
         };
         QCOMPARE(line(std::nullopt, "/Users/me", true), QString("Click a ring to zoom in||"));
         QCOMPARE(line(std::nullopt, "/Users/me", false), QString("Click the centre to go back||"));
-        QCOMPARE(line(Item({std::nullopt, 2'000'000}), "/Users/me", true),
-                 "Hovering: |Other| (small folders and loose files) \u00B7 " + unbreakable(formatBytes(2'000'000)));
+        QCOMPARE(
+            line(Item({std::nullopt, 2'000'000}), "/Users/me", true),
+            "Hovering: |Other| (small folders and loose files) \u00B7\u00A0" + unbreakable(formatBytes(2'000'000)));
         QCOMPARE(line(Item({"/Users/me/Library/Caches", 5}), "/Users/me", false),
-                 "Hovering: |Library \u203A Caches| \u00B7 " + unbreakable(formatBytes(5)));
+                 "Hovering: |Library \u203A Caches| \u00B7\u00A0" + unbreakable(formatBytes(5)));
         QCOMPARE(ExploreRules::relativeName("/opt/tools", ""), QString("opt \u203A tools"));
     }
 

@@ -114,11 +114,12 @@ HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, st
         return {
             atRoot ? QStringLiteral("Click a ring to zoom in") : QStringLiteral("Click the centre to go back"), {}, {}};
     const auto& [path, bytes] = *item;
+    // The dot goes with the size: a line wrapped after the name never ends on it.
     if (!path)
         return {QStringLiteral("Hovering: "), QStringLiteral("Other"),
-                QStringLiteral(" (small folders and loose files) \u00B7 ") + unbreakable(formatBytes(bytes))};
+                QStringLiteral(" (small folders and loose files) \u00B7\u00A0") + unbreakable(formatBytes(bytes))};
     return {QStringLiteral("Hovering: "), relativeName(*path, rootPath),
-            QStringLiteral(" \u00B7 ") + unbreakable(formatBytes(bytes))};
+            QStringLiteral(" \u00B7\u00A0") + unbreakable(formatBytes(bytes))};
 }
 
 namespace {
