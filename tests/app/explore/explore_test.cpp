@@ -907,7 +907,9 @@ private slots:
         auto* status = h.find("exploreStatus");
         QVERIFY(status);
         const auto oneLine = [&](const char* what) {
-            QTRY_VERIFY2(status->property("lineCount").toInt() == 1, what);
+            QTest::qWait(300);  // the layout settles
+            QVERIFY2(status->width() >= status->implicitWidth(), what);
+            QCOMPARE(status->property("lineCount").toInt(), 1);
             QVERIFY2(!status->property("truncated").toBool(), what);
             for (const char* button : {"revealButton", "moveButton"}) {
                 auto* item = h.find(button);
@@ -916,14 +918,15 @@ private slots:
         };
         QCOMPARE(model->statusText(), QString("Tick items to move them to the Trash"));
         oneLine("the hint");
+        if (QTest::currentTestFailed()) return;
         model->toggle(ExploreRules::rowKey(t.home + "/Recordings"));
         QTRY_VERIFY(model->ready());
         QCOMPARE(model->statusText(), "1 selected \u00B7 " + unbreakable(formatBytes(314'600'000)));
         QCOMPARE(model->moveText(), "Move " + formatBytes(314'600'000) + " to Trash\u2026");
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QTest::qWait(300);
             oneLine("the selection");
+            if (QTest::currentTestFailed()) return;
             h.shoot("explore", "selected");
         }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

@@ -165,14 +165,14 @@ Card {
             Layout.topMargin: 10
             Layout.bottomMargin: 10
             spacing: 8
-            // The buttons are compact, so the sentence and both of them, each whole, share one line
-            // at the width the window opens with; beside the buttons of a narrower window the
-            // sentence takes two lines, not an ellipsis.
+            // Small enough, with the buttons compact, that the sentence and both buttons, each
+            // whole, share one line at the width the window opens with; beside the buttons of a
+            // narrower window the sentence takes two lines, not an ellipsis.
             Text {
                 textFormat: Text.PlainText
                 objectName: "exploreStatus"
                 text: card.vm.statusText
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: Colors.secondary
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
