@@ -147,9 +147,12 @@ private slots:
         QTest::newRow("a top folder at the root, unshaded") << 1 << false << 4 << 0;
         QTest::newRow("once zoomed, ring 0 steps by rank") << 1 << true << 4 << 1;
         QTest::newRow("ring 1 shades after its rank") << 4 << false << 2 << 2;
-        QTest::newRow("the ring-0 remainder is grey by rank") << 2 << false << -1 << 2;
+        QTest::newRow("the ring-0 remainder is the plain grey of the list's rest row") << 2 << true << -1 << 0;
         QTest::newRow("a ring-1 remainder is grey after its rank") << 6 << false << -1 << 2;
         QTest::newRow("no top folder fits: grey") << 7 << false << -1 << 0;
+        QTest::newRow("a kept shade wins over the rank on ring 0") << 0 << true << 2 << 5;
+        QTest::newRow("and on ring 1") << 3 << false << 2 << 5;
+        QTest::newRow("at the root ring 0 stays unshaded whatever is kept") << 0 << false << 2 << 0;
     }
     void tints() {
         QFETCH(int, segment);
@@ -160,9 +163,83 @@ private slots:
         s.push_back(arc(1, 0.7, 0.8, std::nullopt, "/r/b", 1));
         s.push_back(arc(0, 0, 1, "/elsewhere"));
         const std::map<std::string, int> hues{{"/r/a", 2}, {"/r/b", 4}};
-        const auto t = ExploreRules::tint(s[std::size_t(segment)], hues, zoomed);
+        const std::map<std::string, int> kept{{"/r/a", 5}, {"/r/a/x", 5}};
+        const auto t = ExploreRules::tint(s[std::size_t(segment)], hues, zoomed, kept);
         QCOMPARE(t.hue.value_or(-1), hue);
         QCOMPARE(t.shade, shade);
+    }
+
+    // A folder keeps its shade, so its colour, while it stays on screen; the ranks around it may change.
+    void shadesAreKeptByPath() {
+        using Shades = std::map<std::string, int>;
+        const Segment a = arc(0, 0, 0.4, "/r/a"), b = arc(0, 0.4, 0.7, "/r/b", {}, 1),
+                      c = arc(0, 0.7, 0.9, "/r/c", {}, 2), rest = arc(0, 0.9, 1, std::nullopt, {}, 3),
+                      x = arc(1, 0, 0.2, "/r/a/x", "/r/a"), z = arc(1, 0.4, 0.6, "/r/b/z", "/r/b");
+        const auto ranked = [](Segment s, int rank) {
+            s.rank = rank;
+            return s;
+        };
+        const struct {
+            const char* what;
+            std::vector<Segment> segments;
+            Shades kept;
+            bool zoomed;
+            Shades shades;
+        } cases[] = {
+            {"nothing kept: by rank, ring 1 from 1",
+             {a, b, c, rest, x, z},
+             {},
+             true,
+             {{"/r/a", 0}, {"/r/b", 1}, {"/r/c", 2}, {"/r/a/x", 1}, {"/r/b/z", 1}}},
+            {"the folder before them leaves: the others keep theirs",
+             {ranked(b, 0), ranked(c, 1), ranked(rest, 2), z},
+             {{"/r/a", 0}, {"/r/b", 1}, {"/r/c", 2}, {"/r/a/x", 1}, {"/r/b/z", 1}},
+             true,
+             {{"/r/b", 1}, {"/r/c", 2}, {"/r/b/z", 1}}},
+            {"it comes back: its rank's shade is free again",
+             {a, b, c, rest, x, z},
+             {{"/r/b", 1}, {"/r/c", 2}, {"/r/b/z", 1}},
+             true,
+             {{"/r/a", 0}, {"/r/b", 1}, {"/r/c", 2}, {"/r/a/x", 1}, {"/r/b/z", 1}}},
+            {"a newcomer whose rank's shade is held takes the first free one",
+             {a, arc(0, 0.4, 0.5, "/r/d", {}, 1), ranked(b, 2)},
+             {{"/r/a", 0}, {"/r/b", 1}},
+             true,
+             {{"/r/a", 0}, {"/r/d", 2}, {"/r/b", 1}}},
+            {"on ring 1 the first free one from 1",
+             {a, arc(1, 0, 0.1, "/r/a/y", "/r/a"), ranked(x, 1)},
+             {{"/r/a", 0}, {"/r/a/x", 1}},
+             true,
+             {{"/r/a", 0}, {"/r/a/y", 2}, {"/r/a/x", 1}}},
+            {"siblings under another parent do not clash",
+             {a, b, x, z},
+             {{"/r/a/x", 1}},
+             true,
+             {{"/r/a", 0}, {"/r/b", 1}, {"/r/a/x", 1}, {"/r/b/z", 1}}},
+            {"at the root ring 0 is unshaded, ring 1 kept",
+             {a, b, x, z},
+             {{"/r/a/x", 4}},
+             false,
+             {{"/r/a/x", 4}, {"/r/b/z", 1}}},
+            {"paths no longer shown drop out; a rank past the palette wraps",
+             {a, arc(0, 0.4, 0.5, "/r/new", {}, 9)},
+             {{"/r/a", 0}, {"/r/h1", 1}, {"/r/h2", 2}},
+             true,
+             {{"/r/a", 0}, {"/r/new", 1}}},
+        };
+        for (const auto& k : cases) {
+            const Shades got = ExploreRules::keptShades(k.segments, k.kept, k.zoomed);
+            QVERIFY2(got == k.shades, k.what);
+        }
+        // All eight held by siblings still shown: a newcomer takes its rank's, wrapped.
+        std::vector<Segment> full;
+        Shades held;
+        for (int i = 0; i < 8; ++i) {
+            full.push_back(arc(0, i / 10.0, (i + 1) / 10.0, "/r/" + std::to_string(i), {}, i));
+            held["/r/" + std::to_string(i)] = 7 - i;
+        }
+        full.push_back(arc(0, 0.8, 0.9, "/r/late", {}, 10));
+        QCOMPARE(ExploreRules::keptShades(full, held, true).at("/r/late"), 2);
     }
 
     void namesAndLabels() {
@@ -185,10 +262,11 @@ private slots:
         };
         QCOMPARE(line(std::nullopt, "/Users/me", true), QString("Click a ring to zoom in||"));
         QCOMPARE(line(std::nullopt, "/Users/me", false), QString("Click the centre to go back||"));
-        QCOMPARE(line(Item({std::nullopt, 2'000'000}), "/Users/me", true),
-                 "Hovering: |Other| (small folders and loose files) \u00B7 " + unbreakable(formatBytes(2'000'000)));
+        QCOMPARE(
+            line(Item({std::nullopt, 2'000'000}), "/Users/me", true),
+            "Hovering: |Other| (small folders and loose files) \u00B7\u00A0" + unbreakable(formatBytes(2'000'000)));
         QCOMPARE(line(Item({"/Users/me/Library/Caches", 5}), "/Users/me", false),
-                 "Hovering: |Library \u203A Caches| \u00B7 " + unbreakable(formatBytes(5)));
+                 "Hovering: |Library \u203A Caches| \u00B7\u00A0" + unbreakable(formatBytes(5)));
         QCOMPARE(ExploreRules::relativeName("/opt/tools", ""), QString("opt \u203A tools"));
     }
 

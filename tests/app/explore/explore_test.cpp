@@ -72,7 +72,8 @@ struct Home {
 // Projects (600 MB: Work 400 MB with old/, notes, plan), vm-images 200 MB, Library 10 MB (a folder
 // the gate protects), project (a Git repository, 10 MB), repofile (a ".git" file, 5 MB), .cache
 // 30 MB, a 100 kB file too small for an arc of its own, and a link (which the gate refuses).
-void sampleHome(TestSession& t) {
+// `more` adds folders to the top and files to the scan's large files.
+void sampleHome(TestSession& t, const std::function<void(Home&, std::vector<SizeNode>&)>& more = {}) {
     Home h(t);
     std::vector<SizeNode> top{
         h.folder("Projects", {h.folder("Projects/Work",
@@ -90,6 +91,7 @@ void sampleHome(TestSession& t) {
     h.file("repofile/.git", 1);
     fs::create_symlink(t.home + "/Projects", t.home + "/link");
     top.push_back(SizeNode{t.home + "/link", 20 * MB, {}});
+    if (more) more(h, top);
     std::int64_t bytes = 0;
     for (const auto& c : top) bytes += c.bytes;
     t.extras.tree = SizeNode{t.home, bytes, std::move(top)};
@@ -147,6 +149,30 @@ void openScreen(QmlHarness& h, TestSession& t, ExploreModel*& model) {
     h.root()->setProperty("hasAccess", true);
     h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
     model->settle();
+}
+
+// The screen's row for `path`, as drawn.
+QQuickItem* rowItem(QmlHarness& h, const std::string& path) {
+    const auto rows = QmlHarness::findAll(h.root(), qPrintable("row-" + ExploreRules::rowKey(path)));
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+std::map<std::string, QRgb> arcColours(ExploreModel& model) {
+    std::map<std::string, QRgb> colours;
+    const auto& s = model.segments();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i].path) colours[*s[i].path] = model.chart()->colors()[i].rgb();
+    return colours;
+}
+
+// Every row's swatch is its ring-0 arc's colour, or the plain grey of what has none.
+bool swatchesFollowTheChart(ExploreModel& model) {
+    for (int i = 0; i < model.rows()->count(); ++i) {
+        const auto arc = ExploreRules::ringZeroIndex(model.segments(), model.rows()->path(i));
+        const QColor want = arc ? model.chart()->colors()[std::size_t(*arc)] : model.restSwatch();
+        if (model.rows()->value(i, ExploreRows::swatch).value<QColor>() != want) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -517,6 +543,46 @@ private slots:
         QCOMPARE(f.model.pick()->state(), QString());
     }
 
+    // A folder keeps its colour while it stays on screen: moving the folder ranked before the
+    // others leaves theirs as they were, and the undo brings it back in its own; the list's
+    // swatches stay the chart's colours throughout.
+    void coloursStayWithTheirFoldersThroughAMoveAndUndo() {
+        Fixture f;
+        f.model.zoomInto(f.key("Projects"));
+        f.zoomed();
+        const auto before = arcColours(f.model);
+        QVERIFY(swatchesFollowTheChart(f.model));
+        QCOMPARE(f.rowKeys().first(), f.key("Projects/Work"));
+
+        f.model.toggle(f.key("Projects/Work"));
+        QVERIFY(f.picked("Projects/Work"));
+        f.model.requestMove();
+        f.model.pick()->move();
+        QVERIFY(f.idle());
+        f.zoomed();
+        QCOMPARE(f.rowKeys().first(), f.key("Projects/plan.txt"));  // by rank it would take Work's colour
+        const auto after = arcColours(f.model);
+        QVERIFY(after.contains(f.t.home + "/Projects/plan.txt") && after.contains(f.t.home + "/Projects/notes.txt"));
+        for (const auto& [path, colour] : after)
+            QVERIFY2(before.contains(path) && before.at(path) == colour, path.c_str());
+        QVERIFY(swatchesFollowTheChart(f.model));
+
+        f.model.pick()->undo();
+        QVERIFY(f.idle());
+        f.zoomed();
+        QTRY_VERIFY(f.rowKeys().contains(f.key("Projects/Work")));
+        f.zoomed();
+        QVERIFY(arcColours(f.model) == before);
+        QVERIFY(swatchesFollowTheChart(f.model));
+
+        // Another folder shown starts afresh, by rank.
+        f.model.openCrumb(ExploreRules::rowKey(f.t.home));
+        f.zoomed();
+        f.model.zoomInto(f.key("Projects"));
+        f.zoomed();
+        QVERIFY(arcColours(f.model) == before);
+    }
+
     void aPartialFailureKeepsWhatMovedAndClearsEveryTick() {
         Fixture f;
         f.model.toggle(f.key(".cache"));
@@ -736,6 +802,156 @@ private slots:
                                 .arg(head->implicitWidth())));
         QVERIFY2(h.warnings().isEmpty() && probe.warnings().isEmpty(),
                  qPrintable((h.warnings() + probe.warnings()).join('\n')));
+    }
+
+    // A file has nothing inside to map: its row shows no chevron under the pointer, offers no
+    // "Zoom In" and stays put when clicked. Every folder's row does all three, the gate's
+    // refusal to move it or not.
+    void onlyAFoldersRowZooms() {
+        TestSession t;
+        sampleHome(t, [&](Home& home, std::vector<SizeNode>&) {
+            const SizeNode big = home.file("big.iso", 300 * MB);
+            t.extras.topFiles = {BigFile{big.path, big.bytes, Date::fromUnix(1'700'000'000), FileKind::other}};
+        });
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        const struct {
+            const char* row;
+            bool folder;
+        } rows[] = {{"vm-images", true}, {"Library", true}, {".cache", true}, {"big.iso", false}};
+        for (const bool dark : {false, true})
+            for (const auto& r : rows) {
+                h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+                const std::string path = t.home + "/" + r.row;
+                const int i = model->rows()->indexOfPath(path);
+                QVERIFY2(i >= 0, r.row);
+                QCOMPARE(model->rows()->value(i, ExploreRows::zoomable).toBool(), r.folder);
+                QCOMPARE(model->rows()->value(i, ExploreRows::help).toString().contains("zoom in"), r.folder);
+                QQuickItem* row = rowItem(h, path);
+                QVERIFY2(row, r.row);
+                const auto chevrons = QmlHarness::findAll(row, "chevron");
+                QCOMPARE(chevrons.size(), 1);
+                // Clear of the tick box and the size.
+                const QPoint at = row->mapToScene(QPointF(row->width() * 0.5, row->height() / 2)).toPoint();
+
+                QTest::mouseMove(&h.view(), at);
+                QTRY_VERIFY2(row->property("hovered").toBool(), r.row);
+                QCOMPARE(chevrons.first()->opacity() > 0, r.folder);
+
+                QTest::mouseClick(&h.view(), Qt::RightButton, {}, at);
+                QObject* menu = nullptr;
+                QTRY_VERIFY((menu = row->property("menu").value<QObject*>()) && menu->property("opened").toBool());
+                auto* zoomIn = menu->findChild<QQuickItem*>("zoomInItem");
+                QVERIFY(zoomIn);
+                QCOMPARE(zoomIn->isVisible(), r.folder);
+                QCOMPARE(zoomIn->isEnabled(), r.folder);
+                if (!r.folder) {
+                    QTest::qWait(300);
+                    h.shoot("explore", "file-menu");
+                }
+                QMetaObject::invokeMethod(menu, "close");
+                QTRY_VERIFY(!menu->property("visible").toBool());
+
+                QTest::mouseClick(&h.view(), Qt::LeftButton, {}, at);
+                if (r.folder) {
+                    QTRY_COMPARE(model->zoomedPath(), path);
+                    model->openCrumb(ExploreRules::rowKey(t.home));
+                    QTRY_VERIFY(model->atRoot());
+                } else {
+                    QTest::qWait(50);
+                    model->settle();
+                    QVERIFY(model->atRoot());
+                }
+                QTest::mouseMove(&h.view(), QPoint(1, 1));
+            }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A name too long for the read-out under the chart is cut in its middle; the size after it
+    // stays in full, whether the name has spaces to wrap at or none.
+    void aLongNameInTheHoverLineKeepsItsSize() {
+        TestSession t;
+        std::string unbroken, spaced;
+        for (int i = 0; i < 9; ++i) {
+            unbroken += "archived-backups-" + std::to_string(i) + "-";
+            spaced += "Scanned letters " + std::to_string(i) + " ";
+        }
+        unbroken += "end";
+        spaced += "end";
+        sampleHome(t, [&](Home& home, std::vector<SizeNode>& top) {
+            for (const auto& name : {unbroken, spaced})
+                top.push_back(home.folder(name, {home.file(name + "/x", 3 * MB)}));
+        });
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        auto* line = h.find("hoverLine");
+        QVERIFY(line);
+        for (const auto& name : {unbroken, spaced}) {
+            model->hoverRow(ExploreRules::rowKey(t.home + "/" + name));
+            QTRY_COMPARE(model->hoverName(), displayText(name));
+            QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
+            QVERIFY(model->hoverTail().contains(unbreakable(formatBytes(3 * MB))));
+            QVERIFY2(!line->property("truncated").toBool(), name.c_str());
+            QVERIFY(line->property("lineCount").toInt() <= 2);
+            QVERIFY(line->property("text").toString().contains(QChar(0x2026)));  // the name, cut
+        }
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            model->hoverRow(ExploreRules::rowKey(t.home + "/" + spaced));
+            QTest::qWait(300);
+            h.shoot("explore", "long-name");
+        }
+        // A short name is not cut.
+        model->hoverRow(ExploreRules::rowKey(t.home + "/vm-images"));
+        QTRY_VERIFY(line->property("text").toString().contains("vm-images"));
+        QVERIFY(!line->property("text").toString().contains(QChar(0x2026)));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // At the width the main window opens with (1080, less the sidebar's 212 and its 1 px rule),
+    // the footer says what is ticked on one line beside both of its buttons, each in full.
+    void theFooterKeepsToOneLineAtTheDefaultWidth() {
+        TestSession t;
+        sampleHome(t, [&](Home& home, std::vector<SizeNode>& top) {
+            top.push_back(home.folder("Recordings", {home.file("Recordings/take.wav", 314'600'000)}));
+        });
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("ExploreScreen { width: 867; height: 640 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("model").value<ExploreModel*>();
+        QVERIFY(model);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        model->settle();
+        auto* status = h.find("exploreStatus");
+        QVERIFY(status);
+        const auto oneLine = [&](const char* what) {
+            QTest::qWait(300);  // the layout settles
+            QVERIFY2(status->width() >= status->implicitWidth(), what);
+            QCOMPARE(status->property("lineCount").toInt(), 1);
+            QVERIFY2(!status->property("truncated").toBool(), what);
+            for (const char* button : {"revealButton", "moveButton"}) {
+                auto* item = h.find(button);
+                QVERIFY2(item && item->width() >= item->implicitWidth(), button);
+            }
+        };
+        QCOMPARE(model->statusText(), QString("Tick items to move them to the Trash"));
+        oneLine("the hint");
+        if (QTest::currentTestFailed()) return;
+        model->toggle(ExploreRules::rowKey(t.home + "/Recordings"));
+        QTRY_VERIFY(model->ready());
+        QCOMPARE(model->statusText(), "1 selected \u00B7 " + unbreakable(formatBytes(314'600'000)));
+        QCOMPARE(model->moveText(), "Move " + formatBytes(314'600'000) + " to Trash\u2026");
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            oneLine("the selection");
+            if (QTest::currentTestFailed()) return;
+            h.shoot("explore", "selected");
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     void theScreenInLightAndDark() {

@@ -19,7 +19,7 @@ namespace quillmoor {
 namespace ExplorePalette {
 namespace {
 constexpr std::array<QRgb, 6> hues{0x4F8DF9, 0xFF9F45, 0xF5C451, 0x34C759, 0xA98CF7, 0x5AC8FA};
-constexpr std::array<double, 8> shades{0, -0.14, 0.18, -0.24, 0.32, 0.44, -0.32, 0.54};
+constexpr std::array<double, shadeCount> shades{0, -0.14, 0.18, -0.24, 0.32, 0.44, -0.32, 0.54};
 constexpr std::array<double, 3> greys{0, 0.16, -0.10};
 constexpr QRgb greyLight = 0xB9BCC4;
 constexpr QRgb greyDark = 0x5E6168;

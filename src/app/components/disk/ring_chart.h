@@ -34,6 +34,8 @@ namespace quillmoor {
 
 // The palette of the chart: six hues stepped through eight shades, and a grey for what has no hue.
 namespace ExplorePalette {
+// How many shades of a hue there are before they repeat.
+inline constexpr int shadeCount = 8;
 // `hue` none picks the grey (base 0xB9BCC4, dark 0x5E6168) with greys[shade mod 3]; otherwise
 // hues[hue mod 6] with shades[shade mod 8]. In the dark appearance lightening is damped to 60 %.
 // Negative indices wrap (floorMod) rather than fault.

@@ -99,6 +99,7 @@ Card {
                     checked: entry.model.checked
                     covered: entry.model.covered
                     help: entry.model.help
+                    zoomable: entry.model.zoomable
                     onZoomed: list.forceActiveFocus()
                 }
             }
@@ -164,14 +165,15 @@ Card {
             Layout.topMargin: 10
             Layout.bottomMargin: 10
             spacing: 8
+            // Small enough, with the buttons compact, that the sentence and both buttons, each
+            // whole, share one line at the width the window opens with; beside the buttons of a
+            // narrower window the sentence takes two lines, not an ellipsis.
             Text {
                 textFormat: Text.PlainText
                 objectName: "exploreStatus"
                 text: card.vm.statusText
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: Colors.secondary
-                // Beside the two buttons of a narrow window the sentence takes two lines, not an
-                // ellipsis.
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -179,13 +181,14 @@ Card {
             }
             BorderedButton {
                 objectName: "revealButton"
+                compact: true
                 text: "Reveal in Files"
                 enabled: card.vm.canReveal
                 onClicked: card.vm.revealSelection()
             }
             ProminentButton {
                 objectName: "moveButton"
-                symbol: "trash"
+                compact: true
                 text: card.vm.moveText
                 enabled: card.vm.selectionCount > 0 && card.vm.ready
                 onClicked: card.vm.requestMove()

@@ -5,9 +5,11 @@ import QtQuick.Layouts
 import Quillmoor
 
 // One item of the zoomed folder: tick box (none when Quillmoor won't move it), swatch of its arc,
-// name, note and why a tick was refused, a chevron on hover, and the size. A click zooms in.
+// name, note and why a tick was refused, a chevron on hover, and the size. A click on a folder
+// zooms in; a file has nothing inside to map, so its row shows no chevron and offers no "Zoom In".
 Item {
     id: row
+    objectName: "row-" + key
 
     required property int index
     required property string key
@@ -21,6 +23,7 @@ Item {
     required property bool checked
     required property bool covered
     required property string help
+    required property bool zoomable
 
     property ExploreModel vm
     property bool listFocused: false
@@ -56,6 +59,7 @@ Item {
                 row.menu.popup()
                 return
             }
+            if (!row.zoomable) return
             row.zoomed()
             row.vm.zoomInto(row.key)
         }
@@ -69,7 +73,15 @@ Item {
         id: menuMaker
         AppMenu {
             objectName: "rowMenu"
-            AppMenuItem { text: "Zoom In"; onTriggered: { row.zoomed(); row.vm.zoomInto(row.key) } }
+            // Kept out of sight, not out of the menu: a reused row may be a folder again.
+            AppMenuItem {
+                objectName: "zoomInItem"
+                text: "Zoom In"
+                visible: row.zoomable
+                enabled: row.zoomable
+                height: visible ? implicitHeight : 0
+                onTriggered: { row.zoomed(); row.vm.zoomInto(row.key) }
+            }
             AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
         }
     }
@@ -148,11 +160,13 @@ Item {
             }
             Item { Layout.fillWidth: true }
         }
+        // Keeps its space on every row, so the sizes line up.
         SymbolIcon {
+            objectName: "chevron"
             name: "chevron.right"
             size: 11
             color: Colors.tertiary
-            opacity: row.hovered ? 1 : 0
+            opacity: row.hovered && row.zoomable ? 1 : 0
         }
         Text {
             textFormat: Text.PlainText

@@ -140,6 +140,7 @@ FocusScope {
                     Layout.alignment: Qt.AlignHCenter
                 }
                 Text {
+                    id: hoverLine
                     objectName: "hoverLine"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 30
@@ -154,7 +155,25 @@ FocusScope {
                     // Escaped whole: styled text folds a bare no-break space into a plain one, so
                     // a size's number and unit would part at the wrap.
                     text: vm.hoverName === "" ? Format.escaped(vm.hoverLead)
-                        : Format.escaped(vm.hoverLead) + "<font color=\"" + Colors.primary + "\"><b>" + Format.escaped(Format.name(vm.hoverName)) + "</b></font>" + Format.escaped(vm.hoverTail)
+                        : Format.escaped(vm.hoverLead) + "<font color=\"" + Colors.primary + "\"><b>" + Format.escaped(hoverName.elidedText) + "</b></font>" + Format.escaped(vm.hoverTail)
+
+                    // A name longer than the first line holds after the lead is cut in its middle
+                    // to fit there, so the size after it always shows, on the second line if need be.
+                    TextMetrics {
+                        id: hoverLead
+                        font.family: hoverLine.font.family
+                        font.pixelSize: hoverLine.font.pixelSize
+                        text: vm.hoverLead
+                    }
+                    TextMetrics {
+                        id: hoverName
+                        font.family: hoverLine.font.family
+                        font.pixelSize: hoverLine.font.pixelSize
+                        font.bold: true
+                        text: Format.name(vm.hoverName)
+                        elide: Text.ElideMiddle
+                        elideWidth: Math.max(0, hoverLine.width - hoverLead.advanceWidth - 4)
+                    }
                 }
             }
 

@@ -192,7 +192,7 @@ void ExploreModel::settle() {
 }
 
 QColor ExploreModel::colorOf(const Explore::Segment& segment) const {
-    const auto t = ExploreRules::tint(segment, hueMap_, !atRoot_);
+    const auto t = ExploreRules::tint(segment, hueMap_, !atRoot_, shades_);
     return ExplorePalette::color(t.hue, t.shade, dark_);
 }
 
@@ -211,6 +211,8 @@ void ExploreModel::refresh() {
     tree_ = std::move(extras);
     if (!tree_ || !walked_) {
         node_ = nullptr;
+        shades_.clear();
+        shadesFor_.reset();
         chart_.set({}, {}, {});
         rows_.setRows({});
         rowsPath_.reset();
@@ -255,6 +257,12 @@ void ExploreModel::refresh() {
 
     // The chart.
     auto segments = Explore::layout(shown);
+    // A folder keeps its colour while the same folder is shown: a move, an undo or a rescan that
+    // changes the ranks around it leaves it as it was.
+    std::pair<bool, std::string> shownView{wholeDisk_, node_->path};
+    if (shadesFor_ != shownView) shades_.clear();
+    shades_ = ExploreRules::keptShades(segments, shades_, !atRoot_);
+    shadesFor_ = std::move(shownView);
     std::vector<QColor> colors;
     std::vector<QString> labels;
     colors.reserve(segments.size());

@@ -272,6 +272,9 @@ private:
     std::set<std::string, std::less<>> shownFiles_;  // the files among the rows
     std::vector<std::string> chain_;
     std::map<std::string, int> hueMap_;
+    // The arcs' shades by path, for the folder shown in the scope: kept while it stays shown.
+    std::map<std::string, int> shades_;
+    std::optional<std::pair<bool, std::string>> shadesFor_;
     bool atRoot_ = true;
     bool loading_ = false;
     bool rootsLoading_ = false;

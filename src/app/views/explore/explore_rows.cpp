@@ -13,8 +13,8 @@
 namespace quillmoor {
 
 const QList<QByteArray>& ExploreRows::roleList() {
-    static const QList<QByteArray> roles{"name",    "note",    "sizeText", "swatch",  "refusal",
-                                         "canTick", "problem", "checked",  "covered", "help"};
+    static const QList<QByteArray> roles{"name",    "note",    "sizeText", "swatch", "refusal", "canTick",
+                                         "problem", "checked", "covered",  "help",   "zoomable"};
     return roles;
 }
 
@@ -63,6 +63,8 @@ QVariant ExploreRows::value(int index, int v) const {
         case help:
             return ExploreRules::rowHelp(texts_.refusal ? texts_.refusal(path) : std::nullopt,
                                          !texts_.zoomable || texts_.zoomable(path));
+        case zoomable:
+            return !texts_.zoomable || texts_.zoomable(path);
         case valueCount:
             break;
     }

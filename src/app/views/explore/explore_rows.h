@@ -31,7 +31,20 @@ class ExploreRows : public KeyedRowsModel {
     QML_UNCREATABLE("Lists come from view models")
 
 public:
-    enum Value { name, note, sizeText, swatch, refusal, canTick, problem, checked, covered, help, valueCount };
+    enum Value {
+        name,
+        note,
+        sizeText,
+        swatch,
+        refusal,
+        canTick,
+        problem,
+        checked,
+        covered,
+        help,
+        zoomable,  // a folder: the row shows its chevron on hover and offers "Zoom In"
+        valueCount
+    };
     static const QList<QByteArray>& roleList();
 
     // A row as handed in and as read back. The path handed in is copied; the one read back points

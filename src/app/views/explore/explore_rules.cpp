@@ -2,7 +2,10 @@
 #include "explore_rules.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
+#include "app/components/disk/ring_chart.h"
 #include "app/components/text/formatters.h"
 #include "support/byte_math.h"
 #include "support/floor_mod.h"
@@ -35,12 +38,52 @@ SizeNode wholeDiskRoot(const SizeNode& home, const std::vector<std::string>& roo
     return root;
 }
 
-Tint tint(const Explore::Segment& segment, const std::map<std::string, int>& hues, bool zoomed) {
+namespace {
+bool shaded(const Explore::Segment& segment, bool zoomed) {
+    return segment.path && (segment.ring == 1 || zoomed);
+}
+int rankShade(const Explore::Segment& segment) {
+    return floorMod(segment.ring == 1 ? segment.rank + 1 : segment.rank, ExplorePalette::shadeCount);
+}
+}  // namespace
+
+Tint tint(const Explore::Segment& segment, const std::map<std::string, int>& hues, bool zoomed,
+          const std::map<std::string, int>& shades) {
     if (segment.path) {
-        const int shade = segment.ring == 1 ? segment.rank + 1 : (zoomed ? segment.rank : 0);
+        int shade = 0;
+        if (shaded(segment, zoomed)) {
+            const auto kept = shades.find(*segment.path);
+            shade = kept != shades.end() ? kept->second : rankShade(segment);
+        }
         return {Explore::hue(*segment.path, hues), shade};
     }
-    return {std::nullopt, segment.parent ? segment.rank + 1 : segment.rank};
+    return {std::nullopt, segment.parent ? segment.rank + 1 : 0};
+}
+
+std::map<std::string, int> keptShades(const std::vector<Explore::Segment>& segments,
+                                      const std::map<std::string, int>& kept, bool zoomed) {
+    std::map<std::string, int> shades;
+    std::map<std::pair<int, std::optional<std::string>>, std::set<int>> held;  // by ring and parent
+    for (const auto& s : segments) {
+        if (!shaded(s, zoomed)) continue;
+        if (const auto it = kept.find(*s.path); it != kept.end()) {
+            shades.emplace(*s.path, it->second);
+            held[{s.ring, s.parent}].insert(it->second);
+        }
+    }
+    for (const auto& s : segments) {
+        if (!shaded(s, zoomed) || kept.contains(*s.path)) continue;
+        auto& siblings = held[{s.ring, s.parent}];
+        int shade = rankShade(s);
+        if (siblings.contains(shade)) {
+            int free = s.ring == 1 ? 1 : 0;
+            while (free < ExplorePalette::shadeCount && siblings.contains(free)) ++free;
+            if (free < ExplorePalette::shadeCount) shade = free;
+        }
+        shades.emplace(*s.path, shade);
+        siblings.insert(shade);
+    }
+    return shades;
 }
 
 QString name(std::string_view path, std::string_view home, const std::vector<std::string>& diskRoots) {
@@ -71,11 +114,12 @@ HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, st
         return {
             atRoot ? QStringLiteral("Click a ring to zoom in") : QStringLiteral("Click the centre to go back"), {}, {}};
     const auto& [path, bytes] = *item;
+    // The dot goes with the size: a line wrapped after the name never ends on it.
     if (!path)
         return {QStringLiteral("Hovering: "), QStringLiteral("Other"),
-                QStringLiteral(" (small folders and loose files) \u00B7 ") + unbreakable(formatBytes(bytes))};
+                QStringLiteral(" (small folders and loose files) \u00B7\u00A0") + unbreakable(formatBytes(bytes))};
     return {QStringLiteral("Hovering: "), relativeName(*path, rootPath),
-            QStringLiteral(" \u00B7 ") + unbreakable(formatBytes(bytes))};
+            QStringLiteral(" \u00B7\u00A0") + unbreakable(formatBytes(bytes))};
 }
 
 namespace {

@@ -32,14 +32,25 @@ std::vector<std::string> rootsOutsideHome(std::vector<std::string> roots, std::s
 SizeNode wholeDiskRoot(const SizeNode& home, const std::vector<std::string>& roots,
                        const std::map<std::string, SizeNode>& loaded);
 
-// Hue and shade of an arc: a named arc takes the hue of its top-level folder, shaded by rank on
-// ring 1 (rank + 1) and, once zoomed, on ring 0; remainders are grey.
+// Hue and shade of an arc: a named arc takes the hue of its top-level folder, shaded on ring 1
+// and, once zoomed, on ring 0 as `shades` holds it (by rank when it holds none: rank + 1 on ring 1);
+// remainders are grey, the ring-0 one the plain grey of the list's row for them, a ring-1 one
+// after its rank.
 struct Tint {
     std::optional<int> hue;
     int shade = 0;
     bool operator==(const Tint&) const = default;
 };
-Tint tint(const Explore::Segment& segment, const std::map<std::string, int>& hues, bool zoomed);
+Tint tint(const Explore::Segment& segment, const std::map<std::string, int>& hues, bool zoomed,
+          const std::map<std::string, int>& shades = {});
+
+// The shades of the shaded named arcs (ring 1, and ring 0 once zoomed), kept by path so that a
+// folder keeps its colour while it stays on screen, whatever leaves or joins around it: an arc
+// in `kept` keeps its shade; a new one takes its rank's shade when no sibling (same ring and
+// parent) holds it, else the first shade of the palette none holds (from 1 on ring 1, which its
+// parent's colour starts), else its rank's. Arcs no longer shown drop out.
+std::map<std::string, int> keptShades(const std::vector<Explore::Segment>& segments,
+                                      const std::map<std::string, int>& kept, bool zoomed);
 
 // The name of a folder: the full path for a whole-disk root other than home, else its last part.
 QString name(std::string_view path, std::string_view home, const std::vector<std::string>& diskRoots);
