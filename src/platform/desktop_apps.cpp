@@ -9,10 +9,13 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "platform/dpkg_database.h"
+#include "platform/folder_listing.h"
 #include "platform/install_folder.h"
+#include "platform/launch_runner.h"
 #include "platform/support_folder.h"
 #include "platform/user_dirs.h"
 #include "support/atomic_file.h"
@@ -102,6 +105,97 @@ void describeSnap(DesktopApp& app, const std::string& name, const DesktopPlaces&
     }
 }
 
+// The names a program goes by: the path the entry runs, each link it leads through
+// ("/usr/bin/vim" -> "/etc/alternatives/vim" -> "/usr/bin/vim.basic") and the file it ends at, with
+// "/bin" and "/usr/bin" (and "sbin") taken as one where "/bin" is a link to "usr/bin". Last first:
+// the file itself is what its package installed.
+std::vector<std::string> programNames(const std::string& program) {
+    std::vector<std::string> chain{program};
+    const auto add = [&](std::string name) {
+        if (std::find(chain.begin(), chain.end(), name) == chain.end()) chain.push_back(std::move(name));
+    };
+    std::string at = program;
+    for (int hop = 0; hop < 16; ++hop) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        std::string next(target, static_cast<std::size_t>(n));
+        if (!next.starts_with('/')) next = joinPath(parentPath(at), next);
+        next = standardizedPath(next);
+        if (std::find(chain.begin(), chain.end(), next) != chain.end()) break;
+        chain.push_back(next);
+        at = std::move(next);
+    }
+    if (auto real = realPath(program)) add(std::move(*real));
+    const std::size_t named = chain.size();
+    for (std::size_t i = 0; i < named; ++i) {
+        const std::string name = chain[i];
+        for (const std::string_view merged : {"/bin/", "/sbin/"}) {
+            if (name.starts_with(merged)) add("/usr" + name);
+            if (name.starts_with("/usr") && std::string_view(name).substr(4).starts_with(merged)) add(name.substr(4));
+        }
+    }
+    std::reverse(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(named));
+    return chain;
+}
+
+bool isSystemPackage(const DpkgPackage& package) {
+    return package.essential || package.required ||
+           std::find(corePackages.begin(), corePackages.end(), package.name) != corePackages.end();
+}
+
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A shortcut's icon files in "<data home>/icons" (where the entry lies in "<data home>/applications"):
+// an icon path there, or an icon name's files in each theme's size and context folders. None for
+// an icon another entry uses too.
+std::vector<AppFile> shortcutIcons(const DesktopEntry& entry, const DesktopPlaces& places,
+                                   const std::map<std::string, int>& iconUses) {
+    std::vector<AppFile> out;
+    if (entry.icon.empty() || iconUses.count(entry.icon) == 0 || iconUses.at(entry.icon) > 1) return out;
+    std::string root;
+    for (const auto& folder : places.applicationFolders)
+        if (isInside(entry.file, folder) && isInside(folder, places.home)) {
+            root = joinPath(parentPath(folder), "icons");
+            break;
+        }
+    if (root.empty()) return out;
+    if (entry.icon.starts_with('/')) {
+        if (standardizedPath(entry.icon) == entry.icon && isInside(entry.icon, root) && isRegularFile(entry.icon))
+            out.push_back({entry.icon, allocatedBytes(entry.icon).value_or(0)});
+        return out;
+    }
+    if (!isPlainName(entry.icon)) return out;
+    const auto look = [&](const std::string& folder) {
+        for (const std::string_view extension : {".png", ".svg", ".xpm"}) {
+            std::string file = joinPath(folder, entry.icon + std::string(extension));
+            if (isRegularFile(file)) out.push_back({file, allocatedBytes(file).value_or(0)});
+        }
+    };
+    look(root);
+    for (const auto& theme : entryNames(root)) {
+        const std::string themeFolder = joinPath(root, theme);
+        if (!isRealFolder(themeFolder)) continue;
+        for (const auto& size : entryNames(themeFolder)) {
+            const std::string sizeFolder = joinPath(themeFolder, size);
+            if (!isRealFolder(sizeFolder)) continue;
+            for (const auto& context : entryNames(sizeFolder)) {
+                const std::string contextFolder = joinPath(sizeFolder, context);
+                if (isRealFolder(contextFolder)) look(contextFolder);
+            }
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const AppFile& a, const AppFile& b) { return a.path < b.path; });
+    return out;
+}
+
 }  // namespace
 
 bool isAppImage(const std::string& file) {
@@ -130,25 +224,44 @@ DesktopPlaces DesktopPlaces::system() {
 
 std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
     std::vector<DesktopApp> apps;
-    std::set<std::string> wanted;  // desktop files to look up in the package lists
+    std::vector<bool> ownPrograms;  // per app: whether its entry runs its program as itself
+    std::set<std::string> wanted;   // desktop files and programs to look up in the package lists
+    std::map<std::string, int> iconUses;
     for (auto& entry : visibleDesktopEntries(places.applicationFolders, places.path, places.locales, places.desktops)) {
+        ++iconUses[entry.icon];
         if (!entry.flatpakID.empty() || entry.file.find("/flatpak/exports/") != std::string::npos) continue;
-        const LaunchTarget target = launchTarget(execArguments(entry.exec));
+        const std::vector<std::string> arguments = execArguments(entry.exec);
+        const LaunchTarget target = launchTarget(arguments);
         if (!target.flatpakID.empty()) continue;
         DesktopApp app;
         app.entry = std::move(entry);
+        const bool ownProgram = runsOwnProgram(arguments);
+        // The user's own entry handing something to a runner: the entry is all that is the app's.
+        const bool shortcut = !ownProgram && app.entry.snapName.empty() && isInside(app.entry.file, places.home);
         const std::string snap = !app.entry.snapName.empty() ? app.entry.snapName : target.snapName;
-        if (!snap.empty() && snap.find('/') == std::string::npos && snap != "." && snap != "..") {
+        if (!shortcut && !snap.empty() && snap.find('/') == std::string::npos && snap != "." && snap != "..") {
             describeSnap(app, snap, places);
             apps.push_back(std::move(app));
+            ownPrograms.push_back(ownProgram);
             continue;
         }
         app.executable = resolveProgram(target.program, places.path);
         if (!app.executable && target.program.starts_with("/") && isInside(target.program, places.home))
             continue;  // its program is gone from the home folder: so is the app
+        if (shortcut) {
+            app.source = DesktopAppSource::shortcut;
+            app.installPath = app.entry.file;
+            app.bytes = allocatedBytes(app.entry.file).value_or(0);
+            apps.push_back(std::move(app));
+            ownPrograms.push_back(ownProgram);
+            continue;
+        }
         wanted.insert(app.entry.file);
         if (const auto real = realPath(app.entry.file); real && *real != app.entry.file) wanted.insert(*real);
+        if (ownProgram && app.executable && !isInside(*app.executable, places.home))
+            for (auto& name : programNames(*app.executable)) wanted.insert(std::move(name));
         apps.push_back(std::move(app));
+        ownPrograms.push_back(ownProgram);
     }
 
     const DpkgDatabase dpkg = DpkgDatabase::read(places.dpkgRoot, wanted);
@@ -158,19 +271,30 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
     for (const auto& app : apps)
         if (app.executable && isInside(*app.executable, places.home)) programs.push_back(*app.executable);
 
-    for (auto& app : apps) {
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        DesktopApp& app = apps[i];
         if (app.source == DesktopAppSource::snap) continue;
+        if (app.source == DesktopAppSource::shortcut) {
+            app.icons = shortcutIcons(app.entry, places, iconUses);
+            continue;
+        }
         const DpkgPackage* package = dpkg.owner(app.entry.file);
         if (!package)
             if (const auto real = realPath(app.entry.file)) package = dpkg.owner(*real);
         if (package) {
+            // The program's package is the app's bulk ("vim" rather than "vim-common", which owns
+            // the entry); a runner's package is not the app's at all.
+            const DpkgPackage* runs = nullptr;
+            if (ownPrograms[i] && app.executable && !isInside(*app.executable, places.home))
+                for (const auto& name : programNames(*app.executable))
+                    if ((runs = dpkg.owner(name))) break;
+            const DpkgPackage& sized = runs ? *runs : *package;
             app.source = DesktopAppSource::package;
-            app.owner = package->name;
+            app.owner = sized.name;
             app.installPath = app.entry.file;
-            if (!package->version.empty()) app.version = package->version;
-            app.bytes = package->installedBytes;
-            app.system = package->essential || package->required ||
-                         std::find(corePackages.begin(), corePackages.end(), package->name) != corePackages.end();
+            if (!sized.version.empty()) app.version = sized.version;
+            app.bytes = sized.installedBytes;
+            app.system = isSystemPackage(*package) || (runs && isSystemPackage(*runs));
             continue;
         }
         if (app.executable && isInside(*app.executable, places.home)) {
@@ -182,14 +306,15 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
                 continue;
             }
             app.source = DesktopAppSource::userLocal;
-            const auto folder =
-                ownInstallFolder({program, places.home, {app.entry.name, app.entry.id}, programs, userDirs});
-            if (folder) {
-                app.installPath = *folder;
-                app.bytes = std::nullopt;
-            } else {
-                app.installPath = program;
-                app.bytes = allocatedBytes(program).value_or(0);
+            const InstallPlace place =
+                installPlace({program, places.home, {app.entry.name, app.entry.id}, programs, userDirs});
+            app.installPath = place.kind == InstallKind::ownFolder ? place.folder : program;
+            app.bytes = place.kind == InstallKind::program ? allocatedBytes(program).value_or(0)
+                                                           : std::optional<std::int64_t>();
+            if (place.kind == InstallKind::partOf) {
+                app.installFolder = place.folder;
+                app.installManager = place.manager;
+                app.installOffered = place.offered;
             }
             continue;
         }

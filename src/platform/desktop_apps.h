@@ -3,13 +3,21 @@
 
 // The desktop's applications with what installed each: every desktop entry the launcher shows
 // (platform::visibleDesktopEntries), told apart by where it comes from:
-//   - package:   the dpkg package owning the desktop file: its version and installed size;
+//   - shortcut:  the user's own entry (a desktop file inside the home folder) that hands an app id,
+//                a URL or a script to a program that runs many (platform/launch_runner.h): the
+//                entry is the app, with the icons of its own in the home's icon folders; the
+//                executable is the runner, which is not the app's;
+//   - package:   a desktop file that a dpkg package owns; version and installed size are those of
+//                the package owning the program the entry runs (links such as "/usr/bin/vim" ->
+//                "/etc/alternatives/vim" -> "/usr/bin/vim.basic" followed), else the desktop
+//                file's;
 //   - snap:      "X-SnapInstanceName=", "snap run" or "/snap/bin/...": "<snap root>/<name>", the
 //                size of its ".snap" file and the version in "current/meta/snap.yaml";
 //   - appImage:  an entry running an AppImage inside the home folder: that file and its size;
 //   - userLocal: an entry running another program inside the home folder: the folder it lives in
 //                ("<folder>/bin/<program>" counts as "<folder>") when that folder is the app's
-//                own install (platform/install_folder.h), else the program alone;
+//                own install, else the program, which may be part of a larger install that is
+//                not plainly the app's (platform/install_folder.h: installPlace);
 //   - other:     any other entry (a program installed by hand outside the home folder).
 // Flatpak entries are left out: the Flatpak installations list those apps (platform/flatpak.h).
 // An entry whose program is an absolute path inside the home folder that no longer exists is left
@@ -24,7 +32,14 @@
 
 namespace quillmoor::platform {
 
-enum class DesktopAppSource { package, snap, appImage, userLocal, other };
+enum class DesktopAppSource { package, snap, appImage, userLocal, other, shortcut };
+
+// A file that goes with an app, with its allocated size.
+struct AppFile {
+    std::string path;
+    std::int64_t bytes = 0;
+    bool operator==(const AppFile&) const = default;
+};
 
 struct DesktopApp {
     DesktopEntry entry;
@@ -35,6 +50,12 @@ struct DesktopApp {
     std::optional<std::string> version;
     std::optional<std::int64_t> bytes;  // nullopt: a folder the caller measures
     bool system = false;                // an essential or required package, or one of the desktop's own
+    std::vector<AppFile> icons;         // a shortcut's icon files of its own
+    // A user-local program that is part of a larger install: that install's folder (measured by the
+    // caller), the tool that manages it, and whether it may be offered (unticked).
+    std::string installFolder;
+    std::string installManager;
+    bool installOffered = false;
 };
 
 struct DesktopPlaces {

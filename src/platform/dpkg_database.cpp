@@ -248,11 +248,27 @@ void DpkgDatabase::addList(std::string_view fileName, std::string_view text, con
     const DpkgPackage* package = listPackage(fileName);
     if (!package) return;
     const std::string key = packageKey(package->name, package->architecture);
-    for (const auto line : listedDesktopFiles(text)) {
-        std::string file(line);
-        if (!files.contains(file)) continue;
-        const auto [at, added] = owners_.try_emplace(std::move(file), key);
+    const auto note = [&](const std::string& file) {
+        const auto [at, added] = owners_.try_emplace(file, key);
         if (!added && key < at->second) at->second = key;
+    };
+    const bool onlyDesktopFiles =
+        std::all_of(files.begin(), files.end(), [](const std::string& file) { return file.ends_with(".desktop"); });
+    if (onlyDesktopFiles) {
+        for (const auto line : listedDesktopFiles(text)) {
+            std::string file(line);
+            if (files.contains(file)) note(file);
+        }
+        return;
+    }
+    // Programs too: every line is a candidate, read into one reused buffer.
+    std::string line;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        line.assign(text.substr(start, end - start));
+        start = end + 1;
+        if (files.contains(line)) note(line);
     }
 }
 

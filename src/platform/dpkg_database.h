@@ -56,7 +56,7 @@ std::vector<std::string_view> listedDesktopFiles(std::string_view text);
 class DpkgDatabase {
 public:
     // Reads `root` ("/var/lib/dpkg") and finds the owners of `files` (absolute paths as dpkg
-    // records them).
+    // records them: desktop files, programs).
     static DpkgDatabase read(const std::string& root, const std::set<std::string>& files);
 
     // The same from texts already read: the status file's, then each list file's name and text.

@@ -58,6 +58,20 @@ bool isNamedAfter(std::string_view folder, std::string_view name) {
     return !rest.empty() && rest.front() >= '0' && rest.front() <= '9';
 }
 
+// A name's key starts the folder's: "idea-IC-2024.1" for "idea"; never a name of under three letters.
+bool startsWithName(std::string_view folder, std::string_view name) {
+    const std::string wanted = key(name);
+    return wanted.size() >= 3 && key(folder).starts_with(wanted);
+}
+
+// Folders that hold single programs of many apps.
+constexpr std::array<std::string_view, 3> programFolders{"bin", ".local/bin", "Applications"};
+
+// Tools that install apps into folders of their own: the marker, then the tool's name. The install
+// is the folder right after the marker.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> managers{
+    std::pair{"/JetBrains/Toolbox/apps/", "JetBrains Toolbox"}};
+
 bool isCheckout(const std::string& folder) {
     struct stat st {};
     return std::any_of(checkoutMarkers.begin(), checkoutMarkers.end(),
@@ -103,6 +117,54 @@ std::optional<std::string> ownInstallFolder(const InstallCandidate& c) {
         if (path == c.home) break;
     }
     return folder;
+}
+
+InstallPlace installPlace(const InstallCandidate& c) {
+    if (standardizedPath(c.program) != c.program || !isWithin(c.program, c.home)) return {};
+    for (const auto& [marker, manager] : managers) {
+        const std::size_t at = c.program.find(marker);
+        if (at == std::string::npos) continue;
+        const std::size_t end = c.program.find('/', at + marker.size());
+        if (end == std::string::npos) continue;  // the program itself lies right after the marker
+        return {InstallKind::partOf, c.program.substr(0, end), std::string(manager), false};
+    }
+    if (const auto own = ownInstallFolder(c)) return {InstallKind::ownFolder, *own, {}, false};
+
+    const std::string own(parentPath(c.program));
+    const bool inBin = lastComponent(own) == "bin";
+    const std::string folder = inBin ? std::string(parentPath(own)) : own;
+    const auto inside = relativePath(folder, c.home);
+    const auto ownInside = relativePath(own, c.home);
+    if (!inside || inside->empty() || !ownInside) return {};
+    if (std::find(programFolders.begin(), programFolders.end(), *ownInside) != programFolders.end()) return {};
+    if (c.userDirs.contains(folder) || c.userDirs.contains(own)) return {};
+    if (std::find(sharedFolders.begin(), sharedFolders.end(), *inside) != sharedFolders.end() || *inside == ".local")
+        return {};
+    if (std::find(dataFolders.begin(), dataFolders.end(), *inside) != dataFolders.end()) return {};
+    const auto parts = pathComponents(*inside);
+    const bool toolchain = std::any_of(parts.begin(), parts.end(), [](const auto& part) {
+        return std::find(toolFolders.begin(), toolFolders.end(), part) != toolFolders.end();
+    });
+    // A toolchain's "bin" gathers single programs, as "~/.local/bin" does.
+    if (toolchain && inBin) return {};
+
+    // Loosely named after the program or the app's name: a desktop id ("scripts") says too little.
+    std::string stem(lastComponent(c.program));
+    if (const auto dot = stem.find('.'); dot != std::string::npos && dot > 0) stem.erase(dot);
+    std::vector<std::string> names{stem};
+    if (!c.names.empty()) names.push_back(c.names.front());
+    const std::string_view folderName = lastComponent(folder);
+    const bool named =
+        std::any_of(names.begin(), names.end(), [&](const std::string& n) { return startsWithName(folderName, n); });
+    // A plain folder of files not named after the app ("~/scripts") holds programs, not an install.
+    if (!inBin && !named) return {};
+
+    InstallPlace place{InstallKind::partOf, folder, {}, false};
+    place.offered = named && parts.size() == 1 && !toolchain && !isCheckout(folder) && !isCheckout(c.home) &&
+                    std::none_of(c.others.begin(), c.others.end(), [&](const std::string& other) {
+                        return other != c.program && isWithin(other, folder);
+                    });
+    return place;
 }
 
 }  // namespace quillmoor::platform

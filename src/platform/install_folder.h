@@ -28,11 +28,35 @@ namespace quillmoor::platform {
 struct InstallCandidate {
     std::string program;              // absolute path of the program the entry runs, inside `home`
     std::string home;                 // the home folder, without a trailing "/"
-    std::vector<std::string> names;   // the app's name, its desktop id
+    std::vector<std::string> names;   // the app's name, then its desktop id
     std::vector<std::string> others;  // the programs of every other launcher app
     std::set<std::string> userDirs;   // the XDG user folders (Desktop, Documents, ...)
 };
 
 std::optional<std::string> ownInstallFolder(const InstallCandidate& candidate);
+
+// What uninstalling may take of the app, when the program is never half an install:
+//   - ownFolder: ownInstallFolder() found the app's own folder;
+//   - program:   the program is the whole app: a single file in a folder shared with other
+//                programs (the home, "~/bin", "~/.local/bin", "~/Applications", a toolchain's
+//                "bin" such as "~/.cargo/bin"), or in a plain folder of files not named after it
+//                ("~/scripts");
+//   - partOf:    the program is part of a larger install that is not plainly the app's own: a
+//                folder holding it in "bin/", a folder named after the app (its name, ignoring
+//                case and punctuation, starts with the program's name less any extension or the
+//                app's name: "idea-IC-2024.1" for "idea.sh"), or an app folder of a tool that manages installs
+//                (JetBrains Toolbox's
+//                ".../Toolbox/apps/<app>"). Nothing of it moves unless the user ticks it, and it
+//                is offered at all only when it lies directly in the home folder, is named after
+//                the app and passes ownInstallFolder()'s other checks.
+enum class InstallKind { program, ownFolder, partOf };
+struct InstallPlace {
+    InstallKind kind = InstallKind::program;
+    std::string folder;    // ownFolder: the app's folder; partOf: the install holding the program
+    std::string manager;   // partOf: the tool that manages that install ("JetBrains Toolbox"), if any
+    bool offered = false;  // partOf: the folder may be offered, unticked
+    bool operator==(const InstallPlace&) const = default;
+};
+InstallPlace installPlace(const InstallCandidate& candidate);
 
 }  // namespace quillmoor::platform

@@ -420,7 +420,9 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::shared_ptr<ScanQueue
                 app.isApple = facts.system;
                 app.sharedID = bundle.bundleID && idCount[asciiLower(*bundle.bundleID)] > 1;
                 app.version = facts.version;
-                if (lastOpened && facts.executable) app.lastOpened = lastOpened(*facts.executable);
+                // A shortcut's program is its runner, opened for everything else it runs too.
+                if (lastOpened && facts.executable && facts.source != AppSource::shortcut)
+                    app.lastOpened = lastOpened(*facts.executable);
             } else {
                 const bool flatpak = platform::isFlatpakAppFolder(bundle.path);
                 const platform::PlistValue info =

@@ -48,14 +48,33 @@ std::string otherApps(const std::vector<std::string>& names) {
 
 bool isOurs(const AppInfo& app) {
     const auto& facts = app.bundle.desktop;
-    return facts && (facts->source == AppSource::appImage || facts->source == AppSource::userLocal);
+    return facts &&
+           (facts->source == AppSource::appImage || facts->source == AppSource::shortcut ||
+            (facts->source == AppSource::userLocal && (facts->installFolder.empty() || facts->installOffered)));
+}
+
+// A user-local program inside a larger install that may be offered, unticked.
+bool offersInstall(const AppInfo& app) {
+    const auto& facts = app.bundle.desktop;
+    return facts && facts->source == AppSource::userLocal && !facts->installFolder.empty() && facts->installOffered;
 }
 
 }  // namespace
 
 UninstallPlan::UninstallPlan(AppInfo info, const std::optional<std::vector<std::string>>& appRoots)
     : app(std::move(info)), refusal(refusalFor(app, appRoots)), removeCommand(removeCommandFor(app)) {
-    if (!refusal) {
+    if (!refusal && isShortcut(app)) {
+        items.push_back({"Launcher entry", app.bundle.path, app.bundle.bytes, true, true, true});
+        for (const auto& icon : app.bundle.desktop->icons)
+            items.push_back({"Icon", icon.path, icon.bytes, true, false, true});
+    } else if (!refusal && offersInstall(app)) {
+        // Nothing of an install that holds more than the program moves unless the user ticks it.
+        const std::string& folder = app.bundle.desktop->installFolder;
+        items.push_back({std::string(lastComponent(folder)), folder, app.bundle.bytes, false, true, true});
+        if (const auto entry = userEntryOf(app)) items.push_back({"Launcher entry", *entry, 0, false, false, true});
+        notice = app.bundle.name + " is part of " + folder +
+                 ", which holds more than its program \u2014 tick it to move the whole folder";
+    } else if (!refusal) {
         items.push_back(
             {std::string(lastComponent(app.bundle.path)), app.bundle.path, app.bundle.bytes, true, true, true});
         if (const auto entry = userEntryOf(app)) items.push_back({"Launcher entry", *entry, 0, true, false, true});
@@ -91,6 +110,13 @@ std::optional<std::string> UninstallPlan::refusalFor(const AppInfo& app,
     if (removeCommandFor(app)) return "Remove " + name + " with the command below" + afterwards;
     if (app.bundle.desktop) {
         if (isOurs(app)) return std::nullopt;
+        if (const auto& facts = *app.bundle.desktop; facts.source == AppSource::userLocal) {
+            if (!facts.installManager.empty())
+                return "Remove " + name + " with " + facts.installManager + ", which manages " + facts.installFolder +
+                       afterwards;
+            return name + " is part of " + facts.installFolder +
+                   ", which holds more than its program, so Quillmoor moves none of it" + here;
+        }
         if (app.bundle.desktop->source == AppSource::package)
             return "Remove " + name + " with your software manager" + afterwards;
         // Installed by hand outside the home folder (an AppImage in /opt, a program in
@@ -121,6 +147,10 @@ std::optional<std::string> UninstallPlan::removeCommandFor(const AppInfo& app) {
     // The system installation lies in "/var/lib/flatpak"; any other is a user's.
     const bool user = !app.bundle.path.starts_with("/var/lib/flatpak/");
     return std::string("flatpak uninstall ") + (user ? "--user " : "") + *app.bundle.bundleID;
+}
+
+bool UninstallPlan::isShortcut(const AppInfo& app) {
+    return app.bundle.desktop && app.bundle.desktop->source == AppSource::shortcut;
 }
 
 std::optional<std::string> UninstallPlan::userEntryOf(const AppInfo& app) {

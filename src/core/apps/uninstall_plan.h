@@ -13,6 +13,12 @@
 // removes it (and, for a Flatpak app or a snap, the command that does), has no app row, and offers
 // only the app's data. A data location that other apps claim too is never ticked and names them
 // ("Also used by <name>"); one inside the app's own folder goes with the app's row.
+//
+// A shortcut (the user's own launcher entry handing something to a runner) is its entry: the
+// entry's row, then a row per icon file of its own, all ticked; the runner is never offered. A
+// user-local program that is part of a larger install never moves alone: when that install may be
+// offered, its folder is the app row, unticked, and so is the launcher entry, with a note saying
+// why; otherwise the refusal names the folder (and the tool that manages it).
 
 #include <array>
 #include <cstdint>
@@ -48,6 +54,9 @@ struct UninstallPlan {
     std::vector<UninstallItem> items;          // the bundle first, then one row per data location in order
     std::optional<std::string> refusal;        // why the app itself cannot be uninstalled here
     std::optional<std::string> removeCommand;  // the command that removes it, shown for copying
+    // What the sheet says about an app row that is offered but not ticked: "<name> is part of
+    // <folder>, which holds more than its program — tick it to move the whole folder".
+    std::optional<std::string> notice;
 
     // `appRoots`, when given, are the folders a ".app" bundle must lie directly in to be moved.
     explicit UninstallPlan(AppInfo app, const std::optional<std::vector<std::string>>& appRoots = std::nullopt);
@@ -64,11 +73,16 @@ struct UninstallPlan {
     // folder — ..." for a bundle the gate refuses. None for an app we move.
     static std::optional<std::string> refusalFor(
         const AppInfo& app, const std::optional<std::vector<std::string>>& appRoots = std::nullopt);
+    // A part of a larger install: "Remove <name> with <tool>, which manages <folder> — its data can
+    // be cleaned here afterwards", or "<name> is part of <folder>, which holds more than its
+    // program, so Quillmoor moves none of it — its data can be cleaned here" when not offered.
     // "flatpak uninstall [--user] <id>" or "snap remove <name>"; none for other apps.
     static std::optional<std::string> removeCommandFor(const AppInfo& app);
     // The launcher entry that goes with a user's own app (an AppImage or user-local app): its
     // desktop file when it lies in a ".local/share/applications" folder.
     static std::optional<std::string> userEntryOf(const AppInfo& app);
+    // Whether the app is a shortcut: its bundle is its launcher entry.
+    static bool isShortcut(const AppInfo& app);
 
     bool operator==(const UninstallPlan&) const = default;
 };

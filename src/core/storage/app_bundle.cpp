@@ -23,6 +23,19 @@ Json toJson(const AppBundle& bundle) {
         for (const auto& name : d->names) names.push_back(pathToJson(name));
         facts["names"] = std::move(names);
         facts["system"] = d->system;
+        if (!d->icons.empty()) {
+            Json icons = Json::array();
+            for (const auto& icon : d->icons) {
+                Json file = Json::object();
+                file["path"] = pathToJson(icon.path);
+                file["bytes"] = icon.bytes;
+                icons.push_back(std::move(file));
+            }
+            facts["icons"] = std::move(icons);
+        }
+        if (!d->installFolder.empty()) facts["installFolder"] = pathToJson(d->installFolder);
+        if (!d->installManager.empty()) facts["installManager"] = pathToJson(d->installManager);
+        if (d->installOffered) facts["installOffered"] = true;
         out["desktop"] = std::move(facts);
     }
     return out;
@@ -46,6 +59,15 @@ AppBundle appBundleFromJson(const Json& value) {
         if (!names.is_array()) throw DecodingError("Expected an array for \"names\".");
         for (const auto& name : names) d.names.push_back(pathFromJson(name, "names"));
         d.system = json::boolAt(*facts, "system");
+        if (const Json* icons = json::optional(*facts, "icons")) {
+            if (!icons->is_array()) throw DecodingError("Expected an array for \"icons\".");
+            for (const auto& icon : *icons) d.icons.push_back({pathAt(icon, "path"), json::int64At(icon, "bytes")});
+        }
+        if (const Json* folder = json::optional(*facts, "installFolder"))
+            d.installFolder = pathFromJson(*folder, "installFolder");
+        if (const Json* manager = json::optional(*facts, "installManager"))
+            d.installManager = pathFromJson(*manager, "installManager");
+        d.installOffered = json::optional(*facts, "installOffered") && json::boolAt(*facts, "installOffered");
         bundle.desktop = std::move(d);
     }
     return bundle;

@@ -18,19 +18,27 @@ namespace quillmoor {
 using AppSource = platform::DesktopAppSource;
 template <>
 struct EnumNames<AppSource> {
-    static constexpr std::array<std::string_view, 5> names{"package", "snap", "appImage", "userLocal", "other"};
+    static constexpr std::array<std::string_view, 6> names{"package",   "snap",  "appImage",
+                                                           "userLocal", "other", "shortcut"};
 };
 
 // What a desktop entry tells about an app it lists (absent for ".app" bundles and Flatpak apps).
 struct DesktopFacts {
     AppSource source = AppSource::other;
     std::string entry;                      // the desktop file
-    std::optional<std::string> executable;  // the program it runs: its access time is "last opened"
+    std::optional<std::string> executable;  // the program it runs: its access time is "last opened",
+                                            // except for a shortcut, whose program is its runner
     std::optional<std::string> version;
-    std::string icon;                // "Icon=": a theme name or a path
-    std::string owner;               // the package or snap name
-    std::vector<std::string> names;  // more names its data may carry: the program's, the window class
-    bool system = false;             // comes with the system: listed, never removed
+    std::string icon;                           // "Icon=": a theme name or a path
+    std::string owner;                          // the package or snap name
+    std::vector<std::string> names;             // more names its data may carry: the program's, the window class
+    bool system = false;                        // comes with the system: listed, never removed
+    std::vector<platform::AppFile> icons = {};  // a shortcut's icon files of its own
+    // A user-local program that is part of a larger install not plainly the app's own: that
+    // install's folder, the tool that manages it ("" when none), and whether it is offered.
+    std::string installFolder = {};
+    std::string installManager = {};
+    bool installOffered = false;
     bool operator==(const DesktopFacts&) const = default;
 };
 
@@ -44,8 +52,9 @@ struct AppBundle {
 };
 
 // {"path", "bundleID" (left out when absent), "name", "bytes", "desktop" (left out when absent:
-// {"source", "entry", "executable"?, "version"?, "icon", "owner", "names", "system"})}; reading
-// throws DecodingError.
+// {"source", "entry", "executable"?, "version"?, "icon", "owner", "names", "system", "icons"? ([{"path", "bytes"}]),
+// "installFolder"?, "installManager"?, "installOffered"?})}, the optional ones left out when
+// empty or false and read so when missing; reading throws DecodingError.
 Json toJson(const AppBundle& bundle);
 AppBundle appBundleFromJson(const Json& value);
 

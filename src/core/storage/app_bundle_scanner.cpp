@@ -100,7 +100,10 @@ std::vector<AppBundle> AppBundleScanner::desktopBundles(const platform::DesktopP
         bundle.path = app.installPath;
         bundle.bundleID = app.entry.id;
         bundle.name = app.entry.name;
-        bundle.bytes = app.bytes ? *app.bytes : platform::allocatedTreeBytes(app.installPath);
+        // A program that is part of a larger install shows the install's size.
+        bundle.bytes =
+            app.bytes ? *app.bytes
+                      : platform::allocatedTreeBytes(app.installFolder.empty() ? app.installPath : app.installFolder);
         DesktopFacts facts;
         facts.source = app.source;
         facts.entry = app.entry.file;
@@ -114,6 +117,10 @@ std::vector<AppBundle> AppBundleScanner::desktopBundles(const platform::DesktopP
             facts.names.emplace_back(lastComponent(*app.executable));
         if (!app.entry.startupWMClass.empty()) facts.names.push_back(app.entry.startupWMClass);
         facts.system = app.system;
+        facts.icons = app.icons;
+        facts.installFolder = app.installFolder;
+        facts.installManager = app.installManager;
+        facts.installOffered = app.installOffered;
         bundle.desktop = std::move(facts);
         out.push_back(std::move(bundle));
     }

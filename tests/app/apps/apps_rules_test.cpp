@@ -228,6 +228,30 @@ private slots:
         }
     }
 
+    // A shortcut is its entry: its size, button and sheet say so, and name what it opens.
+    void shortcutTexts() {
+        AppInfo a = app("Mail", 4096);
+        a.bundle.path = "/home/ana/.local/share/applications/mail.desktop";
+        a.bundle.desktop = DesktopFacts{AppSource::shortcut, a.bundle.path, "/usr/bin/chromium", {}, "", "", {}, false,
+                                        {{"/i.png", 8192}}};
+        QCOMPARE(AppsRules::sizeText(a), QStringLiteral("Shortcut"));
+        QCOMPARE(AppsRules::appSizeText(a), QStringLiteral("Shortcut"));
+        QCOMPARE(AppsRules::uninstallButton(a, true), QStringLiteral("Remove Shortcut Mail\u2026"));
+        QCOMPARE(AppsRules::uninstallSubtitle(a, 2, now),
+                 QStringLiteral("Only the shortcut is removed; chromium stays installed. These 2 items will move to "
+                                "the Trash. You can undo for 7 days."));
+        a.bundle.desktop->executable.reset();
+        QCOMPARE(AppsRules::uninstallSubtitle(a, 0, now),
+                 QStringLiteral("Only the shortcut is removed. None selected."));
+        // Data of its own is sized as any app's.
+        a.data = {{DataLocationKind::caches, "/home/ana/.cache/mail", 2'000'000}};
+        QCOMPARE(AppsRules::sizeText(a), QStringLiteral("2 MB"));
+        // Any other app shows its size.
+        const AppInfo notes = app("Notes", 3'000'000);
+        QCOMPARE(AppsRules::sizeText(notes), QStringLiteral("3 MB"));
+        QCOMPARE(AppsRules::appSizeText(notes), QStringLiteral("3 MB"));
+    }
+
     // The outcome strip: one row per case of the table, with and without a batch to put back.
     void outcomes() {
         struct Case {

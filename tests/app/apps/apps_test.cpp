@@ -327,6 +327,85 @@ private slots:
         QCOMPARE(sheet.title(), QStringLiteral("Move Mail's data to the Trash?"));
     }
 
+    // A shortcut's sheet removes the shortcut and its icon; a program inside a larger install
+    // ticks nothing of it and names the folder (and the tool that manages it).
+    void sheetsOfShortcutsAndInstallsItCannotTakeWhole() {
+        const std::string entry = "/home/u/.local/share/applications/app.desktop";
+        struct Case {
+            const char* what;
+            AppSource source;
+            std::string folder;
+            std::string manager;
+            bool offered;
+            QString title, subtitle, refusal, move;
+            QStringList sizes;
+            QList<bool> ticks;
+        };
+        const std::vector<Case> cases{
+            {"shortcut",
+             AppSource::shortcut,
+             "",
+             "",
+             false,
+             QStringLiteral("Remove Shortcut App?"),
+             QStringLiteral("Only the shortcut is removed; chromium stays installed. These 2 items will move to the "
+                            "Trash. You can undo for 7 days."),
+             QString(),
+             QStringLiteral("Move 12 KB to Trash"),
+             {QStringLiteral("Shortcut"), QStringLiteral("8 KB")},
+             {true, true}},
+            {"first-level install",
+             AppSource::userLocal,
+             "/home/u/firefox",
+             "",
+             true,
+             QStringLiteral("Uninstall App?"),
+             QStringLiteral("None selected."),
+             QStringLiteral("App is part of /home/u/firefox, which holds more than its program \u2014 tick it to move "
+                            "the whole folder"),
+             QStringLiteral("Move 0 bytes to Trash"),
+             {QStringLiteral("250 MB"), QStringLiteral("Shortcut")},
+             {false, false}},
+            {"Toolbox IDE",
+             AppSource::userLocal,
+             "/home/u/.local/share/JetBrains/Toolbox/apps/IDEA",
+             "JetBrains Toolbox",
+             false,
+             QStringLiteral("How to remove App"),
+             QStringLiteral("None selected."),
+             QStringLiteral("Remove App with JetBrains Toolbox, which manages "
+                            "/home/u/.local/share/JetBrains/Toolbox/apps/IDEA \u2014 its data can be cleaned here "
+                            "afterwards"),
+             QStringLiteral("Move 0 bytes to Trash"),
+             {},
+             {}},
+        };
+        for (const auto& c : cases) {
+            const bool shortcut = c.source == AppSource::shortcut;
+            AppInfo a;
+            a.bundle =
+                AppBundle{shortcut ? entry : "/home/u/firefox/firefox", "app", "App", shortcut ? 4096 : 250'000'000};
+            a.bundle.desktop =
+                DesktopFacts{c.source, entry, shortcut ? "/usr/bin/chromium" : a.bundle.path, {}, "", "", {}, false};
+            if (shortcut) a.bundle.desktop->icons = {{"/home/u/.local/share/icons/app.png", 8192}};
+            a.bundle.desktop->installFolder = c.folder;
+            a.bundle.desktop->installManager = c.manager;
+            a.bundle.desktop->installOffered = c.offered;
+            UninstallSheetModel sheet;
+            sheet.setPlan(UninstallPlan(a), "/home/u", now);
+            QVERIFY2(sheet.title() == c.title, c.what);
+            QVERIFY2(sheet.subtitle() == c.subtitle, qPrintable(sheet.subtitle()));
+            QVERIFY2(sheet.refusal() == c.refusal, qPrintable(sheet.refusal()));
+            QVERIFY2(sheet.moveText() == c.move, qPrintable(sheet.moveText()));
+            const auto& rows = sheet.rows()->rows();
+            QCOMPARE(rows.size(), c.sizes.size());
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                QVERIFY2(rows[i].values[4].toString() == c.sizes[i], c.what);
+                QVERIFY2(rows[i].values[6].toBool() == c.ticks[i], c.what);
+            }
+        }
+    }
+
     // An app moved while scan N's inventory pass runs stays hidden when that pass lands (it listed
     // the app before the move) and when the screen is left and built again; the inventory of scan
     // N+1, started after the move, decides. Notes' bundle stays on disk here, so that inventory

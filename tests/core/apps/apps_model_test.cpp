@@ -359,6 +359,23 @@ TEST_F(InventoryTest, LauncherAppsFindTheirDataByExactName) {
     EXPECT_EQ(apps[0].clearableCaches().size(), 1u);
 }
 
+// A shortcut's program is the runner it hands its app to: the runner's last use is not its own.
+TEST_F(InventoryTest, AShortcutIsNeverDatedByItsRunner) {
+    dir.write("usr/bin/chromium", "x");
+    AppBundle mail{dir / "home/.local/share/applications/mail.desktop", "mail", "Mail", 4096};
+    mail.desktop = DesktopFacts{AppSource::shortcut, mail.path, dir / "usr/bin/chromium", {}, "", "", {}, false};
+    std::vector<std::string> asked;
+    const AppsModel::LastOpened lastOpened = [&](const std::string& path) {
+        asked.push_back(path);
+        return std::optional<Date>(Date::fromReference(1));
+    };
+    const auto apps = QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), {mail}, home, nullptr,
+                                                          QualityOfService::userInitiated, lastOpened));
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].lastOpened, std::nullopt);
+    EXPECT_TRUE(asked.empty());
+}
+
 // Data is claimed through the app's own names: a web app, a game or a script handed to a browser,
 // a game launcher or an interpreter never claims the runner's folders, and a folder that two apps
 // claim names the other app on each record.

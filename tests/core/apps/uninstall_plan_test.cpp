@@ -218,5 +218,86 @@ TEST(UninstallPlan, WhatMayBeRemovedFollowsWhatInstalledTheApp) {
     EXPECT_EQ(UninstallPlan(odd).removeCommand, std::nullopt);
 }
 
+// A shortcut is its entry and icons of its own, all ticked; a program inside a larger install
+// never moves alone: the install is offered unticked, or named with who removes it.
+TEST(UninstallPlan, ShortcutsAndProgramsInsideLargerInstalls) {
+    const std::string entry = "/home/u/.local/share/applications/app.desktop";
+    const std::string icon = "/home/u/.local/share/icons/hicolor/48x48/apps/app.png";
+    struct Case {
+        const char* what;
+        AppSource source;
+        std::string bundle;
+        std::string installFolder;
+        std::string manager;
+        bool offered;
+        std::optional<std::string> refusal;
+        std::optional<std::string> notice;
+        std::vector<UninstallItem> rows;
+    };
+    const UninstallItem data{"Cache", "/home/u/.cache/app", 10, true, false, true};
+    const std::vector<Case> cases{
+        {"web-app shortcut",
+         AppSource::shortcut,
+         entry,
+         "",
+         "",
+         false,
+         std::nullopt,
+         std::nullopt,
+         {{"Launcher entry", entry, 4096, true, true, true}, {"Icon", icon, 8192, true, false, true}, data}},
+        {"Toolbox IDE",
+         AppSource::userLocal,
+         "/home/u/.local/share/JetBrains/Toolbox/apps/IDEA/bin/idea.sh",
+         "/home/u/.local/share/JetBrains/Toolbox/apps/IDEA",
+         "JetBrains Toolbox",
+         false,
+         "Remove IDEA with JetBrains Toolbox, which manages /home/u/.local/share/JetBrains/Toolbox/apps/IDEA \u2014 "
+         "its data can be cleaned here afterwards",
+         std::nullopt,
+         {data}},
+        {"install not named after the app",
+         AppSource::userLocal,
+         "/home/u/tools/ide/bin/idea.sh",
+         "/home/u/tools/ide",
+         "",
+         false,
+         "IDEA is part of /home/u/tools/ide, which holds more than its program, so Quillmoor moves none of it "
+         "\u2014 its data can be cleaned here",
+         std::nullopt,
+         {data}},
+        {"first-level tarball install",
+         AppSource::userLocal,
+         "/home/u/idea-IC-2024.1/bin/idea.sh",
+         "/home/u/idea-IC-2024.1",
+         "",
+         true,
+         std::nullopt,
+         "IDEA is part of /home/u/idea-IC-2024.1, which holds more than its program \u2014 tick it to move the "
+         "whole folder",
+         {{"idea-IC-2024.1", "/home/u/idea-IC-2024.1", 30'000'000, false, true, true},
+          {"Launcher entry", entry, 0, false, false, true},
+          data}},
+    };
+    for (const auto& c : cases) {
+        AppInfo a;
+        a.bundle = {c.bundle, "app", "IDEA", c.source == AppSource::shortcut ? 4096 : 30'000'000};
+        DesktopFacts facts;
+        facts.source = c.source;
+        facts.entry = entry;
+        facts.executable = c.source == AppSource::shortcut ? "/usr/bin/chromium" : c.bundle;
+        if (c.source == AppSource::shortcut) facts.icons = {{icon, 8192}};
+        facts.installFolder = c.installFolder;
+        facts.installManager = c.manager;
+        facts.installOffered = c.offered;
+        a.bundle.desktop = facts;
+        a.data = {{DataLocationKind::caches, "/home/u/.cache/app", 10}};
+        const UninstallPlan plan(a);
+        EXPECT_EQ(plan.refusal, c.refusal) << c.what;
+        EXPECT_EQ(plan.notice, c.notice) << c.what;
+        EXPECT_EQ(plan.items, c.rows) << c.what;
+        EXPECT_EQ(UninstallPlan::isShortcut(a), c.source == AppSource::shortcut) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace quillmoor

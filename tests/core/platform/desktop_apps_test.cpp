@@ -11,6 +11,7 @@
 
 #include "platform/desktop_entry.h"
 #include "platform/dpkg_database.h"
+#include "platform/install_folder.h"
 #include "platform/launch_runner.h"
 #include "test_support/temp_dir.h"
 
@@ -240,25 +241,31 @@ TEST(DesktopApps, AUserLocalAppTakesItsFolderOnlyWhenItIsItsOwn) {
         const char* program;                 // below the home
         std::vector<const char*> alongside;  // more files below the home
         const char* taken;                   // below the home: the folder taken, or nullptr for the program
+        const char* partOf = nullptr;        // below the home: the larger install holding the program
     };
     const std::vector<Case> cases{
         {"cargo", "Alacritty", ".cargo/bin/alacritty", {".cargo/registry/index/x", ".cargo/bin/rg"}, nullptr},
         {"go", "X", "go/bin/x", {"go/pkg/mod/y"}, nullptr},
         {"scripts", "Backup", "scripts/backup.sh", {"scripts/notes.txt"}, nullptr},
-        {"first-level", "Baz", "baz/baz", {"baz/lib/z"}, nullptr},
-        {"project", "Foo", "projects/foo/bin/run", {"projects/foo/.git/HEAD", "projects/foo/src/main.c"}, nullptr},
-        {"checkout-above", "Tool", "src/work/tool/tool", {"src/work/.hg/store"}, nullptr},
+        {"first-level", "Baz", "baz/baz", {"baz/lib/z"}, nullptr, "baz"},
+        {"project",
+         "Foo",
+         "projects/foo/bin/run",
+         {"projects/foo/.git/HEAD", "projects/foo/src/main.c"},
+         nullptr,
+         "projects/foo"},
+        {"checkout-above", "Tool", "src/work/tool/tool", {"src/work/.hg/store"}, nullptr, "src/work/tool"},
         {"toolbox",
          "JetBrains Toolbox",
          ".local/share/JetBrains/Toolbox/bin/jetbrains-toolbox",
          {".local/share/JetBrains/Toolbox/apps/idea/bin/idea.sh"},
          nullptr},
         {"pipx", "Black", ".local/share/pipx/venvs/black/bin/black", {}, nullptr},
-        {"settings", "Zed", ".config/zed/bin/zed", {".config/zed/settings.json"}, nullptr},
+        {"settings", "Zed", ".config/zed/bin/zed", {".config/zed/settings.json"}, nullptr, ".config/zed"},
         {"local-bin", "Jot", ".local/bin/jot", {}, nullptr},
         {"unnamed", "Helper", "Apps/misc/helper", {"Apps/misc/other"}, nullptr},
-        {"shared-bin-a", "Qux", "Apps/qux/bin/qux", {}, nullptr},
-        {"shared-bin-b", "Quux", "Apps/qux/bin/quux", {}, nullptr},
+        {"shared-bin-a", "Qux", "Apps/qux/bin/qux", {}, nullptr, "Apps/qux"},
+        {"shared-bin-b", "Quux", "Apps/qux/bin/quux", {}, nullptr, "Apps/qux"},
         {"clean", "Foo", "Applications/Foo/foo", {"Applications/Foo/lib/libfoo.so"}, "Applications/Foo"},
         {"opt", "Bar Tool", ".local/opt/bar-tool/bin/bar", {".local/opt/bar-tool/share/x"}, ".local/opt/bar-tool"},
         {"versioned", "Quill", "Apps/Quill-2.1/quill", {"Apps/Quill-2.1/data/y"}, "Apps/Quill-2.1"},
@@ -279,7 +286,234 @@ TEST(DesktopApps, AUserLocalAppTakesItsFolderOnlyWhenItIsItsOwn) {
         EXPECT_EQ(app->source, DesktopAppSource::userLocal) << c.id;
         const std::string taken = c.taken ? d.home + "/" + c.taken : d.home + "/" + c.program;
         EXPECT_EQ(app->installPath, taken) << c.id;
-        EXPECT_EQ(app->bytes.has_value(), c.taken == nullptr) << c.id;  // a folder is measured by the caller
+        EXPECT_EQ(app->installFolder, c.partOf ? d.home + "/" + c.partOf : "") << c.id;
+        // A folder is measured by the caller.
+        EXPECT_EQ(app->bytes.has_value(), c.taken == nullptr && c.partOf == nullptr) << c.id;
+    }
+}
+
+// A program that is part of a larger install never moves alone: the install is named (with the
+// tool that manages it) and offered only when it lies in the home, named after the app. A single
+// program in a folder of programs is the whole app.
+TEST(DesktopApps, InstallLayouts) {
+    TempDir dir;
+    const std::string home = dir.mkdir("home");
+    dir.mkdir("home/Documents");
+    dir.mkdir("home/work/.git");
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* program;                 // below the home
+        std::vector<const char*> alongside;  // more files below the home
+        InstallKind kind;
+        const char* folder;  // below the home
+        const char* manager;
+        bool offered;
+    };
+    const std::vector<Case> cases{
+        {"Toolbox IDE",
+         "IntelliJ IDEA",
+         ".local/share/JetBrains/Toolbox/apps/IDEA/bin/idea.sh",
+         {".local/share/JetBrains/Toolbox/apps/IDEA/lib/app.jar"},
+         InstallKind::partOf,
+         ".local/share/JetBrains/Toolbox/apps/IDEA",
+         "JetBrains Toolbox",
+         false},
+        {"first-level tarball in bin",
+         "IntelliJ IDEA Community Edition",
+         "idea-IC-2024.1/bin/idea.sh",
+         {"idea-IC-2024.1/lib/app.jar"},
+         InstallKind::partOf,
+         "idea-IC-2024.1",
+         "",
+         true},
+        {"first-level tarball",
+         "Firefox",
+         "firefox/firefox",
+         {"firefox/libxul.so"},
+         InstallKind::partOf,
+         "firefox",
+         "",
+         true},
+        {"first-level, not named", "Editor", "stuff/bin/ed", {"stuff/lib/x"}, InstallKind::partOf, "stuff", "", false},
+        {"first-level checkout", "Work", "work/bin/work", {"work/src/main.c"}, InstallKind::partOf, "work", "", false},
+        {"a user folder's program",
+         "Tool",
+         "Documents/tool",
+         {"Documents/letter.txt"},
+         InstallKind::program,
+         "",
+         "",
+         false},
+        {"single binary in ~/.local/bin",
+         "Jot",
+         ".local/bin/jot",
+         {".local/bin/other"},
+         InstallKind::program,
+         "",
+         "",
+         false},
+        {"single binary in ~/bin", "Jot", "bin/jot", {}, InstallKind::program, "", "", false},
+        {"in the home", "Jot", "jot", {}, InstallKind::program, "", "", false},
+        {"toolchain bin", "Ripgrep", ".cargo/bin/rg", {".cargo/bin/fd"}, InstallKind::program, "", "", false},
+        {"folder of scripts", "Backup", "scripts/backup.sh", {"scripts/sync.sh"}, InstallKind::program, "", "", false},
+        {"own folder",
+         "Foo",
+         "Applications/Foo/foo",
+         {"Applications/Foo/lib/x"},
+         InstallKind::ownFolder,
+         "Applications/Foo",
+         "",
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = program(dir, std::string("home/") + c.program);
+        for (const char* file : c.alongside) dir.write(std::string("home/") + file, "x");
+        const InstallPlace place = installPlace({path, home, {c.name, "app"}, {}, {home + "/Documents"}});
+        EXPECT_EQ(place.kind, c.kind) << c.what;
+        EXPECT_EQ(place.folder, *c.folder ? home + "/" + c.folder : "") << c.what;
+        EXPECT_EQ(place.manager, c.manager) << c.what;
+        EXPECT_EQ(place.offered, c.offered) << c.what;
+    }
+}
+
+// The user's own entry that hands an app id, a URL or a script to a runner is a shortcut: the
+// entry is the app, with icons of its own; the runner is only what it opens.
+TEST(DesktopApps, ShortcutsAreTheirEntries) {
+    Desktop d;
+    const TempDir& dir = d.dir;
+    const std::string chromium = program(dir, "usr/bin/chromium");
+    const std::string chrome = program(dir, "usr/bin/google-chrome");
+    const std::string sh = program(dir, "usr/bin/sh");
+    program(dir, "usr/bin/paint");
+    const std::string browser = program(dir, "home/Apps/browser/browser");
+    const std::string icon48 = dir.write("home/.local/share/icons/hicolor/48x48/apps/chrome-abc-Default.png", "png");
+    const std::string icon128 = dir.write("home/.local/share/icons/hicolor/128x128/apps/chrome-abc-Default.png", "png");
+    dir.write("home/.local/share/icons/hicolor/48x48/apps/shared.png", "png");
+    const std::string ownIcon = dir.write("home/.local/share/icons/proj.svg", "svg");
+    struct Case {
+        const char* id;
+        std::string body;
+        DesktopAppSource source;
+        std::optional<std::string> executable;
+        std::vector<std::string> icons;
+    };
+    const std::vector<Case> cases{
+        {"chrome-abc-Default",
+         "Name=Mail\nExec=google-chrome --profile-directory=Default --app-id=abc\nIcon=chrome-abc-Default\n",
+         DesktopAppSource::shortcut,
+         chrome,
+         {icon128, icon48}},
+        {"webmail",
+         "Name=Webmail\nExec=chromium --app=https://mail.example.org\nIcon=shared\n",
+         DesktopAppSource::shortcut,
+         chromium,
+         {}},
+        {"webmail2",
+         "Name=Webmail 2\nExec=chromium --app=https://mail2.example.org\nIcon=shared\n",
+         DesktopAppSource::shortcut,
+         chromium,
+         {}},
+        {"proj-runner",
+         "Name=Proj Runner\nExec=sh -c \"cd ~/proj && ./run\"\nIcon=" + ownIcon + "\n",
+         DesktopAppSource::shortcut,
+         sh,
+         {ownIcon}},
+        {"snap-web",
+         "Name=Snap Web\nExec=/snap/bin/chromium --app-id=xyz\n",
+         DesktopAppSource::shortcut,
+         std::nullopt,
+         {}},
+        {"home-browser",
+         "Name=Home Web\nExec=" + browser + " --app=https://example.org\n",
+         DesktopAppSource::shortcut,
+         browser,
+         {}},
+        {"my-paint",
+         "Name=My Paint\nExec=paint --new\nIcon=shared\n",
+         DesktopAppSource::other,
+         dir / "usr/bin/paint",
+         {}},
+    };
+    for (const auto& c : cases) d.entry(d.user, std::string(c.id) + ".desktop", c.body);
+    // Handing a game to a runner from a system folder is not the user's own file.
+    d.entry(d.system, "game.desktop", "Name=Game\nExec=steam steam://rungameid/620\n");
+    program(dir, "usr/bin/steam");
+
+    const auto apps = desktopApps(d.places());
+    for (const auto& c : cases) {
+        const auto app =
+            std::find_if(apps.begin(), apps.end(), [&](const DesktopApp& a) { return a.entry.id == c.id; });
+        ASSERT_NE(app, apps.end()) << c.id;
+        EXPECT_EQ(app->source, c.source) << c.id;
+        EXPECT_EQ(app->executable, c.executable) << c.id;
+        std::vector<std::string> icons;
+        for (const auto& icon : app->icons) {
+            icons.push_back(icon.path);
+            EXPECT_GT(icon.bytes, 0) << icon.path;
+        }
+        EXPECT_EQ(icons, c.icons) << c.id;
+        if (c.source != DesktopAppSource::shortcut) continue;
+        EXPECT_EQ(app->installPath, d.user + "/" + c.id + ".desktop") << c.id;
+        EXPECT_GT(app->bytes.value_or(0), 0) << c.id;  // the entry's own blocks, never the runner's
+        EXPECT_LT(app->bytes.value_or(0), 64 * 1024) << c.id;
+    }
+    const auto game = std::find_if(apps.begin(), apps.end(), [](const DesktopApp& a) { return a.entry.id == "game"; });
+    ASSERT_NE(game, apps.end());
+    EXPECT_EQ(game->source, DesktopAppSource::other);
+}
+
+// Version and size are those of the package owning the program the entry runs, through the
+// alternatives' links; the desktop file's package when the program is no package's, or when the
+// entry hands a script to a runner.
+TEST(DesktopApps, APackageAppIsSizedByItsProgramsPackage) {
+    Desktop d;
+    const TempDir& dir = d.dir;
+    const std::string vimBasic = program(dir, "usr/bin/vim.basic");
+    dir.mkdir("etc/alternatives");
+    ASSERT_EQ(::symlink(vimBasic.c_str(), (dir / "etc/alternatives/vim").c_str()), 0);
+    ASSERT_EQ(::symlink("../../etc/alternatives/vim", (dir / "usr/bin/vim").c_str()), 0);
+    program(dir, "usr/bin/loose");
+    const std::string python = program(dir, "usr/bin/python3");
+    struct Case {
+        const char* id;
+        const char* exec;
+        const char* owner;
+        const char* version;
+        std::int64_t kib;
+    };
+    const std::vector<Case> cases{
+        {"vim", "vim %F", "vim", "2:9.0.1378-2", 3700},
+        {"loose", "loose", "loose-data", "1.0", 10},
+        {"script", "python3 /usr/share/script/main.py", "script-app", "0.5", 20},
+    };
+    std::string lists;
+    for (const auto& c : cases)
+        d.entry(d.system, std::string(c.id) + ".desktop", std::string("Name=X\nExec=") + c.exec + "\n");
+    dir.write("dpkg/status",
+              "Package: vim-common\nStatus: install ok installed\nVersion: 2:9.0.1378-2\nInstalled-Size: 251\n\n"
+              "Package: vim\nStatus: install ok installed\nVersion: 2:9.0.1378-2\nInstalled-Size: 3700\n\n"
+              "Package: loose-data\nStatus: install ok installed\nVersion: 1.0\nInstalled-Size: 10\n\n"
+              "Package: script-app\nStatus: install ok installed\nVersion: 0.5\nInstalled-Size: 20\n\n"
+              "Package: python3\nStatus: install ok installed\nPriority: important\nVersion: 3.11\n"
+              "Installed-Size: 900\n");
+    dir.write("dpkg/info/vim-common.list", "/usr/share\n" + d.system + "/vim.desktop\n");
+    dir.write("dpkg/info/vim.list", "/usr/bin\n" + vimBasic + "\n");
+    dir.write("dpkg/info/loose-data.list", d.system + "/loose.desktop\n");
+    dir.write("dpkg/info/script-app.list", d.system + "/script.desktop\n/usr/share/script/main.py\n");
+    dir.write("dpkg/info/python3.list", python + "\n");
+
+    const auto apps = desktopApps(d.places());
+    ASSERT_EQ(apps.size(), cases.size());
+    for (const auto& c : cases) {
+        const auto app =
+            std::find_if(apps.begin(), apps.end(), [&](const DesktopApp& a) { return a.entry.id == c.id; });
+        ASSERT_NE(app, apps.end()) << c.id;
+        EXPECT_EQ(app->source, DesktopAppSource::package) << c.id;
+        EXPECT_EQ(app->owner, c.owner) << c.id;
+        EXPECT_EQ(app->version, c.version) << c.id;
+        EXPECT_EQ(app->bytes, c.kib * 1024) << c.id;
+        EXPECT_EQ(app->installPath, d.system + "/" + c.id + ".desktop") << c.id;
     }
 }
 

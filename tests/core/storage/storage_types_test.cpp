@@ -127,6 +127,45 @@ TEST(AppBundleJson, LeavesAnAbsentIdentifierOut) {
     EXPECT_THROW(appBundleFromJson(json::parse(R"({"path":"/A.app","name":"A"})")), DecodingError);
 }
 
+// A launcher app's facts round-trip, a shortcut's icons and a larger install included; a record
+// written before those existed still reads, as nothing of them.
+TEST(AppBundleJson, DesktopFactsOldAndNew) {
+    AppBundle app{"/h/.local/share/applications/mail.desktop", "mail", "Mail", 4096};
+    app.desktop = DesktopFacts{AppSource::shortcut,
+                               app.path,
+                               "/usr/bin/chromium",
+                               {},
+                               "mail",
+                               "",
+                               {},
+                               false,
+                               {{"/h/.local/share/icons/mail.png", 8192}}};
+    EXPECT_EQ(appBundleFromJson(toJson(app)), app);
+    AppBundle ide{"/h/ide/bin/idea.sh", "idea", "IDEA", 30'000'000};
+    ide.desktop = DesktopFacts{AppSource::userLocal,
+                               "/h/.local/share/applications/idea.desktop",
+                               ide.path,
+                               {},
+                               "",
+                               "",
+                               {},
+                               false,
+                               {},
+                               "/h/ide",
+                               "JetBrains Toolbox",
+                               true};
+    EXPECT_EQ(appBundleFromJson(toJson(ide)), ide);
+    const Json old = json::parse(
+        R"({"path":"/h/t","bundleID":"t","name":"T","bytes":1,"desktop":{"source":"userLocal","entry":"/e.desktop",)"
+        R"("icon":"","owner":"","names":["t"],"system":false}})");
+    const AppBundle read = appBundleFromJson(old);
+    ASSERT_TRUE(read.desktop);
+    EXPECT_TRUE(read.desktop->icons.empty());
+    EXPECT_EQ(read.desktop->installFolder, "");
+    EXPECT_FALSE(read.desktop->installOffered);
+    EXPECT_EQ(toJson(read), old);  // written back as it was read
+}
+
 SizeNode node(std::string path, std::vector<SizeNode> children = {}) {
     return {std::move(path), 1, std::move(children)};
 }

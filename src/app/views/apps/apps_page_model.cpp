@@ -206,7 +206,7 @@ void AppsPageModel::rebuildBase() {
         }
         const std::int64_t total = app.totalBytes();
         const auto bar = AppsRules::splitBar(app.bundle.bytes, total - app.bundle.bytes, splitBarWidth);
-        const QString totalText = formatBytes(total);
+        const QString totalText = AppsRules::sizeText(app);
         const QString opened = AppsRules::lastOpenedText(app.lastOpened, dates);
         rowCache_.push_back(
             {keyText(app.id()),
@@ -305,12 +305,12 @@ QString AppsPageModel::detailSubtitle() const {
 
 QString AppsPageModel::detailTotal() const {
     const AppInfo* app = selectedApp();
-    return app ? formatBytes(app->totalBytes()) : QString();
+    return app ? AppsRules::sizeText(*app) : QString();
 }
 
 QString AppsPageModel::detailAppBytes() const {
     const AppInfo* app = selectedApp();
-    return app ? formatBytes(app->bundle.bytes) : QString();
+    return app ? AppsRules::appSizeText(*app) : QString();
 }
 
 QString AppsPageModel::clearCachesText() const {

@@ -7,6 +7,7 @@
 
 #include "app/components/text/formatters.h"
 #include "core/apps/apps_model.h"
+#include "core/apps/uninstall_plan.h"
 #include "support/name_matcher.h"
 #include "support/path_text.h"
 
@@ -92,6 +93,16 @@ QString lastOpenedHelp(bool dated, bool stale) {
     return stale ? QStringLiteral("Not opened in over 3 months") : QString();
 }
 
+QString sizeText(const AppInfo& app) {
+    const std::int64_t data = app.totalBytes() - app.bundle.bytes;
+    if (UninstallPlan::isShortcut(app) && data < 1) return QStringLiteral("Shortcut");
+    return formatBytes(app.totalBytes());
+}
+
+QString appSizeText(const AppInfo& app) {
+    return UninstallPlan::isShortcut(app) ? QStringLiteral("Shortcut") : formatBytes(app.bundle.bytes);
+}
+
 SplitBarGeometry splitBar(std::int64_t app, std::int64_t data, double width) {
     SplitBarGeometry g;
     const std::int64_t total = app + data;
@@ -152,6 +163,12 @@ int monthsUnused(Date lastOpened, Date now) {
 
 QString uninstallSubtitle(const AppInfo& app, int count, Date now) {
     QString text;
+    if (UninstallPlan::isShortcut(app)) {
+        const auto& runner = app.bundle.desktop->executable;
+        text += runner ? QStringLiteral("Only the shortcut is removed; %1 stays installed. ")
+                             .arg(displayText(lastComponent(*runner)))
+                       : QStringLiteral("Only the shortcut is removed. ");
+    }
     if (app.lastOpened && isStale(app, now))
         text += QStringLiteral("Not opened in %1 months. ").arg(monthsUnused(*app.lastOpened, now));
     if (count < 1) return text + QStringLiteral("None selected.");
@@ -163,6 +180,7 @@ QString uninstallSubtitle(const AppInfo& app, int count, Date now) {
 
 QString uninstallButton(const AppInfo& app, bool ours) {
     const QString name = displayText(app.bundle.name);
+    if (ours && UninstallPlan::isShortcut(app)) return QStringLiteral("Remove Shortcut %1\u2026").arg(name);
     if (ours) return QStringLiteral("Uninstall %1\u2026").arg(name);
     if (!app.data.empty()) return QStringLiteral("Move %1's data to Trash\u2026").arg(name);
     return QStringLiteral("How to remove %1\u2026").arg(name);

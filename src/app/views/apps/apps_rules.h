@@ -73,6 +73,12 @@ QString lastOpenedText(const std::optional<Date>& lastOpened, const RelativeDate
 // The tooltip of the last-opened text: of an app without a date, or one not used for 90 days.
 QString lastOpenedHelp(bool dated, bool stale);
 
+// The size a row and the detail pane show: the app's total, or "Shortcut" for a shortcut with no
+// data of its size (its entry is a file of a few bytes, the program it opens not its own).
+QString sizeText(const AppInfo& app);
+// The app's own part: its bundle's size, "Shortcut" for a shortcut.
+QString appSizeText(const AppInfo& app);
+
 // Where the two bands of a split bar lie in a bar `width` wide.
 struct SplitBarGeometry {
     bool showsApp = false;
@@ -104,8 +110,8 @@ std::vector<BreakdownGroup> breakdown(const AppInfo& app);
 QString pathsHelp(const std::vector<std::string>& paths, const std::string& home);
 
 // The detail pane's uninstall button: "Uninstall <name>…" for an app Quillmoor moves itself
-// (`ours`); for one removed elsewhere, only its data can go: "Move <name>'s data to Trash…", or
-// "How to remove <name>…" when it has no data.
+// (`ours`), "Remove Shortcut <name>…" for a shortcut; for one removed elsewhere, only its data can
+// go: "Move <name>'s data to Trash…", or "How to remove <name>…" when it has no data.
 QString uninstallButton(const AppInfo& app, bool ours);
 
 // -- the uninstall sheet
@@ -113,7 +119,8 @@ QString uninstallButton(const AppInfo& app, bool ours);
 // Whole mean months (30.44 days) from `lastOpened` to `now`, halves away from zero, at least 3.
 int monthsUnused(Date lastOpened, Date now);
 // "[Not opened in <n> months. ]These <count> items will move to the Trash. You can undo for 7
-// days." ("This item" for one); with none chosen, "None selected." after the months.
+// days." ("This item" for one); with none chosen, "None selected." after the months. A shortcut's
+// starts "Only the shortcut is removed; <program> stays installed. " (the program it opens).
 QString uninstallSubtitle(const AppInfo& app, int count, Date now);
 
 }  // namespace quillmoor::AppsRules

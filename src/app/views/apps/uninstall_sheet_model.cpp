@@ -21,6 +21,8 @@ void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string
 QString UninstallSheetModel::title() const {
     if (!plan_) return {};
     const QString name = displayText(plan_->app.bundle.name);
+    if (!plan_->refusal && UninstallPlan::isShortcut(plan_->app))
+        return QStringLiteral("Remove Shortcut %1?").arg(name);
     if (!plan_->refusal) return QStringLiteral("Uninstall %1?").arg(name);
     // An app removed elsewhere: only its data is ours to move, and without data the sheet only
     // says who removes it.
@@ -29,7 +31,9 @@ QString UninstallSheetModel::title() const {
 }
 
 QString UninstallSheetModel::refusal() const {
-    return plan_ && plan_->refusal ? displayText(*plan_->refusal) : QString();
+    if (!plan_) return {};
+    if (plan_->refusal) return displayText(*plan_->refusal);
+    return plan_->notice ? displayText(*plan_->notice) : QString();
 }
 
 QString UninstallSheetModel::removeCommand() const {
@@ -69,6 +73,7 @@ void UninstallSheetModel::refresh() {
     QList<KeyedListModel::Row> rows;
     if (plan_) {
         const auto entry = UninstallPlan::userEntryOf(plan_->app);
+        const bool shortcut = UninstallPlan::isShortcut(plan_->app);
         for (const auto& item : plan_->items) {
             // "Caches · Needs Full Disk Access": the first part names the row, the rest are notes.
             QStringList parts = displayText(item.label).split(QStringLiteral(" \u00B7 "));
@@ -77,9 +82,10 @@ void UninstallSheetModel::refresh() {
             for (auto& note : parts)
                 if (note == QLatin1String("Needs Full Disk Access")) note = QStringLiteral("Not readable");
             // A launcher entry is a shortcut of a few bytes: "0 bytes" would read as nothing at all.
-            const QString size = !item.measured                                   ? QStringLiteral("\u2014")
-                                 : entry && item.path == *entry && !item.isBundle ? QStringLiteral("Shortcut")
-                                                                                  : formatBytes(item.bytes);
+            const bool isEntry = (entry && item.path == *entry && !item.isBundle) || (shortcut && item.isBundle);
+            const QString size = !item.measured ? QStringLiteral("\u2014")
+                                 : isEntry      ? QStringLiteral("Shortcut")
+                                                : formatBytes(item.bytes);
             rows.push_back({keyText(item.path),
                             {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
                              displayText(item.path), size, item.measured, item.selected && item.measured}});
