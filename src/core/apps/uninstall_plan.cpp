@@ -123,6 +123,14 @@ std::optional<std::string> UninstallPlan::removeCommandFor(const AppInfo& app) {
     return std::string("flatpak uninstall ") + (user ? "--user " : "") + *app.bundle.bundleID;
 }
 
+UninstallPlan UninstallPlan::leftBy(UninstallPlan plan, const std::function<bool(const std::string&)>& exists) {
+    plan.gone = true;
+    std::erase_if(plan.items, [&](const UninstallItem& item) {
+        return item.isBundle || item.path == plan.app.bundle.path || !exists(item.path);
+    });
+    return plan;
+}
+
 std::optional<std::string> UninstallPlan::userEntryOf(const AppInfo& app) {
     if (!isOurs(app)) return std::nullopt;
     const std::string& entry = app.bundle.desktop->entry;

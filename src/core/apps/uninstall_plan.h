@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ struct UninstallPlan {
     std::vector<UninstallItem> items;          // the bundle first, then one row per data location in order
     std::optional<std::string> refusal;        // why the app itself cannot be uninstalled here
     std::optional<std::string> removeCommand;  // the command that removes it, shown for copying
+    bool gone = false;                         // the app itself went meanwhile: only what it left is here
 
     // `appRoots`, when given, are the folders a ".app" bundle must lie directly in to be moved.
     explicit UninstallPlan(AppInfo app, const std::optional<std::vector<std::string>>& appRoots = std::nullopt);
@@ -69,6 +71,10 @@ struct UninstallPlan {
     // The launcher entry that goes with a user's own app (an AppImage or user-local app): its
     // desktop file when it lies in a ".local/share/applications" folder.
     static std::optional<std::string> userEntryOf(const AppInfo& app);
+    // What `plan` still offers once its app went elsewhere (the user trashed it meanwhile): the
+    // rows `exists` still finds but the app's own (its launcher entry, its data), ticked as they
+    // were, with `gone` set.
+    static UninstallPlan leftBy(UninstallPlan plan, const std::function<bool(const std::string&)>& exists);
 
     bool operator==(const UninstallPlan&) const = default;
 };
