@@ -272,17 +272,16 @@ std::string QuillmoorSession::PickBatch::nounFor(const std::vector<std::optional
 
 std::set<std::string> QuillmoorSession::installedIDs() const {
     std::set<std::string> ids;
-    std::vector<AppInfo> launchers;
     for (const auto& app : *appInventory_) {
         if (!app.bundle.bundleID) continue;
         const std::string id = asciiLower(*app.bundle.bundleID);
         // Uninstalled here: the inventory lists it until it is made again.
         if (uninstalledHere_.contains(id)) continue;
         ids.insert(id);
-        if (app.bundle.desktop) launchers.push_back(app);
+        // A launcher app's data is named after its program or window class as well.
+        if (app.bundle.desktop)
+            for (const auto& location : app.data) ids.insert(asciiLower(lastComponent(location.path)));
     }
-    // A launcher app's data is named after its program or window class as well.
-    ids.merge(Leftovers::desktopDataNames(launchers));
     return ids;
 }
 
