@@ -21,6 +21,7 @@ void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string
 QString UninstallSheetModel::title() const {
     if (!plan_) return {};
     const QString name = displayText(plan_->app.bundle.name);
+    if (plan_->gone) return QStringLiteral("Move what %1 left to the Trash?").arg(name);
     if (!plan_->refusal) return QStringLiteral("Uninstall %1?").arg(name);
     // An app removed elsewhere: only its data is ours to move, and without data the sheet only
     // says who removes it.
@@ -29,6 +30,9 @@ QString UninstallSheetModel::title() const {
 }
 
 QString UninstallSheetModel::refusal() const {
+    if (plan_ && plan_->gone)
+        return QStringLiteral("%1 is no longer installed \u2014 it was moved to the Trash or deleted.")
+            .arg(displayText(plan_->app.bundle.name));
     return plan_ && plan_->refusal ? displayText(*plan_->refusal) : QString();
 }
 

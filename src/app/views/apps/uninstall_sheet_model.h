@@ -29,7 +29,8 @@ class UninstallSheetModel : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY planChanged)
     Q_PROPERTY(QString moveText READ moveText NOTIFY planChanged)
     Q_PROPERTY(bool canMove READ canMove NOTIFY planChanged)
-    // Who removes the app when we do not ("" when we do), and the command that does ("" when none).
+    // Who removes the app when we do not ("" when we do), or that it is gone when it went while the
+    // sheet was open; and the command that removes it ("" when none).
     Q_PROPERTY(QString refusal READ refusal NOTIFY planChanged)
     Q_PROPERTY(QString removeCommand READ removeCommand NOTIFY planChanged)
     // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured, "Shortcut" for the
