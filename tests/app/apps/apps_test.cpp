@@ -451,14 +451,22 @@ private slots:
         sketch.data = {DataLocation{DataLocationKind::preferences, settings, 4096}};
         f.inventory->push_back(sketch);
         f.t.scan({});
-        auto m = f.model();
+        QmlHarness h;
+        h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
+        h.context().trashSound()->setPlayer([] {});
+        QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 620 }")), qPrintable(h.warnings().join('\n')));
+        auto* m = h.root()->property("model").value<AppsPageModel*>();
+        QVERIFY(m);
+        m->setClock([] { return now; });
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
+        m->settle();
         m->select(QString::fromStdString(image));
         QTRY_VERIFY(!m->running());
         m->requestUninstall();
         QCOMPARE(m->sheet()->title(), QStringLiteral("Uninstall Sketch?"));
 
         QVERIFY(!f.t.trash.moveToTrash(image).error);
-        QSignalSpy confirm(m.get(), &AppsPageModel::confirmChanged);
+        QSignalSpy confirm(m, &AppsPageModel::confirmChanged);
         if (listedAgain) {
             QCoro::waitFor(f.t.session->refreshApps());
         } else {
@@ -474,6 +482,12 @@ private slots:
         for (const auto& row : m->sheet()->rows()->rows()) rows << row.values[0].toString();
         QCOMPARE(rows, (QStringList{"Launcher entry", "Settings"}));
         QCOMPARE(m->sheet()->subtitle(), QStringLiteral("This item will move to the Trash. You can undo for 7 days."));
+        if (listedAgain)
+            for (const bool dark : {false, true}) {
+                h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+                QTest::qWait(400);
+                h.shoot("apps", "sheet-app-gone");
+            }
         m->sheet()->toggle(QString::fromStdString(settings));
 
         m->confirmUninstall();
@@ -484,6 +498,7 @@ private slots:
         QTRY_VERIFY(!f.t.session->isBusy());
         // What the sheet left unticked would now be a leftover; here everything went.
         QVERIFY(f.t.session->trashedApps().contains("sketch"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     void clearCaches() {
