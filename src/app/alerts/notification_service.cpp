@@ -178,16 +178,7 @@ QCoro::Task<void> NotificationService::check(Session session) {
 }
 
 QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Session session) {
-    session.recordTrashed(trashed.bundleID, trashed.name);
-    QPointer<NotificationService> self(this);
-    const std::optional<bool> allowed = co_await authorized();
-    if (!self) co_return;
-    if (allowed == false) {
-        qCInfo(logAlerts, "trashed %s (%s): recorded; notifications not allowed, not measured",
-               trashed.bundleID.c_str(), trashed.name.c_str());
-        co_return;
-    }
-
+    // What the app left is read now: the session lists the apps again soon after a removal.
     const std::string wanted = asciiLower(trashed.bundleID);
     std::vector<std::string> copies;
     // A launcher app's data is named after its program, not its id: the inventory found it.
@@ -199,6 +190,15 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
             if (app.bundle.desktop && !launcherData) launcherData = app.data;
         }
     }
+    QPointer<NotificationService> self(this);
+    const std::optional<bool> allowed = co_await authorized();
+    if (!self) co_return;
+    if (allowed == false) {
+        qCInfo(logAlerts, "trashed %s (%s): notifications not allowed, not measured", trashed.bundleID.c_str(),
+               trashed.name.c_str());
+        co_return;
+    }
+
     const std::string home = session.home();
     auto tree = session.tree ? session.tree() : nullptr;
     std::string fileName(lastComponent(trashed.path));
@@ -219,11 +219,8 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
     }
     std::int64_t bytes = 0;
     if (trashed.launcher) {
-        // From now on each of the folders the inventory found for it is known to be left over.
-        for (const auto& location : launcherData.value_or(std::vector<DataLocation>{})) {
-            session.recordTrashed(asciiLower(lastComponent(location.path)), trashed.name);
+        for (const auto& location : launcherData.value_or(std::vector<DataLocation>{}))
             bytes = bytes::add(bytes, location.bytes.value_or(0));
-        }
     } else {
         std::vector<AppBundle> bundles{AppBundle{trashed.path, trashed.bundleID, fileName, 0}};
         const AppsModel::LastOpened never = [](const std::string&) { return std::optional<Date>(); };

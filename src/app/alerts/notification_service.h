@@ -4,8 +4,8 @@
 // The application's one gateway to the desktop's notifications. It owns the alert router and the
 // alert scheduler; every 60 s (the first time at once) it asks the scheduler which disk alerts are
 // due and posts them; it offers to clean what an app left behind when the trashed-app watcher
-// reports it; it posts the notice of a clean that finished in the background; and it turns the
-// user's answer to a notice into a destination for the main window.
+// reports it (the session has recorded the app already: the notice is only the notice); it posts the notice of a clean
+// that finished in the background; and it turns the user's answer to a notice into a destination for the main window.
 //
 // Notices, their request ids and buttons (a click on the body counts as the action in brackets):
 //   "lowDisk"              "Review", "Later"         [review → Cleanup]
@@ -16,7 +16,7 @@
 // never to anything the answer carries (see platform::DBusNotifications).
 //
 // Notifications may be shown ("authorised") when a notification server runs; without one the
-// scheduler hears "no", so an alert is not used up unseen, and a trashed app is only recorded.
+// scheduler hears "no", so an alert is not used up unseen, and a trashed app is not measured.
 //
 // Thread: GUI thread. File-system work (the volume's capacity, the measuring of an app's data)
 // runs on the utility queue "quillmoor.alerts".
@@ -50,8 +50,8 @@ namespace quillmoor {
 class NotificationService : public QObject {
     Q_OBJECT
 public:
-    // What the service reads of the engine session, and the one thing it writes; the session
-    // loader fills it from the session. Called on the GUI thread only.
+    // What the service reads of the engine session; the session loader fills it from the session.
+    // Called on the GUI thread only.
     struct Session {
         std::function<bool()> hasSummary;  // a scan has finished (its summary exists)
         std::function<std::string()> home;
@@ -61,7 +61,6 @@ public:
         // The last scan's size tree as the session shares it, never a copy; null without one.
         std::function<std::shared_ptr<const SizeNode>()> tree;
         std::function<std::map<std::string, Date>()> recentlyUninstalled;
-        std::function<void(const std::string& bundleID, const std::string& name)> recordTrashed;
         std::shared_ptr<ScanQueues> scanQueues;  // where a trashed app's data is measured; never null
     };
 
@@ -100,7 +99,7 @@ public:
     void start(Session session);
     bool started() const { return started_; }
 
-    // Records the app on the session, then offers to clean its leftovers when they are worth it.
+    // Offers to clean what a trashed app left when it is worth it (the app is recorded already).
     QCoro::Task<void> appTrashed(TrashedAppReport trashed, Session session);
     // The notice of a clean that finished while the application was in the background.
     QCoro::Task<void> cleaned(CleanReport report);

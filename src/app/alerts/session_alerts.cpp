@@ -38,9 +38,6 @@ NotificationService::Session alertSession(QuillmoorSession& session) {
         return {extras, &extras->tree};  // shares the extras' tree, kept alive by them
     };
     port.recentlyUninstalled = [s] { return s ? s->recentlyUninstalled() : std::map<std::string, Date>{}; };
-    port.recordTrashed = [s](const std::string& bundleID, const std::string& name) {
-        if (s) s->recordTrashed(bundleID, name);
-    };
     port.scanQueues = session.scanQueues();
     return port;
 }
@@ -51,17 +48,30 @@ std::shared_ptr<platform::DesktopNotifications> liveDesktopNotifications() {
     return std::make_shared<platform::DBusNotifications>(bus);
 }
 
-std::unique_ptr<TrashedAppWatcher> startSessionAlerts(NotificationService& service, QuillmoorSession& session) {
+void appTrashed(const TrashedAppReport& report, QuillmoorSession* session, const std::function<void()>& appsChanged,
+                NotificationService& service, const NotificationService::Session& port) {
+    // What the app left is known whatever the notifications; the notice comes after.
+    if (session) session->appLeft(report.bundleID, report.name);
+    if (appsChanged) appsChanged();
+    [[maybe_unused]] auto notice = service.appTrashed(report, port);
+}
+
+std::unique_ptr<TrashedAppWatcher> startSessionAlerts(NotificationService& service, QuillmoorSession& session,
+                                                      std::function<void()> appsChanged) {
     const NotificationService::Session port = alertSession(session);
     service.start(port);
 
     TrashedAppWatcher::Places places{session.appRoots(), platform::homeTrashFolder(), platform::flatpakAppRoots(),
                                      session.home()};
     NotificationService* target = &service;
-    auto watcher = std::make_unique<TrashedAppWatcher>(places, [target, port](const TrashedAppReport& report) {
+    const QPointer<QuillmoorSession> s(&session);
+    const auto left = [target, port, s, appsChanged = std::move(appsChanged)](const TrashedAppReport& report) {
+        appTrashed(report, s, appsChanged, *target, port);
+    };
+    auto watcher = std::make_unique<TrashedAppWatcher>(places, [target, left](const TrashedAppReport& report) {
         // On the watcher's queue; the service outlives the watcher, whose queue drains first.
         QMetaObject::invokeMethod(
-            target, [target, port, report] { target->appTrashed(report, port); }, Qt::QueuedConnection);
+            target, [left, report] { left(report); }, Qt::QueuedConnection);
     });
     watcher->start();
     // The launcher apps of the home folder, as each inventory lists them.

@@ -44,6 +44,10 @@ void AppFoldersWatcher::noticeChange(const QString& path) {
     if (own || present_ != before) settle_.start();  // restarted by each event of a burst
 }
 
+void AppFoldersWatcher::noticeAppsChanged() {
+    settle_.start();
+}
+
 void AppFoldersWatcher::flush() {
     if (!settle_.isActive()) return;
     settle_.stop();

@@ -37,6 +37,9 @@ public:
     // What a file event on `path` does: a watched folder's change is counted (and calls once the
     // burst settles); an ancestor's re-aims the watch, counted when a folder appeared.
     void noticeChange(const QString& path);
+    // An app went elsewhere than these folders (its program moved to the Trash): counted as a
+    // change of theirs, settling with any burst of their own.
+    void noticeAppsChanged();
     // The call a settling burst would make, now (for a caller that cannot wait); nothing when none
     // is pending.
     void flush();

@@ -94,13 +94,17 @@ void SessionWiring::handOver() {
 void SessionWiring::sessionCreated() {
     QuillmoorSession* session = loader_.session();
     if (!session || watcher_) return;
-    watcher_ = startSessionAlerts(*notifications_, *session);
     const QPointer<QuillmoorSession> listed(session);
     appFolders_ = std::make_unique<AppFoldersWatcher>(AppFoldersWatcher::desktopFolders(), [listed] {
         if (!listed) return;
         [[maybe_unused]] auto refresh = listed->refreshApps();
     });
     appFolders_->start();
+    // An app trashed by hand is listed again with the desktop's own changes, in one refresh.
+    const QPointer<AppFoldersWatcher> folders(appFolders_.get());
+    watcher_ = startSessionAlerts(*notifications_, *session, [folders] {
+        if (folders) folders->noticeAppsChanged();
+    });
 }
 
 ShellModel* SessionWiring::shell() const {

@@ -153,6 +153,15 @@ bool UninstallPlan::isShortcut(const AppInfo& app) {
     return app.bundle.desktop && app.bundle.desktop->source == AppSource::shortcut;
 }
 
+UninstallPlan UninstallPlan::leftBy(UninstallPlan plan, const std::function<bool(const std::string&)>& exists) {
+    plan.gone = true;
+    plan.notice.reset();
+    std::erase_if(plan.items, [&](const UninstallItem& item) {
+        return item.isBundle || item.path == plan.app.bundle.path || !exists(item.path);
+    });
+    return plan;
+}
+
 std::optional<std::string> UninstallPlan::userEntryOf(const AppInfo& app) {
     if (!isOurs(app)) return std::nullopt;
     const std::string& entry = app.bundle.desktop->entry;

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ struct UninstallPlan {
     // What the sheet says about an app row that is offered but not ticked: "<name> is part of
     // <folder>, which holds more than its program — tick it to move the whole folder".
     std::optional<std::string> notice;
+    bool gone = false;  // the app itself went meanwhile: only what it left is here
 
     // `appRoots`, when given, are the folders a ".app" bundle must lie directly in to be moved.
     explicit UninstallPlan(AppInfo app, const std::optional<std::vector<std::string>>& appRoots = std::nullopt);
@@ -83,6 +85,10 @@ struct UninstallPlan {
     static std::optional<std::string> userEntryOf(const AppInfo& app);
     // Whether the app is a shortcut: its bundle is its launcher entry.
     static bool isShortcut(const AppInfo& app);
+    // What `plan` still offers once its app went elsewhere (the user trashed it meanwhile): the
+    // rows `exists` still finds but the app's own (its launcher entry, its data), ticked as they
+    // were, with `gone` set.
+    static UninstallPlan leftBy(UninstallPlan plan, const std::function<bool(const std::string&)>& exists);
 
     bool operator==(const UninstallPlan&) const = default;
 };

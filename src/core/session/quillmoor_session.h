@@ -378,8 +378,11 @@ public:
     QCoro::Task<void> refreshDisk();
     // Lists the apps again after the desktop's applications changed (an app installed or removed),
     // measured against the shown scan: the app list, the inventory and the leftovers follow without
-    // a new scan. Nothing happens before a scan was shown or while one runs (it lists the apps
-    // itself); a call while a refresh runs makes one more follow it.
+    // a new scan. Nothing happens before a scan was shown; a call while a scan runs is answered by
+    // its own inventory, or by a listing after it when that inventory was already being made; a
+    // call while a refresh runs makes one more follow it. Any inventory after which the apps known
+    // to be gone differ from those the shown scan walked with starts a scan in the background, so
+    // an app that went has its data listed in Leftovers and one back has it as its own again.
     QCoro::Task<void> refreshApps();
 
     void requestClean();
@@ -412,13 +415,24 @@ public:
     // Moves the plan's ticked, measured rows to the Trash as one undoable batch: the bundle first,
     // the data only once the bundle is gone. Refuses apps of the system, Flatpak apps (the plan's
     // refusal, nothing moved) and running apps. Counts as a running action; never changes the phase.
+    // Once the app went (or when the plan says it is gone already) it is recorded as gone with the
+    // names of its data, so what the user kept shows in Leftovers after the scan that follows.
     QCoro::Task<UninstallResult> uninstall(UninstallPlan plan, QUuid actionId = {});
-    // Puts the last uninstall back; a rescan follows when anything came back.
+    // Puts the last uninstall back and forgets the gone record the uninstall made; a rescan follows
+    // when anything came back.
     QCoro::Task<RestoreReport> undoUninstall();
 
     void recordTrashed(const std::string& bundleID, const std::string& name);
-    // Hands the trashed apps' names to the leftovers rule (`Deps::goneApps`).
-    void rememberGoneApps() const;
+    // An app the user moved to the Trash outside Quillmoor (the trashed-app watcher saw it): it is
+    // recorded, and so is each data folder the inventory found for it when it is a launcher app,
+    // whether or not the user hears of it. Its data counts as left over once the inventory no
+    // longer lists it (`refreshApps`).
+    void appLeft(const std::string& bundleID, const std::string& name);
+    // Hands the trashed apps' names to the leftovers rule (`Deps::goneApps`), less those of the
+    // apps installed now: an installed app is never gone, whatever was recorded.
+    void rememberGoneApps();
+    // The names the leftovers rule takes as gone now.
+    const std::set<std::string>& goneNames() const { return goneNames_; }
     // Re-derives freed today from the stored count (at local midnight, and after a wake).
     void refreshFreedToday();
 
@@ -540,6 +554,12 @@ private:
     void setCleanProgress(std::optional<CleanProgress> progress);
     std::int64_t storedFreed() const;
     std::set<std::string> installedIDs() const;
+    // Drops the trashed-app records under `keys` (their apps are back).
+    void forgetTrashed(const std::set<std::string>& keys);
+    void storeTrashed();
+    // After a fresh inventory: the records of apps it lists go, and a scan walked with other gone
+    // names than now is made again in the background.
+    void followInventory();
     std::optional<std::string> leftoverLockNote() const;
     static constexpr const char* scanAgainNote = "Scan again to clear";
     void armMidnightTimer();
@@ -660,6 +680,12 @@ private:
     int actionsRunning_ = 0;
 
     std::map<std::string, Date> uninstalledAt_;
+    // Lower-cased ids of the apps this session's uninstall moved since the last inventory, which
+    // still lists them: not installed any more.
+    std::set<std::string> uninstalledHere_;
+    // The names handed to `Deps::goneApps`, and those the last scan's walk started with.
+    std::set<std::string> goneNames_;
+    std::set<std::string> walkedGone_;
     std::set<std::string> filteredIDs_;
     std::optional<std::string> filteredNote_;
     std::unordered_set<std::string> selectedBeforeClean_;
@@ -672,6 +698,7 @@ private:
     bool rescanPending_ = false;
     bool refreshingApps_ = false;
     bool appsRefreshPending_ = false;
+    std::uint64_t appsAsked_ = 0;  // calls of refreshApps, counted
 
     // Progress of overlapping cleaner runs: the newest value of each live run.
     struct RunProgress {

@@ -262,6 +262,7 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
         ~EndRun() { run->stream.reset(); }
     } end{run};
     if (!deps_.scan) co_return;
+    walkedGone_ = goneNames_;
     run->stream.emplace(deps_.scan(run->priority, *run->book));
     const auto accumulator = run->accumulator;
     std::optional<std::chrono::steady_clock::time_point> lastPublish;
@@ -427,6 +428,8 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
         co_return;
     }
 
+    // Apps asked to be listed again from now on are not in this inventory.
+    const std::uint64_t asked = appsAsked_;
     InventoryRequest request{apps_, deps_.home, extras, priority, superseded, deps_.scanQueues};
     auto building = offMain(measureQueue(), [inventory = deps_.inventory, request = std::move(request)] {
         return request.superseded() ? std::nullopt : inventory(request);
@@ -456,6 +459,11 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
             appInventory_ = std::make_shared<const std::vector<AppInfo>>(std::move(*apps));
             notify(&QuillmoorSession::appInventoryChanged);
         }
+        followInventory();
+        // Asked during a scan's inventory: listed again once it is in.
+        if (appsAsked_ != asked && !refreshingApps_)
+            QMetaObject::invokeMethod(
+                this, [this] { [[maybe_unused]] auto task = refreshApps(); }, Qt::QueuedConnection);
         put(appInventoryReady_, true, &QuillmoorSession::appInventoryReadyChanged);
         put(inventoryScanStarted_, lastScanStarted_, &QuillmoorSession::inventoryScanStartedChanged);
         put(inventoryGeneration_, generation, &QuillmoorSession::inventoryGenerationChanged);
@@ -468,13 +476,13 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
 }
 
 QCoro::Task<void> QuillmoorSession::refreshApps() {
+    ++appsAsked_;
     if (refreshingApps_) {
         appsRefreshPending_ = true;
         co_return;
     }
     QPointer<QuillmoorSession> self(this);
     refreshingApps_ = true;
-    const TrashedApps knownGone = trashedApps_;
     do {
         appsRefreshPending_ = false;
         if (!summary_ || !extras_ || phase_.is(Phase::Kind::scanning)) break;
@@ -483,9 +491,8 @@ QCoro::Task<void> QuillmoorSession::refreshApps() {
         co_await measuring;
         if (!self) co_return;
     } while (appsRefreshPending_);
+    // An app that went leaves data only a scan finds: the inventory's end starts one when needed.
     refreshingApps_ = false;
-    // An app that went leaves data only a scan finds: the leftovers follow in the background.
-    if (trashedApps_ != knownGone) startRescan(QualityOfService::utility);
 }
 
 QCoro::Task<void> QuillmoorSession::saveCache() {

@@ -106,6 +106,9 @@ QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
             appInventory_ = loaded->inventory;
             notify(&QuillmoorSession::appInventoryChanged);
         }
+        // The shown scan was walked with the gone names of then, which are taken as those of now.
+        rememberGoneApps();
+        walkedGone_ = goneNames_;
         put(appInventoryReady_, hasInventory, &QuillmoorSession::appInventoryReadyChanged);
         filteredIDs_ = std::move(loaded->ids);
         filteredNote_ = leftoverLockNote();

@@ -272,10 +272,16 @@ std::string QuillmoorSession::PickBatch::nounFor(const std::vector<std::optional
 
 std::set<std::string> QuillmoorSession::installedIDs() const {
     std::set<std::string> ids;
-    for (const auto& app : *appInventory_)
-        if (app.bundle.bundleID) ids.insert(asciiLower(*app.bundle.bundleID));
-    // A launcher app's data is named after its program or window class as well.
-    ids.merge(Leftovers::desktopDataNames(*appInventory_));
+    for (const auto& app : *appInventory_) {
+        if (!app.bundle.bundleID) continue;
+        const std::string id = asciiLower(*app.bundle.bundleID);
+        // Uninstalled here: the inventory lists it until it is made again.
+        if (uninstalledHere_.contains(id)) continue;
+        ids.insert(id);
+        // A launcher app's data is named after its program or window class as well.
+        if (app.bundle.desktop)
+            for (const auto& location : app.data) ids.insert(asciiLower(lastComponent(location.path)));
+    }
     return ids;
 }
 
@@ -359,6 +365,33 @@ void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::str
     apps[asciiLower(bundleID)] = TrashedApp{name, deps_.now()};
     put(trashedApps_, TrashedApp::pruned(apps, deps_.now(), trashedLimit), &QuillmoorSession::trashedAppsChanged);
     rememberGoneApps();
+    storeTrashed();
+}
+
+void QuillmoorSession::appLeft(const std::string& bundleID, const std::string& name) {
+    Batch group(*this);
+    recordTrashed(bundleID, name);
+    const std::string wanted = asciiLower(bundleID);
+    for (const auto& app : *appInventory_) {
+        if (!app.bundle.desktop || !app.bundle.bundleID || asciiLower(*app.bundle.bundleID) != wanted) continue;
+        for (const auto& location : app.data) {
+            const std::string key = asciiLower(lastComponent(location.path));
+            if (!key.empty() && key != "." && key != "..") recordTrashed(key, name);
+        }
+    }
+    qCInfo(logSession, "%s went to the Trash: recorded with its data folders", bundleID.c_str());
+}
+
+void QuillmoorSession::forgetTrashed(const std::set<std::string>& keys) {
+    TrashedApps apps = trashedApps_;
+    for (const auto& key : keys) apps.erase(asciiLower(key));
+    if (apps == trashedApps_) return;
+    put(trashedApps_, std::move(apps), &QuillmoorSession::trashedAppsChanged);
+    rememberGoneApps();
+    storeTrashed();
+}
+
+void QuillmoorSession::storeTrashed() {
     if (!deps_.defaults) return;
     try {
         deps_.defaults->set(trashedAppsKey, platform::DefaultsValue::data(json::dump(toJson(trashedApps_))));
@@ -368,10 +401,30 @@ void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::str
     }
 }
 
-void QuillmoorSession::rememberGoneApps() const {
+void QuillmoorSession::rememberGoneApps() {
+    const std::set<std::string> installed = installedIDs();
     std::set<std::string> names;
-    for (const auto& [id, app] : trashedApps_) names.insert(id);
+    for (const auto& [id, app] : trashedApps_)
+        if (!installed.contains(id)) names.insert(id);
+    goneNames_ = names;
     deps_.goneApps->remember(std::move(names));
+}
+
+void QuillmoorSession::followInventory() {
+    uninstalledHere_.clear();
+    // An app listed again (put back, reinstalled) owns its data again: its records go for good.
+    const std::set<std::string> installed = installedIDs();
+    std::set<std::string> back;
+    for (const auto& [id, app] : trashedApps_)
+        if (installed.contains(id)) back.insert(id);
+    if (!back.empty()) qCInfo(logSession) << "Installed again, no longer gone:" << back.size() << "names";
+    forgetTrashed(back);
+    rememberGoneApps();
+    // The walk matched the data folders against the gone names of its start.
+    if (goneNames_ != walkedGone_) {
+        qCInfo(logSession) << "The apps known to be gone changed since the scan; scanning again";
+        startRescan(QualityOfService::utility);
+    }
 }
 
 // ---- Hooks -------------------------------------------------------------------------------------

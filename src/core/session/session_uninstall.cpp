@@ -8,6 +8,7 @@
 #include "support/byte_math.h"
 #include "support/log.h"
 #include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -21,6 +22,18 @@ struct Paired {
     UninstallItem row;
     std::optional<FindingItem> item;  // absent when the path can no longer be examined
 };
+
+// The names the leftovers rule knows an app's data by: its id and, for a launcher app, each of
+// its data folders' names.
+std::set<std::string> goneKeys(const AppInfo& app) {
+    std::set<std::string> keys{asciiLower(*app.bundle.bundleID)};
+    if (app.bundle.desktop)
+        for (const auto& location : app.data) {
+            std::string key = asciiLower(lastComponent(location.path));
+            if (!key.empty() && key != "." && key != "..") keys.insert(std::move(key));
+        }
+    return keys;
+}
 
 // The bundle alone, and only once it is gone the data rows; the progress counts the whole run.
 // Parameters by value: the caller may be gone before this ends.
@@ -118,6 +131,8 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     }
     const auto bundleRow = std::find_if(paired.begin(), paired.end(), [](const Paired& p) { return p.row.isBundle; });
     if (bundleRow != paired.end() && !bundleRow->item) co_return report;  // the app is gone already
+    // A plan made after the app went (the user trashed it) has no row for it: what it left goes.
+    const bool appGone = plan.gone;
 
     std::optional<PickedItem> bundle;
     std::vector<PickedItem> data;
@@ -163,9 +178,23 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     }
     report.add(moved);
 
-    platform::DefaultsValue::Dictionary stored{
-        {"batch", uuidText(report.batch)},
-        {"app", plan.refusal ? plan.app.bundle.name + "'s data" : plan.app.bundle.name}};
+    // The app is gone: its data left behind (the settings kept by default) is a leftover from now
+    // on, shown by the scan that follows; Undo forgets this record.
+    std::set<std::string> recorded;
+    if (!plan.refusal && (appGone || (bundle && moved.cleanedIDs.contains(bundlePath)))) {
+        Batch group(*this);
+        recorded = goneKeys(plan.app);
+        for (const auto& key : recorded) recordTrashed(key, plan.app.bundle.name);
+        uninstalledHere_.insert(asciiLower(*bundleID));
+        rememberGoneApps();
+        refilter();
+    }
+
+    platform::DefaultsValue::Dictionary stored{{"batch", uuidText(report.batch)},
+                                               {"app", plan.refusal ? plan.app.bundle.name + "'s data"
+                                                       : appGone    ? plan.app.bundle.name + "'s leftovers"
+                                                                    : plan.app.bundle.name},
+                                               {"gone", std::vector<std::string>(recorded.begin(), recorded.end())}};
     auto ending = endBatch(report, lastUninstallKey, std::move(stored), &QuillmoorSession::refreshLastUninstall);
     co_await ending;
     co_return report;
@@ -173,8 +202,23 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
 
 QCoro::Task<RestoreReport> QuillmoorSession::undoUninstall() {
     if (!lastUninstall_) co_return RestoreReport{};
+    QPointer<QuillmoorSession> self(this);
+    // What the uninstall recorded as gone, read before the restore forgets the batch.
+    std::set<std::string> recorded;
+    if (deps_.defaults)
+        if (const auto stored = deps_.defaults->dictionaryValue(lastUninstallKey))
+            if (const auto gone = stored->find("gone"); gone != stored->end())
+                if (const auto keys = gone->second.stringList()) recorded.insert(keys->begin(), keys->end());
     auto restoring = restoreBatch(lastUninstall_->id, &QuillmoorSession::refreshLastUninstall);
-    co_return co_await restoring;
+    RestoreReport report = co_await restoring;
+    // Back before the rescan the restore started walks: the app is installed again.
+    if (!self || report.restored.empty() || recorded.empty()) co_return report;
+    Batch group(*this);
+    for (const auto& key : recorded) uninstalledHere_.erase(key);
+    forgetTrashed(recorded);
+    rememberGoneApps();
+    refilter();
+    co_return report;
 }
 
 }  // namespace quillmoor

@@ -38,7 +38,6 @@ struct FakeSession {
     std::vector<AppInfo> inventory;
     SizeNode tree;
     std::map<std::string, Date> uninstalled;
-    std::vector<std::pair<std::string, std::string>> recorded;
     std::shared_ptr<ScanQueues> scanQueues = std::make_shared<ScanQueues>();
 
     NotificationService::Session port() {
@@ -49,7 +48,6 @@ struct FakeSession {
                 [this] { return std::make_shared<const std::vector<AppInfo>>(inventory); },
                 [this] { return std::make_shared<const SizeNode>(tree); },
                 [this] { return uninstalled; },
-                [this](const std::string& id, const std::string& name) { recorded.emplace_back(id, name); },
                 scanQueues};
     }
 };
@@ -185,16 +183,14 @@ private slots:
 
     void leftoversOfferedOnceWithTheAppsTexts() {
         postLeftovers("com.Example.Notes", "Notes & <b>Co</b>");
-        QCOMPARE(session_.recorded.size(), 1u);
         QCOMPARE(server_->posts.size(), 1u);
         QCOMPARE(server_->posts[0].title, QStringLiteral("Notes & <b>Co</b> left 60 MB behind"));
         QCOMPARE(server_->posts[0].body,
                  QStringLiteral("You moved Notes &amp; &lt;b&gt;Co&lt;/b&gt; to the Trash. Clean up its leftover files "
                                 "too?"));
         QCOMPARE(server_->posts[0].actions, (QStringList{"default", "Open", "cleanUp", "Clean up", "keep", "Keep"}));
-        // The same app reported again (in another letter case): recorded, not offered twice.
+        // The same app reported again (in another letter case): not offered twice.
         postLeftovers("com.example.notes");
-        QCOMPARE(session_.recorded.size(), 2u);
         QCOMPARE(server_->posts.size(), 1u);
     }
 
@@ -209,12 +205,12 @@ private slots:
         session_.inventory.clear();
         postLeftovers("com.example.notes", "Notes", 10'000'000);
         QVERIFY(server_->posts.empty());
-        QCOMPARE(session_.recorded.size(), 2u);
     }
 
-    // A launcher app's data is named after its program, not its desktop id: each of the folders the
-    // inventory found for it is recorded as left over, and the notice counts them all.
-    void launcherAppsDataIsRecordedAndOffered() {
+    // A launcher app's data is named after its program, not its desktop id: the notice counts
+    // each of the folders the inventory found for it (the session recorded them already), read
+    // as the report arrives, before the apps are listed again without it.
+    void launcherAppsDataIsOffered() {
         const std::string home = session_.home;
         const std::string id = "org.example.Paint.desktop";
         AppInfo paint;
@@ -227,23 +223,22 @@ private slots:
         other.data = {DataLocation{DataLocationKind::caches, home + "/.cache/notes", 50'000'000}};
         session_.inventory = {other, paint};
         const std::string trashed = home + "/.local/share/Trash/files/Paint.AppImage";
-        QCoro::waitFor(service_->appTrashed(TrashedAppReport{id, "Paint", trashed, true}, session_.port()));
+        auto notice = service_->appTrashed(TrashedAppReport{id, "Paint", trashed, true}, session_.port());
+        session_.inventory = {other};
+        QCoro::waitFor(std::move(notice));
         QTest::qWait(20);
-        using Recorded = std::vector<std::pair<std::string, std::string>>;
-        QCOMPARE(session_.recorded, (Recorded{{id, "Paint"}, {"paint", "Paint"}, {"paint-app", "Paint"}}));
         QCOMPARE(server_->posts.size(), 1u);
         QCOMPARE(server_->posts[0].title, QStringLiteral("Paint left 70 MB behind"));
     }
 
     // Without a notification server nothing is used up: the low-disk alert stays armed and a
-    // trashed app is only recorded.
+    // trashed app is not measured.
     void withoutAServerNothingIsUsedUp() {
         server_->quit();
         QTest::qWait(50);
         QCoro::waitFor(service_->check(session_.port()));
         QVERIFY(service_->scheduler().lowDisk().armed);
         postLeftovers("com.example.notes");
-        QCOMPARE(session_.recorded.size(), 1u);
         QVERIFY(server_->posts.empty());
         QVERIFY(!QCoro::waitFor(service_->requestAuthorizationIfNeeded()));
     }

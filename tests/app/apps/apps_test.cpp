@@ -510,6 +510,78 @@ private slots:
         }
     }
 
+    // An AppImage the user trashes by hand while its uninstall sheet is open: once the apps are
+    // listed again, or when Move is pressed before that, the sheet says the app is gone and offers
+    // what it left, which then moves without a word about the gone file.
+    void aSheetWhoseAppWentOffersWhatIsLeft_data() {
+        QTest::addColumn<bool>("listedAgain");
+        QTest::newRow("the apps listed again") << true;
+        QTest::newRow("Move before they are") << false;
+    }
+    void aSheetWhoseAppWentOffersWhatIsLeft() {
+        QFETCH(bool, listedAgain);
+        AppsHome f;
+        const std::string image = write(f.t.home + "/Apps/Sketch.AppImage", "AI");
+        const std::string entry = write(f.t.home + "/.local/share/applications/sketch.desktop",
+                                        "[Desktop Entry]\nType=Application\nName=Sketch\n");
+        const std::string settings = f.t.home + "/.config/sketch";
+        write(settings + "/sketch.ini", "a=1");
+        AppInfo sketch;
+        sketch.bundle = AppBundle{image, "sketch.desktop", "Sketch", 4096};
+        sketch.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
+        sketch.data = {DataLocation{DataLocationKind::preferences, settings, 4096}};
+        f.inventory->push_back(sketch);
+        f.t.scan({});
+        QmlHarness h;
+        h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
+        h.context().trashSound()->setPlayer([] {});
+        QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 620 }")), qPrintable(h.warnings().join('\n')));
+        auto* m = h.root()->property("model").value<AppsPageModel*>();
+        QVERIFY(m);
+        m->setClock([] { return now; });
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
+        m->settle();
+        m->select(QString::fromStdString(image));
+        QTRY_VERIFY(!m->running());
+        m->requestUninstall();
+        QCOMPARE(m->sheet()->title(), QStringLiteral("Uninstall Sketch?"));
+
+        QVERIFY(!f.t.trash.moveToTrash(image).error);
+        QSignalSpy confirm(m, &AppsPageModel::confirmChanged);
+        if (listedAgain) {
+            QCoro::waitFor(f.t.session->refreshApps());
+        } else {
+            m->confirmUninstall();
+            QVERIFY(!m->busy());
+        }
+        QVERIFY(m->sheetOpen());
+        QVERIFY(confirm.count() >= 1);
+        QCOMPARE(m->sheet()->title(), QStringLiteral("Move what Sketch left to the Trash?"));
+        QCOMPARE(m->sheet()->refusal(),
+                 QStringLiteral("Sketch is no longer installed \u2014 it was moved to the Trash or deleted."));
+        QStringList rows;
+        for (const auto& row : m->sheet()->rows()->rows()) rows << row.values[0].toString();
+        QCOMPARE(rows, (QStringList{"Launcher entry", "Settings"}));
+        QCOMPARE(m->sheet()->subtitle(), QStringLiteral("This item will move to the Trash. You can undo for 7 days."));
+        if (listedAgain)
+            for (const bool dark : {false, true}) {
+                h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+                QTest::qWait(400);
+                h.shoot("apps", "sheet-app-gone");
+            }
+        m->sheet()->toggle(QString::fromStdString(settings));
+
+        m->confirmUninstall();
+        QTRY_VERIFY(!m->busy());
+        const QString outcome = m->pick()->outcome()->text();
+        QVERIFY2(outcome.startsWith(QStringLiteral("Moved Sketch's leftovers to the Trash")), qPrintable(outcome));
+        QVERIFY(!exists(entry) && !exists(settings));
+        QTRY_VERIFY(!f.t.session->isBusy());
+        // What the sheet left unticked would now be a leftover; here everything went.
+        QVERIFY(f.t.session->trashedApps().contains("sketch"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     void clearCaches() {
         AppsHome f;
         auto m = f.model();

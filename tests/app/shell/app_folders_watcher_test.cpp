@@ -72,6 +72,13 @@ private slots:
         watcher.flush();
         QCOMPARE(calls, 3);
         QCOMPARE(watcher.watched(), (QStringList{root, present}));
+
+        // An app that went elsewhere (trashed by hand) settles with the folders' own changes.
+        watcher.noticeAppsChanged();
+        watcher.noticeChange(present);
+        QVERIFY(watcher.pending());
+        watcher.flush();
+        QCOMPARE(calls, 4);
     }
 
     // The file events themselves reach it: an entry written into a watched folder.

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/views/apps/apps_page_model.h"
 
+#include <sys/stat.h>
+
 #include <QQmlEngine>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "app/app_context.h"
@@ -144,7 +148,32 @@ void AppsPageModel::setQuery(const QString& query) {
 void AppsPageModel::onInventoryChanged() {
     if (!session_) return;
     inventory_ = session_->appInventorySnapshot();
+    followGoneApp();
     invalidate();
+}
+
+void AppsPageModel::followGoneApp() {
+    if (!pick_.confirming() || !sheet_.plan() || sheet_.plan()->gone) return;
+    const std::string& id = sheet_.plan()->app.id();
+    if (std::any_of(inventory().begin(), inventory().end(), [&](const AppInfo& app) { return app.id() == id; })) return;
+    showWhatIsLeft();
+}
+
+bool AppsPageModel::showWhatIsLeft() {
+    if (!sheet_.plan() || sheet_.plan()->gone || sheet_.plan()->refusal) return false;
+    // The few rows of one plan, looked at as the user acts or the app leaves the list.
+    const auto exists = [](const std::string& path) {
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    };
+    if (exists(sheet_.plan()->app.id())) return false;
+    qCInfo(logApp) << "apps: the app of the open uninstall sheet is gone; offering what it left";
+    UninstallPlan plan = UninstallPlan::leftBy(*sheet_.plan(), exists);
+    auto picks = picksOf(plan, false);
+    sheet_.setPlan(std::move(plan), session_ ? session_->home() : std::string(), now());
+    pick_.request(std::move(picks));
+    emit confirmChanged();
+    return true;
 }
 
 const std::vector<AppInfo>& AppsPageModel::inventory() const {
@@ -489,6 +518,8 @@ void AppsPageModel::confirmUninstall() {
         pick_.cancel();
         return;
     }
+    // The app went since the sheet opened: the sheet says so and the user chooses again.
+    if (showWhatIsLeft()) return;
     const UninstallPlan plan = *sheet_.plan();
     route_->setPlan(plan);
     // The flow moves the rows as the sheet left them.

@@ -224,6 +224,11 @@ private:
     void refresh();
     void refreshDetail();
     void onInventoryChanged();
+    // The open uninstall sheet's app left the list: see showWhatIsLeft.
+    void followGoneApp();
+    // When the open sheet's app is gone (its file no longer there), the sheet says so and offers
+    // what it left instead; true when it did.
+    bool showWhatIsLeft();
     const AppInfo* selectedApp() const;
     std::set<std::string> gone() const;
     Date now() const;

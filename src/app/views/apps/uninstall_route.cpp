@@ -27,7 +27,9 @@ QCoro::Task<CleanReport> nothingToMove() {
 
 void UninstallRoute::setPlan(UninstallPlan plan) {
     // An app removed elsewhere only has its data moved: the strip must not say the app went.
-    name_ = plan.refusal ? plan.app.bundle.name + "'s data" : plan.app.bundle.name;
+    name_ = plan.refusal ? plan.app.bundle.name + "'s data"
+            : plan.gone  ? plan.app.bundle.name + "'s leftovers"
+                         : plan.app.bundle.name;
     plan_ = std::move(plan);
 }
 

@@ -21,6 +21,7 @@ void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string
 QString UninstallSheetModel::title() const {
     if (!plan_) return {};
     const QString name = displayText(plan_->app.bundle.name);
+    if (plan_->gone) return QStringLiteral("Move what %1 left to the Trash?").arg(name);
     if (!plan_->refusal && UninstallPlan::isShortcut(plan_->app))
         return QStringLiteral("Remove Shortcut %1?").arg(name);
     if (!plan_->refusal) return QStringLiteral("Uninstall %1?").arg(name);
@@ -32,6 +33,9 @@ QString UninstallSheetModel::title() const {
 
 QString UninstallSheetModel::refusal() const {
     if (!plan_) return {};
+    if (plan_->gone)
+        return QStringLiteral("%1 is no longer installed \u2014 it was moved to the Trash or deleted.")
+            .arg(displayText(plan_->app.bundle.name));
     if (plan_->refusal) return displayText(*plan_->refusal);
     return plan_->notice ? displayText(*plan_->notice) : QString();
 }

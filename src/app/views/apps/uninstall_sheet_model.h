@@ -29,8 +29,9 @@ class UninstallSheetModel : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY planChanged)
     Q_PROPERTY(QString moveText READ moveText NOTIFY planChanged)
     Q_PROPERTY(bool canMove READ canMove NOTIFY planChanged)
-    // Who removes the app when we do not ("" when we do), or the plan's note on an app row it offers
-    // unticked; and the command that removes it ("" when none).
+    // Who removes the app when we do not ("" when we do), that it is gone when it went while the
+    // sheet was open, or the plan's note on an app row it offers unticked; and the command that
+    // removes it ("" when none).
     Q_PROPERTY(QString refusal READ refusal NOTIFY planChanged)
     Q_PROPERTY(QString removeCommand READ removeCommand NOTIFY planChanged)
     // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured, "Shortcut" for the

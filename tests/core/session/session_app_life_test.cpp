@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A launcher app's whole life in one session and across restarts: uninstalled here and put back,
+// trashed by hand and reinstalled. What its data counts as (a cache of Cleanup, the app's own, a
+// leftover) follows whether the app is installed, whatever was recorded on the way.
+
+#include "core/apps/gone_apps.h"
+#include "session_fixture.h"
+#include "support/path_text.h"
+
+namespace quillmoor::test {
+namespace {
+
+class SessionAppLife : public SessionFixture {
+protected:
+    SessionAppLife() {
+        image = dir.write("home/Apps/Foo.AppImage",
+                          "\x7f"
+                          "ELF foo");
+        entry = dir.write("home/.local/share/applications/foo.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Foo\nExec=" + image + "\n");
+        cache = std::string(parentPath(dir.write("home/.cache/foo/blob", "cached")));
+        settings = std::string(parentPath(dir.write("home/.config/foo/settings.ini", "a=1")));
+    }
+
+    AppInfo foo() const {
+        AppInfo app;
+        app.bundle = AppBundle{image, "foo.desktop", "Foo", 4096};
+        app.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
+        app.data = {DataLocation{DataLocationKind::caches, cache, 6},
+                    DataLocation{DataLocationKind::preferences, settings, 3}};
+        return app;
+    }
+
+    // A session whose inventory lists Foo while its program is there, started on what is cached.
+    void begin() {
+        gone = std::make_shared<GoneApps>();
+        auto d = deps();
+        d.goneApps = gone;
+        d.inventory = [this](const QuillmoorSession::InventoryRequest&) {
+            return std::optional(exists(image) ? std::vector<AppInfo>{foo()} : std::vector<AppInfo>{});
+        };
+        session = std::make_unique<QuillmoorSession>(d);
+        QCoro::waitFor(session->start(false));
+        fed = scans.scans.size();
+    }
+    void restart() {
+        session.reset();
+        drain();
+        begin();
+    }
+
+    // Feeds each scan the session starts as the walker would walk it now (the app's cache folder
+    // is a cache, or a leftover while its app is known gone; its settings only ever a leftover),
+    // until the scans and the apps check after them come to rest.
+    void settleScans() {
+        for (int round = 0; round < 8; ++round) {
+            bool started = false;
+            ASSERT_TRUE(waitFor([&] {
+                settle(1);
+                started = scans.scans.size() > fed;
+                return started || rested();
+            }));
+            if (!started) {
+                settle();
+                if (scans.scans.size() == fed && rested()) return;
+                continue;
+            }
+            auto& next = *scans.scans[fed++];
+            std::vector<Hit> hits;
+            const bool left = gone->known("foo");
+            if (exists(cache)) hits.push_back(hit(left ? "appLeftovers" : "caches", ".cache/foo", 6, true));
+            if (exists(settings) && left) hits.push_back(hit("appLeftovers", ".config/foo", 3, true));
+            batch(next, std::move(hits));
+            finish(next);
+        }
+        ADD_FAILURE() << "the scans did not come to rest";
+    }
+    bool rested() const {
+        return session->phase().is(QuillmoorSession::Phase::Kind::ready) && session->inventoryIsCurrent() &&
+               !session->checkingApps() && session->actionsRunning() == 0;
+    }
+    // A scan of now, as Scan Again starts it.
+    void scanAgain() {
+        [[maybe_unused]] auto task = session->rescan(QualityOfService::userInitiated);
+        settleScans();
+    }
+
+    std::vector<std::string> inFinding(const std::string& ruleID) const {
+        std::vector<std::string> out;
+        for (const auto& f : session->findings())
+            if (f.rule.id == ruleID)
+                for (const auto& item : f.items) out.push_back(item.path);
+        return out;
+    }
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> out;
+        if (const auto groups = session->leftovers())
+            for (const auto& group : *groups)
+                for (const auto& item : group.items) out.push_back(item.path);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // As before the app went: its cache is Cleanup's, nothing is left over, nothing recorded.
+    void expectWhole() {
+        EXPECT_TRUE(exists(image) && exists(entry) && exists(cache) && exists(settings));
+        EXPECT_EQ(inFinding("caches"), std::vector<std::string>{cache});
+        EXPECT_TRUE(leftovers().empty());
+        EXPECT_EQ(session->appInventory().size(), 1u);
+        EXPECT_FALSE(session->trashedApps().contains("foo") || session->trashedApps().contains("foo.desktop"));
+        EXPECT_FALSE(gone->known("foo"));
+    }
+
+    std::string image, entry, cache, settings;
+    std::shared_ptr<GoneApps> gone;
+    std::size_t fed = 0;
+};
+
+// Uninstall, then Undo: the app and its data are as they were, in this session and the next.
+TEST_F(SessionAppLife, UndoOfAnUninstallBringsTheAppBackWhole) {
+    struct Case {
+        const char* name;
+        bool watcherSawIt;  // the Trash watcher reported the move and the apps were listed again
+        bool restartBeforeUndo;
+    };
+    for (const Case& c : {Case{"undo at once", false, false}, Case{"undo after the watcher saw it", true, false},
+                          Case{"undo after a restart", true, true}}) {
+        SCOPED_TRACE(c.name);
+        begin();
+        scanAgain();
+        expectWhole();
+
+        // The defaults: the app, its entry and its cache go; its settings stay.
+        const UninstallPlan plan(foo());
+        ASSERT_TRUE(std::holds_alternative<CleanReport>(QCoro::waitFor(session->uninstall(plan))));
+        settleScans();
+        EXPECT_FALSE(exists(image) || exists(cache));
+        EXPECT_EQ(leftovers(), std::vector<std::string>{settings});
+        if (c.watcherSawIt) {
+            session->appLeft("foo.desktop", "Foo");
+            QCoro::waitFor(session->refreshApps());
+            settleScans();
+        }
+        if (c.restartBeforeUndo) restart();
+
+        EXPECT_FALSE(QCoro::waitFor(session->undoUninstall()).restored.empty());
+        settleScans();
+        expectWhole();
+        restart();
+        scanAgain();
+        expectWhole();
+        session.reset();
+        drain();
+    }
+}
+
+// Trashed by hand and installed again (or recorded gone by an earlier run while installed): its
+// data is its own again, now and after a restart.
+TEST_F(SessionAppLife, AReinstalledAppOwnsItsDataAgain) {
+    struct Case {
+        const char* name;
+        bool restart;  // between the reinstall and the scan that follows it
+    };
+    for (const Case& c : {Case{"reinstalled while running", false}, Case{"reinstalled, then restarted", true}}) {
+        SCOPED_TRACE(c.name);
+        begin();
+        scanAgain();
+        const auto moved = trash.moveToTrash(image);
+        ASSERT_FALSE(moved.error);
+        session->appLeft("foo.desktop", "Foo");
+        QCoro::waitFor(session->refreshApps());
+        settleScans();
+        EXPECT_EQ(leftovers(), (std::vector<std::string>{cache, settings}));
+
+        ASSERT_EQ(::rename(moved.trashed.c_str(), image.c_str()), 0);
+        if (c.restart) {
+            restart();
+        } else {
+            QCoro::waitFor(session->refreshApps());
+            settleScans();
+        }
+        scanAgain();
+        expectWhole();
+        restart();
+        scanAgain();
+        expectWhole();
+        session.reset();
+        drain();
+    }
+
+    // Recorded gone by an earlier run, yet installed: never treated as gone.
+    std::map<std::string, TrashedApp> stale{{"foo", TrashedApp{"Foo", clock.get()}}};
+    defaults->set(QuillmoorSession::trashedAppsKey, platform::DefaultsValue::data(json::dump(toJson(stale))));
+    std::filesystem::remove(dir / "support/scan-cache.json");
+    begin();
+    scanAgain();
+    expectWhole();
+}
+
+// A launcher app that goes while the session runs leaves its data listed in Leftovers, one group
+// under its name, without a Scan Again of the user's.
+TEST_F(SessionAppLife, ALauncherAppThatGoesLeavesItsDataListed) {
+    enum class Way { noticeThenListed, noticeDuringAScan, noNoticeScanAgain, uninstalledHere };
+    struct Case {
+        const char* name;
+        Way way;
+        std::vector<std::string> left;  // relative to home
+    };
+    const std::vector<Case> cases{
+        {"the watcher's notice, then the apps listed again", Way::noticeThenListed, {".cache/foo", ".config/foo"}},
+        {"the notice while a scan runs", Way::noticeDuringAScan, {".cache/foo", ".config/foo"}},
+        {"no notice, then Scan Again", Way::noNoticeScanAgain, {".cache/foo", ".config/foo"}},
+        {"uninstalled here with its settings kept", Way::uninstalledHere, {".config/foo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        scanAgain();
+        expectWhole();
+        switch (c.way) {
+            case Way::noticeThenListed:
+                ASSERT_FALSE(trash.moveToTrash(image).error);
+                session->appLeft("foo.desktop", "Foo");
+                QCoro::waitFor(session->refreshApps());
+                break;
+            case Way::noticeDuringAScan: {
+                [[maybe_unused]] auto scanning = session->rescan(QualityOfService::userInitiated);
+                ASSERT_TRUE(waitFor([&] { return scans.scans.size() > fed; }));
+                ASSERT_FALSE(trash.moveToTrash(image).error);
+                session->appLeft("foo.desktop", "Foo");
+                [[maybe_unused]] auto listing = session->refreshApps();
+                break;
+            }
+            case Way::noNoticeScanAgain: {
+                ASSERT_FALSE(trash.moveToTrash(image).error);
+                [[maybe_unused]] auto task = session->rescan(QualityOfService::userInitiated);
+                break;
+            }
+            case Way::uninstalledHere: {
+                const auto result = QCoro::waitFor(session->uninstall(UninstallPlan(foo())));
+                ASSERT_TRUE(std::holds_alternative<CleanReport>(result));
+                break;
+            }
+        }
+        settleScans();
+        std::vector<std::string> expected;
+        for (const auto& relative : c.left) expected.push_back(home + "/" + relative);
+        EXPECT_EQ(leftovers(), expected);
+        EXPECT_TRUE(session->appInventory().empty());
+        ASSERT_TRUE(session->leftovers());
+        ASSERT_EQ(session->leftovers()->size(), 1u);
+        EXPECT_EQ(session->leftovers()->front().displayName, std::optional<std::string>("Foo"));
+
+        // Put back for the next case, as a reinstall would.
+        session.reset();
+        drain();
+        std::filesystem::remove(dir / "support/scan-cache.json");
+        defaults->remove(QuillmoorSession::trashedAppsKey);
+        defaults->remove(QuillmoorSession::lastUninstallKey);
+        if (!exists(image))
+            dir.write("home/Apps/Foo.AppImage",
+                      "\x7f"
+                      "ELF foo");
+        if (!exists(entry)) dir.write("home/.local/share/applications/foo.desktop", "[Desktop Entry]\n");
+        if (!exists(cache)) dir.write("home/.cache/foo/blob", "cached");
+    }
+}
+
+}  // namespace
+}  // namespace quillmoor::test
