@@ -45,7 +45,6 @@ int main(int argc, char** argv) {
     session.appInventory = [] { return std::make_shared<const std::vector<AppInfo>>(); };
     session.tree = [] { return std::shared_ptr<const SizeNode>(); };
     session.recentlyUninstalled = [] { return std::map<std::string, Date>(); };
-    session.recordTrashed = [](const std::string&, const std::string&) {};
 
     QCoro::waitFor(service.check(session));
     std::printf("posted; waiting %d s for an answer\n", wait);
