@@ -97,7 +97,11 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     }
     if (deps_.tagContext.isAppRunning && deps_.tagContext.isAppRunning(*bundleID)) co_return UninstallError::running;
     if (const auto& facts = plan.app.bundle.desktop) {
-        const std::string running = plan.refusal ? facts->executable.value_or(std::string()) : plan.app.bundle.path;
+        std::string running = plan.refusal ? facts->executable.value_or(std::string()) : plan.app.bundle.path;
+        // A ticked install folder is checked whole: any of its programs running keeps it.
+        if (!plan.refusal)
+            for (const auto& row : ticked)
+                if (row.isBundle) running = row.path;
         if (!running.empty() && deps_.isInstallRunning && deps_.isInstallRunning(running))
             co_return UninstallError::running;
     }

@@ -172,6 +172,7 @@ protected:
         d.now = [this] { return clock.get(); };
         d.defaults = defaults;
         d.appCopies = [this](const std::string& id) { return apps->copies(id); };
+        d.isInstallRunning = [this](const std::string& path) { return installRunning && installRunning(path); };
         return d;
     }
 
@@ -248,6 +249,8 @@ protected:
     Locked<Date> clock{Date::fromUnix(1'750'000'000)};
     Locked<DiskInfo> diskReading{DiskInfo{1'000'000, 400'000}};
     std::shared_ptr<platform::FakeAppRegistry> apps = std::make_shared<platform::FakeAppRegistry>();
+    // Whether a program inside the given install is running; none is unless a test says so.
+    std::function<bool(const std::string& installPath)> installRunning;
     ScriptedScans scans;
     std::size_t startedBefore = 0;
     std::unique_ptr<QuillmoorSession> session;

@@ -118,6 +118,41 @@ TEST_F(SessionUninstall, AnAppImageGoesToTheTrashWithItsEntryAndComesBack) {
     EXPECT_TRUE(exists(image) && exists(entry));
 }
 
+TEST_F(SessionUninstall, ATickedInstallFolderStaysWhileAnyOfItsProgramsRuns) {
+    ready();
+    const std::string program = dir.write("home/firefox/firefox",
+                                          "\x7f"
+                                          "ELF program");
+    const std::string helper = dir.write("home/firefox/lib/helper",
+                                         "\x7f"
+                                         "ELF helper");
+    const std::string entry = dir.write("home/.local/share/applications/firefox-local.desktop",
+                                        "[Desktop Entry]\nType=Application\nName=Firefox\nExec=" + program + "\n");
+    AppInfo app;
+    app.bundle = AppBundle{program, "firefox-local", "Firefox", 8192};
+    DesktopFacts facts{AppSource::userLocal, entry, program, {}, "", "", {}, false};
+    facts.installFolder = home + "/firefox";
+    facts.installOffered = true;
+    app.bundle.desktop = facts;
+    UninstallPlan plan(app);
+    ASSERT_FALSE(plan.refusal);
+    ASSERT_FALSE(plan.items.empty());
+    ASSERT_EQ(plan.items.front().path, home + "/firefox");
+    for (auto& row : plan.items) row.selected = true;
+
+    // The program the entry runs is idle, but another program of its install is not.
+    installRunning = [&](const std::string& path) { return helper.starts_with(path + "/"); };
+    const Result running = QCoro::waitFor(session->uninstall(plan));
+    ASSERT_TRUE(std::holds_alternative<UninstallError>(running));
+    EXPECT_EQ(std::get<UninstallError>(running), UninstallError::running);
+    EXPECT_TRUE(exists(program) && exists(helper) && exists(entry));
+
+    installRunning = nullptr;
+    const CleanReport report = reportOf(QCoro::waitFor(session->uninstall(plan)));
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_FALSE(exists(program) || exists(helper) || exists(entry));
+}
+
 TEST_F(SessionUninstall, ABundleTheSystemWillNotMoveNeedsPermissionAndLeavesNoTrace) {
     // The move of the bundle is refused for permission; data moves would succeed.
     auto d = deps();
