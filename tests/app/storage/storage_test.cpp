@@ -106,6 +106,17 @@ private slots:
         vm.activate(QStringLiteral("documents"));
         QVERIFY(vm.documentsOpen());
 
+        // The cleanup list's Developer items in pip's cache and a project's dependencies: the
+        // Developer row keeps its own figure and says which rows count them.
+        t.scan({t.hit("tools", ".cache/pip/wheels", 200'000'000), t.hit("tools", "code/app/node_modules", 70'900'000)});
+        QTRY_VERIFY(valueOf(*vm.categories(), 4, "detail").contains(formatBytes(270'900'000)));
+        QCOMPARE(valueOf(*vm.categories(), 4, "detail"), QStringLiteral("Toolchains · Cleanup's ") +
+                                                             formatBytes(270'900'000) +
+                                                             QStringLiteral(" is in Documents and System Data"));
+        QCOMPARE(valueOf(*vm.categories(), 4, "sizeText"), formatBytes(6 * GB));
+        QCOMPARE(valueOf(*vm.categories(), 4, "kind"), QStringLiteral("link"));
+        QCOMPARE(valueOf(*vm.categories(), 2, "kind"), QStringLiteral("page"));
+
         // New extras without any breakdown row: Documents turns inert and the section closes.
         t.extras = {};
         t.extras.tree = {t.home, 0, {}};
@@ -143,7 +154,7 @@ private slots:
     void pagesLightAndDark() {
         TestSession t(true);
         measuredHome(t);
-        t.scan({});
+        t.scan({t.hit("tools", ".cache/pip/wheels", 200'000'000), t.hit("tools", "code/app/node_modules", 70'900'000)});
         QTRY_VERIFY(t.session->storage().has_value());
         for (const bool dark : {false, true}) {
             QmlHarness h({.dark = dark, .reduceMotion = true, .accent = std::nullopt});
