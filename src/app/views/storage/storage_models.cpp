@@ -209,9 +209,7 @@ void KindFilesModel::reveal(const QString& key) {
     auto* engine = qmlEngine(this);
     AppContext* context = engine ? AppContext::of(engine) : nullptr;
     platform::FileManager* files = context ? context->fileManager() : nullptr;
-    if (!files) return;
-    // Fire and forget: a reveal that shows nothing is told by the main window (reveal_notice.h).
-    whenAlive(files, files->reveal(paths_[std::size_t(index)]), [](platform::FileManager::Shown) {});
+    revealNotice_.reveal(files, paths_[std::size_t(index)]);
 }
 
 // --- SystemDataModel ---
