@@ -28,9 +28,7 @@ AppContext::AppContext(std::unique_ptr<platform::AppearanceSource> appearance, Q
       palette_(std::make_unique<Palette>(appearance_.get())),
       motion_(std::make_unique<Motion>(appearance_.get())),
       format_(std::make_unique<Format>()),
-      revealNotice_(std::make_unique<RevealNotice>(RevealNotice::shownFor)),
-      fileManager_(
-          std::make_unique<NoticingFileManager>(std::make_unique<platform::DBusFileManager>(), revealNotice_.get())),
+      fileManager_(std::make_unique<FileManagerSlot>(std::make_unique<platform::DBusFileManager>())),
       recentlyMoved_(std::make_unique<RecentlyMoved>()),
       trashSound_(std::make_unique<TrashSoundPlayer>()) {}
 

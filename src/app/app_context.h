@@ -18,7 +18,7 @@
 #include <optional>
 #include <typeinfo>
 
-#include "app/components/files/reveal_notice.h"
+#include "app/components/files/file_manager_slot.h"
 #include "app/components/look/motion.h"
 #include "app/components/look/palette.h"
 #include "app/components/picks/recently_moved.h"
@@ -64,11 +64,11 @@ public:
     Motion* motion() const { return motion_.get(); }
     Format* format() const { return format_.get(); }
 
-    // "Reveal in Files": the desktop's file manager over D-Bus unless a test sets a fake; a reveal
-    // that shows nothing puts its line in `revealNotice`.
+    // "Reveal in Files": the desktop's file manager over D-Bus unless a test sets a fake. A screen
+    // reveals through its own RevealNotice (reveal_notice.h), which says where it was asked when
+    // nothing could show the item.
     platform::FileManager* fileManager() const { return fileManager_.get(); }
     void setFileManager(std::unique_ptr<platform::FileManager> files) { fileManager_->setInner(std::move(files)); }
-    RevealNotice* revealNotice() const { return revealNotice_.get(); }
 
     // Paths moved to the Trash from a screen since the last scan, which every screen drawn from
     // the scan's data leaves out (recently_moved.h); shared by the explore, apps and large-files
@@ -109,8 +109,7 @@ private:
     std::unique_ptr<Palette> palette_;
     std::unique_ptr<Motion> motion_;
     std::unique_ptr<Format> format_;
-    std::unique_ptr<RevealNotice> revealNotice_;
-    std::unique_ptr<NoticingFileManager> fileManager_;
+    std::unique_ptr<FileManagerSlot> fileManager_;
     std::unique_ptr<RecentlyMoved> recentlyMoved_;
     std::unique_ptr<TrashSoundPlayer> trashSound_;
     WorkQueues queues_;

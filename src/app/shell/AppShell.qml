@@ -210,16 +210,6 @@ Item {
                                      : loading
                 }
 
-                RevealNoticeBar {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    anchors.top: parent.top
-                    anchors.topMargin: 10
-                    z: 1
-                    visible: opacity > 0
-                    opacity: shown ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
-                }
-
                 // The capsule (and its raccoon, whose picture is read when made) is made at the
                 // first clean's toast: the first frame never builds what it does not show.
                 Loader {

@@ -220,6 +220,22 @@ std::vector<std::string> StorageModel::claimedFolders(std::string_view homeTrash
     return unique;
 }
 
+CategoryID StorageModel::categoryOf(std::string_view relative, std::string_view homeTrash) {
+    const auto inAny = [relative](const Paths& folders) {
+        return std::any_of(folders.begin(), folders.end(),
+                           [relative](std::string_view folder) { return isWithin(relative, folder); });
+    };
+    // Pieces first: some lie inside a developer or app-data folder, which counts them out.
+    for (const PieceID id : allPieceIDs) {
+        if (inAny(piecePaths(id))) return CategoryID::systemData;
+    }
+    if (!homeTrash.empty() && isWithin(relative, homeTrash)) return CategoryID::systemData;
+    if (inAny(developerFolders)) return CategoryID::developer;
+    if (inAny(appDataFolders) || isWithin(relative, "Applications")) return CategoryID::applications;
+    if (inAny(otherClaimed)) return CategoryID::systemData;
+    return CategoryID::documents;
+}
+
 std::vector<std::string> StorageModel::countedElsewhere(std::string_view homeTrash) {
     return outermost(claimedFolders(homeTrash));
 }

@@ -138,6 +138,12 @@ public:
     // Home-relative size-tree paths of one measured piece, in measuring order (none for
     // `unexplained`).
     static const std::vector<std::string_view>& piecePaths(PieceID id);
+    // The category that counts the bytes of a home-relative path, by the tables the figures are
+    // made from: a System Data piece's folder or the home Trash (`homeTrash`, "" when outside the
+    // home) gives systemData, then a developer folder developer, an app-data folder or the app
+    // bundles applications, the rest of "Library" systemData; any other path (the home folder
+    // itself too) documents.
+    static CategoryID categoryOf(std::string_view relative, std::string_view homeTrash = defaultHomeTrash);
     // Home-relative folders of the Developer category, simulators included (they are subtracted).
     static const std::vector<std::string_view>& developerPaths();
     // Home-relative folders whose contents are app data (into "applications"), less the pieces and

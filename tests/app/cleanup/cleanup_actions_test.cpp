@@ -23,13 +23,14 @@ using Kind = QuillmoorSession::Phase::Kind;
 
 namespace {
 
-// Records what it was asked to show.
+// Records what it was asked to show, and answers `answer`.
 class RecordingFileManager : public platform::FileManager {
 public:
     std::vector<std::string> revealed;
+    Shown answer = Shown::selected;
     QCoro::Task<Shown> reveal(std::string path) override {
         revealed.push_back(path);
-        co_return Shown::selected;
+        co_return answer;
     }
 };
 
@@ -160,6 +161,16 @@ private slots:
         h.shoot("cleanup", "item-hover");
         QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, reveal->mapToScene({5, 5}).toPoint());
         QCOMPARE(recording->revealed, std::vector<std::string>{t.home + "/.cache/notes.txt"});
+        // Shown: nothing to say. Nothing could show it: the screen says so in its strip.
+        auto* revealStrip = h.find("cleanupRevealStrip");
+        QVERIFY(!revealStrip->isVisible());
+        recording->answer = platform::FileManager::Shown::failed;
+        QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, reveal->mapToScene({5, 5}).toPoint());
+        QTRY_VERIFY(revealStrip->isVisible());
+        QCOMPARE(revealStrip->property("text").toString(),
+                 QString("No file manager could be opened to show \u201Cnotes.txt\u201D."));
+        vm->revealNotice()->dismiss();
+        QTRY_VERIFY(!revealStrip->isVisible());
 
         // Keyboard: down to the first item, Return previews it, Right steps, Space closes.
         auto* list = h.find("findingsList");

@@ -231,27 +231,40 @@ private slots:
         QCOMPARE(ids(Selection{}), QStringList());
     }
 
-    void reviewNamesAndFirstLetters() {
-        const auto names = [](std::vector<Finding> findings) { return reviewNames(findings); };
-        QCOMPARE(names({finding("Screen recordings", Safety::review, {item("/h/s", 10)}),
-                        finding("Caches", Safety::safe, {item("/h/c", 99)}),
-                        finding("Old downloads", Safety::review, {item("/h/o", 20)}),
-                        finding("Old mail", Safety::review, {item("/h/m", 5)}),
-                        finding("System", Safety::review, {item("/h/x", 500)}, CleanAction::none)}),
-                 QStringLiteral(" (Old downloads, screen recordings)"));
-        QCOMPARE(names({finding("Old downloads", Safety::review, {item("/h/o", 20)})}),
-                 QStringLiteral(" (Old downloads)"));
-        // Equal sizes keep the session's order.
-        QCOMPARE(
-            names({finding("Xa", Safety::review, {item("/h/1", 5)}), finding("Yb", Safety::review, {item("/h/2", 5)})}),
-            QStringLiteral(" (Xa, yb)"));
-        QCOMPARE(names({}), QString());
-        // The first code point is lowered whole, whether it needs one UTF-16 unit or two.
-        QCOMPARE(lowerFirst(QStringLiteral("Éclair")), QStringLiteral("éclair"));
-        QCOMPARE(lowerFirst(QString::fromUtf8("\xF0\x90\x90\x80pple")), QString::fromUtf8("\xF0\x90\x90\xA8pple"));
-        QCOMPARE(lowerFirst(QString::fromUtf8("\xF0\x9F\x93\xA6 Parcels")),
-                 QString::fromUtf8("\xF0\x9F\x93\xA6 Parcels"));
-        QCOMPARE(lowerFirst(QString()), QString());
+    // The two largest review findings that can be acted on, each name as its rule writes it:
+    // a name is never lowered to read as a word of the sentence.
+    void reviewNamesKeepTheirCase() {
+        struct Case {
+            const char* name;
+            std::vector<Finding> findings;
+            QString names;
+        };
+        const std::vector<Case> cases{
+            {"two largest, the safe and the unactionable left out",
+             {finding("Screen recordings", Safety::review, {item("/h/s", 10)}),
+              finding("Caches", Safety::safe, {item("/h/c", 99)}),
+              finding("Old downloads", Safety::review, {item("/h/o", 20)}),
+              finding("Old mail", Safety::review, {item("/h/m", 5)}),
+              finding("System", Safety::review, {item("/h/x", 500)}, CleanAction::none)},
+             QStringLiteral(" (Old downloads, Screen recordings)")},
+            {"a one-word name stays a name",
+             {finding("Dependencies of code projects", Safety::review, {item("/h/p", 30)}),
+              finding("Trash", Safety::review, {item("/h/t", 20)})},
+             QStringLiteral(" (Dependencies of code projects, Trash)")},
+            {"a name written in lower case stays so",
+             {finding("node_modules", Safety::review, {item("/h/n", 1)})},
+             QStringLiteral(" (node_modules)")},
+            {"a first letter outside the basic plane",
+             {finding("Xa", Safety::review, {item("/h/1", 9)}),
+              finding("\xF0\x90\x90\x80pple", Safety::review, {item("/h/2", 8)})},
+             QStringLiteral(" (Xa, ") + QString::fromUtf8("\xF0\x90\x90\x80pple") + QLatin1Char(')')},
+            {"equal sizes keep the session's order",
+             {finding("Xa", Safety::review, {item("/h/1", 5)}), finding("Yb", Safety::review, {item("/h/2", 5)})},
+             QStringLiteral(" (Xa, Yb)")},
+            {"one", {finding("Old downloads", Safety::review, {item("/h/o", 20)})}, QStringLiteral(" (Old downloads)")},
+            {"none", {}, QString()},
+        };
+        for (const auto& c : cases) QVERIFY2(reviewNames(c.findings) == c.names, c.name);
     }
 
     void growthTiles() {

@@ -3,6 +3,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "private_bus.h"
@@ -72,9 +74,9 @@ private slots:
         QVERIFY(fileUrl("").isEmpty());
         QVERIFY(fileUrl("Downloads/x").isEmpty());
         std::vector<QUrl> opened;
-        DBusFileManager files(bus_.connect(QStringLiteral("app")), [&](const QUrl& u) {
+        DBusFileManager files(bus_.connect(QStringLiteral("app")), [&](QUrl u) -> QCoro::Task<bool> {
             opened.push_back(u);
-            return true;
+            co_return true;
         });
         QCOMPARE(QCoro::waitFor(files.reveal("relative/x")), FileManager::Shown::failed);
         QVERIFY(opened.empty());
@@ -83,9 +85,9 @@ private slots:
     // A file manager on the bus selects the item; without one, the parent folder opens.
     void revealsThroughTheFileManagerElseTheFolder() {
         std::vector<QUrl> opened;
-        DBusFileManager files(bus_.connect(QStringLiteral("app")), [&](const QUrl& u) {
+        DBusFileManager files(bus_.connect(QStringLiteral("app")), [&](QUrl u) -> QCoro::Task<bool> {
             opened.push_back(u);
-            return true;
+            co_return true;
         });
         const std::string item = "/home/ana/Down loads/caf\xe9.zip";
         {
@@ -101,8 +103,66 @@ private slots:
         QCOMPARE(QCoro::waitFor(files.reveal("/top")), FileManager::Shown::folderOpened);
         QCOMPARE(opened.back().toEncoded(), QByteArray("file:///"));
 
-        DBusFileManager nowhere(bus_.connect(QStringLiteral("app")), [](const QUrl&) { return false; });
+        DBusFileManager nowhere(bus_.connect(QStringLiteral("app")),
+                                [](QUrl) -> QCoro::Task<bool> { co_return false; });
         QCOMPARE(QCoro::waitFor(nowhere.reveal(item)), FileManager::Shown::failed);
+    }
+
+    // The opener's own answer decides: an opener that starts and then fails (xdg-open with no
+    // handler for folders) is a failure; one still running past the grace has opened a window.
+    void theOpenersAnswerDecides() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto opener = [&](const char* name, const char* body) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly)) return QString();
+            file.write(QByteArray("#!/bin/sh\n") + body + "\n");
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            return path;
+        };
+        const QString argsFile = dir.filePath(QStringLiteral("args"));
+        const QString closed = dir.filePath(QStringLiteral("closed"));
+        const QString pidPath = dir.filePath(QStringLiteral("pid"));
+        using std::chrono::milliseconds;
+        struct Case {
+            const char* name;
+            QString program;
+            milliseconds grace;
+            bool opened;
+        };
+        // Openers that end are waited for to their end (the grace is never reached); the one that
+        // stays runs until the test closes its window.
+        const Case cases[] = {
+            {"opens", opener("opens", qPrintable("printf '%s' \"$1\" > '" + argsFile + "'")), milliseconds(60'000),
+             true},
+            {"no handler for folders", opener("fails", "echo 'no method available' >&2; exit 3"), milliseconds(60'000),
+             false},
+            {"killed", opener("killed", "kill -9 $$"), milliseconds(60'000), false},
+            {"a window stays open",
+             opener("stays",
+                    qPrintable("echo $$ > '" + pidPath + "'; while [ ! -e '" + closed + "' ]; do sleep 0.05; done")),
+             milliseconds(100), true},
+            {"not there", dir.filePath(QStringLiteral("missing")), milliseconds(60'000), false},
+        };
+        const QUrl folder = fileUrl("/home/ana/Down loads");
+        for (const Case& c : cases) {
+            QVERIFY2(!c.program.isEmpty(), c.name);
+            QVERIFY2(QCoro::waitFor(openWith(c.program, folder, c.grace)) == c.opened, c.name);
+        }
+        QFile args(argsFile);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(args.readAll(), QByteArray("file:///home/ana/Down%20loads"));
+        // The opener left running goes on after the answer; once its window closes it ends and is
+        // let go.
+        QFile pidFile(pidPath);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pidFile.readAll().trimmed());
+        QVERIFY(QFile::exists(proc));
+        QVERIFY(QFile(closed).open(QIODevice::WriteOnly));
+        QTRY_VERIFY(!QFile::exists(proc));
+        QTest::qWait(50);
     }
 
 private:

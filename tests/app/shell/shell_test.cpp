@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <qcoro/qcorotask.h>
-
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,15 +44,6 @@ CleanReport report(std::int64_t deleted, std::int64_t trashed, std::int64_t empt
     r.emptiedBytes = emptied;
     return r;
 }
-
-// A desktop where nothing can show a file, except the paths it is told can be shown.
-class NowhereFileManager : public platform::FileManager {
-public:
-    std::string showable;
-    QCoro::Task<Shown> reveal(std::string path) override {
-        co_return path == showable ? Shown::folderOpened : Shown::failed;
-    }
-};
 
 void settle() {
     for (int i = 0; i < 5; ++i) {
@@ -352,63 +341,34 @@ private slots:
     }
 
     // The line said after a reveal that showed nothing names the item as the user sees it.
-    void revealFailureTexts() {
-        const std::pair<std::string, QString> cases[] = {
-            {"/home/ana/Downloads/Setup.deb", "No file manager could be opened to show \u201CSetup.deb\u201D."},
-            {"/home/ana/Projects/", "No file manager could be opened to show \u201CProjects\u201D."},
-            {"/home/ana/caf\xe9.txt", "No file manager could be opened to show \u201Ccaf\uFFFD.txt\u201D."},
-            {"/", "No file manager could be opened to show \u201C/\u201D."},
-            {"", "No file manager could be opened to show the item."},
+    // Every screen that reveals says a reveal that showed nothing in a strip of its own, bound to
+    // its view model's notice: the failure is told where it was asked, never by the window.
+    void everyRevealingScreenHasItsStrip() {
+        Date clock = Date::fromUnix(1'700'000'000);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 1080; height: 720 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("shell").value<ShellModel*>();
+        QVERIFY(model);
+        auto session = makeSession(&clock);
+        SessionTestAccess::setPhase(*session, Phase::ready());
+        model->setSession(session.get());
+        const std::pair<Section, const char*> cases[] = {
+            {Section::cleanup, "cleanupRevealStrip"},       {Section::apps, "appsRevealStrip"},
+            {Section::largeFiles, "largeFilesRevealStrip"}, {Section::duplicates, "duplicatesRevealStrip"},
+            {Section::explore, "exploreRevealStrip"},
         };
-        for (const auto& [path, text] : cases) QCOMPARE(revealFailureText(path), text);
-    }
-
-    // "Reveal in Files" with nothing to show it: the window says so in one line until dismissed;
-    // a reveal that showed something says nothing.
-    void revealThatShowsNothing() {
-        for (const bool dark : {false, true}) {
-            platform::Appearance look;
-            look.dark = dark;
-            QmlHarness h(look);
-            auto files = std::make_unique<NowhereFileManager>();
-            files->showable = "/home/ana/shown.txt";
-            h.context().setFileManager(std::move(files));
-            QVERIFY2(h.load(QStringLiteral("AppShell { width: 1080; height: 720 }")),
-                     qPrintable(h.warnings().join('\n')));
-            auto* notice = h.find("revealNotice");
-            QVERIFY(notice);
-            QVERIFY(!notice->isVisible());
-
-            using Shown = platform::FileManager::Shown;
-            auto* manager = h.context().fileManager();
-            QCOMPARE(QCoro::waitFor(manager->reveal("/home/ana/shown.txt")), Shown::folderOpened);
-            settle();
-            QVERIFY(!notice->isVisible());
-            QCOMPARE(QCoro::waitFor(manager->reveal("/home/ana/Downloads/Setup-2.4.deb")), Shown::failed);
-            QTRY_COMPARE(notice->opacity(), 1.0);
-            QCOMPARE(h.find("revealNoticeText")->property("text").toString(),
+        for (const auto& [section, name] : cases) {
+            model->setSection(int(section));
+            QTRY_VERIFY2(h.find(name), name);
+            auto* strip = h.find(name);
+            auto* notice = strip->property("notice").value<RevealNotice*>();
+            QVERIFY2(notice, name);
+            QCOMPARE(strip->property("text").toString(), QString());
+            notice->reportFailure("/home/ana/Downloads/Setup-2.4.deb");
+            QCOMPARE(strip->property("text").toString(),
                      QString("No file manager could be opened to show \u201CSetup-2.4.deb\u201D."));
-            h.shoot("shell", "reveal-failed");
-            QVERIFY(h.click("revealNoticeDismiss"));
-            QCOMPARE(h.context().revealNotice()->text(), QString());
-            QTRY_VERIFY(!notice->isVisible());
-            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
-    }
-
-    // The notice clears itself after a while, and a second failure keeps it up from then.
-    void revealNoticeExpires() {
-        RevealNotice notice(std::chrono::milliseconds(300));
-        QSignalSpy told(&notice, &RevealNotice::textChanged);
-        notice.reportFailure("/home/ana/a.txt");
-        QCOMPARE(told.count(), 1);
-        QTest::qWait(200);
-        notice.reportFailure("/home/ana/a.txt");  // the same line again: the time starts over
-        QCOMPARE(told.count(), 1);
-        QTest::qWait(200);
-        QCOMPARE(notice.text(), QString("No file manager could be opened to show \u201Ca.txt\u201D."));
-        QTRY_COMPARE(notice.text(), QString());
-        QCOMPARE(told.count(), 2);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // The window in each state, light and dark, with every section reachable by keyboard.

@@ -58,7 +58,7 @@ private slots:
                                    {CategoryID::documents, 50},
                                    {CategoryID::applications, 20},
                                    {CategoryID::macOS, 7}});
-        auto rows = categoryRows(s, {1, 93'700'000, 0}, true, QStringLiteral("Debian GNU/Linux"));
+        auto rows = categoryRows(s, {1, 93'700'000, 0, {}}, true, QStringLiteral("Debian GNU/Linux"));
         QCOMPARE(rows.size(), 6u);
         QCOMPARE(rowOf(rows, "documents").bytes, 150);
         QVERIFY(rowOf(rows, "documents").kind == RowKind::disclosure);
@@ -66,7 +66,7 @@ private slots:
                  QStringLiteral("1 app, 93.7 MB in Apps · plus all other app data"));
         QCOMPARE(rowOf(rows, "developer").detail, QStringLiteral("Toolchains · package caches, SDKs, environments"));
         QVERIFY(rowOf(rows, "applications").kind == RowKind::link);
-        QVERIFY(rowOf(rows, "systemData").kind == RowKind::link);
+        QVERIFY(rowOf(rows, "systemData").kind == RowKind::page);
         QCOMPARE(rowOf(rows, "macOS").name, QStringLiteral("Debian GNU/Linux"));
         QVERIFY(rowOf(rows, "macOS").kind == RowKind::readOnly);
         QCOMPARE(rowOf(rows, "developer").bytes, 0);  // absent: 0
@@ -76,7 +76,7 @@ private slots:
 
         s.appDataUnread = true;
         s.otherUsersUnread = std::nullopt;  // a stored snapshot without the flag
-        rows = categoryRows(s, {12, 2'000'000'000, 1'250'000'000}, false, QString());
+        rows = categoryRows(s, {12, 2'000'000'000, 1'250'000'000, {}}, false, QString());
         QVERIFY(rowOf(rows, "documents").kind == RowKind::inert);
         QCOMPARE(rowOf(rows, "applications").detail,
                  QStringLiteral("12 apps, 2 GB in Apps · some app data needs Full Disk Access"));
@@ -86,6 +86,92 @@ private slots:
                  QStringLiteral("0 apps · some app data needs Full Disk Access"));
         QCOMPARE(rowOf(rows, "macOS").name, QStringLiteral("Linux"));
         QCOMPARE(rowOf(rows, "otherUsers").note, QStringLiteral("Counted in System Data"));
+    }
+
+    // How each row answers a click: opens in place, opens a page of this screen, leaves for another
+    // screen (drawn as a link, never as a chevron), or takes none.
+    void rowKindsSayWhereAClickGoes() {
+        const auto rows = categoryRows(snapshotOf(1000, {{CategoryID::documents, 100}}), {}, true, QString());
+        const std::vector<std::pair<const char*, RowKind>> cases{
+            {"documents", RowKind::disclosure}, {"applications", RowKind::link}, {"systemData", RowKind::page},
+            {"macOS", RowKind::readOnly},       {"developer", RowKind::link},    {"otherUsers", RowKind::readOnly},
+        };
+        for (const auto& [id, kind] : cases) QVERIFY2(rowOf(rows, id).kind == kind, id);
+        QCOMPARE(rowKindName(RowKind::page), QStringLiteral("page"));
+        QCOMPARE(rowKindName(RowKind::link), QStringLiteral("link"));
+    }
+
+    // The Developer row's figure counts its own folders; its sentence quotes the cleanup list's
+    // Developer figure and, when those items lie in folders other rows count, names those rows, so
+    // the row never seems to hold bytes counted elsewhere.
+    void developerSentenceSaysWhereCleanupsBytesAreCounted() {
+        using C = CategoryID;
+        struct Case {
+            const char* name;
+            std::int64_t toClean;
+            std::vector<CategoryID> countedIn;
+            QString detail;
+        };
+        const QString listed = QStringLiteral("Toolchains and package stores · Cleanup lists ") +
+                               formatBytes(270'900'000) + QStringLiteral(" under Developer");
+        const QString cleanups = QStringLiteral("Toolchains · Cleanup's ") + formatBytes(270'900'000);
+        const std::vector<Case> cases{
+            {"nothing listed", 0, {C::systemData}, QStringLiteral("Toolchains · package caches, SDKs, environments")},
+            {"all in this row", 270'900'000, {C::developer}, listed},
+            {"where unknown", 270'900'000, {}, listed},
+            {"a cache and dependencies elsewhere",
+             270'900'000,
+             {C::documents, C::systemData},
+             cleanups + QStringLiteral(" is in Documents and System Data")},
+            {"partly here",
+             270'900'000,
+             {C::systemData, C::developer},
+             cleanups + QStringLiteral(" is here and in System Data")},
+            {"three rows, the system by its name",
+             270'900'000,
+             {C::documents, C::applications, C::macOS},
+             cleanups + QStringLiteral(" is in Documents, Applications and Debian")},
+        };
+        const auto s = snapshotOf(1000, {{CategoryID::developer, 0}});
+        for (const auto& c : cases) {
+            const auto rows = categoryRows(s, {0, 0, c.toClean, c.countedIn}, false, QStringLiteral("Debian"));
+            QVERIFY2(rowOf(rows, "developer").detail == c.detail,
+                     qPrintable(QString(c.name) + ": " + rowOf(rows, "developer").detail));
+            QCOMPARE(rowOf(rows, "developer").bytes, 0);
+        }
+    }
+
+    // The rows that count a list of paths: inside the home by the category tables, outside it in
+    // System Data; each once, in row order.
+    void countedInByPath() {
+        using C = CategoryID;
+        struct Case {
+            const char* name;
+            std::vector<std::string> paths;
+            std::string_view home, trash;
+            std::vector<CategoryID> rows;
+        };
+        const std::vector<Case> cases{
+            {"pip's cache and a project's dependencies",
+             {"/h/.cache/pip", "/h/code/app/node_modules", "/h/code/web/node_modules"},
+             "/h",
+             ".local/share/Trash",
+             {C::documents, C::systemData}},
+            {"toolchain stores",
+             {"/h/.cargo/registry", "/h/.npm/_cacache"},
+             "/h",
+             ".local/share/Trash",
+             {C::developer}},
+            {"outside the home", {"/opt/sdk/cache"}, "/h", ".local/share/Trash", {C::systemData}},
+            {"a home that only shares a prefix", {"/home2/.cargo/registry"}, "/home", "", {C::systemData}},
+            {"the Trash where it is",
+             {"/h/data/Trash/files/x", "/h/.local/share/pnpm/store"},
+             "/h",
+             "data/Trash",
+             {C::applications, C::systemData}},
+            {"none", {}, "/h", ".local/share/Trash", {}},
+        };
+        for (const auto& c : cases) QVERIFY2(countedIn(c.paths, c.home, c.trash) == c.rows, c.name);
     }
 
     void headerUsedFromSnapshotOrDisk() {

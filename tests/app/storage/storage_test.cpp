@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/app_context.h"
 #include "app/components/text/formatters.h"
 #include "app/views/storage/storage_models.h"
 #include "core/session/quillmoor_session.h"
@@ -57,6 +58,21 @@ void measuredHome(TestSession& t) {
     t.disk.set(DiskInfo{500 * GB, 200 * GB});
 }
 
+// A desktop where nothing can show a file: every reveal fails, after recording what it was asked.
+class NowhereFileManager : public platform::FileManager {
+public:
+    std::vector<std::string> asked;
+    QCoro::Task<Shown> reveal(std::string path) override {
+        asked.push_back(path);
+        co_return Shown::failed;
+    }
+};
+
+void clickMiddle(QmlHarness& h, QQuickItem* item) {
+    QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
 QString valueOf(const KeyedListModel& list, int row, const QByteArray& role) {
     return list.data(list.index(row), list.roleNames().key(role)).toString();
 }
@@ -108,6 +124,17 @@ private slots:
         vm.activate(QStringLiteral("documents"));
         QVERIFY(vm.documentsOpen());
 
+        // The cleanup list's Developer items in pip's cache and a project's dependencies: the
+        // Developer row keeps its own figure and says which rows count them.
+        t.scan({t.hit("tools", ".cache/pip/wheels", 200'000'000), t.hit("tools", "code/app/node_modules", 70'900'000)});
+        QTRY_VERIFY(valueOf(*vm.categories(), 4, "detail").contains(formatBytes(270'900'000)));
+        QCOMPARE(valueOf(*vm.categories(), 4, "detail"), QStringLiteral("Toolchains · Cleanup's ") +
+                                                             formatBytes(270'900'000) +
+                                                             QStringLiteral(" is in Documents and System Data"));
+        QCOMPARE(valueOf(*vm.categories(), 4, "sizeText"), formatBytes(6 * GB));
+        QCOMPARE(valueOf(*vm.categories(), 4, "kind"), QStringLiteral("link"));
+        QCOMPARE(valueOf(*vm.categories(), 2, "kind"), QStringLiteral("page"));
+
         // New extras without any breakdown row: Documents turns inert and the section closes.
         t.extras = {};
         t.extras.tree = {t.home, 0, {}};
@@ -145,11 +172,14 @@ private slots:
     void pagesLightAndDark() {
         TestSession t(true);
         measuredHome(t);
-        t.scan({});
+        t.scan({t.hit("tools", ".cache/pip/wheels", 200'000'000), t.hit("tools", "code/app/node_modules", 70'900'000)});
         QTRY_VERIFY(t.session->storage().has_value());
         for (const bool dark : {false, true}) {
             QmlHarness h({.dark = dark, .reduceMotion = true, .accent = std::nullopt});
             h.context().setSystemName(QStringLiteral("Debian GNU/Linux"));
+            auto files = std::make_unique<NowhereFileManager>();
+            auto* nowhere = files.get();
+            h.context().setFileManager(std::move(files));
             QVERIFY2(h.load(QStringLiteral("StorageScreen { width: 900; height: 760 }")),
                      qPrintable(h.warnings().join('\n')));
             h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
@@ -164,6 +194,23 @@ private slots:
             QTRY_VERIFY(h.find("kindFiles") && h.find("file_0"));
             QTest::qWait(300);
             h.shoot("storage", "files");
+
+            // A reveal that nothing could show is said in the page's strip, under the list, until
+            // dismissed.
+            auto* strip = h.find("filesRevealStrip");
+            QVERIFY(strip && !strip->isVisible());
+            QVERIFY(h.click("revealButton"));
+            QTRY_VERIFY(strip->isVisible());
+            QCOMPARE(nowhere->asked, std::vector<std::string>{t.home + "/Videos/holiday.mkv"});
+            QCOMPARE(strip->property("text").toString(),
+                     QString("No file manager could be opened to show \u201Choliday.mkv\u201D."));
+            QCOMPARE(strip->property("tone").toString(), QStringLiteral("warning"));
+            QTest::qWait(300);
+            h.shoot("storage", "files-reveal-failed");
+            const auto dismiss = QmlHarness::findAll(strip, "outcomeDismiss");
+            QCOMPARE(dismiss.size(), 1);
+            clickMiddle(h, dismiss.front());
+            QTRY_VERIFY(!strip->isVisible());
             QTest::keyClick(&h.view(), Qt::Key_Left, Qt::AltModifier);
             QTRY_VERIFY(!h.find("kindFiles"));
 

@@ -178,5 +178,36 @@ TEST(StorageModelTree, OutermostKeepsTheFirstOfNestedOrEqualPaths) {
     EXPECT_EQ(std::count(claimed.begin(), claimed.end(), "Library"), 1);
 }
 
+// Each path lands in the one category whose figure holds its bytes; pieces nested in developer
+// and app-data folders, and the home Trash wherever it is, go to System Data.
+TEST(StorageModelTree, CategoryOfAPathIsTheOneThatCountsIt) {
+    struct Case {
+        const char* path;
+        std::string_view trash;
+        CategoryID category;
+    };
+    const Case cases[] = {
+        {".cache/pip", StorageModel::defaultHomeTrash, CategoryID::systemData},
+        {"code/app/node_modules", StorageModel::defaultHomeTrash, CategoryID::documents},
+        {".pnpm-store", StorageModel::defaultHomeTrash, CategoryID::documents},
+        {"", StorageModel::defaultHomeTrash, CategoryID::documents},
+        {".npm/_cacache", StorageModel::defaultHomeTrash, CategoryID::developer},
+        {".cargo/registry", StorageModel::defaultHomeTrash, CategoryID::developer},
+        {".cargos", StorageModel::defaultHomeTrash, CategoryID::documents},
+        {".android/avd/pixel", StorageModel::defaultHomeTrash, CategoryID::systemData},
+        {"Library/Developer/CoreSimulator", StorageModel::defaultHomeTrash, CategoryID::systemData},
+        {"Library/Developer/Xcode", StorageModel::defaultHomeTrash, CategoryID::developer},
+        {".local/share/pnpm/store", StorageModel::defaultHomeTrash, CategoryID::applications},
+        {".local/share/backgrounds/a.jpg", StorageModel::defaultHomeTrash, CategoryID::systemData},
+        {".local/share/Trash/files/x", StorageModel::defaultHomeTrash, CategoryID::systemData},
+        {".local/share/Trash/files/x", "", CategoryID::applications},
+        {"data/Trash/x", "data/Trash", CategoryID::systemData},
+        {"Applications/Tool.app", StorageModel::defaultHomeTrash, CategoryID::applications},
+        {"Library/Preferences", StorageModel::defaultHomeTrash, CategoryID::systemData},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StorageModel::categoryOf(c.path, c.trash), c.category) << c.path << " with Trash " << c.trash;
+}
+
 }  // namespace
 }  // namespace quillmoor

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/components/files/reveal_notice.h"
 
-#include <QQmlEngine>
-
-#include "app/app_context.h"
+#include "app/components/tasks/guarded_task.h"
 #include "support/log.h"
 #include "support/path_text.h"
 
@@ -26,10 +24,6 @@ RevealNotice::RevealNotice(std::chrono::milliseconds shown, QObject* parent) : Q
     connect(&expiry_, &QTimer::timeout, this, &RevealNotice::dismiss);
 }
 
-RevealNotice* RevealNotice::create(QQmlEngine* qml, QJSEngine*) {
-    return AppContext::singletonFor(qml, &AppContext::revealNotice);
-}
-
 void RevealNotice::reportFailure(const std::string& path) {
     const QString text = revealFailureText(path);
     expiry_.start();
@@ -45,22 +39,13 @@ void RevealNotice::dismiss() {
     emit textChanged();
 }
 
-NoticingFileManager::NoticingFileManager(std::unique_ptr<platform::FileManager> inner, RevealNotice* notice,
-                                         QObject* parent)
-    : FileManager(parent), inner_(std::move(inner)), notice_(notice) {}
-
-QCoro::Task<platform::FileManager::Shown> NoticingFileManager::reveal(std::string path) {
-    const QPointer self(this);
-    // The desktop's file manager may be replaced while a reveal is on its way; the one asked answers.
-    const QPointer<platform::FileManager> inner(inner_.get());
-    if (!inner) co_return Shown::failed;
-    const Shown shown = co_await inner->reveal(path);
-    if (!self) co_return shown;
-    if (shown == Shown::failed) {
+void RevealNotice::reveal(platform::FileManager* files, std::string path) {
+    if (!files) return;
+    whenAlive(this, files->reveal(path), [this, path](platform::FileManager::Shown shown) {
+        if (shown != platform::FileManager::Shown::failed) return;
         qCWarning(logApp) << "reveal: nothing could show the item; telling the user";
-        if (notice_) notice_->reportFailure(path);
-    }
-    co_return shown;
+        reportFailure(path);
+    });
 }
 
 }  // namespace quillmoor

@@ -271,6 +271,12 @@ FocusScope {
             }
         }
 
+        RevealStrip {
+            objectName: "appsRevealStrip"
+            notice: vm.revealNotice
+            visible: vm.tab !== 2 && notice.text.length > 0
+            Layout.fillWidth: true
+        }
         // The uninstall's strips, and the caches' progress in the same strip; the sheet is the
         // uninstall's own (below).
         PickFlowView {

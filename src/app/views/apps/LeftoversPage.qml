@@ -197,6 +197,7 @@ Item {
             text: "Nothing left behind by " + vm.nothingLeft
             onDismissed: vm.dismissNothingLeft()
         }
+        RevealStrip { objectName: "leftoversRevealStrip"; notice: vm.revealNotice; Layout.fillWidth: true }
         PickFlowView { pick: vm.pick; name: "leftovers"; outcomeName: "leftoversOutcome"; busy: vm.undoWaits }
     }
 }

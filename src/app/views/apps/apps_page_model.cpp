@@ -10,7 +10,6 @@
 
 #include "app/app_context.h"
 #include "app/components/lists/list_cursor.h"
-#include "app/components/tasks/guarded_task.h"
 #include "app/components/tasks/session_link.h"
 #include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
@@ -405,7 +404,7 @@ bool AppsPageModel::step(bool down) {
 
 void AppsPageModel::reveal(const QString& key) {
     if (!files_ || key.isEmpty()) return;
-    whenAlive(files_.data(), files_->reveal(key.toStdString()), [](platform::FileManager::Shown) {});
+    revealNotice_.reveal(files_.data(), key.toStdString());
 }
 
 // ---- actions

@@ -34,6 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/components/files/reveal_notice.h"
 #include "app/components/lists/keyed_list_model.h"
 #include "app/components/picks/pick_flow.h"
 #include "app/components/picks/recently_moved.h"
@@ -100,6 +101,8 @@ class AppsPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(quillmoor::ActionProgress* clearingProgress READ clearingProgress CONSTANT)
     // the uninstall sheet's state, the move, the strip of both actions and undo
     Q_PROPERTY(quillmoor::PickFlow* pick READ pick CONSTANT)
+    // Says in the screen's strip when a reveal showed nothing.
+    Q_PROPERTY(quillmoor::RevealNotice* revealNotice READ revealNotice CONSTANT)
     // confirmations
     Q_PROPERTY(bool confirmingCaches READ confirmingCaches NOTIFY confirmChanged)
     Q_PROPERTY(QString cachesTitle READ cachesTitle NOTIFY confirmChanged)
@@ -168,6 +171,7 @@ public:
     QString clearingText() const { return clearingText_; }
     ActionProgress* clearingProgress() { return &clearingProgress_; }
     PickFlow* pick() { return &pick_; }
+    RevealNotice* revealNotice() { return &revealNotice_; }
     const std::optional<AppsOutcome::Outcome>& outcome() const { return route_->outcome(); }
 
     bool confirmingCaches() const { return clearing_.has_value(); }
@@ -289,6 +293,7 @@ private:
     UninstallSheetModel sheet_;
     UninstallRoute* route_;  // pick_'s
     PickFlow pick_;
+    RevealNotice revealNotice_;
 };
 
 }  // namespace quillmoor

@@ -6,7 +6,6 @@
 
 #include "app/app_context.h"
 #include "app/components/lists/list_cursor.h"
-#include "app/components/tasks/guarded_task.h"
 #include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
 #include "leftover_rows.h"
@@ -318,8 +317,7 @@ bool LeftoversModel::listKey(int key) {
 void LeftoversModel::reveal(const QString& key) {
     const auto* group = groupOf(key.toStdString());
     if (!files_ || !group) return;
-    for (const auto& item : group->items)
-        whenAlive(files_.data(), files_->reveal(item.path), [](platform::FileManager::Shown) {});
+    for (const auto& item : group->items) revealNotice_.reveal(files_.data(), item.path);
 }
 
 // ---- clear and undo

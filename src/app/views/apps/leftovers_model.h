@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/components/files/reveal_notice.h"
 #include "app/components/navigation/leftover_focus_source.h"
 #include "app/components/picks/pick_flow.h"
 #include "app/components/tasks/coalesced_call.h"
@@ -69,6 +70,8 @@ class LeftoversModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString nothingLeft READ nothingLeft NOTIFY stripChanged)
     // the sheet, the move, its strip and undo
     Q_PROPERTY(quillmoor::PickFlow* pick READ pick CONSTANT)
+    // Says in the screen's strip when a reveal showed nothing.
+    Q_PROPERTY(quillmoor::RevealNotice* revealNotice READ revealNotice CONSTANT)
 
 public:
     enum ListKey { KeyUp, KeyDown, KeySpace, KeyReturn };
@@ -107,6 +110,7 @@ public:
     bool undoWaits() const;
     QString nothingLeft() const { return nothingLeft_.value_or(QString()); }
     PickFlow* pick() { return &pick_; }
+    RevealNotice* revealNotice() { return &revealNotice_; }
     bool busy() const { return pick_.busy(); }
 
     // What tests read.
@@ -176,6 +180,7 @@ private:
     LeftoverRows rows_;
     LeftoversRoute* route_;  // pick_'s
     PickFlow pick_;
+    RevealNotice revealNotice_;
 };
 
 }  // namespace quillmoor

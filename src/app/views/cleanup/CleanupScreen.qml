@@ -500,6 +500,15 @@ FocusScope {
                 color: Colors.secondary
             }
         }
+
+        RevealStrip {
+            objectName: "cleanupRevealStrip"
+            notice: vm.revealNotice
+            Layout.fillWidth: true
+            Layout.leftMargin: 22
+            Layout.rightMargin: 22
+            Layout.bottomMargin: 14
+        }
     }
 
     // The results of the finished clean, over everything, until the user leaves them.

@@ -322,8 +322,7 @@ void CleanupModel::reveal(const QString& itemKey) {
         if (auto* context = engine ? AppContext::of(engine) : nullptr) files = context->fileManager();
     }
     if (!files) return;
-    // Fire and forget: a reveal that shows nothing is told by the main window (reveal_notice.h).
-    whenAlive(files, files->reveal(*path), [](platform::FileManager::Shown) {});
+    revealNotice_.reveal(files, *path);
 }
 
 QString CleanupModel::previewPath() const {

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "app/components/files/reveal_notice.h"
 #include "app/components/findings/finding_stats.h"
 #include "app/components/lists/keyed_list_model.h"
 #include "app/components/tasks/coalesced_call.h"
@@ -72,6 +73,8 @@ class CleanupModel : public QObject {
     Q_PROPERTY(bool undoAlertShown READ undoAlertShown NOTIFY undoAlertChanged)
     Q_PROPERTY(QString undoAlertText READ undoAlertText NOTIFY undoAlertChanged)
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
+    // Says in the screen's strip when a reveal showed nothing.
+    Q_PROPERTY(quillmoor::RevealNotice* revealNotice READ revealNotice CONSTANT)
     Q_PROPERTY(QString cursorKey READ cursorKey NOTIFY cursorChanged)
 
 public:
@@ -127,6 +130,7 @@ public:
     QString previewPath() const;
     // Where "Reveal" sends items; the app context's file manager unless set.
     void setFileManager(platform::FileManager* files) { fileManager_ = files; }
+    RevealNotice* revealNotice() { return &revealNotice_; }
 
     // What the list would show for the query as it stands (applies a pending search at once).
     Q_INVOKABLE void flushSearch();
@@ -234,6 +238,7 @@ private:
     QStringList undoSkippedLines_;
     QString previewKey_;
     QPointer<platform::FileManager> fileManager_;
+    RevealNotice revealNotice_;
 
     double elseShare_ = 0, freedShare_ = 0, freeShare_ = 0;
     DiskInfo shownDisk_;

@@ -239,6 +239,7 @@ FocusScope {
             }
         }
 
+        RevealStrip { objectName: "duplicatesRevealStrip"; notice: vm.revealNotice; Layout.fillWidth: true }
         PickFlowView { pick: vm.pick; name: "duplicates" }
 
         RowLayout {

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app/app_context.h"
-#include "app/components/tasks/guarded_task.h"
 #include "app/components/tasks/session_link.h"
 #include "app/components/text/encoded_path.h"
 #include "app/components/text/row_key.h"
@@ -190,8 +189,7 @@ void DuplicatesScreenModel::closePreview() {
 
 void DuplicatesScreenModel::reveal(const QString& copyKey) {
     if (!files_) return;
-    // A reveal that shows nothing is told by the main window (reveal_notice.h).
-    whenAlive(files_.data(), files_->reveal(rowPath(copyKey)), [](platform::FileManager::Shown) {});
+    revealNotice_.reveal(files_.data(), rowPath(copyKey));
 }
 
 void DuplicatesScreenModel::refresh() {

@@ -30,6 +30,7 @@
 #include <set>
 #include <string>
 
+#include "app/components/files/reveal_notice.h"
 #include "app/components/picks/pick_flow.h"
 #include "app/components/picks/recently_moved.h"
 #include "app/components/tasks/coalesced_call.h"
@@ -68,6 +69,8 @@ class DuplicatesScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
     // the sheet, the move, its strip and undo
     Q_PROPERTY(quillmoor::PickFlow* pick READ pick CONSTANT)
+    // Says in the screen's strip when a reveal showed nothing.
+    Q_PROPERTY(quillmoor::RevealNotice* revealNotice READ revealNotice CONSTANT)
 
 public:
     explicit DuplicatesScreenModel(QObject* parent = nullptr);
@@ -101,6 +104,7 @@ public:
     QString previewPath() const { return previewPath_; }
 
     PickFlow* pick() { return &pick_; }
+    RevealNotice* revealNotice() { return &revealNotice_; }
     // A check, move or undo of this screen, or another action of the session, runs.
     bool busy() const { return checking_ || pick_.busy(); }
     bool confirming() const { return pick_.confirming(); }
@@ -163,6 +167,7 @@ private:
     bool ticksChanged_ = true;  // the model's ticks changed since the last pass
     QVariantList toldView_, toldProgress_, toldSets_, toldSearched_, toldSelection_;
     PickFlow pick_{[this] { return homePath(); }};
+    RevealNotice revealNotice_;
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
 };
 

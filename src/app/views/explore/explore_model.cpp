@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "app/app_context.h"
-#include "app/components/tasks/guarded_task.h"
 #include "app/components/tasks/session_link.h"
 #include "app/components/text/formatters.h"
 #include "core/findings/pick.h"
@@ -570,15 +569,14 @@ std::optional<std::string> ExploreModel::refusalOf(const std::string& path) cons
 
 void ExploreModel::reveal(const QString& key) {
     if (!files_) return;
-    whenAlive(files_.data(), files_->reveal(ExploreRules::rowPath(key)), [](platform::FileManager::Shown) {});
+    revealNotice_.reveal(files_.data(), ExploreRules::rowPath(key));
 }
 
 void ExploreModel::revealSelection() {
     if (!files_) return;
     std::vector<std::string> paths = ticked_;
     if (paths.empty() && node_ && !node_->path.empty()) paths.push_back(node_->path);
-    for (auto& path : paths)
-        whenAlive(files_.data(), files_->reveal(std::move(path)), [](platform::FileManager::Shown) {});
+    for (auto& path : paths) revealNotice_.reveal(files_.data(), std::move(path));
 }
 
 // ---- ticks

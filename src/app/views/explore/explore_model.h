@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "app/components/disk/ring_chart.h"
+#include "app/components/files/reveal_notice.h"
 #include "app/components/picks/pick_flow.h"
 #include "app/components/picks/recently_moved.h"
 #include "app/components/tasks/coalesced_call.h"
@@ -88,6 +89,8 @@ class ExploreModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool canReveal READ canReveal NOTIFY selectionChanged)
     // the sheet, the move, its strip and undo
     Q_PROPERTY(quillmoor::PickFlow* pick READ pick CONSTANT)
+    // Says in the screen's strip when a reveal showed nothing.
+    Q_PROPERTY(quillmoor::RevealNotice* revealNotice READ revealNotice CONSTANT)
 
 public:
     // What a tick holds once the gate accepted it.
@@ -154,6 +157,7 @@ public:
     bool canReveal() const;
 
     PickFlow* pick() { return &pick_; }
+    RevealNotice* revealNotice() { return &revealNotice_; }
     // This screen's move or undo, or any other action of the session, is running.
     bool busy() const { return pick_.busy(); }
 
@@ -294,6 +298,7 @@ private:
     ExploreRows rows_;
     KeyedListModel crumbs_;
     PickFlow pick_{[this] { return homePath(); }};
+    RevealNotice revealNotice_;
 };
 
 }  // namespace quillmoor

@@ -264,6 +264,7 @@ FocusScope {
             }
         }
 
+        RevealStrip { objectName: "largeFilesRevealStrip"; notice: vm.revealNotice; Layout.fillWidth: true }
         // The strips and sheet of the latest move or undo.
         PickFlowView { pick: vm.pick; name: "largeFiles" }
 

@@ -7,7 +7,6 @@
 
 #include "app/app_context.h"
 #include "app/components/lists/list_cursor.h"
-#include "app/components/tasks/guarded_task.h"
 #include "app/components/tasks/session_link.h"
 #include "app/components/text/encoded_path.h"
 #include "app/components/text/formatters.h"
@@ -471,13 +470,12 @@ QString LargeFilesModel::previewPath() const {
 
 void LargeFilesModel::reveal(const QString& key) {
     if (!files_) return;
-    whenAlive(files_.data(), files_->reveal(rowPath(key)), [](platform::FileManager::Shown) {});
+    revealNotice_.reveal(files_.data(), rowPath(key));
 }
 
 void LargeFilesModel::revealTargets() {
     if (!files_) return;
-    for (auto& path : targets())
-        whenAlive(files_.data(), files_->reveal(std::move(path)), [](platform::FileManager::Shown) {});
+    for (auto& path : targets()) revealNotice_.reveal(files_.data(), std::move(path));
 }
 
 // ---- ticks

@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/components/files/reveal_notice.h"
 #include "app/components/picks/pick_flow.h"
 #include "app/components/picks/recently_moved.h"
 #include "app/components/tasks/coalesced_call.h"
@@ -69,6 +70,8 @@ class LargeFilesModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasTarget READ hasTarget NOTIFY selectionChanged)
     // the sheet, the move, its strip and undo; the preview
     Q_PROPERTY(quillmoor::PickFlow* pick READ pick CONSTANT)
+    // Says in the screen's strip when a reveal showed nothing.
+    Q_PROPERTY(quillmoor::RevealNotice* revealNotice READ revealNotice CONSTANT)
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
 
 public:
@@ -115,6 +118,7 @@ public:
     bool hasTarget() const { return !targets().empty(); }
 
     PickFlow* pick() { return &pick_; }
+    RevealNotice* revealNotice() { return &revealNotice_; }
     bool busy() const { return pick_.busy(); }
     QString previewPath() const;
 
@@ -231,6 +235,7 @@ private:
 
     LargeFileRows rows_;
     PickFlow pick_{[this] { return homePath(); }};
+    RevealNotice revealNotice_;
 };
 
 }  // namespace quillmoor

@@ -86,16 +86,6 @@ QString heroSubline(const DiskInfo& disk, std::int64_t headlineBytes, std::int64
     return parts.join(QStringLiteral(" · "));
 }
 
-QString lowerFirst(const QString& s) {
-    if (s.isEmpty()) return s;
-    const char32_t first = s.at(0).isHighSurrogate() && s.size() > 1 && s.at(1).isLowSurrogate()
-                               ? QChar::surrogateToUcs4(s.at(0), s.at(1))
-                               : char32_t(s.at(0).unicode());
-    const qsizetype width = QChar::requiresSurrogates(first) ? 2 : 1;
-    const char32_t lower = QChar::toLower(first);
-    return QString::fromUcs4(&lower, 1) + s.mid(width);
-}
-
 QString reviewNames(const std::vector<Finding>& findings) {
     std::vector<std::pair<const Finding*, std::int64_t>> kept;
     for (const auto& finding : findings)
@@ -104,7 +94,7 @@ QString reviewNames(const std::vector<Finding>& findings) {
     if (kept.empty()) return {};
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     QStringList names{displayText(kept[0].first->rule.name)};
-    if (kept.size() > 1) names << lowerFirst(displayText(kept[1].first->rule.name));
+    if (kept.size() > 1) names << displayText(kept[1].first->rule.name);
     return QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 

@@ -66,11 +66,8 @@ QString seeAllText(std::size_t findings);
 
 QString heroSubline(const DiskInfo& disk, std::int64_t headlineBytes, std::int64_t reviewableBytes);
 
-// The text with its first character (code point, never half of a surrogate pair) in lower case.
-QString lowerFirst(const QString& text);
-
-// The names of the two largest review findings that can be acted on, the second starting in lower
-// case: " (Old downloads, screen recordings)"; "" when there is none.
+// The names of the two largest review findings that can be acted on, each as its rule writes it:
+// " (Old downloads, Trash)"; "" when there is none.
 QString reviewNames(const std::vector<Finding>& findings);
 
 // The all-tidy card's "was" figure: available less freed today, never below 0.

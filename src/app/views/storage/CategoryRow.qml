@@ -4,9 +4,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmoor
 
-// One category row: the kind's icon (chevron, link chevron, lock or nothing), the swatch, name and
-// detail, then the share bar and "about" size, or a note in their place. Disclosure and link rows
-// are buttons with a hover wash; read-only and inert rows take no input.
+// One category row: the kind's icon (chevron, the arrow of a link to another screen, lock or
+// nothing), the swatch, name and detail, then the share bar and "about" size, or a note in their
+// place. Disclosure, page and link rows are buttons with a hover wash; a link's name is underlined
+// while hovered, as a link's text is. Read-only and inert rows take no input.
 AbstractButton {
     id: row
 
@@ -20,13 +21,14 @@ AbstractButton {
     property bool open: false
     signal activated()
 
-    readonly property bool clickable: kind === "disclosure" || kind === "link"
+    readonly property bool clickable: kind === "disclosure" || kind === "page" || kind === "link"
+    readonly property bool leaves: kind === "link"
 
     enabled: clickable
     hoverEnabled: clickable
     focusPolicy: clickable ? Qt.StrongFocus : Qt.NoFocus
     implicitHeight: content.implicitHeight + 20
-    Accessible.role: clickable ? Accessible.Button : Accessible.StaticText
+    Accessible.role: leaves ? Accessible.Link : clickable ? Accessible.Button : Accessible.StaticText
     Accessible.name: name + ", " + detail + ", " + (note.length > 0 ? note : "about " + sizeText)
     onClicked: row.activated()
     Keys.onReturnPressed: row.activated()
@@ -48,9 +50,10 @@ AbstractButton {
             SymbolIcon {
                 anchors.centerIn: parent
                 visible: row.kind !== "inert"
-                name: row.kind === "readOnly" ? "lock.fill" : "chevron.right"
+                objectName: "categoryIcon"
+                name: row.kind === "readOnly" ? "lock.fill" : row.leaves ? "arrow.up.right" : "chevron.right"
                 size: row.kind === "readOnly" ? 12 : 10
-                color: row.kind === "disclosure" ? Colors.secondary : Colors.tertiary
+                color: row.leaves ? Colors.accentInk : row.kind === "disclosure" ? Colors.secondary : Colors.tertiary
                 rotation: row.kind === "disclosure" && row.open ? 90 : 0
                 Behavior on rotation {
                     enabled: !Motion.reduced
@@ -70,11 +73,13 @@ AbstractButton {
                 color: Colors.primary
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
+                font.underline: row.leaves && row.hovered
                 elide: Text.ElideRight
                 Layout.fillWidth: true
                 Accessible.ignored: true
             }
             Text {
+                id: detailText
                 textFormat: Text.PlainText
                 text: row.detail
                 color: Colors.secondary
@@ -82,6 +87,9 @@ AbstractButton {
                 elide: Text.ElideRight
                 Layout.fillWidth: true
                 Accessible.ignored: true
+                HoverHandler { id: detailHover }
+                // A line cut short by a narrow window is read whole here.
+                AppToolTip { shown: detailHover.hovered && detailText.truncated; text: row.detail }
             }
         }
         Minibar {

@@ -11,6 +11,7 @@
 #include "app/components/text/formatters.h"
 #include "core/session/quillmoor_session.h"
 #include "core/storage/documents_breakdown.h"
+#include "core/storage/storage_model.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
 #include "support/shown_text.h"
@@ -27,8 +28,18 @@ ListedElsewhere listedElsewhere(const QuillmoorSession& session) {
         listed.appsBytes = bytes::add(listed.appsBytes, app.totalBytes());
     }
     const auto& findings = session.findings();
-    listed.developerToClean = FindingStats::groupBytes(findings, FindingStats::all(findings, *session.selectionTally()),
-                                                       RuleGroup::developer);
+    const auto stats = FindingStats::all(findings, *session.selectionTally());
+    listed.developerToClean = FindingStats::groupBytes(findings, stats, RuleGroup::developer);
+    // Where the bytes of what that header sums lie: the findings it counts, their items that can go.
+    std::vector<std::string> paths;
+    for (const Finding& finding : findings) {
+        const auto found = stats.find(finding.id());
+        if (finding.rule.group != RuleGroup::developer || found == stats.end() || !found->second.selectable) continue;
+        for (const FindingItem& item : finding.items) {
+            if (!item.locked && item.bytes >= 1) paths.push_back(item.path);
+        }
+    }
+    listed.developerCountedIn = countedIn(paths, session.home(), StorageModel::homeTrash(session.home()));
     return listed;
 }
 
@@ -198,9 +209,7 @@ void KindFilesModel::reveal(const QString& key) {
     auto* engine = qmlEngine(this);
     AppContext* context = engine ? AppContext::of(engine) : nullptr;
     platform::FileManager* files = context ? context->fileManager() : nullptr;
-    if (!files) return;
-    // Fire and forget: a reveal that shows nothing is told by the main window (reveal_notice.h).
-    whenAlive(files, files->reveal(paths_[std::size_t(index)]), [](platform::FileManager::Shown) {});
+    revealNotice_.reveal(files, paths_[std::size_t(index)]);
 }
 
 // --- SystemDataModel ---

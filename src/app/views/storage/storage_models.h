@@ -18,6 +18,7 @@
 
 #include "app/components/disk/disk_card_model.h"
 #include "app/components/disk/disk_parts_model.h"
+#include "app/components/files/reveal_notice.h"
 #include "app/components/lists/keyed_list_model.h"
 #include "app/components/tasks/coalesced_call.h"
 #include "app/views/storage/storage_rules.h"
@@ -116,6 +117,8 @@ class KindFilesModel : public StoragePageBase {
     Q_PROPERTY(QString title READ title NOTIFY groupChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY groupChanged)
     Q_PROPERTY(quillmoor::KeyedListModel* files READ files CONSTANT)
+    // Says in the page's strip when a reveal showed nothing.
+    Q_PROPERTY(quillmoor::RevealNotice* revealNotice READ revealNotice CONSTANT)
 
 public:
     explicit KindFilesModel(QObject* parent = nullptr);
@@ -125,6 +128,7 @@ public:
     QString title() const;
     QString symbol() const;
     KeyedListModel* files() { return &files_; }
+    RevealNotice* revealNotice() { return &revealNotice_; }
 
     // Shows the row's file in the file manager (the row's key is its path as text).
     Q_INVOKABLE void reveal(const QString& key);
@@ -139,6 +143,7 @@ private:
     QString group_;
     std::vector<std::string> paths_;  // exact bytes of each row's path, in row order
     KeyedListModel files_;
+    RevealNotice revealNotice_;
 };
 
 class SystemDataModel : public StoragePageBase {

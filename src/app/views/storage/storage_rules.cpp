@@ -58,12 +58,59 @@ const PieceLook& lookOf(PieceID id) {
     return pieceLooks[std::size(pieceLooks) - 1];
 }
 
+QString categoryName(CategoryID id, const QString& system) {
+    switch (id) {
+        case CategoryID::documents:
+            return QStringLiteral("Documents");
+        case CategoryID::applications:
+            return QStringLiteral("Applications");
+        case CategoryID::systemData:
+            return QStringLiteral("System Data");
+        case CategoryID::macOS:
+            return system;
+        case CategoryID::developer:
+            return QStringLiteral("Developer");
+        case CategoryID::otherUsers:
+            return QStringLiteral("Other users & shared");
+        case CategoryID::free:
+            break;
+    }
+    return QStringLiteral("Free");
+}
+
+// The Developer row counts its own folders; the cleanup list's Developer items may lie in folders
+// other rows count (a cache in System Data, a project's dependencies in Documents), and then the
+// sentence names those rows rather than let the figure beside it seem to hold them.
+QString developerDetail(const ListedElsewhere& listed, const QString& system) {
+    if (listed.developerToClean < 1) return QStringLiteral("Toolchains · package caches, SDKs, environments");
+    const QString figure = formatBytes(listed.developerToClean);
+    QStringList others;
+    bool here = false;
+    for (const CategoryID id : listed.developerCountedIn) {
+        if (id == CategoryID::developer)
+            here = true;
+        else
+            others << categoryName(id, system);
+    }
+    if (others.isEmpty())
+        return QStringLiteral("Toolchains and package stores · Cleanup lists ") + figure +
+               QStringLiteral(" under Developer");
+    const QString rows = others.size() == 1 ? others.front()
+                                            : others.mid(0, others.size() - 1).join(QStringLiteral(", ")) +
+                                                  QStringLiteral(" and ") + others.back();
+    // Short enough for one line beside the figure at the window's usual width.
+    return QStringLiteral("Toolchains · Cleanup's ") + figure +
+           (here ? QStringLiteral(" is here and in ") : QStringLiteral(" is in ")) + rows;
+}
+
 }  // namespace
 
 QString rowKindName(RowKind kind) {
     switch (kind) {
         case RowKind::disclosure:
             return QStringLiteral("disclosure");
+        case RowKind::page:
+            return QStringLiteral("page");
         case RowKind::link:
             return QStringLiteral("link");
         case RowKind::readOnly:
@@ -81,6 +128,18 @@ double diskShare(std::int64_t bytes, std::int64_t total) {
 double minibarFill(double share, double track) {
     if (!(share > 0)) return 0;
     return std::clamp(track * share, 3.0, track);
+}
+
+std::vector<CategoryID> countedIn(const std::vector<std::string>& paths, std::string_view home,
+                                  std::string_view homeTrash) {
+    std::vector<CategoryID> out;
+    for (const std::string& path : paths) {
+        const auto relative = home.empty() ? std::nullopt : relativePath(path, home);
+        const CategoryID id = relative ? StorageModel::categoryOf(*relative, homeTrash) : CategoryID::systemData;
+        if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, const ListedElsewhere& listed,
@@ -113,15 +172,12 @@ std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, const
                                                    : QStringLiteral("plus all other app data")),
                        "DiskCard.apps", RowKind::link));
     rows.push_back(row(CategoryID::systemData, "System Data", "Explained piece by piece — click to see what's inside",
-                       "DiskCard.systemData", RowKind::link));
-    rows.push_back(row(CategoryID::macOS, systemName.isEmpty() ? QStringLiteral("Linux") : systemName,
-                       "The system itself · protected, can't be changed", "DiskCard.macOS", RowKind::readOnly));
-    rows.push_back(row(CategoryID::developer, "Developer",
-                       listed.developerToClean >= 1
-                           ? QStringLiteral("Toolchains and package stores · Cleanup lists ") +
-                                 formatBytes(listed.developerToClean) + QStringLiteral(" under Developer")
-                           : QStringLiteral("Toolchains · package caches, SDKs, environments"),
-                       "DiskCard.developer", RowKind::link));
+                       "DiskCard.systemData", RowKind::page));
+    const QString system = systemName.isEmpty() ? QStringLiteral("Linux") : systemName;
+    rows.push_back(row(CategoryID::macOS, system, "The system itself · protected, can't be changed", "DiskCard.macOS",
+                       RowKind::readOnly));
+    rows.push_back(
+        row(CategoryID::developer, "Developer", developerDetail(listed, system), "DiskCard.developer", RowKind::link));
     CategoryRowSpec others =
         row(CategoryID::otherUsers, "Other users & shared", "Other accounts on this computer · read-only",
             "DiskCard.otherUsers", RowKind::readOnly);

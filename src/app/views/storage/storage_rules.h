@@ -14,6 +14,8 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/scan/scan_extras.h"
@@ -23,8 +25,9 @@
 
 namespace quillmoor {
 
-enum class RowKind { disclosure, link, readOnly, inert };
-QString rowKindName(RowKind kind);  // "disclosure", "link", "readOnly", "inert"
+// disclosure opens in place, page opens a page of this screen, link leaves for another screen.
+enum class RowKind { disclosure, page, link, readOnly, inert };
+QString rowKindName(RowKind kind);  // "disclosure", "page", "link", "readOnly", "inert"
 
 struct CategoryRowSpec {
     QString id;  // the CategoryID's case name
@@ -50,14 +53,23 @@ struct ListedElsewhere {
     std::int64_t apps = 0;              // the apps the Apps screen lists
     std::int64_t appsBytes = 0;         // the sum of their rows (each app with its data)
     std::int64_t developerToClean = 0;  // the cleanup list's Developer header
+    // The categories that count the bytes of those Developer items, in row order.
+    std::vector<CategoryID> developerCountedIn;
 };
+
+// The categories that count the bytes of `paths` (absolute), each once, in row order: a path in
+// the home folder by `StorageModel::categoryOf`, any other in System Data.
+std::vector<CategoryID> countedIn(const std::vector<std::string>& paths, std::string_view home,
+                                  std::string_view homeTrash);
 
 // The six rows in order (Documents, Applications, System Data, the system, Developer, Other users
 // & shared). `systemName` names the operating system (os-release NAME). A category listed twice
 // counts its sum; an absent one 0. Applications counts every app's files and all app data in the
 // home folder, more than the Apps list's rows; Developer counts toolchains and package stores,
 // while the cleanup list's Developer group also finds caches and project folders other categories
-// count: each row's detail says so with the other screen's figure.
+// count: each row's detail says so with the other screen's figure, and names the rows that count
+// those bytes when they are not all this row's, so no byte is counted twice. Applications and
+// Developer lead to other screens (link); System Data opens a page of its own (page).
 std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, const ListedElsewhere& listed,
                                           bool hasBreakdown, const QString& systemName);
 
