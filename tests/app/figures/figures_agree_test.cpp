@@ -113,7 +113,9 @@ private slots:
         const QString cleanupDeveloper = valueOf(*cleanup.rows(), header, "sizeText");
         QVERIFY(!cleanupDeveloper.isEmpty());
         const QString developerDetail = valueOf(*storage.categories(), developer, "detail");
-        QVERIFY2(developerDetail.contains(QStringLiteral("Cleanup lists ") + cleanupDeveloper + " under Developer"),
+        // Said as Cleanup's figure, whichever rows count its items.
+        QVERIFY2(developerDetail.contains(QStringLiteral("Cleanup lists ") + cleanupDeveloper + " under Developer") ||
+                     developerDetail.contains(QStringLiteral("Cleanup's ") + cleanupDeveloper + " is "),
                  qPrintable(developerDetail + " / " + cleanupDeveloper));
 
         // The overview's disk card: its apps part holds all app data, more than the Apps list, and
