@@ -236,6 +236,7 @@ private slots:
                                         {{"/i.png", 8192}}};
         QCOMPARE(AppsRules::sizeText(a), QStringLiteral("Shortcut"));
         QCOMPARE(AppsRules::appSizeText(a), QStringLiteral("Shortcut"));
+        QCOMPARE(AppsRules::totalCaption(a), QString());
         QCOMPARE(AppsRules::uninstallButton(a, true), QStringLiteral("Remove Shortcut Mail\u2026"));
         QCOMPARE(AppsRules::uninstallSubtitle(a, 2, now),
                  QStringLiteral("Only the shortcut is removed; chromium stays installed. These 2 items will move to "
@@ -246,6 +247,7 @@ private slots:
         // Data of its own is sized as any app's.
         a.data = {{DataLocationKind::caches, "/home/ana/.cache/mail", 2'000'000}};
         QCOMPARE(AppsRules::sizeText(a), QStringLiteral("2 MB"));
+        QCOMPARE(AppsRules::totalCaption(a), QStringLiteral("total"));
         // Any other app shows its size.
         const AppInfo notes = app("Notes", 3'000'000);
         QCOMPARE(AppsRules::sizeText(notes), QStringLiteral("3 MB"));

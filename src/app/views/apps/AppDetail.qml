@@ -72,7 +72,8 @@ Card {
                 Layout.alignment: Qt.AlignBaseline
             }
             Text {
-                text: "total"
+                text: pane.vm.detailTotalCaption
+                visible: text.length > 0
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: Colors.secondary

@@ -336,6 +336,11 @@ QString AppsPageModel::detailTotal() const {
     return app ? AppsRules::sizeText(*app) : QString();
 }
 
+QString AppsPageModel::detailTotalCaption() const {
+    const AppInfo* app = selectedApp();
+    return app ? AppsRules::totalCaption(*app) : QString();
+}
+
 QString AppsPageModel::detailAppBytes() const {
     const AppInfo* app = selectedApp();
     return app ? AppsRules::appSizeText(*app) : QString();

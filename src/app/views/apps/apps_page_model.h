@@ -82,6 +82,7 @@ class AppsPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString detailIcon READ detailIcon NOTIFY detailChanged)
     Q_PROPERTY(QString detailSubtitle READ detailSubtitle NOTIFY detailChanged)
     Q_PROPERTY(QString detailTotal READ detailTotal NOTIFY detailChanged)
+    Q_PROPERTY(QString detailTotalCaption READ detailTotalCaption NOTIFY detailChanged)
     Q_PROPERTY(QString detailAppBytes READ detailAppBytes NOTIFY detailChanged)
     Q_PROPERTY(quillmoor::KeyedListModel* breakdown READ breakdown CONSTANT)
     Q_PROPERTY(QString clearCachesText READ clearCachesText NOTIFY detailChanged)  // "" when nothing to clear
@@ -150,6 +151,7 @@ public:
     QString detailIcon() const;
     QString detailSubtitle() const;
     QString detailTotal() const;
+    QString detailTotalCaption() const;
     QString detailAppBytes() const;
     KeyedListModel* breakdown() { return &breakdown_; }
     QString clearCachesText() const;

@@ -99,6 +99,11 @@ QString sizeText(const AppInfo& app) {
     return formatBytes(app.totalBytes());
 }
 
+QString totalCaption(const AppInfo& app) {
+    return UninstallPlan::isShortcut(app) && app.totalBytes() - app.bundle.bytes < 1 ? QString()
+                                                                                     : QStringLiteral("total");
+}
+
 QString appSizeText(const AppInfo& app) {
     return UninstallPlan::isShortcut(app) ? QStringLiteral("Shortcut") : formatBytes(app.bundle.bytes);
 }

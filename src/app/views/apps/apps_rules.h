@@ -78,6 +78,8 @@ QString lastOpenedHelp(bool dated, bool stale);
 QString sizeText(const AppInfo& app);
 // The app's own part: its bundle's size, "Shortcut" for a shortcut.
 QString appSizeText(const AppInfo& app);
+// The word beside the detail pane's size: "total" beside a figure, nothing beside "Shortcut".
+QString totalCaption(const AppInfo& app);
 
 // Where the two bands of a split bar lie in a bar `width` wide.
 struct SplitBarGeometry {
