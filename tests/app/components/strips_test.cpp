@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/components/files/reveal_notice.h"
 #include "app/components/picks/recently_moved.h"
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
@@ -578,6 +579,13 @@ private slots:
                                                         << "Nothing was moved to the Trash"
                                                         << "Try Again" << width;
             QTest::addRow("done, long, action, %d", width) << "done" << remove << "Undo" << width;
+            // A file name with no space to break at, as a failed reveal names it.
+            QTest::addRow("warning, one long name, %d", width)
+                << "warning"
+                << QStringLiteral(
+                       "No file manager could be opened to show \u201Ca-very-long-name-for-a-holiday-film-"
+                       "from-the-summer-of-two-thousand-twenty-four-final-cut.mkv\u201D.")
+                << "" << width;
             QTest::addRow("done, short, action, %d", width) << "done"
                                                             << "Moved 3 files to the Trash"
                                                             << "Undo" << width;
@@ -615,6 +623,39 @@ private slots:
                 h.shoot(QStringLiteral("strips"), tone + QStringLiteral("-narrow-") +
                                                       (action.isEmpty() ? "plain" : "action") +
                                                       (text.size() < 40 ? "-short" : ""));
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
+    // A strip that shows only once it has something to say, in a screen's column: a long name
+    // wraps inside it, clear of the icon and the dismiss button.
+    void outcomeStripShownLaterInAColumnKeepsItsSentenceInside() {
+        for (const bool dark : {false, true}) {
+            QmlHarness h(looks(dark));
+            RevealNotice notice;
+            QVERIFY(h.load(QStringLiteral(
+                "ColumnLayout { id: column; width: 800; height: 300; property RevealNotice notice: null;"
+                "  Item { Layout.fillHeight: true; Layout.fillWidth: true }"
+                "  RevealStrip { objectName: 'strip'; notice: column.notice; Layout.fillWidth: true } }")));
+            h.root()->setProperty("notice", QVariant::fromValue(&notice));
+            QTest::qWait(50);
+            QVERIFY(!h.find("strip")->isVisible());
+            notice.reportFailure(
+                "/home/ana/Videos/a-very-long-name-for-a-holiday-film-from-the-summer-of-two-thousand-"
+                "twenty-four-final-cut.mkv");
+            QTRY_VERIFY(h.find("strip")->width() > 0);
+            QQuickItem* sentence = h.find("outcomeText");
+            QTRY_VERIFY(sentence->property("room").toDouble() > 0);
+            QTRY_VERIFY(sentence->width() <= sentence->property("room").toDouble());
+            const QRectF words = sentence->mapRectToScene(QRectF(0, 0, sentence->width(), sentence->height()));
+            const QRectF icon = h.find("outcomeTone")->mapRectToScene(QRectF(0, 0, 15, 15));
+            QQuickItem* dismiss = h.find("outcomeDismiss");
+            QVERIFY2(icon.right() <= words.left(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(icon.right()).arg(words.left())));
+            QVERIFY2(
+                words.right() <= dismiss->mapToScene(QPointF(0, 0)).x(),
+                qPrintable(QStringLiteral("%1 > %2").arg(words.right()).arg(dismiss->mapToScene(QPointF(0, 0)).x())));
+            h.shoot(QStringLiteral("strips"), QStringLiteral("shown-later-long-name"));
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
     }

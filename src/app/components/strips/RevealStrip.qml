@@ -4,15 +4,29 @@ import Quillmoor
 
 // A screen's strip for a reveal that showed nothing: the notice's one sentence with a warning and
 // a dismiss button, in the screen's column where the reveal was asked. It takes no room while the
-// notice has nothing to say.
-OutcomeStrip {
-    id: strip
+// notice has nothing to say. The strip is made anew each time it shows: a row layout that was
+// hidden when its width changed is not laid out again when shown, and would draw a long name
+// over the icon and past the dismiss button.
+Item {
+    id: holder
 
     required property RevealNotice notice
+    readonly property string text: notice ? notice.text : ""
+    readonly property string tone: "warning"
 
-    visible: notice.text.length > 0
-    tone: "warning"
-    text: notice.text
+    visible: text.length > 0
+    implicitHeight: loader.item ? loader.item.implicitHeight : 0
     Accessible.role: Accessible.AlertMessage
-    onDismissed: notice.dismiss()
+    Accessible.name: text
+
+    Loader {
+        id: loader
+        width: holder.width
+        active: holder.visible
+        sourceComponent: OutcomeStrip {
+            tone: holder.tone
+            text: holder.text
+            onDismissed: holder.notice.dismiss()
+        }
+    }
 }

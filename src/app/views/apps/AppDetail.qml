@@ -72,6 +72,7 @@ Card {
                 Layout.alignment: Qt.AlignBaseline
             }
             Text {
+                textFormat: Text.PlainText
                 text: pane.vm.detailTotalCaption
                 visible: text.length > 0
                 font.pixelSize: 13
