@@ -838,7 +838,13 @@ private slots:
 
                 QTest::mouseMove(&h.view(), at);
                 QTRY_VERIFY2(row->property("hovered").toBool(), r.row);
-                QCOMPARE(chevrons.first()->opacity() > 0, r.folder);
+                // The chevron fades in on a folder's row and never shows on a file's.
+                if (r.folder) {
+                    QTRY_VERIFY2(chevrons.first()->opacity() > 0, r.row);
+                } else {
+                    QTest::qWait(300);
+                    QCOMPARE(chevrons.first()->opacity(), 0.0);
+                }
 
                 QTest::mouseClick(&h.view(), Qt::RightButton, {}, at);
                 QObject* menu = nullptr;
