@@ -195,6 +195,17 @@ std::map<std::string, std::string> Leftovers::vanishedDesktopData(const std::vec
     return gone;
 }
 
+std::set<std::string> Leftovers::namesOf(const AppInfo& app) {
+    std::set<std::string> names;
+    if (app.bundle.bundleID) names.insert(asciiLower(*app.bundle.bundleID));
+    if (app.bundle.desktop)
+        for (const auto& location : app.data) {
+            std::string name = asciiLower(lastComponent(location.path));
+            if (!name.empty() && name != "." && name != "..") names.insert(std::move(name));
+        }
+    return names;
+}
+
 std::set<std::string> Leftovers::desktopDataNames(const std::vector<AppInfo>& apps) {
     std::set<std::string> names;
     for (const auto& app : apps)

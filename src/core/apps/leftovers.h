@@ -79,6 +79,9 @@ struct Leftovers {
     // The lower-cased names of the data locations of launcher apps in `apps`: never leftovers
     // while those apps are installed.
     static std::set<std::string> desktopDataNames(const std::vector<AppInfo>& apps);
+    // The names the leftovers rule knows one app's data by: its id (lower-cased) and, for a
+    // launcher app, each of its data folders' names; never "", "." or "..".
+    static std::set<std::string> namesOf(const AppInfo& app);
 };
 
 }  // namespace quillmoor

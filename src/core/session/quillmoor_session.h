@@ -423,6 +423,8 @@ public:
     QCoro::Task<RestoreReport> undoUninstall();
 
     void recordTrashed(const std::string& bundleID, const std::string& name);
+    // The same for several names of one app at once: one save and one hand-over for them all.
+    void recordTrashed(const std::set<std::string>& keys, const std::string& name);
     // An app the user moved to the Trash outside Quillmoor (the trashed-app watcher saw it): it is
     // recorded, and so is each data folder the inventory found for it when it is a launcher app,
     // whether or not the user hears of it. Its data counts as left over once the inventory no

@@ -361,24 +361,25 @@ void QuillmoorSession::armMidnightTimer() {
 // ---- Trashed apps ------------------------------------------------------------------------------
 
 void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::string& name) {
+    recordTrashed(std::set<std::string>{bundleID}, name);
+}
+
+void QuillmoorSession::recordTrashed(const std::set<std::string>& keys, const std::string& name) {
+    if (keys.empty()) return;
     TrashedApps apps = trashedApps_;
-    apps[asciiLower(bundleID)] = TrashedApp{name, deps_.now()};
+    for (const auto& key : keys) apps[asciiLower(key)] = TrashedApp{name, deps_.now()};
     put(trashedApps_, TrashedApp::pruned(apps, deps_.now(), trashedLimit), &QuillmoorSession::trashedAppsChanged);
     rememberGoneApps();
     storeTrashed();
 }
 
 void QuillmoorSession::appLeft(const std::string& bundleID, const std::string& name) {
-    Batch group(*this);
-    recordTrashed(bundleID, name);
+    std::set<std::string> keys{bundleID};
     const std::string wanted = asciiLower(bundleID);
-    for (const auto& app : *appInventory_) {
-        if (!app.bundle.desktop || !app.bundle.bundleID || asciiLower(*app.bundle.bundleID) != wanted) continue;
-        for (const auto& location : app.data) {
-            const std::string key = asciiLower(lastComponent(location.path));
-            if (!key.empty() && key != "." && key != "..") recordTrashed(key, name);
-        }
-    }
+    for (const auto& app : *appInventory_)
+        if (app.bundle.desktop && app.bundle.bundleID && asciiLower(*app.bundle.bundleID) == wanted)
+            keys.merge(Leftovers::namesOf(app));
+    recordTrashed(keys, name);
     qCInfo(logSession, "%s went to the Trash: recorded with its data folders", bundleID.c_str());
 }
 

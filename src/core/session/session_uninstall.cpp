@@ -23,18 +23,6 @@ struct Paired {
     std::optional<FindingItem> item;  // absent when the path can no longer be examined
 };
 
-// The names the leftovers rule knows an app's data by: its id and, for a launcher app, each of
-// its data folders' names.
-std::set<std::string> goneKeys(const AppInfo& app) {
-    std::set<std::string> keys{asciiLower(*app.bundle.bundleID)};
-    if (app.bundle.desktop)
-        for (const auto& location : app.data) {
-            std::string key = asciiLower(lastComponent(location.path));
-            if (!key.empty() && key != "." && key != "..") keys.insert(std::move(key));
-        }
-    return keys;
-}
-
 // The bundle alone, and only once it is gone the data rows; the progress counts the whole run.
 // Parameters by value: the caller may be gone before this ends.
 QCoro::Task<CleanReport> moveApp(std::shared_ptr<const Cleaner> cleaner, std::optional<PickedItem> bundle,
@@ -187,8 +175,8 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     std::set<std::string> recorded;
     if (!plan.refusal && (appGone || (bundle && moved.cleanedIDs.contains(bundlePath)))) {
         Batch group(*this);
-        recorded = goneKeys(plan.app);
-        for (const auto& key : recorded) recordTrashed(key, plan.app.bundle.name);
+        recorded = Leftovers::namesOf(plan.app);
+        recordTrashed(recorded, plan.app.bundle.name);
         uninstalledHere_.insert(asciiLower(*bundleID));
         rememberGoneApps();
         refilter();
