@@ -71,8 +71,8 @@ public:
     void setFileManager(std::unique_ptr<platform::FileManager> files) { fileManager_->setInner(std::move(files)); }
 
     // Paths moved to the Trash from a screen since the last scan, which every screen drawn from
-    // the scan's data leaves out (recently_moved.h); shared by the explore, apps and large-files
-    // screens.
+    // the scan's data leaves out (recently_moved.h); shared by the explore, apps, large-files and
+    // duplicates screens, fed by the session's trashChanged whichever screen moved.
     RecentlyMoved* recentlyMoved() const { return recentlyMoved_.get(); }
     // The screens' stores, put there by the shell; a screen takes its own with store<T>().
     StoreShelf& stores() { return stores_; }
@@ -89,7 +89,9 @@ public:
     // The queues of the context of the engine that made `object`; nullptr (logged) for an object
     // no engine with a context made.
     static WorkQueues* queuesFor(QObject* object);
-    // The move-to-Trash sound.
+    // The move-to-Trash sound, one for the whole app: every screen's PickFlow plays it after a move
+    // and the cleanup screen after a clean that trashed something (playFor); a test sets a player
+    // of its own (setPlayer) to hear it.
     TrashSoundPlayer* trashSound() const { return trashSound_.get(); }
     // The operating system's name (os-release NAME), read once when the live context is made;
     // "Linux" otherwise.

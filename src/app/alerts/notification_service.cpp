@@ -117,10 +117,6 @@ QCoro::Task<bool> NotificationService::requestAuthorizationIfNeeded() {
     co_return allowed.value_or(false);
 }
 
-QCoro::Task<bool> NotificationService::isDenied() {
-    co_return false;
-}
-
 void NotificationService::start(Session session) {
     if (started_) return;
     started_ = true;

@@ -92,8 +92,6 @@ public:
     // True when notices can be shown. There is nothing to ask the user on this desktop: a
     // notification server either runs or it does not.
     QCoro::Task<bool> requestAuthorizationIfNeeded();
-    // Never: the desktop has no per-app refusal the application could read.
-    QCoro::Task<bool> isDenied();
 
     // Starts the check loop bound to `session`; later calls do nothing.
     void start(Session session);

@@ -70,7 +70,6 @@ public:
     explicit ShellModel(QObject* parent = nullptr);
 
     QObject* session() const;
-    QuillmoorSession* quillmoorSession() const { return session_; }
     void setSession(QObject* session);
     QString failure() const { return failure_; }
     void setFailure(const QString& failure);

@@ -44,12 +44,6 @@ void AlertScheduler::setThresholdPercent(std::int64_t percent) {
     emit settingsChanged();
 }
 
-void AlertScheduler::setLeftoversAfterTrash(bool on) {
-    settings_.leftoversAfterTrash = on;
-    storeSettings();
-    emit settingsChanged();
-}
-
 void AlertScheduler::setWeekly(bool on) {
     settings_.weekly = on;
     storeSettings();

@@ -46,7 +46,6 @@ public:
     void setSettings(const AlertSettings& settings);
     // One field in place: stored, and settingsChanged always.
     void setThresholdPercent(std::int64_t percent);
-    void setLeftoversAfterTrash(bool on);
     void setWeekly(bool on);
 
     const LowDiskState& lowDisk() const { return lowDisk_; }

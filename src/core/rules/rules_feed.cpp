@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rules/rules_feed.h"
 
-#include "platform/support_folder.h"
 #include "support/atomic_file.h"
 #include "support/error_text.h"
 #include "support/log.h"
@@ -107,10 +106,6 @@ RulesFeed::RulesFeed(std::string dir, RuleBook bundled, std::string publicKey, s
 HttpTransport RulesFeed::live() {
     return HttpTransport::live(
         {.userAgent = "Quillmoor", .timeout = std::chrono::milliseconds(30'000), .maxBodyBytes = 8 * 1024 * 1024});
-}
-
-std::string RulesFeed::defaultFolder() {
-    return joinPath(platform::supportFolder(), "rules");
 }
 
 std::shared_ptr<const RuleBook> RulesFeed::current() const {

@@ -79,8 +79,6 @@ public:
 
     // The production transport: Qt Network, "User-Agent" "Quillmoor", 30 s default time-out.
     static HttpTransport live();
-    // The production cache folder: the support folder's "rules".
-    static std::string defaultFolder();
 
     // The book in force. Cheap: a shared, immutable book.
     std::shared_ptr<const RuleBook> current() const;

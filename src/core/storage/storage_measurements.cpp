@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -406,17 +405,6 @@ std::int64_t StorageModel::macOSBytes(const std::string& home, const SystemPlace
     }
     if (!boot.empty()) writeSystemBytes(file, {boot, total});
     return total;
-}
-
-std::int64_t StorageModel::macOSBytes() {
-    return macOSBytes(platform::homeFolder());
-}
-
-std::int64_t StorageModel::systemVolumeUsed() {
-    struct statvfs vfs {};
-    if (::statvfs("/", &vfs) != 0 || vfs.f_blocks < vfs.f_bfree) return 0;
-    const unsigned long long used = (static_cast<unsigned long long>(vfs.f_blocks) - vfs.f_bfree) * vfs.f_frsize;
-    return used > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(used);
 }
 
 std::int64_t StorageModel::countSnapshotLines(std::string_view output) {

@@ -124,10 +124,6 @@ public:
     // "/", which on Linux is the whole disk). Walked at most once per boot: the figure is kept with
     // the boot id; a walk past its deadline leaves the previous figure, else 0.
     static std::int64_t macOSBytes(const std::string& home, const SystemPlaces& places = {});
-    // The same for the user's home folder.
-    static std::int64_t macOSBytes();
-    // Used bytes of the volume mounted at "/"; 0 when unreadable.
-    static std::int64_t systemVolumeUsed();
     // Local snapshots of "/" as the snapshot tool lists them; 0 when the tool is absent or fails.
     static std::int64_t localSnapshotCount();
     // Lines of the snapshot tool's output that name a snapshot.

@@ -132,12 +132,6 @@ void RingSegments::set(std::vector<Explore::Segment> segments, std::vector<QColo
     emit changed();
 }
 
-void RingSegments::recolor(std::vector<QColor> colors) {
-    if (colors == colors_) return;
-    colors_ = std::move(colors);
-    emit changed();
-}
-
 RingChart::RingChart(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);

@@ -79,8 +79,6 @@ public:
 
     // `labels` and `colors` are parallel to `segments`.
     void set(std::vector<Explore::Segment> segments, std::vector<QColor> colors, const std::vector<QString>& labels);
-    // New colours for the same arcs (an appearance change).
-    void recolor(std::vector<QColor> colors);
     const std::vector<Explore::Segment>& segments() const { return segments_; }
     const std::vector<QColor>& colors() const { return colors_; }
     int count() const { return int(segments_.size()); }

@@ -77,11 +77,6 @@ void KeyedRowsModel::endLayout(const std::vector<int>& newIndexOfOld) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void KeyedRowsModel::replaceValues(int row, QList<QVariant>& kept, QList<QVariant>&& incoming) {
-    const QList<int> changed = takeValues(kept, std::move(incoming));
-    if (!changed.isEmpty()) emit dataChanged(index(row), index(row), changed);
-}
-
 QList<int> KeyedRowsModel::takeValues(QList<QVariant>& kept, QList<QVariant>&& incoming) {
     QList<int> changed;
     if (kept == incoming) return changed;

@@ -102,8 +102,6 @@ protected:
     // A reorder told at once: persistent indexes follow their rows to `newIndexOfOld`.
     void beginLayout();
     void endLayout(const std::vector<int>& newIndexOfOld);
-    // Gives a kept row its new values and tells views which of its roles changed.
-    void replaceValues(int row, QList<QVariant>& kept, QList<QVariant>&& incoming);
     // Gives a kept row its new values; returns the roles that changed.
     static QList<int> takeValues(QList<QVariant>& kept, QList<QVariant>&& incoming);
 

@@ -60,7 +60,6 @@ public:
 
     Phase phase() const { return phase_; }
     const Duplicates::Progress& progress() const { return progress_; }
-    const std::vector<DuplicateGroup>& foundGroups() const { return found_; }
     const std::vector<DuplicateGroup>& groups() const { return groups_; }
     const std::map<std::string, std::string>& keep() const { return keep_; }
     const std::set<std::string>& selected() const { return selected_; }
