@@ -7,7 +7,7 @@
 namespace quillmoor {
 
 PickFlow::PickFlow(std::function<std::string()> home, std::unique_ptr<PickRoute> route, QObject* parent)
-    : QObject(parent), home_(std::move(home)), route_(route ? std::move(route) : std::make_unique<PicksRoute>()) {
+    : QObject(parent), home_(std::move(home)), route_(route ? std::move(route) : std::make_unique<UserPicksRoute>()) {
     connect(&progress_, &ActionProgress::changed, this, &PickFlow::changed);
 }
 

@@ -3,24 +3,26 @@
 
 namespace quillmoor {
 
-QCoro::Task<CleanReport> PicksRoute::move(QuillmoorSession& session, std::vector<FindingItem> items, QUuid action) {
+QCoro::Task<CleanReport> UserPicksRoute::move(QuillmoorSession& session, std::vector<FindingItem> items, QUuid action) {
     return session.trashPicks(std::move(items), PickKind::userFile, action);
 }
 
-QCoro::Task<RestoreReport> PicksRoute::undo(QuillmoorSession& session) {
+QCoro::Task<RestoreReport> UserPicksRoute::undo(QuillmoorSession& session) {
     return session.undoPicks();
 }
 
-std::optional<QUuid> PicksRoute::undoable(const QuillmoorSession& session) const {
+std::optional<QUuid> UserPicksRoute::undoable(const QuillmoorSession& session) const {
     return session.lastPick() ? std::optional(session.lastPick()->id) : std::nullopt;
 }
 
-QString PicksRoute::progressText(const std::optional<std::string>& current) const {
+QString UserPicksRoute::progressText(const std::optional<std::string>& current) const {
     return PickOutcomeStrip::progressText(current);
 }
 
-std::optional<OutcomeStrip> PicksRoute::strip(const QuillmoorSession& session, const std::optional<QUuid>& dismissed,
-                                              const std::optional<PickNotice>& notice, std::string_view home) const {
+std::optional<OutcomeStrip> UserPicksRoute::strip(const QuillmoorSession& session,
+                                                  const std::optional<QUuid>& dismissed,
+                                                  const std::optional<PickNotice>& notice,
+                                                  std::string_view home) const {
     std::optional<QuillmoorSession::PickBatch> pick;
     if (session.lastPick() && session.lastPick()->id != dismissed) pick = session.lastPick();
     if (!pick && !notice) return std::nullopt;

@@ -3,7 +3,7 @@
 
 // What kind of batch a PickFlow moves: how it goes to the Trash, how it comes back, which of the
 // session's batches its Undo puts back, and how the strips word it. The flow runs the sheet, the
-// move, its progress, Undo and the sound the same way for every kind; `PicksRoute` (the default)
+// move, its progress, Undo and the sound the same way for every kind; `UserPicksRoute` (the default)
 // moves the user's picks, a screen whose batch is another kind of the session's hands its own.
 //
 // A move or undo still running keeps the route alive after its flow went; `moved`, `restored` and
@@ -53,7 +53,7 @@ public:
 };
 
 // The user's picks (explore, large files, duplicates): the session's `trashPicks` and `undoPicks`.
-class PicksRoute final : public PickRoute {
+class UserPicksRoute final : public PickRoute {
 public:
     QCoro::Task<CleanReport> move(QuillmoorSession& session, std::vector<FindingItem> items, QUuid action) override;
     QCoro::Task<RestoreReport> undo(QuillmoorSession& session) override;
