@@ -38,8 +38,8 @@ case_of() {
     failed=1
 }
 
-case_of views/settings/tray_door.cpp '#include "app/menubar/tray_item.h"' \
-    'TRAY app/views/settings/tray_door.cpp:1 -> app/menubar/tray_item.h'
+case_of views/settings/tray_door.cpp '#include "app/tray/tray_item.h"' \
+    'TRAY app/views/settings/tray_door.cpp:1 -> app/tray/tray_item.h'
 case_of views/storage/storage_door.h '#include "app/views/explore/explore_model.h"' \
     'XSCR app/views/storage/storage_door.h:1 -> app/views/explore/explore_model.h'
 case_of components/layout/up_door.h '#include "app/shell/shell_model.h"' \
@@ -58,5 +58,18 @@ case_of views/storage/Crossing.qml $'import Quillmoor\nItem { Text { text: "Left
 case_of views/storage/Crossing.qml $'import Quillmoor\n// LeftoversPage is another screen\nItem { /* shell */ }' ''
 case_of components/strips/Up.qml $'import Quillmoor\nItem { DuplicatesScreen {} }' \
     'UP   app/components/strips/Up.qml:2 -> DuplicatesScreen'
+# Reached by a path of its own rather than by the source root or the type's name.
+case_of views/settings/tray_door.cpp '#include "../../tray/tray_item.h"' \
+    'TRAY app/views/settings/tray_door.cpp:1 -> app/tray/tray_item.h'
+case_of components/layout/up_door.h '#include "../../views/explore/explore_model.h"' \
+    'UP   app/components/layout/up_door.h:1 -> app/views/explore/explore_model.h'
+case_of views/storage/storage_door.h '#include "explore_model.h"' ''
+case_of views/storage/Crossing.qml $'import Quillmoor\nItem { Loader { source: "qrc:/qml/Quillmoor/views/explore/ExploreScreen.qml" } }' \
+    'XSCR app/views/storage/Crossing.qml:2 -> app/views/explore/ExploreScreen.qml'
+case_of views/storage/Crossing.qml $'import Quillmoor\nItem { Component.onCompleted: Qt.createComponent("../../tray/MenuBarPopover.qml") }' \
+    'TRAY app/views/storage/Crossing.qml:2 -> app/tray/MenuBarPopover.qml'
+case_of components/strips/Up.qml $'import Quillmoor\nLoader { source: \'../../shell/AppShell.qml\' }' \
+    'UP   app/components/strips/Up.qml:2 -> app/shell/AppShell.qml'
+case_of views/storage/Crossing.qml $'import Quillmoor\nItem { Loader { source: "StorageFilesPage.qml" } }' ''
 
 exit $failed

@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/menubar/tray_presence.h"
+#include "app/tray/tray_presence.h"
 #include "core/apps/app_lifecycle.h"
 #include "platform/single_instance.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/menubar/free_space.h"
+#include "app/tray/free_space.h"
 
 #include <QDir>
 #include <QPointer>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/menubar/menu_bar_label.h"
+#include "app/tray/menu_bar_label.h"
 
 #include <array>
 #include <cmath>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/menubar/popover_model.h"
+#include "app/tray/popover_model.h"
 
 #include "app/components/disk/disk_health.h"
 #include "app/components/text/formatters.h"

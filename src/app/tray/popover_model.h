@@ -21,8 +21,8 @@
 
 #include "app/components/disk/disk_card_model.h"
 #include "app/mascot/mascot_view_model.h"
-#include "app/menubar/free_space.h"
-#include "app/menubar/popover_rules.h"
+#include "app/tray/free_space.h"
+#include "app/tray/popover_rules.h"
 #include "core/session/quillmoor_session.h"
 
 namespace quillmoor {

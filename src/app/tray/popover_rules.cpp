@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/menubar/popover_rules.h"
+#include "app/tray/popover_rules.h"
 
 #include "app/components/text/formatters.h"
 #include "support/path_text.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/menubar/popover_window.h"
+#include "app/tray/popover_window.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "app/app_context.h"
-#include "app/menubar/popover_model.h"
+#include "app/tray/popover_model.h"
 #include "support/log.h"
 
 namespace quillmoor {
@@ -35,7 +35,7 @@ PopoverWindow::PopoverWindow(AppContext& context, PopoverModel& model, QWindow* 
     setResizeMode(QQuickView::SizeViewToRootObject);
     context.install(*engine());
     setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
-    setSource(QUrl(QStringLiteral("qrc:/qml/Quillmoor/menubar/MenuBarPopover.qml")));
+    setSource(QUrl(QStringLiteral("qrc:/qml/Quillmoor/tray/MenuBarPopover.qml")));
     if (status() != QQuickView::Ready) qCCritical(logApp) << "the popover did not load:" << errors();
     connect(&model, &PopoverModel::dismissRequested, this, &QWindow::hide);
     connect(this, &QWindow::activeChanged, this, [this] {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/menubar/tray_item.h"
+#include "app/tray/tray_item.h"
 
 #include <QCursor>
 #include <QFont>

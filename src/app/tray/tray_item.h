@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "app/components/navigation/menu_bar_mode.h"
-#include "app/menubar/free_space.h"
-#include "app/menubar/menu_bar_label.h"
+#include "app/tray/free_space.h"
+#include "app/tray/menu_bar_label.h"
 #include "platform/gui/tray_host.h"
 #include "platform/user_defaults.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/menubar/tray_presence.h"
+#include "app/tray/tray_presence.h"
 
 #include <QApplication>
 #include <QPointer>
 
 #include "app/app_context.h"
-#include "app/menubar/tray_session.h"
+#include "app/tray/tray_session.h"
 
 namespace quillmoor {
 

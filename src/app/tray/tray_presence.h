@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/menubar/free_space.h"
-#include "app/menubar/popover_model.h"
-#include "app/menubar/popover_window.h"
-#include "app/menubar/tray_item.h"
+#include "app/tray/free_space.h"
+#include "app/tray/popover_model.h"
+#include "app/tray/popover_window.h"
+#include "app/tray/tray_item.h"
 #include "platform/gui/tray_host.h"
 
 namespace quillmoor {

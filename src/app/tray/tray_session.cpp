@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/menubar/tray_session.h"
+#include "app/tray/tray_session.h"
 
-#include "app/menubar/free_space.h"
-#include "app/menubar/popover_model.h"
+#include "app/tray/free_space.h"
+#include "app/tray/popover_model.h"
 #include "core/session/session_loader.h"
 
 namespace quillmoor {

@@ -28,11 +28,11 @@
 #include <thread>
 
 #include "app/app_context.h"
-#include "app/menubar/free_space.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/application.h"
 #include "app/shell/quit_handler.h"
 #include "app/shell/screen_stores.h"
+#include "app/tray/free_space.h"
 #include "core/clean/cleaner.h"
 #include "core/scan/scan_queues.h"
 #include "platform/gui/appearance_source.h"

@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "app/app_style.h"
-#include "app/menubar/free_space.h"
-#include "app/menubar/popover_model.h"
-#include "app/menubar/popover_rules.h"
-#include "app/menubar/popover_window.h"
-#include "app/menubar/tray_session.h"
+#include "app/tray/free_space.h"
+#include "app/tray/popover_model.h"
+#include "app/tray/popover_rules.h"
+#include "app/tray/popover_window.h"
+#include "app/tray/tray_session.h"
 #include "core/clean/undo_ledger.h"
 #include "core/session/session_loader.h"
 #include "core/store/scan_cache.h"
@@ -224,7 +224,7 @@ private slots:
 
         QmlHarness h(looks(false));
         h.view().setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
-        QVERIFY2(h.load(QStringLiteral("qrc:/qml/Quillmoor/menubar/MenuBarPopover.qml")),
+        QVERIFY2(h.load(QStringLiteral("qrc:/qml/Quillmoor/tray/MenuBarPopover.qml")),
                  qPrintable(h.warnings().join('\n')));
         QTRY_VERIFY(h.find("popoverBar")->width() > 100);
         QVERIFY(h.find("popoverGetBack")->isVisible());

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "app/components/navigation/menu_bar_mode.h"
-#include "app/menubar/free_space.h"
-#include "app/menubar/menu_bar_label.h"
-#include "app/menubar/tray_item.h"
+#include "app/tray/free_space.h"
+#include "app/tray/menu_bar_label.h"
+#include "app/tray/tray_item.h"
 #include "platform/gui/tray_host.h"
 #include "platform/user_defaults.h"
 #include "test_support/ci.h"
@@ -322,4 +322,4 @@ private slots:
 };
 
 QTEST_MAIN(MenuBarTest)
-#include "menubar_test.moc"
+#include "tray_test.moc"

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What the tray item shows, as the user chose it in Settings, stored as its raw string under
-// "quillmoor.general.menuBar": "number" (the pie glyph and the free space), "icon" (the glyph
-// alone) or "off" (no item). A missing value or any other string, also one differing only in
-// letter case, reads as number. Nothing here writes the key.
+// What the tray item shows (the setting keeps its menu-bar name, as its key does), as the user
+// chose it in Settings, stored as its raw string under "quillmoor.general.menuBar": "number" (the
+// pie glyph and the free space), "icon" (the glyph alone) or "off" (no item). A missing value or
+// any other string, also one differing only in letter case, reads as number. Nothing here writes
+// the key.
 //
 // The choice takes effect only while a tray host runs: the item is on when the mode is not off
 // and a host exists (`menuBarEffective`). Every decision (quit with the last window, a login
