@@ -86,21 +86,7 @@ FocusScope {
             visible: vm.tab !== 2 && vm.placeholder
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Column {
-                anchors.centerIn: parent
-                spacing: 10
-                BusyIndicator {
-                    running: parent.visible
-                    width: 20
-                    height: 20
-                    anchors.horizontalCenter: parent.horizontalCenter
-                }
-                Text {
-                    text: "Sizing your apps\u2026"
-                    color: Colors.secondary
-                    font.pixelSize: 13
-                }
-            }
+            WaitingSpinner { anchors.centerIn: parent; text: "Sizing your apps\u2026" }
         }
 
         // The list beside the pane, laid out by anchors: both cards are sized by what they are given.
