@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::size_t infoFileCap = 64 * 1024;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::optional<std::string> decodeTrashPath(std::string_view encoded) {

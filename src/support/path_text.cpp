@@ -41,14 +41,14 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
+}  // namespace
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-
-}  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {

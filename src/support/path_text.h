@@ -23,6 +23,8 @@
 namespace quillmoor {
 
 bool isValidUtf8(std::string_view bytes);
+// The value of one hex digit, either case ('b' and 'B' give 11), or -1 when `c` is none.
+int hexValue(char c);
 
 Json pathToJson(std::string_view path);
 // Reads a path written by pathToJson; throws DecodingError when `value` is not a string.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/scan/walker.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "core/scan/full_disk_access_probe.h"
 #include "core/scan/job_collector.h"
 #include "platform/file_traversal.h"
+#include "platform/folder_listing.h"
 #include "platform/system_info.h"
 #include "support/dispatch_timer.h"
 #include "support/locked.h"
@@ -537,18 +537,6 @@ bool isDirectoryNoFollow(const std::string& path, Walker::FileKey* key) {
     return true;
 }
 
-std::vector<std::string> listNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* d = ::readdir(dir)) {
-        const std::string_view name = d->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
 }  // namespace
 
 Walker::Walker(std::shared_ptr<ScanQueues> scanQueues, std::string rootPath, RuleMatcher rules,
@@ -584,12 +572,12 @@ Walker::FileKeySet Walker::promptGated(const std::string& home, bool fullDiskAcc
         if (isDirectoryNoFollow(home + "/" + name, &key)) gated.insert(key);
     }
     const std::string caches = home + "/Library/Caches";
-    for (const auto& name : listNames(caches)) {
+    for (const auto& name : platform::entryNames(caches)) {
         if (name.starts_with("com.apple.") && isDirectoryNoFollow(caches + "/" + name, &key)) gated.insert(key);
     }
     for (const char* sub : {"Library/Containers", "Library/Group Containers"}) {
         const std::string base = home + "/" + sub;
-        for (const auto& name : listNames(base)) {
+        for (const auto& name : platform::entryNames(base)) {
             struct stat st;
             const std::string folder = base + "/" + name;
             if (::lstat((folder + "/.com.apple.containermanagerd.metadata.plist").c_str(), &st) == 0 &&

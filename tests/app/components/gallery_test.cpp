@@ -199,6 +199,11 @@ private slots:
         QTest::newRow("card label") << "CardLabel { text: 'Disk' }";
         QTest::newRow("card label with a colour") << "CardLabel { text: 'Disk'; color: Colors.heroCaption }";
         QTest::newRow("info banner") << "InfoBanner { vertical: 7; Label { text: 'Info' } }";
+        QTest::newRow("column header")
+            << "ColumnLayout { width: 300; ColumnHeader { columns: [{ text: 'NAME' }, { text: 'SIZE', width: 70, "
+               "right: true }] } }";
+        QTest::newRow("waiting spinner") << "WaitingSpinner { text: 'Sizing your apps' }";
+        QTest::newRow("row pointer") << "Item { width: 300; height: 30; RowPointer {} }";
     }
     void componentsLoadWithoutWarnings() {
         QFETCH(QString, qml);

@@ -86,21 +86,7 @@ FocusScope {
             visible: vm.tab !== 2 && vm.placeholder
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Column {
-                anchors.centerIn: parent
-                spacing: 10
-                BusyIndicator {
-                    running: parent.visible
-                    width: 20
-                    height: 20
-                    anchors.horizontalCenter: parent.horizontalCenter
-                }
-                Text {
-                    text: "Sizing your apps\u2026"
-                    color: Colors.secondary
-                    font.pixelSize: 13
-                }
-            }
+            WaitingSpinner { anchors.centerIn: parent; text: "Sizing your apps\u2026" }
         }
 
         // The list beside the pane, laid out by anchors: both cards are sized by what they are given.
@@ -124,19 +110,9 @@ FocusScope {
                     height: parent.height
                     spacing: 0
 
-                    RowLayout {
-                        Layout.fillWidth: true
-                        objectName: "columnHeader"
-                        Layout.leftMargin: ListInset.edge + ListInset.text
-                        Layout.rightMargin: ListInset.edge + ListInset.text
-                        Layout.topMargin: 10
-                        Layout.bottomMargin: 7
-                        spacing: 10
-                        Accessible.ignored: true
-                        Item { Layout.preferredWidth: 28; Layout.preferredHeight: 1 }
-                        HeaderText { text: "APP"; Layout.fillWidth: true }
-                        HeaderText { text: "LAST OPENED"; Layout.preferredWidth: 110 }
-                        HeaderText { text: "TOTAL"; Layout.preferredWidth: 70; horizontalAlignment: Text.AlignRight }
+                    ColumnHeader {
+                        lead: 28
+                        columns: [{ text: "APP" }, { text: "LAST OPENED", width: 110 }, { text: "TOTAL", width: 70, right: true }]
                     }
                     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Colors.cardBorder }
 
@@ -327,13 +303,6 @@ FocusScope {
             onCancelled: vm.cancelUninstall()
             onMoved: vm.confirmUninstall()
         }
-    }
-
-    component HeaderText: Text {
-        font.pixelSize: 11
-        font.weight: Font.DemiBold
-        font.letterSpacing: 0.45
-        color: Colors.secondary
     }
 
     component LegendSwatch: Row {

@@ -21,33 +21,9 @@ Card {
         height: card.height
         spacing: 0
 
-        RowLayout {
-            Layout.fillWidth: true
-            objectName: "columnHeader"
-            Layout.leftMargin: ListInset.edge + ListInset.text
-            Layout.rightMargin: ListInset.edge + ListInset.text
-            Layout.topMargin: 10
-            Layout.bottomMargin: 7
+        ColumnHeader {
             spacing: 8
-            Accessible.ignored: true
-            Item { Layout.preferredWidth: 22; Layout.preferredHeight: 1 }
-            Text {
-                text: "NAME"
-                Layout.fillWidth: true
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                font.letterSpacing: 0.45
-                color: Colors.secondary
-            }
-            Text {
-                text: "SIZE"
-                Layout.preferredWidth: 70
-                horizontalAlignment: Text.AlignRight
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                font.letterSpacing: 0.45
-                color: Colors.secondary
-            }
+            columns: [{ text: "NAME" }, { text: "SIZE", width: 70, right: true }]
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Colors.cardBorder }
 

@@ -33,6 +33,12 @@ Item {
 
     signal zoomed()
 
+    // A click on a folder's row or its "Zoom In".
+    function zoom() {
+        row.zoomed()
+        row.vm.zoomInto(row.key)
+    }
+
     implicitHeight: line.implicitHeight + 14
     Accessible.role: Accessible.ListItem
     Accessible.name: name + (note !== "" ? ", " + note : "") + ", " + sizeText
@@ -50,25 +56,15 @@ Item {
         id: hover
         onHoveredChanged: row.vm.hoverRow(hovered ? row.key : "", row.index)
     }
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onClicked: (mouse) => {
-            if (mouse.button === Qt.RightButton) {
-                if (!row.menu) row.menu = menuMaker.createObject(row)
-                row.menu.popup()
-                return
-            }
-            if (!row.zoomable) return
-            row.zoomed()
-            row.vm.zoomInto(row.key)
-        }
+    RowPointer {
+        id: pointer
+        menuComponent: menuMaker
+        onLeftClicked: if (row.zoomable) row.zoom()
     }
     AppToolTip { shown: hover.hovered; text: row.help; pointerX: hover.point.position.x }
 
-    // Made on the first right click: a menu in every row would be much of what a zoom builds
-    // before its first frame.
-    property AppMenu menu: null
+    // Made on the first right click.
+    property alias menu: pointer.menu
     Component {
         id: menuMaker
         AppMenu {
@@ -80,7 +76,7 @@ Item {
                 visible: row.zoomable
                 enabled: row.zoomable
                 height: visible ? implicitHeight : 0
-                onTriggered: { row.zoomed(); row.vm.zoomInto(row.key) }
+                onTriggered: row.zoom()
             }
             AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
         }

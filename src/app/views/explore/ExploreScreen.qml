@@ -40,22 +40,11 @@ FocusScope {
     Rectangle { anchors.fill: parent; color: Colors.windowBackground }
 
     // No scan result yet.
-    Column {
+    WaitingSpinner {
         objectName: "exploreWaiting"
         visible: !vm.hasTree
         anchors.centerIn: parent
-        spacing: 10
-        BusyIndicator {
-            running: parent.visible
-            width: 20
-            height: 20
-            anchors.horizontalCenter: parent.horizontalCenter
-        }
-        Text {
-            text: "Mapping your home folder\u2026"
-            color: Colors.secondary
-            font.pixelSize: 13
-        }
+        text: "Mapping your home folder\u2026"
     }
 
     ColumnLayout {

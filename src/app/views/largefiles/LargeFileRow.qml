@@ -31,6 +31,14 @@ Item {
 
     signal clicked()
 
+    // A click on the row or its box: the cursor comes to the row and its tick turns.
+    function tick() {
+        row.clicked()
+        row.vm.setCursor(row.key)
+        row.vm.listFocused = true
+        row.vm.toggle(row.key)
+    }
+
     implicitHeight: line.implicitHeight + 14
     Accessible.role: Accessible.ListItem
     Accessible.name: name + ", " + (useText !== "" ? useText : "Checking") + ", " + location + ", " + sizeText
@@ -47,27 +55,15 @@ Item {
         id: hover
         onHoveredChanged: row.vm.hoverRow(row.key, hovered)
     }
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onClicked: (mouse) => {
-            if (mouse.button === Qt.RightButton) {
-                if (!row.menu) row.menu = menuMaker.createObject(row)
-                row.menu.popup()
-                return
-            }
-            if (row.refusal !== "") return
-            row.clicked()
-            row.vm.setCursor(row.key)
-            row.vm.listFocused = true
-            row.vm.toggle(row.key)
-        }
+    RowPointer {
+        id: pointer
+        menuComponent: menuMaker
+        onLeftClicked: if (row.refusal === "") row.tick()
     }
     AppToolTip { shown: row.help !== "" && hover.hovered; text: row.help; pointerX: hover.point.position.x }
 
-    // Made on the first right click: a menu in every row would be much of what a screen of rows
-    // builds before its first frame.
-    property AppMenu menu: null
+    // Made on the first right click.
+    property alias menu: pointer.menu
     Component {
         id: menuMaker
         AppMenu {
@@ -96,12 +92,7 @@ Item {
                 size: 14
                 checkState: row.checked ? "on" : "off"
                 accessibleName: row.name
-                onToggled: {
-                    row.clicked()
-                    row.vm.setCursor(row.key)
-                    row.vm.listFocused = true
-                    row.vm.toggle(row.key)
-                }
+                onToggled: row.tick()
             }
         }
         RowLayout {

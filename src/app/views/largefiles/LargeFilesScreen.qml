@@ -40,22 +40,11 @@ FocusScope {
     Rectangle { anchors.fill: parent; color: Colors.windowBackground }
 
     // No scan result yet.
-    Column {
+    WaitingSpinner {
         objectName: "largeFilesLoading"
         visible: !vm.hasExtras
         anchors.centerIn: parent
-        spacing: 10
-        BusyIndicator {
-            running: parent.visible
-            width: 20
-            height: 20
-            anchors.horizontalCenter: parent.horizontalCenter
-        }
-        Text {
-            text: "Finding your largest files\u2026"
-            color: Colors.secondary
-            font.pixelSize: 13
-        }
+        text: "Finding your largest files\u2026"
     }
 
     ColumnLayout {
@@ -130,31 +119,9 @@ FocusScope {
                 height: listCard.height
                 spacing: 0
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    objectName: "columnHeader"
-                    Layout.leftMargin: ListInset.edge + ListInset.text
-                    Layout.rightMargin: ListInset.edge + ListInset.text
-                    Layout.topMargin: 10
-                    Layout.bottomMargin: 7
-                    spacing: 10
-                    Accessible.ignored: true
-                    Item { Layout.preferredWidth: 22; Layout.preferredHeight: 1 }
-                    Repeater {
-                        model: [{ t: "NAME", w: -1 }, { t: "LAST OPENED", w: 110 }, { t: "WHERE", w: 130 }, { t: "SIZE", w: 70 }]
-                        delegate: Text {
-                            textFormat: Text.PlainText
-                            required property var modelData
-                            text: modelData.t
-                            Layout.fillWidth: modelData.w < 0
-                            Layout.preferredWidth: modelData.w < 0 ? -1 : modelData.w
-                            horizontalAlignment: modelData.t === "SIZE" ? Text.AlignRight : Text.AlignLeft
-                            font.pixelSize: 11
-                            font.weight: Font.DemiBold
-                            font.letterSpacing: 0.45
-                            color: Colors.secondary
-                        }
-                    }
+                ColumnHeader {
+                    columns: [{ text: "NAME" }, { text: "LAST OPENED", width: 110 }, { text: "WHERE", width: 130 },
+                              { text: "SIZE", width: 70, right: true }]
                 }
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Colors.cardBorder }
 
