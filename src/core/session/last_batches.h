@@ -8,8 +8,8 @@
 // Owned by the session and called on the GUI thread only. It writes the records through the
 // session's grouped writes, so their signals are the session's; it reaches back into the session
 // for the action count, the scan generation, the findings (`drop`, `bringBack`), the volume totals,
-// rescans and the freed-today count. Its coroutines outlive neither: each checks that the session
-// still exists after every suspension.
+// rescans and the freed-today count. Its coroutines may outlive both: after every suspension each
+// checks that the session (and with it this object) still exists before touching either.
 
 #include <QPointer>
 #include <QUuid>
