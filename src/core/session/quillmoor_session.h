@@ -21,7 +21,8 @@
 //
 // The implementation is split by area: session_deps, session_state, session_start, session_scan,
 // session_clean, session_undo, session_picks, session_apps, session_uninstall, session_queues;
-// storage_measuring holds the production post-scan measuring.
+// last_batches (LastBatches) keeps the last undoable batch of each kind, ends moves and undoes
+// them; storage_measuring holds the production post-scan measuring.
 
 #include <QObject>
 #include <QPointer>
@@ -306,7 +307,7 @@ public:
     std::int64_t inventoryGeneration() const { return inventoryGeneration_; }
     bool checkingApps() const { return checkingApps_; }
     const TrashedApps& trashedApps() const { return trashedApps_; }
-    const std::optional<QUuid>& lastLeftoversBatch() const { return lastLeftoversBatch_; }
+    const std::optional<QUuid>& lastLeftoversBatch() const;
     const std::optional<Growth>& growth() const { return growth_; }
     qint64 freedToday() const { return freedToday_; }
     const Selection& selection() const { return *selection_; }
@@ -314,11 +315,12 @@ public:
     std::shared_ptr<const std::vector<SelectionTally>> selectionTally() const;
     qint64 headlineBytes() const { return headlineBytes_; }
     qint64 reviewableBytes() const { return reviewableBytes_; }
-    qint64 lastBatchTrashedBytes() const { return lastBatchTrashedBytes_; }
-    qint64 lastCleanFreedBytes() const { return lastCleanFreedBytes_; }
-    const std::optional<QUuid>& lastBatch() const { return lastBatch_; }
-    const std::optional<PickBatch>& lastPick() const { return lastPick_; }
-    const std::optional<UninstallBatch>& lastUninstall() const { return lastUninstall_; }
+    // The last batch of each kind (LastBatches).
+    qint64 lastBatchTrashedBytes() const;
+    qint64 lastCleanFreedBytes() const;
+    const std::optional<QUuid>& lastBatch() const;
+    const std::optional<PickBatch>& lastPick() const;
+    const std::optional<UninstallBatch>& lastUninstall() const;
     const std::optional<CleanProgress>& cleanProgress() const { return cleanProgress_; }
     // The newest progress of the running action named `actionId`; absent for a null id, before its
     // first progress and once it ended.
@@ -455,6 +457,7 @@ public:
 
     static constexpr const char* freedTodayKey = "quillmoor.freedToday";
     static constexpr const char* trashedAppsKey = "quillmoor.trashedApps";
+    // Where the last pick and the last uninstall are stored (read back by LastBatches).
     static constexpr const char* lastPickBatchKey = "quillmoor.lastPickBatch";
     static constexpr const char* lastUninstallKey = "quillmoor.lastUninstall";
 
@@ -512,6 +515,7 @@ signals:
 private:
     using Signal = void (QuillmoorSession::*)();
     class Accumulator;
+    class LastBatches;
     struct ScanRun;
     struct Shown;
 
@@ -576,20 +580,6 @@ private:
     // Drops the reference on a session queue, so a big value is freed off the GUI thread.
     void release(std::shared_ptr<const void> value) const;
 
-    // -- picks: restores a batch, refreshes its record, rescans when anything came back
-    using Refresh = QCoro::Task<void> (QuillmoorSession::*)();
-    QCoro::Task<RestoreReport> restoreBatch(QUuid batch, Refresh refresh);
-    // The end of a move of an undoable batch: when anything moved, `record` is kept under `key`
-    // and `refresh` reads it back as the last batch of its kind; then what moved is settled.
-    QCoro::Task<void> endBatch(CleanReport report, const char* key, platform::DefaultsValue record, Refresh refresh);
-    // trashChanged for what `report` moved of `items`, or what an undo put back.
-    void tellMoved(std::int64_t generation, const std::vector<FindingItem>& items, const CleanReport& report);
-    void tellPutBack(std::int64_t generation, const RestoreReport& report);
-
-    // -- start (session_start.cpp)
-    QCoro::Task<void> refreshLastPick();
-    QCoro::Task<void> refreshLastUninstall();
-
     // -- scan (session_scan.cpp)
     QCoro::Task<void> readScan(std::shared_ptr<ScanRun> run);
     static void prepareShown(Shown& shown, bool adopt);
@@ -614,19 +604,22 @@ private:
     void applyProgress(std::uint64_t run, const CleanProgress& progress);
     void drop(const std::set<std::string>& ids);
     void addFreed(std::int64_t bytes);
-    QCoro::Task<std::int64_t> trashedBytes(QUuid batch);
     QCoro::Task<std::map<std::string, std::string>> leftoversToKeep(std::vector<FindingItem> items);
-    QCoro::Task<void> settle(CleanReport report);
+    // What an undo of the last clean put back returns to the findings, ticked as before (session_undo.cpp).
+    void bringBack(const RestoreReport& report);
 
     // -- state
     // First, so that it goes last: what the other members hand to its queues is still queued.
     std::shared_ptr<SessionQueues> queues_;
     Deps deps_;
+    std::unique_ptr<LastBatches> batches_;
     std::shared_ptr<const RuleBook> book_;
     Phase phase_ = Phase::scanning();
     SharedFindings findings_;
     SharedFindings rawFindings_;
+    // The raw findings and the ticks before the last clean, for its undo.
     SharedFindings beforeClean_;
+    std::unordered_set<std::string> selectedBeforeClean_;
     // Where the items of the raw findings lie, for dropping cleaned paths; made at the first drop.
     std::shared_ptr<ItemPathIndex> pathIndex_;
     ScanProgress progress_;
@@ -644,7 +637,6 @@ private:
     bool inventoryIsCurrent_ = false;
     bool checkingApps_ = false;
     TrashedApps trashedApps_;
-    std::optional<QUuid> lastLeftoversBatch_;
     std::optional<Growth> growth_;
     qint64 freedToday_ = 0;
     std::shared_ptr<Selection> selection_;  // never shared with a writer; copied before a change
@@ -672,11 +664,6 @@ private:
     bool tallyIsCurrent() const;
     qint64 headlineBytes_ = 0;
     qint64 reviewableBytes_ = 0;
-    qint64 lastBatchTrashedBytes_ = 0;
-    qint64 lastCleanFreedBytes_ = 0;
-    std::optional<QUuid> lastBatch_;
-    std::optional<PickBatch> lastPick_;
-    std::optional<UninstallBatch> lastUninstall_;
     std::optional<CleanProgress> cleanProgress_;
     QUuid cleaningAction_;
     int actionsRunning_ = 0;
@@ -690,8 +677,6 @@ private:
     std::set<std::string> walkedGone_;
     std::set<std::string> filteredIDs_;
     std::optional<std::string> filteredNote_;
-    std::unordered_set<std::string> selectedBeforeClean_;
-    bool restoring_ = false;
     std::int64_t scanGeneration_ = 0;
     std::int64_t lastScanGeneration_ = 0;
     std::int64_t inventoryGeneration_ = 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/findings/pick.h"
+#include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -109,9 +110,9 @@ QCoro::Task<CleanReport> QuillmoorSession::clearLeftovers(std::set<std::string> 
     auto cleaning = clean(std::move(request), actionId);
     report = co_await cleaning;
     if (!self) co_return report;
-    tellMoved(generation, items, report);
+    batches_->tellMoved(generation, items, report);
     Batch group(*this);
-    put(lastLeftoversBatch_, std::optional<QUuid>(report.batch), &QuillmoorSession::lastLeftoversBatchChanged);
+    batches_->endLeftovers(report.batch);
     becomeReady();
     co_return report;
 }
@@ -156,8 +157,8 @@ QCoro::Task<CleanReport> QuillmoorSession::clearCaches(AppInfo app, QUuid action
     report = co_await running;
     if (!self) co_return report;
     addFreed(report.deletedBytes);
-    auto settling = settle(report);
-    co_await settling;
+    auto finishing = batches_->finishClean(report);
+    co_await finishing;
     co_return report;
 }
 

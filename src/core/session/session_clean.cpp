@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Confirming and running cleans: the one clean core every clean of findings goes through, the
-// progress of cleaner runs, dropping cleaned paths from the findings, and the follow-ups.
+// progress of cleaner runs, dropping cleaned paths from the findings, and the leftovers guard.
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -10,6 +10,7 @@
 
 #include "core/findings/item_path_index.h"
 #include "core/findings/tagging.h"
+#include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
 #include "support/locked.h"
 #include "support/log.h"
@@ -127,18 +128,9 @@ QCoro::Task<CleanReport> QuillmoorSession::clean(std::vector<CleanItem> items, Q
             if (report.cleanedIDs.contains(item.path)) byRule[finding.rule.id] += item.bytes;
     if (!byRule.empty()) sendEvent(TelemetryEvent::clean(std::move(byRule)));
 
-    {
-        Batch group(*this);
-        put(lastBatch_, std::optional<QUuid>(report.batch), &QuillmoorSession::lastBatchChanged);
-        put(lastCleanFreedBytes_, qint64{report.freedBytes()}, &QuillmoorSession::lastCleanFreedBytesChanged);
-        addFreed(report.freedBytes());
-    }
-    auto counting = trashedBytes(report.batch);
-    const std::int64_t trashed = co_await counting;
+    auto ending = batches_->endClean(report);
+    co_await ending;
     if (!self) co_return report;
-    // A later batch may have ended meanwhile; its figures stand.
-    if (lastBatch_ == report.batch)
-        put(lastBatchTrashedBytes_, qint64{trashed}, &QuillmoorSession::lastBatchTrashedBytesChanged);
     auto refreshing = refreshDisk();
     co_await refreshing;
     if (!self) co_return report;
@@ -247,15 +239,6 @@ void QuillmoorSession::drop(const std::set<std::string>& ids) {
     setFindings(shownFor(filteredIDs_, filteredNote_, raw));
 }
 
-QCoro::Task<std::int64_t> QuillmoorSession::trashedBytes(QUuid batch) {
-    if (!deps_.ledger) co_return 0;
-    auto reading = deps_.ledger->entries(batch);
-    const std::vector<LedgerEntry> entries = co_await reading;
-    std::int64_t sum = 0;
-    for (const auto& entry : entries) sum += entry.bytes;
-    co_return sum;
-}
-
 // ---- The leftovers guard -----------------------------------------------------------------------
 
 QCoro::Task<std::map<std::string, std::string>> QuillmoorSession::leftoversToKeep(std::vector<FindingItem> items) {
@@ -297,18 +280,6 @@ std::map<std::string, std::string> QuillmoorSession::installedLeftovers(
         reasons.try_emplace(item.path, (name ? *name : item.name) + installedSuffix);
     }
     return reasons;
-}
-
-// ---- After picks, uninstalls and cache clears --------------------------------------------------
-
-QCoro::Task<void> QuillmoorSession::settle(CleanReport report) {
-    if (report.cleanedIDs.empty()) co_return;
-    QPointer<QuillmoorSession> self(this);
-    drop(report.cleanedIDs);
-    auto refreshing = refreshDisk();
-    co_await refreshing;
-    if (!self) co_return;
-    startRescan(QualityOfService::userInitiated);
 }
 
 }  // namespace quillmoor

@@ -4,9 +4,9 @@
 
 #include <QPointer>
 
+#include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
 #include "core/settings/scan_settings.h"
-#include "support/log.h"
 #include "support/off_main.h"
 
 namespace quillmoor {
@@ -34,60 +34,15 @@ QCoro::Task<CleanReport> QuillmoorSession::trashPicks(std::vector<FindingItem> i
                      actionId);
     report = co_await moving;
     if (!self) co_return report;
-    tellMoved(generation, items, report);
-    auto ending = endBatch(report, lastPickBatchKey, uuidText(report.batch), &QuillmoorSession::refreshLastPick);
+    batches_->tellMoved(generation, items, report);
+    auto ending = batches_->endPick(report);
     co_await ending;
     co_return report;
 }
 
-QCoro::Task<void> QuillmoorSession::endBatch(CleanReport report, const char* key, platform::DefaultsValue record,
-                                             Refresh refresh) {
-    QPointer<QuillmoorSession> self(this);
-    if (!report.cleanedIDs.empty() && deps_.defaults) {
-        deps_.defaults->set(key, std::move(record));
-        auto refreshing = (this->*refresh)();
-        co_await refreshing;
-        if (!self) co_return;
-    }
-    auto settling = settle(std::move(report));
-    co_await settling;
-}
-
 QCoro::Task<RestoreReport> QuillmoorSession::undoPicks() {
-    if (!lastPick_) co_return RestoreReport{};
-    auto restoring = restoreBatch(lastPick_->id, &QuillmoorSession::refreshLastPick);
+    auto restoring = batches_->undoPick();
     co_return co_await restoring;
-}
-
-QCoro::Task<RestoreReport> QuillmoorSession::restoreBatch(QUuid batch, Refresh refresh) {
-    QPointer<QuillmoorSession> self(this);
-    ActionScope action(*this);
-    const std::int64_t generation = scanGeneration_;
-    if (!deps_.ledger) co_return RestoreReport{};
-    auto restoring = deps_.ledger->restore(batch);
-    RestoreReport report = co_await restoring;
-    if (report.saveError)
-        qCWarning(logSession) << "Put the items back, but the undo list was not saved:" << report.saveError->c_str();
-    if (!self) co_return report;
-    tellPutBack(generation, report);
-    auto refreshing = (this->*refresh)();
-    co_await refreshing;
-    if (!self) co_return report;
-    if (!report.restored.empty()) startRescan(QualityOfService::userInitiated);
-    co_return report;
-}
-
-void QuillmoorSession::tellMoved(std::int64_t generation, const std::vector<FindingItem>& items,
-                                 const CleanReport& report) {
-    TrashChange change{TrashChange::Kind::moved, generation, {}, {}};
-    for (const auto& item : items)
-        if (report.cleanedIDs.contains(item.path)) change.moved.insert_or_assign(item.path, item.bytes);
-    if (!change.moved.empty()) emit trashChanged(change);
-}
-
-void QuillmoorSession::tellPutBack(std::int64_t generation, const RestoreReport& report) {
-    if (report.restored.empty()) return;
-    emit trashChanged(TrashChange{TrashChange::Kind::putBack, generation, {}, report.restored});
 }
 
 std::optional<std::string> QuillmoorSession::pickRefusal(const std::string& path) const {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/findings/findings_builder.h"
+#include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
 #include "core/settings/scan_settings.h"
 #include "core/storage/storage_model.h"
@@ -349,11 +350,8 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
         auto saving = saveCache();
         co_await saving;
         if (!self) co_return;
-        auto picks = refreshLastPick();
-        co_await picks;
-        if (!self) co_return;
-        auto uninstall = refreshLastUninstall();
-        co_await uninstall;
+        auto batches = batches_->readBack();
+        co_await batches;
         if (!self || !current(run->generation)) co_return;
         setPhase(Phase::ready());
         auto measuring = measureStorage(summary, extras, run->generation, run->priority);

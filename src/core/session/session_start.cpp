@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -19,12 +20,6 @@ QCoro::Task<T> startedOn(DispatchQueue& queue, std::function<T()> work) {
     auto awaiter = offMain(queue, std::move(work));
     T result = co_await awaiter;
     co_return result;
-}
-
-std::optional<QUuid> parseUuid(const std::string& text) {
-    const QUuid id = QUuid::fromString(QString::fromStdString(text));
-    if (id.isNull()) return std::nullopt;
-    return id;
 }
 
 }  // namespace
@@ -138,11 +133,8 @@ QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
         if (!self) co_return;
         if (error) qCWarning(logSession) << "Could not prune the undo ledger:" << error->c_str();
     }
-    auto picks = refreshLastPick();
-    co_await picks;
-    if (!self) co_return;
-    auto uninstall = refreshLastUninstall();
-    co_await uninstall;
+    auto batches = batches_->readBack();
+    co_await batches;
     if (!self || scanGeneration_ != 0) co_return;
 
     if (rescanAfter) {
@@ -151,67 +143,6 @@ QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
     } else {
         setPhase(Phase::ready());
     }
-}
-
-QCoro::Task<void> QuillmoorSession::refreshLastPick() {
-    QPointer<QuillmoorSession> self(this);
-    const auto stored = deps_.defaults ? deps_.defaults->stringValue(lastPickBatchKey) : std::nullopt;
-    const auto id = stored ? parseUuid(*stored) : std::nullopt;
-    if (!id || !deps_.ledger) {
-        put(lastPick_, std::optional<PickBatch>(), &QuillmoorSession::lastPickChanged);
-        co_return;
-    }
-    auto reading = deps_.ledger->entries(*id);
-    const std::vector<LedgerEntry> entries = co_await reading;
-    if (!self) co_return;
-    // A newer batch was stored meanwhile: its own refresh decides.
-    if (deps_.defaults->stringValue(lastPickBatchKey) != stored) co_return;
-    if (entries.empty()) {
-        deps_.defaults->remove(lastPickBatchKey);
-        put(lastPick_, std::optional<PickBatch>(), &QuillmoorSession::lastPickChanged);
-        co_return;
-    }
-    PickBatch batch{*id, static_cast<std::int64_t>(entries.size()), 0, {}};
-    std::vector<std::optional<bool>> flags;
-    for (const auto& entry : entries) {
-        batch.bytes += entry.bytes;
-        flags.push_back(entry.isDirectory);
-    }
-    batch.noun = PickBatch::nounFor(flags);
-    put(lastPick_, std::optional<PickBatch>(std::move(batch)), &QuillmoorSession::lastPickChanged);
-}
-
-QCoro::Task<void> QuillmoorSession::refreshLastUninstall() {
-    QPointer<QuillmoorSession> self(this);
-    const auto read = [this]() -> std::optional<std::pair<std::string, std::optional<std::string>>> {
-        if (!deps_.defaults) return std::nullopt;
-        const auto stored = deps_.defaults->dictionaryValue(lastUninstallKey);
-        if (!stored) return std::nullopt;
-        const auto batch = stored->find("batch");
-        if (batch == stored->end() || !batch->second.get<std::string>()) return std::nullopt;
-        std::optional<std::string> app;
-        if (const auto name = stored->find("app"); name != stored->end() && name->second.get<std::string>())
-            app = *name->second.get<std::string>();
-        return std::pair{*batch->second.get<std::string>(), app};
-    };
-    const auto first = read();
-    const auto id = first ? parseUuid(first->first) : std::nullopt;
-    if (!id || !first->second || !deps_.ledger) {
-        put(lastUninstall_, std::optional<UninstallBatch>(), &QuillmoorSession::lastUninstallChanged);
-        co_return;
-    }
-    auto reading = deps_.ledger->entries(*id);
-    const std::vector<LedgerEntry> entries = co_await reading;
-    if (!self) co_return;
-    const auto again = read();
-    if (!again || again->first != first->first) co_return;
-    if (entries.empty()) {
-        deps_.defaults->remove(lastUninstallKey);
-        put(lastUninstall_, std::optional<UninstallBatch>(), &QuillmoorSession::lastUninstallChanged);
-        co_return;
-    }
-    put(lastUninstall_, std::optional<UninstallBatch>(UninstallBatch{*id, *first->second}),
-        &QuillmoorSession::lastUninstallChanged);
 }
 
 }  // namespace quillmoor

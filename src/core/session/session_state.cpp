@@ -7,6 +7,7 @@
 
 #include "core/apps/gone_apps.h"
 #include "core/findings/item_path_index.h"
+#include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
 #include "support/byte_math.h"
 #include "support/log.h"
@@ -35,7 +36,10 @@ bool sameLocalDay(Date a, Date b) {
 }  // namespace
 
 QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent)
-    : QObject(parent), queues_(deps.queues ? deps.queues : std::make_shared<SessionQueues>()), deps_(std::move(deps)) {
+    : QObject(parent),
+      queues_(deps.queues ? deps.queues : std::make_shared<SessionQueues>()),
+      deps_(std::move(deps)),
+      batches_(std::make_unique<LastBatches>(*this)) {
     if (!deps_.now) deps_.now = &Date::now;
     if (!deps_.scanQueues) deps_.scanQueues = std::make_shared<ScanQueues>();
     if (!deps_.goneApps) deps_.goneApps = std::make_shared<GoneApps>();
@@ -260,14 +264,6 @@ void QuillmoorSession::release(std::shared_ptr<const void> value) const {
 bool QuillmoorSession::isBusy(const Phase& phase, int actionsRunning) {
     return phase.is(Phase::Kind::scanning) || phase.is(Phase::Kind::confirming) || phase.is(Phase::Kind::cleaning) ||
            actionsRunning > 0;
-}
-
-std::string QuillmoorSession::PickBatch::nounFor(const std::vector<std::optional<bool>>& isDirectory) {
-    const bool allFiles = !isDirectory.empty() && std::all_of(isDirectory.begin(), isDirectory.end(),
-                                                              [](const auto& flag) { return flag == false; });
-    const bool allFolders = !isDirectory.empty() && std::all_of(isDirectory.begin(), isDirectory.end(),
-                                                                [](const auto& flag) { return flag == true; });
-    return allFiles ? "file" : allFolders ? "folder" : "item";
 }
 
 std::set<std::string> QuillmoorSession::installedIDs() const {

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/findings/pick.h"
+#include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
 #include "support/byte_math.h"
 #include "support/log.h"
@@ -158,7 +159,7 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     std::vector<FindingItem> movedItems;
     for (const auto& pair : paired)
         if (pair.item) movedItems.push_back(*pair.item);
-    tellMoved(generation, movedItems, moved);
+    batches_->tellMoved(generation, movedItems, moved);
 
     if (bundle && !moved.cleanedIDs.contains(bundlePath)) {
         if (previous) {
@@ -187,21 +188,17 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
                                                        : appGone    ? plan.app.bundle.name + "'s leftovers"
                                                                     : plan.app.bundle.name},
                                                {"gone", std::vector<std::string>(recorded.begin(), recorded.end())}};
-    auto ending = endBatch(report, lastUninstallKey, std::move(stored), &QuillmoorSession::refreshLastUninstall);
+    auto ending = batches_->endUninstall(report, std::move(stored));
     co_await ending;
     co_return report;
 }
 
 QCoro::Task<RestoreReport> QuillmoorSession::undoUninstall() {
-    if (!lastUninstall_) co_return RestoreReport{};
+    if (!batches_->uninstall()) co_return RestoreReport{};
     QPointer<QuillmoorSession> self(this);
     // What the uninstall recorded as gone, read before the restore forgets the batch.
-    std::set<std::string> recorded;
-    if (deps_.defaults)
-        if (const auto stored = deps_.defaults->dictionaryValue(lastUninstallKey))
-            if (const auto gone = stored->find("gone"); gone != stored->end())
-                if (const auto keys = gone->second.stringList()) recorded.insert(keys->begin(), keys->end());
-    auto restoring = restoreBatch(lastUninstall_->id, &QuillmoorSession::refreshLastUninstall);
+    const std::set<std::string> recorded = batches_->uninstallGone();
+    auto restoring = batches_->undoUninstall();
     RestoreReport report = co_await restoring;
     // Back before the rescan the restore started walks: the app is installed again.
     if (!self || report.restored.empty() || recorded.empty()) co_return report;
