@@ -19,7 +19,8 @@
 // destroyed at any point (mid-scan, mid-measure, mid-clean). Work that no caller awaits (follow-up
 // rescans, hooks) is started with a queued call, never inside the caller's turn.
 //
-// The implementation is split by area: session_deps, session_state, session_start, session_scan,
+// Its value types are in session_types.h, what it is made with (Deps) in session_deps.h. The
+// implementation is split by area: session_deps, session_state, session_start, session_scan,
 // session_clean, session_undo, session_picks, session_apps, session_uninstall, session_queues;
 // last_batches (LastBatches) keeps the last undoable batch of each kind, ends moves and undoes
 // them; storage_measuring holds the production post-scan measuring.
@@ -62,7 +63,9 @@
 #include "core/rules/rule_matcher.h"
 #include "core/scan/scan_queues.h"
 #include "core/scan/scan_types.h"
+#include "core/session/session_deps.h"
 #include "core/session/session_queues.h"
+#include "core/session/session_types.h"
 #include "core/storage/app_bundle.h"
 #include "core/storage/history_entry.h"
 #include "core/storage/storage_snapshot.h"
@@ -83,41 +86,16 @@ class QuillmoorSession : public QObject {
     Q_OBJECT
 
 public:
-    // ---- Nested value types ----------------------------------------------------------------
+    // ---- Value types (session_types.h, session_deps.h) --------------------------------------
 
-    struct Phase {
-        enum class Kind { done, scanning, ready, confirming, cleaning };
-        Kind kind = Kind::scanning;
-        CleanReport report;  // the clean's report in `done`; empty otherwise
-
-        static Phase done(CleanReport report) { return Phase{Kind::done, std::move(report)}; }
-        static Phase scanning() { return Phase{Kind::scanning, {}}; }
-        static Phase ready() { return Phase{Kind::ready, {}}; }
-        static Phase confirming() { return Phase{Kind::confirming, {}}; }
-        static Phase cleaning() { return Phase{Kind::cleaning, {}}; }
-        bool is(Kind k) const { return kind == k; }
-        // Same case, and for `done` equal reports.
-        bool operator==(const Phase& other) const {
-            return kind == other.kind && (kind != Kind::done || report == other.report);
-        }
-    };
-
-    // The last batch of user picks that can still be put back.
-    struct PickBatch {
-        QUuid id;
-        std::int64_t count = 0;
-        std::int64_t bytes = 0;
-        std::string noun;  // "file", "folder" or "item"
-        // "file" when the flags are exactly {false}, "folder" when exactly {true}, else "item".
-        static std::string nounFor(const std::vector<std::optional<bool>>& isDirectory);
-        bool operator==(const PickBatch&) const = default;
-    };
-
-    struct UninstallBatch {
-        QUuid id;
-        std::string appName;
-        bool operator==(const UninstallBatch&) const = default;
-    };
+    using Phase = SessionPhase;
+    using PickBatch = quillmoor::PickBatch;
+    using UninstallBatch = quillmoor::UninstallBatch;
+    using CachedScan = quillmoor::CachedScan;
+    using MeasureRequest = StorageMeasureRequest;
+    using Measured = StorageMeasured;
+    using InventoryRequest = quillmoor::InventoryRequest;
+    using Deps = SessionDeps;
 
     using Findings = std::vector<Finding>;
     using SharedFindings = std::shared_ptr<const Findings>;
@@ -125,115 +103,9 @@ public:
     using Hook = std::function<void(const TelemetryEvent&)>;
     using UninstallResult = std::variant<CleanReport, UninstallError>;
 
-    // The last scan read from the cache and made ready to show (shown list, default ticks, their
-    // sums), off the GUI thread: what start() puts up before anything else.
-    struct CachedScan {
-        ScanCacheContents contents;
-        std::set<std::string> ids;        // the cached inventory's app ids, lower case
-        std::optional<std::string> note;  // the leftovers' lock note the shown list was made with
-        SharedFindings raw;
-        SharedFindings shown;
-        std::shared_ptr<Selection> selection;
-        std::int64_t headline = 0;
-        std::int64_t reviewable = 0;
-        std::shared_ptr<const ScanExtras> extras;
-        std::shared_ptr<const std::vector<AppInfo>> inventory;
-    };
     // Makes `contents` ready to show the way a session that has just been made shows them (its
     // leftovers locked until the apps are checked); any thread.
     static CachedScan readyToShow(ScanCacheContents contents);
-
-    // What the post-scan measuring is handed, and what it gives back (storage analysis).
-    struct MeasureRequest {
-        std::string home;
-        std::vector<std::string> appRoots;
-        ScanSummary summary;
-        std::shared_ptr<const ScanExtras> extras;
-        SharedFindings findings;  // raw findings of the scan
-        DiskInfo disk;
-        QualityOfService priority = QualityOfService::userInitiated;
-        Date now;
-        std::function<bool()> superseded;    // true once a newer scan started: stop early
-        std::shared_ptr<ScanQueues> queues;  // where the app listing and its walks run
-    };
-    struct Measured {
-        StorageSnapshot storage;
-        std::vector<AppBundle> apps;
-        std::optional<Growth> growth;
-        HistoryEntry entry;
-    };
-    struct InventoryRequest {
-        std::vector<AppBundle> bundles;
-        std::string home;
-        std::shared_ptr<const ScanExtras> extras;  // its size tree sizes the data locations
-        QualityOfService priority = QualityOfService::userInitiated;
-        std::function<bool()> superseded;
-        std::shared_ptr<ScanQueues> queues;  // where the inventory is worked out
-    };
-
-    // ---- Dependencies ----------------------------------------------------------------------
-
-    // Every service the session uses; tests fill one with their own. Function fields may be called
-    // from any thread.
-    struct Deps {
-        using ScanFunction = std::function<AsyncStream<ScanEvent>(QualityOfService, const RuleBook&)>;
-
-        ScanFunction scan;                                       // starts one scan of `home`
-        std::function<std::shared_ptr<const RuleBook>()> rules;  // the rule book in force
-        std::string home;
-        TagContext tagContext;  // its `now` is replaced by `now()` at every scan
-        std::shared_ptr<const Cleaner> cleaner;
-        std::shared_ptr<UndoLedger> ledger;
-        std::shared_ptr<const ScanCache> cache;
-        // The cache being read and made ready since launch, beside the window's building: the
-        // first start() takes it instead of reading `cache` again. Empty: start() reads `cache`.
-        std::shared_ptr<std::future<std::optional<CachedScan>>> cacheReadAhead;
-        std::function<DiskInfo()> disk;  // totals of home's volume; blocking
-        // Post-scan measuring of the storage analysis (storage probe, app bundles, snapshot, the
-        // day's history entry and growth), blocking; nullopt when superseded. Empty until the
-        // storage analysis supplies it: then nothing is measured after a scan.
-        std::function<std::optional<Measured>(const MeasureRequest&)> measure;
-        // Appends the day's entry to the storage history, blocking. Empty: no history is kept.
-        std::function<void(const HistoryEntry&)> recordHistory;
-        std::vector<std::string> appRoots;  // folders searched for applications
-        // The app inventory for the measured bundles, blocking; nullopt when superseded. Empty until
-        // the inventory exists: app leftovers then stay locked with "Scan again to clear".
-        std::function<std::optional<std::vector<AppInfo>>(const InventoryRequest&)> inventory;
-        std::function<Date()> now;
-        std::shared_ptr<platform::UserDefaults> defaults;
-        std::function<std::vector<std::string>(const std::string& bundleID)> appCopies;
-        // Whether a launcher app installed as a file or folder (an AppImage, a program) is
-        // running; empty: never.
-        std::function<bool(const std::string& installPath)> isInstallRunning;
-        // The session's work queues; empty: the session makes its own.
-        std::shared_ptr<SessionQueues> queues;
-        // The queues the scans, the app listings and the screens' walks run on, and their
-        // running scans; empty: the session makes its own.
-        std::shared_ptr<ScanQueues> scanQueues;
-        // The apps known to be gone, which the session records for the rule-filter check of its
-        // scans; empty: the session keeps its own.
-        std::shared_ptr<GoneApps> goneApps;
-
-        // The production record. Creates the support folder, reads the built-in rule book and
-        // compiles it; throws std::system_error (the folder), DecodingError / RuleBookError (the
-        // book) or PathPattern::InvalidPattern. Blocking: call it off the GUI thread. The scans run
-        // on `scanQueues` (empty: a set of its own).
-        static Deps live(std::shared_ptr<platform::UserDefaults> defaults, std::shared_ptr<ScanQueues> scanQueues = {});
-        // The same with the rules feed made by `makeFeed` from its folder and the built-in book.
-        using FeedMaker = std::function<std::shared_ptr<RulesFeed>(const std::string& folder, const RuleBook& bundled)>;
-        static Deps live(std::shared_ptr<platform::UserDefaults> defaults, const FeedMaker& makeFeed,
-                         std::shared_ptr<ScanQueues> scanQueues = {});
-        // A development home folder; none in this system.
-        static std::optional<std::string> devHome();
-        // "/Applications" then "<home>/Applications"; only the latter with the override.
-        static std::vector<std::string> defaultAppRoots(const std::string& home, bool devOverride);
-        // The rule-filter check handed to every matcher: `olderThan` by lstat against `now` (never
-        // following a link; false when lstat fails), `uninstalledApp` by the app copies lookup and
-        // the apps the session knows are gone.
-        static FilterCheck filterCheck(std::function<Date()> now,
-                                       std::function<std::vector<std::string>(const std::string&)> copies,
-                                       std::shared_ptr<const GoneApps> gone);
-    };
 
     // ---- Properties ------------------------------------------------------------------------
 

@@ -44,20 +44,20 @@ void checkFeedOnGuiThread(const std::shared_ptr<RulesFeed>& feed) {
 
 }  // namespace
 
-std::optional<std::string> QuillmoorSession::Deps::devHome() {
+std::optional<std::string> SessionDeps::devHome() {
     return std::nullopt;
 }
 
-std::vector<std::string> QuillmoorSession::Deps::defaultAppRoots(const std::string& home, bool devOverride) {
+std::vector<std::string> SessionDeps::defaultAppRoots(const std::string& home, bool devOverride) {
     std::vector<std::string> roots;
     if (!devOverride) roots.emplace_back("/Applications");
     roots.push_back(home + "/Applications");
     return roots;
 }
 
-FilterCheck QuillmoorSession::Deps::filterCheck(std::function<Date()> now,
-                                                std::function<std::vector<std::string>(const std::string&)> copies,
-                                                std::shared_ptr<const GoneApps> gone) {
+FilterCheck SessionDeps::filterCheck(std::function<Date()> now,
+                                     std::function<std::vector<std::string>(const std::string&)> copies,
+                                     std::shared_ptr<const GoneApps> gone) {
     return [now = std::move(now), copies = std::move(copies), gone = std::move(gone)](const RuleFilter& filter,
                                                                                       const std::string& path) {
         switch (filter.kind) {
@@ -75,8 +75,8 @@ FilterCheck QuillmoorSession::Deps::filterCheck(std::function<Date()> now,
     };
 }
 
-QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::UserDefaults> defaults,
-                                                    std::shared_ptr<ScanQueues> scanQueues) {
+SessionDeps SessionDeps::live(std::shared_ptr<platform::UserDefaults> defaults,
+                              std::shared_ptr<ScanQueues> scanQueues) {
     return live(
         std::move(defaults),
         [](const std::string& folder, const RuleBook& bundled) {
@@ -85,8 +85,8 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
         std::move(scanQueues));
 }
 
-QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::UserDefaults> defaults,
-                                                    const FeedMaker& makeFeed, std::shared_ptr<ScanQueues> scanQueues) {
+SessionDeps SessionDeps::live(std::shared_ptr<platform::UserDefaults> defaults, const FeedMaker& makeFeed,
+                              std::shared_ptr<ScanQueues> scanQueues) {
     const std::string home = platform::homeFolder();
     const std::string support = platform::supportFolder();
     std::filesystem::create_directories(support);  // throws filesystem_error
@@ -104,7 +104,7 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
     const RuleMatcher startup(bundled.rules, check);
     checkFeedOnGuiThread(feed);
 
-    Deps deps;
+    SessionDeps deps;
     if (!scanQueues) scanQueues = std::make_shared<ScanQueues>();
     deps.scanQueues = scanQueues;
     deps.goneApps = goneApps;
@@ -152,7 +152,7 @@ QuillmoorSession::Deps QuillmoorSession::Deps::live(std::shared_ptr<platform::Us
     };
 
     const auto history = std::make_shared<HistoryStore>(HistoryStore::defaultFile());
-    deps.measure = [probe = StorageMeasuring::liveProbe(home), history](const MeasureRequest& request) {
+    deps.measure = [probe = StorageMeasuring::liveProbe(home), history](const StorageMeasureRequest& request) {
         return StorageMeasuring::measure(request, probe, *history, platform::flatpakAppRoots(),
                                          platform::DesktopPlaces::system());
     };
