@@ -18,6 +18,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -158,6 +160,7 @@ private:
     std::vector<const LeftoverGroup*> smallGroups() const;
 
     QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
     QPointer<LeftoverFocusSource> focusSource_;
     QPointer<platform::FileManager> files_;
     QString query_;

@@ -11,6 +11,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -215,6 +217,7 @@ private:
     QString rootPath() const;
 
     QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
     QString cursor_;
     CleanupRows rows_;
     KeyedListModel segments_;
