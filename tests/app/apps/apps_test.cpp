@@ -21,6 +21,7 @@
 #include "app/views/apps/app_icon_source.h"
 #include "app/views/apps/apps_page_model.h"
 #include "core/clean/safety_gate.h"
+#include "model_context.h"
 #include "qml_harness.h"
 #include "tab_chain.h"
 #include "test_session.h"
@@ -226,7 +227,9 @@ private slots:
                 return std::optional<std::vector<AppInfo>>();
             };
         }));
+        ModelContext context;
         AppsPageModel m;
+        context.attach(m);
         m.setSession(t.session.get());
         t.scan({});
         m.settle();

@@ -248,8 +248,6 @@ private:
     RecentlyMoved* moved_ = nullptr;
     RunningApps* running_ = nullptr;
     QPointer<platform::FileManager> files_;
-    std::unique_ptr<RecentlyMoved> ownMoved_;
-    std::unique_ptr<RunningApps> ownRunning_;
     QString systemName_ = QStringLiteral("Linux");
     std::function<Date()> now_;
     QPointer<TrashSoundPlayer> sound_;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "duplicates_screen_model.h"
 
-#include <QQmlEngine>
 #include <algorithm>
 
 #include "app/app_context.h"
@@ -27,24 +26,11 @@ void DuplicatesScreenModel::classBegin() {
 }
 
 void DuplicatesScreenModel::attachStores() {
-    if (model_) return;
-    if (auto* engine = qmlEngine(this)) {
-        if (auto* context = AppContext::of(engine)) {
-            model_ = context->store<DuplicatesModel>();
-            moved_ = context->recentlyMoved();
-            pick_.setSound(context->trashSound());
-            if (!files_) files_ = context->fileManager();
-        }
-    }
-    // Made outside any app context (a test of the model alone): stores of its own. Inside one, the
-    // context's stores or none (store<T>() ends the process), never private ones beside them.
-    if (!moved_) {
-        ownModel_ = std::make_unique<DuplicatesModel>();
-        ownMoved_ = std::make_unique<RecentlyMoved>();
-        model_ = ownModel_.get();
-        moved_ = ownMoved_.get();
-    }
-    setStores(model_, moved_);
+    if (model_) return;  // set by a test (setStores)
+    AppContext& context = AppContext::ofViewModel(this);
+    pick_.setSound(context.trashSound());
+    if (!files_) files_ = context.fileManager();
+    setStores(context.store<DuplicatesModel>(), context.recentlyMoved());
 }
 
 void DuplicatesScreenModel::setStores(DuplicatesModel* model, RecentlyMoved* moved) {

@@ -155,8 +155,6 @@ private:
     QPointer<DuplicatesModel> model_;
     QPointer<RecentlyMoved> moved_;
     QPointer<platform::FileManager> files_;
-    std::unique_ptr<DuplicatesModel> ownModel_;  // without an app context
-    std::unique_ptr<RecentlyMoved> ownMoved_;
 
     std::set<std::string> expanded_;
     int expandedRevision_ = 0;

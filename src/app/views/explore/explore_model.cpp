@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <QQmlEngine>
 #include <QTimer>
 #include <climits>
 #include <unordered_map>
@@ -57,26 +56,15 @@ void ExploreModel::classBegin() {
 }
 
 void ExploreModel::attachStores() {
-    if (walked_) return;
-    if (auto* engine = qmlEngine(this)) {
-        if (auto* context = AppContext::of(engine)) {
-            walked_ = context->store<WalkedTrees>();
-            moved_ = context->recentlyMoved();
-            pick_.setSound(context->trashSound());
-            if (!files_) files_ = context->fileManager();
-            dark_ = context->palette()->dark();
-            connect(context->palette(), &Palette::darkChanged, this,
-                    [this, palette = context->palette()] { setDark(palette->dark()); });
-        }
-    }
-    // Made outside any app context (a test of the model alone): stores of its own. Inside one, the
-    // context's stores or none (store<T>() ends the process), never private ones beside them.
-    if (!moved_) {
-        ownWalked_ = std::make_unique<WalkedTrees>();
-        ownMoved_ = std::make_unique<RecentlyMoved>();
-        walked_ = ownWalked_.get();
-        moved_ = ownMoved_.get();
-    }
+    if (walked_) return;  // set by a test (setStores)
+    AppContext& context = AppContext::ofViewModel(this);
+    walked_ = context.store<WalkedTrees>();
+    moved_ = context.recentlyMoved();
+    pick_.setSound(context.trashSound());
+    if (!files_) files_ = context.fileManager();
+    dark_ = context.palette()->dark();
+    connect(context.palette(), &Palette::darkChanged, this,
+            [this, palette = context.palette()] { setDark(palette->dark()); });
     connect(moved_, &RecentlyMoved::changed, this, &ExploreModel::scheduleRefresh);
 }
 

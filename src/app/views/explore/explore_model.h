@@ -232,8 +232,6 @@ private:
     WalkedTrees* walked_ = nullptr;
     RecentlyMoved* moved_ = nullptr;
     QPointer<platform::FileManager> files_;
-    std::unique_ptr<WalkedTrees> ownWalked_;  // before the stores are known
-    std::unique_ptr<RecentlyMoved> ownMoved_;
     bool dark_ = false;
     bool darkFollowed_ = false;
 

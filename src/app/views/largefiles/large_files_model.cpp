@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "large_files_model.h"
 
-#include <QQmlEngine>
 #include <algorithm>
 #include <iterator>
 
@@ -63,23 +62,12 @@ void LargeFilesModel::classBegin() {
 }
 
 void LargeFilesModel::attachServices() {
-    if (moved_) return;
-    if (auto* engine = qmlEngine(this)) {
-        if (auto* context = AppContext::of(engine)) {
-            moved_ = context->recentlyMoved();
-            lastOpened_ = context->store<LastOpened>();
-            pick_.setSound(context->trashSound());
-            if (!files_) files_ = context->fileManager();
-        }
-    }
-    // Made outside any app context (a test of the model alone): stores of its own. Inside one, the
-    // context's stores or none (store<T>() ends the process), never private ones beside them.
-    if (!moved_) {
-        ownMoved_ = std::make_unique<RecentlyMoved>();
-        ownLastOpened_ = std::make_unique<LastOpened>();
-        moved_ = ownMoved_.get();
-        lastOpened_ = ownLastOpened_.get();
-    }
+    if (moved_) return;  // set by a test (setServices)
+    AppContext& context = AppContext::ofViewModel(this);
+    moved_ = context.recentlyMoved();
+    lastOpened_ = context.store<LastOpened>();
+    pick_.setSound(context.trashSound());
+    if (!files_) files_ = context.fileManager();
     if (homeTrash_.empty()) homeTrash_ = platform::homeTrashFolder();
     watchMoved();
 }

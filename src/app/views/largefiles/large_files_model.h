@@ -188,8 +188,6 @@ private:
     QList<QMetaObject::Connection> sessionConnections_;
     RecentlyMoved* moved_ = nullptr;
     LastOpened* lastOpened_ = nullptr;
-    std::unique_ptr<RecentlyMoved> ownMoved_;  // no app context: a store of the screen's own
-    std::unique_ptr<LastOpened> ownLastOpened_;
     QPointer<platform::FileManager> files_;
     std::string homeTrash_;
     std::function<Date()> now_;
