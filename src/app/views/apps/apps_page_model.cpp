@@ -186,7 +186,7 @@ void AppsPageModel::scheduleRefresh() {
     refreshCall_.schedule();
 }
 
-void AppsPageModel::settle() {
+void AppsPageModel::applyPendingRefresh() {
     refreshCall_.flush();
 }
 
@@ -377,7 +377,7 @@ QString AppsPageModel::quitNote() const {
 // ---- list
 
 void AppsPageModel::select(const QString& key) {
-    settle();
+    applyPendingRefresh();
     chosen_ = key.toStdString();
     const auto before = selected_;
     selected_ = AppsRules::selectedApp(shownIDs(), chosen_);
@@ -388,7 +388,7 @@ void AppsPageModel::select(const QString& key) {
 }
 
 bool AppsPageModel::step(bool down) {
-    settle();
+    applyPendingRefresh();
     const auto ids = shownIDs();
     const auto next = ListCursor::step(selected_, ids, down);
     if (!next) return false;

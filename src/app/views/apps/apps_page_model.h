@@ -187,7 +187,7 @@ public:
     // The ids shown, in order (tests and the benchmark read them).
     std::vector<std::string> shownIDs() const;
     // Works out what is pending now instead of at the end of the event-loop turn.
-    Q_INVOKABLE void settle();
+    Q_INVOKABLE void applyPendingRefresh();
 
     // A click on a row.
     Q_INVOKABLE void select(const QString& key);

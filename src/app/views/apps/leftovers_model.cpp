@@ -111,7 +111,7 @@ void LeftoversModel::refreshIfPending() {
     refreshCall_.flush();
 }
 
-void LeftoversModel::settle() {
+void LeftoversModel::applyPendingRefresh() {
     refreshIfPending();
 }
 

@@ -121,7 +121,7 @@ public:
     bool isTicked(const std::string& id) const;
 
     // Works out what is pending now instead of at the end of the event-loop turn.
-    Q_INVOKABLE void settle();
+    Q_INVOKABLE void applyPendingRefresh();
     // A click on a group's checkbox or row: that group's tick flips; the row takes the cursor.
     Q_INVOKABLE void tapGroup(const QString& key);
     Q_INVOKABLE void toggleGroup(const QString& key);

@@ -519,8 +519,8 @@ void CleanupModel::rebuildRows() {
         shown->picked = memo_(session_->findingsSnapshot(), query_);
         basis = {shown->picked, expanded_, collapsedInSearch_, staggerRank_, rootPath()};
     }
-    // The same picks, opened findings and ranks: the item rows stand as they are (a tick re-tells
-    // only their "selected"), and only the few group and finding rows are made again.
+    // The same picks, opened findings and ranks: the item rows stand as they are (a tick tells views
+    // of their "selected" only), and only the few group and finding rows are made again.
     const bool sameItems = session_ && basis == rowsBasis_ && shownRows_;
     if (session_) {
         const auto& picks = shown->picked->picks;
@@ -579,7 +579,7 @@ void CleanupModel::rebuildRows() {
         // A tick re-reads the ticks of the rows it flipped, not of every row.
         std::optional<std::vector<std::string>> flipped;
         if (toldEdits_) flipped = session_->ticksFlippedSince(*toldEdits_);
-        rows_.retell(fresh, flipped);
+        rows_.updateValues(fresh, flipped);
     } else {
         rowsBasis_ = std::move(basis);
         shownRows_ = shown;

@@ -193,7 +193,7 @@ signals:
     void cursorMoved(const QString& key);  // by a key: the list scrolls the row into view
 
 private:
-    // What the item rows are made from; while it stands, a refresh keeps them and re-tells ticks.
+    // What the item rows are made from; while it stands, a refresh keeps them and tells views of changed ticks.
     struct RowsBasis {
         std::shared_ptr<const FindingQueryMemo::Output> picked;
         std::set<std::string> expanded, collapsedInSearch;

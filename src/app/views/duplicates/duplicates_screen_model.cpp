@@ -147,7 +147,7 @@ QVariantMap DuplicatesScreenModel::cardTextsOf(const QString& setKey) const {
 void DuplicatesScreenModel::toggle(const QString& setKey, const QString& copyKey) {
     if (!model_ || busy()) return;
     if (const auto* group = model_->group(setKey.toStdString())) model_->toggle(rowPath(copyKey), *group);
-    settle();
+    applyPendingRefresh();
 }
 
 void DuplicatesScreenModel::keep(const QString& setKey, const QString& copyKey) {
@@ -156,7 +156,7 @@ void DuplicatesScreenModel::keep(const QString& setKey, const QString& copyKey) 
     if (!group) return;
     const DuplicateGroup held = *group;  // the model's list is rebuilt by the call
     model_->keepCopy(rowPath(copyKey), held);
-    settle();
+    applyPendingRefresh();
 }
 
 void DuplicatesScreenModel::look(const QString& copyKey) {
@@ -226,7 +226,7 @@ void DuplicatesScreenModel::search() {
     emit expandedChanged();
     model_->search(homePath(), session_->excludedFolders());
     pick_.refresh();
-    settle();
+    applyPendingRefresh();
 }
 
 void DuplicatesScreenModel::cancelSearch() {
@@ -238,7 +238,7 @@ void DuplicatesScreenModel::cancelSearch() {
 void DuplicatesScreenModel::prepare() {
     // The chosen copies as they are now, not as the last pass counted them: a result that came in
     // this turn has not been counted yet.
-    settle();
+    applyPendingRefresh();
     if (!canMove() || !session_) return;
     setChecking(true);
     runPrepare(model_->generation());
@@ -332,7 +332,7 @@ void DuplicatesScreenModel::setChecking(bool checking) {
     if (checking_ == checking) return;
     checking_ = checking;
     scheduleRefresh();
-    settle();
+    applyPendingRefresh();
 }
 
 }  // namespace quillmoor

@@ -99,7 +99,7 @@ void ExploreModel::setSession(QObject* object) {
             << connect(session_, &QuillmoorSession::lastScanStartedChanged, this, [this] {
                    // The rule book is replaced as a scan starts.
                    refusals_.clear();
-                   rows_.retell(-1, {ExploreRows::refusal, ExploreRows::canTick, ExploreRows::help});
+                   rows_.notifyRolesChanged(-1, {ExploreRows::refusal, ExploreRows::canTick, ExploreRows::help});
                });
         const bool dropped = walked_->sync(homePath(), session_->lastScanned());
         if (dropped) diskRootStale_ = true;
@@ -125,7 +125,7 @@ void ExploreModel::onScanResult() {
     moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
     if (!problems_.empty()) {
         problems_.clear();
-        rows_.retell(-1, {ExploreRows::problem});
+        rows_.notifyRolesChanged(-1, {ExploreRows::problem});
     }
     scheduleRefresh();
 }
@@ -174,7 +174,7 @@ void ExploreModel::scheduleRefresh() {
     refreshCall_.schedule();
 }
 
-void ExploreModel::settle() {
+void ExploreModel::applyPendingRefresh() {
     refreshCall_.flush();
 }
 
@@ -588,7 +588,7 @@ void ExploreModel::toggle(const QString& key) {
     }
     if (i < 0 || !session_) return;
     checked_.insert(path);
-    if (problems_.erase(path)) rows_.retell(i, {ExploreRows::problem});
+    if (problems_.erase(path)) rows_.notifyRolesChanged(i, {ExploreRows::problem});
     const std::uint64_t token = ++nextToken_;
     tickTokens_[path] = token;
     const std::int64_t bytes = rows_.row(i).bytes;
@@ -639,7 +639,7 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::uin
         qCInfo(logApp) << "explore: the gate refused a tick:" << refusal->c_str();
         const int i = rows_.indexOfPath(path);
         tickRow(path);
-        rows_.retell(i, {ExploreRows::problem});
+        rows_.notifyRolesChanged(i, {ExploreRows::problem});
     } else {
         picks_.insert_or_assign(path, Picked{std::move(probe->item), probe->repository});
     }

@@ -172,7 +172,7 @@ public:
     std::map<std::string, std::int64_t> gone() const;
 
     // Works out what is pending now instead of at the end of the event-loop turn.
-    Q_INVOKABLE void settle();
+    Q_INVOKABLE void applyPendingRefresh();
 
     // The chart: the pointer over arc `index` (-1 none), a click, an arc's default action, a key.
     Q_INVOKABLE void pointChart(int index);

@@ -102,7 +102,7 @@ void LargeFilesModel::setSession(QObject* object) {
             << connect(session_, &QuillmoorSession::lastScanStartedChanged, this, [this] {
                    // The rule book is replaced as a scan starts.
                    refusals_.clear();
-                   rows_.retell(-1, {LargeFileRows::refusal, LargeFileRows::help});
+                   rows_.notifyRolesChanged(-1, {LargeFileRows::refusal, LargeFileRows::help});
                });
         lastOpened_->sync(session_->lastScanned());
         moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
@@ -125,7 +125,7 @@ void LargeFilesModel::onScanResult() {
     moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
     if (!problems_.empty()) {
         problems_.clear();
-        rows_.retell(-1, {LargeFileRows::problem});
+        rows_.notifyRolesChanged(-1, {LargeFileRows::problem});
     }
     scheduleRefresh();
 }
@@ -172,7 +172,7 @@ void LargeFilesModel::scheduleRefresh() {
     refreshCall_.schedule();
 }
 
-void LargeFilesModel::settle() {
+void LargeFilesModel::applyPendingRefresh() {
     refreshCall_.flush();
 }
 
@@ -211,7 +211,7 @@ void LargeFilesModel::refresh() {
         rows.append({listableKeys_[qsizetype(i)], file, checked_.contains(file.path)});
     }
     rows_.setRows(std::move(rows));
-    if (hadExtras != (extras_ != nullptr)) rows_.retell(-1, {LargeFileRows::location});
+    if (hadExtras != (extras_ != nullptr)) rows_.notifyRolesChanged(-1, {LargeFileRows::location});
     refreshSummary();
     refreshSelection();
     const auto samePassKey = [&] {
@@ -328,8 +328,8 @@ void LargeFilesModel::merge(LargeFiles::Uses& batch) {
     }
     batch.clear();
     sortUseBehind_ = true;
-    rows_.retellPaths(paths,
-                      {LargeFileRows::useText, LargeFileRows::useLook, LargeFileRows::stale, LargeFileRows::useHelp});
+    rows_.notifyRolesChangedForPaths(
+        paths, {LargeFileRows::useText, LargeFileRows::useLook, LargeFileRows::stale, LargeFileRows::useHelp});
     refreshSummary();
 }
 
@@ -485,7 +485,7 @@ void LargeFilesModel::toggle(const QString& key) {
     const int i = rows_.indexOf(key);
     if (i < 0 || !session_ || refusalOf(path)) return;
     checked_.insert(path);
-    if (problems_.erase(path)) rows_.retell(i, {LargeFileRows::problem});
+    if (problems_.erase(path)) rows_.notifyRolesChanged(i, {LargeFileRows::problem});
     const std::uint64_t token = ++nextToken_;
     tickTokens_[path] = token;
     rows_.setChecked(i, true);
@@ -519,7 +519,7 @@ QCoro::Task<> LargeFilesModel::check(std::string path, std::int64_t bytes, std::
         untick(path);
         problems_[path] = *refusal;
         qCInfo(logApp) << "large files: the gate refused a tick:" << refusal->c_str();
-        rows_.retell(rows_.indexOf(rowKey(path)), {LargeFileRows::problem});
+        rows_.notifyRolesChanged(rows_.indexOf(rowKey(path)), {LargeFileRows::problem});
     } else {
         picks_.insert_or_assign(path, std::move(*item));
     }

@@ -134,7 +134,7 @@ public:
     std::optional<std::string> preview() const { return preview_; }
 
     // Works out what is pending now instead of at the end of the event-loop turn.
-    Q_INVOKABLE void settle();
+    Q_INVOKABLE void applyPendingRefresh();
     // Rows: tick, hover ("" left), cursor, keys (true when used), preview and reveal of one row.
     Q_INVOKABLE void toggle(const QString& key);
     Q_INVOKABLE void hoverRow(const QString& key, bool entered);
