@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     std::vector<Timed> ownPart;
     QObject::connect(bench.session.get(), &QuillmoorSession::appInventoryChanged, model, [&] {
         const Stopwatch watch;
-        model->settle();
+        model->applyPendingRefresh();
         ownPart.push_back(watch.read());
     });
     for (int i = 0; i < rounds / 2; ++i) {

@@ -190,7 +190,7 @@ struct Screen {
         item->setParentItem(view.contentItem());
         item->setProperty("session", QVariant::fromValue<QObject*>(session));
         model = item->property("model").value<ExploreModel*>();
-        model->settle();
+        model->applyPendingRefresh();
         nextFrame(view);
         settle(std::chrono::milliseconds(800));
     }

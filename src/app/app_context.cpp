@@ -54,6 +54,14 @@ AppContext* AppContext::of(QQmlEngine* engine) {
     return context;
 }
 
+AppContext& AppContext::ofViewModel(QObject* viewModel) {
+    if (auto* engine = qmlEngine(viewModel))
+        if (auto* context = of(engine)) return *context;
+    const char* type = viewModel->metaObject()->className();
+    qCCritical(logApp) << type << "was made outside any engine with an app context, so it has no stores";
+    qFatal("A view model has no app context: %s", type);
+}
+
 void AppContext::missingStore(const std::type_info& type) {
     int status = 0;
     const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),

@@ -47,6 +47,10 @@ public:
     void install(QQmlEngine& engine);
     // The context installed on `engine`; nullptr (logged) when there is none.
     static AppContext* of(QQmlEngine* engine);
+    // The context of the engine that made `viewModel` (or that a test attached it to), never null.
+    // A view model outside any such engine was built wrong: that is logged and ends the process,
+    // as a missing store does, since stores of its own would leave the screens disagreeing.
+    static AppContext& ofViewModel(QObject* viewModel);
 
     // What a QML singleton's factory hands out: the object `getter` gives for the context installed
     // on `engine`, owned by C++ (the engine must not delete it); nullptr without a context.

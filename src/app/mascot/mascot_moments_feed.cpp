@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "app/app_context.h"
+#include "app/components/tasks/session_link.h"
 
 namespace quillmoor {
 
@@ -20,21 +21,20 @@ void MascotMomentsFeed::componentComplete() {
 }
 
 void MascotMomentsFeed::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session == session_) return;
-    if (session_) disconnect(session_, nullptr, this, nullptr);
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     emit sessionChanged();
     if (complete_) attach();
 }
 
 void MascotMomentsFeed::attach() {
     if (!session_ || !moments_) return;
-    disconnect(session_, nullptr, this, nullptr);
+    for (const auto& connection : sessionConnections_) disconnect(connection);
+    sessionConnections_.clear();
     moments_->observe(session_->phase(), std::nullopt);
-    connect(session_, &QuillmoorSession::phaseChanged, this, [this](const QuillmoorSession::Phase& previous) {
-        if (moments_ && session_) moments_->observe(session_->phase(), previous);
-    });
+    sessionConnections_ << connect(session_, &QuillmoorSession::phaseChanged, this,
+                                   [this](const QuillmoorSession::Phase& previous) {
+                                       if (moments_ && session_) moments_->observe(session_->phase(), previous);
+                                   });
 }
 
 }  // namespace quillmoor

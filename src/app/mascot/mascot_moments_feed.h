@@ -15,6 +15,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -48,6 +50,7 @@ private:
 
     QPointer<MascotMoments> moments_;
     QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
     bool complete_ = true;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/app_context.h"
+#include "app/components/tasks/session_link.h"
 
 namespace quillmoor {
 
@@ -47,14 +48,12 @@ void OverviewMascotModel::start() {
 }
 
 void OverviewMascotModel::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session == session_) return;
-    if (session_) disconnect(session_, nullptr, this, nullptr);
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     if (session_) {
         for (auto signal : {&QuillmoorSession::headlineBytesChanged, &QuillmoorSession::diskChanged})
-            connect(session_, signal, this, &OverviewMascotModel::updateMood);
-        connect(session_, &QuillmoorSession::phaseChanged, this, &OverviewMascotModel::updateMood);
+            sessionConnections_ << connect(session_, signal, this, &OverviewMascotModel::updateMood);
+        sessionConnections_ << connect(session_, &QuillmoorSession::phaseChanged, this,
+                                       &OverviewMascotModel::updateMood);
     }
     emit sessionChanged();
     updateMood();

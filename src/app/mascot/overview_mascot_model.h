@@ -20,6 +20,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QDateTime>
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -77,6 +79,7 @@ private:
     IdleSource idleSource_;
     Clock clock_;
     QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
     QTimer* timer_;
     QDateTime now_;
     double idle_ = 0;

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include "app/components/tasks/guarded_task.h"
+#include "app/components/tasks/session_link.h"
 #include "support/log.h"
 
 namespace quillmoor {
@@ -34,23 +35,21 @@ QObject* ShellModel::session() const {
 void ShellModel::setSession(QObject* object) {
     auto* session = qobject_cast<QuillmoorSession*>(object);
     if (object && !session) qCWarning(logApp) << "The main window was given something that is not a session";
-    if (session == session_) return;
-    for (const auto& c : connections_) disconnect(c);
-    connections_.clear();
-    session_ = session;
+    if (!takeSession(session, session_, sessionConnections_)) return;
     if (session) {
         for (auto signal :
              {&QuillmoorSession::headlineBytesChanged, &QuillmoorSession::storageChanged,
               &QuillmoorSession::diskChanged, &QuillmoorSession::appsChanged, &QuillmoorSession::lastBatchChanged,
               &QuillmoorSession::lastBatchTrashedBytesChanged, &QuillmoorSession::actionsRunningChanged}) {
-            connections_ << connect(session, signal, this, [this] {
+            sessionConnections_ << connect(session, signal, this, [this] {
                 emit changed();
                 emit toastChanged();
             });
         }
-        connections_ << connect(session, &QuillmoorSession::lastScannedChanged, this, &ShellModel::lastScanTextChanged);
-        connections_ << connect(session, &QuillmoorSession::phaseChanged, this, &ShellModel::onPhaseChanged);
-        connections_ << connect(session, &QObject::destroyed, this, [this] { setSession(nullptr); });
+        sessionConnections_ << connect(session, &QuillmoorSession::lastScannedChanged, this,
+                                       &ShellModel::lastScanTextChanged);
+        sessionConnections_ << connect(session, &QuillmoorSession::phaseChanged, this, &ShellModel::onPhaseChanged);
+        sessionConnections_ << connect(session, &QObject::destroyed, this, [this] { setSession(nullptr); });
         armMinute();
         refreshDisk();
         dismissDoneOffCleanup();

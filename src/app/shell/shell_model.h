@@ -13,6 +13,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -154,6 +156,7 @@ private:
     void setAccessFlags(shell::AccessFlags flags);
 
     QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
     QString failure_;
     shell::Section section_ = shell::Section::overview;
     QPointer<AlertRouter> router_;
@@ -166,7 +169,6 @@ private:
     QTimer toastTimer_;
     QTimer minuteTimer_;
     std::function<Date()> now_ = [] { return Date::now(); };
-    QList<QMetaObject::Connection> connections_;
 };
 
 }  // namespace quillmoor

@@ -21,6 +21,7 @@
 #include "app/views/apps/app_icon_source.h"
 #include "app/views/apps/apps_page_model.h"
 #include "core/clean/safety_gate.h"
+#include "model_context.h"
 #include "qml_harness.h"
 #include "tab_chain.h"
 #include "test_session.h"
@@ -226,10 +227,12 @@ private slots:
                 return std::optional<std::vector<AppInfo>>();
             };
         }));
+        ModelContext context;
         AppsPageModel m;
+        context.attach(m);
         m.setSession(t.session.get());
         t.scan({});
-        m.settle();
+        m.applyPendingRefresh();
         QVERIFY(!t.session->checkingApps());
         QVERIFY(!m.placeholder());
         QCOMPARE(m.emptyTitle(), QStringLiteral("No apps found"));
@@ -261,7 +264,7 @@ private slots:
         QCOMPARE(m->pick()->outcome()->actionTitle(), QStringLiteral("Undo"));
         QVERIFY(!exists(f.notes) && !exists(f.support) && exists(f.caches));
         QCOMPARE(f.sound.played(), 1);
-        m->settle();
+        m->applyPendingRefresh();
         QCOMPARE(names(*m), (QStringList{"Tool", "Old"}));  // hidden at once
 
         // A page built again while the batch can be put back: still hidden, with the Undo strip.
@@ -423,12 +426,12 @@ private slots:
         // The move, recorded as the page's uninstall records it.
         f.moved.begin(f.t.session->scanGeneration());
         f.moved.record(f.notes, 8192);
-        m->settle();
+        m->applyPendingRefresh();
         QCOMPARE(names(*m), (QStringList{"Tool", "Old"}));
 
         f.holdInventory->store(false);
         QTRY_COMPARE(f.t.session->inventoryGeneration(), n);
-        m->settle();
+        m->applyPendingRefresh();
         QCOMPARE(names(*m), (QStringList{"Tool", "Old"}));  // scan N's result and inventory keep it hidden
 
         m = f.model();  // the screen left and shown again
@@ -437,7 +440,7 @@ private slots:
         f.t.scan({});
         QCOMPARE(f.t.session->inventoryGeneration(), n + 1);
         QVERIFY(!f.moved.contains(f.notes));
-        m->settle();
+        m->applyPendingRefresh();
         QCOMPARE(names(*m), (QStringList{"Tool", "Notes", "Old"}));
     }
 
@@ -504,7 +507,7 @@ private slots:
                      QStringLiteral("Debian needs your permission \u2014 Reveal in Files to remove it"));
             QCOMPARE(m->pick()->outcome()->actionTitle(), QStringLiteral("Reveal in Files"));
             QVERIFY(exists(f.notes) && exists(f.support));
-            m->settle();
+            m->applyPendingRefresh();
             QVERIFY(names(*m).contains("Notes"));
             QCOMPARE(f.sound.played(), 0);
         }
@@ -540,7 +543,7 @@ private slots:
         QVERIFY(m);
         m->setClock([] { return now; });
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
-        m->settle();
+        m->applyPendingRefresh();
         m->select(QString::fromStdString(image));
         QTRY_VERIFY(!m->running());
         m->requestUninstall();
@@ -826,7 +829,7 @@ Rectangle {
         model->setClock([] { return now; });
         model->setSystemName("Debian");
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
-        model->settle();
+        model->applyPendingRefresh();
         model->select(QString::fromStdString(f.notes));
         QTRY_VERIFY(!model->running());
         // Tab reaches every control shown, with an app chosen that can be uninstalled.

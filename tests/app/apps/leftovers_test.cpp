@@ -74,7 +74,7 @@ private slots:
         SCAN(f, hits);
         LeftoversModel vm;
         vm.setSession(f.t.session.get());
-        vm.settle();
+        vm.applyPendingRefresh();
         QCOMPARE(rowKeys(vm), (QStringList{"org.example.Named", "org.example.Nameless"}));
         QVERIFY(vm.isTicked("org.example.Named"));
         QVERIFY(!vm.isTicked("org.example.Nameless"));
@@ -85,7 +85,7 @@ private slots:
         vm.tapGroup("org.example.Nameless");
         vm.toggleGroup("org.example.Named");
         SCAN(f, hits);
-        vm.settle();
+        vm.applyPendingRefresh();
         QVERIFY(vm.isTicked("org.example.Nameless"));
         QVERIFY(!vm.isTicked("org.example.Named"));
         QCOMPARE(vm.clearText(), QString("Clear selected · 30 MB"));
@@ -104,7 +104,7 @@ private slots:
         vm.setSession(f.t.session.get());
         QSignalSpy scrolled(&vm, &LeftoversModel::scrollToRow);
         vm.setFocusRequest(LeftoverRules::Focus{"ORG.EXAMPLE.small3", Date::now()});
-        vm.settle();
+        vm.applyPendingRefresh();
         QVERIFY(!vm.focusRequest());
         QVERIFY(vm.smallExpanded());
         QVERIFY(vm.isTicked("org.example.Small3"));
@@ -116,15 +116,15 @@ private slots:
         f.name("org.example.Gone", "Gone Player");
         const Date started = *f.t.session->inventoryScanStarted();
         vm.setFocusRequest(LeftoverRules::Focus{"org.example.gone", started.adding(100)});
-        vm.settle();
+        vm.applyPendingRefresh();
         f.t.clockSeconds += 10;
         SCAN(f, hits);  // began before the request: it waits
-        vm.settle();
+        vm.applyPendingRefresh();
         QVERIFY(vm.focusRequest());
         QCOMPARE(vm.nothingLeft(), QString());
         f.t.clockSeconds += 100;
         SCAN(f, hits);
-        vm.settle();
+        vm.applyPendingRefresh();
         QVERIFY(!vm.focusRequest());
         QCOMPARE(vm.nothingLeft(), QString("Gone Player"));
     }
@@ -138,7 +138,7 @@ private slots:
         SCAN(f, {f.left("org.example.One", 20 * MB)});
         LeftoversModel vm;
         vm.setSession(f.t.session.get());
-        vm.settle();
+        vm.applyPendingRefresh();
         TrashSoundPlayer sound{[] {}};
         vm.pick()->setSound(&sound);
         vm.requestClear();
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(vm.pick()->confirm()->count(), 1);
 
         SCAN(f, {f.left("org.example.One", 20 * MB), f.left("org.example.Late", 90 * MB)});
-        vm.settle();
+        vm.applyPendingRefresh();
         QVERIFY(vm.isTicked("org.example.Late"));  // ticked by default under the open sheet
         QCOMPARE(vm.pick()->confirm()->count(), 1);
         f.t.hits = {f.left("org.example.Late", 90 * MB)};
@@ -175,7 +175,7 @@ private slots:
         SCAN(f, {f.left("org.example.One", 20 * MB), cache});
         LeftoversModel vm;
         vm.setSession(f.t.session.get());
-        vm.settle();
+        vm.applyPendingRefresh();
         vm.requestClear();
         f.t.hits = {cache};
         vm.pick()->move();

@@ -196,7 +196,7 @@ private slots:
         QVERIFY(model);
         h.root()->setProperty("hasAccess", true);
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        model->settle();
+        model->applyPendingRefresh();
         QVERIFY(model->hasTree());
         QTest::qWait(300);
         QStringList found = faults(h.root());
@@ -332,7 +332,7 @@ private slots:
         auto* model = h.root()->property("model").value<AppsPageModel*>();
         QVERIFY(model);
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        model->settle();
+        model->applyPendingRefresh();
         QTRY_COMPARE(model->rows()->rowCount(), int(inventory.size()));
         QStringList found = shownInBothLooks(h, "apps");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));

@@ -364,7 +364,7 @@ private slots:
 
     // A row's values, or every row's, read differently now: one dataChanged naming those roles;
     // a row not in the list tells nothing.
-    void retellNamesTheRolesOfOneRowOrAll_data() {
+    void notifyRolesChangedNamesTheRolesOfOneRowOrAll_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("row");
         QTest::addColumn<QList<int>>("told");  // first row, last row; empty for nothing
@@ -373,14 +373,14 @@ private slots:
         QTest::newRow("past the end") << "abc" << 3 << QList<int>{};
         QTest::newRow("an empty list") << "" << -1 << QList<int>{};
     }
-    void retellNamesTheRolesOfOneRowOrAll() {
+    void notifyRolesChangedNamesTheRolesOfOneRowOrAll() {
         QFETCH(QString, keys);
         QFETCH(int, row);
         QFETCH(QList<int>, told);
         KeyedListModel model({"name", "size", "help"});
         model.setRows(rows(keys));
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        model.retell(row, {2, 0});
+        model.notifyRolesChanged(row, {2, 0});
         if (told.isEmpty()) {
             QCOMPARE(changed.count(), 0);
             return;

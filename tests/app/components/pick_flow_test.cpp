@@ -292,8 +292,8 @@ private slots:
                 QVERIFY2(found.selected() == std::set<std::string>{copy}, what.constData());
 
                 const auto shown = [&](bool expected) {
-                    map.settle();
-                    list.settle();
+                    map.applyPendingRefresh();
+                    list.applyPendingRefresh();
                     QVERIFY2((map.rows()->indexOfPath(copy) >= 0) == expected, (what + " (explore)").constData());
                     QVERIFY2(std::any_of(list.listed().begin(), list.listed().end(),
                                          [&](const BigFile& f) { return f.path == copy; }) == expected,
@@ -348,7 +348,7 @@ private slots:
                 QVERIFY2(std::any_of(moved.returned().begin(), moved.returned().end(),
                                      [&](const BigFile& f) { return f.path == copy; }),
                          (what + " (large files)").constData());
-                list.settle();
+                list.applyPendingRefresh();
                 if (mover != duplicates)
                     QVERIFY2(std::any_of(list.listed().begin(), list.listed().end(),
                                          [&](const BigFile& f) { return f.path == copy; }),
@@ -389,9 +389,9 @@ private slots:
             PickFlow* const pickFlows[] = {shelf.pick(), page.pick()};
 
             const auto shown = [&](bool expected) {
-                map.settle();
-                shelf.settle();
-                page.settle();
+                map.applyPendingRefresh();
+                shelf.applyPendingRefresh();
+                page.applyPendingRefresh();
                 QVERIFY2((map.rows()->indexOfPath(path) >= 0) == expected, (what + " (explore)").constData());
                 const auto ids = shelf.shownIDs();
                 QVERIFY2((std::find(ids.begin(), ids.end(), f.notes) != ids.end()) == (expected || mover != apps),

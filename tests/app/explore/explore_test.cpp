@@ -127,7 +127,7 @@ struct Fixture {
     void zoomed() {
         QTest::qWait(0);
         QCoreApplication::processEvents();
-        model.settle();
+        model.applyPendingRefresh();
     }
     bool idle() {
         return QTest::qWaitFor([&] { return !model.busy(); }, 10000);
@@ -148,7 +148,7 @@ void openScreen(QmlHarness& h, TestSession& t, ExploreModel*& model) {
     QVERIFY(model);
     h.root()->setProperty("hasAccess", true);
     h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-    model->settle();
+    model->applyPendingRefresh();
 }
 
 // The screen's row for `path`, as drawn.
@@ -670,12 +670,12 @@ private slots:
         QVERIFY(!f.walked.loaded().contains(top + "/sys"));
 
         f.model.setWholeDisk(true);
-        f.model.settle();
+        f.model.applyPendingRefresh();
         QVERIFY(f.model.loading());
         QTRY_VERIFY_WITH_TIMEOUT(!f.model.loading(), 20000);
         QCOMPARE(*f.walked.diskRoots(), (std::vector<std::string>{top + "/sys", top, top + "/users/other"}));
         QVERIFY(f.walked.loaded().at(top).bytes < 1024 * 1024);  // home's 2 MB are not in it
-        f.model.settle();
+        f.model.applyPendingRefresh();
         QCOMPARE(f.model.centreCaption(), QString("mapped on this disk"));
         QCOMPARE(f.model.crumbs()->data(f.model.crumbs()->index(0), Qt::UserRole + 1).toString(),
                  QString("Whole disk"));
@@ -867,7 +867,7 @@ private slots:
                     QTRY_VERIFY(model->atRoot());
                 } else {
                     QTest::qWait(50);
-                    model->settle();
+                    model->applyPendingRefresh();
                     QVERIFY(model->atRoot());
                 }
                 QTest::mouseMove(&h.view(), QPoint(1, 1));
@@ -931,7 +931,7 @@ private slots:
         auto* model = h.root()->property("model").value<ExploreModel*>();
         QVERIFY(model);
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        model->settle();
+        model->applyPendingRefresh();
         auto* status = h.find("exploreStatus");
         QVERIFY(status);
         const auto oneLine = [&](const char* what) {
@@ -973,7 +973,7 @@ private slots:
         model->setDiskFolders({top + "/sys"}, top + "/users");
         h.root()->setProperty("hasAccess", true);
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        model->settle();
+        model->applyPendingRefresh();
         QVERIFY(model->hasTree());
 
         // A click on an arc of the chart zooms into it.
@@ -1019,7 +1019,7 @@ private slots:
 
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            model->settle();
+            model->applyPendingRefresh();
             QTest::qWait(1000);  // the zoom transition settles
             h.shoot("explore", "home");
 
@@ -1037,7 +1037,7 @@ private slots:
             QTest::qWait(1000);
             h.shoot("explore", "whole-disk");
             model->setWholeDisk(false);
-            model->settle();
+            model->applyPendingRefresh();
 
             model->toggle(ExploreRules::rowKey(t.home + "/project"));
             QTRY_VERIFY(model->ready());

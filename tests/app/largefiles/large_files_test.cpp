@@ -129,7 +129,7 @@ struct Fixture {
         t.clockSeconds += 10;
         t.scan({});
         QTest::qWait(0);
-        model.settle();
+        model.applyPendingRefresh();
     }
 
     TestSession t;
@@ -278,7 +278,7 @@ private slots:
         fs::remove(f.path("Downloads/setup.deb"));
         f.model.toggle(f.key("Downloads/setup.deb"));
         QTRY_VERIFY(f.moved.contains(f.path("Downloads/setup.deb")));
-        f.model.settle();
+        f.model.applyPendingRefresh();
         QCOMPARE(f.model.rows()->indexOf(f.key("Downloads/setup.deb")), -1);
 
         // A ticked file hidden by a filter stays ticked but leaves the selection.
@@ -312,7 +312,7 @@ private slots:
         QVERIFY(f.idle());
         QVERIFY(!fs::exists(film));
         QVERIFY(f.model.checked().empty() && !f.model.notice());
-        f.model.settle();
+        f.model.applyPendingRefresh();
         QCOMPARE(f.model.rows()->indexOf(f.key("Movies/wedding.mov")), -1);
         QCOMPARE(f.model.pick()->state(), QString("pick"));
 
@@ -338,7 +338,7 @@ private slots:
         f.model.pick()->undo();
         QVERIFY(f.idle());
         QVERIFY(fs::exists(film));
-        f.model.settle();
+        f.model.applyPendingRefresh();
         const auto count = [&] {
             return int(std::count_if(f.model.listed().begin(), f.model.listed().end(),
                                      [&](const BigFile& b) { return b.path == film; }));
@@ -349,7 +349,7 @@ private slots:
         f.t.holdScans = false;
         f.t.releaseScans();
         QTRY_VERIFY(f.moved.returned().empty());
-        f.model.settle();
+        f.model.applyPendingRefresh();
         QCOMPARE(count(), 1);
 
         filmScanned(false);  // what the move's own rescan finds
@@ -358,12 +358,12 @@ private slots:
         f.model.requestMove();
         f.model.pick()->move();
         QVERIFY(f.idle());
-        f.model.settle();
+        f.model.applyPendingRefresh();
         QCOMPARE(count(), 0);
         f.t.holdScans = true;
         f.model.pick()->undo();
         QVERIFY(f.idle());
-        f.model.settle();
+        f.model.applyPendingRefresh();
         QCOMPARE(count(), 1);
         QCOMPARE(f.moved.returned().size(), std::size_t(1));
         QVERIFY(std::holds_alternative<PickNotice::Restored>(f.model.notice()->value));
@@ -374,7 +374,7 @@ private slots:
         f.t.releaseScans();
         f.rescan();
         QTRY_VERIFY(f.moved.returned().empty());
-        f.model.settle();
+        f.model.applyPendingRefresh();
         QCOMPARE(count(), 1);
 
         f.model.pick()->dismiss();
@@ -395,7 +395,7 @@ private slots:
         QVERIFY(partial.movedAny);
         QVERIFY(partial.failures.contains(f.path("Movies/wedding.mov")));
         QVERIFY(f.model.checked().empty());
-        f.model.settle();
+        f.model.applyPendingRefresh();
         QVERIFY(f.model.rows()->indexOf(f.key("Movies/wedding.mov")) >= 0);  // still listed
         QCOMPARE(f.model.rows()->indexOf(f.key("Movies/holiday.mkv")), -1);
 

@@ -44,7 +44,7 @@ int KeyedRowsModel::indexOf(const QString& wanted) const {
     return keys_.value(wanted, -1);
 }
 
-void KeyedRowsModel::retell(int row, const QList<int>& values) {
+void KeyedRowsModel::notifyRolesChanged(int row, const QList<int>& values) {
     if (count() == 0 || row >= count()) return;
     QList<int> roles;
     roles.reserve(values.size());

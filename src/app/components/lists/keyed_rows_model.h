@@ -2,7 +2,7 @@
 #pragma once
 
 // The base of every list model whose rows have stable keys: what QML and the screens read of any
-// list (`count`, a row's `key`, `indexOf`, `value`, the roles by name, `retell`), and the keyed
+// list (`count`, a row's `key`, `indexOf`, `value`, the roles by name, `notifyRolesChanged`), and the keyed
 // diff (keyed_diff.h) that applies new rows and tells views each step, so every list keeps focus,
 // selection and scroll position across updates, and its rows animate. Role "key" is the row's
 // key; the values follow from role `firstValueRole` on, named by the roles given at construction.
@@ -42,8 +42,8 @@ public:
     // The row index of `key`, or -1.
     Q_INVOKABLE int indexOf(const QString& wanted) const;
     // The values (indexes in role order) of row `row`, or of every row for -1, may read
-    // differently now: views re-read them.
-    void retell(int row, const QList<int>& values);
+    // differently now: views are told those roles changed and re-read them.
+    void notifyRolesChanged(int row, const QList<int>& values);
 
     int rowCount(const QModelIndex& parent = {}) const final;
     QVariant data(const QModelIndex& index, int role) const final;

@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <QQmlEngine>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -50,22 +49,13 @@ void AppsPageModel::classBegin() {
 }
 
 void AppsPageModel::attachServices() {
-    if (moved_) return;
-    if (auto* engine = qmlEngine(this)) {
-        if (auto* context = AppContext::of(engine)) {
-            moved_ = context->recentlyMoved();
-            running_ = context->store<RunningApps>();
-            if (!files_) files_ = context->fileManager();
-            systemName_ = context->systemName();
-            if (!sound_) setTrashSound(context->trashSound());
-        }
-    }
-    if (!moved_) {
-        ownMoved_ = std::make_unique<RecentlyMoved>();
-        ownRunning_ = std::make_unique<RunningApps>([](const std::string&) { return false; });
-        moved_ = ownMoved_.get();
-        running_ = ownRunning_.get();
-    }
+    if (moved_) return;  // set by a test (setServices)
+    AppContext& context = AppContext::ofViewModel(this);
+    moved_ = context.recentlyMoved();
+    running_ = context.store<RunningApps>();
+    if (!files_) files_ = context.fileManager();
+    systemName_ = context.systemName();
+    if (!sound_) setTrashSound(context.trashSound());
     connect(moved_, &RecentlyMoved::changed, this, &AppsPageModel::invalidate);
     connect(running_, &RunningApps::answered, this, [this](const QString& id) {
         if (id.toStdString() == detailFor_) emit detailChanged();
@@ -196,7 +186,7 @@ void AppsPageModel::scheduleRefresh() {
     refreshCall_.schedule();
 }
 
-void AppsPageModel::settle() {
+void AppsPageModel::applyPendingRefresh() {
     refreshCall_.flush();
 }
 
@@ -387,7 +377,7 @@ QString AppsPageModel::quitNote() const {
 // ---- list
 
 void AppsPageModel::select(const QString& key) {
-    settle();
+    applyPendingRefresh();
     chosen_ = key.toStdString();
     const auto before = selected_;
     selected_ = AppsRules::selectedApp(shownIDs(), chosen_);
@@ -398,7 +388,7 @@ void AppsPageModel::select(const QString& key) {
 }
 
 bool AppsPageModel::step(bool down) {
-    settle();
+    applyPendingRefresh();
     const auto ids = shownIDs();
     const auto next = ListCursor::step(selected_, ids, down);
     if (!next) return false;

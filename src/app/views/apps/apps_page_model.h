@@ -187,7 +187,7 @@ public:
     // The ids shown, in order (tests and the benchmark read them).
     std::vector<std::string> shownIDs() const;
     // Works out what is pending now instead of at the end of the event-loop turn.
-    Q_INVOKABLE void settle();
+    Q_INVOKABLE void applyPendingRefresh();
 
     // A click on a row.
     Q_INVOKABLE void select(const QString& key);
@@ -248,8 +248,6 @@ private:
     RecentlyMoved* moved_ = nullptr;
     RunningApps* running_ = nullptr;
     QPointer<platform::FileManager> files_;
-    std::unique_ptr<RecentlyMoved> ownMoved_;
-    std::unique_ptr<RunningApps> ownRunning_;
     QString systemName_ = QStringLiteral("Linux");
     std::function<Date()> now_;
     QPointer<TrashSoundPlayer> sound_;

@@ -6,6 +6,7 @@
 
 #include "app/app_context.h"
 #include "app/components/lists/list_cursor.h"
+#include "app/components/tasks/session_link.h"
 #include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
 #include "leftover_rows.h"
@@ -47,18 +48,16 @@ void LeftoversModel::classBegin() {
 }
 
 void LeftoversModel::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session == session_) return;
-    if (session_) disconnect(session_, nullptr, this, nullptr);
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     if (session_) {
         for (auto signal : {&QuillmoorSession::findingsChanged, &QuillmoorSession::appInventoryChanged,
                             &QuillmoorSession::appInventoryReadyChanged, &QuillmoorSession::trashedAppsChanged,
                             &QuillmoorSession::inventoryScanStartedChanged,
                             &QuillmoorSession::inventoryIsCurrentChanged, &QuillmoorSession::checkingAppsChanged,
                             &QuillmoorSession::summaryChanged, &QuillmoorSession::actionsRunningChanged})
-            connect(session_, signal, this, &LeftoversModel::scheduleRefresh);
-        connect(session_, &QuillmoorSession::phaseChanged, this, &LeftoversModel::scheduleRefresh);
+            sessionConnections_ << connect(session_, signal, this, &LeftoversModel::scheduleRefresh);
+        sessionConnections_ << connect(session_, &QuillmoorSession::phaseChanged, this,
+                                       &LeftoversModel::scheduleRefresh);
     }
     pick_.setSession(session_);
     emit sessionChanged();
@@ -112,7 +111,7 @@ void LeftoversModel::refreshIfPending() {
     refreshCall_.flush();
 }
 
-void LeftoversModel::settle() {
+void LeftoversModel::applyPendingRefresh() {
     refreshIfPending();
 }
 

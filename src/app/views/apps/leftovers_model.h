@@ -18,6 +18,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -119,7 +121,7 @@ public:
     bool isTicked(const std::string& id) const;
 
     // Works out what is pending now instead of at the end of the event-loop turn.
-    Q_INVOKABLE void settle();
+    Q_INVOKABLE void applyPendingRefresh();
     // A click on a group's checkbox or row: that group's tick flips; the row takes the cursor.
     Q_INVOKABLE void tapGroup(const QString& key);
     Q_INVOKABLE void toggleGroup(const QString& key);
@@ -158,6 +160,7 @@ private:
     std::vector<const LeftoverGroup*> smallGroups() const;
 
     QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
     QPointer<LeftoverFocusSource> focusSource_;
     QPointer<platform::FileManager> files_;
     QString query_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/components/tasks/session_link.h"
 #include "app/components/text/formatters.h"
 #include "cleanup_model.h"
 #include "support/byte_math.h"
@@ -13,16 +14,13 @@ namespace quillmoor {
 AllCleanModel::AllCleanModel(QObject* parent) : QObject(parent), worth_(CleanupRows::roleList()) {}
 
 void AllCleanModel::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session == session_) return;
-    if (session_) disconnect(session_, nullptr, this, nullptr);
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     if (session_) {
         for (auto signal : {&QuillmoorSession::findingsChanged, &QuillmoorSession::selectionChanged,
                             &QuillmoorSession::reviewableBytesChanged, &QuillmoorSession::diskChanged,
                             &QuillmoorSession::freedTodayChanged, &QuillmoorSession::lastBatchTrashedBytesChanged})
-            connect(session_, signal, this, &AllCleanModel::refresh);
-        connect(session_, &QuillmoorSession::phaseChanged, this, &AllCleanModel::refresh);
+            sessionConnections_ << connect(session_, signal, this, &AllCleanModel::refresh);
+        sessionConnections_ << connect(session_, &QuillmoorSession::phaseChanged, this, &AllCleanModel::refresh);
     }
     emit sessionChanged();
     refresh();

@@ -11,6 +11,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
@@ -88,6 +90,7 @@ private:
     void refresh();
 
     QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
     AllCleanInputs in_;
     KeyedListModel worth_;
 };

@@ -8,6 +8,7 @@
 #include "app/components/disk/disk_bar_layout.h"
 #include "app/components/picks/trash_sound_player.h"
 #include "app/components/tasks/guarded_task.h"
+#include "app/components/tasks/session_link.h"
 #include "app/components/text/encoded_path.h"
 #include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
@@ -53,10 +54,7 @@ CleanupModel::CleanupModel(QObject* parent)
 }
 
 void CleanupModel::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session == session_) return;
-    if (session_) disconnect(session_, nullptr, this, nullptr);
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     toldEdits_.reset();
     if (session_) {
         for (auto signal :
@@ -65,13 +63,13 @@ void CleanupModel::setSession(QObject* object) {
               &QuillmoorSession::diskChanged, &QuillmoorSession::freedTodayChanged, &QuillmoorSession::progressChanged,
               &QuillmoorSession::summaryChanged, &QuillmoorSession::isBusyChanged, &QuillmoorSession::extrasChanged,
               &QuillmoorSession::lastCleanFreedBytesChanged, &QuillmoorSession::lastBatchTrashedBytesChanged})
-            connect(session_, signal, this, &CleanupModel::scheduleRefresh);
-        connect(session_, &QuillmoorSession::cleanProgressChanged, this, [this] {
+            sessionConnections_ << connect(session_, signal, this, &CleanupModel::scheduleRefresh);
+        sessionConnections_ << connect(session_, &QuillmoorSession::cleanProgressChanged, this, [this] {
             // Only the clean's own progress: a pick running at the same time has its own strip.
             if (auto own = session_->cleanProgressOf(session_->cleaningAction())) lastProgress_ = std::move(own);
             scheduleRefresh();
         });
-        connect(session_, &QuillmoorSession::phaseChanged, this, &CleanupModel::onPhaseChanged);
+        sessionConnections_ << connect(session_, &QuillmoorSession::phaseChanged, this, &CleanupModel::onPhaseChanged);
         // Shown while a result is pending: the result at once, from the session, never a progress.
         if (session_->phase().is(Kind::done)) showResult(session_->phase().report);
         // Shown mid-clean: the clean's figures grow from the session's totals, which it refreshes
@@ -521,8 +519,8 @@ void CleanupModel::rebuildRows() {
         shown->picked = memo_(session_->findingsSnapshot(), query_);
         basis = {shown->picked, expanded_, collapsedInSearch_, staggerRank_, rootPath()};
     }
-    // The same picks, opened findings and ranks: the item rows stand as they are (a tick re-tells
-    // only their "selected"), and only the few group and finding rows are made again.
+    // The same picks, opened findings and ranks: the item rows stand as they are (a tick tells views
+    // of their "selected" only), and only the few group and finding rows are made again.
     const bool sameItems = session_ && basis == rowsBasis_ && shownRows_;
     if (session_) {
         const auto& picks = shown->picked->picks;
@@ -581,7 +579,7 @@ void CleanupModel::rebuildRows() {
         // A tick re-reads the ticks of the rows it flipped, not of every row.
         std::optional<std::vector<std::string>> flipped;
         if (toldEdits_) flipped = session_->ticksFlippedSince(*toldEdits_);
-        rows_.retell(fresh, flipped);
+        rows_.updateValues(fresh, flipped);
     } else {
         rowsBasis_ = std::move(basis);
         shownRows_ = shown;

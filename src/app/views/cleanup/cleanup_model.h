@@ -11,6 +11,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -191,7 +193,7 @@ signals:
     void cursorMoved(const QString& key);  // by a key: the list scrolls the row into view
 
 private:
-    // What the item rows are made from; while it stands, a refresh keeps them and re-tells ticks.
+    // What the item rows are made from; while it stands, a refresh keeps them and tells views of changed ticks.
     struct RowsBasis {
         std::shared_ptr<const FindingQueryMemo::Output> picked;
         std::set<std::string> expanded, collapsedInSearch;
@@ -215,6 +217,7 @@ private:
     QString rootPath() const;
 
     QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
     QString cursor_;
     CleanupRows rows_;
     KeyedListModel segments_;

@@ -121,8 +121,8 @@ void CleanupRows::setRows(QList<Row> incoming, std::shared_ptr<const void> keepA
     flush();
 }
 
-void CleanupRows::retell(const QHash<QString, QList<QVariant>>& fresh,
-                         const std::optional<std::vector<std::string>>& flipped) {
+void CleanupRows::updateValues(const QHash<QString, QList<QVariant>>& fresh,
+                               const std::optional<std::vector<std::string>>& flipped) {
     // A tick names one path or a few: compared as they are, a set only for many.
     constexpr std::size_t fewPaths = 8;
     std::unordered_set<std::string_view> many;

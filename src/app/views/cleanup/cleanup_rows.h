@@ -88,7 +88,8 @@ public:
     // Keeps the rows and their order: group and finding rows take their values from `fresh` (by
     // key; a row missing there keeps its own), and item rows re-read their tick only when their
     // path is in `flipped` (every item row when nullopt). Views hear of the changed roles only.
-    void retell(const QHash<QString, QList<QVariant>>& fresh, const std::optional<std::vector<std::string>>& flipped);
+    void updateValues(const QHash<QString, QList<QVariant>>& fresh,
+                      const std::optional<std::vector<std::string>>& flipped);
     const QList<Row>& rows() const { return rows_; }
     const Row& row(int index) const { return rows_[index]; }
     int count() const override { return int(rows_.size()); }

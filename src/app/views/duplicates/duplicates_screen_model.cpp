@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "duplicates_screen_model.h"
 
-#include <QQmlEngine>
 #include <algorithm>
 
 #include "app/app_context.h"
@@ -27,24 +26,11 @@ void DuplicatesScreenModel::classBegin() {
 }
 
 void DuplicatesScreenModel::attachStores() {
-    if (model_) return;
-    if (auto* engine = qmlEngine(this)) {
-        if (auto* context = AppContext::of(engine)) {
-            model_ = context->store<DuplicatesModel>();
-            moved_ = context->recentlyMoved();
-            pick_.setSound(context->trashSound());
-            if (!files_) files_ = context->fileManager();
-        }
-    }
-    // Made outside any app context (a test of the model alone): stores of its own. Inside one, the
-    // context's stores or none (store<T>() ends the process), never private ones beside them.
-    if (!moved_) {
-        ownModel_ = std::make_unique<DuplicatesModel>();
-        ownMoved_ = std::make_unique<RecentlyMoved>();
-        model_ = ownModel_.get();
-        moved_ = ownMoved_.get();
-    }
-    setStores(model_, moved_);
+    if (model_) return;  // set by a test (setStores)
+    AppContext& context = AppContext::ofViewModel(this);
+    pick_.setSound(context.trashSound());
+    if (!files_) files_ = context.fileManager();
+    setStores(context.store<DuplicatesModel>(), context.recentlyMoved());
 }
 
 void DuplicatesScreenModel::setStores(DuplicatesModel* model, RecentlyMoved* moved) {
@@ -161,7 +147,7 @@ QVariantMap DuplicatesScreenModel::cardTextsOf(const QString& setKey) const {
 void DuplicatesScreenModel::toggle(const QString& setKey, const QString& copyKey) {
     if (!model_ || busy()) return;
     if (const auto* group = model_->group(setKey.toStdString())) model_->toggle(rowPath(copyKey), *group);
-    settle();
+    applyPendingRefresh();
 }
 
 void DuplicatesScreenModel::keep(const QString& setKey, const QString& copyKey) {
@@ -170,7 +156,7 @@ void DuplicatesScreenModel::keep(const QString& setKey, const QString& copyKey) 
     if (!group) return;
     const DuplicateGroup held = *group;  // the model's list is rebuilt by the call
     model_->keepCopy(rowPath(copyKey), held);
-    settle();
+    applyPendingRefresh();
 }
 
 void DuplicatesScreenModel::look(const QString& copyKey) {
@@ -240,7 +226,7 @@ void DuplicatesScreenModel::search() {
     emit expandedChanged();
     model_->search(homePath(), session_->excludedFolders());
     pick_.refresh();
-    settle();
+    applyPendingRefresh();
 }
 
 void DuplicatesScreenModel::cancelSearch() {
@@ -252,7 +238,7 @@ void DuplicatesScreenModel::cancelSearch() {
 void DuplicatesScreenModel::prepare() {
     // The chosen copies as they are now, not as the last pass counted them: a result that came in
     // this turn has not been counted yet.
-    settle();
+    applyPendingRefresh();
     if (!canMove() || !session_) return;
     setChecking(true);
     runPrepare(model_->generation());
@@ -346,7 +332,7 @@ void DuplicatesScreenModel::setChecking(bool checking) {
     if (checking_ == checking) return;
     checking_ = checking;
     scheduleRefresh();
-    settle();
+    applyPendingRefresh();
 }
 
 }  // namespace quillmoor

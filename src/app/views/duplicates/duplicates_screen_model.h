@@ -128,7 +128,7 @@ public:
     // "Searched …" reads the clock again (the shell's minute timer).
     Q_INVOKABLE void tickMinute() { scheduleRefresh(); }
     // Works out what is pending now instead of at the end of the event-loop turn.
-    Q_INVOKABLE void settle() { refreshCall_.flush(); }
+    Q_INVOKABLE void applyPendingRefresh() { refreshCall_.flush(); }
     // The check before the sheet, which then opens (`pick` goes on from there).
     Q_INVOKABLE void prepare();
 
@@ -155,8 +155,6 @@ private:
     QPointer<DuplicatesModel> model_;
     QPointer<RecentlyMoved> moved_;
     QPointer<platform::FileManager> files_;
-    std::unique_ptr<DuplicatesModel> ownModel_;  // without an app context
-    std::unique_ptr<RecentlyMoved> ownMoved_;
 
     std::set<std::string> expanded_;
     int expandedRevision_ = 0;

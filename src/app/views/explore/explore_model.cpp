@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <QQmlEngine>
 #include <QTimer>
 #include <climits>
 #include <unordered_map>
@@ -57,26 +56,15 @@ void ExploreModel::classBegin() {
 }
 
 void ExploreModel::attachStores() {
-    if (walked_) return;
-    if (auto* engine = qmlEngine(this)) {
-        if (auto* context = AppContext::of(engine)) {
-            walked_ = context->store<WalkedTrees>();
-            moved_ = context->recentlyMoved();
-            pick_.setSound(context->trashSound());
-            if (!files_) files_ = context->fileManager();
-            dark_ = context->palette()->dark();
-            connect(context->palette(), &Palette::darkChanged, this,
-                    [this, palette = context->palette()] { setDark(palette->dark()); });
-        }
-    }
-    // Made outside any app context (a test of the model alone): stores of its own. Inside one, the
-    // context's stores or none (store<T>() ends the process), never private ones beside them.
-    if (!moved_) {
-        ownWalked_ = std::make_unique<WalkedTrees>();
-        ownMoved_ = std::make_unique<RecentlyMoved>();
-        walked_ = ownWalked_.get();
-        moved_ = ownMoved_.get();
-    }
+    if (walked_) return;  // set by a test (setStores)
+    AppContext& context = AppContext::ofViewModel(this);
+    walked_ = context.store<WalkedTrees>();
+    moved_ = context.recentlyMoved();
+    pick_.setSound(context.trashSound());
+    if (!files_) files_ = context.fileManager();
+    dark_ = context.palette()->dark();
+    connect(context.palette(), &Palette::darkChanged, this,
+            [this, palette = context.palette()] { setDark(palette->dark()); });
     connect(moved_, &RecentlyMoved::changed, this, &ExploreModel::scheduleRefresh);
 }
 
@@ -111,7 +99,7 @@ void ExploreModel::setSession(QObject* object) {
             << connect(session_, &QuillmoorSession::lastScanStartedChanged, this, [this] {
                    // The rule book is replaced as a scan starts.
                    refusals_.clear();
-                   rows_.retell(-1, {ExploreRows::refusal, ExploreRows::canTick, ExploreRows::help});
+                   rows_.notifyRolesChanged(-1, {ExploreRows::refusal, ExploreRows::canTick, ExploreRows::help});
                });
         const bool dropped = walked_->sync(homePath(), session_->lastScanned());
         if (dropped) diskRootStale_ = true;
@@ -137,7 +125,7 @@ void ExploreModel::onScanResult() {
     moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
     if (!problems_.empty()) {
         problems_.clear();
-        rows_.retell(-1, {ExploreRows::problem});
+        rows_.notifyRolesChanged(-1, {ExploreRows::problem});
     }
     scheduleRefresh();
 }
@@ -186,7 +174,7 @@ void ExploreModel::scheduleRefresh() {
     refreshCall_.schedule();
 }
 
-void ExploreModel::settle() {
+void ExploreModel::applyPendingRefresh() {
     refreshCall_.flush();
 }
 
@@ -600,7 +588,7 @@ void ExploreModel::toggle(const QString& key) {
     }
     if (i < 0 || !session_) return;
     checked_.insert(path);
-    if (problems_.erase(path)) rows_.retell(i, {ExploreRows::problem});
+    if (problems_.erase(path)) rows_.notifyRolesChanged(i, {ExploreRows::problem});
     const std::uint64_t token = ++nextToken_;
     tickTokens_[path] = token;
     const std::int64_t bytes = rows_.row(i).bytes;
@@ -651,7 +639,7 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::uin
         qCInfo(logApp) << "explore: the gate refused a tick:" << refusal->c_str();
         const int i = rows_.indexOfPath(path);
         tickRow(path);
-        rows_.retell(i, {ExploreRows::problem});
+        rows_.notifyRolesChanged(i, {ExploreRows::problem});
     } else {
         picks_.insert_or_assign(path, Picked{std::move(probe->item), probe->repository});
     }

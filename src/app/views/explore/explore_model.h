@@ -172,7 +172,7 @@ public:
     std::map<std::string, std::int64_t> gone() const;
 
     // Works out what is pending now instead of at the end of the event-loop turn.
-    Q_INVOKABLE void settle();
+    Q_INVOKABLE void applyPendingRefresh();
 
     // The chart: the pointer over arc `index` (-1 none), a click, an arc's default action, a key.
     Q_INVOKABLE void pointChart(int index);
@@ -232,8 +232,6 @@ private:
     WalkedTrees* walked_ = nullptr;
     RecentlyMoved* moved_ = nullptr;
     QPointer<platform::FileManager> files_;
-    std::unique_ptr<WalkedTrees> ownWalked_;  // before the stores are known
-    std::unique_ptr<RecentlyMoved> ownMoved_;
     bool dark_ = false;
     bool darkFollowed_ = false;
 

@@ -88,10 +88,10 @@ void LargeFileRows::setChecked(int i, bool isChecked) {
     emit dataChanged(index(i), index(i), {firstValueRole + checked});
 }
 
-void LargeFileRows::retellPaths(const std::vector<std::string>& paths, const QList<int>& values) {
+void LargeFileRows::notifyRolesChangedForPaths(const std::vector<std::string>& paths, const QList<int>& values) {
     for (const auto& path : paths) {
         const int i = indexOf(rowKey(path));
-        if (i >= 0) retell(i, values);
+        if (i >= 0) notifyRolesChanged(i, values);
     }
 }
 

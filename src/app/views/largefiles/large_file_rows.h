@@ -4,7 +4,7 @@
 // The large-files list's rows, keyed by the file's path bytes (rowKey). A row holds
 // what changes with the list or the ticks; the last-opened cell, the refusal, the problem and the
 // folder text are asked of the screen when a view reads them, so a batch of last-opened dates
-// re-tells only its own rows (`retellPaths`) and a list of 10,000 files builds no texts for the
+// changes only its own rows (`notifyRolesChangedForPaths`) and a list of 10,000 files builds no texts for the
 // rows out of view.
 //
 // Thread: GUI thread.
@@ -62,8 +62,9 @@ public:
 
     void setRows(QList<Row> rows);
     void setChecked(int index, bool checked);
-    // The live texts of the rows of these paths may read differently now (`retell` for rows by index).
-    void retellPaths(const std::vector<std::string>& paths, const QList<int>& values);
+    // The live texts of the rows of these paths may read differently now: views are told those
+    // roles changed (`notifyRolesChanged` for rows by index).
+    void notifyRolesChangedForPaths(const std::vector<std::string>& paths, const QList<int>& values);
 
     int count() const override { return int(rows_.size()); }
     QString key(int index) const override { return rows_[index].key; }

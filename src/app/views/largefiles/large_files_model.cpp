@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "large_files_model.h"
 
-#include <QQmlEngine>
 #include <algorithm>
 #include <iterator>
 
@@ -63,23 +62,12 @@ void LargeFilesModel::classBegin() {
 }
 
 void LargeFilesModel::attachServices() {
-    if (moved_) return;
-    if (auto* engine = qmlEngine(this)) {
-        if (auto* context = AppContext::of(engine)) {
-            moved_ = context->recentlyMoved();
-            lastOpened_ = context->store<LastOpened>();
-            pick_.setSound(context->trashSound());
-            if (!files_) files_ = context->fileManager();
-        }
-    }
-    // Made outside any app context (a test of the model alone): stores of its own. Inside one, the
-    // context's stores or none (store<T>() ends the process), never private ones beside them.
-    if (!moved_) {
-        ownMoved_ = std::make_unique<RecentlyMoved>();
-        ownLastOpened_ = std::make_unique<LastOpened>();
-        moved_ = ownMoved_.get();
-        lastOpened_ = ownLastOpened_.get();
-    }
+    if (moved_) return;  // set by a test (setServices)
+    AppContext& context = AppContext::ofViewModel(this);
+    moved_ = context.recentlyMoved();
+    lastOpened_ = context.store<LastOpened>();
+    pick_.setSound(context.trashSound());
+    if (!files_) files_ = context.fileManager();
     if (homeTrash_.empty()) homeTrash_ = platform::homeTrashFolder();
     watchMoved();
 }
@@ -114,7 +102,7 @@ void LargeFilesModel::setSession(QObject* object) {
             << connect(session_, &QuillmoorSession::lastScanStartedChanged, this, [this] {
                    // The rule book is replaced as a scan starts.
                    refusals_.clear();
-                   rows_.retell(-1, {LargeFileRows::refusal, LargeFileRows::help});
+                   rows_.notifyRolesChanged(-1, {LargeFileRows::refusal, LargeFileRows::help});
                });
         lastOpened_->sync(session_->lastScanned());
         moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
@@ -137,7 +125,7 @@ void LargeFilesModel::onScanResult() {
     moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
     if (!problems_.empty()) {
         problems_.clear();
-        rows_.retell(-1, {LargeFileRows::problem});
+        rows_.notifyRolesChanged(-1, {LargeFileRows::problem});
     }
     scheduleRefresh();
 }
@@ -184,7 +172,7 @@ void LargeFilesModel::scheduleRefresh() {
     refreshCall_.schedule();
 }
 
-void LargeFilesModel::settle() {
+void LargeFilesModel::applyPendingRefresh() {
     refreshCall_.flush();
 }
 
@@ -223,7 +211,7 @@ void LargeFilesModel::refresh() {
         rows.append({listableKeys_[qsizetype(i)], file, checked_.contains(file.path)});
     }
     rows_.setRows(std::move(rows));
-    if (hadExtras != (extras_ != nullptr)) rows_.retell(-1, {LargeFileRows::location});
+    if (hadExtras != (extras_ != nullptr)) rows_.notifyRolesChanged(-1, {LargeFileRows::location});
     refreshSummary();
     refreshSelection();
     const auto samePassKey = [&] {
@@ -340,8 +328,8 @@ void LargeFilesModel::merge(LargeFiles::Uses& batch) {
     }
     batch.clear();
     sortUseBehind_ = true;
-    rows_.retellPaths(paths,
-                      {LargeFileRows::useText, LargeFileRows::useLook, LargeFileRows::stale, LargeFileRows::useHelp});
+    rows_.notifyRolesChangedForPaths(
+        paths, {LargeFileRows::useText, LargeFileRows::useLook, LargeFileRows::stale, LargeFileRows::useHelp});
     refreshSummary();
 }
 
@@ -497,7 +485,7 @@ void LargeFilesModel::toggle(const QString& key) {
     const int i = rows_.indexOf(key);
     if (i < 0 || !session_ || refusalOf(path)) return;
     checked_.insert(path);
-    if (problems_.erase(path)) rows_.retell(i, {LargeFileRows::problem});
+    if (problems_.erase(path)) rows_.notifyRolesChanged(i, {LargeFileRows::problem});
     const std::uint64_t token = ++nextToken_;
     tickTokens_[path] = token;
     rows_.setChecked(i, true);
@@ -531,7 +519,7 @@ QCoro::Task<> LargeFilesModel::check(std::string path, std::int64_t bytes, std::
         untick(path);
         problems_[path] = *refusal;
         qCInfo(logApp) << "large files: the gate refused a tick:" << refusal->c_str();
-        rows_.retell(rows_.indexOf(rowKey(path)), {LargeFileRows::problem});
+        rows_.notifyRolesChanged(rows_.indexOf(rowKey(path)), {LargeFileRows::problem});
     } else {
         picks_.insert_or_assign(path, std::move(*item));
     }

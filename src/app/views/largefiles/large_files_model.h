@@ -134,7 +134,7 @@ public:
     std::optional<std::string> preview() const { return preview_; }
 
     // Works out what is pending now instead of at the end of the event-loop turn.
-    Q_INVOKABLE void settle();
+    Q_INVOKABLE void applyPendingRefresh();
     // Rows: tick, hover ("" left), cursor, keys (true when used), preview and reveal of one row.
     Q_INVOKABLE void toggle(const QString& key);
     Q_INVOKABLE void hoverRow(const QString& key, bool entered);
@@ -188,8 +188,6 @@ private:
     QList<QMetaObject::Connection> sessionConnections_;
     RecentlyMoved* moved_ = nullptr;
     LastOpened* lastOpened_ = nullptr;
-    std::unique_ptr<RecentlyMoved> ownMoved_;  // no app context: a store of the screen's own
-    std::unique_ptr<LastOpened> ownLastOpened_;
     QPointer<platform::FileManager> files_;
     std::string homeTrash_;
     std::function<Date()> now_;

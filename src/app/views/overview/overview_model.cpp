@@ -8,6 +8,7 @@
 #include "app/components/disk/volume_name.h"
 #include "app/components/navigation/sections.h"
 #include "app/components/tasks/guarded_task.h"
+#include "app/components/tasks/session_link.h"
 #include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
 #include "platform/system_info.h"
@@ -41,14 +42,11 @@ OverviewModel::OverviewModel(QObject* parent)
 }
 
 void OverviewModel::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session == session_) return;
-    if (session_) disconnect(session_, nullptr, this, nullptr);
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     if (session_) {
         using S = QuillmoorSession;
         const auto on = [this](auto signal, unsigned parts) {
-            connect(session_, signal, this, [this, parts] { mark(parts); });
+            sessionConnections_ << connect(session_, signal, this, [this, parts] { mark(parts); });
         };
         on(&S::summaryChanged, momentPart | diskPart | footerPart);
         on(&S::headlineBytesChanged, momentPart | diskPart | scanningPart | heroPart);

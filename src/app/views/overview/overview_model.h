@@ -17,6 +17,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -161,6 +163,7 @@ private:
     overview::Access accessState() const;
 
     QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
     int access_ = 0;
     overview::Moment moment_ = overview::Moment::scanning;
     DiskCardModel disk_;

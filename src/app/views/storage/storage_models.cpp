@@ -7,6 +7,7 @@
 #include "app/components/findings/finding_stats.h"
 #include "app/components/navigation/sections.h"
 #include "app/components/tasks/guarded_task.h"
+#include "app/components/tasks/session_link.h"
 #include "app/components/text/encoded_path.h"
 #include "app/components/text/formatters.h"
 #include "core/session/quillmoor_session.h"
@@ -54,16 +55,13 @@ QObject* StoragePageBase::sessionObject() const {
 }
 
 void StoragePageBase::setSession(QObject* object) {
-    auto* session = qobject_cast<QuillmoorSession*>(object);
-    if (session == session_) return;
-    if (session_) disconnect(session_, nullptr, this, nullptr);
-    session_ = session;
+    if (!takeSession(object, session_, sessionConnections_)) return;
     if (session_) {
         for (auto signal :
              {&QuillmoorSession::diskChanged, &QuillmoorSession::storageChanged, &QuillmoorSession::extrasChanged,
               &QuillmoorSession::appsChanged, &QuillmoorSession::appInventoryChanged,
               &QuillmoorSession::findingsChanged, &QuillmoorSession::selectionChanged})
-            connect(session_, signal, this, &StoragePageBase::scheduleRebuild);
+            sessionConnections_ << connect(session_, signal, this, &StoragePageBase::scheduleRebuild);
     }
     emit sessionChanged();
     // At once, so a page shows its figures in its first frame.

@@ -12,6 +12,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <optional>
@@ -51,6 +53,7 @@ protected:
 
 private:
     QPointer<QuillmoorSession> session_;
+    QList<QMetaObject::Connection> sessionConnections_;
     CoalescedCall rebuildCall_{this, [this] {
                                    rebuildCall_.cancel();
                                    rebuild();
