@@ -232,6 +232,22 @@ private slots:
         QVERIFY(!shell::toastCanUndo(model, model.batch, 1, PhaseKind::ready, 1));  // an action runs
     }
 
+    // A session destroyed under the window is told as gone, once.
+    void aDestroyedSessionIsToldAsGone() {
+        Date clock = Date::fromUnix(1'700'000'000);
+        auto session = makeSession(&clock);
+        ShellModel model;
+        model.setSession(session.get());
+        QVERIFY(model.hasSession());
+        QSignalSpy told(&model, &ShellModel::sessionChanged);
+        session.reset();
+        QCOMPARE(told.count(), 1);
+        QVERIFY(!model.hasSession());
+        QVERIFY(!model.session());
+        model.setSession(nullptr);  // none again: nothing more is told
+        QCOMPARE(told.count(), 1);
+    }
+
     // Where a clean ends decides whether the session stays done and where the toast shows.
     void sectionRules() {
         Date clock = Date::fromUnix(1'700'000'000);

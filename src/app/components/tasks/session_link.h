@@ -24,11 +24,14 @@
 
 namespace quillmoor {
 
-// False, changing nothing, when `object` is the session held already (or both are none).
+// False, changing nothing, when `object` is the session held already (or both are none). A held
+// session that was destroyed reads as none while its connections are still listed: taking none
+// then drops them and is a change, so a model that hears `destroyed` can say its session went.
 inline bool takeSession(QObject* object, QPointer<QuillmoorSession>& session,
                         QList<QMetaObject::Connection>& connections) {
     auto* next = qobject_cast<QuillmoorSession*>(object);
-    if (session == next) return false;
+    const bool heldOneThatWent = !session && !connections.isEmpty();
+    if (session == next && !(next == nullptr && heldOneThatWent)) return false;
     for (const auto& connection : connections) QObject::disconnect(connection);
     connections.clear();
     session = next;
