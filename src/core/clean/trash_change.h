@@ -19,8 +19,8 @@ namespace quillmoor {
 struct TrashChange {
     enum class Kind { moved, putBack };
     Kind kind = Kind::moved;
-    // The newest scan generation started when the operation began: results of that scan, or of
-    // older ones, may predate the change.
+    // The newest scan generation started when the operation ended: results of that scan, or of
+    // older ones, may have read the disk before the change was done.
     std::int64_t generation = 0;
     std::map<std::string, std::int64_t> moved;  // moved: path → the bytes the item was moved with
     std::vector<LedgerEntry> restored;          // put back: the entries restored, in ledger order

@@ -107,9 +107,8 @@ QCoro::Task<void> QuillmoorSession::LastBatches::refreshUninstall() {
 
 // ---- The end of a move -------------------------------------------------------------------------
 
-void QuillmoorSession::LastBatches::tellMoved(std::int64_t generation, const std::vector<FindingItem>& items,
-                                              const CleanReport& report) {
-    TrashChange change{TrashChange::Kind::moved, generation, {}, {}};
+void QuillmoorSession::LastBatches::tellMoved(const std::vector<FindingItem>& items, const CleanReport& report) {
+    TrashChange change{TrashChange::Kind::moved, session_.scanGeneration_, {}, {}};
     for (const auto& item : items)
         if (report.cleanedIDs.contains(item.path)) change.moved.insert_or_assign(item.path, item.bytes);
     if (!change.moved.empty()) emit session_.trashChanged(change);
@@ -196,14 +195,13 @@ std::set<std::string> QuillmoorSession::LastBatches::uninstallGone() const {
 QCoro::Task<RestoreReport> QuillmoorSession::LastBatches::restoreBatch(QUuid batch, Refresh refresh) {
     QPointer<QuillmoorSession> self(&session_);
     ActionScope action(session_);
-    const std::int64_t generation = session_.scanGeneration_;
     if (!session_.deps_.ledger) co_return RestoreReport{};
     auto restoring = session_.deps_.ledger->restore(batch);
     RestoreReport report = co_await restoring;
     if (report.saveError)
         qCWarning(logSession) << "Put the items back, but the undo list was not saved:" << report.saveError->c_str();
     if (!self) co_return report;
-    tellPutBack(generation, report);
+    tellPutBack(report);
     auto refreshing = (this->*refresh)();
     co_await refreshing;
     if (!self) co_return report;
@@ -211,23 +209,23 @@ QCoro::Task<RestoreReport> QuillmoorSession::LastBatches::restoreBatch(QUuid bat
     co_return report;
 }
 
-void QuillmoorSession::LastBatches::tellPutBack(std::int64_t generation, const RestoreReport& report) {
+void QuillmoorSession::LastBatches::tellPutBack(const RestoreReport& report) {
     if (report.restored.empty()) return;
-    emit session_.trashChanged(TrashChange{TrashChange::Kind::putBack, generation, {}, report.restored});
+    emit session_.trashChanged(TrashChange{TrashChange::Kind::putBack, session_.scanGeneration_, {}, report.restored});
 }
 
 bool QuillmoorSession::LastBatches::mayUndoClean() const {
     return !restoringClean_ && clean_ && session_.deps_.ledger;
 }
 
-QCoro::Task<RestoreReport> QuillmoorSession::LastBatches::undoClean(QUuid batch, std::int64_t generation) {
+QCoro::Task<RestoreReport> QuillmoorSession::LastBatches::undoClean(QUuid batch) {
     QPointer<QuillmoorSession> self(&session_);
     restoringClean_ = true;
     auto restoring = session_.deps_.ledger->restore(batch);
     RestoreReport report = co_await restoring;
     if (!self) co_return report;
     restoringClean_ = false;
-    tellPutBack(generation, report);
+    tellPutBack(report);
     auto counting = trashedBytes(batch);
     const std::int64_t trashed = co_await counting;
     if (!self) co_return report;

@@ -44,8 +44,10 @@ public:
 
     // ---- The end of a move -----------------------------------------------------------------
 
-    // trashChanged for what `report` moved of `items`.
-    void tellMoved(std::int64_t generation, const std::vector<FindingItem>& items, const CleanReport& report);
+    // trashChanged for what `report` moved of `items`, told as the move ends: a scan started
+    // before then may have walked a folder before it went, so only a later scan's result shows the
+    // disk without it.
+    void tellMoved(const std::vector<FindingItem>& items, const CleanReport& report);
     // A clean's batch becomes the last clean, its freed bytes counted, then its trashed bytes read.
     QCoro::Task<void> endClean(const CleanReport& report);
     // A clearing of leftovers (a clean) is also the last batch the leftovers page may put back.
@@ -68,8 +70,8 @@ public:
     // Whether the last clean can be put back now (none running, a batch and a ledger).
     bool mayUndoClean() const;
     // Puts the clean's `batch` back; the findings it dropped return with what came back
-    // (`bringBack`), then a rescan starts. `generation` is the scan generation the undo began in.
-    QCoro::Task<RestoreReport> undoClean(QUuid batch, std::int64_t generation);
+    // (`bringBack`), then a rescan starts.
+    QCoro::Task<RestoreReport> undoClean(QUuid batch);
     // Empties the last clean's trashed items for good; the bytes emptied.
     QCoro::Task<std::int64_t> emptyClean();
 
@@ -82,8 +84,8 @@ private:
     QCoro::Task<void> endBatch(CleanReport report, const char* key, platform::DefaultsValue record, Refresh refresh);
     // Restores a batch, reads its record back, rescans when anything came back.
     QCoro::Task<RestoreReport> restoreBatch(QUuid batch, Refresh refresh);
-    // trashChanged for what an undo put back.
-    void tellPutBack(std::int64_t generation, const RestoreReport& report);
+    // trashChanged for what an undo put back, told as the undo ends (as tellMoved).
+    void tellPutBack(const RestoreReport& report);
     // The bytes of `batch` the ledger still holds in the Trash.
     QCoro::Task<std::int64_t> trashedBytes(QUuid batch);
 

@@ -103,14 +103,13 @@ QCoro::Task<CleanReport> QuillmoorSession::clearLeftovers(std::set<std::string> 
         report.failures = co_await guarding;
         co_return report;
     }
-    const std::int64_t generation = scanGeneration_;
     std::vector<FindingItem> items;
     for (const auto& pair : request) items.push_back(pair.item);
     setPhase(Phase::cleaning());
     auto cleaning = clean(std::move(request), actionId);
     report = co_await cleaning;
     if (!self) co_return report;
-    batches_->tellMoved(generation, items, report);
+    batches_->tellMoved(items, report);
     Batch group(*this);
     batches_->endLeftovers(report.batch);
     becomeReady();

@@ -22,7 +22,6 @@ QuillmoorSession::ActionScope::~ActionScope() {
 QCoro::Task<CleanReport> QuillmoorSession::trashPicks(std::vector<FindingItem> items, PickKind kind, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     ActionScope action(*this);
-    const std::int64_t generation = scanGeneration_;
     CleanReport report(QUuid::createUuid());
     if (!deps_.cleaner) co_return report;
     std::vector<PickedItem> picks;
@@ -34,7 +33,7 @@ QCoro::Task<CleanReport> QuillmoorSession::trashPicks(std::vector<FindingItem> i
                      actionId);
     report = co_await moving;
     if (!self) co_return report;
-    batches_->tellMoved(generation, items, report);
+    batches_->tellMoved(items, report);
     auto ending = batches_->endPick(report);
     co_await ending;
     co_return report;

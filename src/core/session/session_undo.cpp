@@ -15,11 +15,10 @@ QCoro::Task<RestoreReport> QuillmoorSession::undo() {
     // screen's move or undo starts beside it.
     ActionScope action(*this);
     const QUuid batch = *batches_->clean();
-    const std::int64_t generation = scanGeneration_;
     // Before the first suspension, so no batch of the running scan shows after the undo began.
     if (phase_.is(Phase::Kind::scanning)) abandonScan();
     setPhase(Phase::scanning());
-    auto undoing = batches_->undoClean(batch, generation);
+    auto undoing = batches_->undoClean(batch);
     co_return co_await undoing;
 }
 

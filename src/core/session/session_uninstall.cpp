@@ -61,7 +61,6 @@ QCoro::Task<CleanReport> moveApp(std::shared_ptr<const Cleaner> cleaner, std::op
 QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(UninstallPlan plan, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     ActionScope action(*this);
-    const std::int64_t generation = scanGeneration_;
     if (plan.app.isApple) co_return UninstallError::appleApp;
 
     std::vector<UninstallItem> ticked;
@@ -159,7 +158,7 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     std::vector<FindingItem> movedItems;
     for (const auto& pair : paired)
         if (pair.item) movedItems.push_back(*pair.item);
-    batches_->tellMoved(generation, movedItems, moved);
+    batches_->tellMoved(movedItems, moved);
 
     if (bundle && !moved.cleanedIDs.contains(bundlePath)) {
         if (previous) {

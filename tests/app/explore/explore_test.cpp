@@ -312,6 +312,7 @@ private slots:
         model = make();
         model->toggle(key("project"));
         QTRY_VERIFY(model->ready());
+        t.holdScans = true;  // the rescan after the move would report the tree with the folder
         model->requestMove();
         model->pick()->move();
         model.reset();
@@ -516,6 +517,8 @@ private slots:
         const auto repos = f.model.pick()->confirm()->items();
         QVERIFY(repos[0].repository && !repos[1].repository);  // project, then vm-images
 
+        // The rescans after the move and the undo would report the fixture's tree as it was.
+        f.t.holdScans = true;
         f.model.pick()->move();
         QVERIFY(!f.model.pick()->confirming());
         QVERIFY(f.model.busy());
@@ -556,6 +559,7 @@ private slots:
 
         f.model.toggle(f.key("Projects/Work"));
         QVERIFY(f.picked("Projects/Work"));
+        f.t.holdScans = true;  // the rescans after the move and undo would report the tree as it was
         f.model.requestMove();
         f.model.pick()->move();
         QVERIFY(f.idle());
@@ -591,6 +595,7 @@ private slots:
         QVERIFY(f.picked(".cache") && f.picked("small.txt") && f.picked("repofile"));
         // Changed since its check: the cleaner refuses it.
         fs::remove(f.t.home + "/small.txt");
+        f.t.holdScans = true;  // the rescan after the move would report the tree with what moved
         f.model.requestMove();
         f.model.pick()->move();
         QVERIFY(f.idle());
@@ -624,6 +629,9 @@ private slots:
         f.model.zoomInto(f.key("Projects/Work"));
         f.zoomed();
         QCOMPARE(f.model.zoomedPath(), f.t.home + "/Projects/Work");
+        // The rescan that follows the move waits, so the move is seen before any scan after it.
+        f.t.holdScans = true;
+        QTRY_VERIFY(f.model.ready());
         f.model.requestMove();
         f.model.pick()->move();
         QVERIFY(f.idle());
@@ -631,14 +639,17 @@ private slots:
         QVERIFY(f.model.atRoot());
         QVERIFY(f.model.gone().contains(f.t.home + "/Projects"));
 
-        // The scan that ran during the move keeps it hidden; a later one shows the disk as it is.
+        // Results of scans started before the move ended keep it hidden; the rescan after it shows
+        // the disk as it is.
         f.moved.sync(f.t.session->lastScanGeneration(), f.t.session->inventoryGeneration());
         QVERIFY(!f.model.gone().empty());
         f.t.clockSeconds += 10;
         auto tree = f.t.extras.tree;
         std::erase_if(tree.children, [&](const SizeNode& c) { return c.path == f.t.home + "/Projects"; });
         f.t.extras.tree = tree;
-        f.t.scan({});
+        QTRY_VERIFY(!f.t.heldScans.empty());
+        f.t.holdScans = false;
+        f.t.releaseScans();
         QTRY_VERIFY(f.model.gone().empty());
         f.zoomed();
         QVERIFY(!f.rowKeys().contains(f.key("Projects")));

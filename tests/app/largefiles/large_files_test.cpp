@@ -302,8 +302,14 @@ private slots:
     void movesToTheTrashAndUndoesAcrossRescans() {
         Fixture f;
         const std::string film = f.path("Movies/wedding.mov");
+        const BigFile filmOnDisk{film, 4 * GB, Date::fromUnix(1'700'000'000), FileKind::video};
+        const auto filmScanned = [&](bool found) {
+            std::erase_if(f.t.extras.topFiles, [&](const BigFile& b) { return b.path == film; });
+            if (found) f.t.extras.topFiles.push_back(filmOnDisk);
+        };
         f.model.toggle(f.key("Movies/wedding.mov"));
         QVERIFY(f.picked("Movies/wedding.mov"));
+        filmScanned(false);  // what the move's own rescan finds, whenever it lands
         f.model.requestMove();
         QVERIFY(f.model.pick()->confirming());
         QCOMPARE(f.model.pick()->confirm()->count(), 1);
@@ -327,12 +333,6 @@ private slots:
 
         // A scan after the move finds no film. The rescan that follows each undo reports only when
         // the test says, so the screen is seen while the newest scan shown still lacks the film.
-        const BigFile filmOnDisk{film, 4 * GB, Date::fromUnix(1'700'000'000), FileKind::video};
-        const auto filmScanned = [&](bool found) {
-            std::erase_if(f.t.extras.topFiles, [&](const BigFile& b) { return b.path == film; });
-            if (found) f.t.extras.topFiles.push_back(filmOnDisk);
-        };
-        filmScanned(false);
         f.rescan();
         f.t.holdScans = true;
         f.model.pick()->undo();
@@ -388,6 +388,7 @@ private slots:
         QVERIFY(f.picked("Movies/holiday.mkv") && f.picked("Movies/wedding.mov"));
         // Gone since its check: the cleaner can't take it.
         fs::remove(f.path("Movies/wedding.mov"));
+        f.t.holdScans = true;  // the rescan after the move would report the film that moved
         f.model.requestMove();
         f.model.pick()->move();
         QVERIFY(f.idle());

@@ -139,6 +139,35 @@ TEST_F(SessionUndo, PicksMoveAsOneBatchAndComeBack) {
     EXPECT_EQ(QCoro::waitFor(session->checkPick(outside)), "Outside your home folder");
 }
 
+// A scan that starts while a move or its undo runs may walk a folder before the change reaches it:
+// the change is told with that scan's generation, so its result never shows the disk as changed.
+TEST_F(SessionUndo, AMoveOrUndoIsToldWithTheNewestScanStartedBeforeItEnded) {
+    ready();
+    const std::string folder = dir.mkdir("home/Videos/old");
+    const auto folderItem = pickItem(folder, 8);
+    ASSERT_TRUE(folderItem);
+    std::vector<TrashChange> told;
+    QObject::connect(session.get(), &QuillmoorSession::trashChanged,
+                     [&](const TrashChange& change) { told.push_back(change); });
+
+    // The move runs off the GUI thread and ends on it, so the scan below starts before it ends.
+    auto moving = session->trashPicks({*folderItem}, PickKind::userFile);
+    auto scanning = session->rescan(QualityOfService::userInitiated);
+    const std::int64_t duringMove = SessionTestAccess::generation(*session);
+    QCoro::waitFor(std::move(moving));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].moved.contains(folder));
+    EXPECT_GE(told[0].generation, duringMove);
+
+    auto restoring = session->undoPicks();
+    auto again = session->rescan(QualityOfService::userInitiated);
+    const std::int64_t duringUndo = SessionTestAccess::generation(*session);
+    QCoro::waitFor(std::move(restoring));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].kind, TrashChange::Kind::putBack);
+    EXPECT_GE(told[1].generation, duringUndo);
+}
+
 TEST_F(SessionUndo, APickedFolderTakesTheFindingsBelowItWhileItMoves) {
     const Hit cached = hit("caches", ".cache/app/blob", 10);
     ready();

@@ -17,11 +17,11 @@
 //     moved.begin(session->scanGeneration());
 //     moved.record(path, bytes);
 //
-// Each entry keeps the scan generation current when its move or undo began (scans number
-// themselves as they start). A scan result of a later generation clears it from the tree, and an
-// app inventory of a later generation clears it from the apps; results of the scan that was
-// running during the move (or of an older one) never do, since they may predate the move. Any
-// screen may call `sync` at any time; the answer depends only on the session.
+// Each entry keeps the newest scan generation started by the time its move or undo ended (scans
+// number themselves as they start). A scan result of a later generation clears it from the tree,
+// and an app inventory of a later generation clears it from the apps; results of a scan started
+// before the move ended (or of an older one) never do, since they may have walked a folder before
+// it went. Any screen may call `sync` at any time; the answer depends only on the session.
 //
 // Thread: GUI thread.
 
@@ -60,7 +60,7 @@ public:
     // A move or undo of the session; `applied` follows.
     void apply(const TrashChange& change);
 
-    // A move or undo starts while `generation` is the newest scan generation started.
+    // A move or undo is known while `generation` is the newest scan generation started.
     void begin(std::int64_t generation);
     // `path` was moved with `bytes`: it replaces what was recorded below it, whose bytes it holds
     // on top (the bytes a screen shows of a folder are already less those).
@@ -87,7 +87,7 @@ private:
     std::map<std::string, std::int64_t> apps_;             // path → generation of its move
     std::vector<BigFile> returned_;
     std::vector<std::int64_t> returnedGenerations_;
-    std::int64_t generation_ = 0;  // of the latest move or undo begun
+    std::int64_t generation_ = 0;  // of the latest move or undo known
 };
 
 }  // namespace quillmoor

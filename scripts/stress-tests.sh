@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs test programs many times with several copies side by side, as a busy machine would, and
+# prints every program that failed even once. A test that waits for a time instead of the state it
+# checks shows up here long before it fails CI by chance.
+#
+#   scripts/stress-tests.sh [--build DIR] [--copies N] [--runs N] [--logs DIR] [REGEX]
+#
+#   --build DIR   the build folder holding the test programs (default build/release; build/test is
+#                 the sanitized build, whose sanitizer options are then set as scripts/test.sh does)
+#   --copies N    programs running side by side (default 8)
+#   --runs N      runs of each program (default 100)
+#   --logs DIR    where the output of each failed run is kept (default a new temporary folder)
+#   REGEX         which programs, by file name (default ^test_app_, the app's Qt Test programs;
+#                 ^test_core_ for the engine's GoogleTest programs)
+#
+# Each program runs whole (every test function or case in it), the same way ctest starts it, in
+# rounds: every program once, then every program again, so copies of different programs overlap.
+# It builds nothing: build first (scripts/test.sh or scripts/test.sh --release). Exits 1 when any
+# run failed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/release"
+copies=8
+runs=100
+logs=""
+pattern='^test_app_'
+while (($#)); do
+  case $1 in
+    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --copies) copies=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --logs) logs=$2; shift 2 ;;
+    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
+    -*) echo "usage: $0 [--build DIR] [--copies N] [--runs N] [--logs DIR] [REGEX]" >&2; exit 2 ;;
+    *) pattern=$1; shift ;;
+  esac
+done
+[[ -d $build/tests ]] || { echo "No test programs in $build/tests: build first." >&2; exit 2; }
+[[ -n $logs ]] || logs=$(mktemp -d -t quillmoor-stress.XXXXXX)
+mkdir -p "$logs"
+
+mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -executable -printf '%f\n' | grep -E "$pattern" | sort)
+((${#programs[@]})) || { echo "No test program in $build/tests matches $pattern." >&2; exit 2; }
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export STRESS_TESTS="$build/tests" STRESS_LOGS="$logs"
+
+# One run of one program: its output is kept only when it failed, and its name is recorded as
+# passed or failed in results.
+run_one() {
+  local program=$1 round=$2
+  local log="$STRESS_LOGS/$program.$round.log"
+  if (cd "$STRESS_TESTS" && timeout 900 "./$program") >"$log" 2>&1; then
+    rm -f "$log"
+    echo "pass $program" >>"$STRESS_LOGS/results"
+  else
+    echo "fail $program" >>"$STRESS_LOGS/results"
+    echo "FAILED: $program (round $round), output in $log"
+  fi
+}
+export -f run_one
+
+echo "Running ${#programs[@]} programs from $build/tests $runs times each, $copies side by side; logs in $logs"
+: >"$logs/results"
+status=0
+for ((round = 1; round <= runs; ++round)); do
+  for program in "${programs[@]}"; do printf '%s %s\n' "$program" "$round"; done
+done | xargs -P "$copies" -L 1 bash -c 'run_one "$0" "$1"' || status=$?
+
+echo
+echo "program runs failed"
+awk '{ runs[$2]++; if ($1 == "fail") failed[$2]++ }
+     END { for (p in runs) printf "%s %d %d\n", p, runs[p], failed[p] }' "$logs/results" | sort |
+  awk '{ printf "%-60s %5d %6d\n", $1, $2, $3 }'
+failures=$(grep -c '^fail ' "$logs/results" || true)
+total=$(wc -l <"$logs/results")
+echo "$total runs, $failures failed"
+((failures == 0 && status == 0)) || exit 1
