@@ -52,12 +52,12 @@ export STRESS_TESTS="$build/tests" STRESS_LOGS="$logs"
 # passed or failed in results.
 run_one() {
   local program=$1 round=$2
-  local log="$STRESS_LOGS/$program.$round.log"
+  local log="$STRESS_LOGS/$program.$round.log" start=$EPOCHREALTIME
   if (cd "$STRESS_TESTS" && timeout 900 "./$program") >"$log" 2>&1; then
     rm -f "$log"
-    echo "pass $program" >>"$STRESS_LOGS/results"
+    echo "pass $program $start $EPOCHREALTIME" >>"$STRESS_LOGS/results"
   else
-    echo "fail $program" >>"$STRESS_LOGS/results"
+    echo "fail $program $start $EPOCHREALTIME" >>"$STRESS_LOGS/results"
     echo "FAILED: $program (round $round), output in $log"
   fi
 }
@@ -71,10 +71,10 @@ for ((round = 1; round <= runs; ++round)); do
 done | xargs -P "$copies" -L 1 bash -c 'run_one "$0" "$1"' || status=$?
 
 echo
-echo "program runs failed"
-awk '{ runs[$2]++; if ($1 == "fail") failed[$2]++ }
-     END { for (p in runs) printf "%s %d %d\n", p, runs[p], failed[p] }' "$logs/results" | sort |
-  awk '{ printf "%-60s %5d %6d\n", $1, $2, $3 }'
+printf '%-60s %5s %6s %9s\n' program runs failed "mean s"
+awk '{ runs[$2]++; seconds[$2] += $4 - $3; if ($1 == "fail") failed[$2]++ }
+     END { for (p in runs) printf "%-60s %5d %6d %9.1f\n", p, runs[p], failed[p], seconds[p] / runs[p] }' \
+  "$logs/results" | sort
 failures=$(grep -c '^fail ' "$logs/results" || true)
 total=$(wc -l <"$logs/results")
 echo "$total runs, $failures failed"

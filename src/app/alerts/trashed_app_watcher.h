@@ -71,6 +71,9 @@ public:
     void changed();
     // The launcher apps to follow from now on (the inventory's, each time it changes).
     void setLaunchers(std::vector<Launcher> launchers);
+    // Whether the first snapshot is taken and its folders are watched: changes from then on are
+    // seen.
+    bool watching() const { return !files_.directories().isEmpty(); }
 
 private:
     struct State;

@@ -176,9 +176,14 @@ private slots:
         }
         QCOMPARE(server_->posts.size(), 1u);
         server_->invoke(server_->posts.back().id, action);
-        QTest::qWait(50);
-        QVERIFY(service_->router().pending() == destination);
-        QCOMPARE(opened_, destination ? 1 : 0);
+        if (destination) {
+            QTRY_VERIFY(service_->router().pending() == destination);
+            QTRY_COMPARE(opened_, 1);
+        } else {
+            QTest::qWait(50);  // an answer that leads nowhere: nothing arrives
+            QVERIFY(!service_->router().pending());
+            QCOMPARE(opened_, 0);
+        }
     }
 
     void leftoversOfferedOnceWithTheAppsTexts() {

@@ -198,7 +198,8 @@ private:
             places, [reports](TrashedAppReport report) { reports->add(std::move(report)); }, std::move(now));
         watcher->start();
         watcher->start();
-        QTest::qWait(300);  // the first snapshot
+        // The first snapshot: a watcher that never watches fails the checks that follow.
+        (void)QTest::qWaitFor([&] { return watcher->watching(); }, 30000);
         return watcher;
     }
 

@@ -127,8 +127,10 @@ private slots:
     // is left behind (its item still runs to its end) instead of holding up the stop.
     void workQueuesStopWithinTheirLimit() {
         const WorkQueues::Spec spec{"test.work", DispatchQueue::Kind::serial, QualityOfService::utility};
+        // Where the items end, a limit no busy machine reaches: the stop waits for them and says so.
+        const auto ample = std::chrono::seconds(60);
         {
-            WorkQueues queues;
+            WorkQueues queues(ample);
             QCOMPARE(queues.get(spec).get(), queues.get(spec).get());
             auto ran = std::make_shared<std::atomic<int>>(0);
             for (int i = 0; i < 3; ++i) queues.get(spec)->async([ran] { ++*ran; });
@@ -138,7 +140,7 @@ private slots:
         {
             // A queue taken on another thread just before a stop() (an image decode at quit) stays
             // whole for that caller, and runs what it is given.
-            WorkQueues queues;
+            WorkQueues queues(ample);
             const std::shared_ptr<DispatchQueue> taken = queues.get(spec);
             QVERIFY(queues.stop());
             auto ran = std::make_shared<std::atomic<bool>>(false);

@@ -238,8 +238,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return script.state->held.try_acquire(); }, 5000));
         model.reset();
         script.state->release.release();
+        QTRY_COMPARE(script.total(), 25);  // the batch under way ends
         QTest::qWait(100);
-        QCOMPARE(script.total(), 25);  // the batch under way ends; no other starts
+        QCOMPARE(script.total(), 25);  // and no other starts
     }
 
     void ticksAreCheckedByTheGate() {
