@@ -25,6 +25,8 @@ T.Button {
     // False for a button Return must not press (only a click or Space does): the key goes on to
     // what holds the button, which may take it for its own default or swallow it.
     property bool pressesOnReturn: true
+    // False while what the button opened (its menu) is up: the tip would cover it.
+    property bool tipAllowed: true
 
     readonly property bool chromeless: look === "plain" || look === "link"
     // A prominent button that cannot act drops its accent, as a bordered one: a faded accent
@@ -57,7 +59,11 @@ T.Button {
     Keys.onEnterPressed: (event) => { if (control.pressesOnReturn) control.clicked(); else event.accepted = false }
 
     // A text cut short shows in full as the tool tip.
-    AppToolTip { shown: hovered && (help !== "" || label.truncated); text: help !== "" ? help : control.text }
+    AppToolTip {
+        objectName: "buttonTip"
+        shown: control.tipAllowed && hovered && (help !== "" || label.truncated)
+        text: help !== "" ? help : control.text
+    }
 
     contentItem: Item {
         id: content
