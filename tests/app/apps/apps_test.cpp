@@ -392,6 +392,40 @@ private slots:
         }
     }
 
+    // Cancel keeps its place as the ticks change the Move button's figure: a click aimed at
+    // Cancel never lands on Move.
+    void theSheetsCancelStaysPutAsTicksChange() {
+        UninstallSheetModel sheet;
+        sheet.setPlan(UninstallPlan(longNamedAppImage()), "/home/u", now);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("UninstallSheet {}")), qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
+        QTRY_VERIFY(h.find("uninstallRow-2"));
+        const QRectF cancel = h.placeOf("uninstallCancel");
+        const QRectF move = h.placeOf("uninstallMove");
+        QVERIFY(!cancel.isEmpty());
+        const struct {
+            const char* toggle;
+            QString moveText;
+        } steps[] = {
+            {"/home/u/.local/share/Northwind-Cartography-Studio-Community-Edition/maps-and-tiles",
+             QStringLiteral("Move 182.4 MB to Trash")},
+            {"/home/u/.local/share/Northwind-Cartography-Studio-Community-Edition/maps-and-tiles",
+             QStringLiteral("Move 2.68 GB to Trash")},
+            {"/home/u/Applications/Northwind-Cartography-Studio-Community-Edition-2024.3.1-x86_64.AppImage",
+             QStringLiteral("Move 2.5 GB to Trash")},
+        };
+        QCOMPARE(sheet.moveText(), QStringLiteral("Move 2.68 GB to Trash"));
+        for (const auto& step : steps) {
+            sheet.toggle(QString::fromLatin1(step.toggle));
+            QCOMPARE(sheet.moveText(), step.moveText);
+            QCOMPARE(h.find("uninstallMove")->property("text").toString(), step.moveText);
+            QCOMPARE(h.placeOf("uninstallCancel"), cancel);
+            QCOMPARE(h.placeOf("uninstallMove"), move);
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // A shortcut's sheet removes the shortcut and its icon; a program inside a larger install
     // ticks nothing of it and names the folder (and the tool that manages it).
     void sheetsOfShortcutsAndInstallsItCannotTakeWhole() {

@@ -27,6 +27,9 @@ T.Button {
     property bool pressesOnReturn: true
     // False while what the button opened (its menu) is up: the tip would cover it.
     property bool tipAllowed: true
+    // The widest text the button shows, for a text whose figures change ("Move 999.99 GB to
+    // Trash…"): the button keeps that width, so the buttons beside it stay where the pointer is.
+    property string widestText: ""
 
     readonly property bool chromeless: look === "plain" || look === "link"
     // A prominent button that cannot act drops its accent, as a bordered one: a faded accent
@@ -70,8 +73,13 @@ T.Button {
         // The whole text's width, so a button is as wide as its text wherever it has the room;
         // squeezed narrower, the text is cut short inside it rather than running past its ends.
         readonly property real iconSpace: icon.visible ? icon.width + (label.visible ? row.spacing : 0) : 0
-        implicitWidth: iconSpace + (label.visible ? label.implicitWidth : 0)
+        implicitWidth: iconSpace + (label.visible ? Math.max(label.implicitWidth, Math.ceil(widest.advanceWidth)) : 0)
         implicitHeight: row.implicitHeight
+        TextMetrics {
+            id: widest
+            font: control.font
+            text: control.widestText
+        }
         Row {
             id: row
             anchors.centerIn: parent

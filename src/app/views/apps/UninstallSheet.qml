@@ -254,6 +254,7 @@ FocusScope {
                 destructive: true
                 pressesOnReturn: false
                 text: root.sheet ? root.sheet.moveText : ""
+                widestText: root.sheet ? root.sheet.widestMoveText : ""
                 enabled: root.sheet ? root.sheet.canMove : false
                 onClicked: root.moved()
             }
