@@ -131,6 +131,7 @@ Item {
                     objectName: "windowMenuButton"
                     symbol: "ellipsis"
                     help: "Menu"
+                    tipAllowed: !(windowMenuLoader.item && windowMenuLoader.item.visible)
                     onClicked: appShell.openWindowMenu()
 
                     // Made at its first opening, not with the window.

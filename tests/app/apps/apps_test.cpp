@@ -149,6 +149,25 @@ struct AppsHome {
     std::string notes, support, caches, tool, toolCache, old;
 };
 
+// An AppImage whose file name is longer than the uninstall sheet is wide, with 2.5 GB of data.
+AppInfo longNamedAppImage() {
+    const std::string name = "Northwind-Cartography-Studio-Community-Edition-2024.3.1-x86_64.AppImage";
+    AppInfo app;
+    app.bundle = AppBundle{"/home/u/Applications/" + name, std::nullopt, name, 182'400'000};
+    app.bundle.desktop = DesktopFacts{AppSource::appImage,
+                                      "/home/u/.local/share/applications/northwind.desktop",
+                                      app.bundle.path,
+                                      {},
+                                      "",
+                                      "",
+                                      {},
+                                      false};
+    app.data = {DataLocation{DataLocationKind::applicationSupport,
+                             "/home/u/.local/share/Northwind-Cartography-Studio-Community-Edition/maps-and-tiles",
+                             2'500'000'000}};
+    return app;
+}
+
 QStringList names(AppsPageModel& m) {
     QStringList out;
     for (const auto& row : m.rows()->rows()) out << row.values[0].toString();
@@ -328,6 +347,83 @@ private slots:
         mail.data = {DataLocation{DataLocationKind::caches, "/home/u/.cache/mail", 4096}};
         sheet.setPlan(UninstallPlan(mail), "/home/u", now);
         QCOMPARE(sheet.title(), QStringLiteral("Move Mail's data to the Trash?"));
+    }
+
+    // A sheet row with a long name, light and dark: the name and its path give way in the middle
+    // with "…", and the row's size shows whole beside them, inside the sheet.
+    void aLongNameInTheSheetKeepsItsSize() {
+        UninstallSheetModel sheet;
+        sheet.setPlan(UninstallPlan(longNamedAppImage()), "/home/u", now);
+        for (const bool dark : {false, true}) {
+            QmlHarness h({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QVERIFY2(h.load(QStringLiteral("UninstallSheet {}")), qPrintable(h.warnings().join('\n')));
+            h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
+            QTRY_VERIFY(h.find("uninstallRow-2"));
+            h.view().resize(h.root()->width(), int(h.root()->implicitHeight()));
+            h.root()->setHeight(h.root()->implicitHeight());
+            const auto sceneRect = [](QQuickItem* item) {
+                return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            };
+            const QStringList sizes{QStringLiteral("182.4 MB"), QStringLiteral("Shortcut"), QStringLiteral("2.5 GB")};
+            for (int i = 0; i < 3; ++i) {
+                auto* row = h.find(qPrintable(QStringLiteral("uninstallRow-%1").arg(i)));
+                QVERIFY(row);
+                const QRectF line = sceneRect(row);
+                auto* size = QmlHarness::findAll(row, "uninstallSize").value(0);
+                auto* named = QmlHarness::findAll(row, "uninstallName").value(0);
+                auto* path = QmlHarness::findAll(row, "uninstallPath").value(0);
+                QVERIFY(size && named && path);
+                QCOMPARE(size->property("text").toString(), sizes[i]);
+                QVERIFY2(size->width() >= size->implicitWidth(), qPrintable(sizes[i]));
+                QVERIFY2(sceneRect(size).right() <= line.right() + 0.5, qPrintable(sizes[i]));
+                for (auto* text : {named, path}) {
+                    QVERIFY2(sceneRect(text).right() <= sceneRect(size).left(), qPrintable(text->objectName()));
+                    QVERIFY2(sceneRect(text).left() >= line.left(), qPrintable(text->objectName()));
+                }
+            }
+            auto* first = h.find("uninstallRow-0");
+            for (const char* long_ : {"uninstallName", "uninstallPath"}) {
+                auto* text = QmlHarness::findAll(first, long_).value(0);
+                QVERIFY2(text->property("truncated").toBool(), long_);
+                QVERIFY2(text->property("elide").toInt() == Qt::ElideMiddle, long_);
+            }
+            h.shoot("apps", "sheet-long-name");
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
+    // Cancel keeps its place as the ticks change the Move button's figure: a click aimed at
+    // Cancel never lands on Move.
+    void theSheetsCancelStaysPutAsTicksChange() {
+        UninstallSheetModel sheet;
+        sheet.setPlan(UninstallPlan(longNamedAppImage()), "/home/u", now);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("UninstallSheet {}")), qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
+        QTRY_VERIFY(h.find("uninstallRow-2"));
+        const QRectF cancel = h.placeOf("uninstallCancel");
+        const QRectF move = h.placeOf("uninstallMove");
+        QVERIFY(!cancel.isEmpty());
+        const struct {
+            const char* toggle;
+            QString moveText;
+        } steps[] = {
+            {"/home/u/.local/share/Northwind-Cartography-Studio-Community-Edition/maps-and-tiles",
+             QStringLiteral("Move 182.4 MB to Trash")},
+            {"/home/u/.local/share/Northwind-Cartography-Studio-Community-Edition/maps-and-tiles",
+             QStringLiteral("Move 2.68 GB to Trash")},
+            {"/home/u/Applications/Northwind-Cartography-Studio-Community-Edition-2024.3.1-x86_64.AppImage",
+             QStringLiteral("Move 2.5 GB to Trash")},
+        };
+        QCOMPARE(sheet.moveText(), QStringLiteral("Move 2.68 GB to Trash"));
+        for (const auto& step : steps) {
+            sheet.toggle(QString::fromLatin1(step.toggle));
+            QCOMPARE(sheet.moveText(), step.moveText);
+            QCOMPARE(h.find("uninstallMove")->property("text").toString(), step.moveText);
+            QCOMPARE(h.placeOf("uninstallCancel"), cancel);
+            QCOMPARE(h.placeOf("uninstallMove"), move);
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // A shortcut's sheet removes the shortcut and its icon; a program inside a larger install

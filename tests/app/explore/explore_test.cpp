@@ -971,6 +971,56 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // The footer's buttons keep their places whatever the move button's figure, at the window's
+    // smallest and at the width it opens with: Reveal stays put, and Move grows to the left, its
+    // right end where it was: a click aimed at either after a tick lands on it.
+    void theFooterButtonsStayPutAsTicksChange_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("smallest window") << 687;
+        QTest::newRow("default window") << 867;
+    }
+    void theFooterButtonsStayPutAsTicksChange() {
+        TestSession t;
+        sampleHome(t, [&](Home& home, std::vector<SizeNode>& top) {
+            top.push_back(home.folder("Archive", {home.file("Archive/disk.img", 987'650 * MB)}));
+        });
+        QmlHarness h;
+        QFETCH(int, width);
+        QVERIFY2(h.load(QStringLiteral("ExploreScreen { width: %1; height: 555 }").arg(width)),
+                 qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("model").value<ExploreModel*>();
+        QVERIFY(model);
+        h.root()->setProperty("hasAccess", true);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        model->applyPendingRefresh();
+        QVERIFY(model->hasTree());
+        const auto places = [&] {
+            const QRectF move = h.placeOf("moveButton");
+            return QList<qreal>{move.right(), move.top(), h.placeOf("revealButton").left(),
+                                h.placeOf("revealButton").top()};
+        };
+        const QList<qreal> before = places();
+        const struct {
+            const char* tick;
+            QString moveText;
+        } steps[] = {
+            {".cache", QStringLiteral("Move 30 MB to Trash\u2026")},
+            {"vm-images", QStringLiteral("Move 230 MB to Trash\u2026")},
+            {"Archive", QStringLiteral("Move 987.88 GB to Trash\u2026")},
+        };
+        for (const auto& step : steps) {
+            model->toggle(ExploreRules::rowKey(t.home + "/" + step.tick));
+            QTRY_COMPARE(model->moveText(), step.moveText);
+            QCOMPARE(h.find("moveButton")->property("text").toString(), step.moveText);
+            QCOMPARE(places(), before);
+        }
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            h.shoot("explore", QStringLiteral("footer-widest-%1").arg(width));
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     void theScreenInLightAndDark() {
         TestSession t;
         sampleHome(t);

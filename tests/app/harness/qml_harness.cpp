@@ -112,6 +112,14 @@ bool QmlHarness::click(const char* objectName) {
     return true;
 }
 
+QRectF QmlHarness::placeOf(const char* objectName) {
+    auto* item = find(objectName);
+    if (!item) return {};
+    // A frame lays out what changed since the last one (layouts wait for it to polish).
+    view_->grabWindow();
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 void QmlHarness::setAppearance(platform::Appearance appearance) {
     appearance_->set(appearance);
     view_->setColor(context_->palette()->windowBackground());

@@ -47,6 +47,9 @@ public:
     static QList<QQuickItem*> findAll(QQuickItem* under, const char* objectName);
     // Clicks the middle of the item named `objectName`; false when there is none.
     bool click(const char* objectName);
+    // Where the item named `objectName` is drawn in the window, once the layouts waiting for the
+    // next frame are laid out; an empty rectangle when there is none.
+    QRectF placeOf(const char* objectName);
 
     void setAppearance(platform::Appearance appearance);
     // Renders the window and, with $QUILLMOOR_TEST_SHOTS set, writes the picture there. Returns the

@@ -481,6 +481,51 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // The footer's buttons keep their places whatever the move button's figure, at the window's
+    // smallest: a click aimed at Preview or Reveal after a tick never lands on Move.
+    void theFooterButtonsStayPutAsTicksChange() {
+        TestSession t;
+        sampleHome(t);
+        t.extras.topFiles.push_back(file(t, "Backups/disk.img", 987'650 * MB, FileKind::other));
+        t.scan({});
+        ScriptedLookups script;
+        QmlHarness h;
+        h.context().stores().put(std::make_unique<LastOpened>(script.lookup()));
+        QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: 687; height: 555 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("model").value<LargeFilesModel*>();
+        QVERIFY(model);
+        model->setHomeTrash(t.trash.homeFolder());
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        QTRY_VERIFY(model->rows()->count() > 0);
+        const auto places = [&] {
+            QList<QRectF> out;
+            for (const char* name : {"quickLookButton", "revealButton", "moveButton"}) out << h.placeOf(name);
+            return out;
+        };
+        const QList<QRectF> before = places();
+        QCOMPARE(model->moveText(), QStringLiteral("Move to Trash\u2026"));
+        const struct {
+            const char* tick;
+            QString moveText;
+        } steps[] = {
+            {"Movies/wedding.mov", QStringLiteral("Move 4 GB to Trash\u2026")},
+            {"Downloads/old-film.mp4", QStringLiteral("Move 7 GB to Trash\u2026")},
+            {"Backups/disk.img", QStringLiteral("Move 994.65 GB to Trash\u2026")},
+        };
+        for (const auto& step : steps) {
+            model->toggle(ExploreRules::rowKey(t.home + "/" + step.tick));
+            QTRY_COMPARE(model->moveText(), step.moveText);
+            QCOMPARE(h.find("moveButton")->property("text").toString(), step.moveText);
+            QCOMPARE(places(), before);
+        }
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            h.shoot("largefiles", "footer-widest");
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     void theScreenInLightAndDark() {
         TestSession t;
         sampleHome(t);

@@ -460,6 +460,31 @@ private slots:
         }
     }
 
+    // The menu button's tip shows while the pointer rests on it, and goes when its menu opens:
+    // it would cover the menu's first entry and its "Ctrl+,".
+    void theMenuTipGoesWhenTheMenuOpens() {
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 1080; height: 720 }")), qPrintable(h.warnings().join('\n')));
+        auto* button = h.find("windowMenuButton");
+        QVERIFY(button);
+        auto* tip = button->findChild<QQuickItem*>("buttonTip");
+        QVERIFY(tip);
+        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        const auto tipShown = [tip] {
+            auto* popup = tip->property("popup").value<QObject*>();
+            return popup && popup->property("visible").toBool();
+        };
+        QTest::mouseMove(&h.view(), centre);
+        QTRY_VERIFY(tipShown());
+        QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, centre);
+        auto* menu = h.root()->findChild<QObject*>("windowMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QTRY_VERIFY(!tipShown());
+        h.shoot("shell", "menu-open-under-pointer");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // In a build without feedback, F10's menu steps over the hidden feedback entries: Down from
     // Settings lands on About, and Return opens it, never the feedback sheet.
     void windowMenuSkipsHiddenEntries() {

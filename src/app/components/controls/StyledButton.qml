@@ -25,6 +25,11 @@ T.Button {
     // False for a button Return must not press (only a click or Space does): the key goes on to
     // what holds the button, which may take it for its own default or swallow it.
     property bool pressesOnReturn: true
+    // False while what the button opened (its menu) is up: the tip would cover it.
+    property bool tipAllowed: true
+    // The widest text the button shows, for a text whose figures change ("Move 999.99 GB to
+    // Trash…"): the button keeps that width, so the buttons beside it stay where the pointer is.
+    property string widestText: ""
 
     readonly property bool chromeless: look === "plain" || look === "link"
     // A prominent button that cannot act drops its accent, as a bordered one: a faded accent
@@ -57,15 +62,24 @@ T.Button {
     Keys.onEnterPressed: (event) => { if (control.pressesOnReturn) control.clicked(); else event.accepted = false }
 
     // A text cut short shows in full as the tool tip.
-    AppToolTip { shown: hovered && (help !== "" || label.truncated); text: help !== "" ? help : control.text }
+    AppToolTip {
+        objectName: "buttonTip"
+        shown: control.tipAllowed && hovered && (help !== "" || label.truncated)
+        text: help !== "" ? help : control.text
+    }
 
     contentItem: Item {
         id: content
         // The whole text's width, so a button is as wide as its text wherever it has the room;
         // squeezed narrower, the text is cut short inside it rather than running past its ends.
         readonly property real iconSpace: icon.visible ? icon.width + (label.visible ? row.spacing : 0) : 0
-        implicitWidth: iconSpace + (label.visible ? label.implicitWidth : 0)
+        implicitWidth: iconSpace + (label.visible ? Math.max(label.implicitWidth, Math.ceil(widest.advanceWidth)) : 0)
         implicitHeight: row.implicitHeight
+        TextMetrics {
+            id: widest
+            font: control.font
+            text: control.widestText
+        }
         Row {
             id: row
             anchors.centerIn: parent

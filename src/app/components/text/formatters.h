@@ -33,6 +33,9 @@
 namespace quillmoor {
 
 QString formatBytes(std::int64_t bytes, const QLocale& locale = QLocale());
+// A byte count whose text is the widest formatBytes writes for what a disk holds ("999.99 GB"): a
+// button that shows a changing size keeps room for it, so the buttons beside it never move.
+inline constexpr std::int64_t widestBytes = 999'990'000'000;
 
 QString formatCount(std::int64_t count, const QLocale& locale = QLocale());
 // `text` with its spaces made non-breaking, for a size ("10.4 MB") in text that wraps: it moves to

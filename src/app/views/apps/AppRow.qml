@@ -24,6 +24,8 @@ Item {
     required property bool showsData
     required property string accessibleValue
 
+    // False in a list too narrow for the column.
+    property bool showsLastOpened: true
     property bool selected: false
     property bool focused: false
     readonly property bool hovered: hover.hovered
@@ -101,6 +103,7 @@ Item {
         Text {
             textFormat: Text.PlainText
             id: opened
+            visible: row.showsLastOpened
             Layout.preferredWidth: 110
             text: row.lastOpened
             elide: Text.ElideRight

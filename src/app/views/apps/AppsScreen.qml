@@ -97,8 +97,13 @@ FocusScope {
             Layout.fillHeight: true
 
             Card {
+                id: listCard
                 objectName: "appsListCard"
                 padding: 0
+                // Too narrow for every column (a small window with the pane open), the list drops
+                // LAST OPENED, which the pane says for the selected app: the name keeps the width
+                // of its bar (150), and TOTAL its figures.
+                readonly property bool showsLastOpened: width >= 2 * (ListInset.edge + ListInset.text) + 28 + 150 + 110 + 70 + 3 * 10
                 anchors.left: parent.left
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
@@ -112,7 +117,9 @@ FocusScope {
 
                     ColumnHeader {
                         lead: 28
-                        columns: [{ text: "APP" }, { text: "LAST OPENED", width: 110 }, { text: "TOTAL", width: 70, right: true }]
+                        columns: listCard.showsLastOpened
+                                 ? [{ text: "APP" }, { text: "LAST OPENED", width: 110 }, { text: "TOTAL", width: 70, right: true }]
+                                 : [{ text: "APP" }, { text: "TOTAL", width: 70, right: true }]
                     }
                     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Colors.cardBorder }
 
@@ -158,6 +165,7 @@ FocusScope {
                                 stale: entry.model.stale
                                 undated: entry.model.undated
                                 lastOpenedHelp: entry.model.lastOpenedHelp
+                                showsLastOpened: listCard.showsLastOpened
                                 appWidth: entry.model.appWidth
                                 gap: entry.model.gap
                                 showsApp: entry.model.showsApp

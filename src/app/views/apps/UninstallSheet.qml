@@ -174,15 +174,24 @@ FocusScope {
                                 ColumnLayout {
                                     spacing: 2
                                     Layout.fillWidth: true
+                                    // A long name gives way in the middle, before the
+                                    // size beside it: an AppImage's name says most at its ends.
                                     RowLayout {
                                         spacing: 4
                                         Layout.fillWidth: true
                                         Text {
+                                            objectName: "uninstallName"
+                                            Layout.fillWidth: true
+                                            Layout.maximumWidth: implicitWidth
                                             text: Format.name(entry.model.name)
                                             textFormat: Text.PlainText
+                                            elide: Text.ElideMiddle
+                                            maximumLineCount: 1
                                             font.pixelSize: 13
                                             font.weight: Font.DemiBold
                                             color: Colors.primary
+                                            HoverHandler { id: nameHover }
+                                            AppToolTip { shown: nameHover.hovered && parent.truncated; text: parent.text }
                                         }
                                         Text {
                                             visible: entry.model.notes !== ""
@@ -197,6 +206,7 @@ FocusScope {
                                     // Elided in the middle, where a path says least; the
                                     // whole path is its tool tip.
                                     Text {
+                                        objectName: "uninstallPath"
                                         Layout.fillWidth: true
                                         text: Format.name(entry.model.path)
                                         textFormat: Text.PlainText
@@ -210,6 +220,7 @@ FocusScope {
                                     }
                                 }
                                 Text {
+                                    objectName: "uninstallSize"
                                     textFormat: Text.PlainText
                                     Layout.leftMargin: 8
                                     Layout.minimumWidth: implicitWidth  // a size is never cut
@@ -243,6 +254,7 @@ FocusScope {
                 destructive: true
                 pressesOnReturn: false
                 text: root.sheet ? root.sheet.moveText : ""
+                widestText: root.sheet ? root.sheet.widestMoveText : ""
                 enabled: root.sheet ? root.sheet.canMove : false
                 onClicked: root.moved()
             }

@@ -53,7 +53,15 @@ QString UninstallSheetModel::subtitle() const {
 }
 
 QString UninstallSheetModel::moveText() const {
-    return QStringLiteral("Move %1 to Trash").arg(formatBytes(plan_ ? plan_->selectedBytes() : 0));
+    return moveText(plan_ ? plan_->selectedBytes() : 0);
+}
+
+QString UninstallSheetModel::widestMoveText() {
+    return moveText(widestBytes);
+}
+
+QString UninstallSheetModel::moveText(std::int64_t bytes) {
+    return QStringLiteral("Move %1 to Trash").arg(formatBytes(bytes));
 }
 
 int UninstallSheetModel::chosen() const {

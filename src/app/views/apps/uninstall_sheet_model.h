@@ -28,6 +28,8 @@ class UninstallSheetModel : public QObject {
     Q_PROPERTY(QString appPath READ appPath NOTIFY planChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY planChanged)
     Q_PROPERTY(QString moveText READ moveText NOTIFY planChanged)
+    // The Move button's text at its widest, the room it keeps so Cancel beside it stays put.
+    Q_PROPERTY(QString widestMoveText READ widestMoveText CONSTANT)
     Q_PROPERTY(bool canMove READ canMove NOTIFY planChanged)
     // Who removes the app when we do not ("" when we do), that it is gone when it went while the
     // sheet was open, or the plan's note on an app row it offers unticked; and the command that
@@ -48,6 +50,7 @@ public:
     QString appPath() const;
     QString subtitle() const;
     QString moveText() const;
+    static QString widestMoveText();
     bool canMove() const { return chosen() > 0; }
     QString refusal() const;
     QString removeCommand() const;
@@ -60,6 +63,7 @@ signals:
     void planChanged();
 
 private:
+    static QString moveText(std::int64_t bytes);
     int chosen() const;
     void refresh();
 

@@ -250,18 +250,26 @@ FocusScope {
             onHoveredChanged: vm.hovered = hovered
         }
 
-        // ---- Filter bar
-        RowLayout {
+        // ---- Filter bar: one line, or, in a window too narrow for it, the search on a line of
+        // its own under the filter and the sort.
+        GridLayout {
+            id: filterBar
             objectName: "filterBar"
+            readonly property bool stacked: screen.width - 44 < safetyFilter.implicitWidth + search.Layout.minimumWidth
+                                                                + sortControl.implicitWidth + 3 * columnSpacing
             Layout.fillWidth: true
             Layout.leftMargin: 22
             Layout.rightMargin: 22
             Layout.topMargin: screen.compact ? 8 : 14
             Layout.bottomMargin: 2
-            spacing: 10
+            columnSpacing: 10
+            rowSpacing: 8
             enabled: !vm.cleaning
 
             SegmentedControl {
+                id: safetyFilter
+                Layout.row: 0
+                Layout.column: 0
                 objectName: "safetyFilter"
                 accessibleName: "Show"
                 model: [{ text: "All", name: "filterAll" },
@@ -273,9 +281,12 @@ FocusScope {
             SearchField {
                 id: search
                 objectName: "search"
+                Layout.row: filterBar.stacked ? 1 : 0
+                Layout.column: filterBar.stacked ? 0 : 1
+                Layout.columnSpan: filterBar.stacked ? 3 : 1
                 // Room to type, never the whole row on a wide window.
                 Layout.fillWidth: true
-                Layout.maximumWidth: 320
+                Layout.maximumWidth: filterBar.stacked ? Number.POSITIVE_INFINITY : 320
                 Layout.minimumWidth: 120
                 placeholderText: "Search findings"
                 Accessible.name: "Search findings"
@@ -283,8 +294,11 @@ FocusScope {
                 onTextEdited: vm.searchText = text
                 Keys.onEscapePressed: vm.searchText = ""
             }
-            Item { Layout.fillWidth: true }
+            Item { Layout.row: 0; Layout.column: filterBar.stacked ? 1 : 2; Layout.fillWidth: true }
             SegmentedControl {
+                id: sortControl
+                Layout.row: 0
+                Layout.column: filterBar.stacked ? 2 : 3
                 objectName: "sort"
                 accessibleName: "Sort by"
                 model: [{ text: "Size", name: "sortSize" }, { text: "Name", name: "sortName" }]

@@ -12,6 +12,10 @@ Card {
     id: card
 
     property ExploreModel vm
+    // As narrow as the card gets: its footer's buttons side by side after the empty first column,
+    // Move at its widest (and a pixel each for the layout's rounding).
+    readonly property real narrowest: 28 + Math.ceil(revealButton.implicitWidth) + Math.ceil(widestMove.advanceWidth)
+                                      + moveButton.leftPadding + moveButton.rightPadding + 2 * footer.columnSpacing + 2
 
     padding: 0
     implicitHeight: 300
@@ -134,13 +138,24 @@ Card {
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Colors.cardBorder }
 
-        RowLayout {
+        GridLayout {
+            id: footer
+            // Too narrow for the sentence beside both buttons at their widest (a small window),
+            // the sentence takes a line of its own above them.
+            readonly property bool stacked: width < 120 + revealButton.implicitWidth + widestMove.advanceWidth
+                                                    + moveButton.leftPadding + moveButton.rightPadding + 2 * columnSpacing
             Layout.fillWidth: true
             Layout.leftMargin: 14
             Layout.rightMargin: 14
             Layout.topMargin: 10
             Layout.bottomMargin: 10
-            spacing: 8
+            columnSpacing: 8
+            rowSpacing: 8
+            TextMetrics {
+                id: widestMove
+                font: moveButton.font
+                text: card.vm.widestMoveText
+            }
             // Small enough, with the buttons compact, that the sentence and both buttons, each
             // whole, share one line at the width the window opens with; beside the buttons of a
             // narrower window the sentence takes two lines, not an ellipsis.
@@ -153,21 +168,35 @@ Card {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+                Layout.row: 0
+                Layout.column: 0
+                Layout.columnSpan: footer.stacked ? 3 : 1
                 Layout.fillWidth: true
+                // Across the buttons' columns, its length must not widen them.
+                Layout.preferredWidth: footer.stacked ? 0 : -1
             }
-            BorderedButton {
-                objectName: "revealButton"
-                compact: true
-                text: "Reveal in Files"
-                enabled: card.vm.canReveal
-                onClicked: card.vm.revealSelection()
-            }
+            Item { visible: footer.stacked; Layout.row: 1; Layout.column: 0; Layout.fillWidth: true }
+            // Move grows to the left as its figure does, and Reveal, last, keeps its place.
             ProminentButton {
+                id: moveButton
+                Layout.row: footer.stacked ? 1 : 0
+                Layout.column: 1
+                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 objectName: "moveButton"
                 compact: true
                 text: card.vm.moveText
                 enabled: card.vm.selectionCount > 0 && card.vm.ready
                 onClicked: card.vm.requestMove()
+            }
+            BorderedButton {
+                id: revealButton
+                Layout.row: footer.stacked ? 1 : 0
+                Layout.column: 2
+                objectName: "revealButton"
+                compact: true
+                text: "Reveal in Files"
+                enabled: card.vm.canReveal
+                onClicked: card.vm.revealSelection()
             }
         }
     }

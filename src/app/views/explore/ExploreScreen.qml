@@ -114,9 +114,13 @@ FocusScope {
             Layout.fillHeight: true
             spacing: 20
 
+            // The map gives way to the list in a small window, so the list's footer keeps its
+            // buttons whole.
             ColumnLayout {
-                Layout.preferredWidth: 320
-                Layout.maximumWidth: 320
+                id: mapColumn
+                readonly property real side: Math.max(0, Math.min(320, parent.width - parent.spacing - listCard.narrowest))
+                Layout.preferredWidth: side
+                Layout.maximumWidth: side
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 4
                 spacing: 10
@@ -124,8 +128,8 @@ FocusScope {
                     id: map
                     objectName: "ringMap"
                     vm: vm
-                    Layout.preferredWidth: 300
-                    Layout.preferredHeight: 300
+                    Layout.preferredWidth: Math.max(0, mapColumn.side - 20)
+                    Layout.preferredHeight: Layout.preferredWidth
                     Layout.alignment: Qt.AlignHCenter
                 }
                 Text {
@@ -167,6 +171,7 @@ FocusScope {
             }
 
             ExploreList {
+                id: listCard
                 objectName: "exploreListCard"
                 vm: vm
                 Layout.fillWidth: true

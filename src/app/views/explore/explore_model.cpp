@@ -669,6 +669,10 @@ QString ExploreModel::moveText() const {
     return ExploreRules::moveText(int(ticked_.size()), tickedBytes_);
 }
 
+QString ExploreModel::widestMoveText() {
+    return ExploreRules::moveText(1, widestBytes);
+}
+
 bool ExploreModel::ready() const {
     if (ticked_.empty() || busy()) return false;
     if (session_ && session_->actionsRunning() > 0) return false;

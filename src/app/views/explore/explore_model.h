@@ -85,6 +85,8 @@ class ExploreModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY selectionChanged)
     Q_PROPERTY(QString moveText READ moveText NOTIFY selectionChanged)
+    // The move button's text at its widest, the room it keeps so the button beside it stays put.
+    Q_PROPERTY(QString widestMoveText READ widestMoveText CONSTANT)
     Q_PROPERTY(bool ready READ ready NOTIFY selectionChanged)
     Q_PROPERTY(bool canReveal READ canReveal NOTIFY selectionChanged)
     // the sheet, the move, its strip and undo
@@ -153,6 +155,7 @@ public:
     int selectionCount() const { return int(ticked_.size()); }
     QString statusText() const;
     QString moveText() const;
+    static QString widestMoveText();
     bool ready() const;
     bool canReveal() const;
 

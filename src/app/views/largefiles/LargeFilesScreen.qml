@@ -56,8 +56,11 @@ FocusScope {
         anchors.bottomMargin: 16
         spacing: 10
 
-        Row {
-            spacing: 10
+        // The kinds go under the sizes when a small window has no room for both on one line.
+        FlowLayout {
+            Layout.fillWidth: true
+            hSpacing: 10
+            vSpacing: 8
             SegmentedControl {
                 objectName: "sizeFilter"
                 accessibleName: "Size"
@@ -269,6 +272,7 @@ FocusScope {
             ProminentButton {
                 objectName: "moveButton"
                 text: vm.moveText
+                widestText: vm.widestMoveText
                 enabled: vm.movable
                 onClicked: vm.requestMove()
             }

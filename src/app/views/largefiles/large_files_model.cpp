@@ -552,6 +552,10 @@ QString LargeFilesModel::moveText() const {
     return LargeFilesRules::moveText(std::int64_t(files.size()), total);
 }
 
+QString LargeFilesModel::widestMoveText() {
+    return LargeFilesRules::moveText(1, widestBytes);
+}
+
 bool LargeFilesModel::movable() const {
     const auto files = selection();
     if (files.empty() || busy()) return false;

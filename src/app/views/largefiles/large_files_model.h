@@ -66,6 +66,8 @@ class LargeFilesModel : public QObject, public QQmlParserStatus {
     // the footer
     Q_PROPERTY(QString selectionText READ selectionText NOTIFY selectionChanged)
     Q_PROPERTY(QString moveText READ moveText NOTIFY selectionChanged)
+    // The move button's text at its widest, the room it keeps so the buttons beside it stay put.
+    Q_PROPERTY(QString widestMoveText READ widestMoveText CONSTANT)
     Q_PROPERTY(bool movable READ movable NOTIFY selectionChanged)
     Q_PROPERTY(bool hasTarget READ hasTarget NOTIFY selectionChanged)
     // the sheet, the move, its strip and undo; the preview
@@ -114,6 +116,7 @@ public:
 
     QString selectionText() const;
     QString moveText() const;
+    static QString widestMoveText();
     bool movable() const;
     bool hasTarget() const { return !targets().empty(); }
 

@@ -24,8 +24,10 @@ Card {
         RowLayout {
             Layout.fillWidth: true
             spacing: 16
+            // The sentence under the headline wraps before it pushes the button out of a small window.
             ColumnLayout {
                 Layout.alignment: Qt.AlignBottom
+                Layout.fillWidth: true
                 spacing: 0
                 CardLabel { text: "You can safely get back"; color: Colors.heroCaption }
                 RollingBytes {
@@ -40,12 +42,13 @@ Card {
                     objectName: "heroSubline"
                     visible: text !== ""
                     Layout.topMargin: 6
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
                     text: card.model.heroSubline
                     font.pixelSize: 13
                     color: Colors.secondary
                 }
             }
-            Item { Layout.fillWidth: true }
             OverviewMascot {
                 Layout.alignment: Qt.AlignBottom
                 Layout.bottomMargin: -6
