@@ -106,7 +106,7 @@ private slots:
 
         QVERIFY(!t.trash.moveToTrash(sketch.bundle.path).error);
         watcher.changed();
-        QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 5000);
+        QTRY_COMPARE(asked, 1);
         QVERIFY(session.trashedApps().contains("org.example.sketch.desktop"));
         QVERIFY(session.trashedApps().contains("sketch"));
         QTRY_VERIFY(session.appInventory().empty());

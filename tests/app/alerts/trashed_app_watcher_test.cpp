@@ -79,7 +79,7 @@ private slots:
         const auto moved = trash.moveToTrash(root_.toStdString() + "/Notes.app");
         QVERIFY(!moved.error);
         QVERIFY(moved.trashed != trash_.toStdString() + "/files/Notes.app");
-        QTRY_COMPARE_WITH_TIMEOUT(reports_->size(), 1u, 5000);
+        QTRY_COMPARE(reports_->size(), 1u);
         QCOMPARE(reports_->at(0), (TrashedAppReport{"org.example.Notes", "Notes", moved.trashed}));
 
         // More events, and a bundle without an identifier: nothing more.
@@ -110,7 +110,7 @@ private slots:
         auto watcher = started();
         QVERIFY(QDir(flatpakRoot_ + QStringLiteral("/org.example.Paint")).removeRecursively());
         QVERIFY(QDir(flatpakRoot_ + QStringLiteral("/org.example.Bare")).removeRecursively());
-        QTRY_COMPARE_WITH_TIMEOUT(reports_->size(), 1u, 5000);
+        QTRY_COMPARE(reports_->size(), 1u);
         QCOMPARE(reports_->at(0), (TrashedAppReport{"org.example.Paint", "Paint Box",
                                                     flatpakRoot_.toStdString() + "/org.example.Paint"}));
         watcher->changed();
@@ -141,7 +141,7 @@ private slots:
         const auto movedFolder = trash.moveToTrash(folder.toStdString());
         QVERIFY(!movedFolder.error);
         watcher->changed();
-        QTRY_COMPARE_WITH_TIMEOUT(reports_->size(), 2u, 5000);
+        QTRY_COMPARE(reports_->size(), 2u);
         QCOMPARE(reports_->at(0), (TrashedAppReport{"org.example.Sketch", "Sketch", movedImage.trashed, true}));
         QCOMPARE(reports_->at(1), (TrashedAppReport{"ledger", "Ledger", movedFolder.trashed, true}));
         watcher->changed();

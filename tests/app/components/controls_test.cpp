@@ -397,6 +397,7 @@ Rectangle {
             h.root()->setProperty("symbols", symbols);
             h.root()->setProperty("labels", labels);
             const auto places = [&h, &labels] {
+                h.view().grabWindow();  // a frame lays out what changed since the last one
                 QList<QRectF> boxes;
                 for (int i = 0; i < labels.size(); ++i) {
                     QQuickItem* segment = h.find(qPrintable(QStringLiteral("seg%1").arg(i)));

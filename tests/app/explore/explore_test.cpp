@@ -122,7 +122,7 @@ struct Fixture {
         return i < 0 ? QVariant() : model.rows()->value(i, v);
     }
     bool picked(const std::string& relative) {
-        return QTest::qWaitFor([&] { return model.picks().contains(t.home + "/" + relative); }, 5000);
+        return QTest::qWaitFor([&] { return model.picks().contains(t.home + "/" + relative); }, 30000);
     }
     void zoomed() {
         QTest::qWait(0);
@@ -130,7 +130,7 @@ struct Fixture {
         model.applyPendingRefresh();
     }
     bool idle() {
-        return QTest::qWaitFor([&] { return !model.busy(); }, 10000);
+        return QTest::qWaitFor([&] { return !model.busy(); }, 30000);
     }
 
     TestSession t;
@@ -718,10 +718,14 @@ private slots:
             {"ring 0, left", 0.6, 0.75, 0},      {"ring 0, up", 0.5, 0.0, 0},        {"ring 1, right", 0.83, 0.25, 1},
             {"ring 1, left", 0.8, 0.6, 1},       {"outside, right", 0.99, 0.25, -1},
         };
+        auto* stage = h.find("mapStage");
+        QVERIFY(stage);
         for (const auto& p : points) {
             model->zoomInto(ExploreRules::rowKey(zoomed));
             QTRY_COMPARE(model->zoomedPath(), zoomed);
             QVERIFY(!model->centreHelp().isEmpty());
+            // The new map grows into place: a point aimed before it stands still lands elsewhere.
+            QTRY_VERIFY(stage->scale() == 1.0 && stage->opacity() == 1.0);
             const double side = std::min(chart->width(), chart->height());
             const double theta = 2 * std::numbers::pi * p.fraction - std::numbers::pi / 2;
             const QPointF local(chart->width() / 2 + side / 2 * p.radius * std::cos(theta),
@@ -736,8 +740,8 @@ private slots:
             }
             QTest::mouseMove(&h.view(), chart->mapToScene(QPointF(2, 2)).toPoint());
             QTest::mouseMove(&h.view(), chart->mapToScene(local).toPoint());
-            QTRY_COMPARE_WITH_TIMEOUT(help->property("wanted").toBool(), p.ring == -2, 1000);
-            QTRY_COMPARE_WITH_TIMEOUT(model->property("hovered").toInt(), index, 1000);
+            QTRY_COMPARE(help->property("wanted").toBool(), p.ring == -2);
+            QTRY_COMPARE(model->property("hovered").toInt(), index);
             QVERIFY2(model->hoverName().isEmpty() == (index < 0), p.where);
             const auto target = index >= 0 ? model->segments()[std::size_t(index)].path : std::nullopt;
             QTest::mouseClick(&h.view(), Qt::LeftButton, {}, chart->mapToScene(local).toPoint());

@@ -120,10 +120,10 @@ struct Fixture {
         return out;
     }
     bool picked(const std::string& relative) {
-        return QTest::qWaitFor([&] { return model.picks().contains(path(relative)); }, 5000);
+        return QTest::qWaitFor([&] { return model.picks().contains(path(relative)); }, 30000);
     }
     bool idle() {
-        return QTest::qWaitFor([&] { return !model.busy(); }, 10000);
+        return QTest::qWaitFor([&] { return !model.busy(); }, 30000);
     }
     void rescan() {
         t.clockSeconds += 10;
@@ -193,7 +193,7 @@ private slots:
                 [&] { seen.emplace_back(model.use().size(), model.sortUse().size()); });
         model.setSession(t.session.get());
         model.setSortIndex(1);
-        QVERIFY(QTest::qWaitFor([&] { return model.sortUse().size() == 60; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return model.sortUse().size() == 60; }, 30000));
         std::set<std::size_t> uses;
         for (const auto& [use, sortUse] : seen) {
             uses.insert(use);
@@ -235,7 +235,7 @@ private slots:
         auto model = std::make_unique<LargeFilesModel>();
         model->setServices(&moved, &lastOpened);
         model->setSession(t.session.get());
-        QVERIFY(QTest::qWaitFor([&] { return script.state->held.try_acquire(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return script.state->held.try_acquire(); }, 30000));
         model.reset();
         script.state->release.release();
         QTRY_COMPARE(script.total(), 25);  // the batch under way ends

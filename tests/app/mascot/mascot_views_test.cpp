@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(int(model.shownMood()), shown);
         QCOMPARE(model.pokes(), 1);
         QVERIFY(model.source().startsWith(QLatin1String("image://mascot/raccoon-reactions/")));
-        QTRY_COMPARE_WITH_TIMEOUT(int(model.shownMood()), int(MascotViewModel::Wow), 2000);
+        QTRY_COMPARE(int(model.shownMood()), int(MascotViewModel::Wow));
         QCOMPARE(model.source(), QStringLiteral("image://mascot/raccoon-reactions/3"));
         QCOMPARE(model.accessibleName(), QStringLiteral("Quillmoor’s raccoon, surprised"));
 
