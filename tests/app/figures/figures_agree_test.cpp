@@ -176,9 +176,9 @@ private slots:
             return valueOf(*storage.pieces(), rowOfKey(*storage.pieces(), QStringLiteral("caches")), role);
         };
         QTRY_VERIFY(!cleanupFigure("caches").isEmpty() && !cleanupFigure("leftovers").isEmpty());
-        QTRY_COMPARE(cachesRow("detail"), "Cleanup lists " + cleanupFigure("caches") + " under Caches and " +
-                                              cleanupFigure("leftovers") +
-                                              " under Leftovers of removed apps \u00B7 5 MB it doesn't list");
+        QTRY_COMPARE(cachesRow("detail"), "In Cleanup: Caches " + cleanupFigure("caches") +
+                                              ", Leftovers of removed apps " + cleanupFigure("leftovers") +
+                                              " \u00B7 5 MB not listed");
         QCOMPARE(cachesRow("sizeText"), formatBytes(caches));
         QCOMPARE(cachesRow("action"), QStringLiteral("cleanup"));
 
@@ -189,10 +189,9 @@ private slots:
         QTRY_VERIFY(t.session->phase().is(Kind::done));
         QTRY_VERIFY(cleanupFigure("caches").isEmpty());
         QTRY_COMPARE(cachesRow("action"), QStringLiteral("review"));
-        QVERIFY2(cachesRow("detail").startsWith("Cleanup lists " + cleanupFigure("leftovers") +
-                                                " under Leftovers of removed apps"),
+        QVERIFY2(cachesRow("detail").startsWith("In Cleanup: Leftovers of removed apps " + cleanupFigure("leftovers")),
                  qPrintable(cachesRow("detail")));
-        QVERIFY(!cachesRow("detail").contains(QStringLiteral("under Caches")));
+        QVERIFY(!cachesRow("detail").contains(QStringLiteral("Caches ")));
     }
 };
 

@@ -307,15 +307,14 @@ private slots:
         const QString explore = QStringLiteral("Open in Explore \u2192");
         QTest::newRow("all of it under one finding")
             << int(PieceID::caches) << qint64(238'800'000) << QList<CleanupShare>{caches}
-            << "Cleanup lists 238.8 MB under Caches" << int(PieceAction::cleanup) << clean;
+            << "In Cleanup: Caches 238.8 MB" << int(PieceAction::cleanup) << clean;
         QTest::newRow("two findings and a part Cleanup does not offer")
             << int(PieceID::caches) << qint64(312'700'000) << QList<CleanupShare>{caches, leftovers}
-            << "Cleanup lists 238.8 MB under Caches and 68.9 MB under Leftovers of removed apps \u00B7 5 MB it "
-               "doesn't list"
+            << "In Cleanup: Caches 238.8 MB, Leftovers of removed apps 68.9 MB \u00B7 5 MB not listed"
             << int(PieceAction::cleanup) << clean;
         QTest::newRow("after the clean: only the leftovers, to review")
             << int(PieceID::caches) << qint64(68'900'000) << QList<CleanupShare>{leftovers}
-            << "Cleanup lists 68.9 MB under Leftovers of removed apps" << int(PieceAction::review) << review;
+            << "In Cleanup: Leftovers of removed apps 68.9 MB" << int(PieceAction::review) << review;
         QTest::newRow("none of it in Cleanup: Explore")
             << int(PieceID::caches) << qint64(5'000'000) << QList<CleanupShare>{}
             << "Rebuild themselves \u00B7 not listed in Cleanup" << int(PieceAction::explore) << explore;
@@ -325,13 +324,13 @@ private slots:
                                    leftovers,
                                    {"Thumbnails", 50'000'000, Safety::safe},
                                    {"Python package cache", 40'000'000, Safety::safe}}
-            << "Cleanup lists 238.8 MB under Caches, 68.9 MB under Leftovers of removed apps and 90 MB under 2 "
-               "more \u00B7 2.3 MB it doesn't list"
+            << "In Cleanup: Caches 238.8 MB, Leftovers of removed apps 68.9 MB, 2 others 90 MB \u00B7 2.3 MB "
+               "not listed"
             << int(PieceAction::cleanup) << clean;
         QTest::newRow("only findings that are kept: Explore")
             << int(PieceID::caches) << qint64(10'000'000)
-            << QList<CleanupShare>{{"Device backups", 10'000'000, Safety::keep}}
-            << "Cleanup lists 10 MB under Device backups" << int(PieceAction::explore) << explore;
+            << QList<CleanupShare>{{"Device backups", 10'000'000, Safety::keep}} << "In Cleanup: Device backups 10 MB"
+            << int(PieceAction::explore) << explore;
         QTest::newRow("Docker with nothing in Cleanup: Explore")
             << int(PieceID::dockerVMs) << qint64(8'000'000'000) << QList<CleanupShare>{} << QString()
             << int(PieceAction::explore) << explore;

@@ -110,9 +110,7 @@ QString developerDetail(const ListedElsewhere& listed, const QString& system) {
 QString cachesInCleanup(const SystemPiece& piece, const std::vector<CleanupShare>& shares) {
     std::int64_t listed = 0;
     for (const CleanupShare& share : shares) listed = bytes::addCount(listed, share.bytes);
-    const auto part = [](std::int64_t b, const QString& name) {
-        return formatBytes(b) + QStringLiteral(" under ") + name;
-    };
+    const auto part = [](std::int64_t b, const QString& name) { return name + QLatin1Char(' ') + formatBytes(b); };
     QStringList parts;
     // Two findings by name, the others as one figure: the line stays short enough to read.
     const std::size_t named = shares.size() <= 3 ? shares.size() : 2;
@@ -120,14 +118,11 @@ QString cachesInCleanup(const SystemPiece& piece, const std::vector<CleanupShare
     if (named < shares.size()) {
         std::int64_t others = 0;
         for (std::size_t i = named; i < shares.size(); ++i) others = bytes::addCount(others, shares[i].bytes);
-        parts << part(others, QString::number(shares.size() - named) + QStringLiteral(" more"));
+        parts << part(others, QString::number(shares.size() - named) + QStringLiteral(" others"));
     }
-    QString out = QStringLiteral("Cleanup lists ");
-    out += parts.size() == 1
-               ? parts.front()
-               : parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + parts.back();
+    QString out = QStringLiteral("In Cleanup: ") + parts.join(QStringLiteral(", "));
     const std::int64_t rest = bytes::atLeastZero(bytes::subtract(piece.bytes.value_or(0), listed));
-    if (rest >= 1) out += QStringLiteral(" \u00B7 ") + formatBytes(rest) + QStringLiteral(" it doesn't list");
+    if (rest >= 1) out += QStringLiteral(" \u00B7 ") + formatBytes(rest) + QStringLiteral(" not listed");
     return out;
 }
 
