@@ -105,6 +105,10 @@ private slots:
         QCOMPARE(emptyState("", Tab::unused), (EmptyState{"Every app was opened in the last 90 days", "clock",
                                                           "Apps you haven't opened in 3 months show up here."}));
         QCOMPARE(emptyState("", Tab::all), (EmptyState{"No apps found", "app.dashed", ""}));
+        // Apps whose last opening is unknown change only the unused tab's own empty state.
+        QCOMPARE(emptyState("Zed", Tab::unused, 3).title, QStringLiteral("No Results for \u201CZed\u201D"));
+        QCOMPARE(emptyState("", Tab::all, 3), (EmptyState{"No apps found", "app.dashed", ""}));
+        QCOMPARE(emptyState("", Tab::unused, 3).title, QStringLiteral("No app is known to be unused for 90 days"));
         QVERIFY(showsPlaceholder(true, true));
         QVERIFY(!showsPlaceholder(true, false));  // failed or found nothing: the empty state
         QVERIFY(!showsPlaceholder(false, true));  // an older inventory stays listed while a new one builds

@@ -257,6 +257,50 @@ private slots:
         QCOMPARE(m.emptyTitle(), QStringLiteral("No apps found"));
     }
 
+    // "Not used 90+ days" with nothing in it: every app was opened lately only when every app's
+    // last opening is known; apps whose last opening is unknown are counted, never taken as recent.
+    void theUnusedTabSaysWhenLastUseIsUnknown_data() {
+        QTest::addColumn<QList<int>>("daysAgo");  // -1: never recorded
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        const QString recent = QStringLiteral("Every app was opened in the last 90 days");
+        const QString unknown = QStringLiteral("No app is known to be unused for 90 days");
+        const QString tail = QStringLiteral("Apps you haven't opened in 3 months show up here.");
+        QTest::newRow("all known, all recent") << QList<int>{1, 89} << recent << tail;
+        QTest::newRow("one unknown") << QList<int>{1, -1} << unknown
+                                     << "1 app has no record of when it was last opened. " + tail;
+        QTest::newRow("all unknown") << QList<int>{-1, -1, -1, -1} << unknown
+                                     << "4 apps have no record of when they were last opened. " + tail;
+    }
+    void theUnusedTabSaysWhenLastUseIsUnknown() {
+        QFETCH(QList<int>, daysAgo);
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        std::vector<AppInfo> apps;
+        for (int i = 0; i < daysAgo.size(); ++i) {
+            AppInfo a;
+            const std::string name = "App" + std::to_string(i);
+            a.bundle = AppBundle{"/usr/share/applications/" + name + ".desktop", std::nullopt, name, 1000 + i};
+            if (daysAgo[i] >= 0) a.lastOpened = now.adding(-86'400.0 * daysAgo[i]);
+            apps.push_back(a);
+        }
+        TestSession t(std::function<void(QuillmoorSession::Deps&)>([apps](QuillmoorSession::Deps& d) {
+            d.inventory = [apps](const QuillmoorSession::InventoryRequest&) { return std::optional(apps); };
+        }));
+        RecentlyMoved moved;
+        RunningApps running{[](const std::string&) { return false; }};
+        AppsPageModel m;
+        m.setServices(&moved, &running, nullptr);
+        m.setClock([] { return now; });
+        m.setSession(t.session.get());
+        t.scan({});
+        QTRY_COMPARE(m.rows()->rowCount(), int(daysAgo.size()));
+        m.setTab(int(AppsRules::Tab::unused));
+        QTRY_COMPARE(m.rows()->rowCount(), 0);
+        QCOMPARE(m.emptyTitle(), title);
+        QCOMPARE(m.emptyDescription(), description);
+    }
+
     void uninstallWithTheSheetAndPutBack() {
         AppsHome f;
         auto m = f.model();

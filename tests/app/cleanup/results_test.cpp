@@ -99,10 +99,10 @@ private slots:
             QCOMPARE(m.headlineAt(1.0), m.headlineShown());
             QVERIFY2(m.barShown() == c.bar, c.name);
         }
-        // Nothing changed on the disk: no "was" of the same figure.
+        // Nothing changed on the disk: no "was" of the same figure, and the Trash holds what moved.
         DoneModel still;
         still.setInputs({report(0, 2 * GB), {500 * GB, 100 * GB}, 0, 2 * GB, 100 * GB, "/home/ana"});
-        QCOMPARE(still.freeText(), QStringLiteral("100 GB free"));
+        QCOMPARE(still.freeText(), QStringLiteral("100 GB free \u00B7 the Trash still holds it"));
 
         // The big headline counts up from zero; the two-part one does not.
         DoneModel rolling;
@@ -128,6 +128,45 @@ private slots:
         emptying.setInputs({report(0, GB), {500 * GB, 102 * GB}, 0, GB, 101 * GB, "/home/ana"});
         QCOMPARE(emptying.freeText(), QStringLiteral("102 GB free now · was 101 GB"));
         QVERIFY(!emptying.emptied());
+    }
+
+    // Free space now against before: both figures written alike; a move to the Trash that freed
+    // nothing says the Trash still holds it; less free space than before never reads as a "was".
+    void freeSpaceLine_data() {
+        QTest::addColumn<qint64>("freed");
+        QTest::addColumn<qint64>("trashed");
+        QTest::addColumn<qint64>("before");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("moved to the Trash, a little less free")
+            << qint64(0) << qint64(GB) << qint64(70'510'000'000) << qint64(70'500'000'000)
+            << "70.5 GB free \u00B7 the Trash still holds it";
+        QTest::newRow("moved to the Trash, others freed a little")
+            << qint64(0) << qint64(GB) << qint64(70'500'000'000) << qint64(70'510'000'000)
+            << "70.51 GB free now \u00B7 was 70.50 GB";
+        QTest::newRow("freed: the same precision in both")
+            << qint64(10'000'000) << qint64(0) << qint64(70'500'000'000) << qint64(70'510'000'000)
+            << "70.51 GB free now \u00B7 was 70.50 GB";
+        QTest::newRow("freed: both need fewer digits")
+            << qint64(3 * GB) << qint64(0) << qint64(97 * GB) << qint64(100 * GB) << "100 GB free now \u00B7 was 97 GB";
+        QTest::newRow("freed across a unit: the larger one's")
+            << qint64(50'000'000) << qint64(0) << qint64(980'000'000) << qint64(1'030'000'000)
+            << "1.03 GB free now \u00B7 was 0.98 GB";
+        QTest::newRow("freed, others wrote more: no was")
+            << qint64(GB) << qint64(0) << qint64(100 * GB) << qint64(99'500'000'000) << "99.5 GB free";
+        QTest::newRow("freed and moved") << qint64(GB) << qint64(2 * GB) << qint64(100 * GB) << qint64(101 * GB)
+                                         << "101 GB free now \u00B7 was 100 GB";
+        QTest::newRow("nothing") << qint64(0) << qint64(0) << qint64(100 * GB) << qint64(100 * GB) << "100 GB free";
+    }
+    void freeSpaceLine() {
+        QFETCH(qint64, freed);
+        QFETCH(qint64, trashed);
+        QFETCH(qint64, before);
+        QFETCH(qint64, now);
+        QFETCH(QString, text);
+        DoneModel m;
+        m.setInputs({report(freed, trashed), {500 * GB, now}, freed, trashed, before, "/home/ana"});
+        QCOMPARE(m.freeText(), text);
     }
 
     // Skipped items: counted, sorted by path, home shown as "~", odd names readable, reasons verbatim.

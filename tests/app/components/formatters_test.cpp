@@ -44,6 +44,37 @@ private slots:
         QCOMPARE(formatBytes(bytes), text);
     }
 
+    // Two figures read side by side: the larger one's unit and as many digits as either needs.
+    void bytesAlike_data() {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("a dropped zero kept") << qint64(70'500'000'000) << qint64(70'510'000'000) << "70.50 GB"
+                                             << "70.51 GB";
+        QTest::newRow("zeros both drop") << qint64(70'500'000'000) << qint64(70'600'000'000) << "70.5 GB"
+                                         << "70.6 GB";
+        QTest::newRow("whole figures") << qint64(100'000'000'000) << qint64(97'000'000'000) << "100 GB"
+                                       << "97 GB";
+        QTest::newRow("the larger unit") << qint64(1'030'000'000) << qint64(980'000'000) << "1.03 GB"
+                                         << "0.98 GB";
+        QTest::newRow("equal") << qint64(5'000'000) << qint64(5'000'000) << "5 MB"
+                               << "5 MB";
+        QTest::newRow("both below a kilobyte") << qint64(12) << qint64(1) << "12 bytes"
+                                               << "1 byte";
+        QTest::newRow("one below a kilobyte") << qint64(1'500'000) << qint64(0) << "1.5 MB"
+                                              << "0.0 MB";
+    }
+    void bytesAlike() {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const auto [x, y] = formatBytesAlike(a, b);
+        QCOMPARE(x, first);
+        QCOMPARE(y, second);
+    }
+
     void bytesUseTheLocale() {
         const QLocale german(QLocale::German, QLocale::Germany);
         QCOMPARE(formatBytes(1'540'000, german), QStringLiteral("1,5 MB"));

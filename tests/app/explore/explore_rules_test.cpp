@@ -249,7 +249,9 @@ private slots:
         QCOMPARE(ExploreRules::name("/home/me", "/home/me", {"/home/me"}), QString("me"));
         QCOMPARE(ExploreRules::name("/home/me/bad\xff", "/home/me", {}), QString("bad\uFFFD"));
         QCOMPARE(ExploreRules::label(arc(0, 0, 1, std::nullopt), "/home/me", roots, {}),
-                 QString("Other: small folders and loose files"));
+                 QString("Other: small items and loose files"));
+        QCOMPARE(ExploreRules::label(arc(1, 0, 1, std::nullopt, "/home/me/Downloads"), "/home/me", roots, {}),
+                 QString("Small items in Downloads"));
         QCOMPARE(ExploreRules::label(arc(0, 0, 1, "/home/me/.config"), "/home/me", roots, {}),
                  QString(".config, hidden"));
     }
@@ -262,12 +264,63 @@ private slots:
         };
         QCOMPARE(line(std::nullopt, "/Users/me", true), QString("Click a ring to zoom in||"));
         QCOMPARE(line(std::nullopt, "/Users/me", false), QString("Click the centre to go back||"));
+        // A remainder names its folder: the inner ring's is the "Other" of the folder in view, an
+        // outer-ring one the small items of the folder under it.
+        const QString two = " \u00B7\u00A0" + unbreakable(formatBytes(2'000'000));
+        QCOMPARE(line(Item({std::nullopt, 2'000'000}), "/Users/me", true),
+                 "Hovering: |Other in your home folder| (small items and loose files)" + two);
         QCOMPARE(
-            line(Item({std::nullopt, 2'000'000}), "/Users/me", true),
-            "Hovering: |Other| (small folders and loose files) \u00B7\u00A0" + unbreakable(formatBytes(2'000'000)));
+            ExploreRules::hoverLine(Item({std::nullopt, 2'000'000}), "/Users/me", false, "/Users/me/Library/Caches")
+                .name,
+            QString("Other in Library \u203A Caches"));
+        QCOMPARE(ExploreRules::hoverLine(Item({std::nullopt, 2'000'000}), "", true, "").name,
+                 QString("Other on the whole disk"));
+        const auto outer = ExploreRules::hoverLine(Item({std::nullopt, 2'000'000}), "/Users/me", true, "/Users/me",
+                                                   "/Users/me/Downloads");
+        QCOMPARE(outer.lead + "|" + outer.name + "|" + outer.tail, "Hovering: |Small items in Downloads|" + two);
         QCOMPARE(line(Item({"/Users/me/Library/Caches", 5}), "/Users/me", false),
                  "Hovering: |Library \u203A Caches| \u00B7\u00A0" + unbreakable(formatBytes(5)));
         QCOMPARE(ExploreRules::relativeName("/opt/tools", ""), QString("opt \u203A tools"));
+    }
+
+    // "Other" of the folder in view is the inner ring's remainder, item for item and byte for
+    // byte: the children without an arc of their own and the bytes none of them holds.
+    void otherIsTheInnerRemainder_data() {
+        QTest::addColumn<qint64>("folder");
+        QTest::addColumn<QList<qint64>>("children");
+        QTest::addColumn<int>("smallItems");
+        QTest::addColumn<qint64>("loose");
+        QTest::addColumn<QString>("text");
+        // 1/360 of 360,000 is 1,000: 999 is too small for an arc.
+        QTest::newRow("small items and loose files")
+            << qint64(360'000) << QList<qint64>{350'000, 1'000, 999, 500} << 2 << qint64(7'501)
+            << "Other: the 2 small items above and loose files";
+        QTest::newRow("loose files only")
+            << qint64(360'000) << QList<qint64>{300'000} << 0 << qint64(60'000) << "Other: loose files";
+        QTest::newRow("one small item, no loose files")
+            << qint64(360'000) << QList<qint64>{359'001, 999} << 1 << qint64(0) << "Other: the small item above";
+        QTest::newRow("children beyond their folder: no loose files")
+            << qint64(100) << QList<qint64>{90, 20} << 0 << qint64(0) << "Other: loose files";
+    }
+    void otherIsTheInnerRemainder() {
+        QFETCH(qint64, folder);
+        QFETCH(QList<qint64>, children);
+        QFETCH(int, smallItems);
+        QFETCH(qint64, loose);
+        QFETCH(QString, text);
+        SizeNode node{"/r", folder, {}};
+        for (int i = 0; i < children.size(); ++i)
+            node.children.push_back({"/r/c" + std::to_string(i), children[i], {}});
+        const auto shown = Explore::cut(node, {});
+        const auto segments = Explore::layout(shown);
+        const auto other = ExploreRules::other(shown, segments);
+        QCOMPARE(other.smallItems, smallItems);
+        QCOMPARE(other.loose, loose);
+        std::int64_t remainder = 0;
+        for (const auto& s : segments)
+            if (s.ring == 0 && !s.path) remainder = s.bytes;
+        QCOMPARE(other.bytes, remainder);
+        QCOMPARE(ExploreRules::otherRowText(other), text);
     }
 
     void footerTexts() {

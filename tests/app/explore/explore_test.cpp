@@ -191,7 +191,10 @@ private slots:
         QCOMPARE(f.model.centreHelp(), QString());
         QCOMPARE(f.model.hoverLead(), QString("Click a ring to zoom in"));
         QCOMPARE(f.model.crumbs()->count(), 1);
-        QVERIFY(!f.model.hasRest());
+        // The small file has a row and no arc: the list's "Other", as the chart's, holds it.
+        QVERIFY(f.model.hasRest());
+        QCOMPARE(f.model.restText(), formatBytes(100'000));
+        QCOMPARE(f.model.restLabel(), QString("Other: the small item above"));
         QVERIFY(!f.model.loading());
         // Documents' ring-1 children follow the ring-0 arcs; the small file has no arc and a grey swatch.
         QCOMPARE(f.arcOf("small.txt"), -1);
@@ -393,6 +396,70 @@ private slots:
         QCOMPARE(f.model.litKey(), QString());  // a hovered row lights its arc, not itself
         QCOMPARE(rowChanges.count(), 0);
         QCOMPARE(structure.count(), 0);
+    }
+
+    // The ring's "Other" is the list's: at each level the inner ring's remainder and the list's
+    // last row hold the same items (those too small for an arc of their own, listed as rows above
+    // it, and the files not listed one by one) with the same figure; each remainder's read-out
+    // names the folder it belongs to.
+    void theRingsOtherIsTheListsOther() {
+        TestSession t;
+        sampleHome(t, [](Home& h, std::vector<SizeNode>& top) {
+            std::vector<SizeNode> items{h.file("Downloads/big.iso", 500 * MB)};
+            for (int i = 0; i < 40; ++i) {
+                const std::string name = "Downloads/s" + std::to_string(i);
+                items.push_back(h.folder(name, {h.file(name + "/f", MB)}));
+            }
+            SizeNode downloads = h.folder("Downloads", std::move(items));
+            downloads.bytes += 300'000;  // its own files, too small to be listed one by one
+            top.push_back(std::move(downloads));
+        });
+        WalkedTrees walked;
+        RecentlyMoved moved;
+        ExploreModel model;
+        model.setStores(&walked, &moved);
+        model.setSession(t.session.get());
+        const auto remainder = [&](const std::optional<std::string>& parent) {
+            const auto& s = model.segments();
+            for (std::size_t i = 0; i < s.size(); ++i)
+                if (!s[i].path && s[i].parent == parent) return int(i);
+            return -1;
+        };
+        const auto readOut = [&] { return model.hoverLead() + model.hoverName() + model.hoverTail(); };
+        const QString size = QStringLiteral(" \u00B7\u00A0");
+        struct Level {
+            const char* folder;  // empty: the home folder
+            const char* name;
+            const char* label;
+            std::int64_t other;
+        };
+        for (const Level& level : {Level{"", "Other in your home folder", "Other: the small item above", 100'000},
+                                   Level{"Downloads", "Other in Downloads",
+                                         "Other: the 40 small items above and loose files", 40 * MB + 300'000}}) {
+            const std::string folder = std::string(level.folder).empty() ? t.home : t.home + "/" + level.folder;
+            model.openCrumb(ExploreRules::rowKey(t.home));
+            if (folder != t.home) model.zoomInto(ExploreRules::rowKey(folder));
+            QTest::qWait(0);
+            model.applyPendingRefresh();
+            QCOMPARE(model.atRoot(), folder == t.home);
+            QCOMPARE(model.restText(), formatBytes(level.other));
+            QCOMPARE(model.restLabel(), QString(level.label));
+            const int inner = remainder(std::nullopt);
+            QVERIFY(inner >= 0);
+            QCOMPARE(model.segments()[std::size_t(inner)].bytes, level.other);
+            model.pointChart(inner);
+            QCOMPARE(readOut(), "Hovering: " + QString(level.name) + " (small items and loose files)" + size +
+                                    unbreakable(model.restText()));
+            model.pointChart(-1);
+        }
+        // Seen from the home folder, Downloads' small items lie on the outer ring, named as its.
+        model.openCrumb(ExploreRules::rowKey(t.home));
+        QTest::qWait(0);
+        model.applyPendingRefresh();
+        const int outer = remainder(t.home + "/Downloads");
+        QVERIFY(outer >= 0);
+        model.pointChart(outer);
+        QCOMPARE(readOut(), "Hovering: Small items in Downloads" + size + unbreakable(formatBytes(40 * MB)));
     }
 
     void listKeysMoveTheCursorAndTick() {

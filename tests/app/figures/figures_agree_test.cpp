@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One session, every screen that shows the same thing: an app's size on the overview is the one
 // the Apps list gives it; the storage categories quote the Apps list's count and sum and the
-// cleanup list's Developer figure; the disk card names what its apps part holds.
+// cleanup list's Developer figure; the disk card names what its apps part holds; System Data's
+// Caches row quotes what the cleanup list shows of the cache folders, before and after a clean.
 
 #include <QTest>
 #include <algorithm>
@@ -14,10 +15,13 @@
 #include "app/views/cleanup/cleanup_model.h"
 #include "app/views/overview/overview_model.h"
 #include "app/views/storage/storage_models.h"
+#include "core/storage/storage_model.h"
 #include "test_session.h"
 
 using namespace quillmoor;
+using quillmoor::testing::rule;
 using quillmoor::testing::TestSession;
+using Kind = QuillmoorSession::Phase::Kind;
 
 namespace {
 
@@ -126,6 +130,68 @@ private slots:
         QVERIFY(appsPart != parts.end());
         QCOMPARE(appsPart->label, QStringLiteral("Apps & data"));
         QCOMPARE(formatBytes(appsPart->bytes), valueOf(*storage.categories(), applications, "sizeText"));
+    }
+
+    // Caches in both places: Cleanup lists those in ".cache" under Caches and a removed app's in
+    // "Library/Caches" under its leftovers; this app's own cache it never offers. Storage's Caches
+    // row, measured from the same tree, names both findings with Cleanup's own figures and what
+    // Cleanup does not list; after the clean it offers no Caches to clean, only the leftovers to
+    // review.
+    void cachesAgreeWithCleanup() {
+        TestSession t(true);
+        t.book->rules[0].name = "Caches";
+        t.book->rules.push_back(rule("leftovers", "Library/Caches/*", CleanAction::trash, Safety::review));
+        t.book->rules.back().name = "Leftovers of removed apps";
+        const std::string& h = t.home;
+        t.extras.tree = {h,
+                         400 * MB,
+                         {{h + "/.cache",
+                           243'800'000,
+                           {{h + "/.cache/mozilla", 238'800'000, {}}, {h + "/.cache/Quillmoor", 5 * MB, {}}}},
+                          {h + "/Library",
+                           68'900'000,
+                           {{h + "/Library/Caches", 68'900'000, {{h + "/Library/Caches/gone", 68'900'000, {}}}}}}}};
+        std::int64_t caches = 0;
+        for (const auto folder : StorageModel::piecePaths(PieceID::caches))
+            caches += StorageModel::nodeBytes(t.extras.tree, folder);
+        QCOMPARE(caches, 312'700'000);
+        StorageSnapshot s;
+        s.total = 100'000 * MB;
+        s.used = 60'000 * MB;
+        s.categories = {{CategoryID::systemData, caches}};
+        s.pieces = {{PieceID::caches, caches, false}, {PieceID::unexplained, 0, false}};
+        t.storage.set(s);
+        t.scan({t.hit("caches", ".cache/mozilla", 238'800'000), t.hit("leftovers", "Library/Caches/gone", 68'900'000)});
+        QTRY_VERIFY(t.session->storage().has_value());
+
+        SystemDataModel storage;
+        storage.setSession(t.session.get());
+        CleanupModel cleanup;
+        cleanup.setSession(t.session.get());
+        const auto cleanupFigure = [&](const char* finding) {
+            const int row = rowOfKey(*cleanup.rows(), QStringLiteral("f:") + finding);
+            return row < 0 ? QString() : valueOf(*cleanup.rows(), row, "sizeText");
+        };
+        const auto cachesRow = [&](const QByteArray& role) {
+            return valueOf(*storage.pieces(), rowOfKey(*storage.pieces(), QStringLiteral("caches")), role);
+        };
+        QTRY_VERIFY(!cleanupFigure("caches").isEmpty() && !cleanupFigure("leftovers").isEmpty());
+        QTRY_COMPARE(cachesRow("detail"), "In Cleanup: Caches " + cleanupFigure("caches") +
+                                              ", Leftovers of removed apps " + cleanupFigure("leftovers") +
+                                              " \u00B7 5 MB not listed");
+        QCOMPARE(cachesRow("sizeText"), formatBytes(caches));
+        QCOMPARE(cachesRow("action"), QStringLiteral("cleanup"));
+
+        // The safe Caches are ticked; the clean takes them. Cleanup shows no Caches any more, and
+        // the row offers none to clean.
+        cleanup.requestClean();
+        cleanup.clean();
+        QTRY_VERIFY(t.session->phase().is(Kind::done));
+        QTRY_VERIFY(cleanupFigure("caches").isEmpty());
+        QTRY_COMPARE(cachesRow("action"), QStringLiteral("review"));
+        QVERIFY2(cachesRow("detail").startsWith("In Cleanup: Leftovers of removed apps " + cleanupFigure("leftovers")),
+                 qPrintable(cachesRow("detail")));
+        QVERIFY(!cachesRow("detail").contains(QStringLiteral("Caches ")));
     }
 };
 

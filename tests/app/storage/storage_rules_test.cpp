@@ -8,6 +8,8 @@
 using namespace quillmoor;
 using Group = DocumentsBreakdown::Group;
 
+Q_DECLARE_METATYPE(quillmoor::CleanupShare)
+
 namespace {
 
 StorageSnapshot snapshotOf(std::int64_t total, std::vector<CategoryTotal> categories) {
@@ -285,6 +287,106 @@ private slots:
         spec = systemData(s, nullptr);
         QCOMPARE(spec.explained, 0);
         QVERIFY(spec.rows.empty());
+    }
+
+    // A row that leads to Cleanup counts what Cleanup lists of its folders: the caches row names
+    // the findings with their figures and what Cleanup does not offer; each linked row leads to
+    // Cleanup only while Cleanup lists some of it (to clean what is safe, else to review), and to
+    // Explore once it lists none.
+    void linkedRowsFollowWhatCleanupLists_data() {
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QList<CleanupShare>>("shares");
+        QTest::addColumn<QString>("detail");  // empty: the piece's own
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("actionText");
+        const CleanupShare caches{"Caches", 238'800'000, Safety::safe};
+        const CleanupShare leftovers{"Leftovers of removed apps", 68'900'000, Safety::review};
+        const QString clean = QStringLiteral("Clean in Cleanup \u2192");
+        const QString review = QStringLiteral("Review in Cleanup \u2192");
+        const QString explore = QStringLiteral("Open in Explore \u2192");
+        QTest::newRow("all of it under one finding")
+            << int(PieceID::caches) << qint64(238'800'000) << QList<CleanupShare>{caches}
+            << "In Cleanup: Caches 238.8 MB" << int(PieceAction::cleanup) << clean;
+        QTest::newRow("two findings and a part Cleanup does not offer")
+            << int(PieceID::caches) << qint64(312'700'000) << QList<CleanupShare>{caches, leftovers}
+            << "In Cleanup: Caches 238.8 MB, Leftovers of removed apps 68.9 MB \u00B7 5 MB not listed"
+            << int(PieceAction::cleanup) << clean;
+        QTest::newRow("after the clean: only the leftovers, to review")
+            << int(PieceID::caches) << qint64(68'900'000) << QList<CleanupShare>{leftovers}
+            << "In Cleanup: Leftovers of removed apps 68.9 MB" << int(PieceAction::review) << review;
+        QTest::newRow("none of it in Cleanup: Explore")
+            << int(PieceID::caches) << qint64(5'000'000) << QList<CleanupShare>{}
+            << "Rebuild themselves \u00B7 not listed in Cleanup" << int(PieceAction::explore) << explore;
+        QTest::newRow("four findings: two by name, the others as one")
+            << int(PieceID::caches) << qint64(400'000'000)
+            << QList<CleanupShare>{caches,
+                                   leftovers,
+                                   {"Thumbnails", 50'000'000, Safety::safe},
+                                   {"Python package cache", 40'000'000, Safety::safe}}
+            << "In Cleanup: Caches 238.8 MB, Leftovers of removed apps 68.9 MB, 2 others 90 MB \u00B7 2.3 MB "
+               "not listed"
+            << int(PieceAction::cleanup) << clean;
+        QTest::newRow("only findings that are kept: Explore")
+            << int(PieceID::caches) << qint64(10'000'000)
+            << QList<CleanupShare>{{"Device backups", 10'000'000, Safety::keep}} << "In Cleanup: Device backups 10 MB"
+            << int(PieceAction::explore) << explore;
+        QTest::newRow("Docker with nothing in Cleanup: Explore")
+            << int(PieceID::dockerVMs) << qint64(8'000'000'000) << QList<CleanupShare>{} << QString()
+            << int(PieceAction::explore) << explore;
+        QTest::newRow("Docker listed as safe: still to review")
+            << int(PieceID::dockerVMs) << qint64(8'000'000'000)
+            << QList<CleanupShare>{{"Docker images", 8'000'000'000, Safety::safe}} << QString()
+            << int(PieceAction::review) << review;
+        QTest::newRow("wallpapers Cleanup lists nothing of")
+            << int(PieceID::wallpapers) << qint64(300'000'000) << QList<CleanupShare>{} << QString()
+            << int(PieceAction::explore) << explore;
+    }
+    void linkedRowsFollowWhatCleanupLists() {
+        QFETCH(int, piece);
+        QFETCH(qint64, bytes);
+        QFETCH(QList<CleanupShare>, shares);
+        QFETCH(QString, detail);
+        QFETCH(int, action);
+        QFETCH(QString, actionText);
+        StorageSnapshot s;
+        s.pieces = {{PieceID(piece), bytes, false}, {PieceID::unexplained, 0, false}};
+        const PiecesInCleanup inCleanup{{PieceID(piece), std::vector<CleanupShare>(shares.begin(), shares.end())}};
+        const SystemDataSpec spec = systemData(s, nullptr, &inCleanup);
+        const PieceRowSpec& row = spec.rows.front();
+        if (!detail.isEmpty()) QCOMPARE(row.detail, detail);
+        QCOMPARE(int(row.action), action);
+        QCOMPARE(row.actionText, actionText);
+    }
+
+    // What the cleanup list shows of a piece's folders: the items inside them, per finding,
+    // largest first; items elsewhere, or in a folder whose name only begins the same, count nothing.
+    void cleanupSharesOfFolders() {
+        const auto finding = [](const char* name, Safety safety, std::vector<FindingItem> items) {
+            Rule r;
+            r.id = name;
+            r.name = name;
+            r.safety = safety;
+            return Finding(r, std::move(items));
+        };
+        const auto item = [](std::string path, std::int64_t bytes) {
+            FindingItem i;
+            i.path = std::move(path);
+            i.bytes = bytes;
+            return i;
+        };
+        const std::vector<Finding> findings{
+            finding("Leftovers of removed apps", Safety::review,
+                    {item("/h/Library/Caches/gone", 60), item("/h/.config/gone", 500)}),
+            finding("Caches", Safety::safe, {item("/h/.cache/mozilla", 200), item("/h/.cache/mesa", 5)}),
+            finding("Old installers", Safety::review, {item("/h/Downloads/a.deb", 900)}),
+            finding("Look-alike", Safety::safe, {item("/h/.cache-old/x", 70), item("/other/.cache/y", 80)}),
+        };
+        const std::vector<std::string_view> folders{"Library/Caches", ".cache"};
+        QVERIFY(cleanupShares(findings, "/h", folders) ==
+                (std::vector<CleanupShare>{{"Caches", 205, Safety::safe},
+                                           {"Leftovers of removed apps", 60, Safety::review}}));
+        QVERIFY(cleanupShares(findings, "/h", {}).empty());
     }
 
     // Logs below the backups read 0; the backups keep their size.

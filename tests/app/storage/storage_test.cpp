@@ -150,6 +150,47 @@ private slots:
         QVERIFY(!vm.documentsOpen());
     }
 
+    // A category that holds nothing shows a zero as it is, not "about 0 bytes"; any other size is
+    // "about" it.
+    void aZeroIsShownAsAZero_data() {
+        QTest::addColumn<qint64>("developer");
+        QTest::addColumn<bool>("about");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("nothing") << qint64(0) << false << "0 bytes";
+        QTest::newRow("some") << qint64(6 * GB) << true << "about 6 GB";
+    }
+    void aZeroIsShownAsAZero() {
+        QFETCH(qint64, developer);
+        QFETCH(bool, about);
+        QFETCH(QString, shown);
+        TestSession t(true);
+        measuredHome(t);
+        t.storage.set([&] {
+            StorageSnapshot s = t.storage.get();
+            for (auto& c : s.categories)
+                if (c.id == CategoryID::developer) c.bytes = developer;
+            return s;
+        }());
+        t.scan({});
+        QTRY_VERIFY(t.session->storage().has_value());
+        QmlHarness h({.dark = false, .reduceMotion = true, .accent = std::nullopt});
+        QVERIFY2(h.load(QStringLiteral("StorageScreen { width: 900; height: 760 }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        QTRY_VERIFY(h.find("category_developer"));
+        auto* row = h.find("category_developer");
+        // Only the visible one is found.
+        const auto approximate = QmlHarness::findAll(row, "categorySize");
+        const auto exact = QmlHarness::findAll(row, "categoryExactSize");
+        QCOMPARE(approximate.size(), about ? 1 : 0);
+        QCOMPARE(exact.size(), about ? 0 : 1);
+        if (about)
+            QCOMPARE("about " + approximate.front()->property("sizeText").toString(), shown);
+        else
+            QCOMPARE(exact.front()->property("text").toString(), shown);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // Files of one kind: only the user's own files of the group; a file under a counted-elsewhere
     // folder never shows; the empty state otherwise.
     void filesOfOneKind() {

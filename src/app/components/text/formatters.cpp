@@ -2,6 +2,7 @@
 #include "app/components/text/formatters.h"
 
 #include <QTimeZone>
+#include <algorithm>
 #include <array>
 
 namespace quillmoor {
@@ -27,17 +28,27 @@ QString signedText(bool negative, const QString& text, const QLocale& locale) {
 
 }  // namespace
 
-QString formatBytes(std::int64_t bytes, const QLocale& locale) {
-    const bool negative = bytes < 0;
-    // The magnitude in unsigned arithmetic, so the smallest 64-bit value does not overflow.
-    const std::uint64_t value = negative ? ~static_cast<std::uint64_t>(bytes) + 1 : static_cast<std::uint64_t>(bytes);
-    if (value < 1000) {
-        const QString digits = locale.toString(qulonglong(value));
-        return signedText(negative, digits + (value == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes")), locale);
-    }
+namespace {
+
+// A byte count of 1000 or more in a unit: its magnitude rounded to the unit's fraction digits.
+struct Scaled {
+    bool negative = false;
+    std::size_t unit = 0;
+    std::uint64_t rounded = 0;  // in steps of the unit's last fraction digit
+    int digits = 0;
+};
+
+// The magnitude in unsigned arithmetic, so the smallest 64-bit value does not overflow.
+std::uint64_t magnitude(std::int64_t bytes) {
+    return bytes < 0 ? ~static_cast<std::uint64_t>(bytes) + 1 : static_cast<std::uint64_t>(bytes);
+}
+
+// In the smallest unit from `atLeast` on that keeps the rounded figure below 1000.
+Scaled scaled(std::int64_t bytes, std::size_t atLeast = 0) {
+    const std::uint64_t value = magnitude(bytes);
     std::size_t unit = 0;
     std::uint64_t divisor = 1000;
-    while (unit + 1 < byteUnits.size() && value / divisor >= 1000) {
+    while (unit + 1 < byteUnits.size() && (unit < atLeast || value / divisor >= 1000)) {
         ++unit;
         divisor *= 1000;
     }
@@ -50,19 +61,52 @@ QString formatBytes(std::int64_t bytes, const QLocale& locale) {
             divisor *= 1000;
             continue;
         }
-        std::uint64_t whole = rounded / pow10(digits);
-        std::uint64_t fraction = rounded % pow10(digits);
-        int shown = digits;
-        while (shown > 0 && fraction % 10 == 0) {
-            fraction /= 10;
-            --shown;
-        }
-        QString text = locale.toString(qulonglong(whole));
-        if (shown > 0)
-            text += locale.decimalPoint() + QStringLiteral("%1").arg(qulonglong(fraction), shown, 10, QLatin1Char('0'));
-        text += QLatin1Char(' ') + QLatin1String(byteUnits[unit].name);
-        return signedText(negative, text, locale);
+        return {bytes < 0, unit, rounded, digits};
     }
+}
+
+// The fraction digits a figure needs: trailing zeros dropped.
+int neededDigits(const Scaled& figure) {
+    int shown = figure.digits;
+    for (std::uint64_t fraction = figure.rounded % pow10(figure.digits); shown > 0 && fraction % 10 == 0;
+         fraction /= 10)
+        --shown;
+    return shown;
+}
+
+QString written(const Scaled& figure, int shown, const QLocale& locale) {
+    const std::uint64_t whole = figure.rounded / pow10(figure.digits);
+    const std::uint64_t fraction = figure.rounded % pow10(figure.digits) / pow10(figure.digits - shown);
+    QString text = locale.toString(qulonglong(whole));
+    if (shown > 0)
+        text += locale.decimalPoint() + QStringLiteral("%1").arg(qulonglong(fraction), shown, 10, QLatin1Char('0'));
+    text += QLatin1Char(' ') + QLatin1String(byteUnits[figure.unit].name);
+    return signedText(figure.negative, text, locale);
+}
+
+}  // namespace
+
+QString formatBytes(std::int64_t bytes, const QLocale& locale) {
+    const std::uint64_t value = magnitude(bytes);
+    if (value < 1000) {
+        const QString digits = locale.toString(qulonglong(value));
+        return signedText(bytes < 0, digits + (value == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes")),
+                          locale);
+    }
+    const Scaled figure = scaled(bytes);
+    return written(figure, neededDigits(figure), locale);
+}
+
+std::pair<QString, QString> formatBytesAlike(std::int64_t a, std::int64_t b, const QLocale& locale) {
+    if (magnitude(a) < 1000 && magnitude(b) < 1000) return {formatBytes(a, locale), formatBytes(b, locale)};
+    // The larger figure's unit for both, each rounded in it; then the digits either needs.
+    const std::size_t unit = std::max(magnitude(a) < 1000 ? std::size_t{0} : scaled(a).unit,
+                                      magnitude(b) < 1000 ? std::size_t{0} : scaled(b).unit);
+    const Scaled first = scaled(a, unit);
+    const Scaled second = scaled(b, unit);
+    if (first.unit != second.unit) return {formatBytes(a, locale), formatBytes(b, locale)};
+    const int shown = std::max(neededDigits(first), neededDigits(second));
+    return {written(first, shown, locale), written(second, shown, locale)};
 }
 
 QString formatCount(std::int64_t count, const QLocale& locale) {

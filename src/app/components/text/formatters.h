@@ -29,6 +29,7 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 namespace quillmoor {
 
@@ -36,6 +37,9 @@ QString formatBytes(std::int64_t bytes, const QLocale& locale = QLocale());
 // A byte count whose text is the widest formatBytes writes for what a disk holds ("999.99 GB"): a
 // button that shows a changing size keeps room for it, so the buttons beside it never move.
 inline constexpr std::int64_t widestBytes = 999'990'000'000;
+// Two byte counts read side by side ("70.50 GB free now · was 70.51 GB"), written alike: both in
+// the larger one's unit, with as many fraction digits as either needs.
+std::pair<QString, QString> formatBytesAlike(std::int64_t a, std::int64_t b, const QLocale& locale = QLocale());
 
 QString formatCount(std::int64_t count, const QLocale& locale = QLocale());
 // `text` with its spaces made non-breaking, for a size ("10.4 MB") in text that wraps: it moves to

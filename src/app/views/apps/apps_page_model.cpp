@@ -257,7 +257,7 @@ void AppsPageModel::refresh() {
     for (const std::size_t i : shown_) rows.push_back(rowCache_[i]);
     rows_.setRows(std::move(rows));
     selected_ = AppsRules::selectedApp(shownIDs(), chosen_);
-    empty_ = AppsRules::emptyState(query_, tab_);
+    empty_ = AppsRules::emptyState(query_, tab_, AppsRules::undatedApps(inventory(), sorted_));
     emit listChanged();
     refreshDetail();
 }

@@ -58,14 +58,26 @@ TabTitles tabTitles(std::size_t all, std::size_t unused, std::optional<std::size
         leftovers ? QStringLiteral("Leftovers") + dot + QString::number(*leftovers) : QStringLiteral("Leftovers")};
 }
 
-EmptyState emptyState(const QString& query, Tab tab) {
+EmptyState emptyState(const QString& query, Tab tab, std::size_t undated) {
     if (!query.isEmpty())
         return {QStringLiteral("No Results for \u201C%1\u201D").arg(query), QStringLiteral("magnifyingglass"),
                 QStringLiteral("Check the spelling or try a new search.")};
+    if (tab == Tab::unused && undated >= 1) {
+        const QString apps = undated == 1
+                                 ? QStringLiteral("1 app has no record of when it was")
+                                 : QString::number(undated) + QStringLiteral(" apps have no record of when they were");
+        return {QStringLiteral("No app is known to be unused for 90 days"), QStringLiteral("clock"),
+                apps + QStringLiteral(" last opened. Apps you haven't opened in 3 months show up here.")};
+    }
     if (tab == Tab::unused)
         return {QStringLiteral("Every app was opened in the last 90 days"), QStringLiteral("clock"),
                 QStringLiteral("Apps you haven't opened in 3 months show up here.")};
     return {QStringLiteral("No apps found"), QStringLiteral("app.dashed"), QString()};
+}
+
+std::size_t undatedApps(const std::vector<AppInfo>& inventory, const std::vector<std::size_t>& list) {
+    return std::size_t(
+        std::count_if(list.begin(), list.end(), [&](std::size_t i) { return !inventory[i].lastOpened.has_value(); }));
 }
 
 bool showsPlaceholder(bool inventoryEmpty, bool checkingApps) {

@@ -58,7 +58,11 @@ struct EmptyState {
     QString description;
     bool operator==(const EmptyState&) const = default;
 };
-EmptyState emptyState(const QString& query, Tab tab);
+// `undated`: how many of the listed apps have no last-opened date, so none of them can be said to
+// be in use or not: the unused tab's empty state then says so rather than that every app was opened.
+EmptyState emptyState(const QString& query, Tab tab, std::size_t undated = 0);
+// How many of `list` have no last-opened date.
+std::size_t undatedApps(const std::vector<AppInfo>& inventory, const std::vector<std::size_t>& list);
 
 // "Sizing your apps…" only while an inventory is being built and none is held; an inventory that
 // failed or found nothing shows the empty state instead.

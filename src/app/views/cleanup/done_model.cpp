@@ -79,11 +79,16 @@ QString DoneModel::headlineAt(double fraction) const {
 }
 
 QString DoneModel::freeText() const {
-    const QString now = formatBytes(in_.disk.available);
-    const QString before = formatBytes(in_.availableBefore);
-    // "was" the same figure tells nothing.
-    if (now == before) return now + QStringLiteral(" free");
-    return now + QStringLiteral(" free now · was ") + before;
+    // A move to the Trash frees nothing until the Trash is emptied: said so, rather than a "was"
+    // of as much or more, which reads as space lost (the Trash's own records, other programs).
+    if (in_.freed < 1 && in_.trashed >= 1 && in_.disk.available <= in_.availableBefore)
+        return formatBytes(in_.disk.available) + QStringLiteral(" free \u00B7 the Trash still holds it");
+    // Written alike, so the figures differ only where the space did; "was" the same figure, or
+    // more, tells nothing the clean did.
+    const auto [now, before] = formatBytesAlike(in_.disk.available, in_.availableBefore);
+    if (now == before || in_.disk.available <= in_.availableBefore)
+        return formatBytes(in_.disk.available) + QStringLiteral(" free");
+    return now + QStringLiteral(" free now \u00B7 was ") + before;
 }
 
 double DoneModel::beforeShare() const {

@@ -102,11 +102,13 @@ Card {
                     height: 30
                     spacing: 8
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: "Other files and small folders, " + card.vm.restText
+                    Accessible.name: card.vm.restLabel + ", " + card.vm.restText
                     Item { Layout.preferredWidth: 22; Layout.preferredHeight: 1 }
                     Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; radius: 3; color: card.vm.restSwatch }
                     Text {
-                        text: "Other files and small folders"
+                        objectName: "restLabel"
+                        textFormat: Text.PlainText
+                        text: card.vm.restLabel
                         font.pixelSize: 13
                         color: Colors.secondary
                         elide: Text.ElideRight

@@ -269,17 +269,18 @@ void ExploreModel::refresh() {
     const QColor grey = restSwatch();
     std::vector<ExploreRows::Row> rows;
     rows.reserve(shown.children.size());
-    std::int64_t childSum = 0;
     for (const auto& child : shown.children) {
         const auto& c = child.item;
         const std::string& path = c.node->path;
-        childSum = bytes::add(childSum, bytes::atLeastZero(c.bytes));
         const auto at = ringZero.find(path);
         rows.push_back({path, c.bytes, at == ringZero.end() ? grey : colors[at->second],
                         !checked_.empty() && checked_.contains(path), coveredAll});
     }
-    rest_ = std::max<std::int64_t>(0, bytes::subtract(shown.root.bytes, childSum));
+    // The list's "Other" is the chart's: the same items, the same figure.
+    const ExploreRules::Other other = ExploreRules::other(shown, segments);
+    rest_ = other.bytes;
     restText_ = formatBytes(rest_);
+    restLabel_ = ExploreRules::otherRowText(other);
     chart_.set(std::move(segments), std::move(colors), labels);
     if (rowsPath_ == node_->path)
         rows_.setRows(rows);
@@ -409,16 +410,19 @@ QString ExploreModel::litKey() const {
 void ExploreModel::refreshHover() {
     const auto& segments = chart_.segments();
     std::optional<std::pair<std::optional<std::string>, std::int64_t>> item;
+    std::string otherIn;
     if (hovered_ && *hovered_ >= 0 && *hovered_ < int(segments.size())) {
         const auto& s = segments[std::size_t(*hovered_)];
         item.emplace(s.path, s.bytes);
+        if (!s.path && s.parent) otherIn = *s.parent;
     } else if (hoveredRow_) {
         const bool hinted =
             hoveredRowAt_ >= 0 && hoveredRowAt_ < rows_.count() && rows_.path(hoveredRowAt_) == *hoveredRow_;
         const int i = hinted ? hoveredRowAt_ : rows_.indexOfPath(*hoveredRow_);
         if (i >= 0) item.emplace(std::string(rows_.path(i)), rows_.row(i).bytes);
     }
-    hoverLine_ = ExploreRules::hoverLine(item, rootPath_, atRoot_);
+    hoverLine_ =
+        ExploreRules::hoverLine(item, rootPath_, atRoot_, node_ ? std::string_view(node_->path) : rootPath_, otherIn);
     emit hoverChanged();
 }
 

@@ -70,6 +70,7 @@ class ExploreModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString centreHelp READ centreHelp NOTIFY mapChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY mapChanged)
     Q_PROPERTY(QString restText READ restText NOTIFY mapChanged)
+    Q_PROPERTY(QString restLabel READ restLabel NOTIFY mapChanged)
     Q_PROPERTY(bool hasRest READ hasRest NOTIFY mapChanged)
     Q_PROPERTY(QColor restSwatch READ restSwatch NOTIFY mapChanged)
     // hover and focus
@@ -139,6 +140,8 @@ public:
     QString centreHelp() const { return atRoot_ ? QString() : QStringLiteral("Click to go back"); }
     bool loading() const { return loading_; }
     QString restText() const { return restText_; }
+    // What the list's "Other" row holds, the chart's remainder of the folder in view.
+    QString restLabel() const { return restLabel_; }
     bool hasRest() const { return rest_ >= 1; }
     QColor restSwatch() const;
 
@@ -285,6 +288,7 @@ private:
     bool rootsLoading_ = false;
     std::int64_t rest_ = 0;
     QString restText_;
+    QString restLabel_;
     QString mapKey_;
     QString centreSize_;
     QString centreCaption_;

@@ -94,7 +94,9 @@ QString name(std::string_view path, std::string_view home, const std::vector<std
 
 QString label(const Explore::Segment& segment, std::string_view home, const std::vector<std::string>& diskRoots,
               const std::vector<Rule>& rules) {
-    if (!segment.path) return QStringLiteral("Other: small folders and loose files");
+    if (!segment.path)
+        return segment.parent ? QStringLiteral("Small items in ") + name(*segment.parent, home, diskRoots)
+                              : QStringLiteral("Other: small items and loose files");
     QString text = name(*segment.path, home, diskRoots);
     if (auto note = Explore::note(*segment.path, home, rules)) text += QStringLiteral(", ") + displayText(*note);
     return text;
@@ -109,17 +111,54 @@ QString relativeName(std::string_view path, std::string_view rootPath) {
 }
 
 HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, std::int64_t>>& item,
-                    std::string_view rootPath, bool atRoot) {
+                    std::string_view rootPath, bool atRoot, std::string_view inView, std::string_view otherIn) {
     if (!item)
         return {
             atRoot ? QStringLiteral("Click a ring to zoom in") : QStringLiteral("Click the centre to go back"), {}, {}};
     const auto& [path, bytes] = *item;
     // The dot goes with the size: a line wrapped after the name never ends on it.
-    if (!path)
-        return {QStringLiteral("Hovering: "), QStringLiteral("Other"),
-                QStringLiteral(" (small folders and loose files) \u00B7\u00A0") + unbreakable(formatBytes(bytes))};
+    if (!path) {
+        const QString size = QStringLiteral(" \u00B7\u00A0") + unbreakable(formatBytes(bytes));
+        // An outer-ring remainder lumps a folder's small items together, not its files.
+        if (!otherIn.empty())
+            return {QStringLiteral("Hovering: "), QStringLiteral("Small items in ") + relativeName(otherIn, rootPath),
+                    size};
+        // The folder in view's "Other", as its list's last row holds it.
+        if (inView.empty()) inView = rootPath;
+        const QString folder = inView != rootPath ? QStringLiteral("Other in ") + relativeName(inView, rootPath)
+                               : rootPath.empty() ? QStringLiteral("Other on the whole disk")
+                                                  : QStringLiteral("Other in your home folder");
+        return {QStringLiteral("Hovering: "), folder, QStringLiteral(" (small items and loose files)") + size};
+    }
     return {QStringLiteral("Hovering: "), relativeName(*path, rootPath),
             QStringLiteral(" \u00B7\u00A0") + unbreakable(formatBytes(bytes))};
+}
+
+Other other(const Explore::Cut& shown, const std::vector<Explore::Segment>& segments) {
+    // The children with a ring-0 arc of their own are the named ring-0 segments.
+    std::set<std::string_view> arcs;
+    for (const auto& s : segments)
+        if (s.ring == 0 && s.path) arcs.insert(*s.path);
+    Other out;
+    std::int64_t children = 0;
+    for (const auto& child : shown.children) {
+        const std::int64_t size = bytes::atLeastZero(child.item.bytes);
+        children = bytes::addCount(children, size);
+        if (arcs.contains(child.item.node->path)) continue;
+        ++out.smallItems;
+        out.bytes = bytes::addCount(out.bytes, size);
+    }
+    out.loose = std::max<std::int64_t>(bytes::subtract(bytes::atLeastZero(shown.root.bytes), children), 0);
+    out.bytes = bytes::addCount(out.bytes, out.loose);
+    return out;
+}
+
+QString otherRowText(const Other& other) {
+    if (other.smallItems < 1) return QStringLiteral("Other: loose files");
+    QString text = other.smallItems == 1 ? QStringLiteral("Other: the small item above")
+                                         : QStringLiteral("Other: the %1 small items above").arg(other.smallItems);
+    if (other.loose >= 1) text += QStringLiteral(" and loose files");
+    return text;
 }
 
 namespace {

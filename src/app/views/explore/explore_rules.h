@@ -54,8 +54,9 @@ std::map<std::string, int> keptShades(const std::vector<Explore::Segment>& segme
 
 // The name of a folder: the full path for a whole-disk root other than home, else its last part.
 QString name(std::string_view path, std::string_view home, const std::vector<std::string>& diskRoots);
-// What assistive technology reads for an arc: "Other: small folders and loose files", or the name
-// with the folder's note after ", ".
+// What assistive technology reads for an arc: "Other: small items and loose files" (the inner
+// ring's remainder), "Small items in Old" (an outer-ring one), or the name with the folder's note
+// after ", ".
 QString label(const Explore::Segment& segment, std::string_view home, const std::vector<std::string>& diskRoots,
               const std::vector<Rule>& rules);
 
@@ -67,8 +68,25 @@ struct HoverLine {
     bool operator==(const HoverLine&) const = default;
 };
 // `item`: the path (none for a remainder) and bytes of what is read out; none for nothing.
+// A remainder's read-out names its folder: the inner ring's is the "Other" of the folder in view
+// (`inView`), as the list's last row holds it ("Other in Downloads"); an outer-ring one lumps the
+// small items of `otherIn` ("Small items in Downloads › Old").
 HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, std::int64_t>>& item,
-                    std::string_view rootPath, bool atRoot);
+                    std::string_view rootPath, bool atRoot, std::string_view inView = {},
+                    std::string_view otherIn = {});
+
+// "Other" of the folder in view, as its chart's remainder and its list's last row both show it:
+// its items too small for an arc of their own (listed as rows too) and the bytes none of its items
+// holds (its files the scan did not list one by one).
+struct Other {
+    std::int64_t bytes = 0;
+    int smallItems = 0;
+    std::int64_t loose = 0;
+    bool operator==(const Other&) const = default;
+};
+Other other(const Explore::Cut& shown, const std::vector<Explore::Segment>& segments);
+// The list's row for it: "Other: the 3 small items above and loose files".
+QString otherRowText(const Other& other);
 // A path relative to the map's root, its parts joined with " › ".
 QString relativeName(std::string_view path, std::string_view rootPath);
 

@@ -15,6 +15,8 @@ AbstractButton {
     property string detail
     property color swatchColor
     property string sizeText
+    // False for a zero, shown as it is rather than "about" it.
+    property bool about: true
     property real fill
     property string kind: "inert"
     property string note
@@ -29,7 +31,7 @@ AbstractButton {
     focusPolicy: clickable ? Qt.StrongFocus : Qt.NoFocus
     implicitHeight: content.implicitHeight + 20
     Accessible.role: leaves ? Accessible.Link : clickable ? Accessible.Button : Accessible.StaticText
-    Accessible.name: name + ", " + detail + ", " + (note.length > 0 ? note : "about " + sizeText)
+    Accessible.name: name + ", " + detail + ", " + (note.length > 0 ? note : (about ? "about " : "") + sizeText)
     onClicked: row.activated()
     Keys.onReturnPressed: row.activated()
 
@@ -98,11 +100,25 @@ AbstractButton {
             fill: row.fill
         }
         AboutSize {
-            visible: row.note.length === 0
+            objectName: "categorySize"
+            visible: row.note.length === 0 && row.about
             sizeText: row.sizeText
             size: 13
             horizontalAlignment: Text.AlignRight
             // Room for "about 999.99 GB": a wider size than its column pushes its bar out of line.
+            Layout.preferredWidth: 134
+            Layout.minimumWidth: implicitWidth
+            Accessible.ignored: true
+        }
+        Text {
+            objectName: "categoryExactSize"
+            textFormat: Text.PlainText
+            visible: row.note.length === 0 && !row.about
+            text: row.sizeText
+            color: Colors.secondary
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            horizontalAlignment: Text.AlignRight
             Layout.preferredWidth: 134
             Layout.minimumWidth: implicitWidth
             Accessible.ignored: true

@@ -129,6 +129,7 @@ ScrollView {
                         required property string detail
                         required property string color
                         required property string sizeText
+                        required property bool about
                         required property real fill
                         required property string kind
                         required property string note
@@ -149,6 +150,7 @@ ScrollView {
                             detail: entry.detail
                             swatchColor: page.colorOf(entry.color)
                             sizeText: entry.sizeText
+                            about: entry.about
                             fill: entry.fill
                             kind: entry.kind
                             note: entry.note

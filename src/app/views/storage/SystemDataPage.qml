@@ -132,12 +132,16 @@ ScrollView {
                                     Layout.fillWidth: true
                                 }
                                 Text {
+                                    id: detailText
                                     textFormat: Text.PlainText
                                     text: entry.detail
                                     color: Colors.secondary
                                     font.pixelSize: 12
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true
+                                    HoverHandler { id: detailHover }
+                                    // A line cut short by a narrow window is read whole here.
+                                    AppToolTip { shown: detailHover.hovered && detailText.truncated; text: entry.detail }
                                 }
                             }
                             // A piece that could not be read: said with a lock, nothing to follow.

@@ -44,6 +44,14 @@ ListedElsewhere listedElsewhere(const QuillmoorSession& session) {
     return listed;
 }
 
+// What the cleanup list shows of the folders of each piece whose row leads there.
+PiecesInCleanup piecesInCleanup(const QuillmoorSession& session) {
+    PiecesInCleanup out;
+    for (const PieceID id : piecesLinkedToCleanup())
+        out[id] = cleanupShares(session.findings(), session.home(), StorageModel::piecePaths(id));
+    return out;
+}
+
 }  // namespace
 
 // --- StoragePageBase ---
@@ -83,7 +91,7 @@ QString StoragePageBase::systemName() const {
 
 StorageCategoriesModel::StorageCategoriesModel(QObject* parent)
     : StoragePageBase(parent),
-      categories_({"name", "detail", "color", "sizeText", "fill", "kind", "note", "holdsBreakdown"}),
+      categories_({"name", "detail", "color", "sizeText", "about", "fill", "kind", "note", "holdsBreakdown"}),
       breakdown_({"title", "detail", "sizeText", "about", "symbol", "tooltip", "opens"}) {}
 
 void StorageCategoriesModel::rebuild() {
@@ -130,8 +138,8 @@ void StorageCategoriesModel::rebuild() {
     for (const CategoryRowSpec& row : rows) {
         categoryList.push_back(
             {row.id,
-             {row.name, row.detail, QString::fromLatin1(row.color), formatBytes(row.bytes), minibarFill(row.share),
-              rowKindName(row.kind), row.note, row.id == QLatin1String("documents")}});
+             {row.name, row.detail, QString::fromLatin1(row.color), formatBytes(row.bytes), aboutSize(row.bytes),
+              minibarFill(row.share), rowKindName(row.kind), row.note, row.id == QLatin1String("documents")}});
     }
     breakdown_.setRows(std::move(breakdownRows));
     categories_.setRows(std::move(categoryList));
@@ -222,7 +230,10 @@ void SystemDataModel::rebuild() {
     const std::shared_ptr<const ScanExtras> extras = s ? s->extras() : nullptr;
 
     SystemDataSpec spec;
-    if (snapshot) spec = systemData(*snapshot, extras.get());
+    if (snapshot) {
+        const PiecesInCleanup inCleanup = piecesInCleanup(*s);
+        spec = systemData(*snapshot, extras.get(), &inCleanup);
+    }
     std::vector<DiskPart> parts;
     QList<KeyedListModel::Row> rows;
     actions_.clear();

@@ -103,6 +103,57 @@ QString developerDetail(const ListedElsewhere& listed, const QString& system) {
            (here ? QStringLiteral(" is here and in ") : QStringLiteral(" is in ")) + rows;
 }
 
+// The caches row's sentence: the findings Cleanup lists the caches under, with their figures as
+// Cleanup shows them, and what of the folders Cleanup does not list (what it never offers, such as
+// this app's own cache, or what a clean removed since the folders were measured), so the figure
+// beside it is accounted for.
+QString cachesInCleanup(const SystemPiece& piece, const std::vector<CleanupShare>& shares) {
+    std::int64_t listed = 0;
+    for (const CleanupShare& share : shares) listed = bytes::addCount(listed, share.bytes);
+    const auto part = [](std::int64_t b, const QString& name) { return name + QLatin1Char(' ') + formatBytes(b); };
+    QStringList parts;
+    // Two findings by name, the others as one figure: the line stays short enough to read.
+    const std::size_t named = shares.size() <= 3 ? shares.size() : 2;
+    for (std::size_t i = 0; i < named; ++i) parts << part(shares[i].bytes, shares[i].name);
+    if (named < shares.size()) {
+        std::int64_t others = 0;
+        for (std::size_t i = named; i < shares.size(); ++i) others = bytes::addCount(others, shares[i].bytes);
+        parts << part(others, QString::number(shares.size() - named) + QStringLiteral(" others"));
+    }
+    QString out = QStringLiteral("In Cleanup: ") + parts.join(QStringLiteral(", "));
+    const std::int64_t rest = bytes::atLeastZero(bytes::subtract(piece.bytes.value_or(0), listed));
+    if (rest >= 1) out += QStringLiteral(" \u00B7 ") + formatBytes(rest) + QStringLiteral(" not listed");
+    return out;
+}
+
+// Where a row that leads to Cleanup goes once what Cleanup lists of it is known: to clean what
+// Cleanup offers as safe, to review the rest, and to Explore when Cleanup lists none of it.
+PieceAction cleanupAction(PieceAction linked, const std::vector<CleanupShare>& shares) {
+    bool safe = false;
+    bool listed = false;
+    for (const CleanupShare& share : shares) {
+        if (share.safety == Safety::keep) continue;
+        listed = true;
+        safe = safe || share.safety == Safety::safe;
+    }
+    if (!listed) return PieceAction::explore;
+    return linked == PieceAction::cleanup && !safe ? PieceAction::review : linked;
+}
+
+QString actionText(PieceAction action) {
+    switch (action) {
+        case PieceAction::explore:
+            return QStringLiteral("Open in Explore \u2192");
+        case PieceAction::cleanup:
+            return QStringLiteral("Clean in Cleanup \u2192");
+        case PieceAction::review:
+            return QStringLiteral("Review in Cleanup \u2192");
+        default:
+            break;
+    }
+    return {};
+}
+
 }  // namespace
 
 QString rowKindName(RowKind kind) {
@@ -123,6 +174,10 @@ QString rowKindName(RowKind kind) {
 
 double diskShare(std::int64_t bytes, std::int64_t total) {
     return static_cast<double>(bytes) / static_cast<double>(std::max<std::int64_t>(total, 1));
+}
+
+bool aboutSize(std::int64_t bytes) {
+    return bytes >= 1;
 }
 
 double minibarFill(double share, double track) {
@@ -353,17 +408,49 @@ QString pieceActionName(PieceAction action) {
     return QStringLiteral("none");
 }
 
-QString pieceDetail(const SystemPiece& piece, bool notMeasured, const ScanExtras* extras) {
+std::vector<CleanupShare> cleanupShares(const std::vector<Finding>& findings, std::string_view home,
+                                        const std::vector<std::string_view>& folders) {
+    std::vector<CleanupShare> shares;
+    for (const Finding& finding : findings) {
+        std::int64_t inside = 0;
+        bool any = false;
+        for (const FindingItem& item : finding.items) {
+            const auto relative = relativePath(item.path, home);
+            if (!relative || !std::any_of(folders.begin(), folders.end(),
+                                          [&](std::string_view folder) { return isWithin(*relative, folder); }))
+                continue;
+            inside = bytes::addCount(inside, item.bytes);
+            any = true;
+        }
+        if (any) shares.push_back({displayText(finding.rule.name), inside, finding.rule.safety});
+    }
+    std::stable_sort(shares.begin(), shares.end(),
+                     [](const CleanupShare& a, const CleanupShare& b) { return a.bytes > b.bytes; });
+    return shares;
+}
+
+const std::vector<PieceID>& piecesLinkedToCleanup() {
+    static const std::vector<PieceID> linked{PieceID::dockerVMs, PieceID::wallpapers, PieceID::caches};
+    return linked;
+}
+
+QString pieceDetail(const SystemPiece& piece, bool notMeasured, const ScanExtras* extras,
+                    const std::vector<CleanupShare>* inCleanup) {
     switch (piece.id) {
         case PieceID::caches: {
+            if (inCleanup && !inCleanup->empty()) return cachesInCleanup(piece, *inCleanup);
             const SizeNode* node = extras ? nodeAt(extras->tree, "Library/Caches") : nullptr;
             // A Linux home keeps its caches in ".cache"; a home with both counts both.
             const SizeNode* linux = extras ? nodeAt(extras->tree, ".cache") : nullptr;
             const std::int64_t apps =
                 std::int64_t(node ? node->children.size() : 0) + std::int64_t(linux ? linux->children.size() : 0);
-            if (apps == 0) return QStringLiteral("Rebuild themselves");
-            return QStringLiteral("Rebuild themselves · ") + QString::number(apps) +
-                   (apps == 1 ? QStringLiteral(" app") : QStringLiteral(" apps"));
+            QString out = QStringLiteral("Rebuild themselves");
+            if (apps >= 1)
+                out += QStringLiteral(" · ") + QString::number(apps) +
+                       (apps == 1 ? QStringLiteral(" app") : QStringLiteral(" apps"));
+            // Known to be in no finding: the row leads to Explore, and says why not to Cleanup.
+            if (inCleanup && piece.bytes.value_or(1) >= 1) out += QStringLiteral(" · not listed in Cleanup");
+            return out;
         }
         case PieceID::logsBackups: {
             if (!piece.bytes || !extras) return QStringLiteral("Logs and other system files");
@@ -384,7 +471,7 @@ QString pieceDetail(const SystemPiece& piece, bool notMeasured, const ScanExtras
     return displayText(lookOf(piece.id).detail);
 }
 
-SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* extras) {
+SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* extras, const PiecesInCleanup* inCleanup) {
     SystemDataSpec out;
     for (const CategoryTotal& c : snapshot.categories) {
         if (c.id == CategoryID::systemData) {
@@ -396,14 +483,20 @@ SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* ext
         if (piece.id != PieceID::unexplained) out.explained = bytes::addCount(out.explained, piece.bytes.value_or(0));
         out.notMeasured = out.notMeasured || piece.needsAccess;
     }
+    static const std::vector<CleanupShare> none;
     for (const SystemPiece& piece : snapshot.pieces) {
         const PieceLook& look = lookOf(piece.id);
+        const std::vector<CleanupShare>* shares = nullptr;
+        if (inCleanup) {
+            const auto found = inCleanup->find(piece.id);
+            shares = found == inCleanup->end() ? &none : &found->second;
+        }
         PieceRowSpec row;
         row.id = keyText(toString(piece.id));
         row.name = piece.id == PieceID::unexplained
                        ? (out.notMeasured ? QStringLiteral("Not measured yet") : QStringLiteral("Can't be explained"))
                        : displayText(look.name);
-        row.detail = pieceDetail(piece, out.notMeasured, extras);
+        row.detail = pieceDetail(piece, out.notMeasured, extras, shares);
         row.color = look.color;
         row.bordered = piece.id == PieceID::unexplained;
         row.bytes = piece.bytes;
@@ -418,17 +511,15 @@ SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* ext
                 case PieceID::mailMessages:
                 case PieceID::logsBackups:
                     row.action = PieceAction::explore;
-                    row.actionText = QStringLiteral("Open in Explore →");
                     break;
                 case PieceID::wallpapers:
                 case PieceID::caches:
-                    row.action = PieceAction::cleanup;
-                    row.actionText = QStringLiteral("Clean in Cleanup →");
+                case PieceID::dockerVMs: {
+                    const PieceAction linked =
+                        piece.id == PieceID::dockerVMs ? PieceAction::review : PieceAction::cleanup;
+                    row.action = shares ? cleanupAction(linked, *shares) : linked;
                     break;
-                case PieceID::dockerVMs:
-                    row.action = PieceAction::review;
-                    row.actionText = QStringLiteral("Review in Cleanup →");
-                    break;
+                }
                 case PieceID::unexplained:
                     // Without a settings pane to send the user to, the unread remainder explains
                     // itself in its detail; the measured one offers the popover.
@@ -440,6 +531,7 @@ SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* ext
                 case PieceID::reserved:
                     break;
             }
+            if (row.action != PieceAction::why) row.actionText = actionText(row.action);
         }
         out.rows.push_back(std::move(row));
     }

@@ -13,11 +13,13 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/findings/finding.h"
 #include "core/scan/scan_extras.h"
 #include "core/scan/scan_types.h"
 #include "core/storage/documents_breakdown.h"
@@ -40,6 +42,8 @@ struct CategoryRowSpec {
     QString note;  // when not empty it stands in place of the share bar and the size
     bool operator==(const CategoryRowSpec&) const = default;
 };
+// Whether a category's size is shown as an approximation ("about 1.2 GB"): a zero is a zero.
+bool aboutSize(std::int64_t bytes);
 
 // A category's fraction of the whole disk; the denominator is the total, or 1 when below 1.
 double diskShare(std::int64_t bytes, std::int64_t total);
@@ -101,6 +105,22 @@ QString folderText(const std::string& path, const std::string& home);
 // --- System Data ---
 
 enum class PieceAction { none, couldNotRead, explore, cleanup, review, why };
+
+// What the cleanup list shows of some folders: one entry per finding with items inside them.
+struct CleanupShare {
+    QString name;            // the finding's name, as its cleanup row shows it
+    std::int64_t bytes = 0;  // the bytes of its items inside the folders
+    Safety safety = Safety::safe;
+    bool operator==(const CleanupShare&) const = default;
+};
+// The findings' items that lie inside one of the home-relative `folders`, summed per finding,
+// largest first (equal sizes in finding order).
+std::vector<CleanupShare> cleanupShares(const std::vector<Finding>& findings, std::string_view home,
+                                        const std::vector<std::string_view>& folders);
+// Per piece, what the cleanup list shows of the piece's folders (`StorageModel::piecePaths`).
+using PiecesInCleanup = std::map<PieceID, std::vector<CleanupShare>>;
+// The pieces whose rows lead to Cleanup, the only ones `PiecesInCleanup` needs.
+const std::vector<PieceID>& piecesLinkedToCleanup();
 QString pieceActionName(PieceAction action);  // "none", "couldNotRead", "explore", "cleanup", "review", "why"
 
 struct PieceRowSpec {
@@ -122,9 +142,14 @@ struct SystemDataSpec {
     std::vector<PieceRowSpec> rows;
 };
 
-SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* extras);
+// With `inCleanup`, a row that leads to Cleanup does so only when Cleanup lists some of its bytes
+// (else it opens Explore), and the caches row says under which findings Cleanup lists them and how
+// much it does not list; without it (not known) the rows link as the piece says.
+SystemDataSpec systemData(const StorageSnapshot& snapshot, const ScanExtras* extras,
+                          const PiecesInCleanup* inCleanup = nullptr);
 // The detail of one piece (the caches and logs texts read the scan's tree).
-QString pieceDetail(const SystemPiece& piece, bool notMeasured, const ScanExtras* extras);
+QString pieceDetail(const SystemPiece& piece, bool notMeasured, const ScanExtras* extras,
+                    const std::vector<CleanupShare>* inCleanup = nullptr);
 // The popover's snapshot sentence; empty below 1.
 QString snapshotSentence(std::int64_t snapshots);
 
