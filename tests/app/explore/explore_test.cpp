@@ -930,7 +930,7 @@ private slots:
     }
 
     // A name too long for the read-out under the chart is cut in its middle; the size after it
-    // stays in full, whether the name has spaces to wrap at or none.
+    // stays in full on the same line, whether the name has spaces to wrap at or none.
     void aLongNameInTheHoverLineKeepsItsSize() {
         TestSession t;
         std::string unbroken, spaced;
@@ -956,7 +956,8 @@ private slots:
             QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
             QVERIFY(model->hoverTail().contains(unbreakable(formatBytes(3 * MB))));
             QVERIFY2(!line->property("truncated").toBool(), name.c_str());
-            QVERIFY(line->property("lineCount").toInt() <= 2);
+            QCOMPARE(line->property("lineCount").toInt(), 1);
+            QVERIFY(line->property("contentWidth").toDouble() <= line->width());
             QVERIFY(line->property("text").toString().contains(QChar(0x2026)));  // the name, cut
         }
         for (const bool dark : {false, true}) {
