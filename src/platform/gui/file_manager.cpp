@@ -22,10 +22,10 @@ QUrl fileUrl(const std::string& path) {
     return QUrl::fromEncoded("file://" + encoded, QUrl::StrictMode);
 }
 
-QCoro::Task<bool> openWith(QString program, QUrl url, std::chrono::milliseconds grace) {
+QCoro::Task<Opened> openWith(QString program, QUrl url, std::chrono::milliseconds limit) {
     if (!QFileInfo(program).isExecutable()) {
         qCWarning(logPlatform) << "open: the desktop's opener is not there";
-        co_return false;
+        co_return Opened::failed;
     }
     // Never parented: the process may outlive this call and the app (a window still open is left
     // alone at quit); it deletes itself once it has ended.
@@ -37,34 +37,35 @@ QCoro::Task<bool> openWith(QString program, QUrl url, std::chrono::milliseconds 
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start();
     // One wait covers a start that fails too: the process is then no longer running either.
-    const bool ended = co_await qCoro(process).waitForFinished(grace);
+    const bool ended = co_await qCoro(process).waitForFinished(limit);
     if (!ended && process->state() != QProcess::NotRunning) {
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        co_return true;
+        qCWarning(logPlatform) << "open: the desktop's opener has not answered in" << limit.count() << "ms";
+        co_return Opened::noAnswer;
     }
     process->deleteLater();
     if (process->error() == QProcess::FailedToStart) {
         qCWarning(logPlatform) << "open: the desktop's opener could not be started:" << process->errorString();
-        co_return false;
+        co_return Opened::failed;
     }
     if (process->exitStatus() != QProcess::NormalExit) {
         qCWarning(logPlatform) << "open: the desktop's opener was stopped by a signal";
-        co_return false;
+        co_return Opened::failed;
     }
-    if (process->exitCode() == 0) co_return true;
+    if (process->exitCode() == 0) co_return Opened::opened;
     qCWarning(logPlatform) << "open: the desktop's opener failed with status" << process->exitCode();
-    co_return false;
+    co_return Opened::failed;
 }
 
-QCoro::Task<bool> openWithDesktop(QUrl url) {
+QCoro::Task<Opened> openWithDesktop(QUrl url, std::chrono::milliseconds limit) {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty()) co_return QDesktopServices::openUrl(url);
-    co_return co_await openWith(opener, std::move(url));
+    if (opener.isEmpty()) co_return QDesktopServices::openUrl(url) ? Opened::opened : Opened::failed;
+    co_return co_await openWith(opener, std::move(url), limit);
 }
 
 DBusFileManager::DBusFileManager(QDBusConnection bus, OpenUrl openUrl, QObject* parent)
     : FileManager(parent), bus_(std::move(bus)), openUrl_(std::move(openUrl)) {
-    if (!openUrl_) openUrl_ = openWithDesktop;
+    if (!openUrl_) openUrl_ = [](QUrl url) { return openWithDesktop(std::move(url)); };
 }
 
 QCoro::Task<FileManager::Shown> DBusFileManager::reveal(std::string target) {
@@ -85,7 +86,15 @@ QCoro::Task<FileManager::Shown> DBusFileManager::reveal(std::string target) {
     qCInfo(logPlatform) << "reveal: no file manager answered, opening the folder instead:" << reply.errorName();
     const auto slash = target.rfind('/');
     const QUrl folder = fileUrl(slash == 0 ? std::string("/") : target.substr(0, slash));
-    if (co_await openUrl_(folder)) co_return Shown::folderOpened;
+    switch (co_await openUrl_(folder)) {
+        case Opened::opened:
+            co_return Shown::folderOpened;
+        case Opened::noAnswer:
+            qCWarning(logPlatform) << "reveal: what opens folders did not answer";
+            co_return Shown::noAnswer;
+        case Opened::failed:
+            break;
+    }
     qCWarning(logPlatform) << "reveal: the folder could not be opened either";
     co_return Shown::failed;
 }

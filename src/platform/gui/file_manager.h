@@ -6,10 +6,11 @@
 // `FileManager` is the interface the screens call; `DBusFileManager` asks the file manager over
 // org.freedesktop.FileManager1.ShowItems to open the item's folder with the item selected, and
 // where no file manager answers, opens the item's parent folder with the desktop's default
-// handler, whose answer it waits for: a handler that starts and then fails (xdg-open with nothing
-// to open folders) is a failure, never a folder said to be open. Paths travel only as file:// URLs
-// made from their exact bytes: never through a shell, never re-encoded (a name that is not UTF-8
-// still names the same file).
+// handler, whose answer it waits for: only its own answer says it opened the folder. A handler
+// that starts and then fails (xdg-open with nothing to open folders, however long it takes) is a
+// failure, and one that never answers is told as such once the wait's bound has passed, never as
+// a folder said to be open. Paths travel only as file:// URLs made from their exact bytes: never
+// through a shell, never re-encoded (a name that is not UTF-8 still names the same file).
 //
 // Thread: GUI thread.
 
@@ -27,20 +28,32 @@ namespace quillmoor::platform {
 // percent-encoded); an empty URL for an empty or relative path.
 QUrl fileUrl(const std::string& path);
 
-// Opens `url` with `program` (the desktop's opener, xdg-open) and waits for its answer: true when
-// it exits with status 0, or is still running after `grace` (a handler that stays in the
-// foreground while its window is open; it goes on after this returns, and outlives the app);
-// false when it cannot be started, exits with another status or is killed. Its output is dropped.
-QCoro::Task<bool> openWith(QString program, QUrl url, std::chrono::milliseconds grace = std::chrono::seconds(3));
+// What the desktop's opener answered.
+enum class Opened {
+    opened,    // it exited with status 0
+    failed,    // it could not be started, exited with another status or was killed
+    noAnswer,  // it was still running when the wait's bound passed
+};
+
+// How long an opener is waited for: a slow one that fails after some seconds still says so; one
+// that hangs is given up on.
+inline constexpr std::chrono::milliseconds openerAnswerLimit = std::chrono::seconds(15);
+
+// Opens `url` with `program` (the desktop's opener, xdg-open) and waits for its exit, at most
+// `limit`. An opener still running then is left to go on (it may be a handler that stays in the
+// foreground while its window is open; it outlives the app) and is answered `noAnswer`. Its
+// output is dropped.
+QCoro::Task<Opened> openWith(QString program, QUrl url, std::chrono::milliseconds limit = openerAnswerLimit);
 
 // `url` through xdg-open when it is on the PATH (openWith), else Qt's own opener, which can only
 // say whether it started one.
-QCoro::Task<bool> openWithDesktop(QUrl url);
+QCoro::Task<Opened> openWithDesktop(QUrl url, std::chrono::milliseconds limit = openerAnswerLimit);
 
 class FileManager : public QObject {
     Q_OBJECT
 public:
-    enum class Shown { selected, folderOpened, failed };
+    // `noAnswer`: what was asked to show it never said whether it did, within the wait's bound.
+    enum class Shown { selected, folderOpened, failed, noAnswer };
 
     using QObject::QObject;
 
@@ -55,9 +68,9 @@ public:
     static constexpr const char* path = "/org/freedesktop/FileManager1";
     static constexpr int timeoutMs = 5000;
 
-    // Opens a URL with the desktop's default handler and says whether it did (openWithDesktop in
-    // the app).
-    using OpenUrl = std::function<QCoro::Task<bool>(QUrl)>;
+    // Opens a URL with the desktop's default handler and says what it answered (openWithDesktop
+    // in the app).
+    using OpenUrl = std::function<QCoro::Task<Opened>(QUrl)>;
 
     explicit DBusFileManager(QDBusConnection bus = QDBusConnection::sessionBus(), OpenUrl openUrl = {},
                              QObject* parent = nullptr);

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A reveal that showed nothing: the line a screen's strip says, when it is said, and the context's
-// file manager that every screen reveals through.
+// "Reveal in Files" told where it was asked: the line a screen's strip says while the file manager
+// is asked and when it showed nothing, when each is said (with a stand-in xdg-open too), and the
+// context's file manager that every screen reveals through.
 
 #include "app/components/files/reveal_notice.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -33,6 +36,41 @@ public:
 
 signals:
     void released();
+};
+
+// A stand-in for the desktop's opener: an `xdg-open` first on the PATH that writes its process
+// id, then waits until the test lets it go (`release`) and exits with `status`.
+class StandInOpener {
+public:
+    explicit StandInOpener(int status) : oldPath_(qgetenv("PATH")) {
+        const QString script = dir_.filePath(QStringLiteral("xdg-open"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write("#!/bin/sh\necho $$ > '" + pidPath().toUtf8() + "'\nwhile [ ! -e '" + goPath().toUtf8() +
+                   "' ]; do sleep 0.02; done\nexit " + QByteArray::number(status) + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir_.path().toUtf8() + ":" + oldPath_);
+    }
+    ~StandInOpener() {
+        release();
+        // Once let go it ends; nothing of it outlives the test.
+        if (!QTest::qWaitFor([&] { return !running(); })) qWarning("the stand-in opener is still running");
+        qputenv("PATH", oldPath_);
+    }
+    bool started() const { return QFile::exists(pidPath()); }
+    bool running() const {
+        QFile pid(pidPath());
+        if (!pid.open(QIODevice::ReadOnly)) return false;
+        return QFile::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid.readAll().trimmed()));
+    }
+    void release() { QFile(goPath()).open(QIODevice::WriteOnly); }
+
+private:
+    QString pidPath() const { return dir_.filePath(QStringLiteral("pid")); }
+    QString goPath() const { return dir_.filePath(QStringLiteral("go")); }
+    QTemporaryDir dir_;
+    QByteArray oldPath_;
 };
 
 }  // namespace
@@ -73,6 +111,8 @@ private slots:
             {Shown::selected, QString()},
             {Shown::folderOpened, QString()},
             {Shown::failed, QStringLiteral("No file manager could be opened to show \u201CSetup-2.4.deb\u201D.")},
+            {Shown::noAnswer,
+             QStringLiteral("The file manager did not answer when asked to show \u201CSetup-2.4.deb\u201D.")},
         };
         for (const auto& [answer, text] : cases) {
             AnsweringFileManager files;
@@ -86,6 +126,65 @@ private slots:
         RevealNotice notice;
         notice.reveal(nullptr, "/home/ana/a.txt");  // nothing to reveal with: nothing said, no crash
         QCOMPARE(notice.text(), QString());
+    }
+
+    // While the answer is awaited the line says the item is opening (not at once, so an answer that
+    // comes at once flashes nothing); it goes with the last answer, and a failure takes its place.
+    void theLineSaysItIsOpeningUntilTheAnswer() {
+        AnsweringFileManager files;
+        files.held = true;
+        files.answer = Shown::selected;
+        RevealNotice notice;
+        notice.reveal(&files, "/home/ana/Downloads/Setup-2.4.deb");
+        QVERIFY(notice.opening());
+        QCOMPARE(notice.text(), QString());
+        QTRY_COMPARE(notice.text(), QStringLiteral("Opening \u201CSetup-2.4.deb\u201D in the file manager\u2026"));
+        QVERIFY(notice.waiting());
+        notice.reveal(&files, "/home/ana/Pictures");
+        QCOMPARE(notice.text(), QStringLiteral("Opening 2 items in the file manager\u2026"));
+        files.release();
+        QTRY_VERIFY(!notice.opening());
+        QCOMPARE(notice.text(), QString());
+        QVERIFY(!notice.waiting());
+
+        files.answer = Shown::failed;
+        notice.reveal(&files, "/home/ana/a.txt");
+        QTRY_VERIFY(notice.waiting());
+        files.release();
+        QTRY_COMPARE(notice.text(), QStringLiteral("No file manager could be opened to show \u201Ca.txt\u201D."));
+        QVERIFY(!notice.waiting());
+    }
+
+    // With no file manager on the bus the desktop's opener is asked, and its own answer is told:
+    // one that fails after a while says so as it fails, the line saying the item is opening until
+    // then; one that never answers ends, once the wait's bound has passed, in a line that says so.
+    void theOpenersAnswerIsTold() {
+        const std::string item = "/home/ana/Downloads/Setup-2.4.deb";
+        {
+            StandInOpener opener(3);
+            platform::DBusFileManager files(QDBusConnection(QStringLiteral("no bus")));
+            RevealNotice notice;
+            notice.reveal(&files, item);
+            QTRY_VERIFY(opener.started());
+            QTRY_COMPARE(notice.text(), QStringLiteral("Opening \u201CSetup-2.4.deb\u201D in the file manager\u2026"));
+            QVERIFY(notice.opening());
+            opener.release();
+            QTRY_COMPARE(notice.text(),
+                         QStringLiteral("No file manager could be opened to show \u201CSetup-2.4.deb\u201D."));
+            QVERIFY(!notice.opening());
+        }
+        {
+            StandInOpener opener(0);
+            platform::DBusFileManager files(QDBusConnection(QStringLiteral("no bus")), [](QUrl url) {
+                return platform::openWithDesktop(std::move(url), std::chrono::milliseconds(200));
+            });
+            RevealNotice notice;
+            notice.reveal(&files, item);
+            QTRY_COMPARE(notice.text(), QStringLiteral("The file manager did not answer when asked to show "
+                                                       "\u201CSetup-2.4.deb\u201D."));
+            QVERIFY(!notice.opening());
+            QVERIFY(opener.running());
+        }
     }
 
     // An answer that comes after the screen (and its notice) has gone is dropped.

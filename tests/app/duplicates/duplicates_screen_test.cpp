@@ -335,6 +335,40 @@ private slots:
         }
     }
 
+    // A search started from the keyboard hides the button that held it; when the search ends the
+    // keyboard is on the new view's first control (Search Again when none was found, the first
+    // set's header when sets were), and Tab goes on from there.
+    void theKeyboardStaysAfterASearch() {
+        TestSession t;
+        Home home(t, 2);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("DuplicatesScreen { width: 900; height: 640 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
+        QVERIFY(vm);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        const auto focused = [&] { return h.view().activeFocusItem(); };
+        const auto focusedName = [&] { return focused() ? focused()->objectName() : QString(); };
+
+        vm->model()->setFinder([](const std::string&, const std::vector<std::string>&, std::int64_t,
+                                  const Duplicates::ProgressCallback&,
+                                  const Duplicates::CancelCheck&) { return std::vector<DuplicateGroup>{}; });
+        h.find("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
+        QTRY_COMPARE(focusedName(), QStringLiteral("searchAgainNone"));
+
+        vm->model()->setFinder(Duplicates::find);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(h.find("duplicatesResults")->isVisible(), 20000);
+        QTRY_COMPARE(focusedName(), QStringLiteral("setHeader"));
+        QQuickItem* header = focused();
+        QVERIFY(header->isVisible());
+        QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QVERIFY(focused() && focused() != header && focused()->isVisible());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     void theScreenInLightAndDark() {
         TestSession t;
         Home home(t, 4);

@@ -328,6 +328,8 @@ private slots:
         QCOMPARE(ExploreRules::statusText(0, 0, true), QString("Read-only outside your home folder"));
         QCOMPARE(ExploreRules::statusText(1, 1'000'000, true),
                  "1 selected \u00B7 " + unbreakable(formatBytes(1'000'000)));
+        QCOMPARE(ExploreRules::statusText(2, 1'000'000, false, true),
+                 "2 selected \u00B7 " + unbreakable(formatBytes(1'000'000)) + " \u00B7 checking\u2026");
         QCOMPARE(ExploreRules::moveText(0, 5), QString("Move to Trash\u2026"));
         QCOMPARE(ExploreRules::moveText(2, 3'000'000), "Move " + formatBytes(3'000'000) + " to Trash\u2026");
         QCOMPARE(PickOutcomeStrip::progressText(std::nullopt), QString("Moving to the Trash"));

@@ -572,6 +572,60 @@ private slots:
         QVERIFY(f.model.problems().empty());
     }
 
+    // Zoom into a folder, tick its file and untick it, go back to the home and tick a folder of
+    // projects, untick it and tick it again while the gate is still looking through it (a large
+    // folder takes a while): the footer counts the folder's size at once and says it is being
+    // checked, and once the gate has answered the folder can be moved.
+    void aFolderTickedAfterAnotherZoomCountsItsSize() {
+        TestSession t;
+        sampleHome(t, [&](Home& home, std::vector<SizeNode>& top) {
+            const SizeNode clip = home.file("Videos/clip.mp4", 300 * MB);
+            top.push_back(SizeNode{t.home + "/Videos", 300 * MB, {}});
+            top.push_back(home.folder("code", {home.folder("code/web", {home.file("code/web/bundle.js", 900 * MB)}),
+                                               home.folder("code/tool", {home.file("code/tool/a.o", 460 * MB)})}));
+            t.extras.topFiles = {BigFile{clip.path, clip.bytes, Date::fromUnix(1'700'000'000), FileKind::video}};
+        });
+        WalkedTrees walked;
+        RecentlyMoved moved;
+        RecordingFileManager files;
+        ExploreModel model;
+        model.setStores(&walked, &moved);
+        model.setFileManager(&files);
+        model.setSession(t.session.get());
+        const auto key = [&](const std::string& relative) { return ExploreRules::rowKey(t.home + "/" + relative); };
+        const auto picked = [&](const std::string& relative) {
+            return QTest::qWaitFor([&] { return model.picks().contains(t.home + "/" + relative); }, 5000);
+        };
+        const QString size = unbreakable(formatBytes(1360 * MB));
+
+        model.zoomInto(key("Videos"));
+        QTRY_COMPARE(model.zoomedPath(), t.home + "/Videos");
+        model.toggle(key("Videos/clip.mp4"));
+        QVERIFY(picked("Videos/clip.mp4"));
+        model.toggle(key("Videos/clip.mp4"));
+        QCOMPARE(model.selectionCount(), 0);
+        model.openCrumb(ExploreRules::rowKey(t.home));
+        QTRY_COMPARE(model.zoomedPath(), std::string());
+
+        // The gate's look through the folder, held until the test lets it go.
+        std::binary_semaphore hold{0};
+        t.session->pickQueue().async([&] { hold.acquire(); });
+        for (int tick = 0; tick < 3; ++tick) model.toggle(key("code"));
+        QCOMPARE(model.selectionCount(), 1);
+        QCOMPARE(model.statusText(), "1 selected \u00B7 " + size + " \u00B7 checking\u2026");
+        QCOMPARE(model.moveText(), "Move " + formatBytes(1360 * MB) + " to Trash\u2026");
+        QVERIFY(!model.ready());
+        hold.release();
+
+        QVERIFY(picked("code"));
+        QCOMPARE(model.picks().at(t.home + "/code").item.bytes, 1360 * MB);
+        QCOMPARE(model.statusText(), "1 selected \u00B7 " + size);
+        QVERIFY(model.ready());
+        model.requestMove();
+        QVERIFY(model.pick()->confirming());
+        QCOMPARE(model.pick()->confirm()->count(), 1);
+    }
+
     void movesToTheTrashAndUndoes() {
         Fixture f;
         f.model.toggle(f.key("vm-images"));
@@ -958,7 +1012,7 @@ private slots:
     }
 
     // A name too long for the read-out under the chart is cut in its middle; the size after it
-    // stays in full, whether the name has spaces to wrap at or none.
+    // stays in full on the same line, whether the name has spaces to wrap at or none.
     void aLongNameInTheHoverLineKeepsItsSize() {
         TestSession t;
         std::string unbroken, spaced;
@@ -984,7 +1038,8 @@ private slots:
             QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
             QVERIFY(model->hoverTail().contains(unbreakable(formatBytes(3 * MB))));
             QVERIFY2(!line->property("truncated").toBool(), name.c_str());
-            QVERIFY(line->property("lineCount").toInt() <= 2);
+            QCOMPARE(line->property("lineCount").toInt(), 1);
+            QVERIFY(line->property("contentWidth").toDouble() <= line->width());
             QVERIFY(line->property("text").toString().contains(QChar(0x2026)));  // the name, cut
         }
         for (const bool dark : {false, true}) {

@@ -74,9 +74,9 @@ private slots:
         QVERIFY(fileUrl("").isEmpty());
         QVERIFY(fileUrl("Downloads/x").isEmpty());
         std::vector<QUrl> opened;
-        DBusFileManager files(bus_.connect(QStringLiteral("app")), [&](QUrl u) -> QCoro::Task<bool> {
+        DBusFileManager files(bus_.connect(QStringLiteral("app")), [&](QUrl u) -> QCoro::Task<Opened> {
             opened.push_back(u);
-            co_return true;
+            co_return Opened::opened;
         });
         QCOMPARE(QCoro::waitFor(files.reveal("relative/x")), FileManager::Shown::failed);
         QVERIFY(opened.empty());
@@ -85,9 +85,9 @@ private slots:
     // A file manager on the bus selects the item; without one, the parent folder opens.
     void revealsThroughTheFileManagerElseTheFolder() {
         std::vector<QUrl> opened;
-        DBusFileManager files(bus_.connect(QStringLiteral("app")), [&](QUrl u) -> QCoro::Task<bool> {
+        DBusFileManager files(bus_.connect(QStringLiteral("app")), [&](QUrl u) -> QCoro::Task<Opened> {
             opened.push_back(u);
-            co_return true;
+            co_return Opened::opened;
         });
         const std::string item = "/home/ana/Down loads/caf\xe9.zip";
         {
@@ -104,12 +104,16 @@ private slots:
         QCOMPARE(opened.back().toEncoded(), QByteArray("file:///"));
 
         DBusFileManager nowhere(bus_.connect(QStringLiteral("app")),
-                                [](QUrl) -> QCoro::Task<bool> { co_return false; });
+                                [](QUrl) -> QCoro::Task<Opened> { co_return Opened::failed; });
         QCOMPARE(QCoro::waitFor(nowhere.reveal(item)), FileManager::Shown::failed);
+        DBusFileManager silent(bus_.connect(QStringLiteral("app")),
+                               [](QUrl) -> QCoro::Task<Opened> { co_return Opened::noAnswer; });
+        QCOMPARE(QCoro::waitFor(silent.reveal(item)), FileManager::Shown::noAnswer);
     }
 
     // The opener's own answer decides: an opener that starts and then fails (xdg-open with no
-    // handler for folders) is a failure; one still running past the grace has opened a window.
+    // handler for folders) is a failure; one still running when the wait's bound passes has not
+    // answered, which is never taken for a folder opened.
     void theOpenersAnswerDecides() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -129,33 +133,32 @@ private slots:
         struct Case {
             const char* name;
             QString program;
-            milliseconds grace;
-            bool opened;
+            milliseconds limit;
+            Opened answer;
         };
-        // Openers that end are waited for to their end (the grace is never reached); the one that
-        // stays runs until the test closes its window.
+        // Openers that end are waited for to their end (the bound is never reached); the one that
+        // never answers runs until the test closes it.
         const Case cases[] = {
             {"opens", opener("opens", qPrintable("printf '%s' \"$1\" > '" + argsFile + "'")), milliseconds(60'000),
-             true},
+             Opened::opened},
             {"no handler for folders", opener("fails", "echo 'no method available' >&2; exit 3"), milliseconds(60'000),
-             false},
-            {"killed", opener("killed", "kill -9 $$"), milliseconds(60'000), false},
-            {"a window stays open",
-             opener("stays",
+             Opened::failed},
+            {"killed", opener("killed", "kill -9 $$"), milliseconds(60'000), Opened::failed},
+            {"never answers",
+             opener("hangs",
                     qPrintable("echo $$ > '" + pidPath + "'; while [ ! -e '" + closed + "' ]; do sleep 0.05; done")),
-             milliseconds(100), true},
-            {"not there", dir.filePath(QStringLiteral("missing")), milliseconds(60'000), false},
+             milliseconds(100), Opened::noAnswer},
+            {"not there", dir.filePath(QStringLiteral("missing")), milliseconds(60'000), Opened::failed},
         };
         const QUrl folder = fileUrl("/home/ana/Down loads");
         for (const Case& c : cases) {
             QVERIFY2(!c.program.isEmpty(), c.name);
-            QVERIFY2(QCoro::waitFor(openWith(c.program, folder, c.grace)) == c.opened, c.name);
+            QVERIFY2(QCoro::waitFor(openWith(c.program, folder, c.limit)) == c.answer, c.name);
         }
         QFile args(argsFile);
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(args.readAll(), QByteArray("file:///home/ana/Down%20loads"));
-        // The opener left running goes on after the answer; once its window closes it ends and is
-        // let go.
+        // The opener left running goes on after the wait; once it ends it is let go.
         QFile pidFile(pidPath);
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pidFile.readAll().trimmed());

@@ -1,51 +1,116 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/components/files/reveal_notice.h"
 
+#include <algorithm>
+
 #include "app/components/tasks/guarded_task.h"
 #include "support/log.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
 
-QString revealFailureText(const std::string& path) {
+namespace {
+
+// The item's last path component as shown, empty when there is none. Shown, never used to find
+// the file again: a name that is not UTF-8 may show replacement marks.
+QString shownItemName(const std::string& path) {
     std::string_view name(path);
     while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
     if (const auto slash = name.rfind('/'); slash != std::string_view::npos && name.size() > 1)
         name.remove_prefix(slash + 1);
-    // Shown, never used to find the file again: a name that is not UTF-8 may show replacement marks.
-    const QString shown = displayText(name);
+    return displayText(name);
+}
+
+}  // namespace
+
+QString revealFailureText(const std::string& path) {
+    const QString shown = shownItemName(path);
     if (shown.isEmpty()) return QStringLiteral("No file manager could be opened to show the item.");
     return QStringLiteral("No file manager could be opened to show \u201C%1\u201D.").arg(shown);
+}
+
+QString revealNoAnswerText(const std::string& path) {
+    const QString shown = shownItemName(path);
+    if (shown.isEmpty()) return QStringLiteral("The file manager did not answer when asked to show the item.");
+    return QStringLiteral("The file manager did not answer when asked to show \u201C%1\u201D.").arg(shown);
+}
+
+QString revealOpeningText(const std::string& path, int count) {
+    if (count > 1) return QStringLiteral("Opening %1 items in the file manager\u2026").arg(count);
+    const QString shown = shownItemName(path);
+    if (shown.isEmpty()) return QStringLiteral("Opening the item in the file manager\u2026");
+    return QStringLiteral("Opening \u201C%1\u201D in the file manager\u2026").arg(shown);
 }
 
 RevealNotice::RevealNotice(std::chrono::milliseconds shown, QObject* parent) : QObject(parent) {
     expiry_.setSingleShot(true);
     expiry_.setInterval(shown);
     connect(&expiry_, &QTimer::timeout, this, &RevealNotice::dismiss);
+    openingDelay_.setSingleShot(true);
+    openingDelay_.setInterval(openingShownAfter);
+    connect(&openingDelay_, &QTimer::timeout, this, &RevealNotice::showOpening);
+}
+
+void RevealNotice::say(QString text, bool waiting) {
+    if (text == text_ && waiting == waiting_) return;
+    text_ = std::move(text);
+    waiting_ = waiting;
+    emit textChanged();
 }
 
 void RevealNotice::reportFailure(const std::string& path) {
-    const QString text = revealFailureText(path);
     expiry_.start();
-    if (text == text_) return;
-    text_ = text;
-    emit textChanged();
+    failedSinceAsked_ = true;
+    say(revealFailureText(path), false);
 }
 
 void RevealNotice::dismiss() {
     expiry_.stop();
-    if (text_.isEmpty()) return;
-    text_.clear();
-    emit textChanged();
+    openingDelay_.stop();
+    say(QString(), false);
+}
+
+void RevealNotice::showOpening() {
+    // A failure said since stays until it is read.
+    if (pending_.empty() || failedSinceAsked_) return;
+    expiry_.stop();
+    say(revealOpeningText(pending_.back(), int(pending_.size())), true);
 }
 
 void RevealNotice::reveal(platform::FileManager* files, std::string path) {
     if (!files) return;
-    whenAlive(this, files->reveal(path), [this, path](platform::FileManager::Shown shown) {
-        if (shown != platform::FileManager::Shown::failed) return;
-        qCWarning(logApp) << "reveal: nothing could show the item; telling the user";
-        reportFailure(path);
-    });
+    pending_.push_back(path);
+    failedSinceAsked_ = false;
+    if (waiting_)
+        showOpening();  // the line already shows: it names this one too
+    else if (!openingDelay_.isActive())
+        openingDelay_.start();
+    whenAlive(this, files->reveal(path), [this, path](platform::FileManager::Shown shown) { answered(path, shown); });
+}
+
+void RevealNotice::answered(const std::string& path, platform::FileManager::Shown shown) {
+    if (const auto it = std::find(pending_.begin(), pending_.end(), path); it != pending_.end()) pending_.erase(it);
+    switch (shown) {
+        case platform::FileManager::Shown::failed:
+            qCWarning(logApp) << "reveal: nothing could show the item; telling the user";
+            reportFailure(path);
+            break;
+        case platform::FileManager::Shown::noAnswer:
+            qCWarning(logApp) << "reveal: the file manager did not answer; telling the user";
+            expiry_.start();
+            failedSinceAsked_ = true;
+            say(revealNoAnswerText(path), false);
+            break;
+        case platform::FileManager::Shown::selected:
+        case platform::FileManager::Shown::folderOpened:
+            break;
+    }
+    if (!pending_.empty()) {
+        if (waiting_) showOpening();
+        return;
+    }
+    openingDelay_.stop();
+    if (waiting_) say(QString(), false);
 }
 
 }  // namespace quillmoor

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// "Reveal in Files" that could not show anything: with no file manager answering and nothing that
-// opens folders, the click would otherwise do nothing at all. Each screen that reveals holds one
+// "Reveal in Files" told where it was asked: while the file manager is being asked, a line says
+// the item is opening; when nothing could show it (no file manager answering and nothing that
+// opens folders, or an opener that never answered) a line says so, as soon as the answer comes;
+// a reveal that showed the item leaves nothing behind. Each screen that reveals holds one
 // `RevealNotice`, runs its reveals through it, and shows its one line in the screen's own strip
-// (`RevealStrip.qml`), where the reveal was asked.
+// (`RevealStrip.qml`).
 //
 // Thread: GUI thread.
 
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/gui/file_manager.h"
 
@@ -21,34 +24,54 @@ namespace quillmoor {
 
 // The line shown after a failed reveal, naming the item's last path component.
 QString revealFailureText(const std::string& path);
+// The line shown when what was asked to show the item never answered.
+QString revealNoAnswerText(const std::string& path);
+// The line shown while `count` reveals wait for their answer, the newest of them `path`.
+QString revealOpeningText(const std::string& path, int count);
 
 class RevealNotice : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A screen's view model holds its RevealNotice")
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(bool waiting READ waiting NOTIFY textChanged)
 
 public:
     // Long enough to read a line, short enough not to linger over the next task.
     static constexpr std::chrono::milliseconds shownFor{8000};
+    // A file manager that answers at once shows the item without a line flashing up first.
+    static constexpr std::chrono::milliseconds openingShownAfter{300};
 
     explicit RevealNotice(std::chrono::milliseconds shown = shownFor, QObject* parent = nullptr);
 
     // Empty while nothing is to be said.
     const QString& text() const { return text_; }
+    // The line says a reveal is on its way (not a failure).
+    bool waiting() const { return waiting_; }
+    // A reveal is waiting for its answer, whether or not its line shows yet.
+    bool opening() const { return !pending_.empty(); }
     void reportFailure(const std::string& path);
     Q_INVOKABLE void dismiss();
 
-    // Shows `path` with `files`; when nothing could show it, says so here (and logs it). Nothing
-    // without `files`; the answer is dropped when this notice has gone.
+    // Shows `path` with `files`; says here that it is opening while the answer is awaited, and
+    // when nothing could show it (and logs it). Nothing without `files`; the answer is dropped
+    // when this notice has gone.
     void reveal(platform::FileManager* files, std::string path);
 
 signals:
     void textChanged();
 
 private:
+    void say(QString text, bool waiting);
+    void showOpening();
+    void answered(const std::string& path, platform::FileManager::Shown shown);
+
     QString text_;
+    bool waiting_ = false;
+    std::vector<std::string> pending_;  // the reveals waiting for their answer, oldest first
+    bool failedSinceAsked_ = false;     // a failure was said after the newest reveal was asked
     QTimer expiry_;
+    QTimer openingDelay_;
 };
 
 }  // namespace quillmoor

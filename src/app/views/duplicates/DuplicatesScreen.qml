@@ -30,6 +30,30 @@ FocusScope {
         function onMinuteTicked() { vm.tickMinute() }
     }
 
+    // A search that starts or ends hides the button that held the keyboard: the focus goes on to
+    // the new view's list or first control, so Tab and Space go on working without a click. A
+    // focus held elsewhere (the sidebar) stays where it is.
+    Connections {
+        target: vm
+        function onViewChanged() { Qt.callLater(screen.placeFocus) }
+    }
+    function placeFocus() {
+        const held = Window.activeFocusItem
+        if (held && held !== screen && held.visible) return
+        if (vm.view === "results") {
+            list.forceLayout()
+            const first = list.itemAtIndex(0)
+            if (first) first.focusHeader()
+            else searchAgain.forceActiveFocus(Qt.TabFocusReason)
+        } else if (vm.view === "none") {
+            searchAgainNone.forceActiveFocus(Qt.TabFocusReason)
+        } else if (vm.view === "searching") {
+            cancelSearch.forceActiveFocus(Qt.TabFocusReason)
+        } else {
+            findDuplicates.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
     Rectangle { anchors.fill: parent; color: Colors.windowBackground }
 
     ColumnLayout {
@@ -62,6 +86,7 @@ FocusScope {
             horizontalAlignment: Text.AlignHCenter
         }
         ProminentButton {
+            id: findDuplicates
             objectName: "findDuplicates"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 4
@@ -109,6 +134,7 @@ FocusScope {
             font.pixelSize: 13
         }
         BorderedButton {
+            id: cancelSearch
             objectName: "cancelSearch"
             Layout.alignment: Qt.AlignHCenter
             text: "Cancel"
@@ -141,6 +167,7 @@ FocusScope {
             font.pixelSize: 13
         }
         BorderedButton {
+            id: searchAgainNone
             objectName: "searchAgainNone"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 4
@@ -201,6 +228,7 @@ FocusScope {
                 font.pixelSize: 12
             }
             BorderedButton {
+                id: searchAgain
                 objectName: "searchAgain"
                 compact: true
                 text: "Search Again"

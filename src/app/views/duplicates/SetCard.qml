@@ -26,6 +26,9 @@ Item {
 
     readonly property bool expanded: vm ? (vm.expandedRevision, vm.allOpen, vm.isExpanded(key)) : false
 
+    // The keyboard on the card's header, its focus ring showing.
+    function focusHeader() { header.forceActiveFocus(Qt.TabFocusReason) }
+
     implicitHeight: column.implicitHeight
 
     Rectangle {

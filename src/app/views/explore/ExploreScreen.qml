@@ -139,9 +139,7 @@ FocusScope {
                     Layout.minimumHeight: 30
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignTop
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     textFormat: Text.StyledText
                     font.pixelSize: 12
                     color: Colors.secondary
@@ -150,13 +148,19 @@ FocusScope {
                     text: vm.hoverName === "" ? Format.escaped(vm.hoverLead)
                         : Format.escaped(vm.hoverLead) + "<font color=\"" + Colors.primary + "\"><b>" + Format.escaped(hoverName.elidedText) + "</b></font>" + Format.escaped(vm.hoverTail)
 
-                    // A name longer than the first line holds after the lead is cut in its middle
-                    // to fit there, so the size after it always shows, on the second line if need be.
+                    // One line: a name longer than the room the lead and the size leave is cut in
+                    // its middle, so the size always shows beside it.
                     TextMetrics {
                         id: hoverLead
                         font.family: hoverLine.font.family
                         font.pixelSize: hoverLine.font.pixelSize
                         text: vm.hoverLead
+                    }
+                    TextMetrics {
+                        id: hoverTail
+                        font.family: hoverLine.font.family
+                        font.pixelSize: hoverLine.font.pixelSize
+                        text: vm.hoverTail
                     }
                     TextMetrics {
                         id: hoverName
@@ -165,7 +169,7 @@ FocusScope {
                         font.bold: true
                         text: Format.name(vm.hoverName)
                         elide: Text.ElideMiddle
-                        elideWidth: Math.max(0, hoverLine.width - hoverLead.advanceWidth - 4)
+                        elideWidth: Math.max(0, hoverLine.width - hoverLead.advanceWidth - hoverTail.advanceWidth - 6)
                     }
                 }
             }

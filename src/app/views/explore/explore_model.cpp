@@ -585,7 +585,7 @@ void ExploreModel::toggle(const QString& key) {
     if (checked_.contains(path)) {
         checked_.erase(path);
         picks_.erase(path);
-        tickTokens_.erase(path);
+        ticks_.erase(path);
         tickRow(path);
         refreshSelection();
         return;
@@ -594,8 +594,8 @@ void ExploreModel::toggle(const QString& key) {
     checked_.insert(path);
     if (problems_.erase(path)) rows_.notifyRolesChanged(i, {ExploreRows::problem});
     const std::uint64_t token = ++nextToken_;
-    tickTokens_[path] = token;
     const std::int64_t bytes = rows_.row(i).bytes;
+    ticks_[path] = Tick{token, bytes};
     tickRow(path);
     refreshSelection();
     check(path, bytes, token);
@@ -605,8 +605,8 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::uin
     const QPointer guard(this);
     QPointer<QuillmoorSession> session = session_;
     const auto current = [&] {
-        const auto it = tickTokens_.find(path);
-        return it != tickTokens_.end() && it->second == token;
+        const auto it = ticks_.find(path);
+        return it != ticks_.end() && it->second.token == token;
     };
     struct Probe {
         FindingItem item;
@@ -625,7 +625,7 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::uin
     if (!probe) {
         checked_.erase(path);
         picks_.erase(path);
-        tickTokens_.erase(path);
+        ticks_.erase(path);
         // Gone since the scan: the map leaves it out until a scan that starts now has ended.
         moved_->begin(session->scanGeneration());
         moved_->record(path, bytes);
@@ -638,7 +638,7 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::uin
     if (refusal) {
         checked_.erase(path);
         picks_.erase(path);
-        tickTokens_.erase(path);
+        ticks_.erase(path);
         problems_[path] = *refusal;
         qCInfo(logApp) << "explore: the gate refused a tick:" << refusal->c_str();
         const int i = rows_.indexOfPath(path);
@@ -653,9 +653,16 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::uin
 void ExploreModel::refreshSelection() {
     ticked_ = Explore::outermost({checked_.begin(), checked_.end()});
     tickedBytes_ = 0;
-    for (const auto& p : ticked_)
-        if (auto it = picks_.find(p); it != picks_.end())
+    checking_ = false;
+    for (const auto& p : ticked_) {
+        if (auto it = picks_.find(p); it != picks_.end()) {
             tickedBytes_ = bytes::add(tickedBytes_, it->second.item.bytes);
+        } else if (auto tick = ticks_.find(p); tick != ticks_.end()) {
+            // Counted at once, at the size the map shows, while the gate looks through it.
+            tickedBytes_ = bytes::add(tickedBytes_, tick->second.bytes);
+            checking_ = true;
+        }
+    }
     emit selectionChanged();
 }
 
@@ -666,7 +673,7 @@ std::map<std::string, std::int64_t> ExploreModel::gone() const {
 QString ExploreModel::statusText() const {
     const std::string home = homePath();
     const bool readOnly = node_ && !ExploreRules::within(node_->path, home);
-    return ExploreRules::statusText(int(ticked_.size()), tickedBytes_, readOnly);
+    return ExploreRules::statusText(int(ticked_.size()), tickedBytes_, readOnly, checking_);
 }
 
 QString ExploreModel::moveText() const {
@@ -710,7 +717,7 @@ void ExploreModel::moveEnded(const std::vector<std::string>& submitted, const st
     };
     std::erase_if(checked_, listed);
     std::erase_if(picks_, [&](const auto& entry) { return listed(entry.first); });
-    std::erase_if(tickTokens_, [&](const auto& entry) { return listed(entry.first); });
+    std::erase_if(ticks_, [&](const auto& entry) { return listed(entry.first); });
     // The zoomed folder went with the move: show what held it.
     if (path_) {
         for (const auto& gonePath : done)

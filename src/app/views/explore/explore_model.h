@@ -254,7 +254,13 @@ private:
     std::optional<QString> cursor_;
     std::set<std::string> checked_;
     std::map<std::string, Picked> picks_;
-    std::map<std::string, std::uint64_t> tickTokens_;  // the newest tick of each path
+    // The newest tick of each path: its check's token, and the size the map shows for it, which
+    // the footer counts while the gate checks it (a large folder takes it a while).
+    struct Tick {
+        std::uint64_t token = 0;
+        std::int64_t bytes = 0;
+    };
+    std::map<std::string, Tick> ticks_;
     std::uint64_t nextToken_ = 0;
     std::map<std::string, std::string> problems_;
     std::map<bool, std::map<std::string, int>> hues_;
@@ -298,6 +304,7 @@ private:
     ExploreRules::HoverLine hoverLine_;
     std::vector<std::string> ticked_;  // outermost ticked paths
     std::int64_t tickedBytes_ = 0;
+    bool checking_ = false;  // the gate is still checking one of them
 
     RingSegments chart_;
     ExploreRows rows_;

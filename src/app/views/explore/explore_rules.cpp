@@ -240,9 +240,10 @@ std::optional<int> stepCursor(int at, int count, bool down) {
     return down ? std::min(at + 1, count - 1) : std::max(at - 1, 0);
 }
 
-QString statusText(int count, std::int64_t bytes, bool readOnly) {
+QString statusText(int count, std::int64_t bytes, bool readOnly, bool checking) {
     if (count >= 1)
-        return QString::number(count) + QStringLiteral(" selected \u00B7 ") + unbreakable(formatBytes(bytes));
+        return QString::number(count) + QStringLiteral(" selected \u00B7 ") + unbreakable(formatBytes(bytes)) +
+               (checking ? QStringLiteral(" \u00B7 checking\u2026") : QString());
     if (readOnly) return QStringLiteral("Read-only outside your home folder");
     return QStringLiteral("Tick items to move them to the Trash");
 }

@@ -112,8 +112,9 @@ std::optional<QString> stepCursor(const std::optional<QString>& current, const s
 // The same by index: the row after `at` (-1 when there is no cursor) in a list of `count` rows.
 std::optional<int> stepCursor(int at, int count, bool down);
 
-// The footer: "3 selected · 1.2 GB", "Read-only outside your home folder" or the hint.
-QString statusText(int count, std::int64_t bytes, bool readOnly);
+// The footer: "3 selected · 1.2 GB" (with " · checking…" while the gate still checks a tick),
+// "Read-only outside your home folder" or the hint.
+QString statusText(int count, std::int64_t bytes, bool readOnly, bool checking = false);
 // The move button: "Move to Trash…" with nothing ticked, else "Move 1.2 GB to Trash…".
 QString moveText(int count, std::int64_t bytes);
 // A row's help tag; a file's row (not `zoomable`) says only why it won't move.
