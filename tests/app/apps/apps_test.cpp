@@ -314,9 +314,8 @@ private slots:
         QCOMPARE(rows[1].values[0].toString(), QStringLiteral("Launcher entry"));
         QCOMPARE(rows[1].values[4].toString(), QStringLiteral("Shortcut"));
         QCOMPARE(rows[2].values[4].toString(), QStringLiteral("4 KB"));
-        for (const char* path :
-             {"/home/u/Apps/jot", "/home/u/.local/share/applications/jot.desktop", "/home/u/.cache/jot"})
-            sheet.toggle(QString::fromLatin1(path));
+        // The entry goes with the app's row.
+        for (const char* path : {"/home/u/Apps/jot", "/home/u/.cache/jot"}) sheet.toggle(QString::fromLatin1(path));
         QCOMPARE(sheet.subtitle(), QStringLiteral("None selected."));
         QVERIFY(!sheet.canMove());
 
@@ -912,7 +911,8 @@ Rectangle {
                 QQuickItem* sentence = h.find("uninstallRefusal");
                 const QString text = sentence->property("text").toString();
                 QVERIFY2(!text.contains(QString::fromStdString(f.t.home)), qPrintable(text));
-                // However wide the sheet, no line of the sentence ends right after a "/".
+                // However wide the sheet, no line of the sentence ends right after a path's first "/"
+                // (a path longer than a line still breaks somewhere).
                 for (int width = 120; width <= 460; ++width) {
                     QTextLayout layout(text, sentence->property("font").value<QFont>());
                     QTextOption option;
@@ -923,7 +923,10 @@ Rectangle {
                         line.setLineWidth(width);
                         QString shown = text.mid(line.textStart(), line.textLength());
                         shown.remove(QChar(0x2060));
-                        QVERIFY2(!shown.trimmed().endsWith(QLatin1Char('/')), qPrintable(shown));
+                        shown = shown.trimmed();
+                        QVERIFY2(!shown.endsWith(QLatin1String("~/")) && !shown.endsWith(QLatin1String(" /")) &&
+                                     shown != QLatin1String("/"),
+                                 qPrintable(shown));
                     }
                     layout.endLayout();
                 }
