@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -323,6 +324,39 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
         app.bytes = app.executable ? allocatedBytes(*app.executable).value_or(0) : 0;
     }
     return apps;
+}
+
+std::vector<LeftLauncher> leftLaunchers(const DesktopPlaces& places) {
+    std::vector<std::vector<DesktopEntry>> entries;
+    std::map<std::string, int> iconUses;
+    std::map<std::string, int> idUses;
+    for (const auto& folder : places.applicationFolders) {
+        entries.push_back(desktopEntriesIn(folder, places.locales));
+        for (const auto& entry : entries.back()) {
+            ++iconUses[entry.icon];
+            ++idUses[entry.id];
+        }
+    }
+    std::vector<LeftLauncher> out;
+    for (std::size_t i = 0; i < places.applicationFolders.size(); ++i) {
+        if (!isInside(places.applicationFolders[i], places.home)) continue;
+        for (auto& entry : entries[i]) {
+            if (!entry.application || entry.hidden || idUses[entry.id] > 1) continue;
+            if (!entry.flatpakID.empty() || !entry.snapName.empty()) continue;
+            const std::vector<std::string> arguments = execArguments(entry.exec);
+            const LaunchTarget target = launchTarget(arguments);
+            if (!target.flatpakID.empty() || !target.snapName.empty() || !runsOwnProgram(arguments)) continue;
+            const std::string& program = target.program;
+            if (!program.starts_with('/') || standardizedPath(program) != program || !isInside(program, places.home))
+                continue;
+            struct stat st {};
+            if (::lstat(program.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) continue;
+            LeftLauncher left{std::move(entry), program, {}};
+            left.icons = shortcutIcons(left.entry, places, iconUses);
+            out.push_back(std::move(left));
+        }
+    }
+    return out;
 }
 
 }  // namespace quillmoor::platform

@@ -75,6 +75,19 @@ struct DesktopPlaces {
 
 std::vector<DesktopApp> desktopApps(const DesktopPlaces& places);
 
+// A launcher entry in the home folder whose program is gone: what the app left in the launcher.
+struct LeftLauncher {
+    DesktopEntry entry;
+    std::string program;         // the program it ran as itself: an absolute path inside the home folder
+    std::vector<AppFile> icons;  // icon files of its own in the home's icon folders (as a shortcut's)
+};
+
+// The application entries of the applications folders inside the home folder that run a program
+// of the home folder as itself (never a runner given something to run) where nothing is any more,
+// shown in the launcher or not. An entry that masks a namesake of another folder is left out (it
+// may be the user's change to an app still installed), and so is an icon another entry uses.
+std::vector<LeftLauncher> leftLaunchers(const DesktopPlaces& places);
+
 // True when the file starts like an AppImage (an ELF file with "AI" and type 1 or 2 at byte 8)
 // or its name ends in ".AppImage" (any case).
 bool isAppImage(const std::string& file);

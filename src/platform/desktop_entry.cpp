@@ -334,6 +334,22 @@ bool shownOnDesktops(const DesktopEntry& entry, const std::vector<std::string>& 
     return entry.onlyShowIn.empty() || named(entry.onlyShowIn);
 }
 
+std::vector<DesktopEntry> desktopEntriesIn(const std::string& folder, const std::vector<std::string>& locales) {
+    std::map<std::string, std::string> files;
+    collect(folder, {}, 0, files);
+    std::vector<DesktopEntry> out;
+    for (const auto& [id, file] : files) {
+        const auto text = readSmallFile(file, entryCap, FollowLinks::yes);
+        if (!text) continue;
+        auto entry = parseDesktopEntry(*text, locales);
+        if (!entry) continue;
+        entry->id = id;
+        entry->file = file;
+        out.push_back(std::move(*entry));
+    }
+    return out;
+}
+
 std::vector<DesktopEntry> visibleDesktopEntries(const std::vector<std::string>& folders, std::string_view path,
                                                 const std::vector<std::string>& locales,
                                                 const std::vector<std::string>& desktops) {

@@ -70,6 +70,10 @@ std::vector<std::string> currentDesktops();
 // known desktop), as GLib's launcher decides.
 bool shownOnDesktops(const DesktopEntry& entry, const std::vector<std::string>& desktops);
 
+// Every entry of one applications folder that reads as an entry (of any type, shown or not), with
+// its id and file, ordered by id.
+std::vector<DesktopEntry> desktopEntriesIn(const std::string& folder, const std::vector<std::string>& locales);
+
 // Every application entry of `folders` (best first) that the launcher of `desktops` shows:
 // "Type=Application", neither "NoDisplay" nor "Hidden", shown on those desktops
 // (shownOnDesktops), and a "TryExec" that resolves (through `path`) when given. One per id, the

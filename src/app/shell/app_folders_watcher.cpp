@@ -12,7 +12,7 @@
 namespace quillmoor {
 
 AppFoldersWatcher::AppFoldersWatcher(std::vector<std::string> folders, std::function<void()> changed, QObject* parent)
-    : QObject(parent), folders_(std::move(folders)), changed_(std::move(changed)) {
+    : QObject(parent), folders_(std::move(folders)), desktopCount_(folders_.size()), changed_(std::move(changed)) {
     settle_.setSingleShot(true);
     settle_.setInterval(settleMs);
     connect(&settle_, &QTimer::timeout, this, [this] { changed_(); });
@@ -34,6 +34,14 @@ void AppFoldersWatcher::start() {
     if (started_) return;
     started_ = true;
     rewatch();
+}
+
+void AppFoldersWatcher::setExtraFolders(std::vector<std::string> folders) {
+    folders_.resize(desktopCount_);
+    for (auto& folder : folders)
+        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
+            folders_.push_back(std::move(folder));
+    if (started_) rewatch();
 }
 
 void AppFoldersWatcher::noticeChange(const QString& path) {

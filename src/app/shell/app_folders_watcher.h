@@ -34,6 +34,9 @@ public:
 
     // Starts watching; a second call does nothing.
     void start();
+    // Folders followed besides the desktop's (where gone apps' programs were, so one downloaded
+    // again there is noticed at once), in place of the previous ones.
+    void setExtraFolders(std::vector<std::string> folders);
     // What a file event on `path` does: a watched folder's change is counted (and calls once the
     // burst settles); an ancestor's re-aims the watch, counted when a folder appeared.
     void noticeChange(const QString& path);
@@ -51,6 +54,7 @@ private:
     void rewatch();
 
     std::vector<std::string> folders_;
+    std::size_t desktopCount_ = 0;   // the first folders are the desktop's, the rest extra
     std::set<std::string> present_;  // folders that exist, as last looked
     std::function<void()> changed_;
     QFileSystemWatcher files_;

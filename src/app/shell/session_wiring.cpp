@@ -15,6 +15,7 @@
 #include "support/dispatch_queue.h"
 #include "support/log.h"
 #include "support/off_main.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -100,6 +101,18 @@ void SessionWiring::sessionCreated() {
         [[maybe_unused]] auto refresh = listed->refreshApps();
     });
     appFolders_->start();
+    // A gone app's program downloaded again where it was makes its data its own again.
+    const auto followPrograms = [folders = QPointer<AppFoldersWatcher>(appFolders_.get()), listed] {
+        if (!folders || !listed) return;
+        std::vector<std::string> places;
+        for (const auto& [id, app] : listed->trashedApps())
+            // Never the home folder itself, whose every change would list the apps again.
+            if (app.program && parentPath(*app.program) != listed->home())
+                places.emplace_back(parentPath(*app.program));
+        folders->setExtraFolders(std::move(places));
+    };
+    connect(session, &QuillmoorSession::trashedAppsChanged, appFolders_.get(), followPrograms);
+    followPrograms();
     // An app trashed by hand is listed again with the desktop's own changes, in one refresh.
     const QPointer<AppFoldersWatcher> folders(appFolders_.get());
     watcher_ = startSessionAlerts(*notifications_, *session, [folders] {

@@ -51,6 +51,7 @@ std::int64_t LeftoverGroup::bytes() const {
 std::string Leftovers::appIdentifier(std::string_view itemPath) {
     std::string_view name = lastComponent(itemPath);
     if (name.ends_with(".plist")) name.remove_suffix(6);
+    if (name.ends_with(".desktop") && lastComponent(parentPath(itemPath)) == "applications") name.remove_suffix(8);
     // "." and ".." name the folder itself or its parent, never an app; grouping them would offer
     // the whole data folder as one app's leftovers.
     if (name == "." || name == "..") return {};
@@ -59,14 +60,18 @@ std::string Leftovers::appIdentifier(std::string_view itemPath) {
 
 std::vector<LeftoverGroup> Leftovers::group(const std::optional<Finding>& finding,
                                             const std::set<std::string>& excluding,
-                                            const std::map<std::string, TrashedApp>& trashed) {
+                                            const std::map<std::string, TrashedApp>& trashed,
+                                            const std::map<std::string, GoneApps::LeftFile>& leftFiles) {
     if (!finding) return {};
     std::vector<LeftoverGroup> groups;
     std::vector<std::string> keys;  // lower-cased identifier of each group
     std::unordered_map<std::string, std::size_t> indexOf;
+    std::map<std::string, std::string> entryNames;  // lower-cased desktop id -> the entry's name
     for (const auto& item : finding->items) {
-        std::string id = appIdentifier(item.path);
+        const auto left = leftFiles.find(item.path);
+        std::string id = left != leftFiles.end() ? left->second.id : appIdentifier(item.path);
         if (id.empty()) continue;
+        if (left != leftFiles.end()) entryNames.try_emplace(asciiLower(id), left->second.name);
         std::string key = asciiLower(id);
         if (excluding.contains(key)) continue;
         auto it = indexOf.find(key);
@@ -87,7 +92,9 @@ std::vector<LeftoverGroup> Leftovers::group(const std::optional<Finding>& findin
             group.removedAbout = entry->second.at;
             continue;
         }
+        if (const auto entry = entryNames.find(keys[i]); entry != entryNames.end()) group.displayName = entry->second;
         for (const auto& item : group.items) {
+            if (group.displayName) break;
             if (item.name != appIdentifier(item.path)) {
                 group.displayName = item.name;
                 break;
@@ -175,24 +182,47 @@ bool stillInstalled(const AppInfo& app, const Leftovers::Exists& exists) {
 
 }  // namespace
 
-std::map<std::string, std::string> Leftovers::vanishedDesktopData(const std::vector<AppInfo>& before,
-                                                                  const std::vector<AppInfo>& after,
-                                                                  const Exists& exists) {
+std::map<std::string, Leftovers::Vanished> Leftovers::vanishedDesktopData(const std::vector<AppInfo>& before,
+                                                                          const std::vector<AppInfo>& after,
+                                                                          const Exists& exists) {
     std::set<std::string> present;
     for (const auto& app : after)
         if (app.bundle.bundleID) present.insert(asciiLower(*app.bundle.bundleID));
     const std::set<std::string> kept = desktopDataNames(after);
-    std::map<std::string, std::string> gone;
+    std::map<std::string, Vanished> gone;
     for (const auto& app : before) {
         if (!app.bundle.desktop || !app.bundle.bundleID || present.contains(asciiLower(*app.bundle.bundleID))) continue;
         if (stillInstalled(app, exists)) continue;
         for (const auto& location : app.data) {
             std::string name = asciiLower(lastComponent(location.path));
             if (name.empty() || name == "." || name == ".." || kept.contains(name)) continue;
-            gone.emplace(std::move(name), app.bundle.name);
+            gone.emplace(std::move(name), Vanished{app.bundle.name, homeProgram(app)});
         }
     }
     return gone;
+}
+
+std::map<std::string, GoneApps::LeftFile> Leftovers::leftFiles(const std::vector<platform::LeftLauncher>& launchers) {
+    std::map<std::string, const platform::DesktopEntry*> first;  // program -> the entry naming its group
+    for (const auto& launcher : launchers) {
+        auto [at, added] = first.try_emplace(launcher.program, &launcher.entry);
+        if (!added && at->second->noDisplay && !launcher.entry.noDisplay) at->second = &launcher.entry;
+    }
+    std::map<std::string, GoneApps::LeftFile> out;
+    for (const auto& launcher : launchers) {
+        const platform::DesktopEntry& named = *first.at(launcher.program);
+        const GoneApps::LeftFile file{launcher.program, named.id, named.name};
+        out.emplace(launcher.entry.file, file);
+        for (const auto& icon : launcher.icons) out.emplace(icon.path, file);
+    }
+    return out;
+}
+
+std::optional<std::string> Leftovers::homeProgram(const AppInfo& app) {
+    const auto& facts = app.bundle.desktop;
+    if (!facts || (facts->source != AppSource::appImage && facts->source != AppSource::userLocal)) return std::nullopt;
+    if (!facts->executable || facts->executable->empty()) return std::nullopt;
+    return facts->executable;
 }
 
 std::set<std::string> Leftovers::namesOf(const AppInfo& app) {

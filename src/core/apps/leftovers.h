@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "core/apps/app_info.h"
+#include "core/apps/gone_apps.h"
 #include "core/apps/trashed_app.h"
 #include "core/findings/finding.h"
+#include "platform/desktop_apps.h"
 #include "support/date.h"
 
 namespace quillmoor {
@@ -38,7 +40,9 @@ struct Leftovers {
     Leftovers() = delete;
 
     // The app identifier of a leftover item: the path's last component less a trailing ".plist"
-    // (exact case). Empty for a name of ".", ".." or nothing, which never stands for an app.
+    // (exact case), or less ".desktop" for a launcher entry (a file in an "applications" folder),
+    // whose desktop id it then is. Empty for a name of ".", ".." or nothing, which never stands for
+    // an app.
     static std::string appIdentifier(std::string_view itemPath);
 
     // Groups the items of the "appLeftovers" finding by lower-cased app identifier, dropping items
@@ -47,9 +51,12 @@ struct Leftovers {
     // data names of one launcher app) make one group. A group whose identifier is in `trashed` (keyed by lower-cased
     // identifier) takes its name and date from there; otherwise the first item named apart from its identifier names it
     // and the newest item date dates it. Larger groups first, then by id. Empty without a finding.
+    // A launcher entry or icon of `leftFiles` (keyed by path) goes with the group of its entry's
+    // desktop id, which the entry's name names when nothing recorded does.
     static std::vector<LeftoverGroup> group(const std::optional<Finding>& finding,
                                             const std::set<std::string>& excluding,
-                                            const std::map<std::string, TrashedApp>& trashed);
+                                            const std::map<std::string, TrashedApp>& trashed,
+                                            const std::map<std::string, GoneApps::LeftFile>& leftFiles = {});
 
     // The bytes of the locations named exactly after `bundleID` (ignoring case): Application
     // Support, Caches and Containers folders named after it, the "<id>.plist" preferences file, and
@@ -66,15 +73,31 @@ struct Leftovers {
     // Whether a path is still there (a link counts by what it points to).
     using Exists = std::function<bool(const std::string& path)>;
 
+    // A gone launcher app as its data records it: its name and its program in the home folder.
+    struct Vanished {
+        std::string name;
+        std::optional<std::string> program;
+        bool operator==(const Vanished&) const = default;
+    };
+
     // The data the launcher apps of `before` left when they are gone: `after` no longer lists them
     // and `exists` finds neither their desktop file nor their program (a snap's folder; a home
     // program's own entry stays behind it and does not count). An app the launcher merely stopped
     // showing (hidden by the user, a TryExec not found, another desktop's only) is still
     // installed. Keyed by the lower-cased name of each of their data locations, with the app's
-    // name.
-    static std::map<std::string, std::string> vanishedDesktopData(const std::vector<AppInfo>& before,
-                                                                  const std::vector<AppInfo>& after,
-                                                                  const Exists& exists);
+    // name and home program.
+    static std::map<std::string, Vanished> vanishedDesktopData(const std::vector<AppInfo>& before,
+                                                               const std::vector<AppInfo>& after, const Exists& exists);
+
+    // The program of an app that lives in the home folder (an AppImage, a user's own program): the
+    // app is installed exactly while something is at that path. None for other apps, and for a
+    // shortcut, whose program is a runner.
+    static std::optional<std::string> homeProgram(const AppInfo& app);
+
+    // The files of launcher entries left behind (platform::leftLaunchers), keyed by path: each
+    // entry and its own icons, grouped by the program they ran under the id of its first entry
+    // the launcher shows (else its first).
+    static std::map<std::string, GoneApps::LeftFile> leftFiles(const std::vector<platform::LeftLauncher>& launchers);
 
     // The lower-cased names of the data locations of launcher apps in `apps`: never leftovers
     // while those apps are installed.

@@ -27,11 +27,14 @@ Json toJson(const TrashedApp& app) {
     Json out = Json::object();
     out["name"] = pathToJson(app.name);
     out["at"] = app.at.sinceReference();
+    if (app.program) out["program"] = pathToJson(*app.program);
     return out;
 }
 
 TrashedApp trashedAppFromJson(const Json& value) {
-    return {pathAt(value, "name"), Date::fromReference(json::doubleAt(value, "at"))};
+    TrashedApp app{pathAt(value, "name"), Date::fromReference(json::doubleAt(value, "at"))};
+    if (const Json* program = json::optional(value, "program")) app.program = pathFromJson(*program, "program");
+    return app;
 }
 
 Json toJson(const std::map<std::string, TrashedApp>& apps) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// An app the user moved to the Trash, as the session remembers it: the name it had and when it
-// went. The session keeps a dictionary from lower-cased bundle identifier to TrashedApp in the user
-// defaults ("quillmoor.trashedApps", as JSON data) and prunes it on every load and change.
+// An app the user moved to the Trash, as the session remembers it: the name it had, when it went
+// and, for an app whose program lives in the home folder (an AppImage, a user's own program), the
+// path that program was at: a program back at that path is the app installed again. The session keeps a dictionary from
+// lower-cased bundle identifier to TrashedApp in the user defaults ("quillmoor.trashedApps", as JSON data) and prunes
+// it on every load and change.
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "support/date.h"
@@ -17,6 +20,7 @@ namespace quillmoor {
 struct TrashedApp {
     std::string name;
     Date at;
+    std::optional<std::string> program = std::nullopt;
 
     static constexpr double keepSeconds = 7'776'000;  // 90 days
 
@@ -28,7 +32,8 @@ struct TrashedApp {
     bool operator==(const TrashedApp&) const = default;
 };
 
-// {"name": ..., "at": seconds since 2001}; both required on reading (DecodingError otherwise).
+// {"name": ..., "at": seconds since 2001, "program": path (left out when absent)}; "name" and "at"
+// required on reading (DecodingError otherwise).
 Json toJson(const TrashedApp& app);
 TrashedApp trashedAppFromJson(const Json& value);
 

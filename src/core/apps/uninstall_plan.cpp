@@ -153,6 +153,19 @@ bool UninstallPlan::isShortcut(const AppInfo& app) {
     return app.bundle.desktop && app.bundle.desktop->source == AppSource::shortcut;
 }
 
+bool UninstallPlan::tick(const std::string& path, bool selected) {
+    const auto row =
+        std::find_if(items.begin(), items.end(), [&](const UninstallItem& item) { return item.path == path; });
+    if (row == items.end() || !row->measured) return false;
+    row->selected = selected;
+    if (!row->isBundle || !app.bundle.desktop || !app.bundle.desktop->executable) return true;
+    const auto entry = userEntryOf(app);
+    if (!entry || !isWithin(*app.bundle.desktop->executable, row->path)) return true;
+    for (auto& item : items)
+        if (item.path == *entry && !item.isBundle && item.measured) item.selected = selected;
+    return true;
+}
+
 UninstallPlan UninstallPlan::leftBy(UninstallPlan plan, const std::function<bool(const std::string&)>& exists) {
     plan.gone = true;
     plan.notice.reset();

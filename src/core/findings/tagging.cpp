@@ -184,6 +184,8 @@ bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup&
 
 bool Tagging::isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const GoneApps& gone,
                                const platform::Trash& trash) {
+    // A launcher entry or icon is a leftover only when its program is gone.
+    if (GoneApps::isInLauncherFolder(bundleDir)) return gone.isLeftFile(bundleDir);
     // In the XDG data folders a name proves nothing: only an app known to be gone leaves data.
     if (GoneApps::isInDataFolder(bundleDir)) return gone.known(lastComponent(bundleDir));
     const std::string id = withoutPlist(lastComponent(bundleDir));

@@ -64,7 +64,8 @@ struct Tagging {
     // path is normalised (".", ".." and repeated slashes removed, lexically) and then tested with
     // the desktop Trash (platform::Trash::isInTrash: the home Trash or another volume's Trash).
     // Reads the disk only to resolve copies' folders; may be called from any thread. An entry of
-    // an XDG data folder (GoneApps::isInDataFolder) is one only when `gone` knows its name.
+    // an XDG data folder (GoneApps::isInDataFolder) is one only when `gone` knows its name; a
+    // launcher entry or icon (GoneApps::isInLauncherFolder) only when `gone` holds it as left behind.
     static bool isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const GoneApps& gone);
     // The same against a given Trash (tests use a Trash folder of their own).
     static bool isUninstalledApp(const std::string& bundleDir, const CopiesLookup& copies, const GoneApps& gone,

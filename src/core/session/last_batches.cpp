@@ -74,20 +74,28 @@ QCoro::Task<void> QuillmoorSession::LastBatches::refreshPick() {
 QCoro::Task<void> QuillmoorSession::LastBatches::refreshUninstall() {
     QPointer<QuillmoorSession> self(&session_);
     const auto& deps = session_.deps_;
-    const auto read = [&deps]() -> std::optional<std::pair<std::string, std::optional<std::string>>> {
+    struct Stored {
+        std::string batch;
+        std::optional<std::string> app;
+        std::string program;
+    };
+    const auto read = [&deps]() -> std::optional<Stored> {
         if (!deps.defaults) return std::nullopt;
         const auto stored = deps.defaults->dictionaryValue(lastUninstallKey);
         if (!stored) return std::nullopt;
         const auto batch = stored->find("batch");
         if (batch == stored->end() || !batch->second.get<std::string>()) return std::nullopt;
-        std::optional<std::string> app;
+        Stored out{*batch->second.get<std::string>(), std::nullopt, {}};
         if (const auto name = stored->find("app"); name != stored->end() && name->second.get<std::string>())
-            app = *name->second.get<std::string>();
-        return std::pair{*batch->second.get<std::string>(), app};
+            out.app = *name->second.get<std::string>();
+        if (const auto program = stored->find("program");
+            program != stored->end() && program->second.get<std::string>())
+            out.program = *program->second.get<std::string>();
+        return out;
     };
     const auto first = read();
-    const auto id = first ? parseUuid(first->first) : std::nullopt;
-    if (!id || !first->second || !deps.ledger) {
+    const auto id = first ? parseUuid(first->batch) : std::nullopt;
+    if (!id || !first->app || !deps.ledger) {
         session_.put(uninstall_, std::optional<UninstallBatch>(), &QuillmoorSession::lastUninstallChanged);
         co_return;
     }
@@ -95,13 +103,13 @@ QCoro::Task<void> QuillmoorSession::LastBatches::refreshUninstall() {
     const std::vector<LedgerEntry> entries = co_await reading;
     if (!self) co_return;
     const auto again = read();
-    if (!again || again->first != first->first) co_return;
+    if (!again || again->batch != first->batch) co_return;
     if (entries.empty()) {
         deps.defaults->remove(lastUninstallKey);
         session_.put(uninstall_, std::optional<UninstallBatch>(), &QuillmoorSession::lastUninstallChanged);
         co_return;
     }
-    session_.put(uninstall_, std::optional<UninstallBatch>(UninstallBatch{*id, *first->second}),
+    session_.put(uninstall_, std::optional<UninstallBatch>(UninstallBatch{*id, *first->app, first->program}),
                  &QuillmoorSession::lastUninstallChanged);
 }
 

@@ -298,7 +298,9 @@ public:
 
     void recordTrashed(const std::string& bundleID, const std::string& name);
     // The same for several names of one app at once: one save and one hand-over for them all.
-    void recordTrashed(const std::set<std::string>& keys, const std::string& name);
+    // `program` is the app's program in the home folder (Leftovers::homeProgram), if any.
+    void recordTrashed(const std::set<std::string>& keys, const std::string& name,
+                       const std::optional<std::string>& program = std::nullopt);
     // An app the user moved to the Trash outside Quillmoor (the trashed-app watcher saw it): it is
     // recorded, and so is each data folder the inventory found for it when it is a launcher app,
     // whether or not the user hears of it. Its data counts as left over once the inventory no
@@ -307,6 +309,10 @@ public:
     // Hands the trashed apps' names to the leftovers rule (`Deps::goneApps`), less those of the
     // apps installed now: an installed app is never gone, whatever was recorded.
     void rememberGoneApps();
+    // Drops the records of apps whose program is back at the path it was recorded under (the user
+    // downloaded it again), with or without its launcher entry: an app is gone only while its
+    // program is. Looks at those paths on disk.
+    void followPrograms();
     // The names the leftovers rule takes as gone now.
     const std::set<std::string>& goneNames() const { return goneNames_; }
     // Re-derives freed today from the stored count (at local midnight, and after a wake).
@@ -547,6 +553,10 @@ private:
     // The names handed to `Deps::goneApps`, and those the last scan's walk started with.
     std::set<std::string> goneNames_;
     std::set<std::string> walkedGone_;
+    // The launcher files gone programs left (`Deps::leftLaunchers`), as the last inventory found
+    // them, and as the last scan's walk started with them.
+    std::map<std::string, GoneApps::LeftFile> leftFiles_;
+    std::map<std::string, GoneApps::LeftFile> walkedLeftFiles_;
     std::set<std::string> filteredIDs_;
     std::optional<std::string> filteredNote_;
     std::int64_t scanGeneration_ = 0;

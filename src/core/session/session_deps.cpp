@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/apps/leftovers.h"
 #include "core/clean/safety_gate.h"
 #include "core/findings/tagging.h"
 #include "core/rules/rules_feed.h"
@@ -158,6 +159,9 @@ SessionDeps SessionDeps::live(std::shared_ptr<platform::UserDefaults> defaults, 
     };
     deps.recordHistory = [history](const HistoryEntry& entry) { StorageMeasuring::record(*history, entry); };
     deps.inventory = &StorageMeasuring::inventory;
+    deps.leftLaunchers = [] {
+        return Leftovers::leftFiles(platform::leftLaunchers(platform::DesktopPlaces::system()));
+    };
     return deps;
 }
 

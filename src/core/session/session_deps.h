@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ struct SessionDeps {
     // The app inventory for the measured bundles, blocking; nullopt when superseded. Empty until
     // the inventory exists: app leftovers then stay locked with "Scan again to clear".
     std::function<std::optional<std::vector<AppInfo>>(const InventoryRequest&)> inventory;
+    // The launcher entries (and icons of their own) left in the home folder by programs that are
+    // gone, keyed by path; blocking, run with each inventory. Empty: none.
+    std::function<std::map<std::string, GoneApps::LeftFile>()> leftLaunchers;
     std::function<Date()> now;
     std::shared_ptr<platform::UserDefaults> defaults;
     std::function<std::vector<std::string>(const std::string& bundleID)> appCopies;

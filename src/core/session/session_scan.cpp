@@ -264,6 +264,7 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
     } end{run};
     if (!deps_.scan) co_return;
     walkedGone_ = goneNames_;
+    walkedLeftFiles_ = leftFiles_;
     run->stream.emplace(deps_.scan(run->priority, *run->book));
     const auto accumulator = run->accumulator;
     std::optional<std::chrono::steady_clock::time_point> lastPublish;
@@ -429,10 +430,16 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
     // Apps asked to be listed again from now on are not in this inventory.
     const std::uint64_t asked = appsAsked_;
     InventoryRequest request{apps_, deps_.home, extras, priority, superseded, deps_.scanQueues};
-    auto building = offMain(measureQueue(), [inventory = deps_.inventory, request = std::move(request)] {
-        return request.superseded() ? std::nullopt : inventory(request);
-    });
-    std::optional<std::vector<AppInfo>> apps = co_await building;
+    using Listed = std::pair<std::optional<std::vector<AppInfo>>, std::map<std::string, GoneApps::LeftFile>>;
+    auto building =
+        offMain(measureQueue(),
+                [inventory = deps_.inventory, left = deps_.leftLaunchers, request = std::move(request)]() -> Listed {
+                    if (request.superseded()) return {};
+                    auto apps = inventory(request);
+                    if (!apps || !left) return {std::move(apps), {}};
+                    return {std::move(apps), left()};
+                });
+    auto [apps, leftFiles] = co_await building;
     if (!self || !current(generation)) co_return;
     if (!apps) {
         inventoryAbsent();
@@ -452,11 +459,13 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
                 std::error_code error;
                 return std::filesystem::exists(path, error) || bool(error);
             };
-            for (const auto& [id, name] : Leftovers::vanishedDesktopData(*appInventory_, *apps, exists))
-                if (!trashedApps_.contains(id)) recordTrashed(id, name);
+            for (const auto& [id, app] : Leftovers::vanishedDesktopData(*appInventory_, *apps, exists))
+                if (!trashedApps_.contains(id)) recordTrashed({id}, app.name, app.program);
             appInventory_ = std::make_shared<const std::vector<AppInfo>>(std::move(*apps));
             notify(&QuillmoorSession::appInventoryChanged);
         }
+        leftFiles_ = std::move(leftFiles);
+        deps_.goneApps->rememberLeftFiles(leftFiles_);
         followInventory();
         // Asked during a scan's inventory: listed again once it is in.
         if (appsAsked_ != asked && !refreshingApps_)

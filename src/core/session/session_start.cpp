@@ -104,6 +104,7 @@ QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
         // The shown scan was walked with the gone names of then, which are taken as those of now.
         rememberGoneApps();
         walkedGone_ = goneNames_;
+        walkedLeftFiles_ = leftFiles_;
         put(appInventoryReady_, hasInventory, &QuillmoorSession::appInventoryReadyChanged);
         filteredIDs_ = std::move(loaded->ids);
         filteredNote_ = leftoverLockNote();

@@ -295,7 +295,7 @@ std::optional<std::vector<LeftoverGroup>> QuillmoorSession::leftovers() const {
             break;
         }
     }
-    return Leftovers::group(finding, installedIDs(), trashedApps_);
+    return Leftovers::group(finding, installedIDs(), trashedApps_, leftFiles_);
 }
 
 std::map<std::string, Date> QuillmoorSession::recentlyUninstalled() const {
@@ -360,10 +360,11 @@ void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::str
     recordTrashed(std::set<std::string>{bundleID}, name);
 }
 
-void QuillmoorSession::recordTrashed(const std::set<std::string>& keys, const std::string& name) {
+void QuillmoorSession::recordTrashed(const std::set<std::string>& keys, const std::string& name,
+                                     const std::optional<std::string>& program) {
     if (keys.empty()) return;
     TrashedApps apps = trashedApps_;
-    for (const auto& key : keys) apps[asciiLower(key)] = TrashedApp{name, deps_.now()};
+    for (const auto& key : keys) apps[asciiLower(key)] = TrashedApp{name, deps_.now(), program};
     put(trashedApps_, TrashedApp::pruned(apps, deps_.now(), trashedLimit), &QuillmoorSession::trashedAppsChanged);
     rememberGoneApps();
     storeTrashed();
@@ -371,11 +372,14 @@ void QuillmoorSession::recordTrashed(const std::set<std::string>& keys, const st
 
 void QuillmoorSession::appLeft(const std::string& bundleID, const std::string& name) {
     std::set<std::string> keys{bundleID};
+    std::optional<std::string> program;
     const std::string wanted = asciiLower(bundleID);
     for (const auto& app : *appInventory_)
-        if (app.bundle.desktop && app.bundle.bundleID && asciiLower(*app.bundle.bundleID) == wanted)
+        if (app.bundle.desktop && app.bundle.bundleID && asciiLower(*app.bundle.bundleID) == wanted) {
             keys.merge(Leftovers::namesOf(app));
-    recordTrashed(keys, name);
+            program = Leftovers::homeProgram(app);
+        }
+    recordTrashed(keys, name, program);
     qCInfo(logSession, "%s went to the Trash: recorded with its data folders", bundleID.c_str());
 }
 
@@ -401,10 +405,28 @@ void QuillmoorSession::storeTrashed() {
 void QuillmoorSession::rememberGoneApps() {
     const std::set<std::string> installed = installedIDs();
     std::set<std::string> names;
-    for (const auto& [id, app] : trashedApps_)
-        if (!installed.contains(id)) names.insert(id);
+    std::map<std::string, std::string> programs;
+    for (const auto& [id, app] : trashedApps_) {
+        if (installed.contains(id)) continue;
+        names.insert(id);
+        if (app.program) programs.emplace(id, *app.program);
+    }
     goneNames_ = names;
-    deps_.goneApps->remember(std::move(names));
+    deps_.goneApps->remember(std::move(names), std::move(programs));
+}
+
+void QuillmoorSession::followPrograms() {
+    std::set<std::string> back;
+    std::map<std::string, bool> there;  // one look per program
+    for (const auto& [id, app] : trashedApps_) {
+        if (!app.program) continue;
+        const auto [at, added] = there.try_emplace(*app.program, false);
+        if (added) at->second = GoneApps::isThere(*app.program);
+        if (at->second) back.insert(id);
+    }
+    if (back.empty()) return;
+    qCInfo(logSession) << "A gone app's program is back in its place; no longer gone:" << back.size() << "names";
+    forgetTrashed(back);
 }
 
 void QuillmoorSession::followInventory() {
@@ -416,9 +438,10 @@ void QuillmoorSession::followInventory() {
         if (installed.contains(id)) back.insert(id);
     if (!back.empty()) qCInfo(logSession) << "Installed again, no longer gone:" << back.size() << "names";
     forgetTrashed(back);
+    followPrograms();
     rememberGoneApps();
-    // The walk matched the data folders against the gone names of its start.
-    if (goneNames_ != walkedGone_) {
+    // The walk matched the data folders against the gone names and left launchers of its start.
+    if (goneNames_ != walkedGone_ || leftFiles_ != walkedLeftFiles_) {
         qCInfo(logSession) << "The apps known to be gone changed since the scan; scanning again";
         startRescan(QualityOfService::utility);
     }

@@ -62,6 +62,7 @@ struct PickBatch {
 struct UninstallBatch {
     QUuid id;
     std::string appName;
+    std::string program = {};  // where the app itself was moved from ("" when only its data moved)
     bool operator==(const UninstallBatch&) const = default;
 };
 

@@ -176,7 +176,7 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     if (!plan.refusal && (appGone || (bundle && moved.cleanedIDs.contains(bundlePath)))) {
         Batch group(*this);
         recorded = Leftovers::namesOf(plan.app);
-        recordTrashed(recorded, plan.app.bundle.name);
+        recordTrashed(recorded, plan.app.bundle.name, Leftovers::homeProgram(plan.app));
         uninstalledHere_.insert(asciiLower(*bundleID));
         rememberGoneApps();
         refilter();
@@ -187,6 +187,8 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
                                                        : appGone    ? plan.app.bundle.name + "'s leftovers"
                                                                     : plan.app.bundle.name},
                                                {"gone", std::vector<std::string>(recorded.begin(), recorded.end())}};
+    // Where the app itself was: an undo that finds something else there says so.
+    if (moved.cleanedIDs.contains(bundlePath) && !bundlePath.empty()) stored.emplace("program", bundlePath);
     auto ending = batches_->endUninstall(report, std::move(stored));
     co_await ending;
     co_return report;

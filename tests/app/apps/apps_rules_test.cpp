@@ -285,6 +285,13 @@ private slots:
             {"restored", O::Restored{"Notes", 3, {}, {}}, false, "undone", "Put Notes back where it was", "", 0},
             {"restored in part", O::Restored{"Notes", 2, {{"/a", RestoreSkip::alreadyEmptied}}, {}}, true, "warning",
              "Some of Notes is still in the Trash", "Try Again", 1},
+            // Installed again where it was: trying again cannot put the old copy back.
+            {"restored, the app's place taken",
+             O::Restored{"Notes", 2, {{"/a", RestoreSkip::originalExists}}, {}, true}, true, "warning",
+             "Notes is installed again, so its old copy stays in the Trash", "", 1},
+            {"restored, the app's place taken and a move failed",
+             O::Restored{"Notes", 1, {{"/a", RestoreSkip::originalExists}, {"/b", RestoreSkip::moveFailed}}, {}, true},
+             true, "warning", "Notes is installed again, so its old copy stays in the Trash", "Try Again", 2},
             {"caches, none", O::CachesCleared{"Notes", 0, {}}, false, "done", "Notes's caches weren't cleared", "", 0},
             {"caches, none, failed", O::CachesCleared{"Notes", 0, one}, false, "warning",
              "Notes's caches weren't cleared", "", 1},

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "core/clean/safety_gate.h"
 #include "model_context.h"
 #include "qml_harness.h"
+#include "support/path_text.h"
 #include "tab_chain.h"
 #include "test_session.h"
 
@@ -375,9 +377,8 @@ private slots:
         QCOMPARE(rows[1].values[0].toString(), QStringLiteral("Launcher entry"));
         QCOMPARE(rows[1].values[4].toString(), QStringLiteral("Shortcut"));
         QCOMPARE(rows[2].values[4].toString(), QStringLiteral("4 KB"));
-        for (const char* path :
-             {"/home/u/Apps/jot", "/home/u/.local/share/applications/jot.desktop", "/home/u/.cache/jot"})
-            sheet.toggle(QString::fromLatin1(path));
+        // The entry goes with the app's row.
+        for (const char* path : {"/home/u/Apps/jot", "/home/u/.cache/jot"}) sheet.toggle(QString::fromLatin1(path));
         QCOMPARE(sheet.subtitle(), QStringLiteral("None selected."));
         QVERIFY(!sheet.canMove());
 
@@ -504,8 +505,8 @@ private slots:
              true,
              QStringLiteral("Uninstall App?"),
              QStringLiteral("None selected."),
-             QStringLiteral("App is part of /home/u/firefox, which holds more than its program \u2014 tick it to move "
-                            "the whole folder"),
+             QStringLiteral("App is part of ~/\u2060firefox, which holds more than its program \u2014 tick it to "
+                            "move the whole folder"),
              QStringLiteral("Move 0 bytes to Trash"),
              {QStringLiteral("250 MB"), QStringLiteral("Shortcut")},
              {false, false}},
@@ -515,10 +516,11 @@ private slots:
              "JetBrains Toolbox",
              false,
              QStringLiteral("How to remove App"),
-             QStringLiteral("None selected."),
+             QString(),
+             // Written as the rows write paths, and never broken after a "/".
              QStringLiteral("Remove App with JetBrains Toolbox, which manages "
-                            "/home/u/.local/share/JetBrains/Toolbox/apps/IDEA \u2014 its data can be cleaned here "
-                            "afterwards"),
+                            "~/\u2060.local/\u2060share/\u2060JetBrains/\u2060Toolbox/\u2060apps/\u2060IDEA "
+                            "\u2014 its data can be cleaned here afterwards"),
              QStringLiteral("Move 0 bytes to Trash"),
              {},
              {}},
@@ -546,6 +548,45 @@ private slots:
                 QVERIFY2(rows[i].values[4].toString() == c.sizes[i], c.what);
                 QVERIFY2(rows[i].values[6].toBool() == c.ticks[i], c.what);
             }
+            // Nothing to tick: the sheet only says what to do.
+            QVERIFY2(sheet.choosable() == !rows.isEmpty(), c.what);
+        }
+    }
+
+    // A tarball install's folder takes its launcher entry along: moved alone, the entry would
+    // start nothing. The entry may still go alone.
+    void tickingAnInstallFolderTicksItsEntry() {
+        const std::string folder = "/home/u/firefox";
+        const std::string entry = "/home/u/.local/share/applications/firefox.desktop";
+        AppInfo a;
+        a.bundle = AppBundle{folder + "/firefox", "firefox", "Firefox", 250'000'000};
+        a.bundle.desktop = DesktopFacts{AppSource::userLocal, entry, a.bundle.path, {}, "", "", {}, false};
+        a.bundle.desktop->installFolder = folder;
+        a.bundle.desktop->installOffered = true;
+        a.data = {DataLocation{DataLocationKind::caches, "/home/u/.cache/mozilla", 4096}};
+        UninstallSheetModel sheet;
+        sheet.setPlan(UninstallPlan(a), "/home/u", now);
+        const auto ticks = [&sheet] {
+            QList<bool> out;
+            for (const auto& row : sheet.rows()->rows()) out.push_back(row.values[6].toBool());
+            return out;
+        };
+        QCOMPARE(ticks(), (QList<bool>{false, false, true}));
+        struct Step {
+            std::string path;
+            QList<bool> ticks;
+            QString move;
+        };
+        const std::vector<Step> steps{
+            {folder, {true, true, true}, QStringLiteral("Move 250 MB to Trash")},
+            {folder, {false, false, true}, QStringLiteral("Move 4 KB to Trash")},
+            {entry, {false, true, true}, QStringLiteral("Move 4 KB to Trash")},
+            {folder, {true, true, true}, QStringLiteral("Move 250 MB to Trash")},
+        };
+        for (const auto& step : steps) {
+            sheet.toggle(QString::fromStdString(step.path));
+            QCOMPARE(ticks(), step.ticks);
+            QCOMPARE(sheet.moveText(), step.move);
         }
     }
 
@@ -956,6 +997,88 @@ Rectangle {
             }
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
+    }
+
+    // Apps removed elsewhere that keep nothing here (a package's Vim, a Toolbox IDE): the sheet says
+    // what to do, with paths as the rows write them and never broken after a "/", and one button
+    // that closes it; nothing to tick, no Move.
+    void aSheetWithNothingToMoveSaysWhatToDo() {
+        AppsHome f;
+        const std::string system = std::string(parentPath(f.t.home)) + "/usr/share/applications/vim.desktop";
+        write(system, "[Desktop Entry]\nType=Application\nName=Vim\n");
+        AppInfo vim;
+        vim.bundle = AppBundle{system, "vim", "Vim", 3'700'000};
+        vim.bundle.desktop = DesktopFacts{AppSource::package, system, "/usr/bin/vim", {}, "", "vim", {}, false};
+        const std::string install = f.t.home + "/.local/share/JetBrains/Toolbox/apps/intellij-idea-community-edition";
+        AppInfo idea;
+        idea.bundle = AppBundle{write(install + "/bin/idea.sh", "#!/bin/sh\n"), "jetbrains-idea-ce",
+                                "IntelliJ IDEA Community Edition", 900'000'000};
+        idea.bundle.desktop = DesktopFacts{AppSource::userLocal,
+                                           f.t.home + "/.local/share/applications/jetbrains-idea-ce.desktop",
+                                           idea.bundle.path,
+                                           {},
+                                           "",
+                                           "",
+                                           {},
+                                           false};
+        idea.bundle.desktop->installFolder = install;
+        idea.bundle.desktop->installManager = "JetBrains Toolbox";
+        f.inventory->push_back(vim);
+        f.inventory->push_back(idea);
+        f.t.scan({});
+        QmlHarness h;
+        h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
+        h.context().trashSound()->setPlayer([] {});
+        QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 620 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("model").value<AppsPageModel*>();
+        QVERIFY(model);
+        model->setClock([] { return now; });
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
+        model->applyPendingRefresh();
+        for (const auto& [app, picture] :
+             {std::pair{vim, "sheet-nothing-package"}, std::pair{idea, "sheet-nothing-toolbox"}}) {
+            for (const bool dark : {false, true}) {
+                h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+                model->select(QString::fromStdString(app.bundle.path));
+                QTRY_VERIFY(!model->running());
+                model->requestUninstall();
+                QTRY_VERIFY(h.find("uninstallCancel") && h.find("uninstallCancel")->isVisible());
+                QVERIFY(!model->sheet()->choosable());
+                QVERIFY(!h.find("uninstallMove")->isVisible());
+                QVERIFY(!h.find("uninstallList")->isVisible());
+                QVERIFY(!h.find("uninstallSubtitle")->isVisible());
+                QCOMPARE(h.find("uninstallCancel")->property("text").toString(), QStringLiteral("Close"));
+                QQuickItem* sentence = h.find("uninstallRefusal");
+                const QString text = sentence->property("text").toString();
+                QVERIFY2(!text.contains(QString::fromStdString(f.t.home)), qPrintable(text));
+                // However wide the sheet, no line of the sentence ends right after a path's first "/"
+                // (a path longer than a line still breaks somewhere).
+                for (int width = 120; width <= 460; ++width) {
+                    QTextLayout layout(text, sentence->property("font").value<QFont>());
+                    QTextOption option;
+                    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                    layout.setTextOption(option);
+                    layout.beginLayout();
+                    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                        line.setLineWidth(width);
+                        QString shown = text.mid(line.textStart(), line.textLength());
+                        shown.remove(QChar(0x2060));
+                        shown = shown.trimmed();
+                        QVERIFY2(!shown.endsWith(QLatin1String("~/")) && !shown.endsWith(QLatin1String(" /")) &&
+                                     shown != QLatin1String("/"),
+                                 qPrintable(shown));
+                    }
+                    layout.endLayout();
+                }
+                QTest::qWait(400);
+                h.shoot("apps", picture);
+                QQuickItem* close = h.find("uninstallCancel");
+                QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier,
+                                  close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+                QTRY_VERIFY(!model->sheetOpen());
+            }
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     void theScreenAndItsSheetInLightAndDark() {

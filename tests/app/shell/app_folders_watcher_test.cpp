@@ -27,6 +27,31 @@ private slots:
                                            "/var/lib/snapd/desktop/applications"}));
     }
 
+    // The folders a gone app's program was in are followed too, in place of the previous ones: a
+    // program downloaded again there lists the apps again.
+    void extraFoldersAreFollowedTooAndReplaced() {
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        const QString launcher = root + "/applications";
+        const QString programs = root + "/Applications";
+        const QString other = root + "/bin";
+        for (const auto& folder : {launcher, programs, other}) QVERIFY(QDir().mkpath(folder));
+        int calls = 0;
+        AppFoldersWatcher watcher({launcher.toStdString()}, [&calls] { ++calls; });
+        watcher.start();
+        watcher.setExtraFolders({programs.toStdString(), launcher.toStdString()});
+        QCOMPARE(watcher.watched(), (QStringList{programs, launcher}));
+        watcher.noticeChange(programs);
+        watcher.flush();
+        QCOMPARE(calls, 1);
+        watcher.setExtraFolders({other.toStdString()});
+        QCOMPARE(watcher.watched(), (QStringList{launcher, other}));
+        watcher.noticeChange(programs);
+        QVERIFY(!watcher.pending());
+        watcher.setExtraFolders({});
+        QCOMPARE(watcher.watched(), QStringList{launcher});
+    }
+
     // A change in a watched folder calls once its burst settles; an ancestor's change only
     // re-aims the watch until the folder itself appears.
     void changesAreCoalescedAndMissingFoldersAwaited() {

@@ -215,7 +215,7 @@ TEST(Leftovers, LauncherAppDataIsLeftOverOnlyOnceItsAppIsKnownGone) {
     // Paint went; Tune stays and still uses "paint".
     const auto nothing = [](const std::string&) { return false; };
     EXPECT_EQ(Leftovers::vanishedDesktopData({paint, tune}, {tune}, nothing),
-              (std::map<std::string, std::string>{{"paintsnap", "Paint"}}));
+              (std::map<std::string, Leftovers::Vanished>{{"paintsnap", {"Paint", std::nullopt}}}));
     EXPECT_TRUE(Leftovers::vanishedDesktopData({paint, tune}, {paint, tune}, nothing).empty());
     EXPECT_EQ(Leftovers::desktopDataNames({tune}), (std::set<std::string>{"paint", "tune"}));
 
@@ -239,6 +239,49 @@ TEST(Leftovers, LauncherAppDataIsLeftOverOnlyOnceItsAppIsKnownGone) {
     for (const auto& c : cases) EXPECT_EQ(Tagging::isUninstalledApp(c.path, none, gone), c.leftover) << c.path;
     gone.remember({});
     EXPECT_FALSE(Tagging::isUninstalledApp("/h/.config/old", none, gone));
+}
+
+// What Leftovers offers of an AppImage trashed by hand: its data while its program is gone, and
+// the launcher entry and icon it left, in one group under the entry's name; nothing of another
+// entry, whatever its name's shape; none of it once a file is back at the program's path.
+TEST(Leftovers, ALauncherLeftBehindIsOfferedWithTheDataWhileItsProgramIsGone) {
+    test::TempDir dir;
+    const std::string home = dir.mkdir("home");
+    const std::string program = home + "/Applications/Inkpot.AppImage";
+    const std::string entry = home + "/.local/share/applications/inkpot.desktop";
+    const std::string icon = home + "/.local/share/icons/hicolor/48x48/apps/inkpot.png";
+    const std::string settings = home + "/.config/Inkpot";
+    const std::map<std::string, GoneApps::LeftFile> left{{entry, {program, "inkpot", "Inkpot"}},
+                                                         {icon, {program, "inkpot", "Inkpot"}}};
+    GoneApps gone;
+    gone.remember({"inkpot"}, {{"inkpot", program}});
+    gone.rememberLeftFiles(left);
+    const Tagging::CopiesLookup none = [](const std::string&) { return std::vector<std::string>(); };
+    struct Case {
+        std::string path;
+        bool whileGone;
+    };
+    const std::vector<Case> cases{
+        {settings, true},
+        {entry, true},
+        {icon, true},
+        {home + "/.local/share/applications/org.example.Other.desktop", false},
+        {home + "/.local/share/icons/hicolor/48x48/apps/org.example.Other.png", false},
+        {home + "/.local/share/applications/other.desktop", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Tagging::isUninstalledApp(c.path, none, gone), c.whileGone) << c.path;
+
+    const auto groups =
+        Leftovers::group(leftovers({item(settings, "Inkpot", 3 * MB), item(entry, "inkpot.desktop", 4096),
+                                    item(icon, "inkpot.png", 4096)}),
+                         {}, {}, left);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].displayName, std::optional<std::string>("Inkpot"));
+    EXPECT_EQ(groups[0].items.size(), 3u);
+
+    // Downloaded again at the same path: none of it is left over, before any record changes.
+    dir.write("home/Applications/Inkpot.AppImage", "AI");
+    for (const auto& c : cases) EXPECT_FALSE(Tagging::isUninstalledApp(c.path, none, gone)) << c.path;
 }
 
 }  // namespace

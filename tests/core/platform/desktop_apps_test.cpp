@@ -463,6 +463,57 @@ TEST(DesktopApps, ShortcutsAreTheirEntries) {
     EXPECT_EQ(game->source, DesktopAppSource::other);
 }
 
+// What a program gone from the home folder left in the launcher: its entries (shown or not) and
+// the icons only they use. Nothing of an entry whose program is there, runs elsewhere, or is
+// handed to a runner, nor of an entry outside the home or one masking a namesake.
+TEST(DesktopApps, LauncherEntriesLeftByGonePrograms) {
+    Desktop d;
+    const TempDir& dir = d.dir;
+    const std::string gone = d.home + "/Applications/Inkpot-1.0-x86_64.AppImage";
+    const std::string there = program(dir, "home/Applications/Sketch.AppImage");
+    program(dir, "usr/bin/chromium");
+    const std::string icon48 = dir.write("home/.local/share/icons/hicolor/48x48/apps/inkpot.png", "png");
+    const std::string iconSvg = dir.write("home/.local/share/icons/hicolor/scalable/apps/inkpot.svg", "svg");
+    dir.write("home/.local/share/icons/hicolor/48x48/apps/shared.png", "png");
+    dir.write("usr/share/icons/hicolor/48x48/apps/inkpot-system.png", "png");
+    struct Case {
+        const char* id;
+        std::string body;
+        bool left;
+        std::vector<std::string> icons;
+    };
+    const std::vector<Case> cases{
+        {"inkpot", "Name=Inkpot\nExec=" + gone + " %U\nIcon=inkpot\nTryExec=" + gone + "\n", true, {icon48, iconSvg}},
+        {"inkpot-handler", "Name=Inkpot URL\nNoDisplay=true\nExec=" + gone + " --open %u\nIcon=shared\n", true, {}},
+        {"gone-tool", "Name=Tool\nExec=" + d.home + "/bin/tool\nIcon=shared\n", true, {}},
+        {"sketch", "Name=Sketch\nExec=" + there + "\nIcon=shared\n", false, {}},
+        {"web", "Name=Web\nExec=" + d.home + "/gone/chromium --app=https://example.org\n", false, {}},
+        {"usr-tool", "Name=Usr\nExec=/opt/gone/tool\n", false, {}},
+        {"path-tool", "Name=Path\nExec=gone-tool\n", false, {}},
+        {"masked", "Name=Masked\nExec=" + d.home + "/gone/masked\n", false, {}},
+        {"deleted", "Name=Deleted\nHidden=true\nExec=" + d.home + "/gone/deleted\n", false, {}},
+    };
+    for (const auto& c : cases) d.entry(d.user, std::string(c.id) + ".desktop", c.body);
+    d.entry(d.system, "masked.desktop", "Name=Masked\nExec=/usr/bin/chromium\n");
+    d.entry(d.system, "system-gone.desktop", "Name=Sys\nExec=" + d.home + "/gone/sys\nIcon=inkpot-system\n");
+
+    const auto left = leftLaunchers(d.places());
+    for (const auto& c : cases) {
+        const auto found =
+            std::find_if(left.begin(), left.end(), [&](const LeftLauncher& l) { return l.entry.id == c.id; });
+        EXPECT_EQ(found != left.end(), c.left) << c.id;
+        if (found == left.end()) continue;
+        EXPECT_EQ(found->entry.file, d.user + "/" + c.id + ".desktop");
+        std::vector<std::string> icons;
+        for (const auto& icon : found->icons) icons.push_back(icon.path);
+        std::sort(icons.begin(), icons.end());
+        EXPECT_EQ(icons, c.icons) << c.id;
+    }
+    EXPECT_EQ(left.size(), 3u);
+    // The launcher itself lists none of them.
+    for (const auto& app : desktopApps(d.places())) EXPECT_NE(app.entry.id, "inkpot");
+}
+
 // Version and size are those of the package owning the program the entry runs, through the
 // alternatives' links; the desktop file's package when the program is no package's, or when the
 // entry hands a script to a runner.

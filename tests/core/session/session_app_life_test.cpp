@@ -4,6 +4,8 @@
 // leftover) follows whether the app is installed, whatever was recorded on the way.
 
 #include "core/apps/gone_apps.h"
+#include "core/apps/leftovers.h"
+#include "platform/desktop_apps.h"
 #include "session_fixture.h"
 #include "support/path_text.h"
 
@@ -16,10 +18,20 @@ protected:
         image = dir.write("home/Apps/Foo.AppImage",
                           "\x7f"
                           "ELF foo");
-        entry = dir.write("home/.local/share/applications/foo.desktop",
-                          "[Desktop Entry]\nType=Application\nName=Foo\nExec=" + image + "\n");
+        writeEntry();
+        icon = dir.write("home/.local/share/icons/hicolor/48x48/apps/foo.png", "png");
         cache = std::string(parentPath(dir.write("home/.cache/foo/blob", "cached")));
         settings = std::string(parentPath(dir.write("home/.config/foo/settings.ini", "a=1")));
+    }
+
+    void writeEntry() {
+        entry = dir.write("home/.local/share/applications/foo.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Foo\nIcon=foo\nExec=" + image + "\n");
+    }
+    void writeImage() {
+        dir.write("home/Apps/Foo.AppImage",
+                  "\x7f"
+                  "ELF foo");
     }
 
     AppInfo foo() const {
@@ -37,7 +49,15 @@ protected:
         auto d = deps();
         d.goneApps = gone;
         d.inventory = [this](const QuillmoorSession::InventoryRequest&) {
-            return std::optional(exists(image) ? std::vector<AppInfo>{foo()} : std::vector<AppInfo>{});
+            // The launcher lists an app by its entry: an AppImage back without one is not listed.
+            const bool listed = exists(image) && (!listedByEntry || exists(entry));
+            return std::optional(listed ? std::vector<AppInfo>{foo()} : std::vector<AppInfo>{});
+        };
+        d.leftLaunchers = [this] {
+            platform::DesktopPlaces places;
+            places.applicationFolders = {home + "/.local/share/applications"};
+            places.home = home;
+            return Leftovers::leftFiles(platform::leftLaunchers(places));
         };
         session = std::make_unique<QuillmoorSession>(d);
         QCoro::waitFor(session->start(false));
@@ -70,6 +90,10 @@ protected:
             const bool left = gone->known("foo");
             if (exists(cache)) hits.push_back(hit(left ? "appLeftovers" : "caches", ".cache/foo", 6, true));
             if (exists(settings) && left) hits.push_back(hit("appLeftovers", ".config/foo", 3, true));
+            if (gone->isLeftFile(entry))
+                hits.push_back(hit("appLeftovers", ".local/share/applications/foo.desktop", 1));
+            if (gone->isLeftFile(icon))
+                hits.push_back(hit("appLeftovers", ".local/share/icons/hicolor/48x48/apps/foo.png", 1));
             batch(next, std::move(hits));
             finish(next);
         }
@@ -111,7 +135,8 @@ protected:
         EXPECT_FALSE(gone->known("foo"));
     }
 
-    std::string image, entry, cache, settings;
+    std::string image, entry, icon, cache, settings;
+    bool listedByEntry = false;  // the inventory lists Foo only while its entry is there too
     std::shared_ptr<GoneApps> gone;
     std::size_t fed = 0;
 };
@@ -170,7 +195,7 @@ TEST_F(SessionAppLife, AReinstalledAppOwnsItsDataAgain) {
         session->appLeft("foo.desktop", "Foo");
         QCoro::waitFor(session->refreshApps());
         settleScans();
-        EXPECT_EQ(leftovers(), (std::vector<std::string>{cache, settings}));
+        EXPECT_EQ(leftovers(), (std::vector<std::string>{cache, settings, entry, icon}));
 
         ASSERT_EQ(::rename(moved.trashed.c_str(), image.c_str()), 0);
         if (c.restart) {
@@ -197,6 +222,74 @@ TEST_F(SessionAppLife, AReinstalledAppOwnsItsDataAgain) {
     expectWhole();
 }
 
+// An app is gone only while its program is. Uninstalled with its settings kept, Foo comes back the
+// ways a user brings it back: its program at the path it was recorded under makes its data its own
+// again, with or without its entry, now and after a restart, and the old uninstall's undo finds the
+// place taken. Its entry back alone starts nothing and is offered with the settings.
+TEST_F(SessionAppLife, AnAppIsGoneOnlyWhileItsProgramIs) {
+    struct Case {
+        const char* name;
+        bool program, entry, restart;
+        std::vector<std::string> left;  // relative to home
+    };
+    const std::vector<Case> cases{
+        {"program back without its entry", true, false, false, {}},
+        {"program back with its entry", true, true, false, {}},
+        {"entry back alone",
+         false,
+         true,
+         false,
+         {".config/foo", ".local/share/applications/foo.desktop", ".local/share/icons/hicolor/48x48/apps/foo.png"}},
+        {"program back without its entry, then a restart", true, false, true, {}},
+        {"both back, then a restart", true, true, true, {}},
+    };
+    listedByEntry = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        scanAgain();
+        expectWhole();
+        // The defaults: the AppImage, its entry and its cache go; its settings stay.
+        ASSERT_TRUE(std::holds_alternative<CleanReport>(QCoro::waitFor(session->uninstall(UninstallPlan(foo())))));
+        settleScans();
+        EXPECT_EQ(leftovers(), std::vector<std::string>{settings});
+        ASSERT_TRUE(session->lastUninstall());
+        EXPECT_EQ(session->lastUninstall()->program, image);
+
+        if (c.program) writeImage();
+        if (c.entry) writeEntry();
+        if (c.restart) restart();
+        scanAgain();
+        std::vector<std::string> expected;
+        for (const auto& relative : c.left) expected.push_back(home + "/" + relative);
+        EXPECT_EQ(leftovers(), expected);
+        EXPECT_EQ(gone->known("foo"), !c.program);
+        EXPECT_EQ(session->trashedApps().contains("foo"), !c.program);
+        EXPECT_EQ(session->appInventory().size(), c.program && c.entry ? 1u : 0u);
+        if (c.program) {
+            // The old copy cannot go back where the new one is.
+            const RestoreReport undone = QCoro::waitFor(session->undoUninstall());
+            EXPECT_EQ(undone.skipped.count(image), 1u);
+            EXPECT_EQ(slurp(image),
+                      "\x7f"
+                      "ELF foo");
+            settleScans();
+            EXPECT_TRUE(leftovers().empty());
+        }
+
+        session.reset();
+        drain();
+        std::filesystem::remove(dir / "support/scan-cache.json");
+        defaults->remove(QuillmoorSession::trashedAppsKey);
+        defaults->remove(QuillmoorSession::lastUninstallKey);
+        for (const auto& path : {image, entry, cache})
+            if (exists(path)) std::filesystem::remove_all(path);
+        writeImage();
+        writeEntry();
+        dir.write("home/.cache/foo/blob", "cached");
+    }
+}
+
 // A launcher app that goes while the session runs leaves its data listed in Leftovers, one group
 // under its name, without a Scan Again of the user's.
 TEST_F(SessionAppLife, ALauncherAppThatGoesLeavesItsDataListed) {
@@ -206,10 +299,13 @@ TEST_F(SessionAppLife, ALauncherAppThatGoesLeavesItsDataListed) {
         Way way;
         std::vector<std::string> left;  // relative to home
     };
+    // Trashed by hand, the AppImage leaves its launcher entry and icon too, which start nothing now.
+    const std::vector<std::string> byHand{".cache/foo", ".config/foo", ".local/share/applications/foo.desktop",
+                                          ".local/share/icons/hicolor/48x48/apps/foo.png"};
     const std::vector<Case> cases{
-        {"the watcher's notice, then the apps listed again", Way::noticeThenListed, {".cache/foo", ".config/foo"}},
-        {"the notice while a scan runs", Way::noticeDuringAScan, {".cache/foo", ".config/foo"}},
-        {"no notice, then Scan Again", Way::noNoticeScanAgain, {".cache/foo", ".config/foo"}},
+        {"the watcher's notice, then the apps listed again", Way::noticeThenListed, byHand},
+        {"the notice while a scan runs", Way::noticeDuringAScan, byHand},
+        {"no notice, then Scan Again", Way::noNoticeScanAgain, byHand},
         {"uninstalled here with its settings kept", Way::uninstalledHere, {".config/foo"}},
     };
     for (const Case& c : cases) {
@@ -257,11 +353,8 @@ TEST_F(SessionAppLife, ALauncherAppThatGoesLeavesItsDataListed) {
         std::filesystem::remove(dir / "support/scan-cache.json");
         defaults->remove(QuillmoorSession::trashedAppsKey);
         defaults->remove(QuillmoorSession::lastUninstallKey);
-        if (!exists(image))
-            dir.write("home/Apps/Foo.AppImage",
-                      "\x7f"
-                      "ELF foo");
-        if (!exists(entry)) dir.write("home/.local/share/applications/foo.desktop", "[Desktop Entry]\n");
+        if (!exists(image)) writeImage();
+        if (!exists(entry)) writeEntry();
         if (!exists(cache)) dir.write("home/.cache/foo/blob", "cached");
     }
 }

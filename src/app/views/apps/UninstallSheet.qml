@@ -7,7 +7,9 @@ import Quillmoor
 // The confirmation before an app is uninstalled: what would move to the Trash, one row for the
 // app and one per kind of data, each ticked or not; Cancel (Escape) and Move. Return never
 // confirms and the focus starts on Cancel: moving an app is never one key away. Unmeasured rows
-// never toggle. The sheet decides nothing: `sheet` holds the plan, the caller closes it.
+// never toggle. A sheet with nothing to tick (an app removed elsewhere that keeps no data here)
+// only says what to do, with one button that closes it. The sheet decides nothing: `sheet` holds
+// the plan, the caller closes it.
 FocusScope {
     id: root
 
@@ -55,6 +57,7 @@ FocusScope {
         Text {
             textFormat: Text.PlainText
             objectName: "uninstallSubtitle"
+            visible: text !== ""
             Layout.fillWidth: true
             Layout.topMargin: 6
             text: root.sheet ? root.sheet.subtitle : ""
@@ -114,10 +117,17 @@ FocusScope {
             }
         }
 
-        Rectangle { color: Colors.cardBorder; implicitHeight: 1; Layout.fillWidth: true; Layout.topMargin: 14 }
+        Rectangle {
+            visible: list.visible
+            color: Colors.cardBorder
+            implicitHeight: 1
+            Layout.fillWidth: true
+            Layout.topMargin: 14
+        }
         Flickable {
             id: list
             objectName: "uninstallList"
+            visible: root.sheet ? root.sheet.choosable : false
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(rows.implicitHeight, 300)
             contentHeight: rows.implicitHeight
@@ -235,7 +245,7 @@ FocusScope {
                 }
             }
         }
-        Rectangle { color: Colors.cardBorder; implicitHeight: 1; Layout.fillWidth: true }
+        Rectangle { visible: list.visible; color: Colors.cardBorder; implicitHeight: 1; Layout.fillWidth: true }
 
         RowLayout {
             Layout.fillWidth: true
@@ -245,12 +255,13 @@ FocusScope {
             BorderedButton {
                 id: cancel
                 objectName: "uninstallCancel"
-                text: "Cancel"
+                text: list.visible ? "Cancel" : "Close"
                 focus: true
                 onClicked: root.cancelled()
             }
             ProminentButton {
                 objectName: "uninstallMove"
+                visible: list.visible
                 destructive: true
                 pressesOnReturn: false
                 text: root.sheet ? root.sheet.moveText : ""

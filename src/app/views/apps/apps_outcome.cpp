@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/views/apps/apps_outcome.h"
 
+#include <algorithm>
+
 #include "app/components/text/formatters.h"
 #include "support/path_text.h"
 
@@ -68,6 +70,18 @@ std::optional<OutcomeStrip> strip(const std::optional<Outcome>& outcome, const s
             },
             [&](const Restored& o) {
                 const auto lines = OutcomeStrip::skippedLines(o.skipped, o.reasons, home);
+                // Trying again cannot move the old copy where the new one is; only a failed move may
+                // go better a second time.
+                if (pending && o.appTaken) {
+                    const bool retry = std::any_of(o.skipped.begin(), o.skipped.end(),
+                                                   [](const auto& s) { return s.second == RestoreSkip::moveFailed; });
+                    return OutcomeStrip{
+                        Tone::warning,
+                        QStringLiteral("%1 is installed again, so its old copy stays in the Trash").arg(name(o.app)),
+                        retry ? std::optional(OutcomeStrip::Action{QStringLiteral("Try Again"), undo.help})
+                              : std::nullopt,
+                        lines};
+                }
                 if (pending)
                     return OutcomeStrip{Tone::warning,
                                         QStringLiteral("Some of %1 is still in the Trash").arg(name(o.app)),

@@ -52,6 +52,8 @@ struct Restored {
     int count = 0;
     std::map<std::string, RestoreSkip> skipped;
     std::map<std::string, std::string> reasons;  // the sentence of each item that could not be moved back
+    // Something is where the app itself was (the user installed it again): its old copy cannot go back.
+    bool appTaken = false;
     bool operator==(const Restored&) const = default;
 };
 struct CachesCleared {

@@ -178,7 +178,11 @@ int monthsUnused(Date lastOpened, Date now) {
     return std::max(int(months), 3);
 }
 
-QString uninstallSubtitle(const AppInfo& app, int count, Date now) {
+QString uninstallSubtitle(const AppInfo& app, int count, Date now, bool choosable) {
+    if (!choosable)
+        return app.lastOpened && isStale(app, now)
+                   ? QStringLiteral("Not opened in %1 months.").arg(monthsUnused(*app.lastOpened, now))
+                   : QString();
     QString text;
     if (UninstallPlan::isShortcut(app)) {
         const auto& runner = app.bundle.desktop->executable;

@@ -126,7 +126,8 @@ QString uninstallButton(const AppInfo& app, bool ours);
 int monthsUnused(Date lastOpened, Date now);
 // "[Not opened in <n> months. ]These <count> items will move to the Trash. You can undo for 7
 // days." ("This item" for one); with none chosen, "None selected." after the months. A shortcut's
-// starts "Only the shortcut is removed; <program> stays installed. " (the program it opens).
-QString uninstallSubtitle(const AppInfo& app, int count, Date now);
+// starts "Only the shortcut is removed; <program> stays installed. " (the program it opens). A
+// sheet with nothing to choose (`choosable` false) only says the months, if anything.
+QString uninstallSubtitle(const AppInfo& app, int count, Date now, bool choosable = true);
 
 }  // namespace quillmoor::AppsRules

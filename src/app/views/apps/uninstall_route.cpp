@@ -46,6 +46,7 @@ QCoro::Task<CleanReport> UninstallRoute::move(QuillmoorSession& session, std::ve
 
 QCoro::Task<RestoreReport> UninstallRoute::undo(QuillmoorSession& session) {
     undoing_ = session.lastUninstall() ? session.lastUninstall()->appName : std::string();
+    undoingProgram_ = session.lastUninstall() ? session.lastUninstall()->program : std::string();
     return session.undoUninstall();
 }
 
@@ -92,7 +93,9 @@ void UninstallRoute::moved(const CleanReport& report) {
 }
 
 void UninstallRoute::restored(const RestoreReport& report) {
-    outcome_ = AppsOutcome::Restored{undoing_, int(report.restored.size()), report.skipped, report.reasons};
+    const auto skip = report.skipped.find(undoingProgram_);
+    const bool taken = skip != report.skipped.end() && skip->second == RestoreSkip::originalExists;
+    outcome_ = AppsOutcome::Restored{undoing_, int(report.restored.size()), report.skipped, report.reasons, taken};
 }
 
 }  // namespace quillmoor

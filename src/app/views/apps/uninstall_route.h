@@ -46,7 +46,8 @@ private:
     std::string name_;  // what the strip calls what the plan moves
     // The session's refusal of the plan the last move carried, written by that move's task.
     std::shared_ptr<std::optional<UninstallError>> refused_ = std::make_shared<std::optional<UninstallError>>();
-    std::string undoing_;  // the app name of the batch the running undo puts back
+    std::string undoing_;         // the app name of the batch the running undo puts back
+    std::string undoingProgram_;  // where that batch's app was ("" when only data moved)
     std::optional<AppsOutcome::Outcome> outcome_;
 };
 

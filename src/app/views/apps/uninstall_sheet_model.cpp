@@ -36,8 +36,17 @@ QString UninstallSheetModel::refusal() const {
     if (plan_->gone)
         return QStringLiteral("%1 is no longer installed \u2014 it was moved to the Trash or deleted.")
             .arg(displayText(plan_->app.bundle.name));
-    if (plan_->refusal) return displayText(*plan_->refusal);
-    return plan_->notice ? displayText(*plan_->notice) : QString();
+    const std::string folder = plan_->app.bundle.desktop ? plan_->app.bundle.desktop->installFolder : std::string();
+    if (plan_->refusal) return withPath(displayText(*plan_->refusal), folder);
+    return plan_->notice ? withPath(displayText(*plan_->notice), folder) : QString();
+}
+
+QString UninstallSheetModel::withPath(QString sentence, const std::string& path) const {
+    if (path.empty()) return sentence;
+    QString shown = displayText(tildePath(path, home_));
+    // A word joiner after each "/": the line breaker may otherwise end a line right after one.
+    shown.replace(QLatin1Char('/'), QStringLiteral("/\u2060"));
+    return sentence.replace(displayText(path), shown);
 }
 
 QString UninstallSheetModel::removeCommand() const {
@@ -49,7 +58,12 @@ QString UninstallSheetModel::appPath() const {
 }
 
 QString UninstallSheetModel::subtitle() const {
-    return plan_ ? AppsRules::uninstallSubtitle(plan_->app, chosen(), now_) : QString();
+    return plan_ ? AppsRules::uninstallSubtitle(plan_->app, chosen(), now_, choosable()) : QString();
+}
+
+bool UninstallSheetModel::choosable() const {
+    return plan_ && std::any_of(plan_->items.begin(), plan_->items.end(),
+                                [](const UninstallItem& item) { return item.measured; });
 }
 
 QString UninstallSheetModel::moveText() const {
@@ -72,11 +86,9 @@ int UninstallSheetModel::chosen() const {
 
 void UninstallSheetModel::toggle(const QString& key) {
     if (!plan_) return;
-    for (auto& item : plan_->items) {
+    for (const auto& item : plan_->items) {
         if (keyText(item.path) != key) continue;
-        if (!item.measured) return;
-        item.selected = !item.selected;
-        refresh();
+        if (plan_->tick(item.path, !item.selected)) refresh();
         return;
     }
 }

@@ -31,9 +31,12 @@ class UninstallSheetModel : public QObject {
     // The Move button's text at its widest, the room it keeps so Cancel beside it stays put.
     Q_PROPERTY(QString widestMoveText READ widestMoveText CONSTANT)
     Q_PROPERTY(bool canMove READ canMove NOTIFY planChanged)
+    // Whether the sheet offers anything to tick; without, it only says what to do and closes.
+    Q_PROPERTY(bool choosable READ choosable NOTIFY planChanged)
     // Who removes the app when we do not ("" when we do), that it is gone when it went while the
     // sheet was open, or the plan's note on an app row it offers unticked; and the command that
-    // removes it ("" when none).
+    // removes it ("" when none). Paths in the home read "~/…", as the rows write them, and hold
+    // together at their "/"s: a line never breaks right after one.
     Q_PROPERTY(QString refusal READ refusal NOTIFY planChanged)
     Q_PROPERTY(QString removeCommand READ removeCommand NOTIFY planChanged)
     // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured, "Shortcut" for the
@@ -52,6 +55,7 @@ public:
     QString moveText() const;
     static QString widestMoveText();
     bool canMove() const { return chosen() > 0; }
+    bool choosable() const;
     QString refusal() const;
     QString removeCommand() const;
     KeyedListModel* rows() { return &rows_; }
@@ -66,6 +70,8 @@ private:
     static QString moveText(std::int64_t bytes);
     int chosen() const;
     void refresh();
+    // `sentence` with `path` written as the rows write it, kept from breaking at its "/"s.
+    QString withPath(QString sentence, const std::string& path) const;
 
     std::optional<UninstallPlan> plan_;
     std::string home_;
