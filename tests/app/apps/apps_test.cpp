@@ -406,6 +406,7 @@ private slots:
             QTRY_VERIFY(h.find("uninstallRow-2"));
             h.view().resize(h.root()->width(), int(h.root()->implicitHeight()));
             h.root()->setHeight(h.root()->implicitHeight());
+            h.view().grabWindow();  // a frame lays out the list, shown once the sheet came
             const auto sceneRect = [](QQuickItem* item) {
                 return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             };

@@ -1137,6 +1137,7 @@ private slots:
         for (const auto& step : steps) {
             model->toggle(ExploreRules::rowKey(t.home + "/" + step.tick));
             QTRY_COMPARE(model->moveText(), step.moveText);
+            QTRY_VERIFY(model->ready());  // checked: the footer says no more "checking…"
             QCOMPARE(h.find("moveButton")->property("text").toString(), step.moveText);
             QCOMPARE(places(), before);
         }
