@@ -176,6 +176,21 @@ QStringList names(AppsPageModel& m) {
     return out;
 }
 
+// The screen at 980 × 620 on `t`'s session (no app running, the Trash silent, the clock at `now`,
+// named `systemName` where given), its first inventory shown; `model` stays null when the screen
+// did not load.
+void openScreen(QmlHarness& h, TestSession& t, AppsPageModel*& model, const QString& systemName = {}) {
+    h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
+    h.context().trashSound()->setPlayer([] {});
+    QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 620 }")), qPrintable(h.warnings().join('\n')));
+    model = h.root()->property("model").value<AppsPageModel*>();
+    QVERIFY(model);
+    model->setClock([] { return now; });
+    if (!systemName.isEmpty()) model->setSystemName(systemName);
+    h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+    model->applyPendingRefresh();
+}
+
 }  // namespace
 
 class AppsTest : public QObject {
@@ -718,14 +733,9 @@ private slots:
         f.inventory->push_back(sketch);
         f.t.scan({});
         QmlHarness h;
-        h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
-        h.context().trashSound()->setPlayer([] {});
-        QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 620 }")), qPrintable(h.warnings().join('\n')));
-        auto* m = h.root()->property("model").value<AppsPageModel*>();
+        AppsPageModel* m = nullptr;
+        openScreen(h, f.t, m);
         QVERIFY(m);
-        m->setClock([] { return now; });
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
-        m->applyPendingRefresh();
         m->select(QString::fromStdString(image));
         QTRY_VERIFY(!m->running());
         m->requestUninstall();
@@ -1028,14 +1038,9 @@ Rectangle {
         f.inventory->push_back(idea);
         f.t.scan({});
         QmlHarness h;
-        h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
-        h.context().trashSound()->setPlayer([] {});
-        QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 620 }")), qPrintable(h.warnings().join('\n')));
-        auto* model = h.root()->property("model").value<AppsPageModel*>();
+        AppsPageModel* model = nullptr;
+        openScreen(h, f.t, model);
         QVERIFY(model);
-        model->setClock([] { return now; });
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
-        model->applyPendingRefresh();
         for (const auto& [app, picture] :
              {std::pair{vim, "sheet-nothing-package"}, std::pair{idea, "sheet-nothing-toolbox"}}) {
             for (const bool dark : {false, true}) {
@@ -1085,15 +1090,9 @@ Rectangle {
     void theScreenAndItsSheetInLightAndDark() {
         AppsHome f;
         QmlHarness h;
-        h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
-        h.context().trashSound()->setPlayer([] {});
-        QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 620 }")), qPrintable(h.warnings().join('\n')));
-        auto* model = h.root()->property("model").value<AppsPageModel*>();
+        AppsPageModel* model = nullptr;
+        openScreen(h, f.t, model, QStringLiteral("Debian"));
         QVERIFY(model);
-        model->setClock([] { return now; });
-        model->setSystemName("Debian");
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(f.t.session.get()));
-        model->applyPendingRefresh();
         model->select(QString::fromStdString(f.notes));
         QTRY_VERIFY(!model->running());
         // Tab reaches every control shown, with an app chosen that can be uninstalled.
