@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/first_frame_gate.h"
 
+#include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -39,8 +40,9 @@ private slots:
         passed = 0;
         passThrough(gate, passed);
         QCOMPARE(passed, 0);
-        QTRY_VERIFY(gate.isOpen());
-        QCOMPARE(passed, 1);
+        // The waiter resumes from the event loop after the gate opens, not within open() itself.
+        QTRY_COMPARE(passed, 1);
+        QVERIFY(gate.isOpen());
         window.update();
         QTest::qWait(50);
         QCOMPARE(passed, 1);
@@ -56,10 +58,12 @@ private slots:
         window.setVisible(true);
         QObject::disconnect(&window, nullptr, &gate, nullptr);  // its frames no longer reach the gate
         int passed = 0;
+        QElapsedTimer waited;
+        waited.start();
         passThrough(gate, passed);
-        QTest::qWait(static_cast<int>(FirstFrameGate::bound.count() / 2));
-        QCOMPARE(passed, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(passed, 1, static_cast<int>(FirstFrameGate::bound.count() * 2));
+        QTRY_COMPARE(passed, 1);
+        // Not before the bound (a coarse timer may fire a little early), however late the machine.
+        QVERIFY(waited.elapsed() >= FirstFrameGate::bound.count() * 9 / 10);
     }
 };
 
