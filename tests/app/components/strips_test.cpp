@@ -467,6 +467,65 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // Where the keyboard goes when a sheet closes: back to the control that opened it while that
+    // can take it, else to the screen's list, also when what the sheet did disables or hides the
+    // control a moment after it closed.
+    void theKeyboardAfterASheet_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("openerAfter");  // what moving does to the opener: "", "disabled", "hidden"
+        QTest::addColumn<bool>("later");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("cancelled") << int(Qt::Key_Escape) << "disabled" << false << "opener";
+        QTest::newRow("moved, opener kept") << int(Qt::Key_Return) << "" << false << "opener";
+        QTest::newRow("moved, opener disabled") << int(Qt::Key_Return) << "disabled" << false << "list";
+        QTest::newRow("moved, opener disabled later") << int(Qt::Key_Return) << "disabled" << true << "list";
+        QTest::newRow("moved, opener hidden later") << int(Qt::Key_Return) << "hidden" << true << "list";
+    }
+    void theKeyboardAfterASheet() {
+        QFETCH(int, key);
+        QFETCH(QString, openerAfter);
+        QFETCH(bool, later);
+        QFETCH(QString, focused);
+        QmlHarness h(looks(false));
+        QVERIFY2(h.load(QStringLiteral(
+            "Item {\n"
+            "  id: root; width: 700; height: 560\n"
+            "  property string openerAfter\n"
+            "  property bool later\n"
+            "  function changeOpener() {\n"
+            "    if (openerAfter === 'disabled') opener.enabled = false\n"
+            "    if (openerAfter === 'hidden') opener.visible = false\n"
+            "  }\n"
+            "  Column {\n"
+            "    BorderedButton { id: opener; objectName: 'opener'; text: 'Move'; onClicked: popup.open() }\n"
+            "    ListView { id: list; objectName: 'list'; width: 200; height: 100; activeFocusOnTab: true }\n"
+            "  }\n"
+            "  Timer { id: afterwards; interval: 0; onTriggered: root.changeOpener() }\n"
+            "  SheetPopup {\n"
+            "    id: popup; objectName: 'popup'; keyboardAfter: list\n"
+            "    contentItem: TrashConfirmSheet {\n"
+            "      confirm: TrashConfirm { objectName: 'confirm' }\n"
+            "      onCancelled: popup.close()\n"
+            "      onMoved: { if (!root.later) root.changeOpener(); popup.close(); if (root.later) afterwards.start() }\n"
+            "    }\n"
+            "  }\n"
+            "}")),
+                 qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("openerAfter", openerAfter);
+        h.root()->setProperty("later", later);
+        h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        h.find("opener")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        auto* popup = h.root()->findChild<QObject*>("popup");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTest::keyClick(&h.view(), Qt::Key(key));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QTRY_VERIFY(h.find(qPrintable(focused))->hasActiveFocus());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // Sheets one after another on one screen: Return presses the button drawn as the default
     // ("Move to Trash", the alert's accept) unless Tab has visibly put the focus on Cancel, whatever
     // a click or an earlier sheet left focused. Steps: "open", "click:<part>", "press:<part>" (pressed

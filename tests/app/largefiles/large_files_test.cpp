@@ -481,6 +481,50 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // The keyboard stays on the screen around the move sheet: cancelled, it is back on the Move
+    // button that opened it; moved (the button now has nothing to move), on the list. Tab goes on
+    // from there instead of starting over from the window.
+    void theKeyboardStaysAfterTheSheet() {
+        TestSession t;
+        sampleHome(t);
+        ScriptedLookups script;
+        QmlHarness h;
+        h.context().stores().put(std::make_unique<LastOpened>(script.lookup()));
+        QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: 900; height: 600 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("model").value<LargeFilesModel*>();
+        QVERIFY(model);
+        model->setHomeTrash(t.trash.homeFolder());
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        QTRY_VERIFY(model->rows()->count() > 0);
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        auto* list = h.find("largeFilesList");
+        auto* moveButton = h.find("moveButton");
+        auto* sheet = h.root()->findChild<QObject*>("largeFilesConfirm");
+        QVERIFY(list && moveButton && sheet);
+        model->toggle(ExploreRules::rowKey(t.home + "/Movies/wedding.mov"));
+        QTRY_VERIFY(model->movable());
+        const auto focused = [&] { return h.view().activeFocusItem(); };
+
+        for (const bool moves : {false, true}) {
+            moveButton->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&h.view(), Qt::Key_Space);
+            QTRY_VERIFY(sheet->property("opened").toBool());
+            QTest::keyClick(&h.view(), moves ? Qt::Key_Return : Qt::Key_Escape);
+            QTRY_VERIFY(!sheet->property("visible").toBool());
+            if (moves) {
+                QTRY_VERIFY(!model->busy() && !model->movable());
+                QTRY_VERIFY(list->hasActiveFocus());
+            } else {
+                QCOMPARE(focused(), moveButton);
+            }
+            QTest::keyClick(&h.view(), Qt::Key_Tab);
+            QVERIFY(focused() && focused() != h.root());
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // The footer's buttons keep their places whatever the move button's figure, at the window's
     // smallest: a click aimed at Preview or Reveal after a tick never lands on Move.
     void theFooterButtonsStayPutAsTicksChange() {

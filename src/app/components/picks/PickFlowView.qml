@@ -26,6 +26,8 @@ ColumnLayout {
     property var undoAction: null
     // False for a screen whose sheet is its own.
     property bool confirms: true
+    // What takes the keyboard after the sheet when the control that opened it cannot: the list.
+    property Item keyboardAfter: null
 
     Layout.fillWidth: true
     spacing: 0
@@ -51,6 +53,7 @@ ColumnLayout {
     SheetPopup {
         objectName: block.name + "Confirm"
         visible: block.confirms && block.pick.confirming
+        keyboardAfter: block.keyboardAfter
         onClosed: if (block.pick.confirming) block.pick.cancel()
         contentItem: TrashConfirmSheet {
             confirm: block.pick.confirm

@@ -290,6 +290,7 @@ FocusScope {
     AlertDialog {
         id: cachesAlert
         objectName: "clearCachesAlert"
+        keyboardAfter: list
         title: vm.cachesTitle
         message: vm.cachesMessage
         acceptText: vm.cachesButton
@@ -303,6 +304,7 @@ FocusScope {
     SheetPopup {
         id: uninstallPopup
         objectName: "uninstallPopup"
+        keyboardAfter: list
         onClosed: vm.cancelUninstall()
         onOpened: sheetContent.forceActiveFocus()
         contentItem: UninstallSheet {

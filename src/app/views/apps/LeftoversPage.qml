@@ -198,6 +198,6 @@ Item {
             onDismissed: vm.dismissNothingLeft()
         }
         RevealStrip { objectName: "leftoversRevealStrip"; notice: vm.revealNotice; Layout.fillWidth: true }
-        PickFlowView { pick: vm.pick; name: "leftovers"; outcomeName: "leftoversOutcome"; busy: vm.undoWaits }
+        PickFlowView { pick: vm.pick; name: "leftovers"; outcomeName: "leftoversOutcome"; busy: vm.undoWaits; keyboardAfter: list }
     }
 }

@@ -547,6 +547,7 @@ FocusScope {
     AlertDialog {
         id: undoAlert
         objectName: "undoAlert"
+        keyboardAfter: list
         title: "Some items couldn't be put back"
         message: vm.undoAlertText
         onClosed: vm.dismissUndoAlert()

@@ -261,6 +261,7 @@ Rectangle {
                 }
             }
             BorderedButton {
+                id: reviewButton
                 objectName: "doneReview"
                 text: "Review what's left"
                 onClicked: view.review()
@@ -271,6 +272,7 @@ Rectangle {
     AlertDialog {
         id: confirmEmpty
         objectName: "confirmEmpty"
+        keyboardAfter: reviewButton
         title: view.result.emptyTitle
         message: "This can't be undone."
         acceptText: "Delete"

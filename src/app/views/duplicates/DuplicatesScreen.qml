@@ -268,7 +268,7 @@ FocusScope {
         }
 
         RevealStrip { objectName: "duplicatesRevealStrip"; notice: vm.revealNotice; Layout.fillWidth: true }
-        PickFlowView { pick: vm.pick; name: "duplicates" }
+        PickFlowView { pick: vm.pick; name: "duplicates"; keyboardAfter: list }
 
         RowLayout {
             Layout.fillWidth: true

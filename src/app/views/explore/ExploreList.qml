@@ -12,6 +12,8 @@ Card {
     id: card
 
     property ExploreModel vm
+    // The list itself, for what hands the keyboard back to it.
+    readonly property alias listView: list
     // As narrow as the card gets: its footer's buttons side by side after the empty first column,
     // Move at its widest (and a pixel each for the layout's rounding).
     readonly property real narrowest: 28 + Math.ceil(revealButton.implicitWidth) + Math.ceil(widestMove.advanceWidth)

@@ -185,6 +185,6 @@ FocusScope {
 
         RevealStrip { objectName: "exploreRevealStrip"; notice: vm.revealNotice; Layout.fillWidth: true }
         // The strips and sheet of the latest move or undo.
-        PickFlowView { pick: vm.pick; name: "explore" }
+        PickFlowView { pick: vm.pick; name: "explore"; keyboardAfter: listCard.listView }
     }
 }

@@ -236,7 +236,7 @@ FocusScope {
 
         RevealStrip { objectName: "largeFilesRevealStrip"; notice: vm.revealNotice; Layout.fillWidth: true }
         // The strips and sheet of the latest move or undo.
-        PickFlowView { pick: vm.pick; name: "largeFiles" }
+        PickFlowView { pick: vm.pick; name: "largeFiles"; keyboardAfter: list }
 
         RowLayout {
             objectName: "footer"
