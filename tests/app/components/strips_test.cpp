@@ -523,6 +523,7 @@ private slots:
         QTest::keyClick(&h.view(), Qt::Key(key));
         QTRY_VERIFY(!popup->property("visible").toBool());
         QTRY_VERIFY(h.find(qPrintable(focused))->hasActiveFocus());
+        if (focused == QLatin1String("opener")) QVERIFY(h.find("opener")->property("visualFocus").toBool());  // its ring
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

@@ -12,8 +12,10 @@ Popup {
     id: sheet
 
     property Item keyboardAfter: null
-    // The control that had the keyboard when the sheet opened.
+    // The control that had the keyboard when the sheet opened, and how it got it: reached by Tab,
+    // it shows its focus ring again.
     property Item keyboardBefore: null
+    property int keyboardBeforeReason: Qt.OtherFocusReason
     // Set while the control the keyboard went back to holds it: when what the sheet did disables
     // or hides that control a moment later (a Move button with nothing left to move), its focus
     // would fall to the window, so it goes on to `keyboardAfter`.
@@ -40,13 +42,15 @@ Popup {
     onAboutToShow: {
         keyboardBack = null
         keyboardBefore = parent ? parent.Window.activeFocusItem : null
+        keyboardBeforeReason = keyboardBefore && keyboardBefore.focusReason !== undefined
+                               ? keyboardBefore.focusReason : Qt.OtherFocusReason
     }
     // The popup has just given the keyboard to the window's content item.
     onClosed: {
         const before = keyboardBefore
         keyboardBefore = null
         if (takesKeyboard(before)) {
-            before.forceActiveFocus(Qt.PopupFocusReason)
+            before.forceActiveFocus(keyboardBeforeReason)
             keyboardBack = before.activeFocus ? before : null
         } else if (takesKeyboard(keyboardAfter)) {
             keyboardAfter.forceActiveFocus(Qt.PopupFocusReason)
