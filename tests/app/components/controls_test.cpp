@@ -230,6 +230,36 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // A button its own action disables (Scan Again while the scan runs) takes the keyboard back,
+    // ring and all, when enabled again; not when the user has put the keyboard elsewhere meanwhile.
+    void aButtonDisabledByItsActionTakesTheKeyboardBack() {
+        QmlHarness h(looks(false));
+        QVERIFY2(h.load(QStringLiteral(
+                     "FocusScope {\n"
+                     "  width: 300; height: 100\n"
+                     "  Row {\n"
+                     "    BorderedButton { objectName: 'scan'; text: 'Scan Again'; onClicked: enabled = false }\n"
+                     "    BorderedButton { objectName: 'other'; text: 'Other' }\n"
+                     "  }\n"
+                     "}")),
+                 qPrintable(h.warnings().join('\n')));
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        auto* scan = h.find("scan");
+        auto* other = h.find("other");
+        for (const bool movedOn : {false, true}) {
+            scan->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&h.view(), Qt::Key_Space);
+            QVERIFY(!scan->isEnabled() && !scan->hasActiveFocus());
+            if (movedOn) other->forceActiveFocus(Qt::TabFocusReason);
+            scan->setEnabled(true);
+            QCOMPARE(scan->hasActiveFocus(), !movedOn);
+            QCOMPARE(scan->property("visualFocus").toBool(), !movedOn);
+            QCOMPARE(other->hasActiveFocus(), movedOn);
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // A text longer than its button is cut short inside it (its whole text the tool tip), never
     // drawn past the button's ends; a text with room keeps the button as wide as before.
     void aLongTextStaysInsideItsButton() {

@@ -488,28 +488,29 @@ private slots:
         QFETCH(QString, focused);
         QmlHarness h(looks(false));
         QVERIFY2(h.load(QStringLiteral(
-            "Item {\n"
-            "  id: root; width: 700; height: 560\n"
-            "  property string openerAfter\n"
-            "  property bool later\n"
-            "  function changeOpener() {\n"
-            "    if (openerAfter === 'disabled') opener.enabled = false\n"
-            "    if (openerAfter === 'hidden') opener.visible = false\n"
-            "  }\n"
-            "  Column {\n"
-            "    BorderedButton { id: opener; objectName: 'opener'; text: 'Move'; onClicked: popup.open() }\n"
-            "    ListView { id: list; objectName: 'list'; width: 200; height: 100; activeFocusOnTab: true }\n"
-            "  }\n"
-            "  Timer { id: afterwards; interval: 0; onTriggered: root.changeOpener() }\n"
-            "  SheetPopup {\n"
-            "    id: popup; objectName: 'popup'; keyboardAfter: list\n"
-            "    contentItem: TrashConfirmSheet {\n"
-            "      confirm: TrashConfirm { objectName: 'confirm' }\n"
-            "      onCancelled: popup.close()\n"
-            "      onMoved: { if (!root.later) root.changeOpener(); popup.close(); if (root.later) afterwards.start() }\n"
-            "    }\n"
-            "  }\n"
-            "}")),
+                     "Item {\n"
+                     "  id: root; width: 700; height: 560\n"
+                     "  property string openerAfter\n"
+                     "  property bool later\n"
+                     "  function changeOpener() {\n"
+                     "    if (openerAfter === 'disabled') opener.enabled = false\n"
+                     "    if (openerAfter === 'hidden') opener.visible = false\n"
+                     "  }\n"
+                     "  Column {\n"
+                     "    BorderedButton { id: opener; objectName: 'opener'; text: 'Move'; onClicked: popup.open() }\n"
+                     "    ListView { id: list; objectName: 'list'; width: 200; height: 100; activeFocusOnTab: true }\n"
+                     "  }\n"
+                     "  Timer { id: afterwards; interval: 0; onTriggered: root.changeOpener() }\n"
+                     "  SheetPopup {\n"
+                     "    id: popup; objectName: 'popup'; keyboardAfter: list\n"
+                     "    contentItem: TrashConfirmSheet {\n"
+                     "      confirm: TrashConfirm { objectName: 'confirm' }\n"
+                     "      onCancelled: popup.close()\n"
+                     "      onMoved: { if (!root.later) root.changeOpener(); popup.close(); if (root.later) "
+                     "afterwards.start() }\n"
+                     "    }\n"
+                     "  }\n"
+                     "}")),
                  qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("openerAfter", openerAfter);
         h.root()->setProperty("later", later);
@@ -523,7 +524,8 @@ private slots:
         QTest::keyClick(&h.view(), Qt::Key(key));
         QTRY_VERIFY(!popup->property("visible").toBool());
         QTRY_VERIFY(h.find(qPrintable(focused))->hasActiveFocus());
-        if (focused == QLatin1String("opener")) QVERIFY(h.find("opener")->property("visualFocus").toBool());  // its ring
+        if (focused == QLatin1String("opener"))
+            QVERIFY(h.find("opener")->property("visualFocus").toBool());  // its ring
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

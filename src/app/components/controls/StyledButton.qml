@@ -58,6 +58,34 @@ T.Button {
     Accessible.name: text !== "" ? text : help
     Accessible.description: text !== "" ? help : ""
     Accessible.onPressAction: control.clicked()
+
+    // A button its own action disables (Scan Again while the scan runs) drops the keyboard to the
+    // window; enabled again, it takes the keyboard back, ring and all, unless it has gone
+    // elsewhere meanwhile.
+    property int keyboardReason: Qt.OtherFocusReason
+    property bool keyboardLost: false
+    onActiveFocusChanged: {
+        if (activeFocus) {
+            // Given back by Qt as it is enabled again (its scope still points at it), but as if
+            // not by keyboard: the ring would stay off.
+            if (keyboardLost) focusReason = keyboardReason
+            else keyboardReason = focusReason
+            keyboardLost = false
+        } else if (!enabled) {
+            keyboardLost = true
+        }
+    }
+    // Not given back by Qt (the focus fell to a scope above): taken back while the focus is still
+    // where it fell, one of the button's own holders.
+    onEnabledChanged: {
+        if (!enabled || !keyboardLost) return
+        keyboardLost = false
+        const now = Window.activeFocusItem
+        let holder = control.parent
+        while (holder && holder !== now) holder = holder.parent
+        if (!now || holder === now) forceActiveFocus(keyboardReason)
+    }
+
     Keys.onReturnPressed: (event) => { if (control.pressesOnReturn) control.clicked(); else event.accepted = false }
     Keys.onEnterPressed: (event) => { if (control.pressesOnReturn) control.clicked(); else event.accepted = false }
 
