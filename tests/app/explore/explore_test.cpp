@@ -1136,8 +1136,12 @@ private slots:
         };
         for (const auto& step : steps) {
             model->toggle(ExploreRules::rowKey(t.home + "/" + step.tick));
+            // While the tick is checked the footer says "checking…": the buttons stay put then too.
+            QVERIFY(!model->ready());
+            QVERIFY(model->statusText().contains(QStringLiteral("checking")));
+            QCOMPARE(places(), before);
             QTRY_COMPARE(model->moveText(), step.moveText);
-            QTRY_VERIFY(model->ready());  // checked: the footer says no more "checking…"
+            QTRY_VERIFY(model->ready());
             QCOMPARE(h.find("moveButton")->property("text").toString(), step.moveText);
             QCOMPARE(places(), before);
         }

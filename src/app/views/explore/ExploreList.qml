@@ -180,12 +180,14 @@ Card {
                 Layout.preferredWidth: footer.stacked ? 0 : -1
             }
             Item { visible: footer.stacked; Layout.row: 1; Layout.column: 0; Layout.fillWidth: true }
-            // Move grows to the left as its figure does, and Reveal, last, keeps its place.
+            // Move grows to the left as its figure does, and Reveal, last, keeps its place. Both
+            // keep to the card's bottom edge: a sentence taller for a moment ("checking…" taking
+            // a second line) grows the footer upwards, not the buttons.
             ProminentButton {
                 id: moveButton
                 Layout.row: footer.stacked ? 1 : 0
                 Layout.column: 1
-                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                Layout.alignment: Qt.AlignRight | Qt.AlignBottom
                 objectName: "moveButton"
                 compact: true
                 text: card.vm.moveText
@@ -196,6 +198,7 @@ Card {
                 id: revealButton
                 Layout.row: footer.stacked ? 1 : 0
                 Layout.column: 2
+                Layout.alignment: Qt.AlignBottom
                 objectName: "revealButton"
                 compact: true
                 text: "Reveal in Files"
