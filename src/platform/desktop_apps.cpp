@@ -154,10 +154,10 @@ bool isRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A shortcut's icon files in "<data home>/icons" (where the entry lies in "<data home>/applications"):
+// An entry's icon files in "<data home>/icons" (where the entry lies in "<data home>/applications"):
 // an icon path there, or an icon name's files in each theme's size and context folders. None for
-// an icon another entry uses too.
-std::vector<AppFile> shortcutIcons(const DesktopEntry& entry, const DesktopPlaces& places,
+// an icon another entry uses too, or for an entry outside the home.
+std::vector<AppFile> iconsOfItsOwn(const DesktopEntry& entry, const DesktopPlaces& places,
                                    const std::map<std::string, int>& iconUses) {
     std::vector<AppFile> out;
     if (entry.icon.empty() || iconUses.count(entry.icon) == 0 || iconUses.at(entry.icon) > 1) return out;
@@ -276,7 +276,7 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
         DesktopApp& app = apps[i];
         if (app.source == DesktopAppSource::snap) continue;
         if (app.source == DesktopAppSource::shortcut) {
-            app.icons = shortcutIcons(app.entry, places, iconUses);
+            app.icons = iconsOfItsOwn(app.entry, places, iconUses);
             continue;
         }
         const DpkgPackage* package = dpkg.owner(app.entry.file);
@@ -304,6 +304,7 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
                 app.source = DesktopAppSource::appImage;
                 app.installPath = program;
                 app.bytes = allocatedBytes(program).value_or(0);
+                app.icons = iconsOfItsOwn(app.entry, places, iconUses);
                 continue;
             }
             app.source = DesktopAppSource::userLocal;
@@ -316,6 +317,8 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
                 app.installFolder = place.folder;
                 app.installManager = place.manager;
                 app.installOffered = place.offered;
+            } else {
+                app.icons = iconsOfItsOwn(app.entry, places, iconUses);
             }
             continue;
         }
@@ -352,7 +355,7 @@ std::vector<LeftLauncher> leftLaunchers(const DesktopPlaces& places) {
             struct stat st {};
             if (::lstat(program.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) continue;
             LeftLauncher left{std::move(entry), program, {}};
-            left.icons = shortcutIcons(left.entry, places, iconUses);
+            left.icons = iconsOfItsOwn(left.entry, places, iconUses);
             out.push_back(std::move(left));
         }
     }

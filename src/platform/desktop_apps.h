@@ -18,6 +18,8 @@
 //                ("<folder>/bin/<program>" counts as "<folder>") when that folder is the app's
 //                own install, else the program, which may be part of a larger install that is
 //                not plainly the app's (platform/install_folder.h: installPlace);
+//                an AppImage's or user-local app's entry in the home brings the icons of its own
+//                too (not for a program inside a larger install, which moves whole or not at all);
 //   - other:     any other entry (a program installed by hand outside the home folder).
 // Flatpak entries are left out: the Flatpak installations list those apps (platform/flatpak.h).
 // An entry whose program is an absolute path inside the home folder that no longer exists is left
@@ -50,7 +52,7 @@ struct DesktopApp {
     std::optional<std::string> version;
     std::optional<std::int64_t> bytes;  // nullopt: a folder the caller measures
     bool system = false;                // an essential or required package, or one of the desktop's own
-    std::vector<AppFile> icons;         // a shortcut's icon files of its own
+    std::vector<AppFile> icons;         // icon files of its own in the home's icon folders
     // A user-local program that is part of a larger install: that install's folder (measured by the
     // caller), the tool that manages it, and whether it may be offered (unticked).
     std::string installFolder;

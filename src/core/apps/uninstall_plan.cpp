@@ -77,7 +77,11 @@ UninstallPlan::UninstallPlan(AppInfo info, const std::optional<std::vector<std::
     } else if (!refusal) {
         items.push_back(
             {std::string(lastComponent(app.bundle.path)), app.bundle.path, app.bundle.bytes, true, true, true});
-        if (const auto entry = userEntryOf(app)) items.push_back({"Launcher entry", *entry, 0, true, false, true});
+        if (const auto entry = userEntryOf(app)) {
+            items.push_back({"Launcher entry", *entry, 0, true, false, true});
+            for (const auto& icon : app.bundle.desktop->icons)
+                items.push_back({"Icon", icon.path, icon.bytes, true, false, true});
+        }
     }
     for (const auto& location : app.data) {
         // A folder inside the app's own goes with the app's row.
@@ -161,8 +165,13 @@ bool UninstallPlan::tick(const std::string& path, bool selected) {
     if (!row->isBundle || !app.bundle.desktop || !app.bundle.desktop->executable) return true;
     const auto entry = userEntryOf(app);
     if (!entry || !isWithin(*app.bundle.desktop->executable, row->path)) return true;
+    const auto& icons = app.bundle.desktop->icons;
+    const auto follows = [&](const UninstallItem& item) {
+        return item.path == *entry ||
+               std::any_of(icons.begin(), icons.end(), [&](const auto& icon) { return icon.path == item.path; });
+    };
     for (auto& item : items)
-        if (item.path == *entry && !item.isBundle && item.measured) item.selected = selected;
+        if (follows(item) && !item.isBundle && item.measured) item.selected = selected;
     return true;
 }
 

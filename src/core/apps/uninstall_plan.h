@@ -7,7 +7,8 @@
 //
 // What installed an app decides what may go. A ".app" bundle directly in an app folder, an
 // AppImage and a user-local app are the user's own: the app row comes first (for the latter two,
-// then their launcher entry in "~/.local/share/applications"). A package, a snap, a Flatpak app,
+// then their launcher entry in "~/.local/share/applications" and its icon files of its own, which
+// would show nothing without it). A package, a snap, a Flatpak app,
 // any other launcher app, and a bundle the safety gate would refuse (one without an identifier, or
 // one not directly in an app folder) are never moved by us: the plan carries a refusal saying who
 // removes it (and, for a Flatpak app or a snap, the command that does), has no app row, and offers
@@ -87,7 +88,7 @@ struct UninstallPlan {
     static bool isShortcut(const AppInfo& app);
     // Ticks or unticks the row at `path`; the app row (an AppImage, a program, an install folder)
     // takes the launcher entry starting the program inside it along, which would start nothing
-    // without it. Returns false for an unmeasured row or an unknown path, which stay as they were.
+    // without it, and that entry's own icons. Returns false for an unmeasured row or an unknown path, which stay as they were.
     bool tick(const std::string& path, bool selected);
     // What `plan` still offers once its app went elsewhere (the user trashed it meanwhile): the
     // rows `exists` still finds but the app's own (its launcher entry, its data), ticked as they

@@ -299,5 +299,41 @@ TEST(UninstallPlan, ShortcutsAndProgramsInsideLargerInstalls) {
     }
 }
 
+// An AppImage's or user-local program's launcher entry in the home and that entry's own icons
+// go with the app row: ticked with it, unticked with it; the data keeps its own tick.
+TEST(UninstallPlan, TheEntryAndItsIconsFollowTheAppRow) {
+    const std::string program = "/home/u/Applications/Inkpot.AppImage";
+    const std::string entry = "/home/u/.local/share/applications/inkpot.desktop";
+    const std::string icon = "/home/u/.local/share/icons/hicolor/256x256/apps/inkpot.png";
+    AppInfo app;
+    app.bundle = {program, "inkpot", "Inkpot", 90'000'000};
+    DesktopFacts facts;
+    facts.source = AppSource::appImage;
+    facts.entry = entry;
+    facts.executable = program;
+    facts.icons = {{icon, 8192}};
+    app.bundle.desktop = facts;
+    app.data = {{DataLocationKind::caches, "/home/u/.cache/inkpot", 10}};
+    UninstallPlan plan(app);
+    const auto ticks = [&] {
+        std::vector<std::pair<std::string, bool>> out;
+        for (const auto& item : plan.items) out.emplace_back(item.label, item.selected);
+        return out;
+    };
+    using Ticks = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(ticks(), (Ticks{{"Inkpot.AppImage", true}, {"Launcher entry", true}, {"Icon", true}, {"Cache", true}}));
+    EXPECT_EQ(plan.items[2].path, icon);
+    EXPECT_EQ(plan.selectedBytes(), 90'000'000 + 8192 + 10);
+    ASSERT_TRUE(plan.tick(program, false));
+    EXPECT_EQ(ticks(),
+              (Ticks{{"Inkpot.AppImage", false}, {"Launcher entry", false}, {"Icon", false}, {"Cache", true}}));
+    ASSERT_TRUE(plan.tick(program, true));
+    EXPECT_EQ(ticks(), (Ticks{{"Inkpot.AppImage", true}, {"Launcher entry", true}, {"Icon", true}, {"Cache", true}}));
+    // The icon alone may still be kept.
+    ASSERT_TRUE(plan.tick(icon, false));
+    EXPECT_FALSE(plan.items[2].selected);
+    EXPECT_TRUE(plan.items[1].selected);
+}
+
 }  // namespace
 }  // namespace quillmoor

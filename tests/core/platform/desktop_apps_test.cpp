@@ -377,6 +377,47 @@ TEST(DesktopApps, InstallLayouts) {
     }
 }
 
+// An AppImage's or user-local app's entry in the home brings the icon files of its own, as a
+// shortcut's does; an icon another entry shows too, and a program inside a larger install, none.
+TEST(DesktopApps, TheUsersOwnAppsBringTheirOwnIcons) {
+    Desktop d;
+    const TempDir& dir = d.dir;
+    const std::string inkpot = program(dir, "home/Applications/Inkpot-1.0-x86_64.AppImage");
+    const std::string quill = program(dir, "home/Applications/Quill.AppImage");
+    const std::string tool = program(dir, "home/.local/bin/tool");
+    const std::string idea = program(dir, "home/idea-IC-2024.1/bin/idea.sh");
+    program(dir, "home/idea-IC-2024.1/bin/format.sh");
+    const std::string inkpotIcon = dir.write("home/.local/share/icons/hicolor/256x256/apps/inkpot.png", "png");
+    const std::string toolIcon = dir.write("home/.local/share/icons/tool.svg", "svg");
+    dir.write("home/.local/share/icons/hicolor/48x48/apps/shared.png", "png");
+    dir.write("home/.local/share/icons/hicolor/48x48/apps/idea.png", "png");
+    const struct {
+        const char* id;
+        std::string body;
+        DesktopAppSource source;
+        std::vector<std::string> icons;
+    } cases[] = {
+        {"inkpot", "Name=Inkpot\nExec=" + inkpot + " %U\nIcon=inkpot\n", DesktopAppSource::appImage, {inkpotIcon}},
+        {"quill", "Name=Quill\nExec=" + quill + "\nIcon=shared\n", DesktopAppSource::appImage, {}},
+        {"tool", "Name=Tool\nExec=" + tool + "\nIcon=" + toolIcon + "\n", DesktopAppSource::userLocal, {toolIcon}},
+        {"idea", "Name=IDEA\nExec=" + idea + "\nIcon=idea\n", DesktopAppSource::userLocal, {}},
+    };
+    for (const auto& c : cases) d.entry(d.user, std::string(c.id) + ".desktop", c.body);
+    d.entry(d.system, "other.desktop", "Name=Other\nExec=true\nIcon=shared\n");
+    program(dir, "usr/bin/true");
+
+    const auto apps = desktopApps(d.places());
+    for (const auto& c : cases) {
+        const auto app =
+            std::find_if(apps.begin(), apps.end(), [&](const DesktopApp& a) { return a.entry.id == c.id; });
+        ASSERT_NE(app, apps.end()) << c.id;
+        EXPECT_EQ(app->source, c.source) << c.id;
+        std::vector<std::string> icons;
+        for (const auto& icon : app->icons) icons.push_back(icon.path);
+        EXPECT_EQ(icons, c.icons) << c.id;
+    }
+}
+
 // The user's own entry that hands an app id, a URL or a script to a runner is a shortcut: the
 // entry is the app, with icons of its own; the runner is only what it opens.
 TEST(DesktopApps, ShortcutsAreTheirEntries) {
