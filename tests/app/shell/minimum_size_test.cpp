@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every section in the main window at its smallest (900 × 600), light and dark, on a home with
-// something of every kind: each column header's labels shown whole over its rows' figures, each
-// figure whole, and nothing drawn past the card it sits in or the window's edge.
+// Every section in the main window at its smallest (900 × 600) and at the size it opens at, light and dark, on a home
+// with something of every kind: each column header's labels shown whole over its rows' figures, each figure whole, and
+// nothing drawn past the card it sits in or the window's edge.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,9 +29,9 @@ namespace {
 constexpr std::int64_t GB = 1'000'000'000;
 constexpr std::int64_t MB = 1'000'000;
 
-// The window's smallest size, as MainWindow.qml sets it.
-constexpr int minimumWidth = 900;
-constexpr int minimumHeight = 600;
+// The window's smallest size and the size it opens at, as MainWindow.qml sets them.
+constexpr QSize smallest{900, 600};
+constexpr QSize opening{1080, 720};
 
 std::string write(const std::string& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
@@ -280,14 +280,20 @@ private slots:
             qputenv(name, QFile::encodeName(desktop.filePath(QString::fromLatin1(name))));
     }
 
-    void everySectionAtTheSmallestWindow() {
+    void everySectionAtTheSmallestAndOpeningWindow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("smallest") << smallest;
+        QTest::newRow("opening") << opening;
+    }
+    void everySectionAtTheSmallestAndOpeningWindow() {
+        QFETCH(QSize, size);
         EveryKindOfHome home;
         QStringList failures;
         for (const bool dark : {false, true}) {
             QmlHarness h({.dark = dark, .reduceMotion = true, .accent = std::nullopt});
-            QVERIFY2(h.load(QStringLiteral("AppShell { width: %1; height: %2 }").arg(minimumWidth).arg(minimumHeight)),
+            QVERIFY2(h.load(QStringLiteral("AppShell { width: %1; height: %2 }").arg(size.width()).arg(size.height())),
                      qPrintable(h.warnings().join('\n')));
-            QCOMPARE(h.view().width(), minimumWidth);
+            QCOMPARE(h.view().width(), size.width());
             auto* shell = h.root()->property("shell").value<ShellModel*>();
             QVERIFY(shell);
             shell->setAccess(int(nav::Access::granted));
@@ -331,7 +337,11 @@ private slots:
                     if (!files->movable()) files->toggle(film);
                     QTRY_VERIFY(files->movable());
                 }
-                h.shoot(QStringLiteral("minimum"), QString::fromLatin1(s.screen));
+                // A layout pass, then what it left for after it (a column header's new columns).
+                h.view().grabWindow();
+                QCoreApplication::processEvents();
+                h.shoot(QStringLiteral("minimum"),
+                        QString::fromLatin1(s.screen) + (size == smallest ? QString() : QStringLiteral("-opening")));
                 QStringList found;
                 overruns(screen, sceneRect(screen), found);
                 headersOverTheirColumns(screen, found);

@@ -12,6 +12,12 @@ RowLayout {
     // The labels in order, each { text, width }: no width for the one column that takes the rest
     // of the row, `right: true` for a column of figures.
     property var columns: []
+    // The labels made for `columns`. A change of columns is taken up after the layout pass that
+    // made it (a card narrowed by the window's layout dropping a column): labels made during that
+    // pass would be left where they were made, over one another.
+    property var madeColumns: []
+    onColumnsChanged: Qt.callLater(() => header.madeColumns = header.columns)
+    Component.onCompleted: madeColumns = columns
     // The width of what leads each row before its first column.
     property real lead: 22
 
@@ -26,7 +32,7 @@ RowLayout {
 
     Item { Layout.preferredWidth: header.lead; Layout.preferredHeight: 1 }
     Repeater {
-        model: header.columns
+        model: header.madeColumns
         delegate: Text {
             required property var modelData
             text: modelData.text
