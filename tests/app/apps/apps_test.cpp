@@ -453,6 +453,41 @@ private slots:
         }
     }
 
+    // Short names are never cut, whatever the rows beside them: an AppImage with its entry, its
+    // icon, a cache, and settings with a note.
+    void shortNamesInTheSheetShowWhole() {
+        AppInfo app;
+        app.bundle = AppBundle{"/home/u/Applications/Inkpot-1.0-x86_64.AppImage", std::nullopt, "Inkpot", 3'000'000};
+        app.bundle.desktop = DesktopFacts{AppSource::appImage,
+                                          "/home/u/.local/share/applications/inkpot.desktop",
+                                          app.bundle.path,
+                                          {},
+                                          "",
+                                          "",
+                                          {},
+                                          false};
+        app.bundle.desktop->icons = {{"/home/u/.local/share/icons/hicolor/256x256/apps/inkpot.png", 8192}};
+        app.data = {DataLocation{DataLocationKind::caches, "/home/u/.cache/Inkpot", 205'000},
+                    DataLocation{DataLocationKind::preferences, "/home/u/.config/Inkpot", 8192}};
+        UninstallSheetModel sheet;
+        sheet.setPlan(UninstallPlan(app), "/home/u", now);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("UninstallSheet { width: 430 }")), qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
+        QTRY_VERIFY(h.find("uninstallRow-4"));
+        h.view().resize(h.root()->width(), int(h.root()->implicitHeight()));
+        h.view().grabWindow();
+        QStringList names;
+        for (auto* name : QmlHarness::findAll(h.root(), "uninstallName")) {
+            names << name->property("text").toString();
+            QVERIFY2(!name->property("truncated").toBool(), qPrintable(names.last()));
+            QVERIFY2(name->width() + 0.5 >= name->implicitWidth(), qPrintable(names.last()));
+        }
+        QCOMPARE(names, (QStringList{"Inkpot-1.0-x86_64.AppImage", "Launcher entry", "Icon", "Cache", "Settings"}));
+        h.shoot("apps", "sheet-short-names");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // Cancel keeps its place as the ticks change the Move button's figure: a click aimed at
     // Cancel never lands on Move.
     void theSheetsCancelStaysPutAsTicksChange() {

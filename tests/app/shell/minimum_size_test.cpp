@@ -175,7 +175,7 @@ bool cutsAFigure(const QQuickItem* text) {
 }
 
 // What is drawn past the edges it must keep within: the screen's, then those of each card and
-// of each list; texts cut without an ellipsis and figures cut at all. What a drawing clips to its
+// of each list; texts cut without an ellipsis or by a rounding, and figures cut at all. What a drawing clips to its
 // own shape (a bar's rounded ends) is cut on purpose: only the clipping item must keep within.
 void overruns(const QQuickItem* item, QRectF bounds, QStringList& found, bool clippedByDrawing = false) {
     if (!shown(item)) return;
@@ -193,6 +193,9 @@ void overruns(const QQuickItem* item, QRectF bounds, QStringList& found, bool cl
         const bool wraps = item->property("wrapMode").toInt() != 0;
         const bool squeezed = item->width() + 0.5 < item->implicitWidth();
         if (!text.isEmpty() && squeezed && !elides && !wraps) found << describe(item) + QStringLiteral(" cut");
+        // Given its width less a fraction of a pixel (a layout rounding it down): "Cache" reads "C…e".
+        if (elides && !wraps && item->property("truncated").toBool() && item->implicitWidth() - item->width() < 1.0)
+            found << describe(item) + QStringLiteral(" cut by a rounding");
         if (isFigure(text) && (squeezed || item->property("truncated").toBool()))
             found << describe(item) + QStringLiteral(" a figure cut");
         else if (cutsAFigure(item))

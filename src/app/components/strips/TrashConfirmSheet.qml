@@ -186,7 +186,7 @@ FocusScope {
                                     color: Colors.primary
                                     Layout.alignment: Qt.AlignTop
                                     Layout.leftMargin: 8
-                                    Layout.minimumWidth: implicitWidth  // a size is never cut
+                                    Layout.minimumWidth: Math.ceil(implicitWidth)  // a size is never cut
                                 }
                             }
                         }

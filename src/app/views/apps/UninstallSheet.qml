@@ -192,7 +192,10 @@ FocusScope {
                                         Text {
                                             objectName: "uninstallName"
                                             Layout.fillWidth: true
-                                            Layout.maximumWidth: implicitWidth
+                                            // Whole pixels: the layout rounds a width of 112.4
+                                            // down, and "Cache" would read "C…e".
+                                            Layout.preferredWidth: Math.ceil(implicitWidth)
+                                            Layout.maximumWidth: Math.ceil(implicitWidth)
                                             text: Format.name(entry.model.name)
                                             textFormat: Text.PlainText
                                             elide: Text.ElideMiddle
@@ -233,7 +236,7 @@ FocusScope {
                                     objectName: "uninstallSize"
                                     textFormat: Text.PlainText
                                     Layout.leftMargin: 8
-                                    Layout.minimumWidth: implicitWidth  // a size is never cut
+                                    Layout.minimumWidth: Math.ceil(implicitWidth)  // a size is never cut
                                     text: entry.model.size
                                     font.pixelSize: 13
                                     font.weight: Font.DemiBold

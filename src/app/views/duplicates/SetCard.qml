@@ -90,7 +90,7 @@ Item {
                             objectName: "setName"
                             // The name keeps its whole width while the row has room for it: only
                             // the folder beside it stretches and gives way, down to a short stub.
-                            Layout.preferredWidth: implicitWidth
+                            Layout.preferredWidth: Math.ceil(implicitWidth)  // whole pixels, or a fraction cuts it
                             // A name wider than the row is cut, beside a stub of the folder. Read
                             // from the header's fixed parts, never from this row's own width.
                             Layout.maximumWidth: Math.max(0, header.width - 24 - 14 - kindTile.width - 3 * 10

@@ -108,7 +108,7 @@ Item {
                 color: Colors.primary
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
-                Layout.preferredWidth: implicitWidth
+                Layout.preferredWidth: Math.ceil(implicitWidth)  // whole pixels, or a fraction cuts it
                 Layout.minimumWidth: 0
                 Layout.fillWidth: row.problem === ""
             }
