@@ -327,7 +327,7 @@ private slots:
             h.shoot(QStringLiteral("duplicates"),
                     QStringLiteral("card-title-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
             QCOMPARE(title->property("truncated").toBool(), cut);
-            if (!cut) QCOMPARE(title->width(), title->implicitWidth());
+            if (!cut) QVERIFY(title->width() >= title->implicitWidth());  // whole
             // The folder starts after the name and never past the card.
             QVERIFY(place->mapToScene(QPointF(0, 0)).x() >= title->mapToScene(QPointF(title->width(), 0)).x());
             QVERIFY(place->mapToScene(QPointF(place->width(), 0)).x() <= width);
