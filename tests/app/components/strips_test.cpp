@@ -526,6 +526,11 @@ private slots:
         QTRY_VERIFY(h.find(qPrintable(focused))->hasActiveFocus());
         if (focused == QLatin1String("opener"))
             QVERIFY(h.find("opener")->property("visualFocus").toBool());  // its ring
+        // The opener back later (something ticked again) leaves the keyboard where it went.
+        h.find("opener")->setEnabled(true);
+        h.find("opener")->setVisible(true);
+        QCoreApplication::processEvents();
+        QVERIFY(h.find(qPrintable(focused))->hasActiveFocus());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
