@@ -88,7 +88,8 @@ struct UninstallPlan {
     static bool isShortcut(const AppInfo& app);
     // Ticks or unticks the row at `path`; the app row (an AppImage, a program, an install folder)
     // takes the launcher entry starting the program inside it along, which would start nothing
-    // without it, and that entry's own icons. Returns false for an unmeasured row or an unknown path, which stay as they were.
+    // without it, and that entry's own icons. Returns false for an unmeasured row or an unknown
+    // path, which stay as they were.
     bool tick(const std::string& path, bool selected);
     // What `plan` still offers once its app went elsewhere (the user trashed it meanwhile): the
     // rows `exists` still finds but the app's own (its launcher entry, its data), ticked as they
