@@ -104,6 +104,18 @@ void sampleHome(TestSession& t) {
     t.scan({});
 }
 
+// The screen at `size` on `t`'s session, its last-opened dates from `script`; `model` stays null
+// when the screen did not load.
+void openScreen(QmlHarness& h, TestSession& t, const ScriptedLookups& script, QSize size, LargeFilesModel*& model) {
+    h.context().stores().put(std::make_unique<LastOpened>(script.lookup()));
+    QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: %1; height: %2 }").arg(size.width()).arg(size.height())),
+             qPrintable(h.warnings().join('\n')));
+    model = h.root()->property("model").value<LargeFilesModel*>();
+    QVERIFY(model);
+    model->setHomeTrash(t.trash.homeFolder());
+    h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+}
+
 struct Fixture {
     Fixture() {
         sampleHome(t);
@@ -455,13 +467,9 @@ private slots:
         sampleHome(t);
         ScriptedLookups script;
         QmlHarness h;
-        h.context().stores().put(std::make_unique<LastOpened>(script.lookup()));
-        QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: 900; height: 600 }")),
-                 qPrintable(h.warnings().join('\n')));
-        auto* model = h.root()->property("model").value<LargeFilesModel*>();
+        LargeFilesModel* model = nullptr;
+        openScreen(h, t, script, {900, 600}, model);
         QVERIFY(model);
-        model->setHomeTrash(t.trash.homeFolder());
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         QTRY_VERIFY(model->rows()->count() > 0);
         auto* list = h.find("largeFilesList");
         QVERIFY(list);
@@ -489,13 +497,9 @@ private slots:
         sampleHome(t);
         ScriptedLookups script;
         QmlHarness h;
-        h.context().stores().put(std::make_unique<LastOpened>(script.lookup()));
-        QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: 900; height: 600 }")),
-                 qPrintable(h.warnings().join('\n')));
-        auto* model = h.root()->property("model").value<LargeFilesModel*>();
+        LargeFilesModel* model = nullptr;
+        openScreen(h, t, script, {900, 600}, model);
         QVERIFY(model);
-        model->setHomeTrash(t.trash.homeFolder());
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         QTRY_VERIFY(model->rows()->count() > 0);
         h.view().requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&h.view()));
@@ -534,13 +538,9 @@ private slots:
         t.scan({});
         ScriptedLookups script;
         QmlHarness h;
-        h.context().stores().put(std::make_unique<LastOpened>(script.lookup()));
-        QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: 687; height: 555 }")),
-                 qPrintable(h.warnings().join('\n')));
-        auto* model = h.root()->property("model").value<LargeFilesModel*>();
+        LargeFilesModel* model = nullptr;
+        openScreen(h, t, script, {687, 555}, model);
         QVERIFY(model);
-        model->setHomeTrash(t.trash.homeFolder());
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         QTRY_VERIFY(model->rows()->count() > 0);
         const auto places = [&] {
             QList<QRectF> out;
@@ -582,13 +582,9 @@ private slots:
         script.state->answers[t.home + "/Downloads/setup.deb"] = Use::notRecorded();
         script.state->answers[t.home + "/Movies/link.mkv"] = Use::gone();
         QmlHarness h;
-        h.context().stores().put(std::make_unique<LastOpened>(script.lookup()));
-        QVERIFY2(h.load(QStringLiteral("LargeFilesScreen { width: 900; height: 600 }")),
-                 qPrintable(h.warnings().join('\n')));
-        auto* model = h.root()->property("model").value<LargeFilesModel*>();
+        LargeFilesModel* model = nullptr;
+        openScreen(h, t, script, {900, 600}, model);
         QVERIFY(model);
-        model->setHomeTrash(t.trash.homeFolder());
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         QTRY_COMPARE(model->sortUse().size(), model->listed().size());
 
         // A click on a row ticks it once, and focuses the list.
