@@ -197,7 +197,68 @@ std::vector<AppFile> iconsOfItsOwn(const DesktopEntry& entry, const DesktopPlace
     return out;
 }
 
+bool isNameSeparator(char c) {
+    return c == '-' || c == '_' || c == ' ';
+}
+
+bool startsVersion(std::string_view part) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return !part.empty() &&
+           (digit(part[0]) || ((part[0] == 'v' || part[0] == 'V') && part.size() > 1 && digit(part[1])));
+}
+
 }  // namespace
+
+AppImageName appImageName(std::string_view fileName) {
+    constexpr std::string_view suffix = ".appimage";
+    std::string_view base = fileName;
+    if (base.size() > suffix.size() && equalsIgnoringASCIICase(base.substr(base.size() - suffix.size()), suffix))
+        base.remove_suffix(suffix.size());
+    const std::string_view whole = base;
+    static constexpr std::array<std::string_view, 9> architectures{"x86_64", "x86-64", "amd64", "aarch64", "arm64",
+                                                                   "armhf",  "armv7l", "i386",  "i686"};
+    for (const auto arch : architectures) {
+        if (base.size() <= arch.size() + 1) continue;
+        const char before = base[base.size() - arch.size() - 1];
+        if (equalsIgnoringASCIICase(base.substr(base.size() - arch.size()), arch) &&
+            (isNameSeparator(before) || before == '.')) {
+            base.remove_suffix(arch.size() + 1);
+            break;
+        }
+    }
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && isNameSeparator(text.back())) text.remove_suffix(1);
+        return text;
+    };
+    AppImageName out;
+    for (std::size_t at = 1; at < base.size(); ++at) {
+        if (!isNameSeparator(base[at - 1]) || !startsVersion(base.substr(at))) continue;
+        out.name = std::string(trimmed(base.substr(0, at)));
+        if (const auto version = trimmed(base.substr(at)); !version.empty()) out.version = std::string(version);
+        break;
+    }
+    if (out.name.empty() && !out.version) out.name = std::string(trimmed(base));
+    if (out.name.empty()) {
+        out.name = std::string(whole);
+        out.version.reset();
+    }
+    return out;
+}
+
+std::vector<std::string> appImageCopies(const std::string& program) {
+    std::vector<std::string> out;
+    const std::string_view own = lastComponent(program);
+    const std::string wanted = asciiLower(appImageName(own).name);
+    if (wanted.empty()) return out;
+    const std::string folder(parentPath(program));
+    for (const auto& name : entryNames(folder)) {
+        if (name == own || asciiLower(appImageName(name).name) != wanted) continue;
+        const std::string path = joinPath(folder, name);
+        if (isRegularFile(path) && isAppImage(path)) out.push_back(path);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 bool isAppImage(const std::string& file) {
     std::string lower = asciiLower(lastComponent(file));
@@ -304,6 +365,9 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
                 app.source = DesktopAppSource::appImage;
                 app.installPath = program;
                 app.bytes = allocatedBytes(program).value_or(0);
+                const AppImageName named = appImageName(lastComponent(program));
+                if (!app.version) app.version = named.version;
+                app.copies = appImageCopies(program);
                 app.icons = iconsOfItsOwn(app.entry, places, iconUses);
                 continue;
             }

@@ -58,6 +58,9 @@ struct DesktopApp {
     std::string installFolder;
     std::string installManager;
     bool installOffered = false;
+    // An AppImage's other copies in its folder: AppImages of the same name (appImageName), each
+    // still using the data that name stands for, with an entry of their own or not.
+    std::vector<std::string> copies;
 };
 
 struct DesktopPlaces {
@@ -89,6 +92,22 @@ struct LeftLauncher {
 // shown in the launcher or not. An entry that masks a namesake of another folder is left out (it
 // may be the user's change to an app still installed), and so is an icon another entry uses.
 std::vector<LeftLauncher> leftLaunchers(const DesktopPlaces& places);
+
+// What an AppImage's file name tells: the app's name, which its data carries as a program's name
+// does, and its version ("Inkpot-2.2-x86_64.AppImage" -> "Inkpot", "2.2"). The name is the file
+// name less ".AppImage", a trailing architecture and everything from the first part that starts
+// with a digit (or "v" and a digit), parts being split at "-", "_" and " "; the file name less
+// ".AppImage" when nothing is left.
+struct AppImageName {
+    std::string name;
+    std::optional<std::string> version;
+    bool operator==(const AppImageName&) const = default;
+};
+AppImageName appImageName(std::string_view fileName);
+
+// The other AppImages in the folder of `program` whose name (appImageName, case ignored) is the
+// one of `program`'s file name: copies of one app. `program` itself need not be there any more.
+std::vector<std::string> appImageCopies(const std::string& program);
 
 // True when the file starts like an AppImage (an ELF file with "AI" and type 1 or 2 at byte 8)
 // or its name ends in ".AppImage" (any case).

@@ -48,6 +48,7 @@ Json toJson(const DataLocation& location) {
         for (const auto& name : location.alsoUsedBy) names.push_back(pathToJson(name));
         out["alsoUsedBy"] = std::move(names);
     }
+    if (location.usedByCopy) out["usedByCopy"] = true;
     return out;
 }
 
@@ -73,6 +74,7 @@ DataLocation dataLocationFromJson(const Json& value) {
         if (!names->is_array()) throw DecodingError("Expected to decode an array for \"alsoUsedBy\".");
         for (const Json& name : *names) location.alsoUsedBy.push_back(pathFromJson(name, "alsoUsedBy"));
     }
+    location.usedByCopy = json::optional(value, "usedByCopy") && json::boolAt(value, "usedByCopy");
     return location;
 }
 

@@ -42,6 +42,7 @@ struct DataLocation {
     std::string path;                          // the kind's folder, "/", the entry name
     std::optional<std::int64_t> bytes;         // absent when reading it would raise a privacy prompt
     std::vector<std::string> alsoUsedBy = {};  // the names of the other apps that claim it too
+    bool usedByCopy = false;                   // another installed copy of the app claims it too
     const std::string& id() const { return path; }
     bool operator==(const DataLocation&) const = default;
 };
@@ -64,7 +65,8 @@ struct AppInfo {
     bool operator==(const AppInfo&) const = default;
 };
 
-// DataLocation: {"kind", "path", "bytes" (left out when absent), "alsoUsedBy" (left out when empty)}.
+// DataLocation: {"kind", "path", "bytes" (left out when absent), "alsoUsedBy" (left out when empty),
+// "usedByCopy" (left out when false)}.
 // AppInfo: {"bundle", "version" (optional), "isApple", "data", "lastOpened" (optional), "sharedID"};
 // a missing "sharedID" reads as false. Reading throws DecodingError.
 Json toJson(const DataLocation& location);

@@ -15,6 +15,7 @@
 #include "core/scan/walker.h"
 #include "core/storage/app_bundle_scanner.h"
 #include "core/storage/size_node_lookup.h"
+#include "platform/desktop_apps.h"
 #include "platform/flatpak.h"
 #include "platform/folder_listing.h"
 #include "platform/last_used.h"
@@ -265,31 +266,54 @@ bool isAppleApp(const std::string& bundleID, const std::string& bundlePath) {
              asciiLower(lastComponent(bundlePath)).starts_with("install macos"));
 }
 
+// The name an AppImage's data carries ("inkpot" of "Inkpot-2.2-x86_64.AppImage"), folded; empty
+// for other apps.
+std::string appImageKey(const AppInfo& app) {
+    const auto& facts = app.bundle.desktop;
+    if (!facts || facts->source != AppSource::appImage || !facts->executable) return {};
+    return fold(platform::appImageName(lastComponent(*facts->executable)).name);
+}
+
 // A folder that several apps claim belongs to none of them alone: each of its records names the
-// other apps. Copies of one app (one identifier) say so through `sharedID` instead.
+// other apps. Copies of one app (one identifier) say so through `sharedID` instead, and copies of
+// one AppImage (one name, listed or only lying beside it) through `usedByCopy`.
 void markSharedClaims(std::vector<AppInfo>& apps) {
     std::map<std::string, std::vector<std::size_t>> claims;  // path -> apps claiming it
-    for (std::size_t a = 0; a < apps.size(); ++a)
+    std::vector<std::string> keys;                           // per app: its AppImage name
+    for (std::size_t a = 0; a < apps.size(); ++a) {
+        keys.push_back(appImageKey(apps[a]));
         for (const auto& location : apps[a].data) claims[location.path].push_back(a);
+    }
     const auto sameID = [&](std::size_t a, std::size_t b) {
         const auto& x = apps[a].bundle.bundleID;
         const auto& y = apps[b].bundle.bundleID;
         return x && y && asciiLower(*x) == asciiLower(*y);
     };
+    const auto copies = [&](std::size_t a, std::size_t b) { return !keys[a].empty() && keys[a] == keys[b]; };
     for (const auto& [path, owners] : claims) {
         if (owners.size() < 2) continue;
         for (const std::size_t a : owners) {
             for (auto& location : apps[a].data) {
                 if (location.path != path) continue;
                 for (const std::size_t b : owners) {
+                    if (b == a || sameID(a, b)) continue;
+                    if (copies(a, b)) {
+                        location.usedByCopy = true;
+                        continue;
+                    }
                     const std::string& name = apps[b].bundle.name;
-                    if (b != a && !sameID(a, b) &&
-                        std::find(location.alsoUsedBy.begin(), location.alsoUsedBy.end(), name) ==
-                            location.alsoUsedBy.end())
+                    if (std::find(location.alsoUsedBy.begin(), location.alsoUsedBy.end(), name) ==
+                        location.alsoUsedBy.end())
                         location.alsoUsedBy.push_back(name);
                 }
             }
         }
+    }
+    // A copy without an entry of its own is not listed, yet runs on the data its name stands for.
+    for (std::size_t a = 0; a < apps.size(); ++a) {
+        if (keys[a].empty() || apps[a].bundle.desktop->copies.empty()) continue;
+        for (auto& location : apps[a].data)
+            if (fold(lastComponent(location.path)) == keys[a]) location.usedByCopy = true;
     }
 }
 

@@ -89,13 +89,13 @@ UninstallPlan::UninstallPlan(AppInfo info, const std::optional<std::vector<std::
         std::optional<std::string> note;
         if (location.kind == DataLocationKind::preferences) note = "keep if you might reinstall";
         if (!location.alsoUsedBy.empty()) note = "Also used by " + otherApps(location.alsoUsedBy);
-        if (app.sharedID) note = "Another copy of " + app.bundle.name + " still uses this";
+        if (app.sharedID || location.usedByCopy) note = "Another copy of " + app.bundle.name + " still uses this";
         if (!location.bytes) note = "Needs Full Disk Access";
         std::string label = baseLabel(location.kind);
         if (note) label += " \u00B7 " + *note;
         const bool measured = location.bytes.has_value();
-        const bool selected =
-            measured && location.kind != DataLocationKind::preferences && !app.sharedID && location.alsoUsedBy.empty();
+        const bool selected = measured && location.kind != DataLocationKind::preferences && !app.sharedID &&
+                              !location.usedByCopy && location.alsoUsedBy.empty();
         items.push_back({std::move(label), location.path, location.bytes.value_or(0), selected, false, measured});
     }
 }

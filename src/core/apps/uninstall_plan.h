@@ -13,7 +13,9 @@
 // one not directly in an app folder) are never moved by us: the plan carries a refusal saying who
 // removes it (and, for a Flatpak app or a snap, the command that does), has no app row, and offers
 // only the app's data. A data location that other apps claim too is never ticked and names them
-// ("Also used by <name>"); one inside the app's own folder goes with the app's row.
+// ("Also used by <name>"), and one another copy of the app claims (a second AppImage of its name)
+// says "Another copy of <name> still uses this"; one inside the app's own folder goes with the
+// app's row.
 //
 // A shortcut (the user's own launcher entry handing something to a runner) is its entry: the
 // entry's row, then a row per icon file of its own, all ticked; the runner is never offered. A

@@ -36,6 +36,11 @@ Json toJson(const AppBundle& bundle) {
         if (!d->installFolder.empty()) facts["installFolder"] = pathToJson(d->installFolder);
         if (!d->installManager.empty()) facts["installManager"] = pathToJson(d->installManager);
         if (d->installOffered) facts["installOffered"] = true;
+        if (!d->copies.empty()) {
+            Json copies = Json::array();
+            for (const auto& copy : d->copies) copies.push_back(pathToJson(copy));
+            facts["copies"] = std::move(copies);
+        }
         out["desktop"] = std::move(facts);
     }
     return out;
@@ -68,6 +73,10 @@ AppBundle appBundleFromJson(const Json& value) {
         if (const Json* manager = json::optional(*facts, "installManager"))
             d.installManager = pathFromJson(*manager, "installManager");
         d.installOffered = json::optional(*facts, "installOffered") && json::boolAt(*facts, "installOffered");
+        if (const Json* copies = json::optional(*facts, "copies")) {
+            if (!copies->is_array()) throw DecodingError("Expected an array for \"copies\".");
+            for (const auto& copy : *copies) d.copies.push_back(pathFromJson(copy, "copies"));
+        }
         bundle.desktop = std::move(d);
     }
     return bundle;

@@ -39,6 +39,8 @@ struct DesktopFacts {
     std::string installFolder = {};
     std::string installManager = {};
     bool installOffered = false;
+    // An AppImage's other copies in its folder (platform::appImageCopies), listed or not.
+    std::vector<std::string> copies = {};
     bool operator==(const DesktopFacts&) const = default;
 };
 
@@ -53,7 +55,7 @@ struct AppBundle {
 
 // {"path", "bundleID" (left out when absent), "name", "bytes", "desktop" (left out when absent:
 // {"source", "entry", "executable"?, "version"?, "icon", "owner", "names", "system", "icons"? ([{"path", "bytes"}]),
-// "installFolder"?, "installManager"?, "installOffered"?})}, the optional ones left out when
+// "installFolder"?, "installManager"?, "installOffered"?, "copies"?})}, the optional ones left out when
 // empty or false and read so when missing; reading throws DecodingError.
 Json toJson(const AppBundle& bundle);
 AppBundle appBundleFromJson(const Json& value);

@@ -115,12 +115,16 @@ std::vector<AppBundle> AppBundleScanner::desktopBundles(const platform::DesktopP
         // not a web app, game or script handed to a browser, launcher or interpreter.
         if (app.executable && platform::runsOwnProgram(platform::execArguments(app.entry.exec)))
             facts.names.emplace_back(lastComponent(*app.executable));
+        // An AppImage's own name ("Inkpot" of "Inkpot-2.2-x86_64.AppImage") names its data too.
+        if (app.source == AppSource::appImage && app.executable)
+            facts.names.push_back(platform::appImageName(lastComponent(*app.executable)).name);
         if (!app.entry.startupWMClass.empty()) facts.names.push_back(app.entry.startupWMClass);
         facts.system = app.system;
         facts.icons = app.icons;
         facts.installFolder = app.installFolder;
         facts.installManager = app.installManager;
         facts.installOffered = app.installOffered;
+        facts.copies = app.copies;
         bundle.desktop = std::move(facts);
         out.push_back(std::move(bundle));
     }

@@ -212,6 +212,28 @@ private slots:
     }
 
     // The detail pane's button says what the sheet offers: the app itself only when it is ours.
+    // Copies of one AppImage are told apart by their version, else by their file; an app alone,
+    // or another app of the same name that is no AppImage, keeps its name.
+    void copiesAreToldApart() {
+        const auto image = [](const std::string& file, std::optional<std::string> version) {
+            AppInfo a;
+            a.bundle = AppBundle{"/home/ana/Applications/" + file, "inkpot-" + file, "Inkpot", 4096};
+            a.bundle.desktop = DesktopFacts{AppSource::appImage, "", a.bundle.path, version, "", "", {}, false};
+            a.version = std::move(version);
+            return a;
+        };
+        const AppInfo older = image("Inkpot-2.1.AppImage", "2.1");
+        const AppInfo newer = image("Inkpot-2.2-x86_64.AppImage", "2.2");
+        const AppInfo again = image("Inkpot-2.2.AppImage", "2.2");
+        const AppInfo bundle = app("Inkpot", 10);
+        QCOMPARE(listedName(older, {older}), QStringLiteral("Inkpot"));
+        QCOMPARE(listedName(older, {older, bundle}), QStringLiteral("Inkpot"));
+        QCOMPARE(listedName(older, {older, newer}), QStringLiteral("Inkpot 2.1"));
+        QCOMPARE(listedName(newer, {older, newer}), QStringLiteral("Inkpot 2.2"));
+        QCOMPARE(listedName(newer, {older, newer, again}), QStringLiteral("Inkpot (Inkpot-2.2-x86_64.AppImage)"));
+        QCOMPARE(listedName(older, {older, newer, again}), QStringLiteral("Inkpot 2.1"));
+    }
+
     void uninstallButton() {
         struct Case {
             const char* name;

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app_fixture.h"
+#include "core/apps/uninstall_plan.h"
 #include "core/storage/app_bundle_scanner.h"
 #include "support/path_text.h"
 #include "test_support/ci.h"
@@ -432,6 +433,73 @@ TEST_F(InventoryTest, LauncherEntriesClaimDataThroughTheirOwnNamesOnly) {
             EXPECT_EQ(location.alsoUsedBy, shared ? std::vector<std::string>{other} : std::vector<std::string>{})
                 << c.id << " " << location.path;
         }
+    }
+}
+
+// Two copies of one app side by side, one with its entry, the other with or without one: each
+// listed copy is told apart by its version, both claim the data their name stands for, and one
+// copy's sheet ticks none of it, saying another copy still uses it.
+TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
+    struct Case {
+        const char* name;
+        const char* newer;  // the second copy's file
+        bool newerEntry;
+        std::vector<std::string> versions;  // of the listed copies, in order
+    };
+    const std::vector<Case> cases{
+        {"both with their entries", "Inkpot-2.2.AppImage", true, {"2.1", "2.2"}},
+        {"2.2 without an entry", "Inkpot-2.2.AppImage", false, {"2.1"}},
+        {"2.2 with its architecture, without an entry", "Inkpot-2.2-x86_64.AppImage", false, {"2.1"}},
+    };
+    const std::vector<std::string> data{".local/share/Inkpot", ".cache/inkpot", ".config/Inkpot"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir desk;
+        const std::string own = desk.mkdir("home");
+        const auto program = [&](const std::string& name) {
+            const std::string path = desk.write("home/Applications/" + name, "AI");
+            ::chmod(path.c_str(), 0755);
+            return path;
+        };
+        const std::string older = program("Inkpot-2.1.AppImage");
+        const std::string newer = program(c.newer);
+        desk.write("home/.local/share/applications/inkpot.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Inkpot\nExec=" + older + " %U\n");
+        if (c.newerEntry)
+            desk.write("home/.local/share/applications/inkpot-2.2.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Inkpot\nExec=" + newer + " %U\n");
+        for (const auto& folder : data) desk.write("home/" + folder + "/f", "x");
+        platform::DesktopPlaces places;
+        places.applicationFolders = {own + "/.local/share/applications"};
+        places.home = own;
+        places.dpkgRoot = desk / "no-dpkg";
+        auto bundles = AppBundleScanner::desktopBundles(places);
+        std::sort(bundles.begin(), bundles.end(),
+                  [](const AppBundle& a, const AppBundle& b) { return a.path < b.path; });
+        const auto apps = QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), bundles, own, nullptr,
+                                                              QualityOfService::userInitiated, {}));
+        std::vector<std::string> versions;
+        for (const auto& app : apps) {
+            versions.push_back(app.version.value_or(""));
+            EXPECT_EQ(app.bundle.name, "Inkpot");
+            EXPECT_EQ(tails(app.data, own), data) << app.bundle.path;
+            for (const auto& location : app.data) {
+                EXPECT_TRUE(location.usedByCopy) << app.bundle.path << " " << location.path;
+                EXPECT_TRUE(location.alsoUsedBy.empty()) << location.path;
+            }
+        }
+        EXPECT_EQ(versions, c.versions);
+        ASSERT_FALSE(apps.empty());
+
+        const UninstallPlan plan(apps[0]);
+        std::vector<std::pair<std::string, bool>> rows;
+        for (const auto& item : plan.items) rows.emplace_back(item.label, item.selected);
+        const std::string note = " \u00B7 Another copy of Inkpot still uses this";
+        EXPECT_EQ(rows, (std::vector<std::pair<std::string, bool>>{{"Inkpot-2.1.AppImage", true},
+                                                                   {"Launcher entry", true},
+                                                                   {"App data" + note, false},
+                                                                   {"Cache" + note, false},
+                                                                   {"Settings" + note, false}}));
     }
 }
 

@@ -418,6 +418,46 @@ TEST(DesktopApps, TheUsersOwnAppsBringTheirOwnIcons) {
     }
 }
 
+// An AppImage's name is its file name less version, architecture and ".AppImage".
+TEST(DesktopApps, AnAppImagesNameAndVersionComeFromItsFileName) {
+    const struct {
+        const char* file;
+        AppImageName named;
+    } cases[] = {
+        {"Inkpot-2.2-x86_64.AppImage", {"Inkpot", "2.2"}},
+        {"Inkpot-2.1.AppImage", {"Inkpot", "2.1"}},
+        {"Inkpot.AppImage", {"Inkpot", std::nullopt}},
+        {"inkpot_v3.0.1_amd64.appimage", {"inkpot", "v3.0.1"}},
+        {"Sea Chart-1.4-beta2-aarch64.AppImage", {"Sea Chart", "1.4-beta2"}},
+        {"Tool2-x86_64.AppImage", {"Tool2", std::nullopt}},
+        {"2048-1.0.AppImage", {"2048", "1.0"}},
+        {"inkpot", {"inkpot", std::nullopt}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(appImageName(c.file), c.named) << c.file;
+}
+
+// Copies of one app: the AppImages of one name in one folder, whichever has an entry.
+TEST(DesktopApps, CopiesOfAnAppImageAreTheOthersOfItsNameInItsFolder) {
+    Desktop d;
+    const TempDir& dir = d.dir;
+    const std::string old = program(dir, "home/Applications/Inkpot-2.1.AppImage");
+    const std::string newer = program(dir, "home/Applications/Inkpot-2.2-x86_64.AppImage");
+    program(dir, "home/Applications/Inkpotter-1.0.AppImage");
+    program(dir, "home/Downloads/Inkpot-2.3.AppImage");
+    dir.write("home/Applications/Inkpot-notes.txt", "not an app");
+    dir.mkdir("home/Applications/Inkpot-3.0.AppImage.d");
+    d.entry(d.user, "inkpot.desktop", "Name=Inkpot\nExec=" + old + " %U\n");
+
+    const auto apps = desktopApps(d.places());
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].version, std::optional<std::string>("2.1"));
+    EXPECT_EQ(apps[0].copies, std::vector<std::string>{newer});
+    EXPECT_EQ(appImageCopies(newer), std::vector<std::string>{old});
+    // Gone from its folder, a copy still finds the others.
+    ASSERT_EQ(::unlink(old.c_str()), 0);
+    EXPECT_EQ(appImageCopies(old), std::vector<std::string>{newer});
+}
+
 // The user's own entry that hands an app id, a URL or a script to a runner is a shortcut: the
 // entry is the app, with icons of its own; the runner is only what it opens.
 TEST(DesktopApps, ShortcutsAreTheirEntries) {

@@ -216,8 +216,9 @@ void AppsPageModel::rebuildBase() {
     rowCache_.reserve(inventory().size());
     for (std::size_t i = 0; i < inventory().size(); ++i) {
         const AppInfo& app = inventory()[i];
-        if (const auto kept = made.find(app.id());
-            kept != made.end() && kept->second.stale == stale[i] && kept->second.app == app) {
+        const QString name = AppsRules::listedName(app, inventory());
+        if (const auto kept = made.find(app.id()); kept != made.end() && kept->second.stale == stale[i] &&
+                                                   kept->second.app == app && kept->second.name == name) {
             rowCache_.push_back(kept->second.row);
             madeRows_.insert(made.extract(kept));
             continue;
@@ -228,11 +229,10 @@ void AppsPageModel::rebuildBase() {
         const QString opened = AppsRules::lastOpenedText(app.lastOpened, dates);
         rowCache_.push_back(
             {keyText(app.id()),
-             {displayText(app.bundle.name), displayText(app.bundle.path), totalText, opened, bool(stale[i]),
-              !app.lastOpened.has_value(), AppsRules::lastOpenedHelp(app.lastOpened.has_value(), stale[i]),
-              bar.appWidth, bar.gap, bar.showsApp, bar.showsData, totalText + QStringLiteral(", last opened ") + opened,
-              AppsRules::iconPath(app)}});
-        madeRows_.insert_or_assign(app.id(), MadeRow{app, bool(stale[i]), rowCache_.back()});
+             {name, displayText(app.bundle.path), totalText, opened, bool(stale[i]), !app.lastOpened.has_value(),
+              AppsRules::lastOpenedHelp(app.lastOpened.has_value(), stale[i]), bar.appWidth, bar.gap, bar.showsApp,
+              bar.showsData, totalText + QStringLiteral(", last opened ") + opened, AppsRules::iconPath(app)}});
+        madeRows_.insert_or_assign(app.id(), MadeRow{app, bool(stale[i]), name, rowCache_.back()});
     }
 }
 
@@ -303,7 +303,7 @@ void AppsPageModel::checkRunning() {
 
 QString AppsPageModel::detailName() const {
     const AppInfo* app = selectedApp();
-    return app ? displayText(app->bundle.name) : QString();
+    return app ? AppsRules::listedName(*app, inventory()) : QString();
 }
 
 QString AppsPageModel::detailPath() const {

@@ -276,6 +276,7 @@ private:
     struct MadeRow {
         AppInfo app;
         bool stale = false;
+        QString name;  // as listed: copies of one app tell themselves apart
         KeyedListModel::Row row;
     };
     std::unordered_map<std::string, MadeRow> madeRows_;

@@ -31,6 +31,10 @@ constexpr int unusedDays = 90;
 // The inventory without the apps in `gone`, larger total first; apps of equal size keep their
 // inventory order.
 std::vector<std::size_t> sortedApps(const std::vector<AppInfo>& inventory, const std::set<std::string>& gone);
+// The name an app is listed under: its own, and for one of several listed copies of an AppImage
+// of that name, what tells it apart: its version ("Inkpot 2.1") where no other copy has it, else
+// its file ("Inkpot (Inkpot-2.1.AppImage)").
+QString listedName(const AppInfo& app, const std::vector<AppInfo>& inventory);
 // Of `sorted`, in its order, the apps last opened at least 90 days before `now`.
 std::vector<std::size_t> unusedApps(const std::vector<AppInfo>& inventory, const std::vector<std::size_t>& sorted,
                                     Date now);
