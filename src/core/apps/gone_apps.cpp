@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/desktop_apps.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -31,7 +32,7 @@ bool GoneApps::known(std::string_view name) const {
         if (!names_.contains(lower)) return false;
         if (const auto found = programs_.find(lower); found != programs_.end()) program = found->second;
     }
-    return program.empty() || !isThere(program);
+    return program.empty() || !isBack(program);
 }
 
 bool GoneApps::isLeftFile(const std::string& path) const {
@@ -42,7 +43,7 @@ bool GoneApps::isLeftFile(const std::string& path) const {
         if (found == leftFiles_.end()) return false;
         program = found->second.program;
     }
-    return !program.empty() && !isThere(program);
+    return !program.empty() && !isBack(program);
 }
 
 std::map<std::string, GoneApps::LeftFile> GoneApps::leftFiles() const {
@@ -67,6 +68,14 @@ bool GoneApps::isInLauncherFolder(std::string_view path) {
 bool GoneApps::isThere(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+bool GoneApps::isBack(const std::string& program) {
+    if (isThere(program)) return true;
+    constexpr std::string_view suffix = ".appimage";
+    const std::string_view name = lastComponent(program);
+    return name.size() > suffix.size() && equalsIgnoringASCIICase(name.substr(name.size() - suffix.size()), suffix) &&
+           !platform::appImageCopies(program).empty();
 }
 
 }  // namespace quillmoor

@@ -10,7 +10,8 @@
 //
 // An app whose program lived in the home folder is gone only while that program is: a name or a
 // file recorded with the program's path stops counting the moment a file is at that path again
-// (the user downloaded it anew), before any record is updated.
+// (the user downloaded it anew) or, for an AppImage, another copy of it lies in that folder (an
+// AppImage of the same name: platform::appImageCopies), before any record is updated.
 //
 // Thread: any.
 
@@ -51,6 +52,9 @@ public:
     // Whether something is at `path` (a link counts as itself); one that cannot be looked at counts
     // as there: gone must be certain.
     static bool isThere(const std::string& path);
+    // Whether the gone program at `program` is installed again: something is at its path, or, for
+    // an AppImage (a name ending in ".AppImage"), another copy of it lies in its folder.
+    static bool isBack(const std::string& program);
 
 private:
     mutable std::mutex mutex_;

@@ -196,7 +196,7 @@ std::map<std::string, Leftovers::Vanished> Leftovers::vanishedDesktopData(const 
         for (const auto& location : app.data) {
             std::string name = asciiLower(lastComponent(location.path));
             if (name.empty() || name == "." || name == ".." || kept.contains(name)) continue;
-            gone.emplace(std::move(name), Vanished{app.bundle.name, homeProgram(app)});
+            gone.emplace(std::move(name), Vanished{app.bundle.name, homeProgram(app), homeIcons(app)});
         }
     }
     return gone;
@@ -223,6 +223,29 @@ std::optional<std::string> Leftovers::homeProgram(const AppInfo& app) {
     if (!facts || (facts->source != AppSource::appImage && facts->source != AppSource::userLocal)) return std::nullopt;
     if (!facts->executable || facts->executable->empty()) return std::nullopt;
     return facts->executable;
+}
+
+std::vector<std::string> Leftovers::homeIcons(const AppInfo& app) {
+    std::vector<std::string> out;
+    if (!homeProgram(app)) return out;
+    for (const auto& icon : app.bundle.desktop->icons) out.push_back(icon.path);
+    return out;
+}
+
+std::map<std::string, GoneApps::LeftFile> Leftovers::leftFiles(std::map<std::string, GoneApps::LeftFile> launchers,
+                                                               const std::map<std::string, TrashedApp>& trashed,
+                                                               const std::set<std::string>& installed,
+                                                               const std::set<std::string>& shown) {
+    for (const auto& [id, app] : trashed) {
+        if (!app.program || installed.contains(id)) continue;
+        for (const auto& icon : app.icons) {
+            std::string_view name = lastComponent(icon);
+            if (const auto dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+            if (shown.contains(icon) || shown.contains(std::string(name))) continue;
+            launchers.try_emplace(icon, GoneApps::LeftFile{*app.program, id, app.name});
+        }
+    }
+    return launchers;
 }
 
 std::set<std::string> Leftovers::namesOf(const AppInfo& app) {

@@ -73,10 +73,12 @@ struct Leftovers {
     // Whether a path is still there (a link counts by what it points to).
     using Exists = std::function<bool(const std::string& path)>;
 
-    // A gone launcher app as its data records it: its name and its program in the home folder.
+    // A gone launcher app as its data records it: its name, its program in the home folder and the
+    // icon files of its own.
     struct Vanished {
         std::string name;
         std::optional<std::string> program;
+        std::vector<std::string> icons = {};
         bool operator==(const Vanished&) const = default;
     };
 
@@ -93,6 +95,18 @@ struct Leftovers {
     // app is installed exactly while something is at that path. None for other apps, and for a
     // shortcut, whose program is a runner.
     static std::optional<std::string> homeProgram(const AppInfo& app);
+    // The icon files of its own that the launcher entry of such an app shows: once the app is
+    // gone, nothing shows them.
+    static std::vector<std::string> homeIcons(const AppInfo& app);
+
+    // The files left in the launcher folders: `launchers` (entries left behind and their icons),
+    // and the icons `trashed` recorded for gone home programs (keyed by the record's identifier),
+    // less those of records in `installed` and icons a listed entry shows (`shown`: their "Icon="
+    // values, each the file's name less its extension, or the file).
+    static std::map<std::string, GoneApps::LeftFile> leftFiles(std::map<std::string, GoneApps::LeftFile> launchers,
+                                                               const std::map<std::string, TrashedApp>& trashed,
+                                                               const std::set<std::string>& installed,
+                                                               const std::set<std::string>& shown);
 
     // The files of launcher entries left behind (platform::leftLaunchers), keyed by path: each
     // entry and its own icons, grouped by the program they ran under the id of its first entry

@@ -28,12 +28,21 @@ Json toJson(const TrashedApp& app) {
     out["name"] = pathToJson(app.name);
     out["at"] = app.at.sinceReference();
     if (app.program) out["program"] = pathToJson(*app.program);
+    if (!app.icons.empty()) {
+        Json icons = Json::array();
+        for (const auto& icon : app.icons) icons.push_back(pathToJson(icon));
+        out["icons"] = std::move(icons);
+    }
     return out;
 }
 
 TrashedApp trashedAppFromJson(const Json& value) {
     TrashedApp app{pathAt(value, "name"), Date::fromReference(json::doubleAt(value, "at"))};
     if (const Json* program = json::optional(value, "program")) app.program = pathFromJson(*program, "program");
+    if (const Json* icons = json::optional(value, "icons")) {
+        if (!icons->is_array()) throw DecodingError("Expected an array for \"icons\".");
+        for (const auto& icon : *icons) app.icons.push_back(pathFromJson(icon, "icons"));
+    }
     return app;
 }
 

@@ -3,14 +3,16 @@
 
 // An app the user moved to the Trash, as the session remembers it: the name it had, when it went
 // and, for an app whose program lives in the home folder (an AppImage, a user's own program), the
-// path that program was at: a program back at that path is the app installed again. The session keeps a dictionary from
-// lower-cased bundle identifier to TrashedApp in the user defaults ("quillmoor.trashedApps", as JSON data) and prunes
-// it on every load and change.
+// path that program was at: a program back at that path is the app installed again; and the icon
+// files of its own that its launcher entry showed, which nothing shows once it is gone. The session keeps a dictionary
+// from lower-cased bundle identifier to TrashedApp in the user defaults ("quillmoor.trashedApps", as JSON data) and
+// prunes it on every load and change.
 
 #include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/date.h"
 #include "support/json.h"
@@ -21,6 +23,7 @@ struct TrashedApp {
     std::string name;
     Date at;
     std::optional<std::string> program = std::nullopt;
+    std::vector<std::string> icons = {};
 
     static constexpr double keepSeconds = 7'776'000;  // 90 days
 
@@ -32,7 +35,8 @@ struct TrashedApp {
     bool operator==(const TrashedApp&) const = default;
 };
 
-// {"name": ..., "at": seconds since 2001, "program": path (left out when absent)}; "name" and "at"
+// {"name": ..., "at": seconds since 2001, "program": path (left out when absent), "icons": [path]
+// (left out when empty)}; "name" and "at"
 // required on reading (DecodingError otherwise).
 Json toJson(const TrashedApp& app);
 TrashedApp trashedAppFromJson(const Json& value);

@@ -298,16 +298,21 @@ public:
 
     void recordTrashed(const std::string& bundleID, const std::string& name);
     // The same for several names of one app at once: one save and one hand-over for them all.
-    // `program` is the app's program in the home folder (Leftovers::homeProgram), if any.
+    // `program` is the app's program in the home folder (Leftovers::homeProgram), if any, and
+    // `icons` the icon files of its own its entry showed (Leftovers::homeIcons).
     void recordTrashed(const std::set<std::string>& keys, const std::string& name,
-                       const std::optional<std::string>& program = std::nullopt);
+                       const std::optional<std::string>& program = std::nullopt,
+                       const std::vector<std::string>& icons = {});
     // An app the user moved to the Trash outside Quillmoor (the trashed-app watcher saw it): it is
     // recorded, and so is each data folder the inventory found for it when it is a launcher app,
     // whether or not the user hears of it. Its data counts as left over once the inventory no
-    // longer lists it (`refreshApps`).
+    // longer lists it (`refreshApps`). An app the inventory no longer lists (our own uninstall
+    // listed the apps anew before the watcher saw the move) keeps the program and icons an earlier
+    // record of it knew.
     void appLeft(const std::string& bundleID, const std::string& name);
     // Hands the trashed apps' names to the leftovers rule (`Deps::goneApps`), less those of the
-    // apps installed now: an installed app is never gone, whatever was recorded.
+    // apps installed now: an installed app is never gone, whatever was recorded; and the files
+    // left in the launcher folders, the recorded icons of gone programs among them.
     void rememberGoneApps();
     // Drops the records of apps whose program is back at the path it was recorded under (the user
     // downloaded it again), with or without its launcher entry: an app is gone only while its
@@ -553,8 +558,10 @@ private:
     // The names handed to `Deps::goneApps`, and those the last scan's walk started with.
     std::set<std::string> goneNames_;
     std::set<std::string> walkedGone_;
-    // The launcher files gone programs left (`Deps::leftLaunchers`), as the last inventory found
-    // them, and as the last scan's walk started with them.
+    // The launcher entries gone programs left (`Deps::leftLaunchers`), as the last inventory found
+    // them; with the icons the gone records keep, the left files of now, and as the last scan's
+    // walk started with them.
+    std::map<std::string, GoneApps::LeftFile> launcherFiles_;
     std::map<std::string, GoneApps::LeftFile> leftFiles_;
     std::map<std::string, GoneApps::LeftFile> walkedLeftFiles_;
     std::set<std::string> filteredIDs_;

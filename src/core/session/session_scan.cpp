@@ -460,12 +460,11 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
                 return std::filesystem::exists(path, error) || bool(error);
             };
             for (const auto& [id, app] : Leftovers::vanishedDesktopData(*appInventory_, *apps, exists))
-                if (!trashedApps_.contains(id)) recordTrashed({id}, app.name, app.program);
+                if (!trashedApps_.contains(id)) recordTrashed({id}, app.name, app.program, app.icons);
             appInventory_ = std::make_shared<const std::vector<AppInfo>>(std::move(*apps));
             notify(&QuillmoorSession::appInventoryChanged);
         }
-        leftFiles_ = std::move(leftFiles);
-        deps_.goneApps->rememberLeftFiles(leftFiles_);
+        launcherFiles_ = std::move(leftFiles);
         followInventory();
         // Asked during a scan's inventory: listed again once it is in.
         if (appsAsked_ != asked && !refreshingApps_)

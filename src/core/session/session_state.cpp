@@ -361,10 +361,10 @@ void QuillmoorSession::recordTrashed(const std::string& bundleID, const std::str
 }
 
 void QuillmoorSession::recordTrashed(const std::set<std::string>& keys, const std::string& name,
-                                     const std::optional<std::string>& program) {
+                                     const std::optional<std::string>& program, const std::vector<std::string>& icons) {
     if (keys.empty()) return;
     TrashedApps apps = trashedApps_;
-    for (const auto& key : keys) apps[asciiLower(key)] = TrashedApp{name, deps_.now(), program};
+    for (const auto& key : keys) apps[asciiLower(key)] = TrashedApp{name, deps_.now(), program, icons};
     put(trashedApps_, TrashedApp::pruned(apps, deps_.now(), trashedLimit), &QuillmoorSession::trashedAppsChanged);
     rememberGoneApps();
     storeTrashed();
@@ -373,13 +373,21 @@ void QuillmoorSession::recordTrashed(const std::set<std::string>& keys, const st
 void QuillmoorSession::appLeft(const std::string& bundleID, const std::string& name) {
     std::set<std::string> keys{bundleID};
     std::optional<std::string> program;
+    std::vector<std::string> icons;
     const std::string wanted = asciiLower(bundleID);
     for (const auto& app : *appInventory_)
         if (app.bundle.desktop && app.bundle.bundleID && asciiLower(*app.bundle.bundleID) == wanted) {
             keys.merge(Leftovers::namesOf(app));
             program = Leftovers::homeProgram(app);
+            icons = Leftovers::homeIcons(app);
         }
-    recordTrashed(keys, name, program);
+    // Listed no more (our own uninstall's rescan came first): what was recorded of it stands.
+    if (!program)
+        if (const auto known = trashedApps_.find(wanted); known != trashedApps_.end() && known->second.program) {
+            program = known->second.program;
+            icons = known->second.icons;
+        }
+    recordTrashed(keys, name, program, icons);
     qCInfo(logSession, "%s went to the Trash: recorded with its data folders", bundleID.c_str());
 }
 
@@ -413,6 +421,12 @@ void QuillmoorSession::rememberGoneApps() {
     }
     goneNames_ = names;
     deps_.goneApps->remember(std::move(names), std::move(programs));
+    std::set<std::string> shown;  // the icons the listed entries show
+    for (const auto& app : *appInventory_)
+        if (app.bundle.desktop && app.bundle.bundleID && !uninstalledHere_.contains(asciiLower(*app.bundle.bundleID)))
+            shown.insert(app.bundle.desktop->icon);
+    leftFiles_ = Leftovers::leftFiles(launcherFiles_, trashedApps_, installed, shown);
+    deps_.goneApps->rememberLeftFiles(leftFiles_);
 }
 
 void QuillmoorSession::followPrograms() {
@@ -421,7 +435,7 @@ void QuillmoorSession::followPrograms() {
     for (const auto& [id, app] : trashedApps_) {
         if (!app.program) continue;
         const auto [at, added] = there.try_emplace(*app.program, false);
-        if (added) at->second = GoneApps::isThere(*app.program);
+        if (added) at->second = GoneApps::isBack(*app.program);
         if (at->second) back.insert(id);
     }
     if (back.empty()) return;

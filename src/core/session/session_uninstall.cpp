@@ -176,7 +176,7 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     if (!plan.refusal && (appGone || (bundle && moved.cleanedIDs.contains(bundlePath)))) {
         Batch group(*this);
         recorded = Leftovers::namesOf(plan.app);
-        recordTrashed(recorded, plan.app.bundle.name, Leftovers::homeProgram(plan.app));
+        recordTrashed(recorded, plan.app.bundle.name, Leftovers::homeProgram(plan.app), Leftovers::homeIcons(plan.app));
         uninstalledHere_.insert(asciiLower(*bundleID));
         rememberGoneApps();
         refilter();

@@ -3,8 +3,10 @@
 // trashed by hand and reinstalled. What its data counts as (a cache of Cleanup, the app's own, a
 // leftover) follows whether the app is installed, whatever was recorded on the way.
 
+#include "core/apps/apps_model.h"
 #include "core/apps/gone_apps.h"
 #include "core/apps/leftovers.h"
+#include "core/storage/app_bundle_scanner.h"
 #include "platform/desktop_apps.h"
 #include "session_fixture.h"
 #include "support/path_text.h"
@@ -34,10 +36,15 @@ protected:
                   "ELF foo");
     }
 
+    // Foo as the launcher lists it: its desktop id is its entry's name less ".desktop".
     AppInfo foo() const {
         AppInfo app;
-        app.bundle = AppBundle{image, "foo.desktop", "Foo", 4096};
+        app.bundle = AppBundle{image, "foo", "Foo", 4096};
         app.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
+        if (ownIcon) {
+            app.bundle.desktop->icon = "foo";
+            app.bundle.desktop->icons = {{icon, 3}};
+        }
         app.data = {DataLocation{DataLocationKind::caches, cache, 6},
                     DataLocation{DataLocationKind::preferences, settings, 3}};
         return app;
@@ -48,7 +55,16 @@ protected:
         gone = std::make_shared<GoneApps>();
         auto d = deps();
         d.goneApps = gone;
-        d.inventory = [this](const QuillmoorSession::InventoryRequest&) {
+        d.inventory = [this](const QuillmoorSession::InventoryRequest& request) {
+            if (realInventory) {
+                platform::DesktopPlaces places;
+                places.applicationFolders = {home + "/.local/share/applications"};
+                places.home = home;
+                places.dpkgRoot = dir / "no-dpkg";
+                return std::optional(
+                    QCoro::waitFor(AppsModel::inventory(request.queues, AppBundleScanner::desktopBundles(places), home,
+                                                        nullptr, QualityOfService::utility, {})));
+            }
             // The launcher lists an app by its entry: an AppImage back without one is not listed.
             const bool listed = exists(image) && (!listedByEntry || exists(entry));
             return std::optional(listed ? std::vector<AppInfo>{foo()} : std::vector<AppInfo>{});
@@ -90,9 +106,9 @@ protected:
             const bool left = gone->known("foo");
             if (exists(cache)) hits.push_back(hit(left ? "appLeftovers" : "caches", ".cache/foo", 6, true));
             if (exists(settings) && left) hits.push_back(hit("appLeftovers", ".config/foo", 3, true));
-            if (gone->isLeftFile(entry))
+            if (exists(entry) && gone->isLeftFile(entry))
                 hits.push_back(hit("appLeftovers", ".local/share/applications/foo.desktop", 1));
-            if (gone->isLeftFile(icon))
+            if (exists(icon) && gone->isLeftFile(icon))
                 hits.push_back(hit("appLeftovers", ".local/share/icons/hicolor/48x48/apps/foo.png", 1));
             batch(next, std::move(hits));
             finish(next);
@@ -137,6 +153,8 @@ protected:
 
     std::string image, entry, icon, cache, settings;
     bool listedByEntry = false;  // the inventory lists Foo only while its entry is there too
+    bool ownIcon = false;        // Foo's entry shows an icon no other entry shows
+    bool realInventory = false;  // the launcher's apps of the fixture home, as the app lists them
     std::shared_ptr<GoneApps> gone;
     std::size_t fed = 0;
 };
@@ -162,7 +180,7 @@ TEST_F(SessionAppLife, UndoOfAnUninstallBringsTheAppBackWhole) {
         EXPECT_FALSE(exists(image) || exists(cache));
         EXPECT_EQ(leftovers(), std::vector<std::string>{settings});
         if (c.watcherSawIt) {
-            session->appLeft("foo.desktop", "Foo");
+            session->appLeft("foo", "Foo");
             QCoro::waitFor(session->refreshApps());
             settleScans();
         }
@@ -192,7 +210,7 @@ TEST_F(SessionAppLife, AReinstalledAppOwnsItsDataAgain) {
         scanAgain();
         const auto moved = trash.moveToTrash(image);
         ASSERT_FALSE(moved.error);
-        session->appLeft("foo.desktop", "Foo");
+        session->appLeft("foo", "Foo");
         QCoro::waitFor(session->refreshApps());
         settleScans();
         EXPECT_EQ(leftovers(), (std::vector<std::string>{cache, settings, entry, icon}));
@@ -225,12 +243,14 @@ TEST_F(SessionAppLife, AReinstalledAppOwnsItsDataAgain) {
 // An app is gone only while its program is. Uninstalled with its settings kept, Foo comes back the
 // ways a user brings it back: its program at the path it was recorded under makes its data its own
 // again, with or without its entry, now and after a restart, and the old uninstall's undo finds the
-// place taken. Its entry back alone starts nothing and is offered with the settings.
+// place taken. Its entry back alone starts nothing and is offered with the settings. So too when
+// the Trash watcher saw the uninstall's move only once the apps were listed without Foo.
 TEST_F(SessionAppLife, AnAppIsGoneOnlyWhileItsProgramIs) {
     struct Case {
         const char* name;
         bool program, entry, restart;
         std::vector<std::string> left;  // relative to home
+        bool watcherSawIt = false;      // the watcher reported the uninstall's move after the listing
     };
     const std::vector<Case> cases{
         {"program back without its entry", true, false, false, {}},
@@ -242,6 +262,9 @@ TEST_F(SessionAppLife, AnAppIsGoneOnlyWhileItsProgramIs) {
          {".config/foo", ".local/share/applications/foo.desktop", ".local/share/icons/hicolor/48x48/apps/foo.png"}},
         {"program back without its entry, then a restart", true, false, true, {}},
         {"both back, then a restart", true, true, true, {}},
+        {"seen by the watcher, program back without its entry", true, false, false, {}, true},
+        {"seen by the watcher, program back with its entry", true, true, false, {}, true},
+        {"seen by the watcher, program back without its entry, then a restart", true, false, true, {}, true},
     };
     listedByEntry = true;
     for (const Case& c : cases) {
@@ -255,6 +278,12 @@ TEST_F(SessionAppLife, AnAppIsGoneOnlyWhileItsProgramIs) {
         EXPECT_EQ(leftovers(), std::vector<std::string>{settings});
         ASSERT_TRUE(session->lastUninstall());
         EXPECT_EQ(session->lastUninstall()->program, image);
+        if (c.watcherSawIt) {
+            session->appLeft("foo", "Foo");
+            QCoro::waitFor(session->refreshApps());
+            settleScans();
+            EXPECT_EQ(leftovers(), std::vector<std::string>{settings});
+        }
 
         if (c.program) writeImage();
         if (c.entry) writeEntry();
@@ -291,9 +320,17 @@ TEST_F(SessionAppLife, AnAppIsGoneOnlyWhileItsProgramIs) {
 }
 
 // A launcher app that goes while the session runs leaves its data listed in Leftovers, one group
-// under its name, without a Scan Again of the user's.
+// under its name, without a Scan Again of the user's; and so after a restart. Trashed with its
+// entry, it leaves the icon only that entry showed.
 TEST_F(SessionAppLife, ALauncherAppThatGoesLeavesItsDataListed) {
-    enum class Way { noticeThenListed, noticeDuringAScan, noNoticeScanAgain, uninstalledHere };
+    enum class Way {
+        noticeThenListed,
+        noticeDuringAScan,
+        noNoticeScanAgain,
+        uninstalledHere,
+        withEntryNoticed,
+        withEntryScanAgain
+    };
     struct Case {
         const char* name;
         Way way;
@@ -302,12 +339,17 @@ TEST_F(SessionAppLife, ALauncherAppThatGoesLeavesItsDataListed) {
     // Trashed by hand, the AppImage leaves its launcher entry and icon too, which start nothing now.
     const std::vector<std::string> byHand{".cache/foo", ".config/foo", ".local/share/applications/foo.desktop",
                                           ".local/share/icons/hicolor/48x48/apps/foo.png"};
+    const std::vector<std::string> withEntry{".cache/foo", ".config/foo",
+                                             ".local/share/icons/hicolor/48x48/apps/foo.png"};
     const std::vector<Case> cases{
         {"the watcher's notice, then the apps listed again", Way::noticeThenListed, byHand},
         {"the notice while a scan runs", Way::noticeDuringAScan, byHand},
         {"no notice, then Scan Again", Way::noNoticeScanAgain, byHand},
         {"uninstalled here with its settings kept", Way::uninstalledHere, {".config/foo"}},
+        {"trashed with its entry, the watcher's notice", Way::withEntryNoticed, withEntry},
+        {"trashed with its entry, no notice, then Scan Again", Way::withEntryScanAgain, withEntry},
     };
+    ownIcon = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         begin();
@@ -316,14 +358,14 @@ TEST_F(SessionAppLife, ALauncherAppThatGoesLeavesItsDataListed) {
         switch (c.way) {
             case Way::noticeThenListed:
                 ASSERT_FALSE(trash.moveToTrash(image).error);
-                session->appLeft("foo.desktop", "Foo");
+                session->appLeft("foo", "Foo");
                 QCoro::waitFor(session->refreshApps());
                 break;
             case Way::noticeDuringAScan: {
                 [[maybe_unused]] auto scanning = session->rescan(QualityOfService::userInitiated);
                 ASSERT_TRUE(waitFor([&] { return scans.scans.size() > fed; }));
                 ASSERT_FALSE(trash.moveToTrash(image).error);
-                session->appLeft("foo.desktop", "Foo");
+                session->appLeft("foo", "Foo");
                 [[maybe_unused]] auto listing = session->refreshApps();
                 break;
             }
@@ -337,15 +379,33 @@ TEST_F(SessionAppLife, ALauncherAppThatGoesLeavesItsDataListed) {
                 ASSERT_TRUE(std::holds_alternative<CleanReport>(result));
                 break;
             }
+            case Way::withEntryNoticed:
+                ASSERT_FALSE(trash.moveToTrash(image).error);
+                ASSERT_FALSE(trash.moveToTrash(entry).error);
+                session->appLeft("foo", "Foo");
+                QCoro::waitFor(session->refreshApps());
+                break;
+            case Way::withEntryScanAgain: {
+                ASSERT_FALSE(trash.moveToTrash(image).error);
+                ASSERT_FALSE(trash.moveToTrash(entry).error);
+                [[maybe_unused]] auto task = session->rescan(QualityOfService::userInitiated);
+                break;
+            }
         }
         settleScans();
         std::vector<std::string> expected;
         for (const auto& relative : c.left) expected.push_back(home + "/" + relative);
-        EXPECT_EQ(leftovers(), expected);
-        EXPECT_TRUE(session->appInventory().empty());
-        ASSERT_TRUE(session->leftovers());
-        ASSERT_EQ(session->leftovers()->size(), 1u);
-        EXPECT_EQ(session->leftovers()->front().displayName, std::optional<std::string>("Foo"));
+        std::sort(expected.begin(), expected.end());
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run == 0 ? "now" : "after a restart");
+            EXPECT_EQ(leftovers(), expected);
+            EXPECT_TRUE(session->appInventory().empty());
+            ASSERT_TRUE(session->leftovers());
+            ASSERT_EQ(session->leftovers()->size(), 1u);
+            EXPECT_EQ(session->leftovers()->front().displayName, std::optional<std::string>("Foo"));
+            restart();
+            scanAgain();
+        }
 
         // Put back for the next case, as a reinstall would.
         session.reset();
@@ -356,6 +416,60 @@ TEST_F(SessionAppLife, ALauncherAppThatGoesLeavesItsDataListed) {
         if (!exists(image)) writeImage();
         if (!exists(entry)) writeEntry();
         if (!exists(cache)) dir.write("home/.cache/foo/blob", "cached");
+        if (!exists(icon)) dir.write("home/.local/share/icons/hicolor/48x48/apps/foo.png", "png");
+    }
+}
+
+// Two copies of Foo in one folder, listed as the launcher lists them: 2.1 with its entry, 2.2 with
+// an entry of its own or none. Once 2.1 and its entry go to the Trash by hand, nothing 2.2 runs
+// on is a leftover, now, after a Scan Again and after a restart.
+TEST_F(SessionAppLife, DataAnotherCopyUsesIsNeverALeftover) {
+    struct Case {
+        const char* name;
+        const char* newer;  // the second copy's file
+        bool newerEntry;
+    };
+    const std::vector<Case> cases{
+        {"2.2 with its entry", "Foo-2.2.AppImage", true},
+        {"2.2 without an entry", "Foo-2.2.AppImage", false},
+        {"2.2 with its architecture, without an entry", "Foo-2.2-x86_64.AppImage", false},
+    };
+    realInventory = true;
+    std::filesystem::remove(image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image = dir.write("home/Apps/Foo-2.1.AppImage", "AI");
+        writeEntry();
+        const std::string newer = dir.write(std::string("home/Apps/") + c.newer, "AI");
+        const std::string newerEntry = home + "/.local/share/applications/foo-2.2.desktop";
+        if (c.newerEntry)
+            dir.write("home/.local/share/applications/foo-2.2.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Foo\nIcon=foo\nExec=" + newer + "\n");
+        for (const auto& path : {image, newer}) ::chmod(path.c_str(), 0755);
+        begin();
+        scanAgain();
+        EXPECT_EQ(session->appInventory().size(), c.newerEntry ? 2u : 1u);
+        EXPECT_EQ(inFinding("caches"), std::vector<std::string>{cache});
+
+        ASSERT_FALSE(trash.moveToTrash(image).error);
+        ASSERT_FALSE(trash.moveToTrash(entry).error);
+        session->appLeft("foo", "Foo");
+        QCoro::waitFor(session->refreshApps());
+        settleScans();
+        EXPECT_TRUE(leftovers().empty());
+        EXPECT_FALSE(gone->known("foo"));
+        scanAgain();
+        EXPECT_TRUE(leftovers().empty());
+        restart();
+        scanAgain();
+        EXPECT_TRUE(leftovers().empty());
+        EXPECT_EQ(inFinding("caches"), std::vector<std::string>{cache});
+
+        session.reset();
+        drain();
+        std::filesystem::remove(dir / "support/scan-cache.json");
+        defaults->remove(QuillmoorSession::trashedAppsKey);
+        for (const auto& path : {newer, newerEntry}) std::filesystem::remove(path);
     }
 }
 
