@@ -215,8 +215,9 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
     }
     std::int64_t bytes = 0;
     if (trashed.launcher) {
+        // What another copy of the app still uses is no leftover.
         for (const auto& location : launcherData.value_or(std::vector<DataLocation>{}))
-            bytes = bytes::add(bytes, location.bytes.value_or(0));
+            if (!location.usedByCopy) bytes = bytes::add(bytes, location.bytes.value_or(0));
     } else {
         std::vector<AppBundle> bundles{AppBundle{trashed.path, trashed.bundleID, fileName, 0}};
         const AppsModel::LastOpened never = [](const std::string&) { return std::optional<Date>(); };

@@ -214,14 +214,17 @@ private slots:
 
     // A launcher app's data is named after its program, not its desktop id: the notice counts
     // each of the folders the inventory found for it (the session recorded them already), read
-    // as the report arrives, before the apps are listed again without it.
+    // as the report arrives, before the apps are listed again without it; not one another copy
+    // of it still uses.
     void launcherAppsDataIsOffered() {
         const std::string home = session_.home;
         const std::string id = "org.example.Paint.desktop";
         AppInfo paint;
         paint.bundle = AppBundle{home + "/Applications/Paint.AppImage", id, "Paint", 0, DesktopFacts{}};
         paint.data = {DataLocation{DataLocationKind::applicationSupport, home + "/.config/Paint", 30'000'000},
-                      DataLocation{DataLocationKind::caches, home + "/.cache/paint-app", 40'000'000}};
+                      DataLocation{DataLocationKind::caches, home + "/.cache/paint-app", 40'000'000},
+                      DataLocation{DataLocationKind::applicationSupport, home + "/.local/share/Paint", 20'000'000}};
+        paint.data.back().usedByCopy = true;
         AppInfo other;  // another launcher app's data stays its own
         other.bundle =
             AppBundle{home + "/Applications/Notes.AppImage", "org.example.Notes.desktop", "Notes", 0, DesktopFacts{}};
