@@ -639,6 +639,12 @@ QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUui
 std::string Cleaner::reason(const GateError& error, const std::string& name) {
     switch (error.kind) {
         case GateError::Kind::denied:
+            // A folder the check could not read through is refused for that, and says so.
+            if (error.detail == "unreadable") {
+                if (!error.unread) return "Part of it can't be read";
+                if (error.unread->empty()) return "\u201c" + displayText(name).toStdString() + "\u201d can't be read";
+                return "\u201c" + displayText(*error.unread).toStdString() + "\u201d inside can't be read";
+            }
             return "Protected location";
         case GateError::Kind::ownerRunning:
             return "Quit " + name + " first";
