@@ -176,15 +176,20 @@ int listFolder(int folderFd, std::vector<std::string>& names) {
 }
 
 std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std::uint64_t device,
-                                      std::string_view pathForMessages) {
+                                      std::string_view pathForMessages, const RemovedBytes& removed) {
     const std::string path(pathForMessages);
+    const auto tell = [&removed](const struct stat& gone) {
+        if (removed) removed(static_cast<std::int64_t>(gone.st_blocks) * 512);
+    };
     struct stat st {};
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? std::nullopt : std::optional(FileError::posix(errno, "delete", path));
     }
     if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT) {
-            return FileError::posix(errno, "delete", path);
+        if (::unlinkat(folderFd, name.c_str(), 0) != 0) {
+            if (errno != ENOENT) return FileError::posix(errno, "delete", path);
+        } else {
+            tell(st);
         }
         return std::nullopt;
     }
@@ -246,8 +251,10 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
                 if (errno != ENOENT) fail(errno, child);
             } else if (S_ISDIR(childSt.st_mode)) {
                 levels.back().folders.push_back(std::move(child));
-            } else if (::unlinkat(chain.current(), child.c_str(), 0) != 0 && errno != ENOENT) {
-                fail(errno, child);
+            } else if (::unlinkat(chain.current(), child.c_str(), 0) != 0) {
+                if (errno != ENOENT) fail(errno, child);
+            } else {
+                tell(childSt);
             }
         }
         return true;
@@ -263,7 +270,11 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
             if (::fstatat(chain.current(), child.c_str(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT) fail(errno, child);
             } else if (!S_ISDIR(childSt.st_mode)) {
-                if (::unlinkat(chain.current(), child.c_str(), 0) != 0 && errno != ENOENT) fail(errno, child);
+                if (::unlinkat(chain.current(), child.c_str(), 0) != 0) {
+                    if (errno != ENOENT) fail(errno, child);
+                } else {
+                    tell(childSt);
+                }
             } else {
                 enter(child, childSt);
             }
@@ -285,7 +296,8 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
     return firstError;
 }
 
-std::optional<FileError> removeItem(const std::string& path, const EntryIdentity& expected, bool resolveParent) {
+std::optional<FileError> removeItem(const std::string& path, const EntryIdentity& expected, bool resolveParent,
+                                    const RemovedBytes& removed) {
     const std::string name(lastComponent(path));
     if (isDotName(name) || !path.starts_with('/')) return FileError::posix(EINVAL, "delete", path);
     FileError error;
@@ -294,7 +306,7 @@ std::optional<FileError> removeItem(const std::string& path, const EntryIdentity
     if (!folder.valid()) return error;
     EntryStat st;
     if (auto mismatch = statEntryAt(folder.get(), name, expected, &st, path)) return mismatch;
-    return removeTreeAt(folder.get(), name, st.device, path);
+    return removeTreeAt(folder.get(), name, st.device, path, removed);
 }
 
 }  // namespace quillmoor::platform

@@ -10,6 +10,7 @@
 // Deleting a folder stays on the folder's own file system: it never descends into a mount point.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,12 +134,16 @@ int listFolder(int folderFd, std::vector<std::string>& names);
 // or a folder that is itself a mount point is left alone and makes the delete fail with EXDEV).
 // The tree is walked without recursion (see FolderChain), so its depth never exhausts the stack
 // or the descriptors; past maxTreeDepth it fails (E2BIG) and deletes what lies above.
+// `removed`, when set, is told the allocated bytes of each entry as it goes, so a long delete can
+// show how far it is.
+using RemovedBytes = std::function<void(std::int64_t)>;
 std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std::uint64_t device,
-                                      std::string_view pathForMessages);
+                                      std::string_view pathForMessages, const RemovedBytes& removed = {});
 
 // Deletes the entry at the absolute `path` (folders with their contents) after checking it is
 // still `expected`; the parent is opened with openResolvedFolder when `resolveParent`, else with
-// openFolderNoFollow.
-std::optional<FileError> removeItem(const std::string& path, const EntryIdentity& expected, bool resolveParent = false);
+// openFolderNoFollow. `removed` is told the bytes deleted as they go (see removeTreeAt).
+std::optional<FileError> removeItem(const std::string& path, const EntryIdentity& expected, bool resolveParent = false,
+                                    const RemovedBytes& removed = {});
 
 }  // namespace quillmoor::platform

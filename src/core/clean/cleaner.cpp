@@ -3,6 +3,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -210,18 +211,46 @@ public:
     Tracker(const Tracker&) = delete;
     Tracker& operator=(const Tracker&) = delete;
 
+    // An item begins; it is named while it runs, unless an item started before it still is.
     void start(const FindingItem& item) {
         if (!receiver_) return;
         const std::string name = CleanProgress::displayName(item);
         std::lock_guard lock(mutex_);
-        progress_.current = name;
+        running_.push_back({&item, name, 0});
+        if (!progress_.current) progress_.current = name;
         ++version_;
     }
 
-    void finish(const Outcome& outcome) {
+    // Bytes of a running item already gone, counted up to the item's size.
+    void advance(const FindingItem& item, std::int64_t amount, bool removal) {
+        if (!receiver_ || amount <= 0) return;
+        std::lock_guard lock(mutex_);
+        const auto it =
+            std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.item == &item; });
+        if (it == running_.end()) return;
+        const std::int64_t grown = std::min(bytes::add(it->bytes, amount), std::max<std::int64_t>(item.bytes, 0));
+        const std::int64_t step = grown - it->bytes;
+        if (step <= 0) return;
+        it->bytes = grown;
+        it->removal = removal;
+        progress_.bytesCleaned = bytes::add(progress_.bytesCleaned, step);
+        if (removal) progress_.bytesRemoved = bytes::add(progress_.bytesRemoved, step);
+        ++version_;
+    }
+
+    void finish(const FindingItem& item, const Outcome& outcome) {
         if (!receiver_) return;
         std::lock_guard lock(mutex_);
         ++progress_.done;
+        // What the item told as it went gives way to its exact size (or to nothing, if it failed).
+        const auto it =
+            std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.item == &item; });
+        const bool named = it != running_.end() && progress_.current == it->name;
+        if (it != running_.end()) {
+            progress_.bytesCleaned -= it->bytes;
+            if (it->removal) progress_.bytesRemoved -= it->bytes;
+            running_.erase(it);
+        }
         if (const auto* done = std::get_if<Done>(&outcome)) {
             progress_.bytesCleaned += done->item.bytes;
             if (done->action == CleanAction::deleteRegenerable || done->action == CleanAction::emptyTrash) {
@@ -229,7 +258,14 @@ public:
             }
             progress_.cleaned.insert(done->item.path);
         }
-        if (progress_.done == progress_.total) progress_.current.reset();
+        // The label moves on to an item still running: the oldest of them.
+        if (named || running_.empty()) {
+            if (running_.empty()) {
+                progress_.current.reset();
+            } else {
+                progress_.current = running_.front().name;
+            }
+        }
         ++version_;
     }
 
@@ -283,8 +319,16 @@ private:
         finished_.push(true);
     }
 
+    struct Running {
+        const FindingItem* item;
+        std::string name;
+        std::int64_t bytes = 0;  // told so far, within the item's size
+        bool removal = false;    // its bytes are free already (a deletion)
+    };
+
     const Cleaner::Progress receiver_;
     const CleanProgress initial_;
+    std::vector<Running> running_;
     std::mutex mutex_;
     std::condition_variable wake_;
     CleanProgress progress_;
@@ -304,12 +348,15 @@ std::string actionReason(const platform::FileError& error, const FindingItem& it
     return error.description;
 }
 
-Outcome removeOne(const Cleaner::State& state, const CleanItem& entry) {
+Outcome removeOne(const Cleaner::State& state, const CleanItem& entry, Tracker& tracker) {
     const auto target = state.gate.resolvedTarget(entry.item, entry.rule);
     if (!target) return Failed{entry.item.path, Cleaner::reason(target.error(), entry.item.name), false};
-    const auto& act =
-        entry.rule.action == CleanAction::emptyTrash ? state.actions.deleteFromTrash : state.actions.remove;
-    if (const auto error = act(target.value())) return Failed{entry.item.path, actionReason(*error, entry.item), false};
+    const auto error = entry.rule.action == CleanAction::emptyTrash
+                           ? state.actions.deleteFromTrash(target.value())
+                           : state.actions.remove(target.value(), [&tracker, &entry](std::int64_t amount) {
+                                 tracker.advance(entry.item, amount, true);
+                             });
+    if (error) return Failed{entry.item.path, actionReason(*error, entry.item), false};
     return Done{entry.item, entry.rule.action, std::nullopt};
 }
 
@@ -409,28 +456,28 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
 // has finished (items in flight point into this frame).
 void deleteAll(DispatchQueue& queue, const std::shared_ptr<const Cleaner::State>& state,
                const std::vector<const CleanItem*>& deletions, Tracker& tracker, std::vector<Outcome>& outcomes) {
-    Completions<Outcome> completions;
+    Completions<std::pair<const CleanItem*, Outcome>> completions;
     std::size_t next = 0;
     std::size_t running = 0;
     const auto startNext = [&] {
         const CleanItem* entry = deletions[next++];
         tracker.start(entry->item);
         ++running;
-        queue.async([state, entry, &completions] {
-            completions.push(guarded(entry->item, [&] { return removeOne(*state, *entry); }));
+        queue.async([state, entry, &tracker, &completions] {
+            completions.push({entry, guarded(entry->item, [&] { return removeOne(*state, *entry, tracker); })});
         });
     };
     while (next < deletions.size() && running < deletionWidth && !state->quitting()) startNext();
     while (running > 0) {
-        Outcome outcome = completions.next();
+        auto [entry, outcome] = completions.next();
         --running;
-        tracker.finish(outcome);
+        tracker.finish(entry->item, outcome);
         outcomes.push_back(std::move(outcome));
         if (next < deletions.size() && !state->quitting()) startNext();
     }
     for (; next < deletions.size(); ++next) {
         Outcome outcome = notStarted(deletions[next]->item);
-        tracker.finish(outcome);
+        tracker.finish(deletions[next]->item, outcome);
         outcomes.push_back(std::move(outcome));
     }
 }
@@ -496,7 +543,7 @@ void moveInLanes(DispatchQueue& queue, const std::shared_ptr<const Cleaner::Stat
         std::pair<std::size_t, Outcome> finished = completions.next();
         const std::size_t i = finished.first;
         --running;
-        tracker.finish(finished.second);
+        tracker.finish(*requests[i].item, finished.second);
         done[i] = std::move(finished.second);
         auto& lane = lanes[laneOf[i]];
         lane.pop_front();
@@ -506,7 +553,7 @@ void moveInLanes(DispatchQueue& queue, const std::shared_ptr<const Cleaner::Stat
     for (std::size_t i = 0; i < requests.size(); ++i) {
         if (!done[i]) {
             done[i] = notStarted(*requests[i].item);
-            tracker.finish(*done[i]);
+            tracker.finish(*requests[i].item, *done[i]);
         }
         outcomes.push_back(std::move(*done[i]));
     }
@@ -536,7 +583,9 @@ const SafetyGate& Cleaner::gate() const {
 Cleaner::Cleaner(SafetyGate gate, std::shared_ptr<UndoLedger> ledger, std::function<std::int64_t()> available,
                  platform::Trash trash, CleanerActions actions) {
     if (!actions.remove) {
-        actions.remove = [](const GateTarget& t) { return platform::removeItem(t.path, {t.device, t.inode}); };
+        actions.remove = [](const GateTarget& t, const platform::RemovedBytes& removed) {
+            return platform::removeItem(t.path, {t.device, t.inode}, false, removed);
+        };
     }
     if (!actions.moveToTrash) {
         actions.moveToTrash = [trash](const GateTarget& t, const platform::Trash::BeforeMove& beforeMove) {
@@ -639,6 +688,12 @@ QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUui
 std::string Cleaner::reason(const GateError& error, const std::string& name) {
     switch (error.kind) {
         case GateError::Kind::denied:
+            // A folder the check could not read through is refused for that, and says so.
+            if (error.detail == "unreadable") {
+                if (!error.unread) return "Part of it can't be read";
+                if (error.unread->empty()) return "\u201c" + displayText(name).toStdString() + "\u201d can't be read";
+                return "\u201c" + displayText(*error.unread).toStdString() + "\u201d inside can't be read";
+            }
             return "Protected location";
         case GateError::Kind::ownerRunning:
             return "Quit " + name + " first";

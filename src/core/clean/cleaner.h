@@ -21,8 +21,10 @@
 // Qt event loop; they never block that thread. The progress receiver is called on a sampler
 // thread, never with a lock held, first with the batch's initial state, then at most once per
 // 34 ms and only with the newest value, and exactly once with the final value before the coroutine
-// returns; an exception it throws is logged and ignored. An item whose operation throws becomes a
-// failed item and the batch goes on. Handled failures are logged (quillmoor.clean).
+// returns; an exception it throws is logged and ignored. Bytes grow while a deletion runs, as its
+// files go (at most the item's size); when the item ends they become its exact size, or drop out
+// if it failed. The current item is one still running: it stays named until it ends. An item whose operation throws
+// becomes a failed item and the batch goes on. Handled failures are logged (quillmoor.clean).
 //
 // At quit, shutdown() stops every batch of the cleaner before its next item; the items not started are reported
 // as failures. Each cleaner owns its queues; dropping them waits a bounded time, so exit never waits
@@ -63,8 +65,9 @@ struct PickedItem {
 // The blocking file operations the cleaner performs on a gated target. Empty functions use the
 // platform's operations; tests inject failures through them.
 struct CleanerActions {
-    // Delete outright (a folder with its contents, on its own device).
-    std::function<std::optional<platform::FileError>(const GateTarget&)> remove;
+    // Delete outright (a folder with its contents, on its own device), telling the bytes deleted
+    // as they go.
+    std::function<std::optional<platform::FileError>(const GateTarget&, const platform::RemovedBytes&)> remove;
     // Move to the Trash, calling the hook right before the move (it journals the move); an empty
     // `trashed` without error means moved, but no destination known.
     std::function<platform::Trash::Moved(const GateTarget&, const platform::Trash::BeforeMove&)> moveToTrash;

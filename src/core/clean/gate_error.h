@@ -4,6 +4,7 @@
 // Why the safety gate refused to let an item be touched. A value: the cleaner records it per item
 // and goes on with the next one.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -21,12 +22,19 @@ struct GateError {
 
     Kind kind = Kind::notActionable;
     std::string detail;
+    // For a picked folder that could not be read through (code "unreadable"): the name of the
+    // folder inside it that could not be read, empty for the picked folder itself; absent when
+    // the walk stopped for another cause.
+    std::optional<std::string> unread;
 
-    static GateError denied(std::string code) { return {Kind::denied, std::move(code)}; }
-    static GateError ownerRunning(std::string name) { return {Kind::ownerRunning, std::move(name)}; }
-    static GateError outsideHome() { return {Kind::outsideHome, {}}; }
-    static GateError changedSinceScan() { return {Kind::changedSinceScan, {}}; }
-    static GateError notActionable() { return {Kind::notActionable, {}}; }
+    static GateError denied(std::string code) { return {Kind::denied, std::move(code), std::nullopt}; }
+    static GateError unreadable(std::optional<std::string> folder) {
+        return {Kind::denied, "unreadable", std::move(folder)};
+    }
+    static GateError ownerRunning(std::string name) { return {Kind::ownerRunning, std::move(name), std::nullopt}; }
+    static GateError outsideHome() { return {Kind::outsideHome, {}, std::nullopt}; }
+    static GateError changedSinceScan() { return {Kind::changedSinceScan, {}, std::nullopt}; }
+    static GateError notActionable() { return {Kind::notActionable, {}, std::nullopt}; }
 
     bool operator==(const GateError&) const = default;
 };

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/clean/safety_gate.h"
@@ -24,18 +26,28 @@ enum class Walked { clear, found, unreadable, stopped };
 // entry anywhere below it. Packages (".app", ".bundle") are not looked into, links are never
 // followed, and the walk stays on the folder's own file system (another device or a mount point
 // below is not entered: what is mounted there does not move with the folder). Iterative, through
-// descriptors relative to each parent, so no depth exhausts the stack or the descriptors.
-Walked holdsPhotoLibrary(int parent, const std::string& name, const struct stat& st, const std::atomic<bool>& stopped) {
+// descriptors relative to each parent, so no depth exhausts the stack or the descriptors. When a
+// folder cannot be opened or listed, `unread` gets its name (empty for `name` itself): what it
+// holds is unknown, so the walk cannot clear the pick.
+Walked holdsPhotoLibrary(int parent, const std::string& name, const struct stat& st, const std::atomic<bool>& stopped,
+                         std::optional<std::string>& unread) {
     const auto device = static_cast<std::uint64_t>(st.st_dev);
     platform::FolderChain chain(parent);
     std::vector<std::vector<std::string>> pending;  // per folder entered: its sub-folders still to look at
     const auto enter = [&](const std::string& folder, const struct stat& folderSt) {
         if (chain.depth() >= platform::maxTreeDepth) return Walked::unreadable;
-        if (chain.enter(folder, folderSt.st_dev, folderSt.st_ino) != 0) return Walked::unreadable;
+        const std::string shown = pending.empty() ? std::string() : folder;
+        if (chain.enter(folder, folderSt.st_dev, folderSt.st_ino) != 0) {
+            unread = shown;
+            return Walked::unreadable;
+        }
         pending.emplace_back();
         if (platform::isMountRoot(chain.current())) return Walked::clear;
         std::vector<std::string> names;
-        if (platform::listFolder(chain.current(), names) != 0) return Walked::unreadable;
+        if (platform::listFolder(chain.current(), names) != 0) {
+            unread = shown;
+            return Walked::unreadable;
+        }
         for (auto& entry : names) {
             const std::string lower = asciiLower(entry);
             if (lower.ends_with(".photoslibrary")) return Walked::found;
@@ -85,13 +97,14 @@ std::optional<GateError> SafetyGate::denyNestedPhotoLibraries(const std::string&
         ::fstatat(parent.get(), std::string(lastComponent(path)).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return GateError::denied("unreadable");
     }
-    switch (holdsPhotoLibrary(parent.get(), std::string(lastComponent(path)), st, *walksStopped_)) {
+    std::optional<std::string> unread;
+    switch (holdsPhotoLibrary(parent.get(), std::string(lastComponent(path)), st, *walksStopped_, unread)) {
         case Walked::clear:
             return std::nullopt;
         case Walked::found:
             return GateError::denied(".photoslibrary");
         case Walked::unreadable:
-            return GateError::denied("unreadable");
+            return GateError::unreadable(std::move(unread));
         case Walked::stopped:
             return GateError::denied("quitting");
     }

@@ -708,6 +708,75 @@ private slots:
         QVERIFY(arcColours(f.model) == before);
     }
 
+    // A big file moved from another screen leaves its folder small when the map first shows it,
+    // after the six hues went to six larger folders; the undo makes the folder the largest again,
+    // and it is coloured as the largest folder, not grey like the rest.
+    void aFolderComingBackFromAnUndoMadeElsewhereTakesAHue() {
+        TestSession t;
+        Home h(t);
+        std::vector<SizeNode> others;
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = "folder" + std::to_string(i);
+            others.push_back(h.folder(name, {h.file(name + "/data", (60 - 10 * i) * MB)}));
+        }
+        const SizeNode film = h.file("Videos/film.mkv", 1500 * MB);
+        const SizeNode poster = h.file("Videos/poster.jpg", MB);
+        // The scan's tree, largest first, with the film or without it.
+        const auto scanned = [&](bool withFilm) {
+            std::vector<SizeNode> top = others;
+            if (withFilm)
+                top.insert(top.begin(), h.folder("Videos", {film, poster}));
+            else
+                top.push_back(h.folder("Videos", {poster}));
+            std::int64_t bytes = 0;
+            for (const auto& c : top) bytes += c.bytes;
+            const SizeNode tree{t.home, bytes, std::move(top)};
+            t.extras.tree = tree;
+            t.holdScans = false;
+            t.releaseScans();
+            t.scan({});
+            return QTest::qWaitFor([&] { return t.session->extras() && t.session->extras()->tree == tree; }, 30000);
+        };
+        QVERIFY(scanned(true));
+        const std::string videos = t.home + "/Videos";
+
+        // Moved from the large files screen; a scan after it finds the folder small.
+        WalkedTrees walked;
+        RecentlyMoved moved;
+        moved.follow(t.session.get());
+        t.holdScans = true;
+        FindingItem picked = *pickItem(film.path);
+        picked.bytes = film.bytes;  // as the scan counted it
+        QCoro::waitFor(t.session->trashPicks(std::vector<FindingItem>{picked}, PickKind::userFile));
+        QVERIFY(!fs::exists(film.path));
+        QVERIFY(scanned(false));
+
+        ExploreModel model;
+        model.setStores(&walked, &moved);
+        model.setSession(t.session.get());
+        model.applyPendingRefresh();
+        const auto colourOf = [&](const std::string& path) {
+            const auto arc = ExploreRules::ringZeroIndex(model.segments(), path);
+            return arc ? std::optional(model.chart()->colors()[std::size_t(*arc)]) : std::nullopt;
+        };
+        QCOMPARE(ExploreRules::ringZeroIndex(model.segments(), t.home + "/folder0"), std::optional(0));
+        const auto before = arcColours(model);
+
+        t.holdScans = true;
+        model.pick()->undo();
+        QTRY_VERIFY(!model.busy());
+        QVERIFY(fs::exists(film.path));
+        QVERIFY(scanned(true));
+        QTRY_COMPARE(ExploreRules::ringZeroIndex(model.segments(), videos), std::optional(0));
+        QVERIFY(colourOf(videos) != model.restSwatch());
+        QVERIFY(swatchesFollowTheChart(model));
+        // The folders that stay among the six largest keep their colours.
+        for (int i = 0; i < 5; ++i) {
+            const std::string path = t.home + "/folder" + std::to_string(i);
+            QCOMPARE(colourOf(path)->rgb(), before.at(path));
+        }
+    }
+
     void aPartialFailureKeepsWhatMovedAndClearsEveryTick() {
         Fixture f;
         f.model.toggle(f.key(".cache"));

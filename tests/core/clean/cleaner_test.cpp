@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -146,7 +149,7 @@ TEST_F(CleanerTest, AtMostFourDeletionsAtOnceAndMovesAfterAll) {
     std::atomic<int> finished{0};
     std::atomic<int> finishedAtMove{-1};
     CleanerActions actions;
-    actions.remove = [&](const GateTarget&) -> std::optional<platform::FileError> {
+    actions.remove = [&](const GateTarget&, const platform::RemovedBytes&) -> std::optional<platform::FileError> {
         const int now = ++running;
         int expected = peak.load();
         while (now > expected && !peak.compare_exchange_weak(expected, now)) {
@@ -174,6 +177,74 @@ TEST_F(CleanerTest, AtMostFourDeletionsAtOnceAndMovesAfterAll) {
     EXPECT_TRUE(QCoro::waitFor(ledger->all()).empty());
 }
 
+// A folder of many small files deleted slowly: its bytes are told as its files go, not only at
+// its end, the label names it while it runs (not an item already done), and the last value is
+// the exact total.
+TEST_F(CleanerTest, ProgressFollowsTheBytesOfAFolderWhileItIsDeleted) {
+    std::int64_t folderBytes = 0;
+    for (int i = 0; i < 40; ++i) {
+        const auto file = f.dir.write("home/.cache/big/f" + std::to_string(i), std::string(1000 + 75 * i, 'x'));
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        folderBytes += std::int64_t(st.st_blocks) * 512;
+    }
+    f.dir.write("home/.cache/first", "1");
+    f.dir.write("home/.cache/last", "2");
+    std::vector<CleanItem> items{entry(".cache/first", makeRule({".cache/*"})),
+                                 entry(".cache/big", makeRule({".cache/*"})),
+                                 entry(".cache/last", makeRule({".cache/*"}))};
+    items[0].item.bytes = 100;
+    items[1].item.bytes = folderBytes;
+    items[2].item.bytes = 100;
+
+    std::mutex mutex;
+    std::condition_variable told;
+    std::vector<CleanProgress> seen;
+    std::int64_t newest = 0;
+    int newestDone = 0;
+    bool stalled = false;
+    CleanerActions actions;
+    actions.remove = [&](const GateTarget& t, const platform::RemovedBytes& removed) {
+        if (!t.path.ends_with("/big")) return platform::removeItem(t.path, {t.device, t.inode}, false, removed);
+        // Each file waits until the progress shows it, with the two small items done: a slow
+        // delete, seen while it goes. A progress that never shows it ends the waits.
+        std::int64_t gone = 0;
+        return platform::removeItem(t.path, {t.device, t.inode}, false, [&](std::int64_t bytes) {
+            removed(bytes);
+            gone += bytes;
+            std::unique_lock lock(mutex);
+            if (stalled) return;
+            stalled = !told.wait_for(lock, std::chrono::seconds(20),
+                                     [&] { return newestDone == 2 && newest >= 200 + std::min(gone, folderBytes); });
+        });
+    };
+    const auto report = QCoro::waitFor(cleaner(actions).clean(items, [&](const CleanProgress& p) {
+        std::lock_guard lock(mutex);
+        seen.push_back(p);
+        newest = p.bytesCleaned;
+        newestDone = p.done;
+        told.notify_all();
+    }));
+
+    EXPECT_EQ(report.cleanedIDs.size(), 3u);
+    EXPECT_FALSE(stalled);
+    EXPECT_FALSE(fs::exists(f.home + "/.cache/big"));
+    const std::string big = CleanProgress::displayName(items[1].item);
+    int midway = 0;
+    for (const auto& p : seen) {
+        if (p.done != 2) continue;
+        EXPECT_EQ(p.current, big) << p.bytesCleaned;
+        EXPECT_LE(p.bytesCleaned, 200 + folderBytes);
+        if (p.bytesCleaned > 200 && p.bytesCleaned < 200 + folderBytes) ++midway;
+    }
+    EXPECT_GE(midway, 10);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().bytesCleaned, 200 + folderBytes);
+    EXPECT_EQ(seen.back().bytesRemoved, 200 + folderBytes);
+    EXPECT_EQ(seen.back().done, 3);
+    EXPECT_FALSE(seen.back().current);
+}
+
 TEST_F(CleanerTest, PermissionRefusalsOfMovesAreMarked) {
     f.dir.write("home/a", "a");
     f.dir.write("home/b", "b");
@@ -183,7 +254,7 @@ TEST_F(CleanerTest, PermissionRefusalsOfMovesAreMarked) {
     actions.moveToTrash = [&](const GateTarget&, const platform::Trash::BeforeMove&) {
         return platform::Trash::Moved{{}, refusal};
     };
-    actions.remove = [&](const GateTarget&) { return std::optional(refusal); };
+    actions.remove = [&](const GateTarget&, const platform::RemovedBytes&) { return std::optional(refusal); };
     const auto report = QCoro::waitFor(
         cleaner(actions).clean({entry("a", makeRule({"a"}, CleanAction::trash)), entry("b", makeRule({"b"}))}));
     EXPECT_EQ(report.failures.size(), 2u);
@@ -227,7 +298,7 @@ TEST_F(CleanerTest, AFolderSwappedForALinkAfterTheCheckIsNotFollowed) {
     f.dir.write("home/cache/sub/item", "x");
     const auto outside = f.dir.write("outside/sub/item", "precious");
     CleanerActions actions;
-    actions.remove = [&](const GateTarget& target) {
+    actions.remove = [&](const GateTarget& target, const platform::RemovedBytes&) {
         fs::rename(f.home + "/cache", f.home + "/cache-old");
         fs::create_directory_symlink(f.dir / "outside", f.home + "/cache");
         return platform::removeItem(target.path, {target.device, target.inode});
@@ -325,7 +396,7 @@ TEST_F(CleanerTest, FoldersMoveSideBySideAndTheLedgerKeepsTheBatchOrder) {
 TEST_F(CleanerTest, AThrowingItemFailsAloneAndTheBatchGoesOn) {
     for (const char* name : {"a", "b", "c", "d"}) f.dir.write(std::string("home/") + name, name);
     CleanerActions actions;
-    actions.remove = [](const GateTarget& t) -> std::optional<platform::FileError> {
+    actions.remove = [](const GateTarget& t, const platform::RemovedBytes&) -> std::optional<platform::FileError> {
         if (t.path.ends_with("/a")) throw std::runtime_error("injected");
         return platform::removeItem(t.path, {t.device, t.inode});
     };

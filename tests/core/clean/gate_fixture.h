@@ -19,7 +19,9 @@
 namespace quillmoor {
 
 inline void PrintTo(const GateError& e, std::ostream* os) {
-    *os << "GateError(" << static_cast<int>(e.kind) << ", \"" << e.detail << "\")";
+    *os << "GateError(" << static_cast<int>(e.kind) << ", \"" << e.detail << "\"";
+    if (e.unread) *os << ", unread \"" << *e.unread << "\"";
+    *os << ")";
 }
 
 namespace test {

@@ -4,11 +4,17 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/clean/cleaner.h"
 #include "core/clean/safety_gate.h"
 #include "gate_fixture.h"
 #include "test_support/ci.h"
@@ -154,12 +160,62 @@ TEST(PickTest, FolderThatCannotBeFullyListedIsRefused) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
-        ::_exit(gate.checkPick(item, PickKind::userFile) == GateError::denied("unreadable") ? 0 : 1);
+        ::_exit(gate.checkPick(item, PickKind::userFile) == GateError::unreadable("secret") ? 0 : 1);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A picked folder is checked through to its last folder: what it cannot read it cannot clear, so
+// it refuses the pick and names the folder it could not read, in the sentence the user sees.
+TEST(PickTest, FoldersThatCannotBeReadThroughAreRefusedForWhatBlocksThem) {
+    // Root reads every folder: as root the case runs in a copy of this program as an ordinary user.
+    if (const auto status = test::rerunAsNobody()) {
+        EXPECT_EQ(*status, 0);
+        return;
+    }
+    if (::geteuid() == 0) QUILLMOOR_SKIP_OUTSIDE_CI("root reads every folder, and there is no user nobody");
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, mode_t>> modes;  // below the picked folder "Old"
+        std::optional<GateError> expected;
+        const char* sentence;
+    } cases[] = {
+        {"a folder inside that can't be opened",
+         {{"private", 0}},
+         GateError::unreadable("private"),
+         "\u201cprivate\u201d inside can't be read"},
+        {"one deeper down",
+         {{"a/b/private", 0}},
+         GateError::unreadable("private"),
+         "\u201cprivate\u201d inside can't be read"},
+        {"one that opens but can't be listed",
+         {{"a/private", 0300}},
+         GateError::unreadable("private"),
+         "\u201cprivate\u201d inside can't be read"},
+        {"the picked folder itself", {{"", 0300}}, GateError::unreadable(""), "\u201cOld\u201d can't be read"},
+        {"an unreadable file", {{"a/secret.txt", 0}}, std::nullopt, nullptr},
+        {"a folder that can be listed but not changed", {{"a/kept", 0500}}, std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        GateFixture f;
+        f.dir.write("home/Old/a/b/private/x", "x");
+        f.dir.write("home/Old/a/private/x", "x");
+        f.dir.write("home/Old/a/kept/x", "x");
+        f.dir.write("home/Old/a/secret.txt", "x");
+        f.dir.write("home/Old/private/x", "x");
+        const SafetyGate gate = f.gate();
+        const auto item = f.item("Old");
+        for (const auto& [relative, mode] : c.modes)
+            ::chmod((f.home + "/Old" + (relative.empty() ? "" : "/" + relative)).c_str(), mode);
+        const auto refusal = gate.checkPick(item, PickKind::userFile);
+        EXPECT_EQ(refusal, c.expected) << c.name;
+        if (refusal && c.sentence) EXPECT_EQ(Cleaner::reason(*refusal, item.name), c.sentence) << c.name;
+        for (const auto& [relative, mode] : c.modes)
+            ::chmod((f.home + "/Old" + (relative.empty() ? "" : "/" + relative)).c_str(), 0700);
+    }
 }
 
 // A user's bundle is untrusted: its Info.plist is read by the bounded reader, so a hostile one gives

@@ -131,7 +131,8 @@ Item {
                 // and eliding only when the row is too narrow.
                 Layout.preferredWidth: Math.ceil(implicitWidth)
                 Layout.maximumWidth: Math.ceil(implicitWidth)
-                Layout.minimumWidth: 0
+                // Beside a refusal the name keeps a few words: the refusal gives way first.
+                Layout.minimumWidth: row.problem !== "" ? Math.min(Math.ceil(implicitWidth), 80) : 0
                 Layout.fillWidth: true
             }
             Text {
@@ -142,17 +143,26 @@ Item {
                 color: Colors.secondary
                 maximumLineCount: 1
             }
-            Row {
+            SymbolIcon {
                 visible: row.problem !== ""
-                spacing: 4
-                SymbolIcon { name: "exclamationmark.triangle.fill"; size: 11; color: Colors.trashWarningInk; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    textFormat: Text.PlainText
-                    text: "Can't move: " + row.problem
-                    font.pixelSize: 11
-                    color: Colors.trashWarningInk
-                    maximumLineCount: 1
-                }
+                name: "exclamationmark.triangle.fill"
+                size: 11
+                color: Colors.trashWarningInk
+            }
+            Text {
+                objectName: "problem"
+                textFormat: Text.PlainText
+                visible: row.problem !== ""
+                text: "Can't move: " + row.problem
+                font.pixelSize: 11
+                color: Colors.trashWarningInk
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                // Cut at its end when the row is narrow, never over the size beside it.
+                Layout.preferredWidth: Math.ceil(implicitWidth)
+                Layout.maximumWidth: Math.ceil(implicitWidth)
+                Layout.minimumWidth: 0
+                Layout.fillWidth: true
             }
             Item { Layout.fillWidth: true }
         }

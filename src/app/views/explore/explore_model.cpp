@@ -235,11 +235,12 @@ void ExploreModel::refresh() {
     shownFiles_.clear();
     for (const auto& file : files) shownFiles_.insert(file.path);
 
-    // Hues belong to the top-level folders and stay with them; stored once the roots are all in.
+    // Hues belong to the top-level folders and stay with them while they are among the largest;
+    // stored once the roots are all in.
     std::vector<std::string> topPaths;
     for (const auto& child : root->children)
         if (!gone.contains(child.path)) topPaths.push_back(child.path);
-    hueMap_ = Explore::assignHues(topPaths, hues_[wholeDisk_], hueCount);
+    hueMap_ = ExploreRules::rankedHues(topPaths, hues_[wholeDisk_], hueCount);
     if (!rootsLoading_) hues_[wholeDisk_] = hueMap_;
 
     // The chart.

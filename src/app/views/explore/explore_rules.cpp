@@ -86,6 +86,28 @@ std::map<std::string, int> keptShades(const std::vector<Explore::Segment>& segme
     return shades;
 }
 
+std::map<std::string, int> rankedHues(const std::vector<std::string>& ranked, std::map<std::string, int> stored,
+                                      int hues) {
+    const std::size_t leading = std::min(ranked.size(), static_cast<std::size_t>(std::max(hues, 0)));
+    const std::set<std::string> first(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(leading));
+    std::set<int> used;
+    for (const auto& [path, hue] : stored) used.insert(hue);
+    std::size_t missing = 0;
+    for (const auto& path : first) missing += stored.contains(path) ? 0 : 1;
+    const auto all = static_cast<std::size_t>(std::max(hues, 0));
+    const std::size_t free = used.size() < all ? all - used.size() : 0;
+    if (missing > free) {
+        std::vector<std::string> spare;
+        const std::set<std::string> listed(ranked.begin(), ranked.end());
+        for (const auto& [path, hue] : stored)
+            if (!listed.contains(path)) spare.push_back(path);
+        for (auto it = ranked.rbegin(); it != ranked.rend(); ++it)
+            if (!first.contains(*it) && stored.contains(*it)) spare.push_back(*it);
+        for (std::size_t i = 0; i < missing - free && i < spare.size(); ++i) stored.erase(spare[i]);
+    }
+    return Explore::assignHues(ranked, std::move(stored), hues);
+}
+
 QString name(std::string_view path, std::string_view home, const std::vector<std::string>& diskRoots) {
     if (path != home && std::find(diskRoots.begin(), diskRoots.end(), path) != diskRoots.end())
         return displayText(path);

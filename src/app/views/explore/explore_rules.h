@@ -52,6 +52,14 @@ Tint tint(const Explore::Segment& segment, const std::map<std::string, int>& hue
 std::map<std::string, int> keptShades(const std::vector<Explore::Segment>& segments,
                                       const std::map<std::string, int>& kept, bool zoomed);
 
+// The hues of the top-level folders `ranked` (largest first) from the `stored` ones: the first
+// `hues` of them always hold one, so a folder that grows back among the largest (an undo, a
+// rescan) is never left grey. One of them without a hue takes a free one, else the hue of a
+// folder no longer listed, else of the smallest listed folder that holds one; every other folder
+// keeps its own (Explore::assignHues gives the rest).
+std::map<std::string, int> rankedHues(const std::vector<std::string>& ranked, std::map<std::string, int> stored,
+                                      int hues);
+
 // The name of a folder: the full path for a whole-disk root other than home, else its last part.
 QString name(std::string_view path, std::string_view home, const std::vector<std::string>& diskRoots);
 // What assistive technology reads for an arc: "Other: small items and loose files" (the inner
