@@ -107,6 +107,8 @@ QList<QQuickItem*> QmlHarness::findAll(QQuickItem* under, const char* objectName
 bool QmlHarness::click(const char* objectName) {
     auto* item = find(objectName);
     if (!item) return false;
+    // At the item's place after a frame has laid out what changed (layouts wait for it to polish).
+    view_->grabWindow();
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
