@@ -24,6 +24,7 @@
 #include "core/clean/safety_gate.h"
 #include "model_context.h"
 #include "qml_harness.h"
+#include "settled.h"
 #include "support/path_text.h"
 #include "tab_chain.h"
 #include "test_session.h"
@@ -866,7 +867,7 @@ private slots:
         TestSession other(runs("tld.maker.Other"));
         RunningApps running;
         running.refresh("/a/Notes.app", std::string("tld.maker.Notes"));
-        QTest::qWait(20);
+        QVERIFY(postedCallsHandled());
         QVERIFY(!running.known("/a/Notes.app"));  // nothing to ask yet: still counts as running
         running.followSession(notes.session->appRunningCheck());
         QTRY_COMPARE(running.known("/a/Notes.app"), std::optional(true));
@@ -1131,9 +1132,8 @@ Rectangle {
         model->select(QString::fromStdString(f.notes));
         QTRY_VERIFY(!model->running());
         // Tab reaches every control shown, with an app chosen that can be uninstalled.
-        QTest::qWait(300);
-        const QStringList missed = missedByTab(h.view());
-        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+        QStringList missed;
+        QTRY_VERIFY2((missed = missedByTab(h.view())).isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
 
         // The sheet: the focus starts on Cancel, Return does not confirm, Escape cancels.
         model->requestUninstall();
