@@ -512,10 +512,11 @@ private slots:
         QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
         QTRY_COMPARE(vm->rows()->count(), 5);
         vm->toggleExpanded("downloads");
-        QTest::qWait(600);
         auto* bar = h.find("filterBar");
         auto* list = h.find("findingsList");
         QVERIFY(bar && list);
+        // The findings' rows and the opened finding's items.
+        QTRY_VERIFY(QmlHarness::findAll(list, "rowHighlight").size() >= 4);
         const QRectF column = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
         int highlights = 0;
         for (auto* highlight : QmlHarness::findAll(list, "rowHighlight")) {
