@@ -40,7 +40,7 @@ void write(const std::string& path, const QByteArray& bytes) {
 // The session rescans after a move or an undo; the test waits for that scan to end.
 void settle(TestSession& t) {
     QTest::qWait(50);
-    QTRY_VERIFY_WITH_TIMEOUT(!t.session->isBusy(), 20000);
+    QTRY_VERIFY(!t.session->isBusy());
 }
 
 // A flow over two files of the home, with the app's sound counted.
@@ -288,7 +288,7 @@ private slots:
                 sets.setStores(&found, &moved);
                 sets.setSession(t.session.get());
                 sets.search();
-                QTRY_VERIFY_WITH_TIMEOUT(found.phase() == DuplicatesModel::Phase::found, 20000);
+                QTRY_VERIFY(found.phase() == DuplicatesModel::Phase::found);
                 QVERIFY2(found.selected() == std::set<std::string>{copy}, what.constData());
 
                 const auto shown = [&](bool expected) {
@@ -428,7 +428,7 @@ private slots:
             f.show(true);
             QVERIFY2(flow->outcome()->hasAction(), what.constData());
             flow->undo();
-            QTRY_VERIFY_WITH_TIMEOUT(!flow->busy(), 20000);
+            QTRY_VERIFY(!flow->busy());
             QVERIFY2(fs::exists(path), what.constData());
             QVERIFY2(!moved.contains(path), what.constData());
             settle(t);
