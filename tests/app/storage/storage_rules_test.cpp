@@ -239,6 +239,8 @@ private slots:
                                                {"/home/ana/Videos/2024/film.mkv", "/home/ana", "~/Videos/2024"},
                                                {"/srv/film.mkv", "/home/ana", "/srv"},
                                                {"/home/ana/film.mkv", "", "/home/ana"},
+                                               {"/home/anabel/f", "/home/ana", "/home/anabel"},
+                                               {"/home/anabel/Videos/f", "/home/ana", "/home/anabel/Videos"},
                                                {"/home/ana/caf\xc3\xa9/f", "/home/ana", "~/caf\xc3\xa9"}})
             QCOMPARE(folderText(c.path, c.home), QString::fromUtf8(c.folder));
     }

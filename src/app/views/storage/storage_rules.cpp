@@ -386,8 +386,7 @@ QString breakdownDetail(const DocumentsBreakdown::Row& row) {
 QString folderText(const std::string& path, const std::string& home) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-    if (!home.empty() && folder.starts_with(home)) return displayText("~" + folder.substr(home.size()));
-    return displayText(folder);
+    return displayText(tildePath(folder, home));
 }
 
 QString pieceActionName(PieceAction action) {
