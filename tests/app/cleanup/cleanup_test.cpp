@@ -552,12 +552,11 @@ private slots:
         QTRY_COMPARE(vm->rows()->count(), 5);
         auto* search = h.find("search");
         QVERIFY(search);
-        QTest::qWait(300);  // the figures in the filter's labels
-        const qreal x = search->mapToScene(QPointF(0, 0)).x();
+        // Where a frame lays it out, with the figures in the filter's labels (they come with the rows).
+        const qreal x = h.placeOf("search").x();
         for (int filter : {1, 2, 0}) {
             vm->setProperty("filter", filter);
-            QTest::qWait(1);
-            QCOMPARE(search->mapToScene(QPointF(0, 0)).x(), x);
+            QCOMPARE(h.placeOf("search").x(), x);
         }
         h.find("findingsList")->forceActiveFocus(Qt::TabFocusReason);
         const QStringList missed = missedByTab(h.view());
