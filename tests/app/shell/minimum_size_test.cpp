@@ -106,7 +106,7 @@ struct EveryKindOfHome {
         s.total = 500 * GB;
         s.used = 300 * GB;
         s.categories = {{CategoryID::documents, 40 * GB},  {CategoryID::applications, 12 * GB},
-                        {CategoryID::systemData, 60 * GB}, {CategoryID::macOS, 9 * GB},
+                        {CategoryID::systemData, 60 * GB}, {CategoryID::system, 9 * GB},
                         {CategoryID::developer, 6 * GB},   {CategoryID::otherUsers, 0},
                         {CategoryID::free, 200 * GB}};
         s.pieces = {
