@@ -573,7 +573,7 @@ private slots:
         QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
         QTRY_COMPARE(vm->rows()->count(), 5);
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         h.find("sort")->forceActiveFocus(Qt::TabFocusReason);
         vm->placeCursor(QString());
         QTest::keyClick(&h.view(), Qt::Key_Tab);

@@ -244,7 +244,7 @@ private slots:
                      "}")),
                  qPrintable(h.warnings().join('\n')));
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         auto* scan = h.find("scan");
         auto* other = h.find("other");
         for (const bool movedOn : {false, true}) {

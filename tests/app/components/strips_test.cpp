@@ -447,7 +447,7 @@ private slots:
             "}")));
         h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         h.find("outside")->forceActiveFocus(Qt::TabFocusReason);
         auto* popup = h.root()->findChild<QObject*>("popup");
         QVERIFY(QMetaObject::invokeMethod(popup, "open"));
@@ -517,7 +517,7 @@ private slots:
         h.root()->setProperty("later", later);
         h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         h.find("opener")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&h.view(), Qt::Key_Space);
         auto* popup = h.root()->findChild<QObject*>("popup");
@@ -601,7 +601,7 @@ private slots:
         const QHash<QString, Qt::Key> keys{
             {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Tab", Qt::Key_Tab}, {"Escape", Qt::Key_Escape}};
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         auto* popup = h.root()->findChild<QObject*>("popup");
         for (const QString& step : steps) {
             const QString part = step.section(':', 1);

@@ -7,6 +7,7 @@
 
 #include "app/app_style.h"
 #include "app/shell/screen_stores.h"
+#include "patient_waits.h"
 
 namespace quillmoor::testing {
 
@@ -70,7 +71,7 @@ bool QmlHarness::load(const QString& source, QSize size) {
     }
     view_->resize(item->size().toSize());
     view_->show();
-    return QTest::qWaitForWindowExposed(view_.get());
+    return QTest::qWaitForWindowExposed(view_.get(), patientWaitMs);
 }
 
 QQuickItem* QmlHarness::root() const {

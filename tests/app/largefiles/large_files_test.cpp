@@ -475,7 +475,7 @@ private slots:
         auto* list = h.find("largeFilesList");
         QVERIFY(list);
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         list->forceActiveFocus(Qt::TabFocusReason);
         QTRY_VERIFY(model->hasTarget());
         QVERIFY(h.find("quickLookButton")->isEnabled() && h.find("revealButton")->isEnabled());
@@ -503,7 +503,7 @@ private slots:
         QVERIFY(model);
         QTRY_VERIFY(model->rows()->count() > 0);
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         auto* list = h.find("largeFilesList");
         auto* moveButton = h.find("moveButton");
         auto* sheet = h.root()->findChild<QObject*>("largeFilesConfirm");
