@@ -361,7 +361,8 @@ private slots:
         // Listed again once the inventory holds it (the rescan the undo starts brings it back).
         QTRY_COMPARE(names(*again), (QStringList{"Tool", "Notes", "Old"}));
         QCOMPARE(f.sound.played(), 1);  // no sound for an undo
-        QTest::qWait(200);
+        QTRY_VERIFY(!f.t.session->isBusy());
+        QVERIFY(postedCallsHandled());  // the rescan the undo asks for as it ends
         QTRY_VERIFY(!f.t.session->isBusy());
     }
 
@@ -1192,7 +1193,8 @@ Rectangle {
             undo.first()->mapToScene(QPointF(undo.first()->width() / 2, undo.first()->height() / 2)).toPoint());
         QTRY_COMPARE(model->pick()->outcome()->text(), QStringLiteral("Put Notes back where it was"));
         QVERIFY(exists(f.notes + "/Contents/MacOS/Notes"));
-        QTest::qWait(200);
+        QTRY_VERIFY(!f.t.session->isBusy());
+        QVERIFY(postedCallsHandled());  // the rescan the undo asks for as it ends
         QTRY_VERIFY(!f.t.session->isBusy());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }

@@ -22,6 +22,7 @@
 #include "app/views/explore/walked_trees.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "core/findings/pick.h"
+#include "settled.h"
 #include "test_session.h"
 
 using namespace quillmoor;
@@ -37,9 +38,11 @@ void write(const std::string& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// The session rescans after a move or an undo; the test waits for that scan to end.
+// The session rescans after a move or an undo; the test waits for that scan to end. The action
+// asks for it as it ends, in a posted call: once that has run the scan is under way.
 void settle(TestSession& t) {
-    QTest::qWait(50);
+    QTRY_VERIFY(!t.session->isBusy());
+    QVERIFY(postedCallsHandled());
     QTRY_VERIFY(!t.session->isBusy());
 }
 

@@ -101,9 +101,11 @@ std::vector<std::string> batchPaths(DuplicatesScreenModel& vm) {
 }
 
 // A move to the Trash makes the session scan again; the test waits for that scan to end, so the
-// session never goes with its scan suspended.
+// session never goes with its scan suspended. The move asks for it as it ends, in a posted call:
+// once that has run the scan is under way.
 void settle(TestSession& t) {
-    QTest::qWait(100);
+    QTRY_VERIFY(!t.session->isBusy());
+    QVERIFY(postedCallsHandled());
     QTRY_VERIFY(!t.session->isBusy());
 }
 
