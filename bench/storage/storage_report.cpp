@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const auto measured = StorageModel::measurePieces(home, tree, platform::fullDiskAccessGranted(home), places);
     const std::int64_t documents = StorageModel::documents(homeBytes, tree, trash);
     const std::int64_t developer = StorageModel::developer(tree);
-    const std::int64_t macOS = StorageModel::macOSBytes(home, places);
+    const std::int64_t system = StorageModel::systemBytes(home, places);
     const auto disk = DiskInfo::current(home);
     ::unlink(places.systemBytesFile.c_str());
     ::rmdir(folder);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     for (const char* path : {"Library", "Applications", "Parallels", ".Trash"}) library += tree(path);
     const std::int64_t documentsDu = duOf(home) - duSum(StorageModel::countedElsewhere(trash));
     line("documents", documents, documentsDu);
-    line("macOS (/usr, /boot here)", macOS, duOf("/usr") + duOf("/boot"));
+    line("macOS (/usr, /boot here)", system, duOf("/usr") + duOf("/boot"));
 
     // What Library, Applications, Parallels and .Trash hold beyond the pieces, app data and
     // developer folders inside them falls to System Data's unexplained part (and the app bundles
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     StorageInputs in;
     in.volumeTotal = disk.total;
     in.volumeUsed = std::max<std::int64_t>(0, disk.total - disk.available);
-    in.macOS = macOS;
+    in.system = system;
     in.appData = measured.appData;
     in.documents = documents;
     in.developer = developer;

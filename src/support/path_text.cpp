@@ -141,6 +141,7 @@ std::optional<std::string> relativePath(std::string_view path, std::string_view 
 }
 
 std::string tildePath(std::string_view path, std::string_view home) {
+    if (home.empty()) return std::string(path);  // an unknown home shortens nothing
     const auto rel = relativePath(path, home);
     if (!rel) return std::string(path);
     return rel->empty() ? std::string("~") : "~/" + *rel;

@@ -35,7 +35,7 @@ StorageInputs StorageMeasuring::inputs(const DiskInfo& disk, const StorageProbe&
     StorageInputs in;
     in.volumeTotal = disk.total;
     in.volumeUsed = std::max<std::int64_t>(0, bytes::subtract(disk.total, disk.available));
-    in.macOS = probe.macOS;
+    in.system = probe.system;
     std::int64_t applications = 0;
     // A package or snap listed by several desktop entries counts once.
     std::set<std::pair<int, std::string>> counted;
@@ -142,7 +142,7 @@ StorageMeasuring::Probe StorageMeasuring::liveProbe(std::string home) {
         if (const auto capacity = platform::volumeCapacity(home)) probe.reserved = capacity->reserved;
         // The system walk is the slow stage (once per boot): skip it for an outdated run.
         if (superseded()) return std::nullopt;
-        probe.macOS = StorageModel::macOSBytes(home);
+        probe.system = StorageModel::systemBytes(home);
         probe.localSnapshots = StorageModel::localSnapshotCount();
         return probe;
     };

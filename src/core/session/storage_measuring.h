@@ -27,7 +27,7 @@ class HistoryStore;
 // What the storage probe measures besides the size tree.
 struct StorageProbe {
     PieceMeasurements measured;
-    std::int64_t macOS = 0;
+    std::int64_t system = 0;
     std::int64_t localSnapshots = 0;
     std::int64_t reserved = 0;  // blocks the file system keeps for the system (free less available)
 };

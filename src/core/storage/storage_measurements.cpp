@@ -379,7 +379,7 @@ PieceMeasurements StorageModel::measurePieces(const std::string& home, const Fol
     return out;
 }
 
-std::int64_t StorageModel::macOSBytes(const std::string& home, const SystemPlaces& places) {
+std::int64_t StorageModel::systemBytes(const std::string& home, const SystemPlaces& places) {
     const std::string file = places.systemBytesFile.empty() ? joinPath(platform::supportFolder(), "system-bytes.json")
                                                             : places.systemBytesFile;
     const std::string boot = bootID(places.bootIDFile);

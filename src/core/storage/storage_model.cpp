@@ -95,11 +95,11 @@ StorageSnapshot StorageModel::build(const StorageInputs& in) {
 
     const std::int64_t documents = bytes::atLeastZero(in.documents);
     const std::int64_t applications = bytes::addCount(bytes::atLeastZero(in.applications), in.appData.value_or(0));
-    const std::int64_t macOS = bytes::atLeastZero(in.macOS);
+    const std::int64_t system = bytes::atLeastZero(in.system);
     const std::int64_t developer = bytes::atLeastZero(in.developer);
     const std::int64_t otherUsers = bytes::atLeastZero(in.otherUsers.value_or(0));
     std::int64_t known = 0;
-    for (const std::int64_t value : {documents, applications, macOS, developer, otherUsers})
+    for (const std::int64_t value : {documents, applications, system, developer, otherUsers})
         known = bytes::add(known, value);
 
     const Rest r = restOf(in.volumeUsed, known, s.pieces);
@@ -107,7 +107,7 @@ StorageSnapshot StorageModel::build(const StorageInputs& in) {
     s.categories = {{CategoryID::documents, documents},
                     {CategoryID::applications, applications},
                     {CategoryID::systemData, r.systemData},
-                    {CategoryID::macOS, macOS},
+                    {CategoryID::system, system},
                     {CategoryID::developer, developer},
                     {CategoryID::otherUsers, otherUsers},
                     {CategoryID::free, freeOf(in.volumeTotal, in.volumeUsed)}};

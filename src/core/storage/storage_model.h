@@ -46,7 +46,7 @@ private:
 struct StorageInputs {
     std::int64_t volumeTotal = 0;
     std::int64_t volumeUsed = 0;
-    std::int64_t macOS = 0;  // the operating system's own files on this volume
+    std::int64_t system = 0;  // the operating system's own files on this volume
     std::int64_t applications = 0;
     std::optional<std::int64_t> appData;  // absent when it could not be measured
     std::int64_t documents = 0;
@@ -123,7 +123,7 @@ public:
     // Bytes of the operating system's own tree on the home folder's volume (never the used bytes of
     // "/", which on Linux is the whole disk). Walked at most once per boot: the figure is kept with
     // the boot id; a walk past its deadline leaves the previous figure, else 0.
-    static std::int64_t macOSBytes(const std::string& home, const SystemPlaces& places = {});
+    static std::int64_t systemBytes(const std::string& home, const SystemPlaces& places = {});
     // Local snapshots of "/" as the snapshot tool lists them; 0 when the tool is absent or fails.
     static std::int64_t localSnapshotCount();
     // Lines of the snapshot tool's output that name a snapshot.

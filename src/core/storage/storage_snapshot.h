@@ -17,15 +17,16 @@
 
 namespace quillmoor {
 
-// Declaration order is the order of every snapshot's `categories` list.
-enum class CategoryID { documents, applications, systemData, macOS, developer, otherUsers, free };
+// Declaration order is the order of every snapshot's `categories` list. `system` is the operating
+// system's own files (/usr, /boot); snapshots store it under the name "macOS", as they always have.
+enum class CategoryID { documents, applications, systemData, system, developer, otherUsers, free };
 template <>
 struct EnumNames<CategoryID> {
     static constexpr std::array<std::string_view, 7> names{"documents", "applications", "systemData", "macOS",
                                                            "developer", "otherUsers",   "free"};
 };
 inline constexpr std::array<CategoryID, 7> allCategoryIDs{
-    CategoryID::documents, CategoryID::applications, CategoryID::systemData, CategoryID::macOS,
+    CategoryID::documents, CategoryID::applications, CategoryID::systemData, CategoryID::system,
     CategoryID::developer, CategoryID::otherUsers,   CategoryID::free};
 
 // Declaration order is the order of every snapshot's `pieces` list (`unexplained` last).

@@ -234,8 +234,7 @@ private slots:
         auto notice = service_->appTrashed(TrashedAppReport{id, "Paint", trashed, true}, session_.port());
         session_.inventory = {other};
         QCoro::waitFor(std::move(notice));
-        QTest::qWait(20);
-        QCOMPARE(server_->posts.size(), 1u);
+        QTRY_COMPARE(server_->posts.size(), 1u);
         QCOMPARE(server_->posts[0].title, QStringLiteral("Paint left 70 MB behind"));
     }
 

@@ -100,9 +100,8 @@ private slots:
                 Qt::QueuedConnection);
         });
         watcher.start();
-        QTest::qWait(300);
-        watcher.setLaunchers(launchersOf(session.appInventory()));
-        QTest::qWait(100);
+        QVERIFY(testing::waitFor([&] { return watcher.watching(); }));  // its first look at the Trash
+        watcher.setLaunchers(launchersOf(session.appInventory()));      // applied before the pass below
 
         QVERIFY(!t.trash.moveToTrash(sketch.bundle.path).error);
         watcher.changed();

@@ -199,7 +199,7 @@ private:
         watcher->start();
         watcher->start();
         // The first snapshot: a watcher that never watches fails the checks that follow.
-        (void)QTest::qWaitFor([&] { return watcher->watching(); }, 30000);
+        (void)testing::waitFor([&] { return watcher->watching(); });
         return watcher;
     }
 

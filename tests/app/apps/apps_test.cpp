@@ -24,6 +24,7 @@
 #include "core/clean/safety_gate.h"
 #include "model_context.h"
 #include "qml_harness.h"
+#include "settled.h"
 #include "support/path_text.h"
 #include "tab_chain.h"
 #include "test_session.h"
@@ -360,7 +361,8 @@ private slots:
         // Listed again once the inventory holds it (the rescan the undo starts brings it back).
         QTRY_COMPARE(names(*again), (QStringList{"Tool", "Notes", "Old"}));
         QCOMPARE(f.sound.played(), 1);  // no sound for an undo
-        QTest::qWait(200);
+        QTRY_VERIFY(!f.t.session->isBusy());
+        QVERIFY(postedCallsHandled());  // the rescan the undo asks for as it ends
         QTRY_VERIFY(!f.t.session->isBusy());
     }
 
@@ -866,7 +868,7 @@ private slots:
         TestSession other(runs("tld.maker.Other"));
         RunningApps running;
         running.refresh("/a/Notes.app", std::string("tld.maker.Notes"));
-        QTest::qWait(20);
+        QVERIFY(postedCallsHandled());
         QVERIFY(!running.known("/a/Notes.app"));  // nothing to ask yet: still counts as running
         running.followSession(notes.session->appRunningCheck());
         QTRY_COMPARE(running.known("/a/Notes.app"), std::optional(true));
@@ -1131,9 +1133,8 @@ Rectangle {
         model->select(QString::fromStdString(f.notes));
         QTRY_VERIFY(!model->running());
         // Tab reaches every control shown, with an app chosen that can be uninstalled.
-        QTest::qWait(300);
-        const QStringList missed = missedByTab(h.view());
-        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+        QStringList missed;
+        QTRY_VERIFY2((missed = missedByTab(h.view())).isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
 
         // The sheet: the focus starts on Cancel, Return does not confirm, Escape cancels.
         model->requestUninstall();
@@ -1192,7 +1193,8 @@ Rectangle {
             undo.first()->mapToScene(QPointF(undo.first()->width() / 2, undo.first()->height() / 2)).toPoint());
         QTRY_COMPARE(model->pick()->outcome()->text(), QStringLiteral("Put Notes back where it was"));
         QVERIFY(exists(f.notes + "/Contents/MacOS/Notes"));
-        QTest::qWait(200);
+        QTRY_VERIFY(!f.t.session->isBusy());
+        QVERIFY(postedCallsHandled());  // the rescan the undo asks for as it ends
         QTRY_VERIFY(!f.t.session->isBusy());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }

@@ -240,7 +240,7 @@ private slots:
         }
         // The strip of the move, with its Undo.
         vm->pick()->move();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->busy(), 30000);
+        QTRY_VERIFY(!vm->busy());
         QTRY_COMPARE(vm->pick()->state(), QString("pick"));
         for (bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});

@@ -47,7 +47,7 @@ inline bool cleanWith(TestSession& t, CleanupModel& model, const QString& findin
     model.requestClean();
     if (!model.confirming()) return false;
     model.clean();
-    return QTest::qWaitFor([&] { return model.resultReady(); }, 10000);
+    return testing::waitFor([&] { return model.resultReady(); });
 }
 
 // Records `url` as the address the file at `path` was downloaded from, the way browsers do; "" when

@@ -512,10 +512,11 @@ private slots:
         QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
         QTRY_COMPARE(vm->rows()->count(), 5);
         vm->toggleExpanded("downloads");
-        QTest::qWait(600);
         auto* bar = h.find("filterBar");
         auto* list = h.find("findingsList");
         QVERIFY(bar && list);
+        // The findings' rows and the opened finding's items.
+        QTRY_VERIFY(QmlHarness::findAll(list, "rowHighlight").size() >= 4);
         const QRectF column = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
         int highlights = 0;
         for (auto* highlight : QmlHarness::findAll(list, "rowHighlight")) {
@@ -551,12 +552,11 @@ private slots:
         QTRY_COMPARE(vm->rows()->count(), 5);
         auto* search = h.find("search");
         QVERIFY(search);
-        QTest::qWait(300);  // the figures in the filter's labels
-        const qreal x = search->mapToScene(QPointF(0, 0)).x();
+        // Where a frame lays it out, with the figures in the filter's labels (they come with the rows).
+        const qreal x = h.placeOf("search").x();
         for (int filter : {1, 2, 0}) {
             vm->setProperty("filter", filter);
-            QTest::qWait(1);
-            QCOMPARE(search->mapToScene(QPointF(0, 0)).x(), x);
+            QCOMPARE(h.placeOf("search").x(), x);
         }
         h.find("findingsList")->forceActiveFocus(Qt::TabFocusReason);
         const QStringList missed = missedByTab(h.view());
@@ -573,7 +573,7 @@ private slots:
         QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
         QTRY_COMPARE(vm->rows()->count(), 5);
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         h.find("sort")->forceActiveFocus(Qt::TabFocusReason);
         vm->placeCursor(QString());
         QTest::keyClick(&h.view(), Qt::Key_Tab);

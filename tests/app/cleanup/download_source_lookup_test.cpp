@@ -52,7 +52,7 @@ public:
     }
     // Waits until the reader has started on `path`.
     bool started(const std::string& path) {
-        return QTest::qWaitFor([&] {
+        return testing::waitFor([&] {
             const auto r = read();
             return std::find(r.begin(), r.end(), path) != r.end();
         });

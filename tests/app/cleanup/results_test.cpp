@@ -213,7 +213,7 @@ private slots:
         QVERIFY2(h.load(QStringLiteral("qrc:/qml/Quillmoor/views/cleanup/DoneView.qml")),
                  qPrintable(h.warnings().join(QLatin1Char('\n'))));
         waitForAnimations();
-        QVERIFY(h.find("ledgerNote")->isVisible());
+        QTRY_VERIFY(h.find("ledgerNote")->isVisible());
         QCOMPARE(h.find("ledgerNote")->property("text").toString(), m.ledgerNote());
         QVERIFY(h.find("doneUndo")->isEnabled());
         h.shoot("results", "ledger-not-saved");
@@ -437,9 +437,9 @@ private slots:
         QVERIFY2(!shownMeanwhile.join(' ').contains(QStringLiteral("0 bytes")), qPrintable(shownMeanwhile.join(", ")));
         waitForAnimations();
         // Laid out with no-break spaces inside each phrase.
-        QCOMPARE(h.find("doneHeadline")->property("text").toString().replace(QChar(0x00A0), QLatin1Char(' ')),
-                 QStringLiteral("Freed 4.86 GB · 2.3 GB moved to Trash"));
-        QVERIFY(h.find("emptyTrashed")->isVisible());
+        QTRY_COMPARE(h.find("doneHeadline")->property("text").toString().replace(QChar(0x00A0), QLatin1Char(' ')),
+                     QStringLiteral("Freed 4.86 GB · 2.3 GB moved to Trash"));
+        QTRY_VERIFY(h.find("emptyTrashed")->isVisible());
         QVERIFY(h.find("doneUndo")->isEnabled());
         h.shoot("results", "freed-and-trashed");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
@@ -483,7 +483,7 @@ private slots:
         QTRY_VERIFY(vm->allClean());
         QTRY_VERIFY(h.find("allClean"));
         waitForAnimations();
-        QVERIFY(h.find("worth-downloads"));
+        QTRY_VERIFY(h.find("worth-downloads"));
         QVERIFY(!h.find("undoLastClean")->isVisible());
         h.shoot("allclean", "worth-a-look");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});

@@ -244,7 +244,7 @@ private slots:
                      "}")),
                  qPrintable(h.warnings().join('\n')));
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         auto* scan = h.find("scan");
         auto* other = h.find("other");
         for (const bool movedOn : {false, true}) {
@@ -441,11 +441,11 @@ Rectangle {
                 return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
             };
             QTRY_VERIFY(h.find("seg0") && h.find("seg0")->width() > 0);
-            QTest::qWait(50);  // laid out
+            h.view().grabWindow();  // a frame lays out what changed
             const QList<QRectF> first = places();
             for (int chosen = 1; chosen < labels.size(); ++chosen) {
                 h.root()->setProperty("chosen", chosen);
-                QTest::qWait(50);
+                h.view().grabWindow();
                 const QList<QRectF> now = places();
                 for (int i = 0; i < now.size(); ++i)
                     QVERIFY2(now[i] == first[i],

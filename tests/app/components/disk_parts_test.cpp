@@ -53,7 +53,7 @@ private slots:
         QTest::newRow("no snapshot, available above total")
             << DiskInfo{100, 250} << std::optional<StorageSnapshot>() << QStringList{"used:0", "free:250"};
         QTest::newRow("categories all zero or absent")
-            << DiskInfo{500 * GB, 7} << std::optional(snapshot({{CategoryID::documents, 0}, {CategoryID::macOS, -4}}))
+            << DiskInfo{500 * GB, 7} << std::optional(snapshot({{CategoryID::documents, 0}, {CategoryID::system, -4}}))
             << QStringList{"free:7"};
         QTest::newRow("documents listed twice")
             << DiskInfo{500 * GB, 0}
@@ -63,7 +63,7 @@ private slots:
             << DiskInfo{500 * GB, 9}
             << std::optional(snapshot({{CategoryID::otherUsers, 6},
                                        {CategoryID::developer, 5},
-                                       {CategoryID::macOS, 4},
+                                       {CategoryID::system, 4},
                                        {CategoryID::systemData, 3},
                                        {CategoryID::applications, 2},
                                        {CategoryID::documents, 1},

@@ -73,11 +73,17 @@ QStringList faults(QQuickItem* root, const std::vector<std::string>& names = hos
     return out;
 }
 
+// The faults once `root` shows every name, or those still there when the wait gives up.
+QStringList faultsOnceShown(QQuickItem* root, const std::vector<std::string>& names = hostileNames()) {
+    QStringList found;
+    (void)waitFor([&] { return (found = faults(root, names)).isEmpty(); });
+    return found;
+}
+
 // The faults of what `h` shows, then its pictures light and dark.
 QStringList shownInBothLooks(QmlHarness& h, const char* picture,
                              const std::vector<std::string>& names = hostileNames()) {
-    QTest::qWait(700);  // laid out, rows faded in
-    QStringList found = faults(h.root(), names);
+    QStringList found = faultsOnceShown(h.root(), names);
     for (const bool dark : {false, true}) {
         h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
         QTest::qWait(300);
@@ -179,7 +185,6 @@ private slots:
         model->setHomeTrash(t.trash.homeFolder());
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         QTRY_COMPARE(model->listed().size(), hostileNames().size());
-        QTest::qWait(300);
         const QStringList found = shownInBothLooks(h, "largefiles");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
@@ -198,19 +203,17 @@ private slots:
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         model->applyPendingRefresh();
         QVERIFY(model->hasTree());
-        QTest::qWait(300);
-        QStringList found = faults(h.root());
+        QStringList found = faultsOnceShown(h.root());
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
         // The hover line is a styled sentence: the name in it is escaped.
         const auto& arcs = model->segments();
         const auto markup = std::find_if(arcs.begin(), arcs.end(), [&](const auto& s) { return s.path == paths[1]; });
         QVERIFY(markup != arcs.end());
         model->pointChart(int(markup - arcs.begin()));
-        QTest::qWait(100);
         auto* hover = h.find("hoverLine");
         QVERIFY(hover);
-        QVERIFY2(hover->property("text").toString().contains(QLatin1String("&lt;b&gt;bold &amp; &lt;i&gt;it.iso")),
-                 qPrintable(hover->property("text").toString()));
+        QTRY_VERIFY2(hover->property("text").toString().contains(QLatin1String("&lt;b&gt;bold &amp; &lt;i&gt;it.iso")),
+                     qPrintable(hover->property("text").toString()));
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             QTest::qWait(200);
@@ -343,7 +346,7 @@ private slots:
         QTest::qWait(300);
         const std::string name = hostileNames()[1];
         h.shoot("hostile", "apps-sheet");
-        found = faults(h.root(), {name});
+        found = faultsOnceShown(h.root(), {name});
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
 
@@ -394,7 +397,6 @@ private slots:
                  qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         QTRY_VERIFY(h.find("category_documents") && h.find("category_documents")->width() > 0);
-        QTest::qWait(100);  // laid out
         QVERIFY(h.click("category_documents"));
         QTRY_VERIFY(h.find("breakdown")->isVisible() && h.find("group_video")->height() > 0);
         const QStringList found = shownInBothLooks(h, "storage-categories", shown);
@@ -421,7 +423,6 @@ private slots:
         QVERIFY(model);
         model->setClock([] { return Date::fromUnix(1'700'100'000); });
         model->flush();
-        QTest::qWait(700);
         const QStringList found = shownInBothLooks(h, "overview", firstNames(3));
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
@@ -449,7 +450,6 @@ private slots:
         auto* vm = h.root()->property("model").value<LeftoversModel*>();
         QVERIFY(vm);
         QTRY_COMPARE(vm->state(), QString("list"));
-        QTest::qWait(700);  // rows fade in
         const QStringList found = shownInBothLooks(h, "leftovers");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }

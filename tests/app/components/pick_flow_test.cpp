@@ -22,6 +22,7 @@
 #include "app/views/explore/walked_trees.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "core/findings/pick.h"
+#include "settled.h"
 #include "test_session.h"
 
 using namespace quillmoor;
@@ -37,10 +38,12 @@ void write(const std::string& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// The session rescans after a move or an undo; the test waits for that scan to end.
+// The session rescans after a move or an undo; the test waits for that scan to end. The action
+// asks for it as it ends, in a posted call: once that has run the scan is under way.
 void settle(TestSession& t) {
-    QTest::qWait(50);
-    QTRY_VERIFY_WITH_TIMEOUT(!t.session->isBusy(), 20000);
+    QTRY_VERIFY(!t.session->isBusy());
+    QVERIFY(postedCallsHandled());
+    QTRY_VERIFY(!t.session->isBusy());
 }
 
 // A flow over two files of the home, with the app's sound counted.
@@ -288,7 +291,7 @@ private slots:
                 sets.setStores(&found, &moved);
                 sets.setSession(t.session.get());
                 sets.search();
-                QTRY_VERIFY_WITH_TIMEOUT(found.phase() == DuplicatesModel::Phase::found, 20000);
+                QTRY_VERIFY(found.phase() == DuplicatesModel::Phase::found);
                 QVERIFY2(found.selected() == std::set<std::string>{copy}, what.constData());
 
                 const auto shown = [&](bool expected) {
@@ -428,7 +431,7 @@ private slots:
             f.show(true);
             QVERIFY2(flow->outcome()->hasAction(), what.constData());
             flow->undo();
-            QTRY_VERIFY_WITH_TIMEOUT(!flow->busy(), 20000);
+            QTRY_VERIFY(!flow->busy());
             QVERIFY2(fs::exists(path), what.constData());
             QVERIFY2(!moved.contains(path), what.constData());
             settle(t);

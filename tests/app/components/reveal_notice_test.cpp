@@ -55,7 +55,7 @@ public:
     ~StandInOpener() {
         release();
         // Once let go it ends; nothing of it outlives the test.
-        if (!QTest::qWaitFor([&] { return !running(); })) qWarning("the stand-in opener is still running");
+        if (!testing::waitFor([&] { return !running(); })) qWarning("the stand-in opener is still running");
         qputenv("PATH", oldPath_);
     }
     bool started() const { return QFile::exists(pidPath()); }

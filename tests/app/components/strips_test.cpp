@@ -17,6 +17,7 @@
 #include "app/components/strips/pick_outcome.h"
 #include "app/components/strips/trash_confirm.h"
 #include "qml_harness.h"
+#include "settled.h"
 
 using namespace quillmoor;
 using quillmoor::testing::QmlHarness;
@@ -446,7 +447,7 @@ private slots:
             "}")));
         h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         h.find("outside")->forceActiveFocus(Qt::TabFocusReason);
         auto* popup = h.root()->findChild<QObject*>("popup");
         QVERIFY(QMetaObject::invokeMethod(popup, "open"));
@@ -516,7 +517,7 @@ private slots:
         h.root()->setProperty("later", later);
         h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         h.find("opener")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&h.view(), Qt::Key_Space);
         auto* popup = h.root()->findChild<QObject*>("popup");
@@ -600,7 +601,7 @@ private slots:
         const QHash<QString, Qt::Key> keys{
             {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Tab", Qt::Key_Tab}, {"Escape", Qt::Key_Escape}};
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         auto* popup = h.root()->findChild<QObject*>("popup");
         for (const QString& step : steps) {
             const QString part = step.section(':', 1);
@@ -705,7 +706,7 @@ private slots:
                 "  Item { Layout.fillHeight: true; Layout.fillWidth: true }"
                 "  RevealStrip { objectName: 'strip'; notice: column.notice; Layout.fillWidth: true } }")));
             h.root()->setProperty("notice", QVariant::fromValue(&notice));
-            QTest::qWait(50);
+            QVERIFY(testing::postedCallsHandled());
             QVERIFY(!h.find("strip")->isVisible());
             notice.reportFailure(
                 "/home/ana/Videos/a-very-long-name-for-a-holiday-film-from-the-summer-of-two-thousand-"
@@ -830,8 +831,8 @@ private slots:
                                         .arg(listBox.bottom())));
             }
             list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
-            QTest::qWait(50);
             const QByteArray last = "trashLocation" + QByteArray::number(int(many.size()) - 1);
+            QTRY_VERIFY(h.find(last.constData()));
             const QRectF lastRow = box(h.find(last.constData()));
             QVERIFY2(
                 lastRow.bottom() <= listBox.bottom() + 0.5,

@@ -15,6 +15,7 @@
 
 #include "app/views/duplicates/duplicates_rules.h"
 #include "app/views/explore/explore_rules.h"
+#include "settled.h"
 #include "support/path_text.h"
 
 using namespace quillmoor;
@@ -350,7 +351,7 @@ private slots:
             model.cancel();
             QVERIFY(model.phase() == DuplicatesModel::Phase::idle);
             QTRY_COMPARE(script.finished.load(), 1);
-            QTest::qWait(50);
+            QVERIFY(testing::postedCallsHandled());
             QVERIFY(script.sawCancel);
             QVERIFY(model.phase() == DuplicatesModel::Phase::idle);
             QVERIFY(model.groups().empty());
@@ -369,7 +370,7 @@ private slots:
             QCOMPARE(model.generation(), std::int64_t(2));
             QTRY_COMPARE(model.progress(), newer.first);
             QTRY_COMPARE(older.finished.load(), 1);
-            QTest::qWait(50);
+            QVERIFY(testing::postedCallsHandled());
             QCOMPARE(model.progress(), newer.first);
             QVERIFY(model.phase() == DuplicatesModel::Phase::searching);
             newer.release = true;
@@ -397,7 +398,7 @@ private slots:
         model.reset();
         QTRY_COMPARE(script->finished.load(), 1);
         QVERIFY(script->sawCancel);
-        QTest::qWait(50);  // the finder's late posts are dropped with no model to reach
+        QVERIFY(testing::postedCallsHandled());  // the finder's late posts are dropped with no model to reach
     }
 };
 

@@ -18,6 +18,7 @@
 #include "app/views/explore/explore_rules.h"
 #include "core/findings/pick.h"
 #include "qml_harness.h"
+#include "settled.h"
 #include "tab_chain.h"
 #include "test_session.h"
 
@@ -81,7 +82,7 @@ struct Screen {
     }
     void search() {
         vm->search();
-        QTRY_VERIFY_WITH_TIMEOUT(model.phase() == DuplicatesModel::Phase::found, 20000);
+        QTRY_VERIFY(model.phase() == DuplicatesModel::Phase::found);
     }
     DuplicatesModel model;
     RecentlyMoved moved;
@@ -100,10 +101,12 @@ std::vector<std::string> batchPaths(DuplicatesScreenModel& vm) {
 }
 
 // A move to the Trash makes the session scan again; the test waits for that scan to end, so the
-// session never goes with its scan suspended.
+// session never goes with its scan suspended. The move asks for it as it ends, in a posted call:
+// once that has run the scan is under way.
 void settle(TestSession& t) {
-    QTest::qWait(100);
-    QTRY_VERIFY_WITH_TIMEOUT(!t.session->isBusy(), 20000);
+    QTRY_VERIFY(!t.session->isBusy());
+    QVERIFY(postedCallsHandled());
+    QTRY_VERIFY(!t.session->isBusy());
 }
 
 }  // namespace
@@ -240,12 +243,12 @@ private slots:
         s.model.search(t.home, {});
         QTRY_VERIFY(!s.vm->busy());
         QVERIFY(!s.vm->confirming());
-        QTRY_VERIFY_WITH_TIMEOUT(s.model.phase() == DuplicatesModel::Phase::found, 20000);
+        QTRY_VERIFY(s.model.phase() == DuplicatesModel::Phase::found);
 
         // A check that ends after the screen went: nothing to open, nothing touched.
         s.vm->prepare();
         s.vm.reset();
-        QTest::qWait(300);
+        QVERIFY(settled(t.session->pickQueue()));
 
         // A move that ends after the screen went still reaches the app's model and store.
         s.vm = std::make_unique<DuplicatesScreenModel>();
@@ -360,7 +363,7 @@ private slots:
 
         vm->model()->setFinder(Duplicates::find);
         QTest::keyClick(&h.view(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(h.find("duplicatesResults")->isVisible(), 20000);
+        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
         QTRY_COMPARE(focusedName(), QStringLiteral("setHeader"));
         QQuickItem* header = focused();
         QVERIFY(header->isVisible());
@@ -408,7 +411,7 @@ private slots:
 
         model->setFinder(Duplicates::find);
         QVERIFY(h.click("searchAgainNone"));
-        QTRY_VERIFY_WITH_TIMEOUT(h.find("duplicatesResults")->isVisible(), 20000);
+        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
         QCOMPARE(model->groups().size(), std::size_t(4));
         QVERIFY(!vm->allOpen());  // 4 sets: cards start closed
         QCOMPARE(h.find("summaryTitle")->property("text").toString(), QStringLiteral("4 sets of duplicates"));

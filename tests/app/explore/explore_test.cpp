@@ -26,6 +26,7 @@
 #include "app/views/explore/explore_rules.h"
 #include "app/views/explore/walked_trees.h"
 #include "qml_harness.h"
+#include "settled.h"
 #include "support/path_text.h"
 #include "tab_chain.h"
 #include "test_session.h"
@@ -99,8 +100,9 @@ void sampleHome(TestSession& t, const std::function<void(Home&, std::vector<Size
 }
 
 struct Fixture {
-    Fixture() {
-        sampleHome(t);
+    // `more` adds to the sample home as sampleHome's does.
+    explicit Fixture(const std::function<void(Home&, std::vector<SizeNode>&)>& more = {}) {
+        sampleHome(t, more);
         model.setStores(&walked, &moved);
         model.setFileManager(&files);
         model.setSession(t.session.get());
@@ -122,15 +124,14 @@ struct Fixture {
         return i < 0 ? QVariant() : model.rows()->value(i, v);
     }
     bool picked(const std::string& relative) {
-        return QTest::qWaitFor([&] { return model.picks().contains(t.home + "/" + relative); }, 30000);
+        return testing::waitFor([&] { return model.picks().contains(t.home + "/" + relative); });
     }
     void zoomed() {
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        QVERIFY(postedCallsHandled());
         model.applyPendingRefresh();
     }
     bool idle() {
-        return QTest::qWaitFor([&] { return !model.busy(); }, 30000);
+        return testing::waitFor([&] { return !model.busy(); });
     }
 
     TestSession t;
@@ -283,7 +284,7 @@ private slots:
         model->setSession(t.session.get());
         model->zoomInto(ExploreRules::rowKey(t.home + "/Projects"));
         delete model;
-        QTest::qWait(20);  // the deferred zoom must not run (the sanitizer watches)
+        QVERIFY(postedCallsHandled());  // the deferred zoom must not run (the sanitizer watches)
     }
 
     // Every await of the model may end after the screen went: a tick's check, the whole disk's
@@ -309,7 +310,7 @@ private slots:
         model->setHasAccess(true);
         model->setWholeDisk(true);
         model.reset();
-        QTest::qWait(200);  // the check and the roots' listing answer into nothing
+        QVERIFY(settled(t.session->pickQueue()));  // the check and the roots' listing answer into nothing
         QVERIFY(!walked.loaded().contains(top + "/sys"));
 
         model = make();
@@ -439,7 +440,7 @@ private slots:
             const std::string folder = std::string(level.folder).empty() ? t.home : t.home + "/" + level.folder;
             model.openCrumb(ExploreRules::rowKey(t.home));
             if (folder != t.home) model.zoomInto(ExploreRules::rowKey(folder));
-            QTest::qWait(0);
+            QVERIFY(postedCallsHandled());
             model.applyPendingRefresh();
             QCOMPARE(model.atRoot(), folder == t.home);
             QCOMPARE(model.restText(), formatBytes(level.other));
@@ -454,7 +455,7 @@ private slots:
         }
         // Seen from the home folder, Downloads' small items lie on the outer ring, named as its.
         model.openCrumb(ExploreRules::rowKey(t.home));
-        QTest::qWait(0);
+        QVERIFY(postedCallsHandled());
         model.applyPendingRefresh();
         const int outer = remainder(t.home + "/Downloads");
         QVERIFY(outer >= 0);
@@ -511,7 +512,7 @@ private slots:
         f.model.toggle(f.key(".cache"));
         f.model.toggle(f.key(".cache"));
         QVERIFY(f.picked(".cache"));
-        QTest::qWait(50);
+        QVERIFY(settled(f.t.session->pickQueue()));
         QVERIFY(!f.model.picks().contains(f.t.home + "/vm-images"));
         QVERIFY(!f.model.checked().contains(f.t.home + "/vm-images"));
         QVERIFY(f.model.problems().empty());
@@ -563,7 +564,7 @@ private slots:
         f.model.toggle(f.key("vm-images"));  // its probe waits behind the second hold
         holdFirst.release();
         QTRY_VERIFY(firstDone.load());
-        QTest::qWait(50);  // the first answer reaches the model
+        QVERIFY(postedCallsHandled());  // the first answer reaches the model
         fs::rename(path + ".away", path);
         holdSecond.release();
         QVERIFY(f.picked("vm-images"));
@@ -577,32 +578,22 @@ private slots:
     // folder takes a while): the footer counts the folder's size at once and says it is being
     // checked, and once the gate has answered the folder can be moved.
     void aFolderTickedAfterAnotherZoomCountsItsSize() {
-        TestSession t;
-        sampleHome(t, [&](Home& home, std::vector<SizeNode>& top) {
+        Fixture f([](Home& home, std::vector<SizeNode>& top) {
             const SizeNode clip = home.file("Videos/clip.mp4", 300 * MB);
-            top.push_back(SizeNode{t.home + "/Videos", 300 * MB, {}});
+            top.push_back(SizeNode{home.t.home + "/Videos", 300 * MB, {}});
             top.push_back(home.folder("code", {home.folder("code/web", {home.file("code/web/bundle.js", 900 * MB)}),
                                                home.folder("code/tool", {home.file("code/tool/a.o", 460 * MB)})}));
-            t.extras.topFiles = {BigFile{clip.path, clip.bytes, Date::fromUnix(1'700'000'000), FileKind::video}};
+            home.t.extras.topFiles = {BigFile{clip.path, clip.bytes, Date::fromUnix(1'700'000'000), FileKind::video}};
         });
-        WalkedTrees walked;
-        RecentlyMoved moved;
-        RecordingFileManager files;
-        ExploreModel model;
-        model.setStores(&walked, &moved);
-        model.setFileManager(&files);
-        model.setSession(t.session.get());
-        const auto key = [&](const std::string& relative) { return ExploreRules::rowKey(t.home + "/" + relative); };
-        const auto picked = [&](const std::string& relative) {
-            return QTest::qWaitFor([&] { return model.picks().contains(t.home + "/" + relative); }, 5000);
-        };
+        TestSession& t = f.t;
+        ExploreModel& model = f.model;
         const QString size = unbreakable(formatBytes(1360 * MB));
 
-        model.zoomInto(key("Videos"));
+        model.zoomInto(f.key("Videos"));
         QTRY_COMPARE(model.zoomedPath(), t.home + "/Videos");
-        model.toggle(key("Videos/clip.mp4"));
-        QVERIFY(picked("Videos/clip.mp4"));
-        model.toggle(key("Videos/clip.mp4"));
+        model.toggle(f.key("Videos/clip.mp4"));
+        QVERIFY(f.picked("Videos/clip.mp4"));
+        model.toggle(f.key("Videos/clip.mp4"));
         QCOMPARE(model.selectionCount(), 0);
         model.openCrumb(ExploreRules::rowKey(t.home));
         QTRY_COMPARE(model.zoomedPath(), std::string());
@@ -610,14 +601,14 @@ private slots:
         // The gate's look through the folder, held until the test lets it go.
         std::binary_semaphore hold{0};
         t.session->pickQueue().async([&] { hold.acquire(); });
-        for (int tick = 0; tick < 3; ++tick) model.toggle(key("code"));
+        for (int tick = 0; tick < 3; ++tick) model.toggle(f.key("code"));
         QCOMPARE(model.selectionCount(), 1);
         QCOMPARE(model.statusText(), "1 selected \u00B7 " + size + " \u00B7 checking\u2026");
         QCOMPARE(model.moveText(), "Move " + formatBytes(1360 * MB) + " to Trash\u2026");
         QVERIFY(!model.ready());
         hold.release();
 
-        QVERIFY(picked("code"));
+        QVERIFY(f.picked("code"));
         QCOMPARE(model.picks().at(t.home + "/code").item.bytes, 1360 * MB);
         QCOMPARE(model.statusText(), "1 selected \u00B7 " + size);
         QVERIFY(model.ready());
@@ -866,14 +857,14 @@ private slots:
         // Switched off at once: the walk under way is dropped.
         f.model.setWholeDisk(true);
         f.model.setWholeDisk(false);
-        QTest::qWait(100);
+        QVERIFY(settled(f.t.session->pickQueue()));
         QVERIFY(f.model.walking().empty());
         QVERIFY(!f.walked.loaded().contains(top + "/sys"));
 
         f.model.setWholeDisk(true);
         f.model.applyPendingRefresh();
         QVERIFY(f.model.loading());
-        QTRY_VERIFY_WITH_TIMEOUT(!f.model.loading(), 20000);
+        QTRY_VERIFY(!f.model.loading());
         QCOMPARE(*f.walked.diskRoots(), (std::vector<std::string>{top + "/sys", top, top + "/users/other"}));
         QVERIFY(f.walked.loaded().at(top).bytes < 1024 * 1024);  // home's 2 MB are not in it
         f.model.applyPendingRefresh();
@@ -956,14 +947,15 @@ private slots:
         openScreen(h, t, model);
         QVERIFY(model);
         model->toggle(ExploreRules::rowKey(t.home + "/vm-images"));
-        QTest::qWait(600);
-        QStringList missed = missedByTab(h.view());
-        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+        QTRY_VERIFY(model->ready());
+        QStringList missed;
+        QTRY_VERIFY2((missed = missedByTab(h.view())).isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
         model->zoomInto(ExploreRules::rowKey(t.home + "/Projects"));
         QTRY_COMPARE(model->zoomedPath(), t.home + "/Projects");
-        QTest::qWait(1000);  // the zoom's transition
-        missed = missedByTab(h.view());
-        QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("zoomed: ") + missed.join(QStringLiteral(", "))));
+        QTRY_VERIFY(h.find("mapStage")->opacity() == 1.0 &&
+                    h.find("mapStage")->scale() == 1.0);  // the zoom's transition
+        QTRY_VERIFY2((missed = missedByTab(h.view())).isEmpty(),
+                     qPrintable(QStringLiteral("zoomed: ") + missed.join(QStringLiteral(", "))));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -1071,7 +1063,7 @@ private slots:
                     model->openCrumb(ExploreRules::rowKey(t.home));
                     QTRY_VERIFY(model->atRoot());
                 } else {
-                    QTest::qWait(50);
+                    QVERIFY(postedCallsHandled());
                     model->applyPendingRefresh();
                     QVERIFY(model->atRoot());
                 }
@@ -1141,9 +1133,8 @@ private slots:
         auto* status = h.find("exploreStatus");
         QVERIFY(status);
         const auto oneLine = [&](const char* what) {
-            QTest::qWait(300);  // the layout settles
-            QVERIFY2(status->width() >= status->implicitWidth(), what);
-            QCOMPARE(status->property("lineCount").toInt(), 1);
+            QTRY_VERIFY2(status->width() >= status->implicitWidth(), what);
+            QTRY_COMPARE(status->property("lineCount").toInt(), 1);
             QVERIFY2(!status->property("truncated").toBool(), what);
             for (const char* button : {"revealButton", "moveButton"}) {
                 auto* item = h.find(button);
@@ -1256,7 +1247,7 @@ private slots:
         // Only another zoomed folder fades the map in; a rescan of the shown one draws it at once.
         auto* stage = h.find("mapStage");
         QVERIFY(stage);
-        QTest::qWait(1000);  // the zoom transition settles
+        QTRY_VERIFY(stage->opacity() == 1.0 && stage->scale() == 1.0);  // the zoom transition settles
         const struct {
             const char* change;
             std::function<void()> make;
@@ -1273,7 +1264,7 @@ private slots:
             QTRY_VERIFY2(opacity.has_value(), c.change);
             QObject::disconnect(seen);
             QVERIFY2((*opacity < 1) == c.fades, c.change);
-            QTest::qWait(1000);
+            QTRY_VERIFY(stage->opacity() == 1.0 && stage->scale() == 1.0);
         }
         model->openCrumb(ExploreRules::rowKey(t.home));
         QTRY_VERIFY(model->atRoot());
@@ -1294,7 +1285,7 @@ private slots:
             QTRY_VERIFY(model->atRoot());
 
             model->setWholeDisk(true);
-            QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+            QTRY_VERIFY(!model->loading());
             QTest::qWait(1000);
             h.shoot("explore", "whole-disk");
             model->setWholeDisk(false);

@@ -5,12 +5,32 @@
 // state they check, never for a time; on a busy machine (CI runs several test programs side by
 // side, some under sanitizers) that state can take longer than Qt's default five seconds to come.
 // A longer bound costs nothing while the state comes, and only slows a test that fails anyway.
+//
+// Every wait of the app tests has this one bound: the plain QTRY_* below, `waitFor`, and the
+// fixtures' helpers built on it. A failed QTRY_* takes about three times the bound: Qt looks again
+// for twice as long to say in its message whether the state came late.
 
+#include <QtCore/qtestsupport_core.h>
 #include <QtTest/qtestcase.h>
+
+#include <utility>
+
+namespace quillmoor::testing {
+
+inline constexpr int patientWaitMs = 30'000;
+
+// Waits until `ready` holds, handling events meanwhile; false when it still does not after the bound.
+template <typename Ready>
+[[nodiscard]] bool waitFor(Ready&& ready) {
+    return QTest::qWaitFor(std::forward<Ready>(ready), patientWaitMs);
+}
+
+}  // namespace quillmoor::testing
 
 #undef QTRY_VERIFY
 #undef QTRY_VERIFY2
 #undef QTRY_COMPARE
-#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 30000)
-#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, 30000)
-#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, 30000)
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, quillmoor::testing::patientWaitMs)
+#define QTRY_VERIFY2(expr, messageExpression) \
+    QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, quillmoor::testing::patientWaitMs)
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, quillmoor::testing::patientWaitMs)

@@ -7,6 +7,7 @@
 
 #include "app/app_style.h"
 #include "app/shell/screen_stores.h"
+#include "patient_waits.h"
 
 namespace quillmoor::testing {
 
@@ -70,7 +71,7 @@ bool QmlHarness::load(const QString& source, QSize size) {
     }
     view_->resize(item->size().toSize());
     view_->show();
-    return QTest::qWaitForWindowExposed(view_.get());
+    return QTest::qWaitForWindowExposed(view_.get(), patientWaitMs);
 }
 
 QQuickItem* QmlHarness::root() const {
@@ -107,6 +108,8 @@ QList<QQuickItem*> QmlHarness::findAll(QQuickItem* under, const char* objectName
 bool QmlHarness::click(const char* objectName) {
     auto* item = find(objectName);
     if (!item) return false;
+    // At the item's place after a frame has laid out what changed (layouts wait for it to polish).
+    view_->grabWindow();
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;

@@ -5,6 +5,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "patient_waits.h"
+
 namespace quillmoor::testing {
 
 namespace {
@@ -52,7 +54,7 @@ QString describe(const QQuickItem* item) {
 
 QList<QQuickItem*> walkTab(QQuickWindow& window, int presses) {
     window.requestActivate();
-    if (!QTest::qWaitForWindowActive(&window)) return {};
+    if (!QTest::qWaitForWindowActive(&window, patientWaitMs)) return {};
     QList<QQuickItem*> met;
     if (auto* first = window.activeFocusItem()) met << first;
     for (int i = 0; i < presses; ++i) {

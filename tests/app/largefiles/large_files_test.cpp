@@ -17,6 +17,7 @@
 #include "app/views/explore/explore_rules.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "qml_harness.h"
+#include "settled.h"
 #include "tab_chain.h"
 #include "test_session.h"
 
@@ -132,15 +133,15 @@ struct Fixture {
         return out;
     }
     bool picked(const std::string& relative) {
-        return QTest::qWaitFor([&] { return model.picks().contains(path(relative)); }, 30000);
+        return testing::waitFor([&] { return model.picks().contains(path(relative)); });
     }
     bool idle() {
-        return QTest::qWaitFor([&] { return !model.busy(); }, 30000);
+        return testing::waitFor([&] { return !model.busy(); });
     }
     void rescan() {
         t.clockSeconds += 10;
         t.scan({});
-        QTest::qWait(0);
+        QVERIFY(postedCallsHandled());
         model.applyPendingRefresh();
     }
 
@@ -205,7 +206,7 @@ private slots:
                 [&] { seen.emplace_back(model.use().size(), model.sortUse().size()); });
         model.setSession(t.session.get());
         model.setSortIndex(1);
-        QVERIFY(QTest::qWaitFor([&] { return model.sortUse().size() == 60; }, 30000));
+        QVERIFY(testing::waitFor([&] { return model.sortUse().size() == 60; }));
         std::set<std::size_t> uses;
         for (const auto& [use, sortUse] : seen) {
             uses.insert(use);
@@ -218,7 +219,7 @@ private slots:
 
         model.setSortIndex(0);
         model.setSortIndex(1);
-        QTest::qWait(50);
+        QTest::qWait(50);  // a span in which nothing more is asked
         QCOMPARE(script.total(), 60);
         model.setThresholdIndex(2);
         QTRY_COMPARE(script.total(), 65);
@@ -247,7 +248,7 @@ private slots:
         auto model = std::make_unique<LargeFilesModel>();
         model->setServices(&moved, &lastOpened);
         model->setSession(t.session.get());
-        QVERIFY(QTest::qWaitFor([&] { return script.state->held.try_acquire(); }, 30000));
+        QVERIFY(testing::waitFor([&] { return script.state->held.try_acquire(); }));
         model.reset();
         script.state->release.release();
         QTRY_COMPARE(script.total(), 25);  // the batch under way ends
@@ -276,7 +277,7 @@ private slots:
         // Unticked while checking: the late answer is dropped.
         f.model.toggle(f.key("Downloads/old-film.mp4"));
         f.model.toggle(f.key("Downloads/old-film.mp4"));
-        QTest::qWait(100);
+        QVERIFY(settled(f.t.session->pickQueue()));
         QVERIFY(!f.model.checked().contains(f.path("Downloads/old-film.mp4")));
         QVERIFY(!f.model.picks().contains(f.path("Downloads/old-film.mp4")));
 
@@ -474,7 +475,7 @@ private slots:
         auto* list = h.find("largeFilesList");
         QVERIFY(list);
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         list->forceActiveFocus(Qt::TabFocusReason);
         QTRY_VERIFY(model->hasTarget());
         QVERIFY(h.find("quickLookButton")->isEnabled() && h.find("revealButton")->isEnabled());
@@ -502,7 +503,7 @@ private slots:
         QVERIFY(model);
         QTRY_VERIFY(model->rows()->count() > 0);
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         auto* list = h.find("largeFilesList");
         auto* moveButton = h.find("moveButton");
         auto* sheet = h.root()->findChild<QObject*>("largeFilesConfirm");
@@ -624,11 +625,11 @@ private slots:
             QTest::qWait(300);
             h.shoot("largefiles", "confirm");
             model->pick()->move();
-            QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), 10000);
+            QTRY_VERIFY(!model->busy());
             QTest::qWait(400);
             h.shoot("largefiles", "outcome");
             model->pick()->undo();
-            QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), 10000);
+            QTRY_VERIFY(!model->busy());
 
             model->setKindIndex(3);
             QTest::qWait(400);

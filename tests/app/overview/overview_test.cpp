@@ -85,7 +85,7 @@ std::function<void(QuillmoorSession::Deps&)> heldScanDeps(std::shared_ptr<HeldSc
             m.storage.total = 100 * GB;
             m.storage.used = 60 * GB;
             m.storage.categories = {{CategoryID::documents, 21 * GB},  {CategoryID::applications, 9 * GB},
-                                    {CategoryID::systemData, 12 * GB}, {CategoryID::macOS, 11 * GB},
+                                    {CategoryID::systemData, 12 * GB}, {CategoryID::system, 11 * GB},
                                     {CategoryID::developer, 7 * GB},   {CategoryID::free, 40 * GB}};
             m.apps = {{"/home/ana/Applications/Blender.app", std::nullopt, "Blender", 1'200'000'000},
                       {"/home/ana/Applications/Inkscape.app", std::nullopt, "Inkscape", 480'000'000}};

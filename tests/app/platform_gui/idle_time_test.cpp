@@ -168,7 +168,7 @@ private slots:
         xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!xvfb.waitForStarted(3000)) QUILLMOOR_QSKIP_OUTSIDE_CI("Xvfb is not available");
         const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket) || xvfb.state() != QProcess::Running, 10000);
+        QTRY_VERIFY(QFileInfo::exists(socket) || xvfb.state() != QProcess::Running);
         if (xvfb.state() != QProcess::Running) QUILLMOOR_QSKIP_OUTSIDE_CI("Xvfb did not start");
 
         qputenv("DISPLAY", display.toUtf8());

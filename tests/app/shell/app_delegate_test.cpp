@@ -206,7 +206,7 @@ private slots:
     void theSidebarOpensSettings() {
         Fixture f("number", true);
         f.delegate->launch(false);
-        QVERIFY(QTest::qWaitForWindowExposed(f.main));
+        QVERIFY(QTest::qWaitForWindowExposed(f.main, testing::patientWaitMs));
         auto* button = f.main->findChild<QQuickItem*>(QStringLiteral("settings"));
         QVERIFY(button);
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));

@@ -13,8 +13,11 @@
 
 #include "app/shell/shell_model.h"
 #include "app/views/apps/apps_page_model.h"
+#include "app/views/apps/apps_rules.h"
+#include "app/views/duplicates/duplicates_screen_model.h"
 #include "app/views/explore/explore_model.h"
 #include "app/views/explore/explore_rules.h"
+#include "app/views/largefiles/large_file_rows.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "core/session/quillmoor_session.h"
 #include "qml_harness.h"
@@ -103,7 +106,7 @@ struct EveryKindOfHome {
         s.total = 500 * GB;
         s.used = 300 * GB;
         s.categories = {{CategoryID::documents, 40 * GB},  {CategoryID::applications, 12 * GB},
-                        {CategoryID::systemData, 60 * GB}, {CategoryID::macOS, 9 * GB},
+                        {CategoryID::systemData, 60 * GB}, {CategoryID::system, 9 * GB},
                         {CategoryID::developer, 6 * GB},   {CategoryID::otherUsers, 0},
                         {CategoryID::free, 200 * GB}};
         s.pieces = {
@@ -271,6 +274,25 @@ void headersOverTheirColumns(QQuickItem* screen, QStringList& found) {
     }
 }
 
+// Every row's last-opened cell has its answer: none still shows the "checking" placeholder.
+bool lastOpenedAnswered(const LargeFileRows& rows) {
+    for (int i = 0; i < rows.count(); ++i)
+        if (rows.value(i, LargeFileRows::useLook).toString() == QLatin1String("checking")) return false;
+    return rows.count() > 0;
+}
+
+// The apps' rows say the sizes of the whole inventory (their data as well as their bundles).
+bool appSizesCame(const QAbstractItemModel& rows, const std::vector<AppInfo>& inventory) {
+    QStringList wanted;
+    for (const auto& app : inventory) wanted << AppsRules::sizeText(app);
+    QStringList shown;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        shown << rows.data(rows.index(i, 0), rows.roleNames().key("total", -1)).toString();
+    wanted.sort();
+    shown.sort();
+    return shown == wanted;
+}
+
 }  // namespace
 
 class MinimumSizeTest : public QObject {
@@ -323,10 +345,14 @@ private slots:
                 }
                 if (s.section == Section::apps) {
                     auto* apps = screen->property("model").value<AppsPageModel*>();
-                    QTRY_VERIFY(apps && apps->rows()->count() == 3);
+                    QTRY_VERIFY(apps && appSizesCame(*apps->rows(), *home.inventory));
                     apps->select(apps->rows()->key(1));
                 }
-                QTRY_VERIFY2_WITH_TIMEOUT(h.find(s.ready) && h.find(s.ready)->isVisible(), s.ready, 20000);
+                QTRY_VERIFY2(h.find(s.ready) && h.find(s.ready)->isVisible(), s.ready);
+                if (s.section == Section::duplicates) {
+                    auto* duplicates = screen->property("model").value<DuplicatesScreenModel*>();
+                    QTRY_COMPARE(duplicates->sets()->count(), 1);
+                }
                 // Something ticked, so the footers say a figure.
                 const QString cache = ExploreRules::rowKey(home.t.home + "/.cache");
                 const QString film = ExploreRules::rowKey(home.t.extras.topFiles[0].path);
@@ -338,16 +364,21 @@ private slots:
                 if (s.section == Section::largeFiles) {
                     auto* files = screen->property("model").value<LargeFilesModel*>();
                     if (!files->movable()) files->toggle(film);
-                    QTRY_VERIFY(files->movable());
+                    QTRY_VERIFY(files->movable() && lastOpenedAnswered(*files->rows()));
                 }
-                // A layout pass, then what it left for after it (a column header's new columns).
-                h.view().grabWindow();
-                QCoreApplication::processEvents();
+                // Measured after each layout pass and what it left for after it (a column header's
+                // new columns), until nothing is wrong or the wait gives up on what still is.
+                QStringList found;
+                (void)waitFor([&] {
+                    h.view().grabWindow();
+                    QCoreApplication::processEvents();
+                    found.clear();
+                    overruns(screen, sceneRect(screen), found);
+                    headersOverTheirColumns(screen, found);
+                    return found.isEmpty();
+                });
                 h.shoot(QStringLiteral("minimum"),
                         QString::fromLatin1(s.screen) + (size == smallest ? QString() : QStringLiteral("-opening")));
-                QStringList found;
-                overruns(screen, sceneRect(screen), found);
-                headersOverTheirColumns(screen, found);
                 // Every fault in the log, the first of each screen in the failure (which is cut short).
                 const QString where = QString::fromLatin1(s.screen) + (dark ? " dark" : " light");
                 for (const auto& fault : found) qWarning().noquote() << where << fault;

@@ -59,7 +59,7 @@ private slots:
         auto s = snapshotOf(1000, {{CategoryID::documents, 100},
                                    {CategoryID::documents, 50},
                                    {CategoryID::applications, 20},
-                                   {CategoryID::macOS, 7}});
+                                   {CategoryID::system, 7}});
         auto rows = categoryRows(s, {1, 93'700'000, 0, {}}, true, QStringLiteral("Debian GNU/Linux"));
         QCOMPARE(rows.size(), 6u);
         QCOMPARE(rowOf(rows, "documents").bytes, 150);
@@ -131,7 +131,7 @@ private slots:
              cleanups + QStringLiteral(" is here and in System Data")},
             {"three rows, the system by its name",
              270'900'000,
-             {C::documents, C::applications, C::macOS},
+             {C::documents, C::applications, C::system},
              cleanups + QStringLiteral(" is in Documents, Applications and Debian")},
         };
         const auto s = snapshotOf(1000, {{CategoryID::developer, 0}});
@@ -239,6 +239,8 @@ private slots:
                                                {"/home/ana/Videos/2024/film.mkv", "/home/ana", "~/Videos/2024"},
                                                {"/srv/film.mkv", "/home/ana", "/srv"},
                                                {"/home/ana/film.mkv", "", "/home/ana"},
+                                               {"/home/anabel/f", "/home/ana", "/home/anabel"},
+                                               {"/home/anabel/Videos/f", "/home/ana", "/home/anabel/Videos"},
                                                {"/home/ana/caf\xc3\xa9/f", "/home/ana", "~/caf\xc3\xa9"}})
             QCOMPARE(folderText(c.path, c.home), QString::fromUtf8(c.folder));
     }

@@ -43,7 +43,7 @@ void measuredHome(TestSession& t) {
     s.total = 500 * GB;
     s.used = 300 * GB;
     s.categories = {{CategoryID::documents, 40 * GB},  {CategoryID::applications, 12 * GB},
-                    {CategoryID::systemData, 60 * GB}, {CategoryID::macOS, 9 * GB},
+                    {CategoryID::systemData, 60 * GB}, {CategoryID::system, 9 * GB},
                     {CategoryID::developer, 6 * GB},   {CategoryID::otherUsers, 0},
                     {CategoryID::free, 200 * GB}};
     s.pieces = {{PieceID::dockerVMs, 8 * GB, false}, {PieceID::simulators, 0, false},
@@ -225,7 +225,6 @@ private slots:
                      qPrintable(h.warnings().join('\n')));
             h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
             QTRY_VERIFY(h.find("category_documents") && h.find("category_documents")->width() > 0);
-            QTest::qWait(100);  // laid out
             QVERIFY(h.click("category_documents"));
             QTRY_VERIFY(h.find("breakdown")->isVisible() && h.find("group_video")->height() > 0);
             QTest::qWait(300);
@@ -287,25 +286,21 @@ private slots:
                  qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         QTRY_VERIFY(h.find("category_documents") && h.find("category_documents")->width() > 0);
-        QTest::qWait(100);
         const auto walk = [&h](const char* page) {
             const QStringList missed = missedByTab(h.view());
             return missed.isEmpty() ? QString() : QString::fromLatin1(page) + ": " + missed.join(QStringLiteral(", "));
         };
         QVERIFY(h.click("category_documents"));
         QTRY_VERIFY(h.find("breakdown")->isVisible() && h.find("group_video")->height() > 0);
-        QTest::qWait(300);
-        QCOMPARE(walk("categories"), QString());
+        QTRY_COMPARE(walk("categories"), QString());
         QVERIFY(h.click("group_video"));
         QTRY_VERIFY(h.find("kindFiles") && h.find("file_0"));
-        QTest::qWait(300);
-        QCOMPARE(walk("files"), QString());
+        QTRY_COMPARE(walk("files"), QString());
         QVERIFY(h.click("storageBack"));
         QTRY_VERIFY(!h.find("kindFiles"));
         QVERIFY(h.click("category_systemData"));
         QTRY_VERIFY(h.find("whyButton_unexplained"));
-        QTest::qWait(300);
-        QCOMPARE(walk("system data"), QString());
+        QTRY_COMPARE(walk("system data"), QString());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

@@ -293,7 +293,7 @@ private slots:
         const QRect available = window.screen()->availableGeometry();
         const QPoint click(available.center().x(), available.bottom() - 4);
         window.toggle(click);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testing::patientWaitMs));
         const int before = window.height();
         CachedSession cached(DiskInfo{994 * GB, 81'230'000'000});
         model.setSession(cached.session.get());

@@ -258,7 +258,7 @@ TEST(HistoryGrowth, CorruptFiguresNeitherOverflowNorCrash) {
     constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
     auto baseline = measured(7, {{"r", min}}, {{"/h/a", min}, {"/h/b", max}}, max);
-    baseline.categories[CategoryID::macOS] = max;
+    baseline.categories[CategoryID::system] = max;
     auto current = measured(0, {{"r", max}}, {{"/h/a", max}, {"/h/b", min}, {"/h/c", max}}, -5);
     const auto result = HistoryStore::growth({baseline}, current);
     ASSERT_TRUE(result);

@@ -288,25 +288,25 @@ TEST(StorageSystemBytes, WalksOncePerBootOnTheHomeVolumeOnly) {
     places.systemFolders = {dir / "os/usr", dir / "os/missing", "/proc"};  // /proc: another file system
     dir.write("state/boot_id", "boot-1\n");
 
-    const std::int64_t first = StorageModel::macOSBytes(home, places);
+    const std::int64_t first = StorageModel::systemBytes(home, places);
     EXPECT_EQ(first, test::duBytes(dir / "os/usr"));
     // Same boot: the kept figure, without walking again.
     writeBytes(dir, "os/usr/lib/liby.so", 256 * 1024);
-    EXPECT_EQ(StorageModel::macOSBytes(home, places), first);
+    EXPECT_EQ(StorageModel::systemBytes(home, places), first);
     // A new boot walks again.
     dir.write("state/boot_id", "boot-2\n");
-    const std::int64_t second = StorageModel::macOSBytes(home, places);
+    const std::int64_t second = StorageModel::systemBytes(home, places);
     EXPECT_EQ(second, test::duBytes(dir / "os/usr"));
     EXPECT_GT(second, first);
     // A walk past its deadline keeps the previous figure.
     dir.write("state/boot_id", "boot-3\n");
     places.systemWalkSeconds = 0;
     for (int i = 0; i < 1100; ++i) dir.write("os/usr/share/f" + std::to_string(i));
-    EXPECT_EQ(StorageModel::macOSBytes(home, places), second);
+    EXPECT_EQ(StorageModel::systemBytes(home, places), second);
     EXPECT_NE(second, test::duBytes(dir / "os/usr"));
     // ...and is not kept for the boot: with time enough the next measurement walks again.
     places.systemWalkSeconds = 30;
-    EXPECT_EQ(StorageModel::macOSBytes(home, places), test::duBytes(dir / "os/usr"));
+    EXPECT_EQ(StorageModel::systemBytes(home, places), test::duBytes(dir / "os/usr"));
 }
 
 TEST(StorageSystemBytes, AFirstWalkPastItsDeadlineShowsWhatItReachedAndKeepsNothing) {
@@ -317,9 +317,9 @@ TEST(StorageSystemBytes, AFirstWalkPastItsDeadlineShowsWhatItReachedAndKeepsNoth
     places.systemFolders = {dir / "os/usr"};
     dir.write("state/boot_id", "boot-1\n");
     places.systemWalkSeconds = 0;
-    EXPECT_LE(StorageModel::macOSBytes(home, places), test::duBytes(dir / "os/usr"));
+    EXPECT_LE(StorageModel::systemBytes(home, places), test::duBytes(dir / "os/usr"));
     places.systemWalkSeconds = 30;
-    EXPECT_EQ(StorageModel::macOSBytes(home, places), test::duBytes(dir / "os/usr"));
+    EXPECT_EQ(StorageModel::systemBytes(home, places), test::duBytes(dir / "os/usr"));
 }
 
 TEST(StorageSystemBytes, ACorruptKeptFigureIsWalkedAgainAndNeverTheUsedBytesOfRoot) {
@@ -330,7 +330,7 @@ TEST(StorageSystemBytes, ACorruptKeptFigureIsWalkedAgainAndNeverTheUsedBytesOfRo
     dir.write("state/boot_id", "b\n");
     for (const char* stored : {R"({"bootID":"b","bytes":"lots"})", "not json", R"({"bootID":"b","bytes":-5})"}) {
         dir.write("state/system-bytes.json", stored);
-        EXPECT_EQ(StorageModel::macOSBytes(home, places), 0) << stored;
+        EXPECT_EQ(StorageModel::systemBytes(home, places), 0) << stored;
     }
 }
 

@@ -86,7 +86,7 @@ TEST(StorageModelBuild, HugeAndNegativeInputsSaturate) {
     StorageInputs in = inputs(maxBytes);
     in.volumeTotal = maxBytes;
     in.documents = maxBytes;
-    in.macOS = maxBytes;
+    in.system = maxBytes;
     in.developer = -5;
     in.pieceSizes[PieceID::caches] = maxBytes;
     in.pieceSizes[PieceID::dockerVMs] = maxBytes;
@@ -123,7 +123,7 @@ TEST(StorageModelRefresh, CorruptStoredFiguresNeitherOverflowNorGoNegative) {
     StorageSnapshot stored;
     stored.categories = {{CategoryID::documents, maxBytes},
                          {CategoryID::documents, maxBytes},
-                         {CategoryID::macOS, -9},
+                         {CategoryID::system, -9},
                          {CategoryID::free, -1}};
     stored.pieces = {{PieceID::caches, maxBytes, false},
                      {PieceID::dockerVMs, maxBytes, false},
@@ -132,7 +132,7 @@ TEST(StorageModelRefresh, CorruptStoredFiguresNeitherOverflowNorGoNegative) {
     const StorageSnapshot s = StorageModel::refreshed(stored, DiskInfo{1000, 400});
     ASSERT_EQ(s.categories.size(), allCategoryIDs.size());
     EXPECT_EQ(category(s, CategoryID::documents), maxBytes);
-    EXPECT_EQ(category(s, CategoryID::macOS), 0);
+    EXPECT_EQ(category(s, CategoryID::system), 0);
     EXPECT_EQ(category(s, CategoryID::developer), 0);
     EXPECT_EQ(category(s, CategoryID::systemData), maxBytes);  // the pieces, saturated
     EXPECT_EQ(category(s, CategoryID::free), 400);

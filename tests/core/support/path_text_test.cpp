@@ -44,6 +44,27 @@ TEST(PathText, ComponentsAndRelativePaths) {
     EXPECT_EQ(tildePath("/tmp/x", "/home/u"), "/tmp/x");
 }
 
+TEST(PathText, TildePathShortensOnlyTheHomeAndWhatLiesInIt) {
+    const struct {
+        const char* path;
+        const char* home;
+        const char* shown;
+    } cases[] = {
+        {"/home/ana", "/home/ana", "~"},
+        {"/home/ana/", "/home/ana", "~"},
+        {"/home/ana/f", "/home/ana/", "~/f"},
+        {"/home/anabel/f", "/home/ana", "/home/anabel/f"},  // a sibling sharing the home's first letters
+        {"/home/ana.old/f", "/home/ana", "/home/ana.old/f"},
+        {"/home", "/home/ana", "/home"},
+        {"/usr/share", "/", "~/usr/share"},  // a home at the root holds everything
+        {"/", "/", "~"},
+        {"/home/ana/f", "", "/home/ana/f"},                   // no home known: nothing shortened
+        {"/home/ana/caf\xe9/x", "/home/ana", "~/caf\xe9/x"},  // bytes that are not UTF-8 stay as they are
+        {"/home/caf\xe9/x", "/home/caf\xe9", "~/x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tildePath(c.path, c.home), c.shown) << c.path << " under " << c.home;
+}
+
 TEST(PathText, DisplayTextReplacesInvalidBytes) {
     EXPECT_EQ(displayText("caf\xe9"), QString::fromUtf8("caf\xef\xbf\xbd"));
     EXPECT_TRUE(isValidUtf8("caf\xc3\xa9"));

@@ -27,7 +27,7 @@ const Candidate candidates[] = {
     {CategoryID::documents, "documents", "Documents", DiskFill::solid("DiskCard.documents"), false},
     {CategoryID::applications, "apps", "Apps & data", DiskFill::solid("DiskCard.apps"), false},
     {CategoryID::systemData, "system", "System Data", {FillKind::striped, nullptr}, true},
-    {CategoryID::macOS, "macos", "macOS", DiskFill::solid("DiskCard.macOS"), false},
+    {CategoryID::system, "macos", "macOS", DiskFill::solid("DiskCard.macOS"), false},
     {CategoryID::developer, "developer", "Developer", DiskFill::solid("DiskCard.developer"), false},
     {CategoryID::otherUsers, "users", "Other users", DiskFill::solid("DiskCard.otherUsers"), false},
 };
@@ -73,7 +73,7 @@ std::vector<DiskPart> diskParts(const DiskInfo& disk, const std::optional<Storag
     for (const auto& c : candidates) {
         const std::int64_t size = totals[c.category];
         if (size < 1) continue;
-        const QString label = c.category == CategoryID::macOS ? systemName : QString::fromLatin1(c.label);
+        const QString label = c.category == CategoryID::system ? systemName : QString::fromLatin1(c.label);
         parts.push_back({QString::fromLatin1(c.id), label, size, c.fill, c.approximate});
     }
     parts.push_back(freePart(disk));

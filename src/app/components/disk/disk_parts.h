@@ -44,9 +44,9 @@ struct DiskPart {
 };
 
 // Without a snapshot: Used (total − available, never below 0) and Free. With one: the categories
-// Documents, Apps, System Data, macOS, Developer, Other users that hold at least 1 byte (a category
+// Documents, Apps, System Data, the system, Developer, Other users that hold at least 1 byte (a category
 // listed twice counts its sum), then Free, which is always last and always `disk.available`.
-// `systemName` labels the operating system's own part (the category id stays "macOS").
+// `systemName` labels the operating system's own part (its stored name stays "macOS").
 std::vector<DiskPart> diskParts(const DiskInfo& disk, const std::optional<StorageSnapshot>& storage,
                                 const QString& systemName = QStringLiteral("Linux"));
 

@@ -99,15 +99,9 @@ QString detailText(const LeftoverGroup& group, const RelativeDateTexts& now) {
 }
 
 QString helpText(const LeftoverGroup& group, const std::string& home) {
-    std::string prefix = home;
-    if (!prefix.ends_with('/')) prefix += '/';
     QStringList lines;
-    for (const auto& item : group.items) {
-        if (item.path.starts_with(prefix))
-            lines << QStringLiteral("~/") + displayText(item.path.substr(prefix.size()));
-        else
-            lines << displayText(item.path);
-    }
+    for (const auto& item : group.items)
+        lines << displayText(relativePath(item.path, home) == std::string() ? item.path : tildePath(item.path, home));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -36,8 +36,11 @@ double progressFraction(const CleanProgress& progress, std::int64_t totalBytes) 
 }
 
 QString displayPath(const QString& path, const QString& root) {
-    if (root.isEmpty() || !path.startsWith(root + QLatin1Char('/'))) return shownName(path);
-    return shownName(QStringLiteral("~") + path.mid(root.size()));
+    const std::string bytes = pathBytes(path);
+    const std::string base = pathBytes(root);
+    // The root itself stays whole: the rows show what lies inside it.
+    if (relativePath(bytes, base) == std::string()) return shownName(path);
+    return shownName(keyText(tildePath(bytes, base)));
 }
 
 QStringList undoSkippedLines(const RestoreReport& report, const QString& root) {

@@ -117,10 +117,9 @@ QString searchedText(const std::optional<QDateTime>& searchedAt, const QDateTime
 }
 
 QString displayPath(std::string_view path, std::string_view home) {
-    // The home is compared with its "/": /home/ann must not shorten /home/anna.
-    if (!home.empty() && path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')
-        return u'~' + displayText(path.substr(home.size()));
-    return displayText(path);
+    // The home itself stays whole: the rows show what lies inside it.
+    if (relativePath(path, home) == std::string()) return displayText(path);
+    return displayText(tildePath(path, home));
 }
 
 QString modifiedText(const QDateTime& modified, const QLocale& locale) {

@@ -31,9 +31,7 @@ QString rowKey(const std::string& path) {
 
 // "~/Projects/old" for a folder inside home.
 QString shownPath(const std::string& path, const std::string& home) {
-    if (!home.empty() && home != "/" && ScanSettings::covers(home, path))
-        return QStringLiteral("~") + displayText(std::string_view(path).substr(home.size()));
-    return displayText(path);
+    return displayText(tildePath(path, home));
 }
 
 // The folder's name; "/" as itself.

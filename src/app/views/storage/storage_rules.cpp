@@ -66,7 +66,7 @@ QString categoryName(CategoryID id, const QString& system) {
             return QStringLiteral("Applications");
         case CategoryID::systemData:
             return QStringLiteral("System Data");
-        case CategoryID::macOS:
+        case CategoryID::system:
             return system;
         case CategoryID::developer:
             return QStringLiteral("Developer");
@@ -229,7 +229,7 @@ std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, const
     rows.push_back(row(CategoryID::systemData, "System Data", "Explained piece by piece — click to see what's inside",
                        "DiskCard.systemData", RowKind::page));
     const QString system = systemName.isEmpty() ? QStringLiteral("Linux") : systemName;
-    rows.push_back(row(CategoryID::macOS, system, "The system itself · protected, can't be changed", "DiskCard.macOS",
+    rows.push_back(row(CategoryID::system, system, "The system itself · protected, can't be changed", "DiskCard.macOS",
                        RowKind::readOnly));
     rows.push_back(
         row(CategoryID::developer, "Developer", developerDetail(listed, system), "DiskCard.developer", RowKind::link));
@@ -386,8 +386,7 @@ QString breakdownDetail(const DocumentsBreakdown::Row& row) {
 QString folderText(const std::string& path, const std::string& home) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-    if (!home.empty() && folder.starts_with(home)) return displayText("~" + folder.substr(home.size()));
-    return displayText(folder);
+    return displayText(tildePath(folder, home));
 }
 
 QString pieceActionName(PieceAction action) {

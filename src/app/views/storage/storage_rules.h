@@ -98,8 +98,8 @@ QString breakdownDetail(const DocumentsBreakdown::Row& row);
 
 // --- Files of one kind ---
 
-// The folder of `path` with the home prefix shown as "~" (a plain prefix test, as the row shows
-// it); the path's folder unchanged outside home or when `home` is empty.
+// The folder of `path`, written with "~" for the home (tildePath); unchanged outside home or when
+// `home` is empty.
 QString folderText(const std::string& path, const std::string& home);
 
 // --- System Data ---
