@@ -954,6 +954,68 @@ private slots:
         QVERIFY(tinted);
     }
 
+    // An icon saved with few colours (1-bit or 8-bit palette, grey) shows its colours, decoded and
+    // on screen, as the same icon saved in full colour does.
+    void aFewColouredIconShowsItsColours() {
+        QTemporaryDir dir;
+        const QColor blue(0x1e, 0x66, 0xd0), amber(0xf0, 0xb0, 0x20);
+        const QColor dim(0x40, 0x40, 0x40), pale(0xc0, 0xc0, 0xc0);
+        // Left half one colour, right half the other (an index, or a colour for grey).
+        const auto halves = [](QImage picture, uint left, uint right) {
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    picture.setPixel(x, y, x < picture.width() / 2 ? left : right);
+            return picture;
+        };
+        QImage mono(128, 128, QImage::Format_Mono);
+        mono.setColorTable({blue.rgb(), amber.rgb()});
+        QImage indexed(128, 128, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(0, 0, 0), blue.rgb(), amber.rgb(), qRgb(255, 255, 255)});
+        QImage grey(128, 128, QImage::Format_Grayscale8);
+        struct Case {
+            const char* name;
+            QImage picture;
+            QColor left, right;
+        };
+        const std::vector<Case> cases{
+            {"1-bit", halves(mono, 0, 1), blue, amber},
+            {"palette", halves(indexed, 1, 2), blue, amber},
+            {"grey", halves(grey, dim.rgb(), pale.rgb()), dim, pale},
+        };
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+                   std::abs(a.blue() - b.blue()) <= 6;
+        };
+        for (const auto& c : cases) {
+            const std::string png = dir.path().toStdString() + "/" + c.name + ".png";
+            QVERIFY(c.picture.save(QString::fromStdString(png), "PNG"));
+            const QString entry = QString::fromStdString(
+                write(dir.path().toStdString() + "/" + c.name + ".desktop",
+                      QByteArray::fromStdString("[Desktop Entry]\nName=Pad\nIcon=" + png + "\n")));
+            // At the list's size and at the sheet's.
+            AppIconCache cache;
+            for (const int size : {22, 64}) {
+                const QImage found = AppIconProvider::load(appIconID(entry, Qt::gray), {size, size}, cache);
+                QVERIFY2(near(found.pixelColor(size / 4, size / 2), c.left), c.name);
+                QVERIFY2(near(found.pixelColor(size * 3 / 4, size / 2), c.right), c.name);
+            }
+
+            QmlHarness h;
+            QVERIFY2(h.load(QStringLiteral("Rectangle { width: 80; height: 80; color: Colors.windowBackground;"
+                                           " property alias path: icon.path;"
+                                           " AppIcon { id: icon; objectName: \"icon\"; x: 8; y: 8; size: 64 } }")),
+                     qPrintable(h.warnings().join('\n')));
+            h.root()->setProperty("path", entry);
+            QQuickItem* icon = h.find("icon");
+            const auto shown = [&](qreal x) {
+                return h.view().grabWindow().pixelColor(icon->mapToScene(QPointF(x, 32)).toPoint());
+            };
+            QTRY_VERIFY2(near(shown(20), c.left), c.name);
+            QVERIFY2(near(shown(44), c.right), c.name);
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
     // An icon drawn in white, on a clear ground or as a white square, shows on its tile in light
     // and dark: the tile stands off the list and the window, and the white stands off the tile.
     void aWhiteIconShowsOnItsTile() {
