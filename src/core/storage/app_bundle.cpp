@@ -36,6 +36,7 @@ Json toJson(const AppBundle& bundle) {
         if (!d->installFolder.empty()) facts["installFolder"] = pathToJson(d->installFolder);
         if (!d->installManager.empty()) facts["installManager"] = pathToJson(d->installManager);
         if (d->installOffered) facts["installOffered"] = true;
+        if (d->entryBytes > 0) facts["entryBytes"] = d->entryBytes;
         out["desktop"] = std::move(facts);
     }
     return out;
@@ -68,6 +69,7 @@ AppBundle appBundleFromJson(const Json& value) {
         if (const Json* manager = json::optional(*facts, "installManager"))
             d.installManager = pathFromJson(*manager, "installManager");
         d.installOffered = json::optional(*facts, "installOffered") && json::boolAt(*facts, "installOffered");
+        if (json::optional(*facts, "entryBytes")) d.entryBytes = json::int64At(*facts, "entryBytes");
         bundle.desktop = std::move(d);
     }
     return bundle;

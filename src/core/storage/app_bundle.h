@@ -39,6 +39,7 @@ struct DesktopFacts {
     std::string installFolder = {};
     std::string installManager = {};
     bool installOffered = false;
+    std::int64_t entryBytes = 0;  // the desktop file's allocated size, for a user's own app
     bool operator==(const DesktopFacts&) const = default;
 };
 
@@ -53,7 +54,7 @@ struct AppBundle {
 
 // {"path", "bundleID" (left out when absent), "name", "bytes", "desktop" (left out when absent:
 // {"source", "entry", "executable"?, "version"?, "icon", "owner", "names", "system", "icons"? ([{"path", "bytes"}]),
-// "installFolder"?, "installManager"?, "installOffered"?})}, the optional ones left out when
+// "installFolder"?, "installManager"?, "installOffered"?, "entryBytes"?})}, the optional ones left out when
 // empty or false and read so when missing; reading throws DecodingError.
 Json toJson(const AppBundle& bundle);
 AppBundle appBundleFromJson(const Json& value);
