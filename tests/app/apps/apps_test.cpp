@@ -491,15 +491,17 @@ private slots:
                 h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
                 const QByteArray last = "uninstallRow-" + QByteArray::number(c.sizes.size() - 1);
                 QTRY_VERIFY(h.find(last.constData()));
+                h.view().grabWindow();  // a frame lays out the list; the sheet is then as tall as it asks
                 h.view().resize(h.root()->width(), int(h.root()->implicitHeight()));
                 h.root()->setHeight(h.root()->implicitHeight());
-                h.view().grabWindow();
                 QCOMPARE(h.find("uninstallTitle")->property("text").toString(), c.title);
                 QCOMPARE(h.find("uninstallRefusal")->property("text").toString(), c.refusal);
                 QStringList sizes;
                 for (auto* size : QmlHarness::findAll(h.root(), "uninstallSize"))
                     sizes << size->property("text").toString();
                 QCOMPARE(sizes, c.sizes);
+                QQuickItem* row = h.find(last.constData());
+                QVERIFY2(row->mapToScene(QPointF(0, row->height())).y() <= h.view().height(), c.picture);
                 h.shoot("apps", c.picture);
                 QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
             }
