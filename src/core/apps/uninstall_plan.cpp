@@ -71,14 +71,15 @@ UninstallPlan::UninstallPlan(AppInfo info, const std::optional<std::vector<std::
         // Nothing of an install that holds more than the program moves unless the user ticks it.
         const std::string& folder = app.bundle.desktop->installFolder;
         items.push_back({std::string(lastComponent(folder)), folder, app.bundle.bytes, false, true, true});
-        if (const auto entry = userEntryOf(app)) items.push_back({"Launcher entry", *entry, 0, false, false, true});
+        if (const auto entry = userEntryOf(app))
+            items.push_back({"Launcher entry", *entry, app.bundle.desktop->entryBytes, false, false, true});
         notice = app.bundle.name + " is part of " + folder +
                  ", which holds more than its program \u2014 tick it to move the whole folder";
     } else if (!refusal) {
         items.push_back(
             {std::string(lastComponent(app.bundle.path)), app.bundle.path, app.bundle.bytes, true, true, true});
         if (const auto entry = userEntryOf(app)) {
-            items.push_back({"Launcher entry", *entry, 0, true, false, true});
+            items.push_back({"Launcher entry", *entry, app.bundle.desktop->entryBytes, true, false, true});
             for (const auto& icon : app.bundle.desktop->icons)
                 items.push_back({"Icon", icon.path, icon.bytes, true, false, true});
         }

@@ -41,6 +41,7 @@ Json toJson(const AppBundle& bundle) {
             for (const auto& copy : d->copies) copies.push_back(pathToJson(copy));
             facts["copies"] = std::move(copies);
         }
+        if (d->entryBytes > 0) facts["entryBytes"] = d->entryBytes;
         out["desktop"] = std::move(facts);
     }
     return out;
@@ -77,6 +78,7 @@ AppBundle appBundleFromJson(const Json& value) {
             if (!copies->is_array()) throw DecodingError("Expected an array for \"copies\".");
             for (const auto& copy : *copies) d.copies.push_back(pathFromJson(copy, "copies"));
         }
+        if (json::optional(*facts, "entryBytes")) d.entryBytes = json::int64At(*facts, "entryBytes");
         bundle.desktop = std::move(d);
     }
     return bundle;

@@ -41,6 +41,7 @@ struct DesktopFacts {
     bool installOffered = false;
     // An AppImage's other copies in its folder (platform::appImageCopies), listed or not.
     std::vector<std::string> copies = {};
+    std::int64_t entryBytes = 0;  // the desktop file's allocated size, for a user's own app
     bool operator==(const DesktopFacts&) const = default;
 };
 
@@ -55,8 +56,8 @@ struct AppBundle {
 
 // {"path", "bundleID" (left out when absent), "name", "bytes", "desktop" (left out when absent:
 // {"source", "entry", "executable"?, "version"?, "icon", "owner", "names", "system", "icons"? ([{"path", "bytes"}]),
-// "installFolder"?, "installManager"?, "installOffered"?, "copies"?})}, the optional ones left out when
-// empty or false and read so when missing; reading throws DecodingError.
+// "installFolder"?, "installManager"?, "installOffered"?, "copies"?, "entryBytes"?})}, the optional ones left
+// out when empty or false and read so when missing; reading throws DecodingError.
 Json toJson(const AppBundle& bundle);
 AppBundle appBundleFromJson(const Json& value);
 

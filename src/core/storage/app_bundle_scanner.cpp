@@ -125,6 +125,9 @@ std::vector<AppBundle> AppBundleScanner::desktopBundles(const platform::DesktopP
         facts.installManager = app.installManager;
         facts.installOffered = app.installOffered;
         facts.copies = app.copies;
+        // The entry of a user's own app moves with it, and its sheet row shows its size.
+        if (app.source == AppSource::appImage || app.source == AppSource::userLocal)
+            facts.entryBytes = platform::allocatedTreeBytes(app.entry.file);
         bundle.desktop = std::move(facts);
         out.push_back(std::move(bundle));
     }

@@ -211,7 +211,6 @@ private slots:
         QCOMPARE(AppsRules::uninstallSubtitle(app("A", 1, {}, daysAgo), count, now), text);
     }
 
-    // The detail pane's button says what the sheet offers: the app itself only when it is ours.
     // Copies of one AppImage are told apart by their version, else by their file; an app alone,
     // or another app of the same name that is no AppImage, keeps its name.
     void copiesAreToldApart() {
@@ -234,23 +233,28 @@ private slots:
         QCOMPARE(listedName(older, {older, newer, again}), QStringLiteral("Inkpot 2.1"));
     }
 
+    // The detail pane's button says what the sheet offers: the app itself only when it is ours;
+    // too narrow for the name, it says the same without it.
     void uninstallButton() {
         struct Case {
             const char* name;
             bool ours;
             bool data;
-            QString text;
+            QString text, shortText;
         };
         const std::vector<Case> cases{
-            {"ours", true, true, QStringLiteral("Uninstall Notes\u2026")},
-            {"ours, no data", true, false, QStringLiteral("Uninstall Notes\u2026")},
-            {"removed elsewhere", false, true, QStringLiteral("Move Notes's data to Trash\u2026")},
-            {"removed elsewhere, no data", false, false, QStringLiteral("How to remove Notes\u2026")},
+            {"ours", true, true, QStringLiteral("Uninstall Notes\u2026"), QStringLiteral("Uninstall\u2026")},
+            {"ours, no data", true, false, QStringLiteral("Uninstall Notes\u2026"), QStringLiteral("Uninstall\u2026")},
+            {"removed elsewhere", false, true, QStringLiteral("Move Notes's data to Trash\u2026"),
+             QStringLiteral("Move Data to Trash\u2026")},
+            {"removed elsewhere, no data", false, false, QStringLiteral("How to remove Notes\u2026"),
+             QStringLiteral("How to Remove\u2026")},
         };
         for (const auto& c : cases) {
             AppInfo a = app("Notes", 1);
             if (c.data) a.data = {{DataLocationKind::caches, "/home/ana/.cache/notes", 10}};
             QVERIFY2(AppsRules::uninstallButton(a, c.ours) == c.text, c.name);
+            QVERIFY2(AppsRules::uninstallButton(a, c.ours, false) == c.shortText, c.name);
         }
     }
 
@@ -264,6 +268,7 @@ private slots:
         QCOMPARE(AppsRules::appSizeText(a), QStringLiteral("Shortcut"));
         QCOMPARE(AppsRules::totalCaption(a), QString());
         QCOMPARE(AppsRules::uninstallButton(a, true), QStringLiteral("Remove Shortcut Mail\u2026"));
+        QCOMPARE(AppsRules::uninstallButton(a, true, false), QStringLiteral("Remove Shortcut\u2026"));
         QCOMPARE(AppsRules::uninstallSubtitle(a, 2, now),
                  QStringLiteral("Only the shortcut is removed; chromium stays installed. These 2 items will move to "
                                 "the Trash. You can undo for 7 days."));

@@ -165,6 +165,7 @@ AppInfo longNamedAppImage() {
                                       "",
                                       {},
                                       false};
+    app.bundle.desktop->entryBytes = 4096;
     app.data = {DataLocation{DataLocationKind::applicationSupport,
                              "/home/u/.local/share/Northwind-Cartography-Studio-Community-Edition/maps-and-tiles",
                              2'500'000'000}};
@@ -366,8 +367,8 @@ private slots:
         QTRY_VERIFY(!f.t.session->isBusy());
     }
 
-    // The button says what the sheet offers; a user's own app's sheet names its launcher entry
-    // for what it is, and an empty choice reads as none.
+    // The button says what the sheet offers; a user's own app's sheet shows its launcher entry
+    // with its size, as every other row, and an empty choice reads as none.
     void theButtonAndSheetSayWhatWillHappen() {
         AppsHome f;
         auto m = f.model();
@@ -386,13 +387,15 @@ private slots:
                                           "",
                                           {},
                                           false};
+        jot.bundle.desktop->entryBytes = 8192;
         jot.data = {DataLocation{DataLocationKind::caches, "/home/u/.cache/jot", 4096}};
         UninstallSheetModel sheet;
         sheet.setPlan(UninstallPlan(jot), "/home/u", now);
         const auto& rows = sheet.rows()->rows();
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[1].values[0].toString(), QStringLiteral("Launcher entry"));
-        QCOMPARE(rows[1].values[4].toString(), QStringLiteral("Shortcut"));
+        QCOMPARE(rows[1].values[4].toString(), QStringLiteral("8 KB"));
+        QCOMPARE(sheet.moveText(), QStringLiteral("Move 20 KB to Trash"));
         QCOMPARE(rows[2].values[4].toString(), QStringLiteral("4 KB"));
         // The entry goes with the app's row.
         for (const char* path : {"/home/u/Apps/jot", "/home/u/.cache/jot"}) sheet.toggle(QString::fromLatin1(path));
@@ -411,6 +414,102 @@ private slots:
         QCOMPARE(sheet.title(), QStringLiteral("Move Mail's data to the Trash?"));
     }
 
+    // What the sheets show, light and dark: an AppImage's launcher entry with its size, a
+    // shortcut's heading as a sentence naming it, and a tarball's sentence once its folder is ticked.
+    void theSheetsWordsFitWhatTheyShow() {
+        AppInfo inkpot;
+        inkpot.bundle = AppBundle{"/home/u/Applications/Inkpot-2.1.AppImage", std::nullopt, "Inkpot", 96'000'000};
+        inkpot.bundle.desktop = DesktopFacts{AppSource::appImage,
+                                             "/home/u/.local/share/applications/inkpot.desktop",
+                                             inkpot.bundle.path,
+                                             {},
+                                             "",
+                                             "",
+                                             {},
+                                             false};
+        inkpot.bundle.desktop->entryBytes = 4096;
+        inkpot.data = {DataLocation{DataLocationKind::caches, "/home/u/.cache/inkpot", 3'000'000}};
+        AppInfo calendar;
+        const std::string entry = "/home/u/.local/share/applications/calendar.desktop";
+        calendar.bundle = AppBundle{entry, "calendar", "Calendar", 4096};
+        calendar.bundle.desktop =
+            DesktopFacts{AppSource::shortcut,
+                         entry,
+                         "/usr/bin/chromium",
+                         {},
+                         "",
+                         "",
+                         {},
+                         false,
+                         {{"/home/u/.local/share/icons/hicolor/128x128/apps/calendar.png", 8192}}};
+        AppInfo firefox;
+        firefox.bundle = AppBundle{"/home/u/firefox/firefox", "firefox", "Firefox", 250'000'000};
+        firefox.bundle.desktop = DesktopFacts{AppSource::userLocal,
+                                              "/home/u/.local/share/applications/firefox.desktop",
+                                              firefox.bundle.path,
+                                              {},
+                                              "",
+                                              "",
+                                              {},
+                                              false};
+        firefox.bundle.desktop->installFolder = "/home/u/firefox";
+        firefox.bundle.desktop->installOffered = true;
+        firefox.bundle.desktop->entryBytes = 4096;
+        struct Case {
+            const char* picture;
+            const AppInfo& app;
+            const char* tick;  // ticked before the picture
+            QString title, refusal;
+            QStringList sizes;
+        };
+        const std::vector<Case> cases{
+            {"sheet-appimage",
+             inkpot,
+             nullptr,
+             QStringLiteral("Uninstall Inkpot?"),
+             QString(),
+             {QStringLiteral("96 MB"), QStringLiteral("4 KB"), QStringLiteral("3 MB")}},
+            {"sheet-shortcut",
+             calendar,
+             nullptr,
+             QStringLiteral("Remove the Calendar shortcut?"),
+             QString(),
+             {QStringLiteral("Shortcut"), QStringLiteral("8 KB")}},
+            {"sheet-install-ticked",
+             firefox,
+             "/home/u/firefox",
+             QStringLiteral("Uninstall Firefox?"),
+             QStringLiteral("Firefox is part of ~/\u2060firefox, which holds more than its program \u2014 all of it "
+                            "will move to the Trash"),
+             {QStringLiteral("250 MB"), QStringLiteral("4 KB")}},
+        };
+        for (const bool dark : {false, true}) {
+            for (const auto& c : cases) {
+                UninstallSheetModel sheet;
+                sheet.setPlan(UninstallPlan(c.app), "/home/u", now);
+                if (c.tick) sheet.toggle(QString::fromLatin1(c.tick));
+                QmlHarness h({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+                QVERIFY2(h.load(QStringLiteral("UninstallSheet {}")), qPrintable(h.warnings().join('\n')));
+                h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
+                const QByteArray last = "uninstallRow-" + QByteArray::number(c.sizes.size() - 1);
+                QTRY_VERIFY(h.find(last.constData()));
+                h.view().grabWindow();  // a frame lays out the list; the sheet is then as tall as it asks
+                h.view().resize(h.root()->width(), int(h.root()->implicitHeight()));
+                h.root()->setHeight(h.root()->implicitHeight());
+                QCOMPARE(h.find("uninstallTitle")->property("text").toString(), c.title);
+                QCOMPARE(h.find("uninstallRefusal")->property("text").toString(), c.refusal);
+                QStringList sizes;
+                for (auto* size : QmlHarness::findAll(h.root(), "uninstallSize"))
+                    sizes << size->property("text").toString();
+                QCOMPARE(sizes, c.sizes);
+                QQuickItem* row = h.find(last.constData());
+                QVERIFY2(row->mapToScene(QPointF(0, row->height())).y() <= h.view().height(), c.picture);
+                h.shoot("apps", c.picture);
+                QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+            }
+        }
+    }
+
     // A sheet row with a long name, light and dark: the name and its path give way in the middle
     // with "…", and the row's size shows whole beside them, inside the sheet.
     void aLongNameInTheSheetKeepsItsSize() {
@@ -427,7 +526,7 @@ private slots:
             const auto sceneRect = [](QQuickItem* item) {
                 return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             };
-            const QStringList sizes{QStringLiteral("182.4 MB"), QStringLiteral("Shortcut"), QStringLiteral("2.5 GB")};
+            const QStringList sizes{QStringLiteral("182.4 MB"), QStringLiteral("4 KB"), QStringLiteral("2.5 GB")};
             for (int i = 0; i < 3; ++i) {
                 auto* row = h.find(qPrintable(QStringLiteral("uninstallRow-%1").arg(i)));
                 QVERIFY(row);
@@ -544,7 +643,7 @@ private slots:
              "",
              "",
              false,
-             QStringLiteral("Remove Shortcut App?"),
+             QStringLiteral("Remove the App shortcut?"),
              QStringLiteral("Only the shortcut is removed; chromium stays installed. These 2 items will move to the "
                             "Trash. You can undo for 7 days."),
              QString(),
@@ -561,7 +660,7 @@ private slots:
              QStringLiteral("App is part of ~/\u2060firefox, which holds more than its program \u2014 tick it to "
                             "move the whole folder"),
              QStringLiteral("Move 0 bytes to Trash"),
-             {QStringLiteral("250 MB"), QStringLiteral("Shortcut")},
+             {QStringLiteral("250 MB"), QStringLiteral("4 KB")},
              {false, false}},
             {"Toolbox IDE",
              AppSource::userLocal,
@@ -589,6 +688,7 @@ private slots:
             a.bundle.desktop->installFolder = c.folder;
             a.bundle.desktop->installManager = c.manager;
             a.bundle.desktop->installOffered = c.offered;
+            a.bundle.desktop->entryBytes = shortcut ? 0 : 4096;
             UninstallSheetModel sheet;
             sheet.setPlan(UninstallPlan(a), "/home/u", now);
             QVERIFY2(sheet.title() == c.title, c.what);
@@ -607,7 +707,8 @@ private slots:
     }
 
     // A tarball install's folder takes its launcher entry along: moved alone, the entry would
-    // start nothing. The entry may still go alone.
+    // start nothing. The entry may still go alone. The sentence asks for the folder's tick until
+    // it is ticked, then says what moves.
     void tickingAnInstallFolderTicksItsEntry() {
         const std::string folder = "/home/u/firefox";
         const std::string entry = "/home/u/.local/share/applications/firefox.desktop";
@@ -624,22 +725,31 @@ private slots:
             for (const auto& row : sheet.rows()->rows()) out.push_back(row.values[6].toBool());
             return out;
         };
+        const QString asks = QStringLiteral(
+            "Firefox is part of ~/\u2060firefox, which holds more than its program \u2014 tick it to move the whole "
+            "folder");
+        const QString moves = QStringLiteral(
+            "Firefox is part of ~/\u2060firefox, which holds more than its program \u2014 all of it will move to the "
+            "Trash");
         QCOMPARE(ticks(), (QList<bool>{false, false, true}));
+        QCOMPARE(sheet.refusal(), asks);
         struct Step {
             std::string path;
             QList<bool> ticks;
             QString move;
+            QString sentence;
         };
         const std::vector<Step> steps{
-            {folder, {true, true, true}, QStringLiteral("Move 250 MB to Trash")},
-            {folder, {false, false, true}, QStringLiteral("Move 4 KB to Trash")},
-            {entry, {false, true, true}, QStringLiteral("Move 4 KB to Trash")},
-            {folder, {true, true, true}, QStringLiteral("Move 250 MB to Trash")},
+            {folder, {true, true, true}, QStringLiteral("Move 250 MB to Trash"), moves},
+            {folder, {false, false, true}, QStringLiteral("Move 4 KB to Trash"), asks},
+            {entry, {false, true, true}, QStringLiteral("Move 4 KB to Trash"), asks},
+            {folder, {true, true, true}, QStringLiteral("Move 250 MB to Trash"), moves},
         };
         for (const auto& step : steps) {
             sheet.toggle(QString::fromStdString(step.path));
             QCOMPARE(ticks(), step.ticks);
             QCOMPARE(sheet.moveText(), step.move);
+            QCOMPARE(sheet.refusal(), step.sentence);
         }
     }
 
@@ -954,6 +1064,68 @@ private slots:
                 tinted = generic.pixelColor(x, y).alpha() == 255 &&
                          generic.pixelColor(x, y).rgb() == QColor(0x11, 0x22, 0x33).rgb();
         QVERIFY(tinted);
+    }
+
+    // An icon saved with few colours (1-bit or 8-bit palette, grey) shows its colours, decoded and
+    // on screen, as the same icon saved in full colour does.
+    void aFewColouredIconShowsItsColours() {
+        QTemporaryDir dir;
+        const QColor blue(0x1e, 0x66, 0xd0), amber(0xf0, 0xb0, 0x20);
+        const QColor dim(0x40, 0x40, 0x40), pale(0xc0, 0xc0, 0xc0);
+        // Left half one colour, right half the other (an index, or a colour for grey).
+        const auto halves = [](QImage picture, uint left, uint right) {
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    picture.setPixel(x, y, x < picture.width() / 2 ? left : right);
+            return picture;
+        };
+        QImage mono(128, 128, QImage::Format_Mono);
+        mono.setColorTable({blue.rgb(), amber.rgb()});
+        QImage indexed(128, 128, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(0, 0, 0), blue.rgb(), amber.rgb(), qRgb(255, 255, 255)});
+        QImage grey(128, 128, QImage::Format_Grayscale8);
+        struct Case {
+            const char* name;
+            QImage picture;
+            QColor left, right;
+        };
+        const std::vector<Case> cases{
+            {"1-bit", halves(mono, 0, 1), blue, amber},
+            {"palette", halves(indexed, 1, 2), blue, amber},
+            {"grey", halves(grey, dim.rgb(), pale.rgb()), dim, pale},
+        };
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+                   std::abs(a.blue() - b.blue()) <= 6;
+        };
+        for (const auto& c : cases) {
+            const std::string png = dir.path().toStdString() + "/" + c.name + ".png";
+            QVERIFY(c.picture.save(QString::fromStdString(png), "PNG"));
+            const QString entry = QString::fromStdString(
+                write(dir.path().toStdString() + "/" + c.name + ".desktop",
+                      QByteArray::fromStdString("[Desktop Entry]\nName=Pad\nIcon=" + png + "\n")));
+            // At the list's size and at the sheet's.
+            AppIconCache cache;
+            for (const int size : {22, 64}) {
+                const QImage found = AppIconProvider::load(appIconID(entry, Qt::gray), {size, size}, cache);
+                QVERIFY2(near(found.pixelColor(size / 4, size / 2), c.left), c.name);
+                QVERIFY2(near(found.pixelColor(size * 3 / 4, size / 2), c.right), c.name);
+            }
+
+            QmlHarness h;
+            QVERIFY2(h.load(QStringLiteral("Rectangle { width: 80; height: 80; color: Colors.windowBackground;"
+                                           " property alias path: icon.path;"
+                                           " AppIcon { id: icon; objectName: \"icon\"; x: 8; y: 8; size: 64 } }")),
+                     qPrintable(h.warnings().join('\n')));
+            h.root()->setProperty("path", entry);
+            QQuickItem* icon = h.find("icon");
+            const auto shown = [&](qreal x) {
+                return h.view().grabWindow().pixelColor(icon->mapToScene(QPointF(x, 32)).toPoint());
+            };
+            QTRY_VERIFY2(near(shown(20), c.left), c.name);
+            QVERIFY2(near(shown(44), c.right), c.name);
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
     }
 
     // An icon drawn in white, on a clear ground or as a white square, shows on its tile in light

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/components/navigation/navigation.h"
 #include "app/shell/shell_rules.h"
 #include "app/views/apps/leftovers_model.h"
 #include "qml_harness.h"
@@ -193,6 +194,32 @@ private slots:
         QVERIFY(!f.exists("org.example.One"));
         QCOMPARE(vm.pick()->outcome()->text(), QString("Moved leftovers to the Trash"));
         QVERIFY(!vm.pick()->outcome()->hasAction());
+    }
+
+    // "Removed about …" moves on with the shell's minute ticks; under a minute it says "just now",
+    // which a tick a minute keeps true.
+    void removedTimesMoveOnEachMinute() {
+        LeftoverHome f;
+        f.name("org.example.Gone", "Gone");
+        SCAN(f, {f.left("org.example.Gone", 20 * MB)});
+        QmlHarness h;
+        LeftoversModel* vm = nullptr;
+        loadPage(h, f, vm);
+        QVERIFY(vm);
+        Navigation navigation;
+        h.root()->setProperty("navigation", QVariant::fromValue<QObject*>(&navigation));
+        auto seconds = std::make_shared<std::atomic<qint64>>(1'750'000'006);
+        vm->setNow([seconds] { return QDateTime::fromSecsSinceEpoch(seconds->load()); });
+        QTRY_COMPARE(vm->state(), QString("list"));
+        const auto detail = [vm] { return vm->rows()->value(0, LeftoverRows::detail).toString(); };
+        QTRY_COMPARE(detail(), QString("Removed just now · 1 place"));
+        seconds->store(1'750'000'030);
+        navigation.tickMinute();
+        QTRY_COMPARE(detail(), QString("Removed just now · 1 place"));
+        seconds->store(1'750'000'130);
+        navigation.tickMinute();
+        QTRY_COMPARE(detail(), QString("Removed about 2 minutes ago · 1 place"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // The page light and dark: a removed Flatpak without a recorded name beside named ones, and

@@ -308,6 +308,48 @@ Rectangle {
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // A button given a shorter text shows its whole text where it has the room, else the shorter
+    // one, whole too, with the whole text as its tool tip: a label is never cut.
+    void aNarrowButtonSaysLessRatherThanCut() {
+        QmlHarness h(looks(false));
+        QVERIFY2(h.load(QStringLiteral(R"(
+Rectangle {
+    property alias room: column.width
+    width: 500; height: 60; color: Colors.windowBackground
+    ColumnLayout {
+        id: column
+        x: 20; y: 10; width: 460
+        ProminentButton {
+            objectName: "uninstall"
+            Layout.fillWidth: true
+            destructive: true
+            text: "How to remove ImageMagick (color depth=q16)\u2026"
+            shortText: "How to Remove\u2026"
+        }
+    }
+}
+)")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* button = h.find("uninstall");
+        QVERIFY(button);
+        const auto label = [button]() -> QQuickItem* {
+            for (auto* child : button->findChildren<QQuickItem*>())
+                if (child->inherits("QQuickText") && child->isVisible()) return child;
+            return nullptr;
+        };
+        QTRY_COMPARE(button->width(), 460.0);
+        QCOMPARE(label()->property("text").toString(),
+                 QStringLiteral("How to remove ImageMagick (color depth=q16)\u2026"));
+        QVERIFY(!label()->property("truncated").toBool());
+        h.root()->setProperty("room", 220);
+        QTRY_COMPARE(button->width(), 220.0);
+        QCOMPARE(label()->property("text").toString(), QStringLiteral("How to Remove\u2026"));
+        QVERIFY(!label()->property("truncated").toBool());
+        QCOMPARE(label()->width(), label()->implicitWidth());
+        h.shoot("controls", "short-button");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // A greyed segment is chosen neither by click nor by key, and names why.
     void aGreyedSegmentIsNeverChosen() {
         QmlHarness h(looks(false));

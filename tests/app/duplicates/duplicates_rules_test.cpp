@@ -34,6 +34,10 @@ private slots:
         QTest::newRow("gigabytes") << summaryAmount(1'234'000'000, en) << "· you can get back 1.23 GB";
         const QDateTime now(QDate(2026, 12, 14), QTime(12, 0));
         QTest::newRow("not searched") << searchedText(std::nullopt, now, en) << "";
+        // Made again each minute: seconds would stand still until then.
+        QTest::newRow("seconds") << searchedText(now.addSecs(-2), now, en) << "Searched just now";
+        QTest::newRow("under a minute") << searchedText(now.addSecs(-59), now, en) << "Searched just now";
+        QTest::newRow("a minute") << searchedText(now.addSecs(-60), now, en) << "Searched 1 minute ago";
         QTest::newRow("minutes") << searchedText(now.addSecs(-300), now, en) << "Searched 5 minutes ago";
         QTest::newRow("yesterday") << searchedText(now.addDays(-1), now, en) << "Searched yesterday";
     }

@@ -503,6 +503,30 @@ TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
     }
 }
 
+// The launcher entry of a user's own app moves with it: its record carries the entry's allocated
+// size, as the sheet shows it; a package's entry is never ours to move and is left unmeasured.
+TEST_F(InventoryTest, AUsersOwnAppCarriesItsEntrysSize) {
+    const std::string program = dir.write("home/Applications/Inkpot-2.1.AppImage", std::string(8192, 'a'));
+    ::chmod(program.c_str(), 0755);
+    const std::string entry = dir.write("home/.local/share/applications/inkpot.desktop",
+                                        "[Desktop Entry]\nType=Application\nName=Inkpot\nExec=" + program + "\n");
+    const std::string bin = dir.mkdir("usr/bin");
+    ::chmod(dir.write("usr/bin/paint", "#!/bin/sh\n").c_str(), 0755);
+    dir.write("usr/share/applications/paint.desktop", "[Desktop Entry]\nType=Application\nName=Paint\nExec=paint\n");
+    platform::DesktopPlaces places;
+    places.applicationFolders = {home + "/.local/share/applications", dir / "usr/share/applications"};
+    places.path = bin;
+    places.home = home;
+    places.dpkgRoot = dir / "no-dpkg";
+    struct stat status {};
+    ASSERT_EQ(::lstat(entry.c_str(), &status), 0);
+    std::map<std::string, std::int64_t> sizes;
+    for (const auto& bundle : AppBundleScanner::desktopBundles(places)) sizes[bundle.name] = bundle.desktop->entryBytes;
+    EXPECT_EQ(sizes,
+              (std::map<std::string, std::int64_t>{{"Inkpot", std::int64_t(status.st_blocks) * 512}, {"Paint", 0}}));
+    EXPECT_GT(sizes["Inkpot"], 0);
+}
+
 TEST(AppsModel, SharedDataNames) {
     for (const char* name : {"gtk-3.0", "GTK-4.0", "dconf", "pulse", "systemd", "autostart", "fontconfig",
                              "mimeapps.list", "user-dirs.dirs", "keyrings", "kwalletd", "ibus", "menus", "applications",

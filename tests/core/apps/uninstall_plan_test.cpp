@@ -275,7 +275,7 @@ TEST(UninstallPlan, ShortcutsAndProgramsInsideLargerInstalls) {
          "IDEA is part of /home/u/idea-IC-2024.1, which holds more than its program \u2014 tick it to move the "
          "whole folder",
          {{"idea-IC-2024.1", "/home/u/idea-IC-2024.1", 30'000'000, false, true, true},
-          {"Launcher entry", entry, 0, false, false, true},
+          {"Launcher entry", entry, 4096, false, false, true},
           data}},
     };
     for (const auto& c : cases) {
@@ -289,6 +289,7 @@ TEST(UninstallPlan, ShortcutsAndProgramsInsideLargerInstalls) {
         facts.installFolder = c.installFolder;
         facts.installManager = c.manager;
         facts.installOffered = c.offered;
+        if (c.source != AppSource::shortcut) facts.entryBytes = 4096;
         a.bundle.desktop = facts;
         a.data = {{DataLocationKind::caches, "/home/u/.cache/app", 10}};
         const UninstallPlan plan(a);

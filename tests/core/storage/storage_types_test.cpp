@@ -127,7 +127,7 @@ TEST(AppBundleJson, LeavesAnAbsentIdentifierOut) {
     EXPECT_THROW(appBundleFromJson(json::parse(R"({"path":"/A.app","name":"A"})")), DecodingError);
 }
 
-// A launcher app's facts round-trip, a shortcut's icons and a larger install included; a record
+// A launcher app's facts round-trip, a shortcut's icons, a larger install and the entry's size included; a record
 // written before those existed still reads, as nothing of them.
 TEST(AppBundleJson, DesktopFactsOldAndNew) {
     AppBundle app{"/h/.local/share/applications/mail.desktop", "mail", "Mail", 4096};
@@ -153,7 +153,8 @@ TEST(AppBundleJson, DesktopFactsOldAndNew) {
                                {},
                                "/h/ide",
                                "JetBrains Toolbox",
-                               true};
+                               true,
+                               4096};
     EXPECT_EQ(appBundleFromJson(toJson(ide)), ide);
     const Json old = json::parse(
         R"({"path":"/h/t","bundleID":"t","name":"T","bytes":1,"desktop":{"source":"userLocal","entry":"/e.desktop",)"
@@ -163,6 +164,7 @@ TEST(AppBundleJson, DesktopFactsOldAndNew) {
     EXPECT_TRUE(read.desktop->icons.empty());
     EXPECT_EQ(read.desktop->installFolder, "");
     EXPECT_FALSE(read.desktop->installOffered);
+    EXPECT_EQ(read.desktop->entryBytes, 0);
     EXPECT_EQ(toJson(read), old);  // written back as it was read
 }
 

@@ -30,6 +30,10 @@ T.Button {
     // The widest text the button shows, for a text whose figures change ("Move 999.99 GB to
     // Trash…"): the button keeps that width, so the buttons beside it stay where the pointer is.
     property string widestText: ""
+    // A shorter text for a button too narrow for its own: the label shows whole or says less
+    // ("Uninstall…" for "Uninstall <a long name>…"), never cut; the whole text is the tool tip.
+    property string shortText: ""
+    readonly property bool showsShortText: shortText !== "" && whole.implicitWidth > availableWidth - content.iconSpace
 
     readonly property bool chromeless: look === "plain" || look === "link"
     // A prominent button that cannot act drops its accent, as a bordered one: a faded accent
@@ -92,7 +96,7 @@ T.Button {
     // A text cut short shows in full as the tool tip.
     AppToolTip {
         objectName: "buttonTip"
-        shown: control.tipAllowed && hovered && (help !== "" || label.truncated)
+        shown: control.tipAllowed && hovered && (help !== "" || label.truncated || control.showsShortText)
         text: help !== "" ? help : control.text
     }
 
@@ -101,12 +105,21 @@ T.Button {
         // The whole text's width, so a button is as wide as its text wherever it has the room;
         // squeezed narrower, the text is cut short inside it rather than running past its ends.
         readonly property real iconSpace: icon.visible ? icon.width + (label.visible ? row.spacing : 0) : 0
-        implicitWidth: iconSpace + (label.visible ? Math.max(label.implicitWidth, Math.ceil(widest.advanceWidth)) : 0)
+        implicitWidth: iconSpace + (label.visible ? Math.max(label.implicitWidth, whole.implicitWidth,
+                                                             Math.ceil(widest.advanceWidth)) : 0)
         implicitHeight: row.implicitHeight
         TextMetrics {
             id: widest
             font: control.font
             text: control.widestText
+        }
+        // The whole text as the label would lay it out, measured only when there is a shorter one.
+        Text {
+            id: whole
+            visible: false
+            textFormat: Text.PlainText
+            text: control.shortText !== "" ? control.text : ""
+            font: control.font
         }
         Row {
             id: row
@@ -126,7 +139,7 @@ T.Button {
                 visible: control.text !== ""
                 width: Math.max(0, Math.min(implicitWidth, control.availableWidth - content.iconSpace))
                 anchors.verticalCenter: parent.verticalCenter
-                text: control.text
+                text: control.showsShortText ? control.shortText : control.text
                 font: control.font
                 color: control.ink
                 maximumLineCount: 1

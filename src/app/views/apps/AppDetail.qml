@@ -162,6 +162,7 @@ Card {
                 Layout.fillWidth: true
                 destructive: true
                 text: pane.vm.uninstallText
+                shortText: pane.vm.uninstallShortText
                 enabled: !pane.vm.running && !pane.vm.busy
                 onClicked: pane.vm.requestUninstall()
             }

@@ -6,7 +6,8 @@ import Quillmoor
 
 // The Leftovers tab of the Apps screen: what deleted apps left behind, ticked per app, moved to
 // the Trash after a confirmation, with Undo. `navigation` (optional) holds a request to show one app's
-// leftovers, set when the user follows a notification; `query` narrows the list by name.
+// leftovers, set when the user follows a notification, and its minute ticks refresh "Removed about
+// …"; `query` narrows the list by name.
 Item {
     id: page
 
@@ -22,6 +23,10 @@ Item {
         query: page.query
         onScrollToRow: (index) => cursor.showIndex(index)
         onFocusList: list.forceActiveFocus()
+    }
+    Connections {
+        target: page.navigation
+        function onMinuteTicked() { vm.tickMinute() }
     }
 
     ColumnLayout {

@@ -85,10 +85,15 @@ QImage AppIconProvider::load(const QString& id, QSize size, AppIconCache& cache)
         if (reader.supportsOption(QImageIOHandler::ScaledSize) && reader.format() == "svg")
             reader.setScaledSize(QSize(pixels, pixels));
         image = reader.read();
-        if (image.isNull())
+        if (image.isNull()) {
             qCInfo(logApp) << "apps: the icon" << file->c_str() << "could not be read:" << reader.errorString();
-        else if (image.width() != pixels || image.height() != pixels)
-            image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        } else {
+            // In full colour before it is scaled: a 1-bit picture scaled smoothly as it is comes
+            // out as black and white noise.
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+            if (image.width() != pixels || image.height() != pixels)
+                image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
     }
     if (image.isNull()) image = renderIcon(QStringLiteral("app.generic"), fallback, pixels);
     cache.insert(key, image);

@@ -355,11 +355,11 @@ bool AppsPageModel::isSystemApp() const {
     return app && app->isApple;
 }
 
-QString AppsPageModel::uninstallText() const {
+QString AppsPageModel::uninstallButton(bool named) const {
     const AppInfo* app = selectedApp();
     if (!app) return {};
     const auto roots = session_ ? std::optional(session_->appRoots()) : std::nullopt;
-    return AppsRules::uninstallButton(*app, !UninstallPlan::refusalFor(*app, roots));
+    return AppsRules::uninstallButton(*app, !UninstallPlan::refusalFor(*app, roots), named);
 }
 
 bool AppsPageModel::running() const {

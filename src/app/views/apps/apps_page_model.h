@@ -91,6 +91,8 @@ class AppsPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString systemText READ systemText NOTIFY detailChanged)
     Q_PROPERTY(QString systemHelp READ systemHelp NOTIFY detailChanged)
     Q_PROPERTY(QString uninstallText READ uninstallText NOTIFY detailChanged)
+    // The same without the app's name, for a pane too narrow for the whole text.
+    Q_PROPERTY(QString uninstallShortText READ uninstallShortText NOTIFY detailChanged)
     Q_PROPERTY(bool running READ running NOTIFY detailChanged)
     Q_PROPERTY(QString quitNote READ quitNote NOTIFY detailChanged)  // "" when not shown
     Q_PROPERTY(bool busy READ busy NOTIFY stripChanged)
@@ -161,7 +163,8 @@ public:
     QString systemHelp() const {
         return QStringLiteral("Quillmoor doesn't remove apps that come with %1.").arg(systemName_);
     }
-    QString uninstallText() const;
+    QString uninstallText() const { return uninstallButton(true); }
+    QString uninstallShortText() const { return uninstallButton(false); }
     bool running() const;
     static constexpr int runningPoll = 2000;
     int runningPollMs() const { return runningPoll; }
@@ -222,6 +225,7 @@ signals:
     void cursorMoved(const QString& key);
 
 private:
+    QString uninstallButton(bool named) const;
     void attachServices();
     void scheduleRefresh();
     // What the lists are picked from changed: sort, unused test and rows are made again.

@@ -121,8 +121,10 @@ QString pathsHelp(const std::vector<std::string>& paths, const std::string& home
 
 // The detail pane's uninstall button: "Uninstall <name>…" for an app Quillmoor moves itself
 // (`ours`), "Remove Shortcut <name>…" for a shortcut; for one removed elsewhere, only its data can
-// go: "Move <name>'s data to Trash…", or "How to remove <name>…" when it has no data.
-QString uninstallButton(const AppInfo& app, bool ours);
+// go: "Move <name>'s data to Trash…", or "How to remove <name>…" when it has no data. Not `named`:
+// the words without the name ("Uninstall…", "Remove Shortcut…", "Move Data to Trash…", "How to
+// Remove…"), for a button too narrow for the name; the sheet it opens names the app.
+QString uninstallButton(const AppInfo& app, bool ours, bool named = true);
 
 // -- the uninstall sheet
 

@@ -134,6 +134,8 @@ public:
     // The sheet opens over the ticked groups' items (`pick` goes on from there).
     Q_INVOKABLE void requestClear();
     Q_INVOKABLE void dismissNothingLeft();
+    // "Removed about …" reads the clock again (the shell's minute timer).
+    Q_INVOKABLE void tickMinute() { scheduleRefresh(); }
 
 signals:
     void sessionChanged();

@@ -94,6 +94,9 @@ QString detailText(const LeftoverGroup& group, const RelativeDateTexts& now) {
     const QString places =
         countNoun(std::int64_t(group.items.size()), QStringLiteral("place"), QStringLiteral("places"));
     if (!group.removedAbout) return places;
+    // The row is made again each minute: a count of seconds would stand still until then.
+    if (double(now.now().toMSecsSinceEpoch()) / 1000.0 - group.removedAbout->unix() < 60)
+        return QStringLiteral("Removed just now · ") + places;
     return QStringLiteral("Removed about ") + now.text(*group.removedAbout, DatePresentation::named, DateUnits::wide) +
            QStringLiteral(" · ") + places;
 }

@@ -70,7 +70,8 @@ QString nothingLeftName(const std::string& id, const std::map<std::string, Trash
 // The letter of a group's tile: the first user-perceived character of the name, upper-cased;
 // "?" without a name or when the name starts with nothing that can stand alone.
 QString tileLetter(const std::optional<std::string>& displayName);
-// The second line of a group row.
+// The second line of a group row: "Removed about <named relative date> · <n> places" ("Removed
+// just now" under a minute), the places alone without a date.
 QString detailText(const LeftoverGroup& group, const QDateTime& now);
 QString detailText(const LeftoverGroup& group, const RelativeDateTexts& now);
 // The row's tooltip: the items' paths, one per line, "~/..." under `home`.

@@ -23,7 +23,7 @@ QString UninstallSheetModel::title() const {
     const QString name = displayText(plan_->app.bundle.name);
     if (plan_->gone) return QStringLiteral("Move what %1 left to the Trash?").arg(name);
     if (!plan_->refusal && UninstallPlan::isShortcut(plan_->app))
-        return QStringLiteral("Remove Shortcut %1?").arg(name);
+        return QStringLiteral("Remove the %1 shortcut?").arg(name);
     if (!plan_->refusal) return QStringLiteral("Uninstall %1?").arg(name);
     // An app removed elsewhere: only its data is ours to move, and without data the sheet only
     // says who removes it.
@@ -38,7 +38,16 @@ QString UninstallSheetModel::refusal() const {
             .arg(displayText(plan_->app.bundle.name));
     const std::string folder = plan_->app.bundle.desktop ? plan_->app.bundle.desktop->installFolder : std::string();
     if (plan_->refusal) return withPath(displayText(*plan_->refusal), folder);
-    return plan_->notice ? withPath(displayText(*plan_->notice), folder) : QString();
+    if (!plan_->notice) return {};
+    // The notice asks for the folder's tick; once it is ticked, it says what that tick moves.
+    const bool ticked = std::any_of(plan_->items.begin(), plan_->items.end(),
+                                    [](const UninstallItem& item) { return item.isBundle && item.selected; });
+    if (ticked)
+        return withPath(QStringLiteral("%1 is part of %2, which holds more than its program \u2014 all of it will "
+                                       "move to the Trash")
+                            .arg(displayText(plan_->app.bundle.name), displayText(folder)),
+                        folder);
+    return withPath(displayText(*plan_->notice), folder);
 }
 
 QString UninstallSheetModel::withPath(QString sentence, const std::string& path) const {
@@ -96,7 +105,6 @@ void UninstallSheetModel::toggle(const QString& key) {
 void UninstallSheetModel::refresh() {
     QList<KeyedListModel::Row> rows;
     if (plan_) {
-        const auto entry = UninstallPlan::userEntryOf(plan_->app);
         const bool shortcut = UninstallPlan::isShortcut(plan_->app);
         for (const auto& item : plan_->items) {
             // "Caches · Needs Full Disk Access": the first part names the row, the rest are notes.
@@ -105,11 +113,10 @@ void UninstallSheetModel::refresh() {
             // Unreadable here means unreadable, not a missing privacy grant.
             for (auto& note : parts)
                 if (note == QLatin1String("Needs Full Disk Access")) note = QStringLiteral("Not readable");
-            // A launcher entry is a shortcut of a few bytes: "0 bytes" would read as nothing at all.
-            const bool isEntry = (entry && item.path == *entry && !item.isBundle) || (shortcut && item.isBundle);
-            const QString size = !item.measured ? QStringLiteral("\u2014")
-                                 : isEntry      ? QStringLiteral("Shortcut")
-                                                : formatBytes(item.bytes);
+            // A shortcut's own row says what it is; every other row, a launcher entry too, its size.
+            const QString size = !item.measured              ? QStringLiteral("\u2014")
+                                 : shortcut && item.isBundle ? QStringLiteral("Shortcut")
+                                                             : formatBytes(item.bytes);
             rows.push_back({keyText(item.path),
                             {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
                              displayText(item.path), size, item.measured, item.selected && item.measured}});

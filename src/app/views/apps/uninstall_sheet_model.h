@@ -39,8 +39,8 @@ class UninstallSheetModel : public QObject {
     // together at their "/"s: a line never breaks right after one.
     Q_PROPERTY(QString refusal READ refusal NOTIFY planChanged)
     Q_PROPERTY(QString removeCommand READ removeCommand NOTIFY planChanged)
-    // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured, "Shortcut" for the
-    // launcher entry), measured, selected.
+    // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured, "Shortcut" for a
+    // shortcut's own row), measured, selected.
     Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
 
 public:

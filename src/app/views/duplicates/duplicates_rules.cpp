@@ -112,6 +112,8 @@ QString summaryAmount(std::int64_t reclaimable, const QLocale& locale) {
 
 QString searchedText(const std::optional<QDateTime>& searchedAt, const QDateTime& now, const QLocale& locale) {
     if (!searchedAt) return {};
+    // The text is made again each minute: a count of seconds would stand still until then.
+    if (searchedAt->secsTo(now) < 60) return QStringLiteral("Searched just now");
     return QStringLiteral("Searched ") +
            formatRelativeDate(*searchedAt, now, DatePresentation::named, DateUnits::wide, locale);
 }

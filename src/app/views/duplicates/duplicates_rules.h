@@ -68,7 +68,7 @@ QString progressText(const Duplicates::Progress& progress, const QLocale& locale
 QString summaryTitle(std::size_t sets);
 // "· they share their space" below 1 byte, else "· you can get back <bytes>".
 QString summaryAmount(std::int64_t reclaimable, const QLocale& locale = QLocale());
-// "Searched <named relative date>", "" without a date.
+// "Searched <named relative date>" ("Searched just now" under a minute), "" without a date.
 QString searchedText(const std::optional<QDateTime>& searchedAt, const QDateTime& now,
                      const QLocale& locale = QLocale());
 // The path with the home folder written "~" (only when the path starts with home and "/").
