@@ -154,6 +154,7 @@ TEST(AppBundleJson, DesktopFactsOldAndNew) {
                                "/h/ide",
                                "JetBrains Toolbox",
                                true,
+                               {},
                                4096};
     EXPECT_EQ(appBundleFromJson(toJson(ide)), ide);
     const Json old = json::parse(
