@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/views/duplicates/duplicates_model.h"
@@ -337,7 +338,7 @@ private slots:
 
     // A search started from the keyboard hides the button that held it; when the search ends the
     // keyboard is on the new view's first control (Search Again when none was found, the first
-    // set's header when sets were), and Tab goes on from there.
+    // card's first control when sets were), and Tab goes on from there.
     void theKeyboardStaysAfterASearch() {
         TestSession t;
         Home home(t, 2);
@@ -361,11 +362,81 @@ private slots:
         vm->model()->setFinder(Duplicates::find);
         QTest::keyClick(&h.view(), Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(h.find("duplicatesResults")->isVisible(), 20000);
-        QTRY_COMPARE(focusedName(), QStringLiteral("setHeader"));
-        QQuickItem* header = focused();
-        QVERIFY(header->isVisible());
+        QTRY_COMPARE(focusedName(), QStringLiteral("revealCopy"));
+        QQuickItem* first = focused();
+        QVERIFY(first->isVisible());
         QTest::keyClick(&h.view(), Qt::Key_Tab);
-        QVERIFY(focused() && focused() != header && focused()->isVisible());
+        QVERIFY(focused() && focused() != first && focused()->isVisible());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A card's header is a control only when the card can fold: with up to 3 sets every card stays
+    // open, and its header shows no chevron, takes no keyboard and ignores a click; with more, it
+    // folds and unfolds from Space, Return and a click. The keyboard lands after a search on the
+    // first control that does something.
+    void aSetHeaderIsAControlOnlyWhenItFolds_data() {
+        QTest::addColumn<int>("sets");
+        QTest::addColumn<bool>("folds");
+        QTest::newRow("3 sets, all open") << 3 << false;
+        QTest::newRow("4 sets, each folds") << 4 << true;
+    }
+    void aSetHeaderIsAControlOnlyWhenItFolds() {
+        QFETCH(int, sets);
+        QFETCH(bool, folds);
+        TestSession t;
+        Home home(t, sets);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("DuplicatesScreen { width: 900; height: 640 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
+        QVERIFY(vm);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        h.find("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(h.find("duplicatesResults")->isVisible(), 20000);
+        QCOMPARE(int(vm->model()->groups().size()), sets);
+
+        QQuickItem* card = nullptr;
+        for (QList<QQuickItem*> queue{h.find("duplicateSets")}; !queue.isEmpty() && !card;) {
+            auto* item = queue.takeFirst();
+            if (item->property("folds").isValid() && item->property("index").toInt() == 0) card = item;
+            queue.append(item->childItems());
+        }
+        QVERIFY(card);
+        QQuickItem* header = QmlHarness::findAll(card, "setHeader").value(0);
+        auto* chevron = card->findChild<QQuickItem*>("setChevron");
+        QVERIFY(header && chevron);
+        const auto focused = [&] { return h.view().activeFocusItem(); };
+        QTRY_VERIFY(focused() && focused() != h.find("findDuplicates"));
+        QCOMPARE(chevron->isVisible(), folds);
+        QCOMPARE(header->activeFocusOnTab(), folds);
+        if (folds) {
+            QCOMPARE(focused(), header);
+        } else {
+            QVERIFY(focused() != header);
+            QVERIFY(card->isAncestorOf(focused()));
+            QVERIFY(focused()->isVisible());
+        }
+
+        const QString key = card->property("key").toString();
+        const auto press = [&](std::function<void()> act) {
+            const bool before = vm->isExpanded(key);
+            act();
+            QCoreApplication::processEvents();
+            return vm->isExpanded(key) != before;
+        };
+        const auto click = [&] {
+            QTest::mouseClick(&h.view(), Qt::LeftButton, {},
+                              header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint());
+        };
+        if (folds) {
+            QVERIFY(press([&] { QTest::keyClick(&h.view(), Qt::Key_Space); }));
+            QVERIFY(press([&] { QTest::keyClick(&h.view(), Qt::Key_Return); }));
+            QVERIFY(press(click));
+        } else {
+            QVERIFY(!press(click));
+            QVERIFY(vm->isExpanded(key));
+        }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

@@ -43,8 +43,7 @@ FocusScope {
         if (vm.view === "results") {
             list.forceLayout()
             const first = list.itemAtIndex(0)
-            if (first) first.focusHeader()
-            else searchAgain.forceActiveFocus(Qt.TabFocusReason)
+            if (!first || !first.focusFirst()) searchAgain.forceActiveFocus(Qt.TabFocusReason)
         } else if (vm.view === "none") {
             searchAgainNone.forceActiveFocus(Qt.TabFocusReason)
         } else if (vm.view === "searching") {
