@@ -171,6 +171,19 @@ FocusScope {
                         elide: Text.ElideMiddle
                         elideWidth: Math.max(0, hoverLine.width - hoverLead.advanceWidth - hoverTail.advanceWidth - 6)
                     }
+                    // What an "Other" holds, in the words of the list's last row, on the line under it.
+                    Text {
+                        objectName: "hoverNote"
+                        textFormat: Text.PlainText
+                        visible: text !== ""
+                        y: hoverLine.contentHeight
+                        width: hoverLine.width
+                        horizontalAlignment: Text.AlignHCenter
+                        elide: Text.ElideRight
+                        font.pixelSize: hoverLine.font.pixelSize
+                        color: Colors.secondary
+                        text: vm.hoverNote
+                    }
                 }
             }
 
