@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QQuickItem>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_context.h"
 #include "app/views/duplicates/duplicates_model.h"
 #include "app/views/duplicates/duplicates_screen_model.h"
 #include "app/views/explore/explore_rules.h"
@@ -59,6 +61,42 @@ struct Home {
     std::string path(const std::string& relative) const { return t.home + "/" + relative; }
     TestSession& t;
 };
+
+// Answers every reveal with a failure, as a desktop without a file manager does; while `held`,
+// only once `release` is called.
+class NoFileManager : public platform::FileManager {
+    Q_OBJECT
+public:
+    bool held = false;
+    std::vector<std::string> asked;
+    QCoro::Task<Shown> reveal(std::string path) override {
+        asked.push_back(path);
+        if (held) co_await qCoro(this, &NoFileManager::released);
+        co_return Shown::failed;
+    }
+    void release() { emit released(); }
+
+signals:
+    void released();
+};
+
+// A reveal strip as the user sees it, whichever view shows it: shown, its sentence `text` drawn
+// whole inside it and inside the window.
+bool stripSays(QmlHarness& h, const QString& text) {
+    const auto scene = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (QQuickItem* strip : QmlHarness::findAll(h.root(), "duplicatesRevealStrip")) {
+        if (strip->height() < 1) continue;
+        QQuickItem* sentence = QmlHarness::findAll(strip, "outcomeText").value(0);
+        if (!sentence || sentence->property("text").toString() != text) continue;
+        const QRectF drawn = scene(sentence);
+        if (drawn.width() >= sentence->implicitWidth() - 1 && drawn.height() > 0 && scene(strip).contains(drawn) &&
+            QRectF(0, 0, h.view().width(), h.view().height()).contains(drawn))
+            return true;
+    }
+    return false;
+}
 
 // Same size, new bytes: the file's modification and change times move.
 void edit(const std::string& path) {
@@ -407,14 +445,14 @@ private slots:
         auto* chevron = card->findChild<QQuickItem*>("setChevron");
         QVERIFY(header && chevron);
         const auto focused = [&] { return h.view().activeFocusItem(); };
-        QTRY_VERIFY(focused() && focused() != h.find("findDuplicates"));
         QCOMPARE(chevron->isVisible(), folds);
         QCOMPARE(header->activeFocusOnTab(), folds);
+        // The keyboard lands once the search has ended and the sets are laid out.
         if (folds) {
-            QCOMPARE(focused(), header);
+            QTRY_COMPARE(focused(), header);
         } else {
+            QTRY_VERIFY(focused() && card->isAncestorOf(focused()));
             QVERIFY(focused() != header);
-            QVERIFY(card->isAncestorOf(focused()));
             QVERIFY(focused()->isVisible());
         }
 
@@ -437,6 +475,58 @@ private slots:
             QVERIFY(!press(click));
             QVERIFY(vm->isExpanded(key));
         }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A reveal that finds no file manager is said in the screen's strip from the first press after
+    // the screen opens, whether the answer comes at once, after the line that it is opening, or
+    // after the view changed under it (a search started again while the opener was asked).
+    void aFailedRevealIsSaidFromTheFirstPress_data() {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("searchAgain");
+        QTest::newRow("answered at once") << false << false;
+        QTest::newRow("answered after the opening line") << true << false;
+        QTest::newRow("answered while a new search runs") << true << true;
+    }
+    void aFailedRevealIsSaidFromTheFirstPress() {
+        QFETCH(bool, held);
+        QFETCH(bool, searchAgain);
+        TestSession t;
+        Home home(t, 2);
+        std::atomic<bool> searched = false;  // outlives the screen, whose search may still read it
+        QmlHarness h;
+        auto files = std::make_unique<NoFileManager>();
+        NoFileManager* nowhere = files.get();
+        nowhere->held = held;
+        h.context().setFileManager(std::move(files));
+        QVERIFY2(h.load(QStringLiteral("DuplicatesScreen { width: 900; height: 600 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
+        QVERIFY(vm);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        h.find("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(h.find("duplicatesResults")->isVisible(), 20000);
+        QQuickItem* reveal = h.find("revealCopy");
+        QVERIFY(reveal);
+        reveal->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QCOMPARE(nowhere->asked.size(), std::size_t(1));
+        const QString name = QString::fromStdString(fs::path(nowhere->asked.front()).filename().string());
+        if (held) QTRY_VERIFY(stripSays(h, "Opening \u201C" + name + "\u201D in the file manager\u2026"));
+        if (searchAgain) {
+            vm->model()->setFinder([&](const std::string&, const std::vector<std::string>&, std::int64_t,
+                                       const Duplicates::ProgressCallback&, const Duplicates::CancelCheck& cancelled) {
+                while (!searched && !cancelled()) QThread::msleep(2);
+                return std::vector<DuplicateGroup>{};
+            });
+            QVERIFY(h.click("searchAgain"));
+            QTRY_VERIFY(h.find("duplicatesSearching")->isVisible());
+        }
+        if (held) nowhere->release();
+        QTRY_VERIFY(stripSays(h, "No file manager could be opened to show \u201C" + name + "\u201D."));
+        searched = true;
+        QTRY_VERIFY(!h.find("duplicatesSearching")->isVisible());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
