@@ -200,4 +200,15 @@ FocusScope {
         // The strips and sheet of the latest move or undo.
         PickFlowView { pick: vm.pick; name: "explore"; keyboardAfter: listCard.listView }
     }
+
+    // A reveal answered while the map is away (a scan's result not in yet) is said here.
+    RevealStrip {
+        objectName: "exploreRevealStrip"
+        notice: vm.revealNotice
+        visible: !vm.hasTree && text.length > 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+    }
 }
