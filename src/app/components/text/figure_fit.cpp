@@ -64,7 +64,7 @@ QString fitKeepingFigures(const QString& text, const QFont& font, qreal width) {
             }
         }
         if (!widest) return metrics.elidedText(text, Qt::ElideRight, width);
-        const QString cut = metrics.elidedText(widest->words, Qt::ElideRight, widestWidth - excess);
+        const QString cut = metrics.elidedText(widest->words, Qt::ElideMiddle, widestWidth - excess);
         widest->words = cut.isEmpty() || cut == widest->words ? ellipsis : cut;
     }
 }
