@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QCoro/QCoroSignal>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,10 +47,20 @@ CleanReport report(std::int64_t deleted, std::int64_t trashed, std::int64_t empt
     return r;
 }
 
-// No file manager and nothing that opens folders: every reveal fails at once.
+// No file manager and nothing that opens folders: every reveal fails, at once or, while `held`,
+// once `release` is called.
 class NoFileManager : public platform::FileManager {
+    Q_OBJECT
 public:
-    QCoro::Task<Shown> reveal(std::string) override { co_return Shown::failed; }
+    bool held = false;
+    QCoro::Task<Shown> reveal(std::string) override {
+        if (held) co_await qCoro(this, &NoFileManager::released);
+        co_return Shown::failed;
+    }
+    void release() { emit released(); }
+
+signals:
+    void released();
 };
 
 // A strip called `name` drawn with `text` whole inside it and inside the window.
@@ -415,7 +426,9 @@ private slots:
     void aFailedRevealIsDrawnOnEveryScreen() {
         Date clock = Date::fromUnix(1'700'000'000);
         QmlHarness h;
-        h.context().setFileManager(std::make_unique<NoFileManager>());
+        auto files = std::make_unique<NoFileManager>();
+        NoFileManager* nowhere = files.get();
+        h.context().setFileManager(std::move(files));
         QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
         auto* model = h.root()->property("shell").value<ShellModel*>();
         QVERIFY(model);
@@ -435,6 +448,15 @@ private slots:
             notice->reveal(h.context().fileManager(), "/home/ana/Downloads/Setup-2.4.deb");
             QTRY_VERIFY2(drawnWith(h, name, "No file manager could be opened to show \u201CSetup-2.4.deb\u201D."),
                          name);
+            if (section != Section::apps) continue;
+            // Apps: the answer comes after the user went on to the leftovers tab.
+            notice->dismiss();
+            nowhere->held = true;
+            notice->reveal(h.context().fileManager(), "/home/ana/Downloads/Setup-2.4.deb");
+            QVERIFY(h.find("appsScreen")->property("model").value<QObject*>()->setProperty("tab", 2));
+            nowhere->release();
+            nowhere->held = false;
+            QTRY_VERIFY(drawnWith(h, name, "No file manager could be opened to show \u201CSetup-2.4.deb\u201D."));
         }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
