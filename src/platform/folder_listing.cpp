@@ -27,6 +27,26 @@ std::vector<std::string> sortedEntryNames(const std::string& folder) {
     return names;
 }
 
+std::optional<FolderEntries> folderEntries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    FolderEntries out;
+    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        // The listing's own type when the file system gives one, else the entry's status.
+        const bool isFolder =
+            entry->d_type == DT_UNKNOWN ? isRealFolder(prefix + std::string(name)) : entry->d_type == DT_DIR;
+        if (isFolder)
+            out.folders.emplace_back(name);
+        else
+            ++out.others;
+    }
+    ::closedir(dir);
+    return out;
+}
+
 bool isRealFolder(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QQuickItem>
 #include <QRandomGenerator>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "app/app_context.h"
 #include "app/views/duplicates/duplicates_model.h"
 #include "app/views/duplicates/duplicates_screen_model.h"
 #include "app/views/explore/explore_rules.h"
@@ -59,6 +62,42 @@ struct Home {
     std::string path(const std::string& relative) const { return t.home + "/" + relative; }
     TestSession& t;
 };
+
+// Answers every reveal with a failure, as a desktop without a file manager does; while `held`,
+// only once `release` is called.
+class NoFileManager : public platform::FileManager {
+    Q_OBJECT
+public:
+    bool held = false;
+    std::vector<std::string> asked;
+    QCoro::Task<Shown> reveal(std::string path) override {
+        asked.push_back(path);
+        if (held) co_await qCoro(this, &NoFileManager::released);
+        co_return Shown::failed;
+    }
+    void release() { emit released(); }
+
+signals:
+    void released();
+};
+
+// A reveal strip as the user sees it, whichever view shows it: shown, its sentence `text` drawn
+// whole inside it and inside the window.
+bool stripSays(QmlHarness& h, const QString& text) {
+    const auto scene = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (QQuickItem* strip : QmlHarness::findAll(h.root(), "duplicatesRevealStrip")) {
+        if (strip->height() < 1) continue;
+        QQuickItem* sentence = QmlHarness::findAll(strip, "outcomeText").value(0);
+        if (!sentence || sentence->property("text").toString() != text) continue;
+        const QRectF drawn = scene(sentence);
+        if (drawn.width() >= sentence->implicitWidth() - 1 && drawn.height() > 0 && scene(strip).contains(drawn) &&
+            QRectF(0, 0, h.view().width(), h.view().height()).contains(drawn))
+            return true;
+    }
+    return false;
+}
 
 // Same size, new bytes: the file's modification and change times move.
 void edit(const std::string& path) {
@@ -340,7 +379,7 @@ private slots:
 
     // A search started from the keyboard hides the button that held it; when the search ends the
     // keyboard is on the new view's first control (Search Again when none was found, the first
-    // set's header when sets were), and Tab goes on from there.
+    // card's first control when sets were), and Tab goes on from there.
     void theKeyboardStaysAfterASearch() {
         TestSession t;
         Home home(t, 2);
@@ -364,11 +403,133 @@ private slots:
         vm->model()->setFinder(Duplicates::find);
         QTest::keyClick(&h.view(), Qt::Key_Space);
         QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
-        QTRY_COMPARE(focusedName(), QStringLiteral("setHeader"));
-        QQuickItem* header = focused();
-        QVERIFY(header->isVisible());
+        QTRY_COMPARE(focusedName(), QStringLiteral("revealCopy"));
+        QQuickItem* first = focused();
+        QVERIFY(first->isVisible());
         QTest::keyClick(&h.view(), Qt::Key_Tab);
-        QVERIFY(focused() && focused() != header && focused()->isVisible());
+        QVERIFY(focused() && focused() != first && focused()->isVisible());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A card's header is a control only when the card can fold: with up to 3 sets every card stays
+    // open, and its header shows no chevron, takes no keyboard and ignores a click; with more, it
+    // folds and unfolds from Space, Return and a click. The keyboard lands after a search on the
+    // first control that does something.
+    void aSetHeaderIsAControlOnlyWhenItFolds_data() {
+        QTest::addColumn<int>("sets");
+        QTest::addColumn<bool>("folds");
+        QTest::newRow("3 sets, all open") << 3 << false;
+        QTest::newRow("4 sets, each folds") << 4 << true;
+    }
+    void aSetHeaderIsAControlOnlyWhenItFolds() {
+        QFETCH(int, sets);
+        QFETCH(bool, folds);
+        TestSession t;
+        Home home(t, sets);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("DuplicatesScreen { width: 900; height: 640 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
+        QVERIFY(vm);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        h.find("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QCOMPARE(int(vm->model()->groups().size()), sets);
+
+        QQuickItem* card = nullptr;
+        for (QList<QQuickItem*> queue{h.find("duplicateSets")}; !queue.isEmpty() && !card;) {
+            auto* item = queue.takeFirst();
+            if (item->property("folds").isValid() && item->property("index").toInt() == 0) card = item;
+            queue.append(item->childItems());
+        }
+        QVERIFY(card);
+        QQuickItem* header = QmlHarness::findAll(card, "setHeader").value(0);
+        auto* chevron = card->findChild<QQuickItem*>("setChevron");
+        QVERIFY(header && chevron);
+        const auto focused = [&] { return h.view().activeFocusItem(); };
+        QCOMPARE(chevron->isVisible(), folds);
+        QCOMPARE(header->activeFocusOnTab(), folds);
+        // The keyboard lands once the search has ended and the sets are laid out.
+        if (folds) {
+            QTRY_COMPARE(focused(), header);
+        } else {
+            QTRY_VERIFY(focused() && card->isAncestorOf(focused()));
+            QVERIFY(focused() != header);
+            QVERIFY(focused()->isVisible());
+        }
+
+        const QString key = card->property("key").toString();
+        const auto press = [&](std::function<void()> act) {
+            const bool before = vm->isExpanded(key);
+            act();
+            QCoreApplication::processEvents();
+            return vm->isExpanded(key) != before;
+        };
+        const auto click = [&] {
+            QTest::mouseClick(&h.view(), Qt::LeftButton, {},
+                              header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint());
+        };
+        if (folds) {
+            QVERIFY(press([&] { QTest::keyClick(&h.view(), Qt::Key_Space); }));
+            QVERIFY(press([&] { QTest::keyClick(&h.view(), Qt::Key_Return); }));
+            QVERIFY(press(click));
+        } else {
+            QVERIFY(!press(click));
+            QVERIFY(vm->isExpanded(key));
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A reveal that finds no file manager is said in the screen's strip from the first press after
+    // the screen opens, whether the answer comes at once, after the line that it is opening, or
+    // after the view changed under it (a search started again while the opener was asked).
+    void aFailedRevealIsSaidFromTheFirstPress_data() {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("searchAgain");
+        QTest::newRow("answered at once") << false << false;
+        QTest::newRow("answered after the opening line") << true << false;
+        QTest::newRow("answered while a new search runs") << true << true;
+    }
+    void aFailedRevealIsSaidFromTheFirstPress() {
+        QFETCH(bool, held);
+        QFETCH(bool, searchAgain);
+        TestSession t;
+        Home home(t, 2);
+        std::atomic<bool> searched = false;  // outlives the screen, whose search may still read it
+        QmlHarness h;
+        auto files = std::make_unique<NoFileManager>();
+        NoFileManager* nowhere = files.get();
+        nowhere->held = held;
+        h.context().setFileManager(std::move(files));
+        QVERIFY2(h.load(QStringLiteral("DuplicatesScreen { width: 900; height: 600 }")),
+                 qPrintable(h.warnings().join('\n')));
+        auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
+        QVERIFY(vm);
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        h.find("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QQuickItem* reveal = h.find("revealCopy");
+        QVERIFY(reveal);
+        reveal->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QCOMPARE(nowhere->asked.size(), std::size_t(1));
+        const QString name = QString::fromStdString(fs::path(nowhere->asked.front()).filename().string());
+        if (held) QTRY_VERIFY(stripSays(h, "Opening \u201C" + name + "\u201D in the file manager\u2026"));
+        if (searchAgain) {
+            vm->model()->setFinder([&](const std::string&, const std::vector<std::string>&, std::int64_t,
+                                       const Duplicates::ProgressCallback&, const Duplicates::CancelCheck& cancelled) {
+                while (!searched && !cancelled()) QThread::msleep(2);
+                return std::vector<DuplicateGroup>{};
+            });
+            QVERIFY(h.click("searchAgain"));
+            QTRY_VERIFY(h.find("duplicatesSearching")->isVisible());
+        }
+        if (held) nowhere->release();
+        QTRY_VERIFY(stripSays(h, "No file manager could be opened to show \u201C" + name + "\u201D."));
+        searched = true;
+        QTRY_VERIFY(!h.find("duplicatesSearching")->isVisible());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

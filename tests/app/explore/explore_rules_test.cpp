@@ -249,7 +249,9 @@ private slots:
         QCOMPARE(ExploreRules::name("/home/me", "/home/me", {"/home/me"}), QString("me"));
         QCOMPARE(ExploreRules::name("/home/me/bad\xff", "/home/me", {}), QString("bad\uFFFD"));
         QCOMPARE(ExploreRules::label(arc(0, 0, 1, std::nullopt), "/home/me", roots, {}),
-                 QString("Other: small items and loose files"));
+                 QString("Other: small folders and loose files"));
+        QCOMPARE(ExploreRules::label(arc(0, 0, 1, std::nullopt), "/home/me", roots, {}, "Other: loose files"),
+                 QString("Other: loose files"));
         QCOMPARE(ExploreRules::label(arc(1, 0, 1, std::nullopt, "/home/me/Downloads"), "/home/me", roots, {}),
                  QString("Small items in Downloads"));
         QCOMPARE(ExploreRules::label(arc(0, 0, 1, "/home/me/.config"), "/home/me", roots, {}),
@@ -259,22 +261,22 @@ private slots:
     void readOut() {
         using Item = std::optional<std::pair<std::optional<std::string>, std::int64_t>>;
         const auto line = [](Item item, std::string root, bool atRoot) {
-            const auto l = ExploreRules::hoverLine(item, root, atRoot);
-            return l.lead + "|" + l.name + "|" + l.tail;
+            const auto l = ExploreRules::hoverLine(item, root, atRoot, {}, {}, "loose files");
+            return l.lead + "|" + l.name + "|" + l.tail + (l.note.isEmpty() ? QString() : "|" + l.note);
         };
         QCOMPARE(line(std::nullopt, "/Users/me", true), QString("Click a ring to zoom in||"));
         QCOMPARE(line(std::nullopt, "/Users/me", false), QString("Click the centre to go back||"));
-        // A remainder names its folder: the inner ring's is the "Other" of the folder in view, an
-        // outer-ring one the small items of the folder under it.
+        // A remainder names its folder: the inner ring's is the "Other" of the folder in view, what
+        // it holds on the line under it; an outer-ring one the small items of the folder under it.
         const QString two = " \u00B7\u00A0" + unbreakable(formatBytes(2'000'000));
         QCOMPARE(line(Item({std::nullopt, 2'000'000}), "/Users/me", true),
-                 "Hovering: |Other in your home folder| (small items and loose files)" + two);
+                 "Hovering: Other in |your home folder|" + two + "|loose files");
         QCOMPARE(
             ExploreRules::hoverLine(Item({std::nullopt, 2'000'000}), "/Users/me", false, "/Users/me/Library/Caches")
                 .name,
-            QString("Other in Library \u203A Caches"));
-        QCOMPARE(ExploreRules::hoverLine(Item({std::nullopt, 2'000'000}), "", true, "").name,
-                 QString("Other on the whole disk"));
+            QString("Library \u203A Caches"));
+        const auto disk = ExploreRules::hoverLine(Item({std::nullopt, 2'000'000}), "", true, "");
+        QCOMPARE(disk.lead + disk.name, QString("Hovering: Other on the whole disk"));
         const auto outer = ExploreRules::hoverLine(Item({std::nullopt, 2'000'000}), "/Users/me", true, "/Users/me",
                                                    "/Users/me/Downloads");
         QCOMPARE(outer.lead + "|" + outer.name + "|" + outer.tail, "Hovering: |Small items in Downloads|" + two);
@@ -288,25 +290,23 @@ private slots:
     void otherIsTheInnerRemainder_data() {
         QTest::addColumn<qint64>("folder");
         QTest::addColumn<QList<qint64>>("children");
-        QTest::addColumn<int>("smallItems");
-        QTest::addColumn<qint64>("loose");
+        QTest::addColumn<qint64>("unlisted");
         QTest::addColumn<QString>("text");
-        // 1/360 of 360,000 is 1,000: 999 is too small for an arc.
-        QTest::newRow("small items and loose files")
-            << qint64(360'000) << QList<qint64>{350'000, 1'000, 999, 500} << 2 << qint64(7'501)
-            << "Other: the 2 small items above and loose files";
-        QTest::newRow("loose files only")
-            << qint64(360'000) << QList<qint64>{300'000} << 0 << qint64(60'000) << "Other: loose files";
-        QTest::newRow("one small item, no loose files")
-            << qint64(360'000) << QList<qint64>{359'001, 999} << 1 << qint64(0) << "Other: the small item above";
-        QTest::newRow("children beyond their folder: no loose files")
-            << qint64(100) << QList<qint64>{90, 20} << 0 << qint64(0) << "Other: loose files";
+        // 1/360 of 360,000 is 1,000: 999 is too small for an arc. Unread, the folder may hold
+        // folders or files beside what is listed.
+        QTest::newRow("small folders and unlisted bytes") << qint64(360'000) << QList<qint64>{350'000, 1'000, 999, 500}
+                                                          << qint64(7'501) << "Other: small folders and loose files";
+        QTest::newRow("unlisted bytes only")
+            << qint64(360'000) << QList<qint64>{300'000} << qint64(60'000) << "Other: small folders and loose files";
+        QTest::newRow("one small folder, nothing unlisted")
+            << qint64(360'000) << QList<qint64>{359'001, 999} << qint64(0) << "Other: small folders";
+        QTest::newRow("children beyond their folder: nothing unlisted")
+            << qint64(100) << QList<qint64>{90, 20} << qint64(0) << "Other: the folder itself";
     }
     void otherIsTheInnerRemainder() {
         QFETCH(qint64, folder);
         QFETCH(QList<qint64>, children);
-        QFETCH(int, smallItems);
-        QFETCH(qint64, loose);
+        QFETCH(qint64, unlisted);
         QFETCH(QString, text);
         SizeNode node{"/r", folder, {}};
         for (int i = 0; i < children.size(); ++i)
@@ -314,13 +314,72 @@ private slots:
         const auto shown = Explore::cut(node, {});
         const auto segments = Explore::layout(shown);
         const auto other = ExploreRules::other(shown, segments);
-        QCOMPARE(other.smallItems, smallItems);
-        QCOMPARE(other.loose, loose);
+        QCOMPARE(other.unlisted, unlisted);
         std::int64_t remainder = 0;
         for (const auto& s : segments)
             if (s.ring == 0 && !s.path) remainder = s.bytes;
         QCOMPARE(other.bytes, remainder);
         QCOMPARE(ExploreRules::otherRowText(other), text);
+    }
+
+    // What "Other" holds, as the folder's read tells it, in the one wording the list's row and the
+    // read-out share: folders without an arc of their own and folders the scan's tree left out
+    // are small folders; files listed without an arc and the folder's own files are loose files.
+    void otherSaysWhatItHolds_data() {
+        QTest::addColumn<QStringList>("listed");  // the folder's listed items: "name:bytes", a file ends ".f"
+        QTest::addColumn<QStringList>("onDisk");  // what the read found beside them: a file ends ".f"
+        QTest::addColumn<qint64>("unlisted");     // the bytes no listed item holds
+        QTest::addColumn<QString>("text");
+        // 1/360 of 360,000 is 1,000: a 999-byte item has no arc.
+        QTest::newRow("only small folders: listed and left out of the tree")
+            << QStringList{"big:350000", "s1:999", "s2:999"} << QStringList{"tiny"} << qint64(8'002)
+            << "Other: small folders";
+        QTest::newRow("only small folders: those the tree left out (the top level)")
+            << QStringList{"big:350000"} << QStringList{"config", "desktop"} << qint64(10'000)
+            << "Other: small folders";
+        QTest::newRow("only loose files: the folder's own")
+            << QStringList{"big:350000"} << QStringList{"notes.f", "todo.f"} << qint64(10'000) << "Other: loose files";
+        QTest::newRow("only loose files: a listed file without an arc")
+            << QStringList{"big:359001", "film.f:999"} << QStringList{} << qint64(0) << "Other: loose files";
+        QTest::newRow("both") << QStringList{"big:350000", "s1:999"} << QStringList{"notes.f"} << qint64(9'001)
+                              << "Other: small folders and loose files";
+        QTest::newRow("both, left out of the tree") << QStringList{"big:350000"} << QStringList{"tiny", "notes.f"}
+                                                    << qint64(10'000) << "Other: small folders and loose files";
+        QTest::newRow("neither: the folder's own entry")
+            << QStringList{"big:355904"} << QStringList{} << qint64(4'096) << "Other: the folder itself";
+    }
+    void otherSaysWhatItHolds() {
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, onDisk);
+        QFETCH(qint64, unlisted);
+        QFETCH(QString, text);
+        SizeNode node{"/r", 360'000, {}};
+        ExploreRules::FolderContents contents;
+        std::set<std::string, std::less<>> files;
+        for (const QString& item : listed) {
+            const std::string name = item.section(':', 0, 0).toStdString();
+            node.children.push_back({"/r/" + name, item.section(':', 1).toLongLong(), {}});
+            if (name.ends_with(".f"))
+                ++contents.others;
+            else
+                contents.folders.insert(name);
+        }
+        for (const QString& item : onDisk) {
+            if (item.endsWith(".f"))
+                ++contents.others;
+            else
+                contents.folders.insert(item.toStdString());
+        }
+        const auto shown = Explore::cut(node, {});
+        const auto segments = Explore::layout(shown);
+        const auto other = ExploreRules::other(shown, segments, files, contents);
+        QCOMPARE(other.unlisted, unlisted);
+        QCOMPARE(ExploreRules::otherRowText(other), text);
+        // The read-out of the chart's remainder says the same.
+        const auto line = ExploreRules::hoverLine(std::pair{std::optional<std::string>(), other.bytes}, "/", false,
+                                                  "/r", {}, ExploreRules::otherHolds(other));
+        QCOMPARE("Other: " + line.note, text);
+        QCOMPARE(line.lead + line.name, QString("Hovering: Other in r"));
     }
 
     void footerTexts() {

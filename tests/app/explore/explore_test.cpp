@@ -195,7 +195,7 @@ private slots:
         // The small file has a row and no arc: the list's "Other", as the chart's, holds it.
         QVERIFY(f.model.hasRest());
         QCOMPARE(f.model.restText(), formatBytes(100'000));
-        QCOMPARE(f.model.restLabel(), QString("Other: the small item above"));
+        QTRY_COMPARE(f.model.restLabel(), QString("Other: loose files"));
         QVERIFY(!f.model.loading());
         // Documents' ring-1 children follow the ring-0 arcs; the small file has no arc and a grey swatch.
         QCOMPARE(f.arcOf("small.txt"), -1);
@@ -401,8 +401,9 @@ private slots:
 
     // The ring's "Other" is the list's: at each level the inner ring's remainder and the list's
     // last row hold the same items (those too small for an arc of their own, listed as rows above
-    // it, and the files not listed one by one) with the same figure; each remainder's read-out
-    // names the folder it belongs to.
+    // it, and what the scan did not list one by one) with the same figure, and say alike what
+    // those are, as the folder on disk holds them: small folders (listed or too small for the
+    // scan's tree), loose files, or both. Each remainder's read-out names the folder it belongs to.
     void theRingsOtherIsTheListsOther() {
         TestSession t;
         sampleHome(t, [](Home& h, std::vector<SizeNode>& top) {
@@ -412,8 +413,15 @@ private slots:
                 items.push_back(h.folder(name, {h.file(name + "/f", MB)}));
             }
             SizeNode downloads = h.folder("Downloads", std::move(items));
-            downloads.bytes += 300'000;  // its own files, too small to be listed one by one
+            h.file("Downloads/readme.txt", 1);  // its own files, too small to be listed one by one
+            downloads.bytes += 300'000;
             top.push_back(std::move(downloads));
+            // Pictures' 40 folders are each too small for the scan's tree: only its total is known.
+            SizeNode pictures = h.folder("Pictures", {h.file("Pictures/album/big.raw", 200 * MB)});
+            for (int i = 0; i < 40; ++i) fs::create_directories(h.t.home + "/Pictures/small" + std::to_string(i));
+            pictures.bytes += 12'300'000;
+            pictures.children = {h.folder("Pictures/album", std::move(pictures.children))};
+            top.push_back(std::move(pictures));
         });
         WalkedTrees walked;
         RecentlyMoved moved;
@@ -434,9 +442,10 @@ private slots:
             const char* label;
             std::int64_t other;
         };
-        for (const Level& level : {Level{"", "Other in your home folder", "Other: the small item above", 100'000},
-                                   Level{"Downloads", "Other in Downloads",
-                                         "Other: the 40 small items above and loose files", 40 * MB + 300'000}}) {
+        for (const Level& level :
+             {Level{"", "your home folder", "Other: loose files", 100'000},
+              Level{"Downloads", "Downloads", "Other: small folders and loose files", 40 * MB + 300'000},
+              Level{"Pictures", "Pictures", "Other: small folders", 12'300'000}}) {
             const std::string folder = std::string(level.folder).empty() ? t.home : t.home + "/" + level.folder;
             model.openCrumb(ExploreRules::rowKey(t.home));
             if (folder != t.home) model.zoomInto(ExploreRules::rowKey(folder));
@@ -444,14 +453,16 @@ private slots:
             model.applyPendingRefresh();
             QCOMPARE(model.atRoot(), folder == t.home);
             QCOMPARE(model.restText(), formatBytes(level.other));
-            QCOMPARE(model.restLabel(), QString(level.label));
+            QTRY_COMPARE(model.restLabel(), QString(level.label));
             const int inner = remainder(std::nullopt);
             QVERIFY(inner >= 0);
             QCOMPARE(model.segments()[std::size_t(inner)].bytes, level.other);
+            QCOMPARE(model.chart()->items()->value(inner, 0).toString(), QString(level.label));
             model.pointChart(inner);
-            QCOMPARE(readOut(), "Hovering: " + QString(level.name) + " (small items and loose files)" + size +
-                                    unbreakable(model.restText()));
+            QCOMPARE(readOut(), "Hovering: Other in " + QString(level.name) + size + unbreakable(model.restText()));
+            QCOMPARE("Other: " + model.hoverNote(), QString(level.label));
             model.pointChart(-1);
+            QCOMPARE(model.hoverNote(), QString());
         }
         // Seen from the home folder, Downloads' small items lie on the outer ring, named as its.
         model.openCrumb(ExploreRules::rowKey(t.home));

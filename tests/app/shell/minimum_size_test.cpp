@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "app/shell/shell_model.h"
 #include "app/views/apps/apps_page_model.h"
@@ -109,8 +110,9 @@ struct EveryKindOfHome {
                         {CategoryID::systemData, 60 * GB}, {CategoryID::system, 9 * GB},
                         {CategoryID::developer, 6 * GB},   {CategoryID::otherUsers, 0},
                         {CategoryID::free, 200 * GB}};
-        s.pieces = {
-            {PieceID::dockerVMs, 8 * GB, false}, {PieceID::caches, 4 * GB, false}, {PieceID::reserved, 25 * GB, false}};
+        s.pieces = {{PieceID::dockerVMs, 8 * GB, false},
+                    {PieceID::caches, 4'378 * MB, false},
+                    {PieceID::reserved, 25 * GB, false}};
         t.storage.set(s);
         t.apps = {notes.bundle, map.bundle, old.bundle};
         t.disk.set(DiskInfo{500 * GB, 200 * GB});
@@ -120,7 +122,12 @@ struct EveryKindOfHome {
         write(h + "/Pictures/beach-at-sunset-from-the-lighthouse-cliff.jpg", photo);
         write(h + "/Downloads/beach-at-sunset-from-the-lighthouse-cliff.jpg", photo);
 
-        t.scan(t.sampleHits());
+        // Caches that Cleanup lists under three findings, and some it does not list: System Data's
+        // line for them says four figures.
+        auto hits = t.sampleHits();
+        hits.push_back(t.hit("tools", ".cache/node-gyp", 120 * MB));
+        hits.push_back(t.hit("downloads", ".cache/partial-downloads", 30 * MB));
+        t.scan(hits);
     }
 
     // Declared before the session, which may ask for it as it starts.
@@ -293,6 +300,36 @@ bool appSizesCame(const QAbstractItemModel& rows, const std::vector<AppInfo>& in
     return shown == wanted;
 }
 
+// The hole's texts inside the inner ring with a gap: every corner of the box each one draws
+// lies at least 2 px inside the ring's inner edge.
+void insideTheHole(QQuickItem* screen, QStringList& found) {
+    QQuickItem* chart = QmlHarness::findAll(screen, "ringChart").value(0);
+    QQuickItem* centre = QmlHarness::findAll(screen, "mapCentre").value(0);
+    if (!chart || !centre) {
+        found << QStringLiteral("no ring chart");
+        return;
+    }
+    const QRectF ring = sceneRect(chart);
+    const double edge = std::min(ring.width(), ring.height()) / 2 * chart->property("innerRadius").toDouble();
+    for (const QQuickItem* text : centre->childItems()) {
+        if (!text->inherits("QQuickText") || !shown(text) || text->property("text").toString().isEmpty()) continue;
+        const QRectF box = sceneRect(text);
+        const double width = text->property("contentWidth").toDouble();
+        const QRectF drawn(box.center().x() - width / 2, box.top(), width, text->property("contentHeight").toDouble());
+        for (const QPointF corner : {drawn.topLeft(), drawn.topRight(), drawn.bottomLeft(), drawn.bottomRight()}) {
+            const QPointF away = corner - ring.center();
+            const double distance = std::hypot(away.x(), away.y());
+            if (distance > edge - 2) {
+                found << QStringLiteral("%1 %2 px from the middle, the ring at %3")
+                             .arg(describe(text))
+                             .arg(distance, 0, 'f', 1)
+                             .arg(edge, 0, 'f', 1);
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 class MinimumSizeTest : public QObject {
@@ -375,10 +412,29 @@ private slots:
                     found.clear();
                     overruns(screen, sceneRect(screen), found);
                     headersOverTheirColumns(screen, found);
+                    if (s.section == Section::explore) insideTheHole(screen, found);
                     return found.isEmpty();
                 });
                 h.shoot(QStringLiteral("minimum"),
                         QString::fromLatin1(s.screen) + (size == smallest ? QString() : QStringLiteral("-opening")));
+                // System Data's rows, whose sentences hold figures.
+                if (s.section == Section::storage) {
+                    QVERIFY(h.click("category_systemData"));
+                    QTRY_VERIFY(h.find("piecesCard") && h.find("piecesCard")->isVisible());
+                    QTRY_VERIFY(!h.find("storageStack")->property("busy").toBool());
+                    QStringList rows;
+                    (void)waitFor([&] {
+                        h.view().grabWindow();
+                        QCoreApplication::processEvents();
+                        rows.clear();
+                        overruns(screen, sceneRect(screen), rows);
+                        return rows.isEmpty();
+                    });
+                    h.shoot(QStringLiteral("minimum"),
+                            QStringLiteral("systemData") + (size == smallest ? QString() : QStringLiteral("-opening")));
+                    found << rows;
+                    QVERIFY(h.click("storageBack"));
+                }
                 // Every fault in the log, the first of each screen in the failure (which is cut short).
                 const QString where = QString::fromLatin1(s.screen) + (dark ? " dark" : " light");
                 for (const auto& fault : found) qWarning().noquote() << where << fault;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QCoro/QCoroSignal>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/app_context.h"
 #include "app/components/files/reveal_notice.h"
 #include "app/shell/shell_model.h"
 #include "app/shell/shell_rules.h"
@@ -43,6 +45,38 @@ CleanReport report(std::int64_t deleted, std::int64_t trashed, std::int64_t empt
     r.trashedBytes = trashed;
     r.emptiedBytes = emptied;
     return r;
+}
+
+// No file manager and nothing that opens folders: every reveal fails, at once or, while `held`,
+// once `release` is called.
+class NoFileManager : public platform::FileManager {
+    Q_OBJECT
+public:
+    bool held = false;
+    QCoro::Task<Shown> reveal(std::string) override {
+        if (held) co_await qCoro(this, &NoFileManager::released);
+        co_return Shown::failed;
+    }
+    void release() { emit released(); }
+
+signals:
+    void released();
+};
+
+// A strip called `name` drawn with `text` whole inside it and inside the window.
+bool drawnWith(QmlHarness& h, const char* name, const QString& text) {
+    const auto scene = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    for (QQuickItem* strip : QmlHarness::findAll(h.root(), name)) {
+        QQuickItem* sentence = QmlHarness::findAll(strip, "outcomeText").value(0);
+        if (strip->height() < 1 || !sentence || sentence->property("text").toString() != text) continue;
+        const QRectF drawn = scene(sentence);
+        if (drawn.height() > 0 && scene(strip).contains(drawn) &&
+            QRectF(0, 0, h.view().width(), h.view().height()).contains(drawn))
+            return true;
+    }
+    return false;
 }
 
 void settle() {
@@ -383,6 +417,46 @@ private slots:
             notice->reportFailure("/home/ana/Downloads/Setup-2.4.deb");
             QCOMPARE(strip->property("text").toString(),
                      QString("No file manager could be opened to show \u201CSetup-2.4.deb\u201D."));
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A reveal that nothing could show is drawn in the strip of each screen that offers Reveal,
+    // from the first press after the screen opens, whatever that screen shows at the time.
+    void aFailedRevealIsDrawnOnEveryScreen() {
+        Date clock = Date::fromUnix(1'700'000'000);
+        QmlHarness h;
+        auto files = std::make_unique<NoFileManager>();
+        NoFileManager* nowhere = files.get();
+        h.context().setFileManager(std::move(files));
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("shell").value<ShellModel*>();
+        QVERIFY(model);
+        auto session = makeSession(&clock);
+        SessionTestAccess::setPhase(*session, Phase::ready());
+        model->setSession(session.get());
+        const std::pair<Section, const char*> cases[] = {
+            {Section::cleanup, "cleanupRevealStrip"},       {Section::apps, "appsRevealStrip"},
+            {Section::largeFiles, "largeFilesRevealStrip"}, {Section::duplicates, "duplicatesRevealStrip"},
+            {Section::explore, "exploreRevealStrip"},
+        };
+        for (const auto& [section, name] : cases) {
+            model->setSection(int(section));
+            QTRY_VERIFY2(h.find(name), name);
+            auto* notice = h.find(name)->property("notice").value<RevealNotice*>();
+            QVERIFY2(notice, name);
+            notice->reveal(h.context().fileManager(), "/home/ana/Downloads/Setup-2.4.deb");
+            QTRY_VERIFY2(drawnWith(h, name, "No file manager could be opened to show \u201CSetup-2.4.deb\u201D."),
+                         name);
+            if (section != Section::apps) continue;
+            // Apps: the answer comes after the user went on to the leftovers tab.
+            notice->dismiss();
+            nowhere->held = true;
+            notice->reveal(h.context().fileManager(), "/home/ana/Downloads/Setup-2.4.deb");
+            QVERIFY(h.find("appsScreen")->property("model").value<QObject*>()->setProperty("tab", 2));
+            nowhere->release();
+            nowhere->held = false;
+            QTRY_VERIFY(drawnWith(h, name, "No file manager could be opened to show \u201CSetup-2.4.deb\u201D."));
         }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }

@@ -103,6 +103,9 @@ class RingChart : public QQuickPaintedItem {
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY accentChanged)
     // The pointer rests on the hole, by the hit test a click there goes by (for the hole's help).
     Q_PROPERTY(bool centreHovered READ centreHovered NOTIFY centreHoveredChanged)
+    // Where the inner ring begins, as a fraction of the chart's radius (half its shorter side): the
+    // hole's texts keep inside it.
+    Q_PROPERTY(qreal innerRadius READ innerRadius CONSTANT)
 
 public:
     explicit RingChart(QQuickItem* parent = nullptr);
@@ -118,6 +121,7 @@ public:
     QColor accent() const { return accent_; }
     void setAccent(const QColor& accent);
     bool centreHovered() const { return centreHovered_; }
+    static qreal innerRadius() { return Explore::rings[0].inner; }
 
     void paint(QPainter* painter) override;
 

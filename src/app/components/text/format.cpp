@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "app/app_context.h"
+#include "app/components/text/figure_fit.h"
 #include "app/components/text/formatters.h"
 #include "app/components/text/shown_name.h"
 
@@ -29,6 +30,10 @@ QString Format::name(const QString& name) const {
 
 QString Format::escaped(const QString& text) const {
     return markupEscaped(text);
+}
+
+QString Format::fitted(const QString& text, const QFont& font, qreal width) const {
+    return fitKeepingFigures(text, font, width);
 }
 
 }  // namespace quillmoor

@@ -7,6 +7,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QFont>
 #include <QObject>
 
 class QQmlEngine;
@@ -30,6 +31,8 @@ public:
     // A name from outside as screens show it (`shownName`), and a text escaped for a styled sentence.
     Q_INVOKABLE QString name(const QString& name) const;
     Q_INVOKABLE QString escaped(const QString& text) const;
+    // A sentence cut to `width` words first, its byte counts kept whole (figure_fit.h).
+    Q_INVOKABLE QString fitted(const QString& text, const QFont& font, qreal width) const;
 };
 
 }  // namespace quillmoor

@@ -255,10 +255,11 @@ FocusScope {
             }
         }
 
+        // Shown on every tab: a reveal asked from the apps is said even when its answer comes
+        // after the user went on to the leftovers.
         RevealStrip {
             objectName: "appsRevealStrip"
             notice: vm.revealNotice
-            visible: vm.tab !== 2 && notice.text.length > 0
             Layout.fillWidth: true
         }
         // The uninstall's strips, and the caches' progress in the same strip; the sheet is the

@@ -43,8 +43,7 @@ FocusScope {
         if (vm.view === "results") {
             list.forceLayout()
             const first = list.itemAtIndex(0)
-            if (first) first.focusHeader()
-            else searchAgain.forceActiveFocus(Qt.TabFocusReason)
+            if (!first || !first.focusFirst()) searchAgain.forceActiveFocus(Qt.TabFocusReason)
         } else if (vm.view === "none") {
             searchAgainNone.forceActiveFocus(Qt.TabFocusReason)
         } else if (vm.view === "searching") {
@@ -179,6 +178,7 @@ FocusScope {
 
     // A move that left no set keeps its outcome, and Undo, on the none-found view.
     PickFlowView {
+        id: noneFlow
         pick: vm.pick
         name: "duplicatesNone"
         outcomeName: "duplicatesNoneStrip"
@@ -290,6 +290,19 @@ FocusScope {
                 onClicked: vm.prepare()
             }
         }
+    }
+
+    // A reveal asked from the sets is answered whatever the view is by then (a search started
+    // again, the last set moved): away from the sets, its line shows here, over the bottom edge.
+    RevealStrip {
+        objectName: "duplicatesRevealStrip"
+        notice: vm.revealNotice
+        visible: vm.view !== "results" && text.length > 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: noneFlow.top
+        anchors.margins: 20
+        anchors.bottomMargin: 8
     }
 
     FilePreview {

@@ -25,9 +25,22 @@ Item {
     readonly property string accessibleName: texts.accessibleName || ""
 
     readonly property bool expanded: vm ? (vm.expandedRevision, vm.allOpen, vm.isExpanded(key)) : false
+    // Only a card that can close is a control: with every card open for good its header is a
+    // title, with no chevron and no place in the Tab order.
+    readonly property bool folds: vm ? !vm.allOpen : false
 
-    // The keyboard on the card's header, its focus ring showing.
-    function focusHeader() { header.forceActiveFocus(Qt.TabFocusReason) }
+    // The keyboard on the card's first control, its focus ring showing: the header when it folds,
+    // else the first of its copies' controls.
+    function focusFirst() {
+        if (folds) {
+            header.forceActiveFocus(Qt.TabFocusReason)
+            return true
+        }
+        const next = header.nextItemInFocusChain(true)
+        if (!next || !card.contains(card.mapFromItem(next, 0, 0))) return false
+        next.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
 
     implicitHeight: column.implicitHeight
 
@@ -47,14 +60,14 @@ Item {
             objectName: "setHeader"
             width: parent.width
             height: 50
-            activeFocusOnTab: true
-            Accessible.role: Accessible.Button
+            activeFocusOnTab: card.folds
+            Accessible.role: card.folds ? Accessible.Button : Accessible.StaticText
             Accessible.name: card.accessibleName
-            Accessible.description: card.expanded ? "Hide copies" : "Show copies"
-            Accessible.onPressAction: card.vm.toggleExpanded(card.key)
+            Accessible.description: !card.folds ? "" : card.expanded ? "Hide copies" : "Show copies"
+            Accessible.onPressAction: if (card.folds) card.vm.toggleExpanded(card.key)
             Keys.onSpacePressed: card.vm.toggleExpanded(card.key)
             Keys.onReturnPressed: card.vm.toggleExpanded(card.key)
-            TapHandler { onTapped: card.vm.toggleExpanded(card.key) }
+            TapHandler { enabled: card.folds; onTapped: card.vm.toggleExpanded(card.key) }
             FocusRing { anchors.fill: parent; shown: header.activeFocus }
 
             RowLayout {
@@ -66,6 +79,8 @@ Item {
                     Layout.preferredWidth: 14
                     Layout.preferredHeight: 14
                     Icon {
+                        objectName: "setChevron"
+                        visible: card.folds
                         anchors.centerIn: parent
                         name: "chevron.right"
                         size: 10

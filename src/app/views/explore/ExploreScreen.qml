@@ -171,6 +171,19 @@ FocusScope {
                         elide: Text.ElideMiddle
                         elideWidth: Math.max(0, hoverLine.width - hoverLead.advanceWidth - hoverTail.advanceWidth - 6)
                     }
+                    // What an "Other" holds, in the words of the list's last row, on the line under it.
+                    Text {
+                        objectName: "hoverNote"
+                        textFormat: Text.PlainText
+                        visible: text !== ""
+                        y: hoverLine.contentHeight
+                        width: hoverLine.width
+                        horizontalAlignment: Text.AlignHCenter
+                        elide: Text.ElideRight
+                        font.pixelSize: hoverLine.font.pixelSize
+                        color: Colors.secondary
+                        text: vm.hoverNote
+                    }
                 }
             }
 
@@ -186,5 +199,16 @@ FocusScope {
         RevealStrip { objectName: "exploreRevealStrip"; notice: vm.revealNotice; Layout.fillWidth: true }
         // The strips and sheet of the latest move or undo.
         PickFlowView { pick: vm.pick; name: "explore"; keyboardAfter: listCard.listView }
+    }
+
+    // A reveal answered while the map is away (a scan's result not in yet) is said here.
+    RevealStrip {
+        objectName: "exploreRevealStrip"
+        notice: vm.revealNotice
+        visible: !vm.hasTree && text.length > 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
     }
 }

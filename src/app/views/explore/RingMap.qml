@@ -61,8 +61,13 @@ FocusScope {
         Column {
             id: centre
             objectName: "mapCentre"
+            // The hole inside the inner ring, less a gap kept clear of the arcs: the texts' box,
+            // as tall as they are, has its corners inside it, so the size gives way (down to its
+            // smallest type) and the name is cut before either touches a ring.
+            readonly property real gap: 4
+            readonly property real clear: Math.max(0, Math.min(block.width, block.height) / 2 * chart.innerRadius - gap)
             anchors.centerIn: parent
-            width: Math.min(block.width, block.height) * 0.663
+            width: Math.floor(2 * Math.sqrt(Math.max(0, clear * clear - implicitHeight * implicitHeight / 4)))
             spacing: 3
             Accessible.role: Accessible.StaticText
             Accessible.name: block.vm.centreSize + ", " + (block.vm.loading ? "loading" : block.vm.centreCaption)

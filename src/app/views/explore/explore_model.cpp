@@ -12,6 +12,7 @@
 #include "app/components/text/formatters.h"
 #include "core/findings/pick.h"
 #include "core/scan/size_tree_loader.h"
+#include "platform/folder_listing.h"
 #include "support/byte_math.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -65,14 +66,19 @@ void ExploreModel::attachStores() {
     dark_ = context.palette()->dark();
     connect(context.palette(), &Palette::darkChanged, this,
             [this, palette = context.palette()] { setDark(palette->dark()); });
-    connect(moved_, &RecentlyMoved::changed, this, &ExploreModel::scheduleRefresh);
+    connect(moved_, &RecentlyMoved::changed, this, &ExploreModel::onMoved);
 }
 
 void ExploreModel::setStores(WalkedTrees* walked, RecentlyMoved* moved) {
     if (walked_ || !walked || !moved) return;
     walked_ = walked;
     moved_ = moved;
-    connect(moved_, &RecentlyMoved::changed, this, &ExploreModel::scheduleRefresh);
+    connect(moved_, &RecentlyMoved::changed, this, &ExploreModel::onMoved);
+}
+
+void ExploreModel::onMoved() {
+    contents_.reset();
+    scheduleRefresh();
 }
 
 void ExploreModel::setDiskFolders(std::vector<std::string> base, std::string users) {
@@ -123,6 +129,7 @@ void ExploreModel::onScanResult() {
     if (!session_) return;
     if (walked_->sync(homePath(), session_->lastScanned())) diskRootStale_ = true;
     moved_->sync(session_->lastScanGeneration(), session_->inventoryGeneration());
+    contents_.reset();
     if (!problems_.empty()) {
         problems_.clear();
         rows_.notifyRolesChanged(-1, {ExploreRows::problem});
@@ -243,6 +250,13 @@ void ExploreModel::refresh() {
     hueMap_ = ExploreRules::rankedHues(topPaths, hues_[wholeDisk_], hueCount);
     if (!rootsLoading_) hues_[wholeDisk_] = hueMap_;
 
+    // What the folder holds beside its listed items, read once while it is shown.
+    std::optional<ExploreRules::FolderContents> contents;
+    if (contents_ && contents_->first == node_->path)
+        contents = contents_->second;
+    else if (!node_->path.empty() && contentsReading_ != node_->path)
+        readContents(node_->path);
+
     // The chart.
     auto segments = Explore::layout(shown);
     // A folder keeps its colour while the same folder is shown: a move, an undo or a rescan that
@@ -256,9 +270,15 @@ void ExploreModel::refresh() {
     colors.reserve(segments.size());
     labels.reserve(segments.size());
     const auto& rules = session_->rules();
+    // The list's "Other" is the chart's: the same items, the same figure, the same words.
+    const ExploreRules::Other other = ExploreRules::other(shown, segments, shownFiles_, contents);
+    rest_ = other.bytes;
+    restText_ = formatBytes(rest_);
+    restLabel_ = ExploreRules::otherRowText(other);
+    otherHolds_ = ExploreRules::otherHolds(other);
     for (const auto& s : segments) {
         colors.push_back(colorOf(s));
-        labels.push_back(ExploreRules::label(s, home.path, roots, rules));
+        labels.push_back(ExploreRules::label(s, home.path, roots, rules, restLabel_));
     }
     std::unordered_map<std::string_view, std::size_t> ringZero;
     for (std::size_t i = 0; i < segments.size(); ++i)
@@ -277,11 +297,6 @@ void ExploreModel::refresh() {
         rows.push_back({path, c.bytes, at == ringZero.end() ? grey : colors[at->second],
                         !checked_.empty() && checked_.contains(path), coveredAll});
     }
-    // The list's "Other" is the chart's: the same items, the same figure.
-    const ExploreRules::Other other = ExploreRules::other(shown, segments);
-    rest_ = other.bytes;
-    restText_ = formatBytes(rest_);
-    restLabel_ = ExploreRules::otherRowText(other);
     chart_.set(std::move(segments), std::move(colors), labels);
     if (rowsPath_ == node_->path)
         rows_.setRows(rows);
@@ -370,6 +385,27 @@ QCoro::Task<> ExploreModel::walk(std::string path, std::stop_token stop) {
     scheduleRefresh();
 }
 
+QCoro::Task<> ExploreModel::readContents(std::string path) {
+    const QPointer guard(this);
+    if (!session_) co_return;
+    contentsReading_ = path;
+    // One listing of the folder, off the GUI thread: a slow mount never holds the window.
+    auto reading = offMain(session_->pickQueue(), [path] { return platform::folderEntries(path); });
+    auto entries = co_await reading;
+    if (!guard || contentsReading_ != path) co_return;
+    contentsReading_.clear();
+    std::optional<ExploreRules::FolderContents> contents;
+    if (entries) {
+        contents.emplace();
+        contents->folders.insert(entries->folders.begin(), entries->folders.end());
+        contents->others = entries->others;
+    } else {
+        qCInfo(logApp) << "explore: the folder in view could not be listed; its Other says what it may hold";
+    }
+    contents_.emplace(std::move(path), std::move(contents));
+    scheduleRefresh();
+}
+
 QCoro::Task<> ExploreModel::loadDiskRoots(std::stop_token stop) {
     const QPointer guard(this);
     const std::string home = homePath();
@@ -422,8 +458,8 @@ void ExploreModel::refreshHover() {
         const int i = hinted ? hoveredRowAt_ : rows_.indexOfPath(*hoveredRow_);
         if (i >= 0) item.emplace(std::string(rows_.path(i)), rows_.row(i).bytes);
     }
-    hoverLine_ =
-        ExploreRules::hoverLine(item, rootPath_, atRoot_, node_ ? std::string_view(node_->path) : rootPath_, otherIn);
+    hoverLine_ = ExploreRules::hoverLine(item, rootPath_, atRoot_, node_ ? std::string_view(node_->path) : rootPath_,
+                                         otherIn, otherHolds_);
     emit hoverChanged();
 }
 

@@ -81,6 +81,7 @@ class ExploreModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString hoverLead READ hoverLead NOTIFY hoverChanged)
     Q_PROPERTY(QString hoverName READ hoverName NOTIFY hoverChanged)
     Q_PROPERTY(QString hoverTail READ hoverTail NOTIFY hoverChanged)
+    Q_PROPERTY(QString hoverNote READ hoverNote NOTIFY hoverChanged)
     Q_PROPERTY(QString cursor READ cursor NOTIFY cursorChanged)
     // selection
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
@@ -153,6 +154,8 @@ public:
     QString hoverLead() const { return hoverLine_.lead; }
     QString hoverName() const { return hoverLine_.name; }
     QString hoverTail() const { return hoverLine_.tail; }
+    // What the read-out's "Other" holds, said on a line of its own; empty for anything else.
+    QString hoverNote() const { return hoverLine_.note; }
     QString cursor() const { return cursor_.value_or(QString()); }
 
     int selectionCount() const { return int(ticked_.size()); }
@@ -223,6 +226,8 @@ private:
     void startWalk(std::string path);
     QCoro::Task<> walk(std::string path, std::stop_token stop);
     QCoro::Task<> loadDiskRoots(std::stop_token stop);
+    QCoro::Task<> readContents(std::string path);
+    void onMoved();
     QCoro::Task<> check(std::string path, std::int64_t bytes, std::uint64_t token);
     void moveEnded(const std::vector<std::string>& submitted, const std::vector<std::string>& done);
     std::optional<std::string> refusalOf(const std::string& path) const;
@@ -295,6 +300,11 @@ private:
     std::int64_t rest_ = 0;
     QString restText_;
     QString restLabel_;
+    QString otherHolds_;
+    // The folder in view as read for what its "Other" holds (none when it could not be read),
+    // dropped when something moves or a scan ends; and the folder being read.
+    std::optional<std::pair<std::string, std::optional<ExploreRules::FolderContents>>> contents_;
+    std::string contentsReading_;
     QString mapKey_;
     QString centreSize_;
     QString centreCaption_;

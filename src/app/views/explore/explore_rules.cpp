@@ -115,10 +115,11 @@ QString name(std::string_view path, std::string_view home, const std::vector<std
 }
 
 QString label(const Explore::Segment& segment, std::string_view home, const std::vector<std::string>& diskRoots,
-              const std::vector<Rule>& rules) {
+              const std::vector<Rule>& rules, const QString& otherText) {
     if (!segment.path)
-        return segment.parent ? QStringLiteral("Small items in ") + name(*segment.parent, home, diskRoots)
-                              : QStringLiteral("Other: small items and loose files");
+        return segment.parent        ? QStringLiteral("Small items in ") + name(*segment.parent, home, diskRoots)
+               : otherText.isEmpty() ? otherRowText(Other{0, 1, true, true})
+                                     : otherText;
     QString text = name(*segment.path, home, diskRoots);
     if (auto note = Explore::note(*segment.path, home, rules)) text += QStringLiteral(", ") + displayText(*note);
     return text;
@@ -133,54 +134,87 @@ QString relativeName(std::string_view path, std::string_view rootPath) {
 }
 
 HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, std::int64_t>>& item,
-                    std::string_view rootPath, bool atRoot, std::string_view inView, std::string_view otherIn) {
+                    std::string_view rootPath, bool atRoot, std::string_view inView, std::string_view otherIn,
+                    const QString& holds) {
     if (!item)
-        return {
-            atRoot ? QStringLiteral("Click a ring to zoom in") : QStringLiteral("Click the centre to go back"), {}, {}};
+        return {atRoot ? QStringLiteral("Click a ring to zoom in") : QStringLiteral("Click the centre to go back"),
+                {},
+                {},
+                {}};
     const auto& [path, bytes] = *item;
     // The dot goes with the size: a line wrapped after the name never ends on it.
+    const QString size = QStringLiteral(" \u00B7\u00A0") + unbreakable(formatBytes(bytes));
     if (!path) {
-        const QString size = QStringLiteral(" \u00B7\u00A0") + unbreakable(formatBytes(bytes));
         // An outer-ring remainder lumps a folder's small items together, not its files.
         if (!otherIn.empty())
-            return {QStringLiteral("Hovering: "), QStringLiteral("Small items in ") + relativeName(otherIn, rootPath),
-                    size};
-        // The folder in view's "Other", as its list's last row holds it.
+            return {QStringLiteral("Hovering: "),
+                    QStringLiteral("Small items in ") + relativeName(otherIn, rootPath),
+                    size,
+                    {}};
+        // The folder in view's "Other", as its list's last row holds it: the folder is the name,
+        // what it holds the line under it.
         if (inView.empty()) inView = rootPath;
-        const QString folder = inView != rootPath ? QStringLiteral("Other in ") + relativeName(inView, rootPath)
-                               : rootPath.empty() ? QStringLiteral("Other on the whole disk")
-                                                  : QStringLiteral("Other in your home folder");
-        return {QStringLiteral("Hovering: "), folder, QStringLiteral(" (small items and loose files)") + size};
+        if (inView != rootPath)
+            return {QStringLiteral("Hovering: Other in "), relativeName(inView, rootPath), size, holds};
+        if (rootPath.empty())
+            return {QStringLiteral("Hovering: Other on "), QStringLiteral("the whole disk"), size, holds};
+        return {QStringLiteral("Hovering: Other in "), QStringLiteral("your home folder"), size, holds};
     }
-    return {QStringLiteral("Hovering: "), relativeName(*path, rootPath),
-            QStringLiteral(" \u00B7\u00A0") + unbreakable(formatBytes(bytes))};
+    return {QStringLiteral("Hovering: "), relativeName(*path, rootPath), size, {}};
 }
 
-Other other(const Explore::Cut& shown, const std::vector<Explore::Segment>& segments) {
+Other other(const Explore::Cut& shown, const std::vector<Explore::Segment>& segments,
+            const std::set<std::string, std::less<>>& files, const std::optional<FolderContents>& contents) {
     // The children with a ring-0 arc of their own are the named ring-0 segments.
     std::set<std::string_view> arcs;
     for (const auto& s : segments)
         if (s.ring == 0 && s.path) arcs.insert(*s.path);
+    // A listed item is a folder when the read found it as one; unread, when the scan did not list
+    // it as a file.
+    const auto isFolder = [&](const std::string& path) {
+        if (contents) return contents->folders.contains(lastComponent(path));
+        return !files.contains(path);
+    };
     Other out;
     std::int64_t children = 0;
+    int listedFiles = 0;
+    std::set<std::string_view, std::less<>> listedNames;
     for (const auto& child : shown.children) {
+        const std::string& path = child.item.node->path;
         const std::int64_t size = bytes::atLeastZero(child.item.bytes);
+        const bool folder = isFolder(path);
         children = bytes::addCount(children, size);
-        if (arcs.contains(child.item.node->path)) continue;
-        ++out.smallItems;
+        listedNames.insert(lastComponent(path));
+        if (!folder) ++listedFiles;
+        if (arcs.contains(path)) continue;
         out.bytes = bytes::addCount(out.bytes, size);
+        (folder ? out.folders : out.files) = true;
     }
-    out.loose = std::max<std::int64_t>(bytes::subtract(bytes::atLeastZero(shown.root.bytes), children), 0);
-    out.bytes = bytes::addCount(out.bytes, out.loose);
+    out.unlisted = std::max<std::int64_t>(bytes::subtract(bytes::atLeastZero(shown.root.bytes), children), 0);
+    out.bytes = bytes::addCount(out.bytes, out.unlisted);
+    if (out.unlisted >= 1) {
+        if (!contents) {
+            // Unread: its own files, or folders too small for the scan's tree.
+            out.folders = out.files = true;
+        } else {
+            if (std::any_of(contents->folders.begin(), contents->folders.end(),
+                            [&](const std::string& f) { return !listedNames.contains(f); }))
+                out.folders = true;
+            if (contents->others > listedFiles) out.files = true;
+        }
+    }
     return out;
 }
 
+QString otherHolds(const Other& other) {
+    if (other.folders && other.files) return QStringLiteral("small folders and loose files");
+    if (other.folders) return QStringLiteral("small folders");
+    if (other.files) return QStringLiteral("loose files");
+    return QStringLiteral("the folder itself");
+}
+
 QString otherRowText(const Other& other) {
-    if (other.smallItems < 1) return QStringLiteral("Other: loose files");
-    QString text = other.smallItems == 1 ? QStringLiteral("Other: the small item above")
-                                         : QStringLiteral("Other: the %1 small items above").arg(other.smallItems);
-    if (other.loose >= 1) text += QStringLiteral(" and loose files");
-    return text;
+    return QStringLiteral("Other: ") + otherHolds(other);
 }
 
 namespace {

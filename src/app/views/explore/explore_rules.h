@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,38 +63,57 @@ std::map<std::string, int> rankedHues(const std::vector<std::string>& ranked, st
 
 // The name of a folder: the full path for a whole-disk root other than home, else its last part.
 QString name(std::string_view path, std::string_view home, const std::vector<std::string>& diskRoots);
-// What assistive technology reads for an arc: "Other: small items and loose files" (the inner
-// ring's remainder), "Small items in Old" (an outer-ring one), or the name with the folder's note
+// What assistive technology reads for an arc: `otherText` for the inner ring's remainder (the
+// list's "Other" row), "Small items in Old" (an outer-ring one), or the name with the folder's note
 // after ", ".
 QString label(const Explore::Segment& segment, std::string_view home, const std::vector<std::string>& diskRoots,
-              const std::vector<Rule>& rules);
+              const std::vector<Rule>& rules, const QString& otherText = {});
 
 // The read-out under the chart. `name` is empty when nothing is read out (`lead` is then the hint).
 struct HoverLine {
     QString lead;  // "Hovering: ", or the hint
     QString name;  // shown strong
     QString tail;  // separator and size
+    QString note;  // a line under it: what the folder's "Other" holds, when that is read out
     bool operator==(const HoverLine&) const = default;
 };
 // `item`: the path (none for a remainder) and bytes of what is read out; none for nothing.
 // A remainder's read-out names its folder: the inner ring's is the "Other" of the folder in view
-// (`inView`), as the list's last row holds it ("Other in Downloads"); an outer-ring one lumps the
-// small items of `otherIn` ("Small items in Downloads › Old").
+// (`inView`), "Hovering: Other in " and the folder, with what it holds (`holds`, as the list's
+// last row says it) under it; an outer-ring one lumps the small items of `otherIn` ("Small items
+// in Downloads › Old").
 HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, std::int64_t>>& item,
-                    std::string_view rootPath, bool atRoot, std::string_view inView = {},
-                    std::string_view otherIn = {});
+                    std::string_view rootPath, bool atRoot, std::string_view inView = {}, std::string_view otherIn = {},
+                    const QString& holds = {});
+
+// What a read of the folder in view found directly in it: the names of its folders (links to
+// folders left out) and how many other entries it holds.
+struct FolderContents {
+    std::set<std::string, std::less<>> folders;
+    int others = 0;
+    bool operator==(const FolderContents&) const = default;
+};
 
 // "Other" of the folder in view, as its chart's remainder and its list's last row both show it:
 // its items too small for an arc of their own (listed as rows too) and the bytes none of its items
-// holds (its files the scan did not list one by one).
+// holds (its own files the scan did not list, and its folders too small for the scan's tree), with
+// what kinds of item those are.
 struct Other {
     std::int64_t bytes = 0;
-    int smallItems = 0;
-    std::int64_t loose = 0;
+    std::int64_t unlisted = 0;  // the bytes no listed item holds
+    bool folders = false;       // it holds folders
+    bool files = false;         // it holds files lying directly in the folder
     bool operator==(const Other&) const = default;
 };
-Other other(const Explore::Cut& shown, const std::vector<Explore::Segment>& segments);
-// The list's row for it: "Other: the 3 small items above and loose files".
+// `files`: the listed items known to be files (the scan's large files); `contents`: the folder as
+// read, none until it is (what no listed item holds may then be either).
+Other other(const Explore::Cut& shown, const std::vector<Explore::Segment>& segments,
+            const std::set<std::string, std::less<>>& files = {},
+            const std::optional<FolderContents>& contents = std::nullopt);
+// What it holds: "small folders and loose files", "small folders", "loose files", or "the folder
+// itself" (its own entry, when it holds neither).
+QString otherHolds(const Other& other);
+// The list's row for it, and what the chart's remainder is read as: "Other: " and what it holds.
 QString otherRowText(const Other& other);
 // A path relative to the map's root, its parts joined with " › ".
 QString relativeName(std::string_view path, std::string_view rootPath);

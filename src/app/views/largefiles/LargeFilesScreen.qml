@@ -279,6 +279,17 @@ FocusScope {
         }
     }
 
+    // A reveal answered while the list is away (a scan's result not in yet) is said here.
+    RevealStrip {
+        objectName: "largeFilesRevealStrip"
+        notice: vm.revealNotice
+        visible: !vm.hasExtras && text.length > 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 20
+    }
+
     FilePreview {
         encodedPath: vm.previewPath
         onStep: (delta) => vm.stepPreview(delta)

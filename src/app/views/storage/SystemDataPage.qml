@@ -133,15 +133,22 @@ ScrollView {
                                 }
                                 Text {
                                     id: detailText
+                                    objectName: "pieceDetail"
                                     textFormat: Text.PlainText
-                                    text: entry.detail
+                                    // Its words give way before its figures, read from the room the
+                                    // column has, never from this text's own width.
+                                    text: Format.fitted(entry.detail, font, parent.width)
                                     color: Colors.secondary
                                     font.pixelSize: 12
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true
+                                    Layout.preferredWidth: 0
                                     HoverHandler { id: detailHover }
                                     // A line cut short by a narrow window is read whole here.
-                                    AppToolTip { shown: detailHover.hovered && detailText.truncated; text: entry.detail }
+                                    AppToolTip {
+                                        shown: detailHover.hovered && (detailText.truncated || detailText.text !== entry.detail)
+                                        text: entry.detail
+                                    }
                                 }
                             }
                             // A piece that could not be read: said with a lock, nothing to follow.
