@@ -519,6 +519,23 @@ std::optional<Date> AppsModel::lastOpened(const std::string& path) {
     return platform::lastAccess(joinPath(joinPath(path, "Contents/MacOS"), *executable));
 }
 
+std::string AppsModel::listedName(const AppInfo& app, const std::vector<AppInfo>& inventory) {
+    const auto isAppImage = [](const AppInfo& a) {
+        return a.bundle.desktop && a.bundle.desktop->source == AppSource::appImage;
+    };
+    if (!isAppImage(app)) return app.bundle.name;
+    bool copied = false;
+    bool sameVersion = false;
+    for (const auto& other : inventory) {
+        if (other.id() == app.id() || !isAppImage(other) || other.bundle.name != app.bundle.name) continue;
+        copied = true;
+        if (other.version == app.version) sameVersion = true;
+    }
+    if (!copied) return app.bundle.name;
+    if (app.version && !sameVersion) return app.bundle.name + ' ' + *app.version;
+    return app.bundle.name + " (" + std::string(lastComponent(app.bundle.path)) + ')';
+}
+
 std::vector<AppInfo> AppsModel::unused(const std::vector<AppInfo>& apps, Date now, int days) {
     std::vector<AppInfo> out;
     for (const auto& app : apps)

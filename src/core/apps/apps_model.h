@@ -71,6 +71,11 @@ struct AppsModel {
     // itself; never a folder's. Absent when unknown (see platform::lastAccess).
     static std::optional<Date> lastOpened(const std::string& path);
 
+    // The name an app is listed by: its own, or for one of several AppImages of that name, the name
+    // with its version ("Inkpot 2.1"), else with its file ("Inkpot (Inkpot-2.2.AppImage)") when
+    // versions do not tell the copies apart. Raw bytes, as the bundle's name is.
+    static std::string listedName(const AppInfo& app, const std::vector<AppInfo>& inventory);
+
     // The apps, in order, last opened at or before `now` less `days` days; never apps with no date.
     static std::vector<AppInfo> unused(const std::vector<AppInfo>& apps, Date now, int days);
     // The same test for one app.

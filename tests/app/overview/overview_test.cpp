@@ -333,6 +333,17 @@ private slots:
         // The figure and its line count the same apps: all of them, not only the three listed.
         const std::vector<AppInfo> four{app("A", 700'000, 3), app("B", 500'000, 3), app("C", 300'000, 3),
                                         app("D", 200'000, 3)};
+        // Copies of one AppImage read as the Apps screen lists them, told apart by their versions.
+        std::vector<AppInfo> copies;
+        for (const char* version : {"2.1", "2.2"}) {
+            AppInfo copy = app("Inkpot", 2 * GB, 3);
+            copy.bundle.path = std::string("/h/Applications/Inkpot-") + version + ".AppImage";
+            copy.bundle.bundleID = std::string("inkpot-") + version;
+            copy.bundle.desktop = DesktopFacts{};
+            copy.bundle.desktop->source = AppSource::appImage;
+            copy.version = version;
+            copies.push_back(std::move(copy));
+        }
         const struct {
             const char* name;
             std::vector<AppInfo> inventory;
@@ -342,6 +353,7 @@ private slots:
             {"forty", recent, "115.5 GB", "40 apps", {"App 6 | 6.5 GB", "App 13 | 6 GB", "App 20 | 6 GB"}},
             {"four", four, "1.7 MB", "4 apps", {"A | 700 KB", "B | 500 KB", "C | 300 KB"}},
             {"one", {recent[1]}, "1 GB", "1 app", {"App 1 | 1 GB"}},
+            {"copies", copies, "4 GB", "2 apps", {"Inkpot 2.1 | 2 GB", "Inkpot 2.2 | 2 GB"}},
         };
         for (const auto& c : biggest) {
             const Tile tile = appsTile(c.inventory, bundles, true, now);

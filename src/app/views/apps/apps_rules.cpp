@@ -132,21 +132,7 @@ SplitBarGeometry splitBar(std::int64_t app, std::int64_t data, double width) {
 }
 
 QString listedName(const AppInfo& app, const std::vector<AppInfo>& inventory) {
-    const QString name = displayText(app.bundle.name);
-    const auto isAppImage = [](const AppInfo& a) {
-        return a.bundle.desktop && a.bundle.desktop->source == AppSource::appImage;
-    };
-    if (!isAppImage(app)) return name;
-    bool copied = false;
-    bool sameVersion = false;
-    for (const auto& other : inventory) {
-        if (other.id() == app.id() || !isAppImage(other) || other.bundle.name != app.bundle.name) continue;
-        copied = true;
-        if (other.version == app.version) sameVersion = true;
-    }
-    if (!copied) return name;
-    if (app.version && !sameVersion) return name + QLatin1Char(' ') + displayText(*app.version);
-    return QStringLiteral("%1 (%2)").arg(name, displayText(std::string(lastComponent(app.bundle.path))));
+    return displayText(AppsModel::listedName(app, inventory));
 }
 
 QString subtitle(const AppInfo& app, Date now) {

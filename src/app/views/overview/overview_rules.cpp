@@ -160,7 +160,8 @@ Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle
         tile.sub = unused.size() == 1 ? QStringLiteral("1 app not opened in 90 days")
                                       : QStringLiteral("%1 apps not opened in 90 days").arg(qulonglong(unused.size()));
         for (std::size_t i = 0; i < unused.size() && i < 3; ++i)
-            tile.rows.push_back({encodedPath(unused[i].bundle.path), displayText(unused[i].bundle.name),
+            tile.rows.push_back({encodedPath(unused[i].bundle.path),
+                                 displayText(AppsModel::listedName(unused[i], inventory)),
                                  formatBytes(unused[i].totalBytes())});
         return tile;
     }
@@ -182,7 +183,8 @@ Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle
     std::int64_t sum = 0;
     for (const AppInfo* app : sorted) sum = bytes::addCount(sum, app->totalBytes());
     for (std::size_t i = 0; i < sorted.size() && i < 3; ++i) {
-        tile.rows.push_back({encodedPath(sorted[i]->bundle.path), displayText(sorted[i]->bundle.name),
+        tile.rows.push_back({encodedPath(sorted[i]->bundle.path),
+                             displayText(AppsModel::listedName(*sorted[i], inventory)),
                              formatBytes(sorted[i]->totalBytes())});
     }
     tile.value = formatBytes(sum);
