@@ -212,7 +212,9 @@ TEST(PickTest, FoldersThatCannotBeReadThroughAreRefusedForWhatBlocksThem) {
             ::chmod((f.home + "/Old" + (relative.empty() ? "" : "/" + relative)).c_str(), mode);
         const auto refusal = gate.checkPick(item, PickKind::userFile);
         EXPECT_EQ(refusal, c.expected) << c.name;
-        if (refusal && c.sentence) EXPECT_EQ(Cleaner::reason(*refusal, item.name), c.sentence) << c.name;
+        if (refusal && c.sentence) {
+            EXPECT_EQ(Cleaner::reason(*refusal, item.name), c.sentence) << c.name;
+        }
         for (const auto& [relative, mode] : c.modes)
             ::chmod((f.home + "/Old" + (relative.empty() ? "" : "/" + relative)).c_str(), 0700);
     }
