@@ -51,6 +51,8 @@ void emptyFromTrashBehindOurBack(const TestSession& t, const QString& name) {
         if (entry.startsWith(name)) QVERIFY(QFile::remove(files.filePath(entry)));
 }
 
+// The screen's entrance (its figures count up, its rows fade in) runs its length: pictures and
+// pixel probes see the screen at rest.
 void waitForAnimations() {
     QTest::qWait(900);
 }
