@@ -591,6 +591,10 @@ private slots:
         // A click on a row ticks it once, and focuses the list.
         auto* list = h.find("largeFilesList");
         QVERIFY(list);
+        // The list makes its rows at a later frame than the model has them.
+        QList<QQuickItem*> lines;
+        QTRY_VERIFY(h.find("columnHeader") && !(lines = QmlHarness::findAll(list, "rowLine")).isEmpty());
+        h.view().grabWindow();  // a frame lays out what changed
         // The rows' highlight stays in the card; the names start where the header's do.
         const QRectF card = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
         for (auto* highlight : QmlHarness::findAll(list, "rowHighlight")) {
@@ -598,8 +602,6 @@ private slots:
             QVERIFY(r.left() > card.left() && r.right() < card.right());
         }
         auto* header = h.find("columnHeader");
-        const auto lines = QmlHarness::findAll(list, "rowLine");
-        QVERIFY(header && !lines.isEmpty());
         auto* line = lines.first();
         QCOMPARE(header->mapToScene({0, 0}).x(), line->mapToScene({0, 0}).x());
         // Each picture is taken once what it shows has come: rows whose last-opened cells no
