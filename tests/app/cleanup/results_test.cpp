@@ -202,22 +202,23 @@ private slots:
         m.setInputs({report(0, 2 * GB), {500 * GB, 100 * GB}, 0, 2 * GB, 100 * GB, "/home/ana"});
         QCOMPARE(m.ledgerNote(), QString());
         auto failed = report(0, 2 * GB);
-        // The ledger's file is written with the home as "~" only when it lies in the home.
+        // The ledger's file is written with the home as "~" only when it lies in the home; the
+        // screen below shows the last case.
         struct Case {
             std::string file;
             std::string error;
             QString note;
         };
         for (const auto& c : std::vector<Case>{
-                 {"/home/ana/.local/share/quillmoor/ledger.json",
-                  "Couldn't write \"/home/ana/.local/share/quillmoor/ledger.json\": No space left on device.",
-                  "Couldn't write \"~/.local/share/quillmoor/ledger.json\": No space left on device."},
                  {"/srv/home/ana/ledger.json", "Couldn't write \"/srv/home/ana/ledger.json\": Read-only file system.",
                   "Couldn't write \"/srv/home/ana/ledger.json\": Read-only file system."},
                  {"/home/anabel/ledger.json", "Couldn't write \"/home/anabel/ledger.json\": Read-only file system.",
                   "Couldn't write \"/home/anabel/ledger.json\": Read-only file system."},
                  {"/home/ana/.local/share/quillmoor/ledger.json", "Couldn't create the folder for the undo ledger.",
-                  "Couldn't create the folder for the undo ledger."}}) {
+                  "Couldn't create the folder for the undo ledger."},
+                 {"/home/ana/.local/share/quillmoor/ledger.json",
+                  "Couldn't write \"/home/ana/.local/share/quillmoor/ledger.json\": No space left on device.",
+                  "Couldn't write \"~/.local/share/quillmoor/ledger.json\": No space left on device."}}) {
             failed.ledgerFile = c.file;
             failed.ledgerError = c.error;
             m.setInputs({failed, {500 * GB, 100 * GB}, 0, 2 * GB, 100 * GB, "/home/ana"});
