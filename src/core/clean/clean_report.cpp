@@ -20,7 +20,10 @@ void CleanReport::add(const CleanReport& other) {
     for (const auto& [path, reason] : other.failures) failures[path] = reason;
     cleanedIDs.insert(other.cleanedIDs.begin(), other.cleanedIDs.end());
     permissionDenied.insert(other.permissionDenied.begin(), other.permissionDenied.end());
-    if (other.ledgerError) ledgerError = other.ledgerError;
+    if (other.ledgerError) {
+        ledgerError = other.ledgerError;
+        ledgerFile = other.ledgerFile;
+    }
 }
 
 std::int64_t CleanReport::cleanedBytes() const {

@@ -26,8 +26,10 @@ struct CleanReport {
     std::set<std::string> cleanedIDs;             // paths cleaned successfully
     std::set<std::string> permissionDenied;       // paths whose move to the Trash was refused for permission
     // Set when the undo ledger could not be saved after the moves (its entries are kept in the
-    // ledger's journal and saved later); the sentence says why.
+    // ledger's journal and saved later); the sentence says why and may name the ledger's file,
+    // handed over beside it so that a screen can write that path the way it writes every path.
     std::optional<std::string> ledgerError;
+    std::string ledgerFile;
 
     CleanReport() = default;
     explicit CleanReport(QUuid batchID) : batch(batchID) {}

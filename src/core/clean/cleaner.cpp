@@ -440,7 +440,10 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
         // The moves happened and their entries wait in the journal: they stay cleaned, and the
         // report tells that the ledger itself was not saved.
         auto recording = state->ledger->record(entries);
-        if (auto error = co_await recording) out.ledgerError = std::move(error);
+        if (auto error = co_await recording) {
+            out.ledgerError = std::move(error);
+            out.ledgerFile = state->ledger->file();
+        }
     }
     // Items our own empty-Trash rule deleted can no longer be put back.
     if (!emptied.empty()) {

@@ -86,7 +86,7 @@ private slots:
         QVERIFY(!trash.moveToTrash(root_.toStdString() + "/Helper.app").error);
         watcher->changed();
         watcher->changed();
-        QTest::qWait(1500);
+        QTest::qWait(1500);  // longer than the watcher's latency: a second report would have come
         QCOMPARE(reports_->size(), 1u);
     }
 
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(QDir(root_ + QStringLiteral("/Gone.app")).removeRecursively());
         QVERIFY(QDir(root_).rename(QStringLiteral("Named.app"), QStringLiteral("Renamed.app")));
         watcher->changed();
-        QTest::qWait(1500);
+        QTest::qWait(1500);  // longer than the watcher's latency: a late report would have come
         QCOMPARE(reports_->size(), 0u);
     }
 
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(reports_->at(0), (TrashedAppReport{"org.example.Paint", "Paint Box",
                                                     flatpakRoot_.toStdString() + "/org.example.Paint"}));
         watcher->changed();
-        QTest::qWait(300);
+        QTest::qWait(300);  // a span for that pass: a second report would have come
         QCOMPARE(reports_->size(), 1u);
     }
 
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(reports_->at(0), (TrashedAppReport{"org.example.Sketch", "Sketch", movedImage.trashed, true}));
         QCOMPARE(reports_->at(1), (TrashedAppReport{"ledger", "Ledger", movedFolder.trashed, true}));
         watcher->changed();
-        QTest::qWait(300);
+        QTest::qWait(300);  // a span for that pass: a second report would have come
         QCOMPARE(reports_->size(), 2u);
     }
 
@@ -154,23 +154,33 @@ private slots:
         bundle(QStringLiteral("Late.app"), "org.example.Late", "Late");
         Date now = Date::now();
         std::mutex clock;
+        // Each pass reads the clock as it starts: the clock moves on only once a pass that sees
+        // the change has read it.
+        int reads = 0;
         auto watcher = started([&] {
             std::lock_guard lock(clock);
+            ++reads;
             return now;
         });
+        const auto readsNow = [&] {
+            std::lock_guard lock(clock);
+            return reads;
+        };
         QVERIFY(QDir().rename(root_ + QStringLiteral("/Late.app"), dir_->filePath(QStringLiteral("aside.app"))));
+        int before = readsNow();
         watcher->changed();
-        QTest::qWait(200);
+        QVERIFY(testing::waitFor([&] { return readsNow() > before; }));
         {
             std::lock_guard lock(clock);
             now = now.adding(61);
         }
+        before = readsNow();
         watcher->changed();
-        QTest::qWait(200);
+        QVERIFY(testing::waitFor([&] { return readsNow() > before; }));
         const platform::Trash trash(trash_.toStdString());
         QVERIFY(!trash.moveToTrash(dir_->filePath(QStringLiteral("aside.app")).toStdString()).error);
         watcher->changed();
-        QTest::qWait(1500);
+        QTest::qWait(1500);  // longer than the watcher's latency: a late report would have come
         QCOMPARE(reports_->size(), 0u);
     }
 

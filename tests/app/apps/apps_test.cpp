@@ -908,7 +908,6 @@ private slots:
         if (listedAgain)
             for (const bool dark : {false, true}) {
                 h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-                QTest::qWait(400);
                 h.shoot("apps", "sheet-app-gone");
             }
         m->sheet()->toggle(QString::fromStdString(settings));
@@ -1285,7 +1284,6 @@ Rectangle {
                     }
                     layout.endLayout();
                 }
-                QTest::qWait(400);
                 h.shoot("apps", picture);
                 QQuickItem* close = h.find("uninstallCancel");
                 QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier,
@@ -1328,20 +1326,20 @@ Rectangle {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             model->setQuery("");
             model->select(QString::fromStdString(f.notes));
-            QTest::qWait(400);
+            QVERIFY(postedCallsHandled());
             h.shoot("apps", "list");
             model->requestUninstall();
-            QTest::qWait(400);
+            QTRY_VERIFY(h.find("uninstallCancel") && h.find("uninstallCancel")->isVisible());
             h.shoot("apps", "sheet");
             model->cancelUninstall();
             model->select(QString::fromStdString(f.tool));
             QTRY_VERIFY(!model->running());
             model->requestUninstall();
-            QTest::qWait(400);
+            QTRY_VERIFY(h.find("uninstallCancel") && h.find("uninstallCancel")->isVisible());
             h.shoot("apps", "outcome");
             model->pick()->dismiss();
             model->setQuery("zzz");
-            QTest::qWait(300);
+            QTRY_COMPARE(model->rows()->rowCount(), 0);
             h.shoot("apps", "empty-search");
         }
         // The strip of an uninstall, with its Undo.
@@ -1354,7 +1352,6 @@ Rectangle {
         QTRY_VERIFY(!model->busy());
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QTest::qWait(400);
             h.shoot("apps", "moved");
         }
         // The strip's Undo puts the app back.

@@ -253,7 +253,7 @@ private slots:
         }
         QVERIFY(h.click("tap-small"));
         QTRY_COMPARE(rowKeys(*vm).size(), 13);
-        QTest::qWait(700);
+        QTest::qWait(700);  // the rows just shown fade in
         QVERIFY(vm->listKey(LeftoversModel::KeyDown));
         for (bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
@@ -271,7 +271,6 @@ private slots:
         QTRY_COMPARE(vm->pick()->state(), QString("pick"));
         for (bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QTest::qWait(400);
             h.shoot("leftovers", "moved");
         }
         QTRY_VERIFY(!f.t.session->isBusy());

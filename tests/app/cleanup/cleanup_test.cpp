@@ -616,7 +616,7 @@ private slots:
         // The installer has no attributes: its row shows no source.
         QVERIFY(h.find(("check-" + CleanupModel::itemKey(hits[2].path).toUtf8()).constData()));
         QVERIFY(!h.find(("source-" + CleanupModel::itemKey(hits[2].path).toUtf8()).constData()));
-        QTest::qWait(900);
+        QTest::qWait(900);  // the rows' entrance ends, for the picture
         h.shoot("cleanup", "download-source");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("cleanup", "download-source");

@@ -17,6 +17,7 @@
 #include "app/components/tasks/work_queues.h"
 #include "app/views/cleanup/cleanup_model.h"
 #include "cleanup_session.h"
+#include "settled.h"
 #include "test_support/ci.h"
 
 using namespace quillmoor;
@@ -111,7 +112,7 @@ private slots:
                 QTRY_COMPARE(lookup.source(), QString::fromStdString("svc:" + c.path.substr(c.path.rfind('/') + 1)));
                 QCOMPARE(fake.read(), std::vector<std::string>{c.path});
             } else {
-                QTest::qWait(20);
+                QVERIFY(testing::postedCallsHandled());  // a run started late would have been posted
                 QVERIFY2(lookup.source().isEmpty(), c.name);
                 QVERIFY2(fake.read().empty(), c.name);
             }
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(fake.started("/h/Downloads/c"));
         // b answers while c is out: dropped, and "a" stays until c answers.
         fake.release("/h/Downloads/b");
-        QTest::qWait(100);
+        QTest::qWait(100);  // a span in which the dropped answer would show
         QCOMPARE(lookup.source(), QStringLiteral("svc:a"));
         fake.release("/h/Downloads/c");
         QTRY_COMPARE(lookup.source(), QStringLiteral("svc:c"));
@@ -193,7 +194,7 @@ private slots:
         show(lookup, "/h/Downloads/e");
         QTRY_COMPARE(lookup.source(), QStringLiteral("svc:e"));
         fake.release("/h/Downloads/d");
-        QTest::qWait(100);
+        QTest::qWait(100);  // a span in which the older answer would overwrite
         QCOMPARE(lookup.source(), QStringLiteral("svc:e"));
         QCOMPARE(lookup.runsStarted(), 5);
     }
@@ -209,7 +210,7 @@ private slots:
         QVERIFY(fake.started("/h/Downloads/gone"));
         lookup.reset();
         fake.release("/h/Downloads/gone");
-        QTest::qWait(100);
+        QTest::qWait(100);  // a span in which the answer would reach the lookup that went
         QCOMPARE(fake.read(), std::vector<std::string>{"/h/Downloads/gone"});
     }
 };

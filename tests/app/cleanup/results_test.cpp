@@ -51,6 +51,8 @@ void emptyFromTrashBehindOurBack(const TestSession& t, const QString& name) {
         if (entry.startsWith(name)) QVERIFY(QFile::remove(files.filePath(entry)));
 }
 
+// The screen's entrance (its figures count up, its rows fade in) runs its length: pictures and
+// pixel probes see the screen at rest.
 void waitForAnimations() {
     QTest::qWait(900);
 }
@@ -200,11 +202,28 @@ private slots:
         m.setInputs({report(0, 2 * GB), {500 * GB, 100 * GB}, 0, 2 * GB, 100 * GB, "/home/ana"});
         QCOMPARE(m.ledgerNote(), QString());
         auto failed = report(0, 2 * GB);
-        failed.ledgerError =
-            "Couldn't write \"/home/ana/.local/share/quillmoor/ledger.json\": No space left on device.";
-        m.setInputs({failed, {500 * GB, 100 * GB}, 0, 2 * GB, 100 * GB, "/home/ana"});
-        QCOMPARE(m.ledgerNote(), QStringLiteral("The undo record of this clean was not saved — Couldn't write "
-                                                "\"~/.local/share/quillmoor/ledger.json\": No space left on device."));
+        // The ledger's file is written with the home as "~" only when it lies in the home; the
+        // screen below shows the last case.
+        struct Case {
+            std::string file;
+            std::string error;
+            QString note;
+        };
+        for (const auto& c : std::vector<Case>{
+                 {"/srv/home/ana/ledger.json", "Couldn't write \"/srv/home/ana/ledger.json\": Read-only file system.",
+                  "Couldn't write \"/srv/home/ana/ledger.json\": Read-only file system."},
+                 {"/home/anabel/ledger.json", "Couldn't write \"/home/anabel/ledger.json\": Read-only file system.",
+                  "Couldn't write \"/home/anabel/ledger.json\": Read-only file system."},
+                 {"/home/ana/.local/share/quillmoor/ledger.json", "Couldn't create the folder for the undo ledger.",
+                  "Couldn't create the folder for the undo ledger."},
+                 {"/home/ana/.local/share/quillmoor/ledger.json",
+                  "Couldn't write \"/home/ana/.local/share/quillmoor/ledger.json\": No space left on device.",
+                  "Couldn't write \"~/.local/share/quillmoor/ledger.json\": No space left on device."}}) {
+            failed.ledgerFile = c.file;
+            failed.ledgerError = c.error;
+            m.setInputs({failed, {500 * GB, 100 * GB}, 0, 2 * GB, 100 * GB, "/home/ana"});
+            QCOMPARE(m.ledgerNote(), QStringLiteral("The undo record of this clean was not saved — ") + c.note);
+        }
         QVERIFY(m.canUndo());
         QCOMPARE(m.failures()->count(), 0);
 

@@ -197,7 +197,7 @@ private slots:
         QVERIFY(h.find("bordered")->hasActiveFocus());
         // The ring: accent pixels just outside the button's corner.
         auto* bordered = h.find("bordered");
-        QTest::qWait(h.context().motion()->hoverDuration() + 50);
+        QTest::qWait(h.context().motion()->hoverDuration() + 50);  // the ring's fade-in has run its length
         const QImage picture = h.shoot(QStringLiteral("controls"), QStringLiteral("focus"));
         const QPoint ring = bordered->mapToScene(QPointF(bordered->width() / 2, -2)).toPoint();
         const QColor seen = picture.pixelColor(ring);
@@ -496,6 +496,7 @@ Rectangle {
                                                  i < labels.size() ? labels[i] : QStringLiteral("what is beside"),
                                                  box(now[i]), box(first[i]))));
             }
+            // The pill's slide to the last choice has run its length: the picture shows it at rest.
             QTest::qWait(h.context().motion()->standardDuration() + 50);
             h.shoot(QStringLiteral("controls"), QStringLiteral("segments-steady-") +
                                                     QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/components/tasks/work_queues.h"
+#include "settled.h"
 
 using namespace quillmoor;
 
@@ -104,7 +105,7 @@ private slots:
         delete model;
         gate.open();
         gate.open();
-        QTest::qWait(10);
+        QVERIFY(testing::postedCallsHandled());
         FakeViewModel survivor;
         survivor.twoSteps(&gate);
         gate.open();
@@ -120,7 +121,7 @@ private slots:
         QTRY_COMPARE(model->steps, 1);
         delete model;
         gate.open();
-        QTest::qWait(10);
+        QVERIFY(testing::postedCallsHandled());
     }
 
     // One queue per label; stopping waits for what was queued, and a queue stuck past the limit

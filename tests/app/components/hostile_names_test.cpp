@@ -86,7 +86,6 @@ QStringList shownInBothLooks(QmlHarness& h, const char* picture,
     QStringList found = faultsOnceShown(h.root(), names);
     for (const bool dark : {false, true}) {
         h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-        QTest::qWait(300);
         h.shoot("hostile", picture);
     }
     return found + h.warnings();
@@ -216,7 +215,6 @@ private slots:
                      qPrintable(hover->property("text").toString()));
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QTest::qWait(200);
             h.shoot("hostile", "explore");
         }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
@@ -343,10 +341,9 @@ private slots:
         model->select(QString::fromStdString(inventory[1].id()));
         model->requestUninstall();
         QTRY_VERIFY(model->sheetOpen());
-        QTest::qWait(300);
         const std::string name = hostileNames()[1];
-        h.shoot("hostile", "apps-sheet");
         found = faultsOnceShown(h.root(), {name});
+        h.shoot("hostile", "apps-sheet");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
 

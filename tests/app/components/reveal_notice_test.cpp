@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -91,17 +92,21 @@ private slots:
     }
 
     // The notice clears itself after a while, and a second failure keeps it up from then.
+    // The times leave a slow machine a second's slack: the notice lives 2 s, the second failure
+    // comes 1 s into it, and the notice must then live on well past what was left of the first.
     void revealNoticeExpires() {
-        RevealNotice notice(std::chrono::milliseconds(300));
+        RevealNotice notice(std::chrono::milliseconds(2000));
         QSignalSpy told(&notice, &RevealNotice::textChanged);
         notice.reportFailure("/home/ana/a.txt");
         QCOMPARE(told.count(), 1);
-        QTest::qWait(200);
+        QTest::qWait(1000);                       // part of the notice's life
         notice.reportFailure("/home/ana/a.txt");  // the same line again: the time starts over
+        QElapsedTimer again;
+        again.start();
         QCOMPARE(told.count(), 1);
-        QTest::qWait(200);
         QCOMPARE(notice.text(), QString("No file manager could be opened to show \u201Ca.txt\u201D."));
         QTRY_COMPARE(notice.text(), QString());
+        QVERIFY2(again.elapsed() > 1500, qPrintable(QString::number(again.elapsed())));
         QCOMPARE(told.count(), 2);
     }
 

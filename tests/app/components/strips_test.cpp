@@ -815,7 +815,7 @@ private slots:
             QTRY_VERIFY(popup->property("opened").toBool());
             auto* list = h.find("trashList");
             QTRY_VERIFY(list->height() > 0);
-            QTest::qWait(100);
+            h.view().grabWindow();  // a frame lays out what changed
             const auto box = [](QQuickItem* item) {
                 return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             };

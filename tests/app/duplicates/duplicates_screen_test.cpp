@@ -559,14 +559,12 @@ private slots:
         QTRY_COMPARE(vm->progressLine(), QStringLiteral("Comparing 1,406 of 3,120 files with a twin in size…"));
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QTest::qWait(200);
             h.shoot("duplicates", "searching");
         }
         release = true;
         QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QTest::qWait(300);
             h.shoot("duplicates", "none-found");
         }
 
@@ -579,7 +577,6 @@ private slots:
         QCOMPARE(h.find("footerText")->property("text").toString().left(20), QStringLiteral("5 copies selected · "));
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QTest::qWait(200);
             h.shoot("duplicates", "sets");
         }
         // The cards end where the header's button does, and the footer's (2 px in from the edge).
@@ -618,7 +615,6 @@ private slots:
         QTRY_VERIFY(row->property("actionsShown").toBool());
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QTest::qWait(300);
             h.shoot("duplicates", "card-open");
         }
         // Tab reaches every control shown: the cards' headers, the open card's copies, Search Again
@@ -649,7 +645,6 @@ private slots:
         QCOMPARE(vm->pick()->confirm()->count(), 5);
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
-            QTest::qWait(300);
             h.shoot("duplicates", "confirm");
         }
         // Moving every chosen copy leaves no set: the none-found view keeps the outcome and Undo.

@@ -1050,7 +1050,7 @@ private slots:
                 if (r.folder) {
                     QTRY_VERIFY2(chevrons.first()->opacity() > 0, r.row);
                 } else {
-                    QTest::qWait(300);
+                    QTest::qWait(300);  // longer than the chevron's fade-in: it must not start
                     QCOMPARE(chevrons.first()->opacity(), 0.0);
                 }
 
@@ -1061,10 +1061,7 @@ private slots:
                 QVERIFY(zoomIn);
                 QCOMPARE(zoomIn->isVisible(), r.folder);
                 QCOMPARE(zoomIn->isEnabled(), r.folder);
-                if (!r.folder) {
-                    QTest::qWait(300);
-                    h.shoot("explore", "file-menu");
-                }
+                if (!r.folder) h.shoot("explore", "file-menu");
                 QMetaObject::invokeMethod(menu, "close");
                 QTRY_VERIFY(!menu->property("visible").toBool());
 
@@ -1117,7 +1114,7 @@ private slots:
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             model->hoverRow(ExploreRules::rowKey(t.home + "/" + spaced));
-            QTest::qWait(300);
+            QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
             h.shoot("explore", "long-name");
         }
         // A short name is not cut.
@@ -1289,7 +1286,7 @@ private slots:
             model->zoomInto(ExploreRules::rowKey(t.home + "/Projects"));
             QTRY_COMPARE(model->zoomedPath(), t.home + "/Projects");
             model->pointChart(0);
-            QTest::qWait(1000);
+            QTest::qWait(1000);  // the zoom transition settles
             h.shoot("explore", "zoomed");
             model->pointChart(-1);
             model->openCrumb(ExploreRules::rowKey(t.home));
@@ -1297,7 +1294,7 @@ private slots:
 
             model->setWholeDisk(true);
             QTRY_VERIFY(!model->loading());
-            QTest::qWait(1000);
+            QTest::qWait(1000);  // the ring's transition settles
             h.shoot("explore", "whole-disk");
             model->setWholeDisk(false);
             model->applyPendingRefresh();
@@ -1305,7 +1302,7 @@ private slots:
             model->toggle(ExploreRules::rowKey(t.home + "/project"));
             QTRY_VERIFY(model->ready());
             model->requestMove();
-            QTest::qWait(300);
+            QTRY_VERIFY(model->pick()->confirming());
             h.shoot("explore", "confirm");
             model->pick()->cancel();
             model->toggle(ExploreRules::rowKey(t.home + "/project"));

@@ -252,8 +252,8 @@ private slots:
         model.reset();
         script.state->release.release();
         QTRY_COMPARE(script.total(), 25);  // the batch under way ends
-        QTest::qWait(100);
-        QCOMPARE(script.total(), 25);  // and no other starts
+        QTest::qWait(100);                 // a span in which no other batch may start
+        QCOMPARE(script.total(), 25);      // and no other starts
     }
 
     void ticksAreCheckedByTheGate() {
@@ -591,6 +591,10 @@ private slots:
         // A click on a row ticks it once, and focuses the list.
         auto* list = h.find("largeFilesList");
         QVERIFY(list);
+        // The list makes its rows at a later frame than the model has them.
+        QList<QQuickItem*> lines;
+        QTRY_VERIFY(h.find("columnHeader") && !(lines = QmlHarness::findAll(list, "rowLine")).isEmpty());
+        h.view().grabWindow();  // a frame lays out what changed
         // The rows' highlight stays in the card; the names start where the header's do.
         const QRectF card = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
         for (auto* highlight : QmlHarness::findAll(list, "rowHighlight")) {
@@ -598,16 +602,21 @@ private slots:
             QVERIFY(r.left() > card.left() && r.right() < card.right());
         }
         auto* header = h.find("columnHeader");
-        const auto lines = QmlHarness::findAll(list, "rowLine");
-        QVERIFY(header && !lines.isEmpty());
         auto* line = lines.first();
         QCOMPARE(header->mapToScene({0, 0}).x(), line->mapToScene({0, 0}).x());
+        // Each picture is taken once what it shows has come: rows whose last-opened cells no
+        // longer show the "checking" placeholder, the sheet, the outcome, the empty list.
+        const auto answered = [rows = model->rows()] {
+            for (int i = 0; i < rows->count(); ++i)
+                if (rows->value(i, LargeFileRows::useLook).toString() == QLatin1String("checking")) return false;
+            return rows->count() > 0;
+        };
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             model->setThresholdIndex(0);
             model->setKindIndex(0);
             model->setSortIndex(0);
-            QTest::qWait(400);
+            QTRY_VERIFY(answered());
             h.shoot("largefiles", "list");
 
             auto* tick = h.find("tick-1");
@@ -618,25 +627,25 @@ private slots:
             QTRY_VERIFY(model->movable());
             QVERIFY(list->hasActiveFocus());
             model->setSortIndex(1);
-            QTest::qWait(400);
+            QTRY_VERIFY(answered());
             h.shoot("largefiles", "ticked");
 
             model->requestMove();
-            QTest::qWait(300);
+            QTRY_VERIFY(model->pick()->confirming());
             h.shoot("largefiles", "confirm");
             model->pick()->move();
             QTRY_VERIFY(!model->busy());
-            QTest::qWait(400);
+            QTRY_COMPARE(model->pick()->state(), QStringLiteral("pick"));
             h.shoot("largefiles", "outcome");
             model->pick()->undo();
             QTRY_VERIFY(!model->busy());
 
             model->setKindIndex(3);
-            QTest::qWait(400);
+            QTRY_COMPARE(model->rows()->count(), 0);
             h.shoot("largefiles", "empty");
             model->setThresholdIndex(2);
             model->setKindIndex(2);
-            QTest::qWait(400);
+            QTRY_VERIFY(answered());
             h.shoot("largefiles", "filter");
             model->pick()->dismiss();
         }

@@ -221,7 +221,7 @@ private slots:
         auto gone = std::make_unique<MascotViewModel>();
         gone->pokeNow();
         gone.reset();
-        QTest::qWait(MascotViewModel::pokeMs + 100);
+        QTest::qWait(MascotViewModel::pokeMs + 100);  // past the time its reset was due
     }
 
     // The cheer steps along a clean's timeline 20 ms after each change and then stops.

@@ -17,6 +17,7 @@
 #include "app/views/overview/overview_model.h"
 #include "app/views/overview/overview_rules.h"
 #include "qml_harness.h"
+#include "settled.h"
 #include "tab_chain.h"
 #include "test_session.h"
 
@@ -24,8 +25,10 @@ using namespace quillmoor;
 using namespace quillmoor::overview;
 using quillmoor::testing::item;
 using quillmoor::testing::missedByTab;
+using quillmoor::testing::postedCallsHandled;
 using quillmoor::testing::QmlHarness;
 using quillmoor::testing::rule;
+using quillmoor::testing::settled;
 using quillmoor::testing::TestSession;
 
 namespace {
@@ -453,15 +456,17 @@ private slots:
         QVERIFY(m.disk()->parts()->rowCount() > 2);
 
         // Several changes in one turn make one pass. Readings the session finishes off the GUI
-        // thread (storage, growth, apps) can still land after the checks above: wait them out.
-        for (int before = -1, tries = 0; before != m.passes() && tries < 50; ++tries) {
-            before = m.passes();
-            QTest::qWait(100);
-        }
+        // thread (storage, growth, apps) can still land after the checks above: they are all in
+        // once it no longer checks apps and has saved its cache, and the passes they cause have
+        // run once posted calls are handled. A second pass would be posted by the time the first
+        // has run.
+        QTRY_VERIFY(!t.session->checkingApps());
+        QVERIFY(settled(t.session->sessionQueue()));
+        QVERIFY(postedCallsHandled());
         const int passes = m.passes();
         t.session->setSelection(Selection{});
         QTRY_COMPARE(m.moment(), int(OverviewModel::Tidy));
-        QTest::qWait(20);
+        QVERIFY(postedCallsHandled());
         QCOMPARE(m.passes(), passes + 1);
         QCOMPARE(m.freedText(), QString());
         QCOMPARE(m.freeNowText(), QStringLiteral("40 GB free now · 40%"));
@@ -486,12 +491,10 @@ private slots:
         QVERIFY(model);
         // The apps' last-opened dates are set against the session's clock.
         model->setClock([] { return now; });
-        const auto settle = [] { QTest::qWait(700); };
+        // Each picture is taken once the state it shows is awaited; the grab renders that state.
         const auto shootBoth = [&](const char* state) {
-            settle();
             h.shoot(QStringLiteral("overview"), QString::fromLatin1(state));
             h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
-            settle();
             h.shoot(QStringLiteral("overview"), QString::fromLatin1(state));
             h.setAppearance({});
         };

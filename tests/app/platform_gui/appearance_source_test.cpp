@@ -145,7 +145,7 @@ private slots:
         auto intruder = QDBusConnection::connectToBus(address_, QStringLiteral("intruder"));
         settingChanged(intruder, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                        QDBusVariant(1u));
-        QTest::qWait(50);
+        QTest::qWait(50);  // a span in which a signal wrongly heard would have arrived
         QCOMPARE(int(changed.count()), before);
         QVERIFY(!source.appearance().dark);
         service.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));

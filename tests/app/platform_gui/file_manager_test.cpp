@@ -165,7 +165,7 @@ private slots:
         QVERIFY(QFile::exists(proc));
         QVERIFY(QFile(closed).open(QIODevice::WriteOnly));
         QTRY_VERIFY(!QFile::exists(proc));
-        QTest::qWait(50);
+        QTest::qWait(50);  // a span in which its end is heard and the process let go, without a warning
     }
 
 private:

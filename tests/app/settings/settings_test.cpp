@@ -371,7 +371,7 @@ private slots:
         delete closedSheet;
         gate.release();
         settle();
-        QTest::qWait(20);
+        QTest::qWait(20);  // longer than the close delay: a close the late answer asked for has come
         QVERIFY(!cancelled.sent());
         QCOMPARE(closes.size(), 1);  // the cancel's own
         QCOMPARE(rig.transport->requests.size(), std::size_t(2));

@@ -3,7 +3,10 @@
 
 #include <QElapsedTimer>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
+
+#include "settled.h"
 
 using namespace quillmoor;
 
@@ -43,8 +46,11 @@ private slots:
         // The waiter resumes from the event loop after the gate opens, not within open() itself.
         QTRY_COMPARE(passed, 1);
         QVERIFY(gate.isOpen());
+        // Another frame lets nothing through again: a second resumption would be posted by then.
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
         window.update();
-        QTest::qWait(50);
+        QTRY_VERIFY(swapped.count() > 0);
+        QVERIFY(testing::postedCallsHandled());
         QCOMPARE(passed, 1);
         passThrough(gate, passed);  // already open: through at once
         QCOMPARE(passed, 2);

@@ -225,14 +225,14 @@ private slots:
                      qPrintable(h.warnings().join('\n')));
             h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
             QTRY_VERIFY(h.find("category_documents") && h.find("category_documents")->width() > 0);
+            // A page still sliding in takes no clicks: each step waits for the slide's end.
+            const auto atRest = [&h] { return !h.find("storageStack")->property("busy").toBool(); };
             QVERIFY(h.click("category_documents"));
             QTRY_VERIFY(h.find("breakdown")->isVisible() && h.find("group_video")->height() > 0);
-            QTest::qWait(300);
             h.shoot("storage", "categories");
 
             QVERIFY(h.click("group_video"));
-            QTRY_VERIFY(h.find("kindFiles") && h.find("file_0"));
-            QTest::qWait(300);
+            QTRY_VERIFY(h.find("kindFiles") && h.find("file_0") && atRest());
             h.shoot("storage", "files");
 
             // A reveal that nothing could show is said in the page's strip, under the list, until
@@ -245,7 +245,6 @@ private slots:
             QCOMPARE(strip->property("text").toString(),
                      QString("No file manager could be opened to show \u201Choliday.mkv\u201D."));
             QCOMPARE(strip->property("tone").toString(), QStringLiteral("warning"));
-            QTest::qWait(300);
             h.shoot("storage", "files-reveal-failed");
             const auto dismiss = QmlHarness::findAll(strip, "outcomeDismiss");
             QCOMPARE(dismiss.size(), 1);
@@ -254,21 +253,18 @@ private slots:
             QTest::keyClick(&h.view(), Qt::Key_Left, Qt::AltModifier);
             QTRY_VERIFY(!h.find("kindFiles"));
 
-            QTRY_VERIFY(h.find("group_everythingElse"));
+            QTRY_VERIFY(h.find("group_everythingElse") && atRest());
             QVERIFY(h.click("group_everythingElse"));
-            QTRY_VERIFY(h.find("filesEmpty") && h.find("filesEmpty")->isVisible());
-            QTest::qWait(300);
+            QTRY_VERIFY(h.find("filesEmpty") && h.find("filesEmpty")->isVisible() && atRest());
             h.shoot("storage", "files-empty");
             QVERIFY(h.click("storageBack"));
-            QTRY_VERIFY(!h.find("kindFiles"));
+            QTRY_VERIFY(!h.find("kindFiles") && atRest());
 
             QVERIFY(h.click("category_systemData"));
-            QTRY_VERIFY(h.find("whyButton_unexplained"));
-            QTest::qWait(300);
+            QTRY_VERIFY(h.find("whyButton_unexplained") && atRest());
             h.shoot("storage", "system-data");
             QVERIFY(h.click("whyButton_unexplained"));
             QTRY_VERIFY(h.find("systemData")->property("whyShown").toBool());
-            QTest::qWait(300);
             h.shoot("storage", "system-data-why");
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }

@@ -169,7 +169,7 @@ private slots:
         QTRY_VERIFY(measures->load() >= 3);
         // Each pass waits its interval after the last finished: two loops would count twice as fast.
         const int before = measures->load();
-        QTest::qWait(95);
+        QTest::qWait(95);  // a span of a few intervals
         QVERIFY2(measures->load() - before <= 4, qPrintable(QString::number(measures->load() - before)));
         QVERIFY(poller.disk() == std::optional(DiskInfo{500 * GB, 120 * GB}));
         QCOMPARE(changed.count(), 1);  // the same figures again notify nobody
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(changed.count(), 2);
         poller.refresh();
         QCOMPARE(*sessionRefreshes, 2);
-        QTest::qWait(20);
+        QTest::qWait(20);               // a span in which a reading of the poller's own would start
         QCOMPARE(measures->load(), 1);  // the session measured; the poller did not
     }
 

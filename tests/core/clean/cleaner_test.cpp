@@ -284,6 +284,7 @@ TEST_F(CleanerTest, LedgerErrorsAreToldAsTheyAre) {
     EXPECT_EQ(report.cleanedIDs, std::set<std::string>{f.home + "/a"});
     EXPECT_TRUE(report.failures.empty());
     ASSERT_TRUE(report.ledgerError);
+    EXPECT_EQ(report.ledgerFile, ledger->file());
     EXPECT_GT(report.trashedBytes, 0);
 
     fs::remove_all(f.dir / "support/ledger.json");

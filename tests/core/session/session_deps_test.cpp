@@ -6,10 +6,13 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "core/rules/rules_feed.h"
 #include "session_fixture.h"
+#include "support/dispatch_queue.h"
 
 namespace quillmoor::test {
 namespace {
@@ -20,6 +23,18 @@ void setModified(const std::string& path, double unixSeconds) {
     times[1].tv_sec = static_cast<time_t>(unixSeconds);
     times[1].tv_nsec = 0;
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// Worker threads the queues asked for, started only by startHeldWorkers().
+Locked<std::vector<std::function<void()>>> heldWorkers;
+
+void holdWorker(std::function<void()> body) {
+    heldWorkers.withLock([&](auto& held) { held.push_back(std::move(body)); });
+}
+
+void startHeldWorkers() {
+    auto held = heldWorkers.withLock([](auto& h) { return std::exchange(h, {}); });
+    for (auto& body : held) std::thread(std::move(body)).detach();
 }
 
 TEST(SessionDeps, OlderThanReadsTheItemItselfNeverWhatALinkPointsAt) {
@@ -113,6 +128,22 @@ TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
     EXPECT_TRUE(built->measure && built->recordHistory && built->inventory);
     EXPECT_EQ(built->disk().total > 0, true);
 
+    // Its scans run on the queues it was given, which the session shares and quitting cancels. No
+    // worker of the queues (none runs yet) starts until they are cancelled, so the scan cannot
+    // have counted anything first however slow this thread is.
+    EXPECT_EQ(built->scanQueues, scanQueues);
+    DispatchQueue::setThreadStarter(&holdWorker);
+    auto cancelled = built->scan(QualityOfService::utility, RuleBook::bundled());
+    scanQueues->cancelAll();
+    DispatchQueue::setThreadStarter(nullptr);
+    startHeldWorkers();
+    std::optional<ScanFinished> finished;
+    while (auto event = cancelled.nextBlocking()) {
+        if (auto* end = std::get_if<ScanFinished>(&*event)) finished = std::move(*end);
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->summary.files, 0);
+
     // The scan finds the other program's cache, never ours, and the settings of the app the
     // session's record of gone apps names.
     ASSERT_TRUE(built->goneApps);
@@ -128,17 +159,6 @@ TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
     for (const auto& path : found) EXPECT_EQ(path.find("/.cache/Quillmoor"), std::string::npos) << path;
     EXPECT_NE(std::find(found.begin(), found.end(), home + "/.config/gonetool"), found.end());
     EXPECT_EQ(std::find(found.begin(), found.end(), home + "/.config/keptool"), found.end());
-
-    // Its scans run on the queues it was given, which the session shares and quitting cancels.
-    EXPECT_EQ(built->scanQueues, scanQueues);
-    auto cancelled = built->scan(QualityOfService::utility, RuleBook::bundled());
-    scanQueues->cancelAll();
-    std::optional<ScanFinished> finished;
-    while (auto event = cancelled.nextBlocking()) {
-        if (auto* end = std::get_if<ScanFinished>(&*event)) finished = std::move(*end);
-    }
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->summary.files, 0);
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ bool DoneModel::reclaiming() const {
 QString DoneModel::ledgerNote() const {
     if (!in_.report.ledgerError) return {};
     QString reason = keyText(*in_.report.ledgerError);
-    if (!in_.home.isEmpty()) reason.replace(in_.home + QLatin1Char('/'), QStringLiteral("~/"));
+    if (const std::string& file = in_.report.ledgerFile; !file.empty())
+        reason.replace(keyText(file), keyText(tildePath(file, pathBytes(in_.home))));
     return QStringLiteral("The undo record of this clean was not saved — ") + shownName(reason);
 }
 
