@@ -3,8 +3,11 @@
 
 // One environment variable set (or, with nullopt, unset) for the life of the object, then put
 // back as it was, so a test that aims the program at its fixture leaves no trace for the next.
+// Through Qt's environment calls, which share one lock: a raw setenv while another thread reads
+// the environment (QtTest's watchdog reads its timeout at each test function) can crash it.
 
-#include <cstdlib>
+#include <QByteArray>
+#include <QtGlobal>
 #include <optional>
 #include <string>
 
@@ -13,17 +16,17 @@ namespace quillmoor::test {
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
+        if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name).toStdString();
         if (value)
-            ::setenv(name, value->c_str(), 1);
+            qputenv(name, QByteArray::fromStdString(*value));
         else
-            ::unsetenv(name);
+            qunsetenv(name);
     }
     ~ScopedVariable() {
         if (old_)
-            ::setenv(name_, old_->c_str(), 1);
+            qputenv(name_, QByteArray::fromStdString(*old_));
         else
-            ::unsetenv(name_);
+            qunsetenv(name_);
     }
     ScopedVariable(const ScopedVariable&) = delete;
     ScopedVariable& operator=(const ScopedVariable&) = delete;
