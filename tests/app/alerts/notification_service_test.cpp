@@ -13,9 +13,11 @@
 #include <QTimer>
 
 #include "private_bus.h"
+#include "settled.h"
 #include "test_support/ci.h"
 
 using namespace quillmoor;
+using quillmoor::testing::delivered;
 using quillmoor::testing::FakeNotificationServer;
 using quillmoor::testing::PrivateBus;
 using Destination = AlertRouter::Destination;
@@ -68,7 +70,8 @@ private slots:
         defaults_ = platform::UserDefaults::inMemory();
         server_ = std::make_unique<FakeNotificationServer>(bus_, QStringLiteral("server%1").arg(++round_));
         QVERIFY(server_->registered());
-        client_ = std::make_shared<platform::DBusNotifications>(bus_.connect(QStringLiteral("client%1").arg(round_)));
+        clientBus_ = bus_.connect(QStringLiteral("client%1").arg(round_));
+        client_ = std::make_shared<platform::DBusNotifications>(clientBus_);
         disk_ = DiskInfo{1000, 50};  // 5 % free
         diskReads_ = 0;
         now_ = mondayAt(10);
@@ -180,7 +183,8 @@ private slots:
             QTRY_VERIFY(service_->router().pending() == destination);
             QTRY_COMPARE(opened_, 1);
         } else {
-            QTest::qWait(50);  // an answer that leads nowhere: nothing arrives
+            // An answer that leads nowhere: once the client has handled it, nothing has come of it.
+            QVERIFY(delivered(clientBus_, {server_->connection()}));
             QVERIFY(!service_->router().pending());
             QCOMPARE(opened_, 0);
         }
@@ -242,7 +246,7 @@ private slots:
     // trashed app is not measured.
     void withoutAServerNothingIsUsedUp() {
         server_->quit();
-        QTest::qWait(50);
+        QVERIFY(delivered(clientBus_, {server_->connection()}));
         QCoro::waitFor(service_->check(session_.port()));
         QVERIFY(service_->scheduler().lowDisk().armed);
         postLeftovers("com.example.notes");
@@ -255,6 +259,7 @@ private slots:
     void startRunsOneLoopCheckingAtOnce() {
         std::vector<std::chrono::milliseconds> waits;
         std::chrono::nanoseconds continuous{std::chrono::hours(3)};
+        std::size_t sleepsOver = 0;
         NotificationService::Environment environment;
         environment.disk = [this, &continuous](const std::string&) {
             ++diskReads_;
@@ -262,11 +267,13 @@ private slots:
             return disk_;
         };
         environment.clock = [&continuous] { return continuous; };
-        environment.sleep = [&waits, &continuous](std::chrono::milliseconds interval) -> QCoro::Task<void> {
+        environment.sleep = [&waits, &continuous,
+                             &sleepsOver](std::chrono::milliseconds interval) -> QCoro::Task<void> {
             waits.push_back(interval);
             continuous += interval;
             const std::chrono::milliseconds step(10);
             co_await QCoro::sleepFor(step);
+            ++sleepsOver;
         };
         auto service = std::make_unique<NotificationService>(*defaults_, client_, environment);
         service->start(session_.port());
@@ -274,7 +281,9 @@ private slots:
         QTRY_VERIFY(diskReads_ >= 1);
         QTRY_VERIFY(diskReads_ >= 3);
         service.reset();
-        QTest::qWait(50);
+        // The loop's last sleep comes back to a service that is gone.
+        QTRY_COMPARE(sleepsOver, waits.size());
+        QVERIFY(quillmoor::testing::postedCallsHandled());
         QVERIFY(static_cast<int>(waits.size()) <= diskReads_);
         QVERIFY(waits.size() >= 2);
         for (const auto wait : waits)
@@ -288,8 +297,8 @@ private:
         session_.tree = SizeNode{home, bytes, {SizeNode{home + "/Library", bytes, {caches}}}};
         QVERIFY(QDir().mkpath(QString::fromStdString(home + "/Library/Caches/" + id)));
         const std::string trashed = home + "/.local/share/Trash/files/Notes.app";
+        // The server records a post before it answers the call the notice awaits.
         QCoro::waitFor(service_->appTrashed(TrashedAppReport{id, name, trashed}, session_.port()));
-        QTest::qWait(20);
     }
 
     PrivateBus bus_;
@@ -297,6 +306,7 @@ private:
     QTemporaryDir home_;
     std::unique_ptr<platform::UserDefaults> defaults_;
     std::unique_ptr<FakeNotificationServer> server_;
+    QDBusConnection clientBus_{QString()};
     std::shared_ptr<platform::DBusNotifications> client_;
     std::unique_ptr<NotificationService> service_;
     FakeSession session_;

@@ -4,6 +4,9 @@
 #include <QDBusMessage>
 #include <QFile>
 
+#include "patient_waits.h"
+#include "settled.h"
+
 namespace quillmoor::testing {
 
 namespace {
@@ -17,6 +20,16 @@ QDBusMessage serverSignal(const QString& name, const QString& to) {
                                           QString::fromLatin1(notificationsInterface), name);
     return QDBusMessage::createTargetedSignal(to, QString::fromLatin1(notificationsPath),
                                               QString::fromLatin1(notificationsInterface), name);
+}
+
+// A call to the bus itself. The bus handles a connection's messages in order and queues what it
+// sends to a connection in order: its answer comes only after it routed everything this
+// connection sent before the call, and behind whatever it had queued for this connection by then.
+bool roundTrip(QDBusConnection& connection) {
+    const QDBusMessage ping =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    return connection.call(ping, QDBus::Block, patientWaitMs).type() == QDBusMessage::ReplyMessage;
 }
 
 }  // namespace
@@ -100,6 +113,13 @@ void sendActionInvoked(QDBusConnection& from, uint id, const QString& action, co
     QDBusMessage message = serverSignal(QStringLiteral("ActionInvoked"), to);
     message << id << action;
     from.send(message);
+}
+
+bool delivered(QDBusConnection receiver, std::initializer_list<QDBusConnection> senders) {
+    for (QDBusConnection sender : senders)
+        if (!roundTrip(sender)) return false;
+    // What reached the receiver before the answer was posted to this thread before it, too.
+    return roundTrip(receiver) && postedCallsHandled();
 }
 
 }  // namespace quillmoor::testing

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
+#include <initializer_list>
 #include <vector>
 
 namespace quillmoor::testing {
@@ -80,5 +81,9 @@ private:
 
 // Sends the server's ActionInvoked signal from `from`: broadcast, or addressed to `to` alone.
 void sendActionInvoked(QDBusConnection& from, uint id, const QString& action, const QString& to = {});
+
+// Waits until everything the `senders` sent so far (signals, name changes they made) has reached
+// `receiver` and been handled on this thread; false when the bus does not answer in time.
+[[nodiscard]] bool delivered(QDBusConnection receiver, std::initializer_list<QDBusConnection> senders);
 
 }  // namespace quillmoor::testing

@@ -10,6 +10,7 @@
 #include "test_support/ci.h"
 
 using namespace quillmoor::platform;
+using quillmoor::testing::delivered;
 using quillmoor::testing::FakeNotificationServer;
 using quillmoor::testing::PrivateBus;
 
@@ -88,7 +89,8 @@ private slots:
 
     void sameRequestReplacesWhileShowing() {
         FakeNotificationServer server(bus_);
-        DBusNotifications client(bus_.connect(QStringLiteral("client-replace")));
+        auto clientBus = bus_.connect(QStringLiteral("client-replace"));
+        DBusNotifications client(clientBus);
         QCOMPARE(await(client.post(lowDisk())), std::nullopt);
         const uint first = server.posts.back().id;
         QCOMPARE(await(client.post(lowDisk())), std::nullopt);
@@ -100,7 +102,7 @@ private slots:
 
         // Once the user closed it, the next one is new.
         server.close(first);
-        QTest::qWait(50);
+        QVERIFY(delivered(clientBus, {server.connection()}));
         QCOMPARE(await(client.post(lowDisk())), std::nullopt);
         QCOMPARE(server.posts.back().replaces, 0u);
     }
@@ -119,7 +121,7 @@ private slots:
         quillmoor::testing::sendActionInvoked(intruder, id, QStringLiteral("review"), clientBus.baseService());
         // The server itself, for an id we never issued.
         server.invoke(id + 100, QStringLiteral("review"));
-        QTest::qWait(100);
+        QVERIFY(delivered(clientBus, {intruder, server.connection()}));
         QCOMPARE(answers.count(), 0);
 
         server.invoke(id, QStringLiteral("review"));
@@ -128,7 +130,7 @@ private slots:
         QCOMPARE(answers[0][1].toString(), QStringLiteral("review"));
         // One answer per notification.
         server.invoke(id, QStringLiteral("later"));
-        QTest::qWait(50);
+        QVERIFY(delivered(clientBus, {server.connection()}));
         QCOMPARE(answers.count(), 1);
 
         // A closed notification takes no answers.
@@ -136,24 +138,26 @@ private slots:
         const uint again = server.posts.back().id;
         server.close(again);
         server.invoke(again, QStringLiteral("review"));
-        QTest::qWait(50);
+        QVERIFY(delivered(clientBus, {server.connection()}));
         QCOMPARE(answers.count(), 1);
     }
 
     // When the server is replaced, its ids die with it: the old connection no longer speaks.
     void aNewServerForgetsTheOldIds() {
         auto old = std::make_unique<FakeNotificationServer>(bus_, QStringLiteral("old-server"));
-        DBusNotifications client(bus_.connect(QStringLiteral("client-owner")));
+        auto clientBus = bus_.connect(QStringLiteral("client-owner"));
+        DBusNotifications client(clientBus);
         QSignalSpy answers(&client, &DesktopNotifications::actionInvoked);
         QCOMPARE(await(client.post(lowDisk())), std::nullopt);
         const uint id = old->posts.back().id;
         old->quit();
         FakeNotificationServer fresh(bus_, QStringLiteral("new-server"));
         QVERIFY(fresh.registered());
-        QTest::qWait(100);
+        // The client has heard the name change hands before either speaks.
+        QVERIFY(delivered(clientBus, {old->connection(), fresh.connection()}));
         old->invoke(id, QStringLiteral("review"));
         fresh.invoke(id, QStringLiteral("review"));
-        QTest::qWait(100);
+        QVERIFY(delivered(clientBus, {old->connection(), fresh.connection()}));
         QCOMPARE(answers.count(), 0);
         QCOMPARE(await(client.post(lowDisk())), std::nullopt);
         QCOMPARE(fresh.posts.back().replaces, 0u);

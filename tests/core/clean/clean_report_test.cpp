@@ -9,7 +9,10 @@ namespace quillmoor {
 namespace {
 
 std::string fmt(std::int64_t bytes) {
-    return "<" + std::to_string(bytes) + ">";
+    std::string text = "<";
+    text += std::to_string(bytes);
+    text += '>';
+    return text;
 }
 
 TEST(CleanCopyTest, SummaryAndProgressTexts) {
