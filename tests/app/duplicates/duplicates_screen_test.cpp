@@ -139,6 +139,21 @@ std::vector<std::string> batchPaths(DuplicatesScreenModel& vm) {
     return paths;
 }
 
+// The screen on `t`'s home, `height` px tall at the window's smallest width; null when it does
+// not load (its warnings say why).
+DuplicatesScreenModel* loadScreen(QmlHarness& h, TestSession& t, int height) {
+    if (!h.load(QStringLiteral("DuplicatesScreen { width: 900; height: %1 }").arg(height))) return nullptr;
+    auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
+    if (vm) h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+    return vm;
+}
+
+// Starts the search as a user does from the keyboard: Space on "Find duplicates".
+void searchByKeyboard(QmlHarness& h) {
+    h.find("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&h.view(), Qt::Key_Space);
+}
+
 // A move to the Trash makes the session scan again; the test waits for that scan to end, so the
 // session never goes with its scan suspended. The move asks for it as it ends, in a posted call:
 // once that has run the scan is under way.
@@ -384,19 +399,15 @@ private slots:
         TestSession t;
         Home home(t, 2);
         QmlHarness h;
-        QVERIFY2(h.load(QStringLiteral("DuplicatesScreen { width: 900; height: 640 }")),
-                 qPrintable(h.warnings().join('\n')));
-        auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
-        QVERIFY(vm);
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        auto* vm = loadScreen(h, t, 640);
+        QVERIFY2(vm, qPrintable(h.warnings().join('\n')));
         const auto focused = [&] { return h.view().activeFocusItem(); };
         const auto focusedName = [&] { return focused() ? focused()->objectName() : QString(); };
 
         vm->model()->setFinder([](const std::string&, const std::vector<std::string>&, std::int64_t,
                                   const Duplicates::ProgressCallback&,
                                   const Duplicates::CancelCheck&) { return std::vector<DuplicateGroup>{}; });
-        h.find("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(&h.view(), Qt::Key_Space);
+        searchByKeyboard(h);
         QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
         QTRY_COMPARE(focusedName(), QStringLiteral("searchAgainNone"));
 
@@ -427,13 +438,9 @@ private slots:
         TestSession t;
         Home home(t, sets);
         QmlHarness h;
-        QVERIFY2(h.load(QStringLiteral("DuplicatesScreen { width: 900; height: 640 }")),
-                 qPrintable(h.warnings().join('\n')));
-        auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
-        QVERIFY(vm);
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        h.find("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(&h.view(), Qt::Key_Space);
+        auto* vm = loadScreen(h, t, 640);
+        QVERIFY2(vm, qPrintable(h.warnings().join('\n')));
+        searchByKeyboard(h);
         QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
         QCOMPARE(int(vm->model()->groups().size()), sets);
 
@@ -502,13 +509,9 @@ private slots:
         NoFileManager* nowhere = files.get();
         nowhere->held = held;
         h.context().setFileManager(std::move(files));
-        QVERIFY2(h.load(QStringLiteral("DuplicatesScreen { width: 900; height: 600 }")),
-                 qPrintable(h.warnings().join('\n')));
-        auto* vm = h.root()->property("model").value<DuplicatesScreenModel*>();
-        QVERIFY(vm);
-        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        h.find("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(&h.view(), Qt::Key_Space);
+        auto* vm = loadScreen(h, t, 600);
+        QVERIFY2(vm, qPrintable(h.warnings().join('\n')));
+        searchByKeyboard(h);
         QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
         QQuickItem* reveal = h.find("revealCopy");
         QVERIFY(reveal);

@@ -390,39 +390,10 @@ private slots:
         settle();
     }
 
-    // The line said after a reveal that showed nothing names the item as the user sees it.
-    // Every screen that reveals says a reveal that showed nothing in a strip of its own, bound to
-    // its view model's notice: the failure is told where it was asked, never by the window.
-    void everyRevealingScreenHasItsStrip() {
-        Date clock = Date::fromUnix(1'700'000'000);
-        QmlHarness h;
-        QVERIFY2(h.load(QStringLiteral("AppShell { width: 1080; height: 720 }")), qPrintable(h.warnings().join('\n')));
-        auto* model = h.root()->property("shell").value<ShellModel*>();
-        QVERIFY(model);
-        auto session = makeSession(&clock);
-        SessionTestAccess::setPhase(*session, Phase::ready());
-        model->setSession(session.get());
-        const std::pair<Section, const char*> cases[] = {
-            {Section::cleanup, "cleanupRevealStrip"},       {Section::apps, "appsRevealStrip"},
-            {Section::largeFiles, "largeFilesRevealStrip"}, {Section::duplicates, "duplicatesRevealStrip"},
-            {Section::explore, "exploreRevealStrip"},
-        };
-        for (const auto& [section, name] : cases) {
-            model->setSection(int(section));
-            QTRY_VERIFY2(h.find(name), name);
-            auto* strip = h.find(name);
-            auto* notice = strip->property("notice").value<RevealNotice*>();
-            QVERIFY2(notice, name);
-            QCOMPARE(strip->property("text").toString(), QString());
-            notice->reportFailure("/home/ana/Downloads/Setup-2.4.deb");
-            QCOMPARE(strip->property("text").toString(),
-                     QString("No file manager could be opened to show \u201CSetup-2.4.deb\u201D."));
-        }
-        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
-    }
-
     // A reveal that nothing could show is drawn in the strip of each screen that offers Reveal,
-    // from the first press after the screen opens, whatever that screen shows at the time.
+    // bound to its view model's notice (told where it was asked, never by the window), naming the
+    // item as the user sees it, from the first press after the screen opens, whatever that screen
+    // shows at the time.
     void aFailedRevealIsDrawnOnEveryScreen() {
         Date clock = Date::fromUnix(1'700'000'000);
         QmlHarness h;
@@ -445,6 +416,7 @@ private slots:
             QTRY_VERIFY2(h.find(name), name);
             auto* notice = h.find(name)->property("notice").value<RevealNotice*>();
             QVERIFY2(notice, name);
+            QCOMPARE(h.find(name)->property("text").toString(), QString());
             notice->reveal(h.context().fileManager(), "/home/ana/Downloads/Setup-2.4.deb");
             QTRY_VERIFY2(drawnWith(h, name, "No file manager could be opened to show \u201CSetup-2.4.deb\u201D."),
                          name);
