@@ -788,6 +788,31 @@ private slots:
         QCOMPARE(names(*m), (QStringList{"Tool", "Notes", "Old"}));
     }
 
+    // The page follows a new inventory at once: what it shows when the session says the list
+    // changed never reads the old list's rows, which would name another app or lie past the end of
+    // a shorter list.
+    void aNewInventoryIsFollowedAtOnce() {
+        AppsHome f;
+        auto m = f.model();
+        const auto rows = m->rows()->rows();
+        const auto old = std::find_if(rows.begin(), rows.end(),
+                                      [](const KeyedListModel::Row& row) { return row.values[0] == "Old"; });
+        QVERIFY(old != rows.end());
+        m->select(old->key);
+        QCOMPARE(m->detailName(), QStringLiteral("Old"));
+        QStringList shown;
+        QString detail;
+        connect(f.t.session.get(), &QuillmoorSession::appInventoryChanged, m.get(), [&] {
+            shown = names(*m);
+            detail = m->detailName();
+        });
+        std::filesystem::remove_all(f.notes);
+        f.t.scan({});
+        QTRY_VERIFY(!shown.isEmpty());
+        QCOMPARE(shown, (QStringList{"Tool", "Old"}));
+        QCOMPARE(detail, QStringLiteral("Old"));
+    }
+
     // Each refusal or empty result leaves everything in place and says why.
     void uninstallsThatMoveNothing() {
         {

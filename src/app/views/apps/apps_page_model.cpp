@@ -138,7 +138,10 @@ void AppsPageModel::onInventoryChanged() {
     if (!session_) return;
     inventory_ = session_->appInventorySnapshot();
     followGoneApp();
-    invalidate();
+    // At once, not on the next turn: the shown rows are indexes into the inventory, and read
+    // against a new one they would name another app, or lie past the end of a shorter list.
+    baseStale_ = true;
+    refresh();
 }
 
 void AppsPageModel::followGoneApp() {
