@@ -71,11 +71,8 @@ bool GoneApps::isThere(const std::string& path) {
 }
 
 bool GoneApps::isBack(const std::string& program) {
-    if (isThere(program)) return true;
-    constexpr std::string_view suffix = ".appimage";
-    const std::string_view name = lastComponent(program);
-    return name.size() > suffix.size() && equalsIgnoringASCIICase(name.substr(name.size() - suffix.size()), suffix) &&
-           !platform::appImageCopies(program).empty();
+    // The program is not there, so only its name can say it was an AppImage.
+    return isThere(program) || (platform::isAppImage(program) && !platform::appImageCopies(program).empty());
 }
 
 }  // namespace quillmoor

@@ -225,8 +225,7 @@ public:
     void advance(const FindingItem& item, std::int64_t amount, bool removal) {
         if (!receiver_ || amount <= 0) return;
         std::lock_guard lock(mutex_);
-        const auto it =
-            std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.item == &item; });
+        const auto it = runningOf(item);
         if (it == running_.end()) return;
         const std::int64_t grown = std::min(bytes::add(it->bytes, amount), std::max<std::int64_t>(item.bytes, 0));
         const std::int64_t step = grown - it->bytes;
@@ -243,8 +242,7 @@ public:
         std::lock_guard lock(mutex_);
         ++progress_.done;
         // What the item told as it went gives way to its exact size (or to nothing, if it failed).
-        const auto it =
-            std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.item == &item; });
+        const auto it = runningOf(item);
         const bool named = it != running_.end() && progress_.current == it->name;
         if (it != running_.end()) {
             progress_.bytesCleaned -= it->bytes;
@@ -325,6 +323,11 @@ private:
         std::int64_t bytes = 0;  // told so far, within the item's size
         bool removal = false;    // its bytes are free already (a deletion)
     };
+
+    // The running record of `item` (mutex_ held); end() when it is not running.
+    std::vector<Running>::iterator runningOf(const FindingItem& item) {
+        return std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.item == &item; });
+    }
 
     const Cleaner::Progress receiver_;
     const CleanProgress initial_;
