@@ -152,19 +152,20 @@ struct AppsHome {
     std::string notes, support, caches, tool, toolCache, old;
 };
 
+// An AppImage `file` of `bytes` in the home /home/u's ~/Applications, named `name`, listed by the
+// launcher entry `entry` in ~/.local/share/applications.
+AppInfo userAppImage(const std::string& file, const std::string& name, const std::string& entry, std::int64_t bytes) {
+    AppInfo app;
+    app.bundle = AppBundle{"/home/u/Applications/" + file, std::nullopt, name, bytes};
+    app.bundle.desktop = DesktopFacts{
+        AppSource::appImage, "/home/u/.local/share/applications/" + entry, app.bundle.path, {}, "", "", {}, false};
+    return app;
+}
+
 // An AppImage whose file name is longer than the uninstall sheet is wide, with 2.5 GB of data.
 AppInfo longNamedAppImage() {
     const std::string name = "Northwind-Cartography-Studio-Community-Edition-2024.3.1-x86_64.AppImage";
-    AppInfo app;
-    app.bundle = AppBundle{"/home/u/Applications/" + name, std::nullopt, name, 182'400'000};
-    app.bundle.desktop = DesktopFacts{AppSource::appImage,
-                                      "/home/u/.local/share/applications/northwind.desktop",
-                                      app.bundle.path,
-                                      {},
-                                      "",
-                                      "",
-                                      {},
-                                      false};
+    AppInfo app = userAppImage(name, name, "northwind.desktop", 182'400'000);
     app.bundle.desktop->entryBytes = 4096;
     app.data = {DataLocation{DataLocationKind::applicationSupport,
                              "/home/u/.local/share/Northwind-Cartography-Studio-Community-Edition/maps-and-tiles",
@@ -417,16 +418,7 @@ private slots:
     // What the sheets show, light and dark: an AppImage's launcher entry with its size, a
     // shortcut's heading as a sentence naming it, and a tarball's sentence once its folder is ticked.
     void theSheetsWordsFitWhatTheyShow() {
-        AppInfo inkpot;
-        inkpot.bundle = AppBundle{"/home/u/Applications/Inkpot-2.1.AppImage", std::nullopt, "Inkpot", 96'000'000};
-        inkpot.bundle.desktop = DesktopFacts{AppSource::appImage,
-                                             "/home/u/.local/share/applications/inkpot.desktop",
-                                             inkpot.bundle.path,
-                                             {},
-                                             "",
-                                             "",
-                                             {},
-                                             false};
+        AppInfo inkpot = userAppImage("Inkpot-2.1.AppImage", "Inkpot", "inkpot.desktop", 96'000'000);
         inkpot.bundle.desktop->entryBytes = 4096;
         inkpot.data = {DataLocation{DataLocationKind::caches, "/home/u/.cache/inkpot", 3'000'000}};
         AppInfo calendar;
@@ -557,16 +549,7 @@ private slots:
     // Short names are never cut, whatever the rows beside them: an AppImage with its entry, its
     // icon, a cache, and settings with a note.
     void shortNamesInTheSheetShowWhole() {
-        AppInfo app;
-        app.bundle = AppBundle{"/home/u/Applications/Inkpot-1.0-x86_64.AppImage", std::nullopt, "Inkpot", 3'000'000};
-        app.bundle.desktop = DesktopFacts{AppSource::appImage,
-                                          "/home/u/.local/share/applications/inkpot.desktop",
-                                          app.bundle.path,
-                                          {},
-                                          "",
-                                          "",
-                                          {},
-                                          false};
+        AppInfo app = userAppImage("Inkpot-1.0-x86_64.AppImage", "Inkpot", "inkpot.desktop", 3'000'000);
         app.bundle.desktop->icons = {{"/home/u/.local/share/icons/hicolor/256x256/apps/inkpot.png", 8192}};
         app.data = {DataLocation{DataLocationKind::caches, "/home/u/.cache/Inkpot", 205'000},
                     DataLocation{DataLocationKind::preferences, "/home/u/.config/Inkpot", 8192}};

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 #include "app/shell/shell_model.h"
 #include "app/views/apps/apps_page_model.h"
@@ -330,6 +331,20 @@ void insideTheHole(QQuickItem* screen, QStringList& found) {
     }
 }
 
+// What `check` finds wrong, measured after each layout pass and what it left for after it (a
+// column header's new columns), until nothing is wrong or the wait gives up on what still is.
+QStringList faultsOnceLaidOut(QmlHarness& h, const std::function<void(QStringList&)>& check) {
+    QStringList found;
+    (void)waitFor([&] {
+        h.view().grabWindow();
+        QCoreApplication::processEvents();
+        found.clear();
+        check(found);
+        return found.isEmpty();
+    });
+    return found;
+}
+
 }  // namespace
 
 class MinimumSizeTest : public QObject {
@@ -403,17 +418,10 @@ private slots:
                     if (!files->movable()) files->toggle(film);
                     QTRY_VERIFY(files->movable() && lastOpenedAnswered(*files->rows()));
                 }
-                // Measured after each layout pass and what it left for after it (a column header's
-                // new columns), until nothing is wrong or the wait gives up on what still is.
-                QStringList found;
-                (void)waitFor([&] {
-                    h.view().grabWindow();
-                    QCoreApplication::processEvents();
-                    found.clear();
-                    overruns(screen, sceneRect(screen), found);
-                    headersOverTheirColumns(screen, found);
-                    if (s.section == Section::explore) insideTheHole(screen, found);
-                    return found.isEmpty();
+                QStringList found = faultsOnceLaidOut(h, [&](QStringList& faults) {
+                    overruns(screen, sceneRect(screen), faults);
+                    headersOverTheirColumns(screen, faults);
+                    if (s.section == Section::explore) insideTheHole(screen, faults);
                 });
                 h.shoot(QStringLiteral("minimum"),
                         QString::fromLatin1(s.screen) + (size == smallest ? QString() : QStringLiteral("-opening")));
@@ -422,14 +430,8 @@ private slots:
                     QVERIFY(h.click("category_systemData"));
                     QTRY_VERIFY(h.find("piecesCard") && h.find("piecesCard")->isVisible());
                     QTRY_VERIFY(!h.find("storageStack")->property("busy").toBool());
-                    QStringList rows;
-                    (void)waitFor([&] {
-                        h.view().grabWindow();
-                        QCoreApplication::processEvents();
-                        rows.clear();
-                        overruns(screen, sceneRect(screen), rows);
-                        return rows.isEmpty();
-                    });
+                    const QStringList rows =
+                        faultsOnceLaidOut(h, [&](QStringList& faults) { overruns(screen, sceneRect(screen), faults); });
                     h.shoot(QStringLiteral("minimum"),
                             QStringLiteral("systemData") + (size == smallest ? QString() : QStringLiteral("-opening")));
                     found << rows;
