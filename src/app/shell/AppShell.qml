@@ -234,6 +234,7 @@ Item {
                         // Set a turn after it is made, so that the first toast comes in like later ones.
                         property bool arrived: false
                         readonly property bool shown: model.toastShown && arrived
+                        onScreen: shown
                         visible: opacity > 0
                         opacity: shown ? 1 : 0
                         scale: shown || Motion.reduced ? 1 : 0.96

@@ -6,6 +6,7 @@
 
 #include "app/app_context.h"
 #include "app/components/files/reveal_notice.h"
+#include "app/mascot/mascot_view_model.h"
 #include "app/shell/shell_model.h"
 #include "app/shell/shell_rules.h"
 #include "core/session/quillmoor_session.h"
@@ -504,6 +505,35 @@ private slots:
             session.reset();
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
+    }
+
+    // Each clean shown in the toast starts the raccoon's cheer from its first step: a second clean
+    // in the same window, and one after the toast was dismissed, each start their own.
+    void eachCleanStartsACheer() {
+        Date clock = Date::fromUnix(1'700'000'000);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("shell").value<ShellModel*>();
+        auto session = makeSession(&clock);
+        SessionTestAccess::setPhase(*session, Phase::ready());
+        model->setSession(session.get());
+        const auto mood = [&h] {
+            auto* cheer = h.root()->findChild<QObject*>("cheerModel");
+            return cheer ? cheer->property("mood").toInt() : -1;
+        };
+        const auto clean = [&] {
+            SessionTestAccess::setPhase(*session, Phase::done(report(gb, 0)));
+            QTRY_VERIFY(model->toastShown());
+        };
+        for (const bool dismissedFirst : {false, false, true}) {
+            if (dismissedFirst) model->dismissToast();
+            clean();
+            QTRY_COMPARE(mood(), int(MascotViewModel::Heart));
+            // The cheer moves on; the next clean must bring it back.
+            QTRY_VERIFY_WITH_TIMEOUT(mood() != int(MascotViewModel::Heart), 20'000);
+        }
+        model->setSession(nullptr);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // The menu button's tip shows while the pointer rests on it, and goes when its menu opens:
