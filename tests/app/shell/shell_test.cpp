@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "app/app_context.h"
 #include "app/components/files/reveal_notice.h"
@@ -505,6 +506,47 @@ private slots:
             session.reset();
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
+    }
+
+    // Before the session is loaded, Overview shows the first scan's card at zero with its raccoon and
+    // progress lines (saying what Quillmoor can see once access is known to be off), and Cleanup its
+    // header in the scanning state with nothing below it; the other sections wait with a spinner.
+    void beforeTheSessionOverviewAndCleanupShowTheScan() {
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("shell").value<ShellModel*>();
+        const auto text = [&h](const char* name) {
+            auto* item = h.find(name);
+            return item && item->isVisible() ? item->property("text").toString() : QString();
+        };
+        QTRY_VERIFY(h.find("scanningCard"));
+        QCOMPARE(text("scanningCaption"), QString("Looking for space you can get back\u2026"));
+        QCOMPARE(h.find("scanningHeadline")->property("mainText").toString(), QString("0 bytes"));
+        QCOMPARE(text("filesChecked"), QString("0 files checked"));
+        QCOMPARE(text("soFar"), QString("0 bytes so far"));
+        QVERIFY(h.find("scanningBar")->isVisible());
+        const auto items = h.find("scanningCard")->findChildren<QQuickItem*>();
+        QVERIFY(std::any_of(items.begin(), items.end(), [](QQuickItem* item) {  // the raccoon in wonder
+            return item->isVisible() && item->property("mood").toInt() == int(MascotViewModel::Wow) &&
+                   item->property("size").toInt() == 64;
+        }));
+        model->setAccess(int(ShellModel::AccessDenied));
+        QTRY_COMPARE(text("scanningCaption"), QString("Scanning what Quillmoor can see"));
+        h.shoot("shell", "before-session-overview");
+
+        model->setSection(int(Section::cleanup));
+        QTRY_VERIFY(h.find("cleanupScanning"));
+        QCOMPARE(text("caption"), QString("Looking for space you can get back\u2026"));
+        QCOMPARE(text("headline"), QString("0 bytes"));
+        QCOMPARE(text("subtitle"), QString("Scanning\u2026 0 files"));
+        QVERIFY(!h.find("cleanButton")->isEnabled());
+        QVERIFY(!h.find("diskBar")->isVisible());
+        QVERIFY(!h.find("filterBar")->isVisible());
+        h.shoot("shell", "before-session-cleanup");
+
+        model->setSection(int(Section::storage));
+        QTRY_VERIFY(h.find("loading"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // Each clean shown in the toast starts the raccoon's cheer from its first step: a second clean
