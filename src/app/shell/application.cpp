@@ -280,6 +280,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     trayActions.showCleanup = [&wiring] { wiring.openMainWindow(AlertRouter::Destination::cleanup()); };
     TrayPresence tray(*context, *defaults, trayActions);
     tray.follow(loader);
+    tray.followThreshold(wiring.notifications().scheduler());
     delegate.setTrayHost(&tray.host());
     settingsServices.setTrayHost(&tray.host());
     delegate.setSettingsServices(&settingsServices);
