@@ -161,7 +161,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     // thread of their own: the window's first text would otherwise read them on the GUI thread.
     std::jthread readFonts([] { QFontDatabase::families(); });
     StartupTrace::mark("application object");
-    QGuiApplication::setApplicationName("Quillmoor");
+    QGuiApplication::setApplicationName(QString::fromLatin1(platform::windowClass));
     QGuiApplication::setOrganizationName("Quillmoor");
     QGuiApplication::setApplicationDisplayName("Quillmoor");
     QGuiApplication::setDesktopFileName(QString::fromLatin1(platform::desktopId));
