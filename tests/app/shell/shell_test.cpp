@@ -533,6 +533,9 @@ private slots:
         model->setAccess(int(ShellModel::AccessDenied));
         QTRY_COMPARE(text("scanningCaption"), QString("Scanning what Quillmoor can see"));
         h.shoot("shell", "before-session-overview");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("shell", "before-session-overview");
+        h.setAppearance({});
 
         model->setSection(int(Section::cleanup));
         QTRY_VERIFY(h.find("cleanupScanning"));
@@ -543,6 +546,9 @@ private slots:
         QVERIFY(!h.find("diskBar")->isVisible());
         QVERIFY(!h.find("filterBar")->isVisible());
         h.shoot("shell", "before-session-cleanup");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("shell", "before-session-cleanup");
+        h.setAppearance({});
 
         model->setSection(int(Section::storage));
         QTRY_VERIFY(h.find("loading"));
