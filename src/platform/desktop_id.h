@@ -10,4 +10,9 @@ namespace quillmoor::platform {
 
 inline constexpr const char* desktopId = "org.quillmoor.Quillmoor";
 
+// The application's name, which Qt also gives the windows as their X11 class (WM_CLASS). The
+// desktop entry names it as its StartupWMClass, so docks that match windows by class take the
+// running window for the entry's launcher.
+inline constexpr const char* windowClass = "Quillmoor";
+
 }  // namespace quillmoor::platform

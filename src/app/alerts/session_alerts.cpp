@@ -2,6 +2,7 @@
 #include "app/alerts/session_alerts.h"
 
 #include <QDBusConnection>
+#include <QImage>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -45,7 +46,9 @@ NotificationService::Session alertSession(QuillmoorSession& session) {
 std::shared_ptr<platform::DesktopNotifications> liveDesktopNotifications() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return nullptr;
-    return std::make_shared<platform::DBusNotifications>(bus);
+    auto notifications = std::make_shared<platform::DBusNotifications>(bus);
+    notifications->setIcon(QImage(QStringLiteral(":/app-icon/64x64/quillmoor.png")));
+    return notifications;
 }
 
 void appTrashed(const TrashedAppReport& report, QuillmoorSession* session, const std::function<void()>& appsChanged,

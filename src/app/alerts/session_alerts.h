@@ -33,7 +33,8 @@ std::vector<TrashedAppWatcher::Launcher> launchersOf(const std::vector<AppInfo>&
 // The service's view of `session`; once the session is gone it reads as "no scan yet".
 NotificationService::Session alertSession(QuillmoorSession& session);
 
-// The notification server on the session bus; null when there is no session bus.
+// The notification server on the session bus, sending the app's picture with each notification;
+// null when there is no session bus.
 std::shared_ptr<platform::DesktopNotifications> liveDesktopNotifications();
 
 // What one report of the watcher does, on the GUI thread: `session` (may be null) records the app

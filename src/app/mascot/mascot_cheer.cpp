@@ -22,11 +22,21 @@ MascotCheer::MascotCheer(Elapsed elapsed, QObject* parent)
     if (!elapsed_) elapsed_ = [this] { return double(started_.elapsed()) / 1000.0; };
     step_->setSingleShot(true);
     connect(step_, &QTimer::timeout, this, &MascotCheer::update);
+    startedAt_ = elapsed_();
+    update();
+}
+
+void MascotCheer::setBatch(const QString& batch) {
+    if (batch == batch_) return;
+    batch_ = batch;
+    emit batchChanged();
+    if (batch_.isEmpty()) return;  // nothing shown: the next batch starts it
+    startedAt_ = elapsed_();
     update();
 }
 
 void MascotCheer::update() {
-    const double age = elapsed_();
+    const double age = elapsed_() - startedAt_;
     const MascotMood mood = mascotMood({.phase = std::nullopt,
                                         .headline = 0,
                                         .freePercent = 100,

@@ -3,7 +3,9 @@
 
 // The short cheer after a clean: the mood of a clean that happened when the cheer appeared,
 // stepping along that clean's timeline (heart, then laugh, then the idle raccoon) and stopping
-// there. Created by CheerMascot.qml; its timer is a child, so it ends with the view.
+// there. Each new `batch` (a clean shown, again or for the first time, by the same view; empty
+// while none is) starts the cheer again. Created by
+// CheerMascot.qml; its timer is a child, so it ends with the view.
 //
 // Thread: GUI thread.
 
@@ -23,6 +25,7 @@ class MascotCheer : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(CheerModel)
     Q_PROPERTY(quillmoor::MascotViewModel::Mood mood READ mood NOTIFY moodChanged)
+    Q_PROPERTY(QString batch READ batch WRITE setBatch NOTIFY batchChanged)
 
 public:
     // Seconds since the cheer appeared.
@@ -33,6 +36,9 @@ public:
     MascotCheer(Elapsed elapsed, QObject* parent);
 
     MascotViewModel::Mood mood() const { return mood_; }
+    QString batch() const { return batch_; }
+    // Another clean than the one cheered: the cheer starts again from its first step.
+    void setBatch(const QString& batch);
     // Milliseconds until the next step; -1 when the cheer is over.
     int nextStepMs() const;
 
@@ -41,10 +47,13 @@ public:
 
 signals:
     void moodChanged();
+    void batchChanged();
 
 private:
     QElapsedTimer started_;
     Elapsed elapsed_;
+    double startedAt_ = 0;  // the clock's reading when the cheer (re)started
+    QString batch_;
     QTimer* step_;
     MascotViewModel::Mood mood_ = MascotViewModel::Heart;
 };

@@ -207,7 +207,8 @@ Item {
                                                         : model.section === Navigation.Storage ? storageScreen
                                                         : model.section === Navigation.LargeFiles ? largeFilesScreen
                                                         : model.section === Navigation.Apps ? appsScreen : placeholder)
-                                     : model.section === Navigation.Overview || model.section === Navigation.Cleanup ? scanningPlaceholder
+                                     : model.section === Navigation.Overview ? overviewScanning
+                                     : model.section === Navigation.Cleanup ? cleanupScanning
                                      : loading
                 }
 
@@ -234,6 +235,7 @@ Item {
                         // Set a turn after it is made, so that the first toast comes in like later ones.
                         property bool arrived: false
                         readonly property bool shown: model.toastShown && arrived
+                        onScreen: shown
                         visible: opacity > 0
                         opacity: shown ? 1 : 0
                         scale: shown || Motion.reduced ? 1 : 0.96
@@ -334,27 +336,13 @@ Item {
 
     // Before the session is loaded: the Overview's scanning card and the Cleanup header at zero.
     Component {
-        id: scanningPlaceholder
-        Item {
-            objectName: "scanningPlaceholder"
-            Card {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.margins: model.section === Navigation.Overview ? 20 : 22
-                Column {
-                    spacing: 4
-                    CardLabel { text: "Scanning" }
-                    Text {
-                        textFormat: Text.PlainText
-                        text: Format.bytes(0)
-                        color: Colors.primary
-                        font.pixelSize: 28
-                        font.weight: Font.Bold
-                    }
-                }
-            }
-        }
+        id: overviewScanning
+        Loader { Component.onCompleted: setSource("screens/OverviewScanningInShell.qml", { appShell: appShell }) }
+    }
+
+    Component {
+        id: cleanupScanning
+        Loader { Component.onCompleted: setSource("screens/CleanupScanningInShell.qml", { appShell: appShell }) }
     }
 
     Component {

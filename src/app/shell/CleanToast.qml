@@ -10,6 +10,8 @@ Rectangle {
     id: toast
 
     required property ShellModel shell
+    // Whether the capsule is on screen: each time it comes with a clean the raccoon cheers afresh.
+    property bool onScreen: true
 
     objectName: "cleanToast"
     implicitWidth: row.implicitWidth + 26
@@ -35,6 +37,7 @@ Rectangle {
         CheerMascot {
             objectName: "toastMascot"
             visible: !toast.shell.toastUndone
+            batch: toast.onScreen ? toast.shell.toastKey : ""
             size: 34
             Layout.preferredWidth: 34
             Layout.preferredHeight: 34

@@ -161,7 +161,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     // thread of their own: the window's first text would otherwise read them on the GUI thread.
     std::jthread readFonts([] { QFontDatabase::families(); });
     StartupTrace::mark("application object");
-    QGuiApplication::setApplicationName("Quillmoor");
+    QGuiApplication::setApplicationName(QString::fromLatin1(platform::windowClass));
     QGuiApplication::setOrganizationName("Quillmoor");
     QGuiApplication::setApplicationDisplayName("Quillmoor");
     QGuiApplication::setDesktopFileName(QString::fromLatin1(platform::desktopId));
@@ -280,6 +280,7 @@ int runApplication(int argc, char** argv, const std::function<void(QQuickWindow*
     trayActions.showCleanup = [&wiring] { wiring.openMainWindow(AlertRouter::Destination::cleanup()); };
     TrayPresence tray(*context, *defaults, trayActions);
     tray.follow(loader);
+    tray.followThreshold(wiring.notifications().scheduler());
     delegate.setTrayHost(&tray.host());
     settingsServices.setTrayHost(&tray.host());
     delegate.setSettingsServices(&settingsServices);

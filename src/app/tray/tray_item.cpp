@@ -34,9 +34,7 @@ void paintGlyph(QPainter& painter, const QRectF& box, const QColor& ink) {
     painter.drawPath(quadrant);
 }
 
-}  // namespace
-
-QImage trayIconImage(const QString& digits, int size, const QColor& ink) {
+QImage inkedIcon(const QString& digits, int size, const QColor& ink) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -53,6 +51,42 @@ QImage trayIconImage(const QString& digits, int size, const QColor& ink) {
     painter.setFont(font);
     painter.setPen(ink);
     painter.drawText(QRectF(0, size * 0.52, size, size * 0.48), Qt::AlignCenter, digits);
+    return image;
+}
+
+// The inked shape widened by `radius` pixels and filled with `halo`.
+QImage haloOf(const QImage& inked, int radius, const QColor& halo) {
+    const int w = inked.width();
+    const int h = inked.height();
+    QImage out(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int cover = 0;
+            for (int dy = -radius; dy <= radius; ++dy) {
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int sx = x + dx;
+                    const int sy = y + dy;
+                    if (dx * dx + dy * dy > radius * radius + radius || sx < 0 || sy < 0 || sx >= w || sy >= h)
+                        continue;
+                    cover = std::max(cover, qAlpha(inked.pixel(sx, sy)));
+                }
+            }
+            out.setPixel(x, y, qRgba(halo.red(), halo.green(), halo.blue(), cover * halo.alpha() / 255));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QImage trayIconImage(const QString& digits, int size, const QColor& ink) {
+    const QImage inked = inkedIcon(digits, size, ink);
+    // A rim of the opposite lightness round every stroke: the panel's colour is not the app's to
+    // know, and light ink on a light panel (or dark on dark) would otherwise vanish.
+    const QColor halo = ink.lightnessF() > 0.5 ? QColor(0, 0, 0, 210) : QColor(255, 255, 255, 210);
+    QImage image = haloOf(inked, std::max(1, size / 16), halo).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, inked);
     return image;
 }
 

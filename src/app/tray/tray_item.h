@@ -26,7 +26,8 @@ class QSystemTrayIcon;
 namespace quillmoor {
 
 // The icon's picture, `size` pixels square: the glyph filling it, or, with digits, the glyph in
-// the upper part and the digits below, in `ink`.
+// the upper part and the digits below, in `ink`, each stroke rimmed in the opposite lightness so
+// that it reads on light and dark panels alike.
 QImage trayIconImage(const QString& digits, int size, const QColor& ink);
 
 class TrayItem : public QObject {

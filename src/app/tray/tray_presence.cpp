@@ -63,4 +63,8 @@ void TrayPresence::follow(SessionLoader& loader) {
     followSessionLoader(loader, *model_, *freeSpace_);
 }
 
+void TrayPresence::followThreshold(AlertScheduler& alerts) {
+    followAlertThreshold(alerts, *model_);
+}
+
 }  // namespace quillmoor

@@ -21,6 +21,7 @@
 
 namespace quillmoor {
 
+class AlertScheduler;
 class AppContext;
 class SessionLoader;
 
@@ -44,6 +45,9 @@ public:
     // The popover and the poller follow the loader's session; "Scan now" and the menu's "Scan Now"
     // act on it, or load it while there is none. The loader must outlive this object.
     void follow(SessionLoader& loader);
+    // The popover's raccoon follows the low-space threshold of these alert settings, which must
+    // outlive this object.
+    void followThreshold(AlertScheduler& alerts);
 
     FreeSpace& freeSpace() { return *freeSpace_; }
     platform::TrayHostSource& host() { return *host_; }

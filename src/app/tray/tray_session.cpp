@@ -3,6 +3,7 @@
 
 #include "app/tray/free_space.h"
 #include "app/tray/popover_model.h"
+#include "core/alerts/alert_scheduler.h"
 #include "core/session/session_loader.h"
 
 namespace quillmoor {
@@ -19,6 +20,12 @@ void followSessionLoader(SessionLoader& loader, PopoverModel& popover, FreeSpace
     QObject::connect(&popover, &PopoverModel::loadRequested, &loader, [&loader] { loader.load(true); });
     if (loader.session()) takeSession();
     takeFailure();
+}
+
+void followAlertThreshold(AlertScheduler& alerts, PopoverModel& popover) {
+    const auto take = [&alerts, &popover] { popover.setThresholdPercent(alerts.settings().thresholdPercent); };
+    QObject::connect(&alerts, &AlertScheduler::settingsChanged, &popover, take);
+    take();
 }
 
 }  // namespace quillmoor

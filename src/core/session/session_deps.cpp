@@ -13,6 +13,7 @@
 #include "core/findings/tagging.h"
 #include "core/rules/rules_feed.h"
 #include "core/scan/walker.h"
+#include "core/session/data_folder_failure.h"
 #include "core/session/quillmoor_session.h"
 #include "core/session/storage_measuring.h"
 #include "core/settings/scan_settings.h"
@@ -90,7 +91,7 @@ SessionDeps SessionDeps::live(std::shared_ptr<platform::UserDefaults> defaults, 
                               std::shared_ptr<ScanQueues> scanQueues) {
     const std::string home = platform::homeFolder();
     const std::string support = platform::supportFolder();
-    std::filesystem::create_directories(support);  // throws filesystem_error
+    makeDataFolder(support, home);  // throws with the sentence the start-up error screen shows
 
     RuleBook bundled = RuleBook::bundled();
     const std::shared_ptr<RulesFeed> feed = makeFeed(support + "/rules", bundled);

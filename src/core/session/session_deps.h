@@ -78,9 +78,9 @@ struct SessionDeps {
     std::shared_ptr<GoneApps> goneApps;
 
     // The production record. Creates the support folder, reads the built-in rule book and
-    // compiles it; throws std::system_error (the folder), DecodingError / RuleBookError (the
-    // book) or PathPattern::InvalidPattern. Blocking: call it off the GUI thread. The scans run
-    // on `scanQueues` (empty: a set of its own).
+    // compiles it; throws std::runtime_error (the folder, said for the user), DecodingError /
+    // RuleBookError (the book) or PathPattern::InvalidPattern. Blocking: call it off the GUI
+    // thread. The scans run on `scanQueues` (empty: a set of its own).
     static SessionDeps live(std::shared_ptr<platform::UserDefaults> defaults,
                             std::shared_ptr<ScanQueues> scanQueues = {});
     // The same with the rules feed made by `makeFeed` from its folder and the built-in book.

@@ -2,6 +2,7 @@
 #include "platform/gui/desktop_notifications.h"
 
 #include <QCoro/QCoroDBusPendingCall>
+#include <QDBusMetaType>
 #include <QDBusServiceWatcher>
 #include <QPointer>
 #include <QVariantMap>
@@ -31,6 +32,7 @@ QDBusMessage busCall(const char* method) {
 
 DBusNotifications::DBusNotifications(QDBusConnection bus, QString appName, QObject* parent)
     : DesktopNotifications(parent), bus_(std::move(bus)), appName_(std::move(appName)) {
+    qDBusRegisterMetaType<NotificationImage>();
     // Signals from any sender reach the slots, which check the sender themselves: a check by the
     // bus alone would let a peer that sends to us directly through.
     const QString objectPath = QString::fromLatin1(path);
@@ -97,6 +99,8 @@ QCoro::Task<std::optional<QString>> DBusNotifications::post(DesktopNotification 
     hints.insert(QStringLiteral("suppress-sound"), true);
     // The server shows the app's icon and name from its desktop entry.
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(desktopId));
+    // The picture itself, for a server that finds no icon of that name (an app run uninstalled).
+    if (!icon_.isEmpty()) hints.insert(QStringLiteral("image-data"), QVariant::fromValue(icon_));
 
     const auto showing = byRequest_.find(notification.request);
     const uint replaces = showing == byRequest_.end() ? 0u : showing->second;
@@ -118,6 +122,10 @@ QCoro::Task<std::optional<QString>> DBusNotifications::post(DesktopNotification 
     shown_[id] = Shown{notification.request, reply.service(), false};
     byRequest_[notification.request] = id;
     co_return std::nullopt;
+}
+
+void DBusNotifications::setIcon(const QImage& icon) {
+    icon_ = NotificationImage::from(icon);
 }
 
 void DBusNotifications::onActionInvoked(uint id, const QString& action, const QDBusMessage& message) {

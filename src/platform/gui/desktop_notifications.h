@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/gui/notification_image.h"
 
 class QDBusServiceWatcher;
 
@@ -67,6 +70,10 @@ public:
     QCoro::Task<bool> available() override;
     QCoro::Task<std::optional<QString>> post(DesktopNotification notification) override;
 
+    // The app's picture, sent with every notification beside the icon's theme name: the theme has
+    // it only once the app is installed.
+    void setIcon(const QImage& icon);
+
     // Markup-significant characters of `text` as entities ("&", "<", ">", quotes).
     static QString escapeMarkup(const QString& text);
 
@@ -89,6 +96,7 @@ private:
     std::map<uint, Shown> shown_;              // server id -> what we posted under it
     std::map<QString, uint> byRequest_;        // request id -> server id of the one showing
     std::optional<QStringList> capabilities_;  // of the current owner; dropped when it changes
+    NotificationImage icon_;
 };
 
 }  // namespace quillmoor::platform

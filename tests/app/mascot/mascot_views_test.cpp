@@ -238,6 +238,18 @@ private slots:
         cheer.update();
         QCOMPARE(int(cheer.mood()), int(MascotViewModel::Idle));
         QCOMPARE(cheer.nextStepMs(), -1);
+        // A new batch starts the timeline again; no batch (nothing shown) and the same batch do not.
+        cheer.setBatch(QStringLiteral("a"));
+        QCOMPARE(int(cheer.mood()), int(MascotViewModel::Heart));
+        QCOMPARE(cheer.nextStepMs(), 1620);
+        elapsed = 10.1;  // the second cheer over too
+        cheer.update();
+        cheer.setBatch(QStringLiteral("a"));
+        QCOMPARE(int(cheer.mood()), int(MascotViewModel::Idle));
+        cheer.setBatch(QString());
+        QCOMPARE(int(cheer.mood()), int(MascotViewModel::Idle));
+        cheer.setBatch(QStringLiteral("b"));
+        QCOMPARE(int(cheer.mood()), int(MascotViewModel::Heart));
 
         QmlHarness h;
         QVERIFY(h.load(QStringLiteral("CheerMascot { objectName: 'cheer'; size: 40 }")));

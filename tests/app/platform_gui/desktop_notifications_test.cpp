@@ -2,7 +2,9 @@
 #include "platform/gui/desktop_notifications.h"
 
 #include <QCoro/QCoroTask>
+#include <QDBusArgument>
 #include <QGuiApplication>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -65,6 +67,44 @@ private slots:
         QCOMPARE(post.icon, QStringLiteral("org.quillmoor.Quillmoor"));
         QCOMPARE(post.hints.value(QStringLiteral("desktop-entry")).toString(),
                  QStringLiteral("org.quillmoor.Quillmoor"));
+    }
+
+    // The app's picture travels with the notification as raw pixels, so the server shows it also
+    // where no icon theme holds it; without a picture only the theme name goes.
+    void sendsTheIconsPixels() {
+        FakeNotificationServer server(bus_);
+        QVERIFY(server.registered());
+        DBusNotifications client(bus_.connect(QStringLiteral("client-icon")));
+        QCOMPARE(await(client.post(lowDisk())), std::nullopt);
+        QVERIFY(!server.posts.back().hints.contains(QStringLiteral("image-data")));
+
+        QImage icon(3, 2, QImage::Format_ARGB32);
+        icon.fill(Qt::transparent);
+        icon.setPixelColor(0, 0, QColor(200, 40, 10));
+        icon.setPixelColor(2, 1, QColor(10, 20, 250, 128));
+        client.setIcon(icon);
+        QCOMPARE(await(client.post(lowDisk())), std::nullopt);
+        const auto& hints = server.posts.back().hints;
+        QCOMPARE(server.posts.back().icon, QStringLiteral("org.quillmoor.Quillmoor"));
+        QVERIFY(hints.value(QStringLiteral("image-data")).canConvert<QDBusArgument>());
+        const auto wire = hints.value(QStringLiteral("image-data")).value<QDBusArgument>();
+        QCOMPARE(wire.currentSignature(), QStringLiteral("(iiibiiay)"));
+        int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+        bool alpha = false;
+        QByteArray pixels;
+        wire.beginStructure();
+        wire >> width >> height >> stride >> alpha >> bits >> channels >> pixels;
+        wire.endStructure();
+        QCOMPARE(QList<int>({width, height, bits, channels}), QList<int>({3, 2, 8, 4}));
+        QVERIFY(alpha);
+        QVERIFY(stride >= 12 && pixels.size() == stride * 2);
+        const auto rgba = [&](int x, int y) {
+            const auto* p = reinterpret_cast<const uchar*>(pixels.constData()) + y * stride + x * 4;
+            return QList<int>({p[0], p[1], p[2], p[3]});
+        };
+        QCOMPARE(rgba(0, 0), QList<int>({200, 40, 10, 255}));
+        QCOMPARE(rgba(2, 1), QList<int>({10, 20, 250, 128}));  // not premultiplied
+        QCOMPARE(rgba(1, 0)[3], 0);
     }
 
     // Names come from bundles anyone can make: the server must never read them as markup.

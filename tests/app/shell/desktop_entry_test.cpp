@@ -67,6 +67,9 @@ private slots:
         QCOMPARE(keys.value(QStringLiteral("Exec")).toString(), QStringLiteral("quillmoor"));
         QCOMPARE(keys.value(QStringLiteral("Icon")).toString(), id);
         QCOMPARE(keys.value(QStringLiteral("Name")).toString(), QStringLiteral("Quillmoor"));
+        // The class of the app's windows: docks that match by it take the window for this launcher.
+        QCOMPARE(keys.value(QStringLiteral("StartupWMClass")).toString(),
+                 QString::fromLatin1(quillmoor::platform::windowClass));
     }
 
     // The raccoon at every size a hicolor theme looks for, each the size its folder says.

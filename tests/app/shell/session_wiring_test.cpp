@@ -174,7 +174,7 @@ private slots:
             QVERIFY(!main.shell()->accessBanner());
 
             main.shell()->setSection(ShellModel::Cleanup);
-            QVERIFY(main.find("scanningPlaceholder"));
+            QVERIFY(main.find("cleanupScanning"));
             QVERIFY(loadAndWait(*loader));
 
             QVERIFY(loader->session());

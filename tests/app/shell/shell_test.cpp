@@ -3,9 +3,11 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "app/app_context.h"
 #include "app/components/files/reveal_notice.h"
+#include "app/mascot/mascot_view_model.h"
 #include "app/shell/shell_model.h"
 #include "app/shell/shell_rules.h"
 #include "core/session/quillmoor_session.h"
@@ -504,6 +506,82 @@ private slots:
             session.reset();
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
+    }
+
+    // Before the session is loaded, Overview shows the first scan's card at zero with its raccoon and
+    // progress lines (saying what Quillmoor can see once access is known to be off), and Cleanup its
+    // header in the scanning state with nothing below it; the other sections wait with a spinner.
+    void beforeTheSessionOverviewAndCleanupShowTheScan() {
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("shell").value<ShellModel*>();
+        const auto text = [&h](const char* name) {
+            auto* item = h.find(name);
+            return item && item->isVisible() ? item->property("text").toString() : QString();
+        };
+        QTRY_VERIFY(h.find("scanningCard"));
+        QCOMPARE(text("scanningCaption"), QString("Looking for space you can get back\u2026"));
+        QCOMPARE(h.find("scanningHeadline")->property("mainText").toString(), QString("0 bytes"));
+        QCOMPARE(text("filesChecked"), QString("0 files checked"));
+        QCOMPARE(text("soFar"), QString("0 bytes so far"));
+        QVERIFY(h.find("scanningBar")->isVisible());
+        const auto items = h.find("scanningCard")->findChildren<QQuickItem*>();
+        QVERIFY(std::any_of(items.begin(), items.end(), [](QQuickItem* item) {  // the raccoon in wonder
+            return item->isVisible() && item->property("mood").toInt() == int(MascotViewModel::Wow) &&
+                   item->property("size").toInt() == 64;
+        }));
+        model->setAccess(int(ShellModel::AccessDenied));
+        QTRY_COMPARE(text("scanningCaption"), QString("Scanning what Quillmoor can see"));
+        h.shoot("shell", "before-session-overview");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("shell", "before-session-overview");
+        h.setAppearance({});
+
+        model->setSection(int(Section::cleanup));
+        QTRY_VERIFY(h.find("cleanupScanning"));
+        QCOMPARE(text("caption"), QString("Looking for space you can get back\u2026"));
+        QCOMPARE(text("headline"), QString("0 bytes"));
+        QCOMPARE(text("subtitle"), QString("Scanning\u2026 0 files"));
+        QVERIFY(!h.find("cleanButton")->isEnabled());
+        QVERIFY(!h.find("diskBar")->isVisible());
+        QVERIFY(!h.find("filterBar")->isVisible());
+        h.shoot("shell", "before-session-cleanup");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("shell", "before-session-cleanup");
+        h.setAppearance({});
+
+        model->setSection(int(Section::storage));
+        QTRY_VERIFY(h.find("loading"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Each clean shown in the toast starts the raccoon's cheer from its first step: a second clean
+    // in the same window, and one after the toast was dismissed, each start their own.
+    void eachCleanStartsACheer() {
+        Date clock = Date::fromUnix(1'700'000'000);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("shell").value<ShellModel*>();
+        auto session = makeSession(&clock);
+        SessionTestAccess::setPhase(*session, Phase::ready());
+        model->setSession(session.get());
+        const auto mood = [&h] {
+            auto* cheer = h.root()->findChild<QObject*>("cheerModel");
+            return cheer ? cheer->property("mood").toInt() : -1;
+        };
+        const auto clean = [&] {
+            SessionTestAccess::setPhase(*session, Phase::done(report(gb, 0)));
+            QTRY_VERIFY(model->toastShown());
+        };
+        for (const bool dismissedFirst : {false, false, true}) {
+            if (dismissedFirst) model->dismissToast();
+            clean();
+            QTRY_COMPARE(mood(), int(MascotViewModel::Heart));
+            // The cheer moves on; the next clean must bring it back.
+            QTRY_VERIFY_WITH_TIMEOUT(mood() != int(MascotViewModel::Heart), 20'000);
+        }
+        model->setSession(nullptr);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // The menu button's tip shows while the pointer rests on it, and goes when its menu opens:

@@ -12,6 +12,7 @@
 #include "app/tray/popover_rules.h"
 #include "app/tray/popover_window.h"
 #include "app/tray/tray_session.h"
+#include "core/alerts/alert_scheduler.h"
 #include "core/clean/undo_ledger.h"
 #include "core/session/session_loader.h"
 #include "core/store/scan_cache.h"
@@ -279,6 +280,27 @@ private slots:
         brokenModel.scanNow();
         QTRY_VERIFY(!brokenModel.scanEnabled());
         QCOMPARE(brokenModel.lastScanText(), QStringLiteral("Not yet"));
+    }
+
+    // The raccoon judges the free space against the user's low-space threshold, the one the alert
+    // uses, from the start and through each change of the alert settings.
+    void moodFollowsTheAlertThreshold() {
+        FreeSpace poller(pollerDeps(DiskInfo{100 * GB, 15 * GB}));
+        PopoverModel model(poller);
+        poller.start();
+        QTRY_VERIFY(model.hasDisk());
+        auto defaults = platform::UserDefaults::inMemory();
+        AlertScheduler alerts(*defaults, []() -> QCoro::Task<std::optional<bool>> { co_return true; });
+        alerts.setThresholdPercent(20);
+        followAlertThreshold(alerts, model);
+        QCOMPARE(model.thresholdPercent(), 20.0);
+        QCOMPARE(int(model.mascotMood()), int(MascotViewModel::Wow));  // 15 % free, below 20 %
+        AlertSettings lower = alerts.settings();
+        lower.thresholdPercent = 10;
+        alerts.setSettings(lower);
+        QCOMPARE(int(model.mascotMood()), int(MascotViewModel::Smile));
+        alerts.setThresholdPercent(25);
+        QCOMPARE(int(model.mascotMood()), int(MascotViewModel::Wow));
     }
 
     // Placed above a click in the screen's lower half, it stays on screen when fresh figures make

@@ -3,11 +3,13 @@
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "app/components/navigation/menu_bar_mode.h"
@@ -317,6 +319,38 @@ private slots:
         if (const QByteArray dir = qgetenv("QUILLMOOR_TEST_SHOTS"); !dir.isEmpty()) {
             glyph.save(QString::fromLocal8Bit(dir) + QStringLiteral("/tray-icon-glyph.png"));
             number.save(QString::fromLocal8Bit(dir) + QStringLiteral("/tray-icon-number.png"));
+        }
+    }
+
+    // The icon in the ink of a light desktop and of a dark one, each laid on a light panel and on
+    // a dark one, at the size panels ask for: the glyph and the digits each keep strokes that stand
+    // out from the panel (a contrast of 3:1 at least).
+    void iconReadsOnLightAndDarkPanels() {
+        const auto luminance = [](QColor c) {
+            const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        const auto contrast = [&](QColor a, QColor b) {
+            const double la = luminance(a), lb = luminance(b);
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        const QColor inks[] = {QColor(0x20, 0x20, 0x20), QColor(0xf2, 0xf2, 0xf2)};
+        const QColor panels[] = {QColor(0xd6, 0xd6, 0xd6), QColor(0xee, 0xee, 0xee), QColor(0x2b, 0x2b, 0x2b),
+                                 QColor(0x10, 0x10, 0x10)};
+        for (const QColor& ink : inks) {
+            const QImage icon = trayIconImage(QStringLiteral("65G"), 22, ink);
+            for (const QColor& panel : panels) {
+                QImage shown(icon.size(), QImage::Format_RGB32);
+                shown.fill(panel);
+                QPainter(&shown).drawImage(0, 0, icon);
+                int glyph = 0, digits = 0;
+                for (int y = 0; y < 22; ++y)
+                    for (int x = 0; x < 22; ++x)
+                        if (contrast(shown.pixelColor(x, y), panel) >= 3.0) ++(y < 11 ? glyph : digits);
+                const QByteArray where = ink.name().toLatin1() + " on " + panel.name().toLatin1();
+                QVERIFY2(glyph >= 15, where.constData());
+                QVERIFY2(digits >= 20, where.constData());
+            }
         }
     }
 };

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/rules/rules_feed.h"
+#include "core/session/data_folder_failure.h"
 #include "session_fixture.h"
 #include "support/dispatch_queue.h"
 
@@ -159,6 +160,57 @@ TEST(SessionDeps, LiveBuildsOffTheGuiThreadAndChecksTheFeedOnIt) {
     for (const auto& path : found) EXPECT_EQ(path.find("/.cache/Quillmoor"), std::string::npos) << path;
     EXPECT_NE(std::find(found.begin(), found.end(), home + "/.config/gonetool"), found.end());
     EXPECT_EQ(std::find(found.begin(), found.end(), home + "/.config/keptool"), found.end());
+}
+
+// A data folder that cannot be made says so in one sentence, with the folder as the user writes it
+// and what to do; the system's wording stays in the log.
+TEST(SessionDeps, AFolderThatCannotBeMadeIsSaidInPlainWords) {
+    const std::string folder = "/home/ana/.local/share/Quillmoor";
+    const struct {
+        std::errc error;
+        const char* said;
+    } cases[] = {
+        {std::errc::permission_denied,
+         "Quillmoor can't create its data folder ~/.local/share/Quillmoor because you aren't allowed to write in "
+         "~/.local/share; give your account write access to it, then open Quillmoor again."},
+        {std::errc::read_only_file_system,
+         "Quillmoor can't create its data folder ~/.local/share/Quillmoor because its disk is read-only; make the "
+         "disk writable, then open Quillmoor again."},
+        {std::errc::no_space_on_device,
+         "Quillmoor can't create its data folder ~/.local/share/Quillmoor because the disk is full; free some space, "
+         "then open Quillmoor again."},
+        {std::errc::not_a_directory,
+         "Quillmoor can't create its data folder ~/.local/share/Quillmoor because a file is in the way where a "
+         "folder should be; move that file elsewhere, then open Quillmoor again."},
+        {std::errc::io_error,
+         "Quillmoor can't create its data folder ~/.local/share/Quillmoor; check that you can write in "
+         "~/.local/share, then open Quillmoor again."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dataFolderFailure(folder, "/home/ana", std::make_error_code(c.error)), c.said);
+    EXPECT_EQ(dataFolderFailure("/srv/data/Quillmoor", "/home/ana", std::make_error_code(std::errc::io_error)),
+              "Quillmoor can't create its data folder /srv/data/Quillmoor; check that you can write in /srv/data, "
+              "then open Quillmoor again.");
+
+    // Building the session's record in a home whose data folder is taken by a file.
+    TempDir dir;
+    const std::string home = dir.mkdir("home");
+    dir.write("home/.local/share", "not a folder");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    std::string said;
+    try {
+        QuillmoorSession::Deps::live(platform::UserDefaults::inMemory());
+    } catch (const std::exception& e) {
+        said = e.what();
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(said,
+              "Quillmoor can't create its data folder ~/.local/share/Quillmoor because a file is in the way where a "
+              "folder should be; move that file elsewhere, then open Quillmoor again.");
 }
 
 }  // namespace

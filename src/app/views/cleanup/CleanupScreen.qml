@@ -235,6 +235,7 @@ FocusScope {
         // ---- Disk bar
         DiskBar {
             objectName: "diskBar"
+            visible: screen.session !== null  // before the session: the header alone
             Layout.fillWidth: true
             Layout.leftMargin: 22
             Layout.rightMargin: 22
@@ -255,6 +256,7 @@ FocusScope {
         GridLayout {
             id: filterBar
             objectName: "filterBar"
+            visible: screen.session !== null
             readonly property bool stacked: screen.width - 44 < safetyFilter.implicitWidth + search.Layout.minimumWidth
                                                                 + sortControl.implicitWidth + 3 * columnSpacing
             Layout.fillWidth: true

@@ -86,7 +86,8 @@ void CleanupModel::setSession(QObject* object) {
 }
 
 bool CleanupModel::scanning() const {
-    return session_ && session_->phase().is(Kind::scanning);
+    // Before the session is loaded the header stands in its scanning state, at zero.
+    return !session_ || session_->phase().is(Kind::scanning);
 }
 bool CleanupModel::cleaning() const {
     // A finished clean whose results are not on screen yet still shows the clean's figures: the
@@ -114,9 +115,9 @@ QString CleanupModel::captionText() const {
 }
 
 QString CleanupModel::subtitleText() const {
-    if (!session_) return {};
     if (scanning())
-        return QStringLiteral("Scanning… ") + formatCount(session_->progress().files) + QStringLiteral(" files");
+        return QStringLiteral("Scanning… ") + formatCount(session_ ? session_->progress().files : 0) +
+               QStringLiteral(" files");
     QString out;
     if (session_->reviewableBytes() >= 1'000'000'000)
         out =

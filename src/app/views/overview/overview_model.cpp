@@ -39,6 +39,8 @@ OverviewModel::OverviewModel(QObject* parent)
       readVolume_([] { return platform::volumeLabel("/"); }) {
     // The name is read once the screen has set its clock and reader (tests) and the first pass ran.
     QMetaObject::invokeMethod(this, &OverviewModel::lookUpVolume, Qt::QueuedConnection);
+    // Without a session (before it is loaded) the first scan's card reads zero.
+    mark(scanningPart);
 }
 
 void OverviewModel::setSession(QObject* object) {
