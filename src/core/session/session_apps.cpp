@@ -2,6 +2,7 @@
 // Apps: clearing the leftovers of deleted apps, the automatic clean, and clearing one app's caches.
 
 #include <dirent.h>
+#include <ftw.h>
 #include <sys/stat.h>
 
 #include <QPointer>
@@ -27,6 +28,21 @@ std::optional<std::string> realPath(const std::string& path) {
     char buffer[PATH_MAX];
     if (!::realpath(path.c_str(), buffer)) return std::nullopt;
     return std::string(buffer);
+}
+
+// The bytes a folder's tree takes on disk, links not followed, on its own file system: what
+// clearing it frees. Off the GUI thread.
+thread_local std::int64_t treeSum = 0;
+std::int64_t treeBytes(const std::string& path) {
+    treeSum = 0;
+    ::nftw(
+        path.c_str(),
+        [](const char*, const struct stat* st, int type, FTW*) {
+            if (type != FTW_NS) treeSum += std::int64_t(st->st_blocks) * 512;
+            return 0;
+        },
+        16, FTW_PHYS | FTW_MOUNT);
+    return treeSum;
 }
 
 constexpr const char* linkReason = "it is a link, and what it points to is left alone";
@@ -73,6 +89,9 @@ CacheItems cacheItems(const std::string& home, const std::vector<DataLocation>& 
             out.refused[path] = linkReason;
             return;
         }
+        // A folder listed inside a cache folder comes without a size: it is measured, so that what
+        // clearing it frees is told.
+        if (!bytes && S_ISDIR(st.st_mode)) bytes = treeBytes(path);
         auto item = pickItem(path, bytes);
         if (!item) return;
         item->name = appName;

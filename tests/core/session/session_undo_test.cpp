@@ -234,7 +234,7 @@ TEST_F(SessionUndo, ClearingCachesEmptiesTheAppsOwnCacheFolderNeverThroughALink)
     const std::string own = dir.mkdir("home/.cache/inkpot");
     const std::string file = dir.write("home/.cache/inkpot/index.bin", std::string(5000, 'i'));
     const std::string folder = dir.mkdir("home/.cache/inkpot/tiles");
-    dir.write("home/.cache/inkpot/tiles/0.png", std::string(3000, 't'));
+    dir.write("home/.cache/inkpot/tiles/0.png", std::string(40000, 't'));
     const std::string outside = dir.write("home/Documents/keep.txt", "k");
     const std::string inner = own + "/docs";
     ASSERT_EQ(::symlink((home + "/Documents").c_str(), inner.c_str()), 0);
@@ -248,8 +248,8 @@ TEST_F(SessionUndo, ClearingCachesEmptiesTheAppsOwnCacheFolderNeverThroughALink)
                 DataLocation{DataLocationKind::caches, linkedCache, 1}};
     const CleanReport report = QCoro::waitFor(session->clearCaches(app));
     EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{file, folder}));
-    EXPECT_GE(report.deletedBytes, 1);
-    EXPECT_TRUE(exists(own));  // the app's folder stays, emptied of what it held
+    EXPECT_GE(report.deletedBytes, 45000);  // the folder inside is measured, not counted as nothing
+    EXPECT_TRUE(exists(own));               // the app's folder stays, emptied of what it held
     EXPECT_FALSE(exists(file));
     EXPECT_FALSE(exists(folder));
     EXPECT_TRUE(exists(outside));  // nothing through a link
