@@ -5,11 +5,13 @@
 
 #include <QPointer>
 
+#include "app/components/strips/outcome_strip.h"
 #include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
 #include "core/apps/apps_model.h"
 #include "core/apps/leftovers.h"
 #include "platform/flatpak.h"
+#include "platform/support_folder.h"
 #include "support/byte_math.h"
 #include "support/continuous_timer.h"
 #include "support/fixed_rate.h"
@@ -250,8 +252,13 @@ QCoro::Task<void> NotificationService::appTrashed(TrashedAppReport trashed, Sess
 
 QCoro::Task<void> NotificationService::cleaned(CleanReport report) {
     const QString title = displayText(CleanCopy::notificationTitle(report, bytesText));
-    const QString body =
+    QString body =
         displayText(CleanCopy::summary(report.deletedBytes + report.emptiedBytes, report.trashedBytes, bytesText));
+    // The automatic clean has no screen: its notice says when its undo record was not saved.
+    if (report.ledgerError)
+        body += QLatin1Char('\n') + OutcomeStrip::ledgerLine(QStringLiteral("clean"), *report.ledgerError,
+                                                             report.ledgerFile, platform::homeFolder())
+                                        .text;
     const QString id = QStringLiteral("cleaned");
     const std::optional<std::string> noApp;
     co_await post(Category::cleaned, id, title, body, noApp);

@@ -385,6 +385,15 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
         return !isCancelled(ctx);
     };
 
+    const auto closeHit = [&] {
+        if (open->part) {
+            shares.emplace_back(std::move(open->part), open->bytes);
+        } else {
+            hits.push_back(std::move(*open).hit());
+        }
+        open.reset();
+    };
+
     FileTraversal traversal(job.path, job.depth == 0);
     if (!traversal.open()) {
         const std::string reason = std::error_code(traversal.error(), std::generic_category()).message();
@@ -394,18 +403,12 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
             qCDebug(logScan) << "cannot walk" << job.path.c_str() << ":" << reason.c_str();
         }
         inaccessible = 1;
+        // A part of a matched folder that vanished or cannot be read still ends its share, so the
+        // hit of the folder is delivered with what the other parts found.
+        if (open) closeHit();
         flush();
         return {};
     }
-
-    const auto closeHit = [&] {
-        if (open->part) {
-            shares.emplace_back(std::move(open->part), open->bytes);
-        } else {
-            hits.push_back(std::move(*open).hit());
-        }
-        open.reset();
-    };
     const auto closeAt = [&](int level) {
         if (stop == level) {
             if (open) closeHit();

@@ -2,15 +2,21 @@
 // Apps: clearing the leftovers of deleted apps, the automatic clean, and clearing one app's caches.
 
 #include <dirent.h>
+#include <ftw.h>
 #include <sys/stat.h>
 
 #include <QPointer>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <variant>
 
 #include "core/findings/pick.h"
 #include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
+#include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
 
@@ -24,20 +30,51 @@ std::optional<std::string> realPath(const std::string& path) {
     return std::string(buffer);
 }
 
-bool isLink(const std::string& path, bool* isDirectory = nullptr) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return true;  // cannot be examined: treated as unusable
-    if (isDirectory) *isDirectory = S_ISDIR(st.st_mode);
-    return S_ISLNK(st.st_mode);
+// The bytes a folder's tree takes on disk, links not followed, on its own file system: what
+// clearing it frees. Off the GUI thread.
+thread_local std::int64_t treeSum = 0;
+std::int64_t treeBytes(const std::string& path) {
+    treeSum = 0;
+    ::nftw(
+        path.c_str(),
+        [](const char*, const struct stat* st, int type, FTW*) {
+            if (type != FTW_NS) treeSum += std::int64_t(st->st_blocks) * 512;
+            return 0;
+        },
+        16, FTW_PHYS | FTW_MOUNT);
+    return treeSum;
 }
 
-// The cacheable entries of an app: direct, non-link children of the user's caches folder, or of a
-// Flatpak app's own "cache" folder ("~/.var/app/<id>/cache"). A location that is such a "cache"
-// folder itself stands for its children. Runs off the GUI thread.
-std::vector<FindingItem> cacheItems(const std::string& home, const std::vector<DataLocation>& locations,
-                                    const std::string& appName) {
+constexpr const char* linkReason = "it is a link, and what it points to is left alone";
+
+struct CacheItems {
     std::vector<FindingItem> items;
+    std::map<std::string, std::string> refused;  // path -> why it is not cleared
+};
+
+// The children of a cache folder, sorted; an error sentence when it cannot be listed.
+std::variant<std::vector<std::string>, std::string> childrenOf(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return "its folder could not be read (" + std::string(std::strerror(errno)) + ")";
+    std::vector<std::string> children;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string child = entry->d_name;
+        if (child != "." && child != "..") children.push_back(folder + "/" + child);
+    }
+    ::closedir(dir);
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+// The cacheable entries of an app: direct, non-link children of the user's caches folder, the
+// entries of a Flatpak app's own "cache" folder ("~/.var/app/<id>/cache") and of the app's own
+// folder in "~/.cache" ("~/.cache/<name>"); a location that is such a folder stands for its
+// children. Never "~/.cache" itself, never through a link. What the app's button counted but is
+// not cleared is refused with its reason. Runs off the GUI thread.
+CacheItems cacheItems(const std::string& home, const std::vector<DataLocation>& locations, const std::string& appName) {
+    CacheItems out;
     const auto cachesRoot = realPath(home + "/Library/Caches");
+    const auto xdgRoot = realPath(home + "/.cache");
     const auto flatpakRoot = realPath(home + "/.var/app");
     const auto isFlatpakCache = [&](const std::string& resolved) {
         if (!flatpakRoot || std::string(lastComponent(resolved)) != "cache") return false;
@@ -46,37 +83,52 @@ std::vector<FindingItem> cacheItems(const std::string& home, const std::vector<D
     const auto add = [&](const std::string& path, std::optional<std::int64_t> bytes) {
         const std::string name = std::string(lastComponent(path));
         if (name.empty() || name == "." || name == "..") return;
-        if (isLink(path)) return;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return;  // gone since it was listed: nothing to clear
+        if (S_ISLNK(st.st_mode)) {
+            out.refused[path] = linkReason;
+            return;
+        }
+        // A folder listed inside a cache folder comes without a size: it is measured, so that what
+        // clearing it frees is told.
+        if (!bytes && S_ISDIR(st.st_mode)) bytes = treeBytes(path);
         auto item = pickItem(path, bytes);
         if (!item) return;
         item->name = appName;
-        items.push_back(std::move(*item));
+        out.items.push_back(std::move(*item));
+    };
+    const auto addChildren = [&](const std::string& folder) {
+        auto children = childrenOf(folder);
+        if (auto* error = std::get_if<std::string>(&children)) {
+            out.refused[folder] = *error;
+            return;
+        }
+        for (const auto& child : std::get<std::vector<std::string>>(children)) add(child, std::nullopt);
     };
     for (const auto& location : locations) {
         const std::string name = std::string(lastComponent(location.path));
         if (name.empty() || name == "." || name == "..") continue;
+        struct stat st {};
+        if (::lstat(location.path.c_str(), &st) != 0) continue;  // gone: nothing to clear
         const auto parent = realPath(std::string(parentPath(location.path)));
-        if (!parent) continue;
-        if ((cachesRoot && *parent == *cachesRoot) || isFlatpakCache(*parent)) {
+        const bool isFolder = S_ISDIR(st.st_mode);
+        if (S_ISLNK(st.st_mode)) {
+            out.refused[location.path] = linkReason;
+        } else if (parent && ((cachesRoot && *parent == *cachesRoot) || isFlatpakCache(*parent))) {
             add(location.path, location.bytes);
-            continue;
-        }
-        bool isDirectory = false;
-        if (name == "cache" && flatpakRoot && std::string(parentPath(*parent)) == *flatpakRoot &&
-            !isLink(location.path, &isDirectory) && isDirectory) {
-            DIR* dir = ::opendir(location.path.c_str());
-            if (!dir) continue;
-            std::vector<std::string> children;
-            while (const dirent* entry = ::readdir(dir)) {
-                const std::string child = entry->d_name;
-                if (child != "." && child != "..") children.push_back(location.path + "/" + child);
-            }
-            ::closedir(dir);
-            std::sort(children.begin(), children.end());
-            for (const auto& child : children) add(child, std::nullopt);
+        } else if (parent && xdgRoot && *parent == *xdgRoot) {
+            if (isFolder)
+                addChildren(location.path);
+            else
+                add(location.path, location.bytes);
+        } else if (isFolder && name == "cache" && parent && flatpakRoot &&
+                   std::string(parentPath(*parent)) == *flatpakRoot) {
+            addChildren(location.path);
+        } else {
+            out.refused[location.path] = "it is not in a caches folder";
         }
     }
-    return items;
+    return out;
 }
 
 }  // namespace
@@ -143,19 +195,25 @@ QCoro::Task<CleanReport> QuillmoorSession::clearCaches(AppInfo app, QUuid action
     CleanReport report(QUuid::createUuid());
     const Rule* found = book_->rule("appCaches");
     if (!found || !deps_.cleaner) co_return report;
-    const Rule rule = *found;
+    Rule rule = *found;
+    // The entries of an app's own "~/.cache/<name>" are its caches too; the scan leaves that folder
+    // to the user caches rule, so only this clear lets the gate take what is inside it.
+    rule.patterns.push_back(".cache/*/*");
     auto work = [home = deps_.home, locations = app.clearableCaches(), name = app.bundle.name] {
         return cacheItems(home, locations, name);
     };
     auto building = offMain(pickQueue(), std::move(work));
-    const std::vector<FindingItem> items = co_await building;
+    const CacheItems cacheable = co_await building;
     if (!self) co_return report;
+    for (const auto& [path, reason] : cacheable.refused) qCInfo(logSession) << "caches: not cleared:" << reason.c_str();
     std::vector<CleanItem> pairs;
-    for (const auto& item : items) pairs.push_back(CleanItem{item, rule});
+    for (const auto& item : cacheable.items) pairs.push_back(CleanItem{item, rule});
     auto running = withProgress([cleaner = deps_.cleaner, pairs = std::move(pairs)](
                                     Cleaner::Progress progress) { return cleaner->clean(pairs, std::move(progress)); },
                                 actionId);
     report = co_await running;
+    // What the app's button counted but is not the app's own cache to clear is told with the rest.
+    for (const auto& [path, reason] : cacheable.refused) report.failures.emplace(path, reason);
     if (!self) co_return report;
     addFreed(report.deletedBytes);
     auto finishing = batches_->finishClean(report);

@@ -68,24 +68,32 @@ DBusFileManager::DBusFileManager(QDBusConnection bus, OpenUrl openUrl, QObject* 
     if (!openUrl_) openUrl_ = [](QUrl url) { return openWithDesktop(std::move(url)); };
 }
 
-QCoro::Task<FileManager::Shown> DBusFileManager::reveal(std::string target) {
-    const QUrl url = fileUrl(target);
-    if (url.isEmpty()) {
-        qCWarning(logPlatform) << "reveal: not an absolute path";
-        co_return Shown::failed;
+QCoro::Task<FileManager::Shown> DBusFileManager::reveal(std::vector<std::string> targets) {
+    QStringList urls;
+    std::string first;
+    for (const auto& target : targets) {
+        const QUrl url = fileUrl(target);
+        if (url.isEmpty()) {
+            qCWarning(logPlatform) << "reveal: not an absolute path";
+            continue;
+        }
+        if (first.empty()) first = target;
+        urls << QString::fromLatin1(url.toEncoded());
     }
+    if (urls.isEmpty()) co_return Shown::failed;
     const QPointer self(this);
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
                                                        QString::fromLatin1(service), QStringLiteral("ShowItems"));
-    call << QStringList{QString::fromLatin1(url.toEncoded())} << QString();
+    call << urls << QString();
     QDBusPendingCall pending = bus_.asyncCall(call, timeoutMs);
     const QDBusMessage reply = co_await pending;
     if (!self) co_return Shown::failed;
     if (reply.type() == QDBusMessage::ReplyMessage) co_return Shown::selected;
 
     qCInfo(logPlatform) << "reveal: no file manager answered, opening the folder instead:" << reply.errorName();
-    const auto slash = target.rfind('/');
-    const QUrl folder = fileUrl(slash == 0 ? std::string("/") : target.substr(0, slash));
+    // One window: the first item's folder.
+    const auto slash = first.rfind('/');
+    const QUrl folder = fileUrl(slash == 0 ? std::string("/") : first.substr(0, slash));
     switch (co_await openUrl_(folder)) {
         case Opened::opened:
             co_return Shown::folderOpened;

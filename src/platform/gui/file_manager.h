@@ -4,13 +4,13 @@
 // Showing a file in the desktop's file manager ("Reveal in Files").
 //
 // `FileManager` is the interface the screens call; `DBusFileManager` asks the file manager over
-// org.freedesktop.FileManager1.ShowItems to open the item's folder with the item selected, and
-// where no file manager answers, opens the item's parent folder with the desktop's default
-// handler, whose answer it waits for: only its own answer says it opened the folder. A handler
-// that starts and then fails (xdg-open with nothing to open folders, however long it takes) is a
-// failure, and one that never answers is told as such once the wait's bound has passed, never as
-// a folder said to be open. Paths travel only as file:// URLs made from their exact bytes: never
-// through a shell, never re-encoded (a name that is not UTF-8 still names the same file).
+// org.freedesktop.FileManager1.ShowItems, in one request for every item, to open their folders with
+// the items selected, and where no file manager answers, opens the first item's parent folder
+// (once) with the desktop's default handler, whose answer it waits for: only its own answer says it opened the folder.
+// A handler that starts and then fails (xdg-open with nothing to open folders, however long it takes) is a failure, and
+// one that never answers is told as such once the wait's bound has passed, never as a folder said to be open. Paths
+// travel only as file:// URLs made from their exact bytes: never through a shell, never re-encoded (a name that is not
+// UTF-8 still names the same file).
 //
 // Thread: GUI thread.
 
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quillmoor::platform {
 
@@ -57,8 +58,9 @@ public:
 
     using QObject::QObject;
 
-    // Shows `path` in the file manager; what could be done, never an error thrown.
-    virtual QCoro::Task<Shown> reveal(std::string path) = 0;
+    // Shows every one of `paths` in the file manager, as one request; what could be done, never
+    // an error thrown.
+    virtual QCoro::Task<Shown> reveal(std::vector<std::string> paths) = 0;
 };
 
 class DBusFileManager final : public FileManager {
@@ -75,7 +77,7 @@ public:
     explicit DBusFileManager(QDBusConnection bus = QDBusConnection::sessionBus(), OpenUrl openUrl = {},
                              QObject* parent = nullptr);
 
-    QCoro::Task<Shown> reveal(std::string path) override;
+    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override;
 
 private:
     QDBusConnection bus_;

@@ -190,6 +190,19 @@ private slots:
         }
     }
 
+    // The automatic clean has no screen: its notice tells when its undo record was not saved.
+    void aCleanWhoseUndoRecordWasNotSavedSaysSo() {
+        CleanReport report;
+        report.trashedBytes = 3'000'000;
+        report.ledgerError = "The ledger could not be written: Read-only file system.";
+        report.ledgerFile = "/var/empty/ledger.json";
+        QCoro::waitFor(service_->cleaned(report));
+        QCOMPARE(server_->posts.size(), 1u);
+        QCOMPARE(server_->posts[0].body, QString::fromUtf8("Moved 3 MB to the Trash \u00b7 Empty Trash to free it\nThe "
+                                                           "undo record of this clean was not saved \u2014 The "
+                                                           "ledger could not be written: Read-only file system."));
+    }
+
     void leftoversOfferedOnceWithTheAppsTexts() {
         postLeftovers("com.Example.Notes", "Notes & <b>Co</b>");
         QCOMPARE(server_->posts.size(), 1u);

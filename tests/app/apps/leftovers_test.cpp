@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "app/components/navigation/navigation.h"
 #include "app/shell/shell_rules.h"
@@ -35,6 +36,17 @@ struct LeftoverHome {
     void name(const std::string& id, const std::string& name) { t.session->recordTrashed(id, name); }
     bool exists(const std::string& id) const {
         return QFileInfo::exists(QString::fromStdString(t.home + "/.var/app/" + id));
+    }
+};
+
+// Records each reveal request it is asked, and shows them all.
+class RecordingFileManager : public platform::FileManager {
+    Q_OBJECT
+public:
+    std::vector<std::vector<std::string>> requests;
+    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override {
+        requests.push_back(std::move(paths));
+        co_return Shown::selected;
     }
 };
 
@@ -194,6 +206,26 @@ private slots:
         QVERIFY(!f.exists("org.example.One"));
         QCOMPARE(vm.pick()->outcome()->text(), QString("Moved leftovers to the Trash"));
         QVERIFY(!vm.pick()->outcome()->hasAction());
+    }
+
+    // A group's Reveal selects all of its items in one file-manager window: one request.
+    void aGroupIsRevealedInOneRequest() {
+        LeftoverHome f;
+        f.name("org.example.Two", "Two");
+        const Hit data = f.left("org.example.Two", 20 * MB);
+        const Hit settings = f.t.hit("appLeftovers", ".config/org.example.Two", 1 * MB);
+        SCAN(f, {data, settings});
+        LeftoversModel vm;
+        RecordingFileManager files;
+        vm.setFileManager(&files);
+        vm.setSession(f.t.session.get());
+        vm.applyPendingRefresh();
+        QCOMPARE(rowKeys(vm), QStringList{"org.example.Two"});
+        vm.reveal(QStringLiteral("org.example.Two"));
+        QTRY_COMPARE(files.requests.size(), std::size_t(1));
+        auto asked = files.requests.front();
+        std::sort(asked.begin(), asked.end());
+        QCOMPARE(asked, (std::vector<std::string>{settings.path, data.path}));
     }
 
     // "Removed about …" moves on with the shell's minute ticks; under a minute it says "just now",

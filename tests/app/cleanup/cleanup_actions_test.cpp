@@ -28,8 +28,8 @@ class RecordingFileManager : public platform::FileManager {
 public:
     std::vector<std::string> revealed;
     Shown answer = Shown::selected;
-    QCoro::Task<Shown> reveal(std::string path) override {
-        revealed.push_back(path);
+    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override {
+        revealed.insert(revealed.end(), paths.begin(), paths.end());
         co_return answer;
     }
 };

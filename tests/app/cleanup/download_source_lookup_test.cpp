@@ -80,9 +80,24 @@ class DownloadSourceLookupTest : public QObject {
     Q_OBJECT
 
     WorkQueues queues_;
+    QTemporaryDir config_;
 
 private slots:
-    // Only files under a Downloads or Desktop folder are looked up, by their exact bytes.
+    // A French desktop's Downloads and a German one's Desktop: the names the lookup reads once.
+    void initTestCase() {
+        QVERIFY(config_.isValid());
+        QFile dirs(config_.filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(
+            "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9"
+            "chargements\"\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+        dirs.close();
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+        qputenv("HOME", "/home/ana");
+    }
+
+    // Only files under the desktop's Downloads or Desktop folder (by its own name, or the English
+    // one) are looked up, by their exact bytes.
     void whichItemsAreLookedUp() {
         struct Case {
             const char* name;
@@ -95,6 +110,11 @@ private slots:
             {"file under Desktop", "/home/ana/Desktop/shot.png", false, true},
             {"deeper, anywhere in the path", "/mnt/x/Downloads/sub/a.zip", false, true},
             {"name not UTF-8", "/home/ana/Downloads/caf\xe9.zip", false, true},
+            {"the desktop's own Downloads",
+             "/home/ana/T\xc3\xa9l\xc3\xa9"
+             "chargements/facture.pdf",
+             false, true},
+            {"the desktop's own Desktop", "/home/ana/Schreibtisch/bild.png", false, true},
             {"folder under Downloads", "/home/ana/Downloads/Album", true, false},
             {"elsewhere", "/home/ana/Documents/report.pdf", false, false},
             {"other case", "/home/ana/downloads/report.pdf", false, false},

@@ -440,6 +440,71 @@ private slots:
             settle(t);
         }
     }
+
+    // A move whose undo record cannot be saved (a folder stands where the ledger's file goes):
+    // the user's picks, an uninstall and a leftovers clear each move, and each strip says that
+    // the record was not saved, and why, until the batch is put back.
+    void aLostUndoRecordIsSaidOnEveryStrip() {
+        enum Mover { picks, apps, leftovers };
+        for (const Mover mover : {picks, apps, leftovers}) {
+            const QByteArray what = mover == picks ? "picks" : mover == apps ? "apps" : "leftovers";
+            Flow plain;
+            AppsAndLeftovers f;
+            TestSession& t = mover == picks ? plain.t : f.t;
+            if (mover != picks) {
+                t.scan(t.hits);
+                QTRY_VERIFY(t.session->inventoryIsCurrent() && !t.session->checkingApps());
+            }
+            QCoro::waitFor(t.ledger->all());
+            fs::remove(t.ledger->file());
+            write(t.ledger->file() + "/occupied", "a folder where the file goes");
+
+            RecentlyMoved moved;
+            RunningApps running{[](const std::string&) { return false; }};
+            AppsPageModel shelf;
+            shelf.setServices(&moved, &running, nullptr);
+            shelf.setSession(t.session.get());
+            LeftoversModel page;
+            page.setSession(t.session.get());
+            PickFlow* flow = mover == picks ? &plain.flow : mover == apps ? shelf.pick() : page.pick();
+            switch (mover) {
+                case picks:
+                    plain.flow.request(plain.picks);
+                    plain.flow.move();
+                    break;
+                case apps:
+                    shelf.select(QString::fromStdString(f.notes));
+                    QTRY_VERIFY2(!shelf.running(), what.constData());
+                    shelf.requestUninstall();
+                    QVERIFY2(shelf.sheetOpen(), what.constData());
+                    shelf.confirmUninstall();
+                    break;
+                case leftovers:
+                    page.requestClear();
+                    QVERIFY2(flow->confirming(), what.constData());
+                    flow->move();
+                    break;
+            }
+            QTRY_VERIFY2(!flow->busy(), what.constData());
+            QVERIFY2(flow->outcome()->text().startsWith(QStringLiteral("Moved")), what.constData());
+            QVERIFY2(flow->outcome()->tone() == QStringLiteral("warning"), what.constData());
+            const QStringList lines = flow->outcome()->lines();
+            QVERIFY2(!lines.isEmpty() &&
+                         lines.first().startsWith(QStringLiteral("The undo record of this move was not saved \u2014 ")),
+                     (what + ": " + lines.join(QStringLiteral(" | ")).toUtf8()).constData());
+            QVERIFY2(flow->outcome()->linePaths().first() == QString::fromStdString(t.ledger->file()),
+                     what.constData());
+            settle(t);
+
+            // Put back, the batch no longer needs its record: the line goes.
+            QVERIFY2(flow->outcome()->hasAction(), what.constData());
+            flow->undo();
+            QTRY_VERIFY2(!flow->busy(), what.constData());
+            QVERIFY2(!flow->outcome()->lines().join(QString()).contains(QStringLiteral("undo record")),
+                     what.constData());
+            settle(t);
+        }
+    }
 };
 
 QTEST_MAIN(PickFlowTest)

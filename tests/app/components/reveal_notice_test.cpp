@@ -28,8 +28,10 @@ public:
     Shown answer = Shown::failed;
     bool held = false;
     std::vector<std::string> asked;
-    QCoro::Task<Shown> reveal(std::string path) override {
-        asked.push_back(path);
+    int requests = 0;
+    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override {
+        requests += 1;
+        asked.insert(asked.end(), paths.begin(), paths.end());
         if (held) co_await qCoro(this, &AnsweringFileManager::released);
         co_return answer;
     }
@@ -192,6 +194,24 @@ private slots:
         }
     }
 
+    // Several items are one request with one line: opening all of them, then one failure that
+    // counts them.
+    void manyItemsAreOneRequestWithOneLine() {
+        AnsweringFileManager files;
+        files.held = true;
+        RevealNotice notice;
+        QSignalSpy told(&notice, &RevealNotice::textChanged);
+        const std::vector<std::string> items{"/home/ana/a.mkv", "/home/ana/b.iso", "/home/ana/c.mkv"};
+        notice.reveal(&files, items);
+        QCOMPARE(files.requests, 1);
+        QCOMPARE(files.asked, items);
+        QTRY_COMPARE(notice.text(), QStringLiteral("Opening 3 items in the file manager\u2026"));
+        files.release();
+        QTRY_COMPARE(notice.text(), QStringLiteral("No file manager could be opened to show 3 items."));
+        QCOMPARE(told.count(), 2);
+        QVERIFY(!notice.waiting());
+    }
+
     // An answer that comes after the screen (and its notice) has gone is dropped.
     void anAnswerAfterTheScreenWentIsDropped() {
         AnsweringFileManager files;
@@ -207,15 +227,15 @@ private slots:
     // The context's file manager hands each reveal to the one set now; without one, it failed.
     void theSlotAsksTheFileManagerSetNow() {
         FileManagerSlot slot(nullptr);
-        QCOMPARE(QCoro::waitFor(slot.reveal("/home/ana/a.txt")), Shown::failed);
+        QCOMPARE(QCoro::waitFor(slot.reveal({"/home/ana/a.txt"})), Shown::failed);
         auto first = std::make_unique<AnsweringFileManager>();
         first->answer = Shown::selected;
         slot.setInner(std::move(first));
-        QCOMPARE(QCoro::waitFor(slot.reveal("/home/ana/a.txt")), Shown::selected);
+        QCOMPARE(QCoro::waitFor(slot.reveal({"/home/ana/a.txt"})), Shown::selected);
         auto second = std::make_unique<AnsweringFileManager>();
         auto* asked = second.get();
         slot.setInner(std::move(second));
-        QCOMPARE(QCoro::waitFor(slot.reveal("/home/ana/b.txt")), Shown::failed);
+        QCOMPARE(QCoro::waitFor(slot.reveal({"/home/ana/b.txt"})), Shown::failed);
         QCOMPARE(asked->asked, std::vector<std::string>{"/home/ana/b.txt"});
     }
 };

@@ -70,8 +70,8 @@ class NoFileManager : public platform::FileManager {
 public:
     bool held = false;
     std::vector<std::string> asked;
-    QCoro::Task<Shown> reveal(std::string path) override {
-        asked.push_back(path);
+    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override {
+        asked.insert(asked.end(), paths.begin(), paths.end());
         if (held) co_await qCoro(this, &NoFileManager::released);
         co_return Shown::failed;
     }

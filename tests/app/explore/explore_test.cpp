@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -41,9 +42,9 @@ constexpr std::int64_t MB = 1'000'000;
 
 class RecordingFileManager : public platform::FileManager {
 public:
-    std::vector<std::string> revealed;
-    QCoro::Task<Shown> reveal(std::string path) override {
-        revealed.push_back(path);
+    std::vector<std::vector<std::string>> revealed;  // one request each
+    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override {
+        revealed.push_back(paths);
         co_return Shown::selected;
     }
 };
@@ -271,7 +272,7 @@ private slots:
         QCOMPARE(f.model.focused(), -1);
         // Reveal: the zoomed folder while nothing is ticked.
         f.model.revealSelection();
-        QTRY_COMPARE(f.files.revealed, std::vector<std::string>{f.t.home + "/vm-images"});
+        QTRY_COMPARE(f.files.revealed, std::vector<std::vector<std::string>>{{f.t.home + "/vm-images"}});
     }
 
     void aGoneModelIgnoresItsPendingZoom() {
@@ -510,6 +511,13 @@ private slots:
         QCOMPARE(f.model.selectionCount(), 3);
         QVERIFY(f.model.statusText().startsWith("3 selected \u00B7 "));
         QVERIFY(f.role("project", ExploreRows::checked).toBool());
+        // Reveal with ticks: every ticked item selected in one file-manager window.
+        f.model.revealSelection();
+        QTRY_COMPARE(f.files.revealed.size(), std::size_t(1));
+        auto asked = f.files.revealed.front();
+        std::sort(asked.begin(), asked.end());
+        QCOMPARE(asked,
+                 (std::vector<std::string>{f.t.home + "/project", f.t.home + "/repofile", f.t.home + "/small.txt"}));
 
         // Untick: no check runs, the pick goes.
         f.model.toggle(f.key("small.txt"));

@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <semaphore>
@@ -69,6 +70,17 @@ struct ScriptedLookups {
     std::map<std::string, int> asked() const {
         std::lock_guard lock(state->mutex);
         return state->asked;
+    }
+};
+
+// Records each reveal request it is asked, and shows them all.
+class RecordingFileManager : public platform::FileManager {
+    Q_OBJECT
+public:
+    std::vector<std::vector<std::string>> requests;
+    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override {
+        requests.push_back(std::move(paths));
+        co_return Shown::selected;
     }
 };
 
@@ -458,6 +470,21 @@ private slots:
         QVERIFY(!f.model.listKey(LargeFilesModel::KeyReturn));
         QVERIFY(f.model.listKey(LargeFilesModel::KeyDown));
         QCOMPARE(f.model.cursor(), f.key("Movies/holiday.mkv"));
+    }
+
+    // Reveal with files ticked selects every one of them in one file-manager window: one request.
+    void revealShowsEveryTickedFileInOneRequest() {
+        Fixture f;
+        RecordingFileManager files;
+        f.model.setFileManager(&files);
+        const std::vector<std::string> ticked{"Downloads/old-film.mp4", "Movies/holiday.mkv", "Movies/wedding.mov"};
+        for (const auto& relative : ticked) f.model.toggle(f.key(relative));
+        for (const auto& relative : ticked) QVERIFY(f.picked(relative));
+        f.model.revealTargets();
+        QTRY_COMPARE(files.requests.size(), std::size_t(1));
+        auto asked = files.requests.front();
+        std::sort(asked.begin(), asked.end());
+        QCOMPARE(asked, (std::vector<std::string>{f.path(ticked[0]), f.path(ticked[1]), f.path(ticked[2])}));
     }
 
     // Tab reaches every control the screen shows enabled: Preview and Reveal act on the list's

@@ -30,11 +30,13 @@ public:
     }
     bool registered_ = false;
     QStringList shown;
+    QList<QStringList> requests;  // one per call
 
 public slots:
     void ShowItems(const QStringList& uris, const QString& startupId) {
         Q_UNUSED(startupId);
         shown += uris;
+        requests << uris;
     }
 
 private:
@@ -78,7 +80,7 @@ private slots:
             opened.push_back(u);
             co_return Opened::opened;
         });
-        QCOMPARE(QCoro::waitFor(files.reveal("relative/x")), FileManager::Shown::failed);
+        QCOMPARE(QCoro::waitFor(files.reveal({"relative/x"})), FileManager::Shown::failed);
         QVERIFY(opened.empty());
     }
 
@@ -93,22 +95,46 @@ private slots:
         {
             FakeFileManager1 fake(bus_);
             QVERIFY(fake.registered_);
-            QCOMPARE(QCoro::waitFor(files.reveal(item)), FileManager::Shown::selected);
+            QCOMPARE(QCoro::waitFor(files.reveal({item})), FileManager::Shown::selected);
             QCOMPARE(fake.shown, QStringList{QString::fromLatin1(fileUrl(item).toEncoded())});
             QVERIFY(opened.empty());
         }
-        QCOMPARE(QCoro::waitFor(files.reveal(item)), FileManager::Shown::folderOpened);
+        QCOMPARE(QCoro::waitFor(files.reveal({item})), FileManager::Shown::folderOpened);
         QCOMPARE(opened.size(), std::size_t(1));
         QCOMPARE(opened.front().toEncoded(), QByteArray("file:///home/ana/Down%20loads"));
-        QCOMPARE(QCoro::waitFor(files.reveal("/top")), FileManager::Shown::folderOpened);
+        QCOMPARE(QCoro::waitFor(files.reveal({"/top"})), FileManager::Shown::folderOpened);
         QCOMPARE(opened.back().toEncoded(), QByteArray("file:///"));
 
         DBusFileManager nowhere(bus_.connect(QStringLiteral("app")),
                                 [](QUrl) -> QCoro::Task<Opened> { co_return Opened::failed; });
-        QCOMPARE(QCoro::waitFor(nowhere.reveal(item)), FileManager::Shown::failed);
+        QCOMPARE(QCoro::waitFor(nowhere.reveal({item})), FileManager::Shown::failed);
         DBusFileManager silent(bus_.connect(QStringLiteral("app")),
                                [](QUrl) -> QCoro::Task<Opened> { co_return Opened::noAnswer; });
-        QCOMPARE(QCoro::waitFor(silent.reveal(item)), FileManager::Shown::noAnswer);
+        QCOMPARE(QCoro::waitFor(silent.reveal({item})), FileManager::Shown::noAnswer);
+    }
+
+    // Many items are one request: every item selected in one window; without a file manager,
+    // the first item's folder opens once.
+    void manyItemsAreOneRequest() {
+        std::vector<QUrl> opened;
+        DBusFileManager files(bus_.connect(QStringLiteral("app")), [&](QUrl u) -> QCoro::Task<Opened> {
+            opened.push_back(u);
+            co_return Opened::opened;
+        });
+        const std::vector<std::string> items{"/home/ana/Videos/a.mkv", "/home/ana/Downloads/b.iso",
+                                             "/home/ana/Videos/c.mkv"};
+        QStringList urls;
+        for (const auto& item : items) urls << QString::fromLatin1(fileUrl(item).toEncoded());
+        {
+            FakeFileManager1 fake(bus_);
+            QVERIFY(fake.registered_);
+            QCOMPARE(QCoro::waitFor(files.reveal(items)), FileManager::Shown::selected);
+            QCOMPARE(fake.requests, QList<QStringList>{urls});
+            QVERIFY(opened.empty());
+        }
+        QCOMPARE(QCoro::waitFor(files.reveal(items)), FileManager::Shown::folderOpened);
+        QCOMPARE(opened.size(), std::size_t(1));
+        QCOMPARE(opened.front().toEncoded(), QByteArray("file:///home/ana/Videos"));
     }
 
     // The opener's own answer decides: an opener that starts and then fails (xdg-open with no

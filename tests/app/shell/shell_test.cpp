@@ -55,7 +55,7 @@ class NoFileManager : public platform::FileManager {
     Q_OBJECT
 public:
     bool held = false;
-    QCoro::Task<Shown> reveal(std::string) override {
+    QCoro::Task<Shown> reveal(std::vector<std::string>) override {
         if (held) co_await qCoro(this, &NoFileManager::released);
         co_return Shown::failed;
     }

@@ -62,8 +62,8 @@ void measuredHome(TestSession& t) {
 class NowhereFileManager : public platform::FileManager {
 public:
     std::vector<std::string> asked;
-    QCoro::Task<Shown> reveal(std::string path) override {
-        asked.push_back(path);
+    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override {
+        asked.insert(asked.end(), paths.begin(), paths.end());
         co_return Shown::failed;
     }
 };

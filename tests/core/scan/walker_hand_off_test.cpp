@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -163,6 +164,29 @@ TEST(WalkerHandOff, StalledDeepJobsAreGivenUpAndTheScanEnds) {
     EXPECT_TRUE(outcome.hits().empty());  // parts of it were given up: its sum is incomplete
     gate->release();
     gate->waitForReturns(2);
+}
+
+TEST(WalkerHandOff, PartWhoseFolderVanishedKeepsTheHit) {
+    TempDir dir;
+    buildFlatDeepFolder(dir);
+    // "a/b/c" is matched; the first job handed off for one of its sub-folders finds every
+    // sub-folder gone (a cache emptied while the scan runs): its folder cannot be opened.
+    auto removed = std::make_shared<std::once_flag>();
+    const std::string c = dir / "a/b/c";
+    Walker walker = makeWalker(dir.path(), {makeRule("all", {"a/b/c"})});
+    walker.jobLimit = 2;
+    walker.onJobStart = [removed, c](int depth) {
+        if (depth < 4) return;
+        std::call_once(*removed, [&] {
+            for (int i = 0; i < 20; ++i) std::filesystem::remove_all(c + "/s" + std::to_string(i));
+        });
+    };
+    const auto outcome = runScan(walker);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_GE(outcome.finished->summary.inaccessible, 1);  // the part that found its folder gone
+    const auto hits = outcome.hits();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].path, c);
 }
 
 TEST(WalkerHandOff, CancelStopsDeepJobsFromStarting) {

@@ -222,6 +222,49 @@ TEST_F(SessionUndo, ClearingCachesTakesOnlyDirectChildrenOfTheCacheRoots) {
     EXPECT_EQ(session->freedToday(), report.deletedBytes);
     EXPECT_GE(report.deletedBytes, 100);
     EXPECT_EQ(session->actionsRunning(), 0);
+    // What the button counted but was not cleared is told, with its reason.
+    EXPECT_EQ(report.failures.at(nested), "it is not in a caches folder");
+    EXPECT_EQ(report.failures.at(linked), "it is a link, and what it points to is left alone");
+}
+
+TEST_F(SessionUndo, ClearingCachesEmptiesTheAppsOwnCacheFolderNeverThroughALink) {
+    ready();
+    // ~/.cache/inkpot with a file, a folder and a link to a folder outside; ~/.cache/linked is
+    // itself a link; an app with nothing to clear.
+    const std::string own = dir.mkdir("home/.cache/inkpot");
+    const std::string file = dir.write("home/.cache/inkpot/index.bin", std::string(5000, 'i'));
+    const std::string folder = dir.mkdir("home/.cache/inkpot/tiles");
+    dir.write("home/.cache/inkpot/tiles/0.png", std::string(40000, 't'));
+    const std::string outside = dir.write("home/Documents/keep.txt", "k");
+    const std::string inner = own + "/docs";
+    ASSERT_EQ(::symlink((home + "/Documents").c_str(), inner.c_str()), 0);
+    const std::string linkedCache = home + "/.cache/linked";
+    ASSERT_EQ(::symlink((home + "/Documents").c_str(), linkedCache.c_str()), 0);
+    const std::string other = dir.write("home/.cache/other/blob", "o");
+
+    AppInfo app;
+    app.bundle = AppBundle{home + "/Applications/inkpot", std::string("org.maker.Inkpot"), "Inkpot", 1};
+    app.data = {DataLocation{DataLocationKind::caches, own, 8000},
+                DataLocation{DataLocationKind::caches, linkedCache, 1}};
+    const CleanReport report = QCoro::waitFor(session->clearCaches(app));
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{file, folder}));
+    EXPECT_GE(report.deletedBytes, 45000);  // the folder inside is measured, not counted as nothing
+    EXPECT_TRUE(exists(own));               // the app's folder stays, emptied of what it held
+    EXPECT_FALSE(exists(file));
+    EXPECT_FALSE(exists(folder));
+    EXPECT_TRUE(exists(outside));  // nothing through a link
+    EXPECT_TRUE(exists(other));    // nor another app's cache
+    EXPECT_EQ(report.failures,
+              (std::map<std::string, std::string>{{inner, "it is a link, and what it points to is left alone"},
+                                                  {linkedCache, "it is a link, and what it points to is left alone"}}));
+
+    AppInfo bare;
+    bare.bundle = AppBundle{home + "/Applications/bare", std::string("org.maker.Bare"), "Bare", 1};
+    const std::int64_t freed = session->freedToday();
+    const CleanReport nothing = QCoro::waitFor(session->clearCaches(bare));
+    EXPECT_TRUE(nothing.cleanedIDs.empty());
+    EXPECT_TRUE(nothing.failures.empty());
+    EXPECT_EQ(session->freedToday(), freed);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ public:
     explicit FileManagerSlot(std::unique_ptr<platform::FileManager> inner, QObject* parent = nullptr);
 
     // Failed without a file manager, or when the one asked goes before it answers.
-    QCoro::Task<Shown> reveal(std::string path) override;
+    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override;
     void setInner(std::unique_ptr<platform::FileManager> inner) { inner_ = std::move(inner); }
 
 private:

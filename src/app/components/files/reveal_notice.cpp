@@ -35,6 +35,16 @@ QString revealNoAnswerText(const std::string& path) {
     return QStringLiteral("The file manager did not answer when asked to show \u201C%1\u201D.").arg(shown);
 }
 
+QString revealFailureText(const std::vector<std::string>& paths) {
+    if (paths.size() == 1) return revealFailureText(paths.front());
+    return QStringLiteral("No file manager could be opened to show %1 items.").arg(paths.size());
+}
+
+QString revealNoAnswerText(const std::vector<std::string>& paths) {
+    if (paths.size() == 1) return revealNoAnswerText(paths.front());
+    return QStringLiteral("The file manager did not answer when asked to show %1 items.").arg(paths.size());
+}
+
 QString revealOpeningText(const std::string& path, int count) {
     if (count > 1) return QStringLiteral("Opening %1 items in the file manager\u2026").arg(count);
     const QString shown = shownItemName(path);
@@ -74,32 +84,39 @@ void RevealNotice::showOpening() {
     // A failure said since stays until it is read.
     if (pending_.empty() || failedSinceAsked_) return;
     expiry_.stop();
-    say(revealOpeningText(pending_.back(), int(pending_.size())), true);
+    std::size_t count = 0;
+    for (const auto& request : pending_) count += request.paths.size();
+    say(revealOpeningText(pending_.back().paths.back(), int(count)), true);
 }
 
-void RevealNotice::reveal(platform::FileManager* files, std::string path) {
-    if (!files) return;
-    pending_.push_back(path);
+void RevealNotice::reveal(platform::FileManager* files, std::vector<std::string> paths) {
+    if (!files || paths.empty()) return;
+    const std::uint64_t id = ++lastRequest_;
+    pending_.push_back({id, paths});
     failedSinceAsked_ = false;
     if (waiting_)
-        showOpening();  // the line already shows: it names this one too
+        showOpening();  // the line already shows: it counts these too
     else if (!openingDelay_.isActive())
         openingDelay_.start();
-    whenAlive(this, files->reveal(path), [this, path](platform::FileManager::Shown shown) { answered(path, shown); });
+    whenAlive(this, files->reveal(paths),
+              [this, id, paths](platform::FileManager::Shown shown) { answered(id, paths, shown); });
 }
 
-void RevealNotice::answered(const std::string& path, platform::FileManager::Shown shown) {
-    if (const auto it = std::find(pending_.begin(), pending_.end(), path); it != pending_.end()) pending_.erase(it);
+void RevealNotice::answered(std::uint64_t request, const std::vector<std::string>& paths,
+                            platform::FileManager::Shown shown) {
+    std::erase_if(pending_, [request](const Request& r) { return r.id == request; });
     switch (shown) {
         case platform::FileManager::Shown::failed:
-            qCWarning(logApp) << "reveal: nothing could show the item; telling the user";
-            reportFailure(path);
+            qCWarning(logApp) << "reveal: nothing could show" << paths.size() << "item(s); telling the user";
+            expiry_.start();
+            failedSinceAsked_ = true;
+            say(revealFailureText(paths), false);
             break;
         case platform::FileManager::Shown::noAnswer:
             qCWarning(logApp) << "reveal: the file manager did not answer; telling the user";
             expiry_.start();
             failedSinceAsked_ = true;
-            say(revealNoAnswerText(path), false);
+            say(revealNoAnswerText(paths), false);
             break;
         case platform::FileManager::Shown::selected:
         case platform::FileManager::Shown::folderOpened:

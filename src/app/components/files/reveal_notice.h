@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// "Reveal in Files" told where it was asked: while the file manager is being asked, a line says
-// the item is opening; when nothing could show it (no file manager answering and nothing that
+// "Reveal in Files" told where it was asked: one request shows one item or many (all selected in
+// one window) and gets one line: while the file manager is being asked, a line says the items are
+// opening; when nothing could show it (no file manager answering and nothing that
 // opens folders, or an opener that never answered) a line says so, as soon as the answer comes;
 // a reveal that showed the item leaves nothing behind. Each screen that reveals holds one
 // `RevealNotice`, runs its reveals through it, and shows its one line in the screen's own strip
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,11 @@ namespace quillmoor {
 
 // The line shown after a failed reveal, naming the item's last path component.
 QString revealFailureText(const std::string& path);
+// The same for a request of several items: naming their number.
+QString revealFailureText(const std::vector<std::string>& paths);
 // The line shown when what was asked to show the item never answered.
 QString revealNoAnswerText(const std::string& path);
+QString revealNoAnswerText(const std::vector<std::string>& paths);
 // The line shown while `count` reveals wait for their answer, the newest of them `path`.
 QString revealOpeningText(const std::string& path, int count);
 
@@ -53,10 +58,13 @@ public:
     void reportFailure(const std::string& path);
     Q_INVOKABLE void dismiss();
 
-    // Shows `path` with `files`; says here that it is opening while the answer is awaited, and
-    // when nothing could show it (and logs it). Nothing without `files`; the answer is dropped
-    // when this notice has gone.
-    void reveal(platform::FileManager* files, std::string path);
+    // Shows `paths` with `files`, in one request; says here that they are opening while the
+    // answer is awaited, and when nothing could show them (and logs it). Nothing without `files`
+    // or without paths; the answer is dropped when this notice has gone.
+    void reveal(platform::FileManager* files, std::vector<std::string> paths);
+    void reveal(platform::FileManager* files, std::string path) {
+        reveal(files, std::vector<std::string>{std::move(path)});
+    }
 
 signals:
     void textChanged();
@@ -64,12 +72,17 @@ signals:
 private:
     void say(QString text, bool waiting);
     void showOpening();
-    void answered(const std::string& path, platform::FileManager::Shown shown);
+    void answered(std::uint64_t request, const std::vector<std::string>& paths, platform::FileManager::Shown shown);
 
+    struct Request {
+        std::uint64_t id = 0;
+        std::vector<std::string> paths;
+    };
     QString text_;
     bool waiting_ = false;
-    std::vector<std::string> pending_;  // the reveals waiting for their answer, oldest first
-    bool failedSinceAsked_ = false;     // a failure was said after the newest reveal was asked
+    std::vector<Request> pending_;  // the requests waiting for their answer, oldest first
+    std::uint64_t lastRequest_ = 0;
+    bool failedSinceAsked_ = false;  // a failure was said after the newest reveal was asked
     QTimer expiry_;
     QTimer openingDelay_;
 };

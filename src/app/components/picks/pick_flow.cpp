@@ -111,6 +111,9 @@ QCoro::Task<> PickFlow::runMove(std::vector<Pick> picks, Refusal refuse) {
     std::vector<std::string> done;
     for (const auto& path : submitted)
         if (report.cleanedIDs.contains(path)) done.push_back(path);
+    lostRecord_.reset();
+    if (report.ledgerError && !done.empty())
+        lostRecord_ = LostRecord{report.batch, *report.ledgerError, report.ledgerFile};
     route_->moved(report);
     noteRefusals(report.failures, !done.empty());
     progress_.end();
@@ -139,6 +142,7 @@ QCoro::Task<> PickFlow::runUndo() {
     const RestoreReport report = co_await undoing;
     if (!guard) co_return;
     route_->restored(report);
+    lostRecord_.reset();
     notice_ = PickNotice::restored(report);
     setRunning(false);
     emit undoEnded();
@@ -160,6 +164,7 @@ void PickFlow::noteRefusals(const std::map<std::string, std::string>& failures, 
 
 void PickFlow::dismiss() {
     notice_.reset();
+    lostRecord_.reset();
     dismissedPick_ = session_ ? route_->undoable(*session_) : std::nullopt;
     route_->dismissed();
     refresh();
@@ -167,7 +172,13 @@ void PickFlow::dismiss() {
 
 void PickFlow::refresh() {
     std::optional<OutcomeStrip> strip;
-    if (session_) strip = route_->strip(*session_, dismissedPick_, notice_, home_ ? home_() : std::string());
+    const std::string home = home_ ? home_() : std::string();
+    if (session_) strip = route_->strip(*session_, dismissedPick_, notice_, home);
+    if (strip && lostRecord_ && session_ && route_->undoable(*session_) == lostRecord_->batch) {
+        strip->tone = OutcomeStrip::Tone::warning;
+        strip->lines.prepend(
+            OutcomeStrip::ledgerLine(QStringLiteral("move"), lostRecord_->error, lostRecord_->file, home));
+    }
     shown_ = strip.has_value();
     outcome_.setContent(strip.value_or(OutcomeStrip{}));
     emit changed();

@@ -14,6 +14,8 @@
 //     undo()                  the route's batch comes back (nothing when the session has none)
 //     dismiss()               the strip hides until a later batch
 //
+// A move whose undo record could not be saved says so, and why, on its strip (every route).
+//
 //     state   "progress"  this flow's move runs and reports progress
 //             "pick"      a batch can still be undone (and was not dismissed), or a notice is held
 //             ""          otherwise
@@ -132,6 +134,14 @@ private:
     bool running_ = false;
     std::optional<PickNotice> notice_;
     std::optional<QUuid> dismissedPick_;
+    // The last move's batch whose undo record could not be saved, with the save error and the
+    // ledger's file: said on the strip while that batch is the one its Undo puts back.
+    struct LostRecord {
+        QUuid batch;
+        std::string error;
+        std::string file;
+    };
+    std::optional<LostRecord> lostRecord_;
     std::shared_ptr<PickRoute> route_;  // a move or undo still running keeps it
     bool shown_ = false;                // a batch or a notice
     ActionProgress progress_;

@@ -55,6 +55,15 @@ QList<OutcomeLine> OutcomeStrip::skippedLines(const std::map<std::string, Restor
     });
 }
 
+OutcomeLine OutcomeStrip::ledgerLine(const QString& what, const std::string& error, const std::string& file,
+                                     std::string_view home) {
+    QString reason = displayText(error);
+    const QString shownFile = displayText(tildePath(file, home));
+    if (!file.empty()) reason.replace(displayText(file), shownFile);
+    return {QStringLiteral("The undo record of this ") + what + QStringLiteral(" was not saved \u2014 ") + reason,
+            shownFile};
+}
+
 QString OutcomeStrip::reasonText(RestoreSkip skip) {
     switch (skip) {
         case RestoreSkip::alreadyEmptied:

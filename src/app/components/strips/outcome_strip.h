@@ -54,6 +54,11 @@ struct OutcomeStrip {
     static QList<OutcomeLine> skippedLines(const std::map<std::string, RestoreSkip>& skipped,
                                            const std::map<std::string, std::string>& reasons, std::string_view home);
     static QString reasonText(RestoreSkip skip);
+    // "The undo record of this <what> was not saved — <error>": the ledger could not be saved
+    // after a move or a clean (its entries wait in the journal). `file`, the ledger's, is
+    // shortened under `home` in the sentence and is the line's path.
+    static OutcomeLine ledgerLine(const QString& what, const std::string& error, const std::string& file,
+                                  std::string_view home);
 };
 
 // The texts of the lines, in order.

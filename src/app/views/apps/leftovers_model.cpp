@@ -316,7 +316,10 @@ bool LeftoversModel::listKey(int key) {
 void LeftoversModel::reveal(const QString& key) {
     const auto* group = groupOf(key.toStdString());
     if (!files_ || !group) return;
-    for (const auto& item : group->items) revealNotice_.reveal(files_.data(), item.path);
+    // The group's items selected in one file-manager window.
+    std::vector<std::string> paths;
+    for (const auto& item : group->items) paths.push_back(item.path);
+    revealNotice_.reveal(files_.data(), std::move(paths));
 }
 
 // ---- clear and undo

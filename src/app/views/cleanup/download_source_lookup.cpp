@@ -3,10 +3,17 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 #include "app/app_context.h"
 #include "app/components/tasks/guarded_task.h"
 #include "cleanup_model.h"
 #include "core/findings/download_source.h"
+#include "platform/support_folder.h"
+#include "platform/user_dirs.h"
 #include "support/dispatch_queue.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -21,6 +28,39 @@ namespace {
 const WorkQueues::Spec lookupWork{"quillmoor.downloadSource", DispatchQueue::Kind::concurrent,
                                   QualityOfService::utility, 4};
 
+// The names the desktop gives its Desktop and Downloads folders ("Téléchargements" on a French
+// desktop, and the English names a desktop without its own names uses), read once, off the GUI
+// thread, by the first lookup that needs them.
+struct FolderNames {
+    std::once_flag once;
+    std::atomic<std::shared_ptr<const std::vector<std::string>>> names;
+};
+
+FolderNames& folderNames() {
+    static FolderNames shared;
+    return shared;
+}
+
+std::shared_ptr<const std::vector<std::string>> loadFolderNames() {
+    FolderNames& shared = folderNames();
+    std::call_once(shared.once, [&shared] {
+        std::vector<std::string> names;
+        for (const auto& folder : platform::userFolders(platform::homeFolder())) {
+            if (folder.key != "DESKTOP" && folder.key != "DOWNLOAD") continue;
+            const std::string name(lastComponent(folder.path));
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+        shared.names.store(std::make_shared<const std::vector<std::string>>(std::move(names)));
+    });
+    return shared.names.load();
+}
+
+// Whether `path` lies in a folder of one of `names`, at any depth.
+bool isInSourceFolder(const std::string& path, const std::vector<std::string>& names) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return path.find('/' + name + '/') != std::string::npos; });
+}
+
 std::optional<std::string> readSource(const std::string& path) {
     return DownloadSource::name(DownloadSource::whereFroms(path));
 }
@@ -32,6 +72,7 @@ QCoro::Task<std::optional<std::string>> readOffMain(std::shared_ptr<DispatchQueu
     auto reading = offMain(*queue, [latest, run, path, reader]() -> std::optional<std::string> {
         // Superseded while queued (the row moved on, or went): its answer would be dropped anyway.
         if (latest->load(std::memory_order_relaxed) != run) return std::nullopt;
+        if (!isInSourceFolder(path, *loadFolderNames())) return std::nullopt;
         return reader(path);
     });
     co_return co_await reading;
@@ -66,8 +107,10 @@ void DownloadSourceLookup::componentComplete() {
 }
 
 bool DownloadSourceLookup::mayHaveSource(const std::string& path, bool isDirectory) {
-    if (isDirectory) return false;
-    return path.find("/Downloads/") != std::string::npos || path.find("/Desktop/") != std::string::npos;
+    if (isDirectory || path.empty()) return false;
+    // Until the desktop's names are read, the run itself tells.
+    const auto names = folderNames().names.load();
+    return !names || isInSourceFolder(path, *names);
 }
 
 void DownloadSourceLookup::start() {

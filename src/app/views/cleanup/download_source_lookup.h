@@ -2,10 +2,13 @@
 #pragma once
 
 // An item row's download source: the service a file under a Downloads or Desktop folder came from
-// ("Gmail", "github.com", ...), read from its where-from attributes off the GUI thread.
+// ("Gmail", "github.com", ...), read from its where-from attributes off the GUI thread. The
+// folders are the desktop's own ("user-dirs.dirs": "Téléchargements", "Schreibtisch"), and the
+// English-named ones, matched by name at any depth; their names are read once, off the GUI thread.
 //
 // Each change of the item (its path or whether it is a folder) starts a run. Folders, and paths
-// holding neither "/Downloads/" nor "/Desktop/", have no source at once and read nothing;
+// in none of those folders, have no source at once and read nothing (before the names are read,
+// the run finds that out);
 // otherwise `source` keeps what it held until the run answers. Only the latest run writes: an
 // answer for a path the row no longer shows is dropped, and a read still queued for one is
 // skipped. Rows come and go while a list scrolls: a row destroyed mid-lookup drops its answer,

@@ -605,7 +605,7 @@ void ExploreModel::revealSelection() {
     if (!files_) return;
     std::vector<std::string> paths = ticked_;
     if (paths.empty() && node_ && !node_->path.empty()) paths.push_back(node_->path);
-    for (auto& path : paths) revealNotice_.reveal(files_.data(), std::move(path));
+    revealNotice_.reveal(files_.data(), std::move(paths));  // one window for them all
 }
 
 // ---- ticks

@@ -463,7 +463,8 @@ void LargeFilesModel::reveal(const QString& key) {
 
 void LargeFilesModel::revealTargets() {
     if (!files_) return;
-    for (auto& path : targets()) revealNotice_.reveal(files_.data(), std::move(path));
+    // Every target selected in one file-manager window.
+    revealNotice_.reveal(files_.data(), targets());
 }
 
 // ---- ticks
