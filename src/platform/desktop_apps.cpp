@@ -17,6 +17,7 @@
 #include "platform/folder_listing.h"
 #include "platform/install_folder.h"
 #include "platform/launch_runner.h"
+#include "platform/quiet_file.h"
 #include "platform/support_folder.h"
 #include "platform/user_dirs.h"
 #include "support/atomic_file.h"
@@ -215,8 +216,8 @@ AppImageName appImageName(std::string_view fileName) {
     if (base.size() > suffix.size() && equalsIgnoringASCIICase(base.substr(base.size() - suffix.size()), suffix))
         base.remove_suffix(suffix.size());
     const std::string_view whole = base;
-    static constexpr std::array<std::string_view, 9> architectures{"x86_64", "x86-64", "amd64", "aarch64", "arm64",
-                                                                   "armhf",  "armv7l", "i386",  "i686"};
+    static constexpr std::array<std::string_view, 10> architectures{"x86_64", "x86-64", "amd64",  "x64",  "aarch64",
+                                                                    "arm64",  "armhf",  "armv7l", "i386", "i686"};
     for (const auto arch : architectures) {
         if (base.size() <= arch.size() + 1) continue;
         const char before = base[base.size() - arch.size() - 1];
@@ -263,11 +264,11 @@ std::vector<std::string> appImageCopies(const std::string& program) {
 bool isAppImage(const std::string& file) {
     std::string lower = asciiLower(lastComponent(file));
     if (lower.ends_with(".appimage")) return true;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
+    // Its access time is the app's last use: read without changing it, or not at all.
+    const Fd fd = openUntouched(file, nullptr);
+    if (!fd.valid()) return false;
     unsigned char head[11] = {};
-    const ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
+    const ssize_t n = ::read(fd.get(), head, sizeof head);
     return n == sizeof head && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F' &&
            head[8] == 'A' && head[9] == 'I' && (head[10] == 1 || head[10] == 2);
 }

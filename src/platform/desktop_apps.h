@@ -110,7 +110,8 @@ AppImageName appImageName(std::string_view fileName);
 std::vector<std::string> appImageCopies(const std::string& program);
 
 // True when the file starts like an AppImage (an ELF file with "AI" and type 1 or 2 at byte 8)
-// or its name ends in ".AppImage" (any case).
+// or its name ends in ".AppImage" (any case). The file is read with O_NOATIME only (its access
+// time is the app's last use), so one the kernel refuses that flag for counts by its name alone.
 bool isAppImage(const std::string& file);
 
 }  // namespace quillmoor::platform

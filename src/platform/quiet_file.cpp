@@ -15,15 +15,27 @@
 
 namespace quillmoor::platform {
 
-Fd openQuiet(const std::string& path, struct stat* status) {
+namespace {
+
+Fd openRegular(const std::string& path, struct stat* status, bool withoutNoAtime) {
     constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     Fd fd(::open(path.c_str(), flags | O_NOATIME));
-    if (!fd.valid() && errno == EPERM) fd = Fd(::open(path.c_str(), flags));
+    if (!fd.valid() && errno == EPERM && withoutNoAtime) fd = Fd(::open(path.c_str(), flags));
     if (!fd.valid()) return {};
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     if (status) *status = st;
     return fd;
+}
+
+}  // namespace
+
+Fd openQuiet(const std::string& path, struct stat* status) {
+    return openRegular(path, status, true);
+}
+
+Fd openUntouched(const std::string& path, struct stat* status) {
+    return openRegular(path, status, false);
 }
 
 void adviseSequential(int fd) {

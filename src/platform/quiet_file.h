@@ -21,6 +21,9 @@ namespace quillmoor::platform {
 // file owned by someone else) the open is retried without. The descriptor is returned only for a
 // regular file, whose status then fills `status`; anything else gives an invalid Fd.
 Fd openQuiet(const std::string& path, struct stat* status);
+// As openQuiet, but never without O_NOATIME: a file whose access time stands for its last use (a
+// program in the home folder) is not opened at all where the kernel refuses the flag.
+Fd openUntouched(const std::string& path, struct stat* status);
 
 // Read-ahead hint before reading a file front to back.
 void adviseSequential(int fd);

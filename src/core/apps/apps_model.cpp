@@ -309,11 +309,11 @@ void markSharedClaims(std::vector<AppInfo>& apps) {
             }
         }
     }
-    // A copy without an entry of its own is not listed, yet runs on the data its name stands for.
+    // A copy without an entry of its own is not listed, yet runs on the data the listed copy's
+    // names stand for: its desktop id, program and window class as much as its file name.
     for (std::size_t a = 0; a < apps.size(); ++a) {
         if (keys[a].empty() || apps[a].bundle.desktop->copies.empty()) continue;
-        for (auto& location : apps[a].data)
-            if (fold(lastComponent(location.path)) == keys[a]) location.usedByCopy = true;
+        for (auto& location : apps[a].data) location.usedByCopy = true;
     }
 }
 
@@ -533,7 +533,22 @@ std::string AppsModel::listedName(const AppInfo& app, const std::vector<AppInfo>
     }
     if (!copied) return app.bundle.name;
     if (app.version && !sameVersion) return app.bundle.name + ' ' + *app.version;
-    return app.bundle.name + " (" + std::string(lastComponent(app.bundle.path)) + ')';
+    // The file, else its folder and file, else its whole path: the least that tells it apart.
+    const auto tail = [](const std::string& path, int parts) {
+        std::string_view rest = path;
+        std::size_t at = rest.size();
+        for (int i = 0; i < parts && at != std::string_view::npos && at > 0; ++i) at = rest.rfind('/', at - 1);
+        return at == std::string_view::npos ? path : path.substr(at + 1);
+    };
+    for (const int parts : {1, 2}) {
+        const std::string shown = tail(app.bundle.path, parts);
+        const bool shared = std::any_of(inventory.begin(), inventory.end(), [&](const AppInfo& other) {
+            return other.id() != app.id() && isAppImage(other) && other.bundle.name == app.bundle.name &&
+                   tail(other.bundle.path, parts) == shown;
+        });
+        if (!shared) return app.bundle.name + " (" + shown + ')';
+    }
+    return app.bundle.name + " (" + app.bundle.path + ')';
 }
 
 std::vector<AppInfo> AppsModel::unused(const std::vector<AppInfo>& apps, Date now, int days) {

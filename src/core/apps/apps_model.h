@@ -73,7 +73,8 @@ struct AppsModel {
 
     // The name an app is listed by: its own, or for one of several AppImages of that name, the name
     // with its version ("Inkpot 2.1"), else with its file ("Inkpot (Inkpot-2.2.AppImage)") when
-    // versions do not tell the copies apart. Raw bytes, as the bundle's name is.
+    // versions do not tell the copies apart, with its folder where another copy has the same file
+    // name ("Inkpot (Downloads/Inkpot.AppImage)"). Raw bytes, as the bundle's name is.
     static std::string listedName(const AppInfo& app, const std::vector<AppInfo>& inventory);
 
     // The apps, in order, last opened at or before `now` less `days` days; never apps with no date.

@@ -74,7 +74,7 @@ UninstallPlan::UninstallPlan(AppInfo info, const std::optional<std::vector<std::
         if (const auto entry = userEntryOf(app))
             items.push_back({"Launcher entry", *entry, app.bundle.desktop->entryBytes, false, false, true});
         notice = app.bundle.name + " is part of " + folder +
-                 ", which holds more than its program \u2014 tick it to move the whole folder";
+                 ", which holds more than its program \u2014 tick it to move the whole folder.";
     } else if (!refusal) {
         items.push_back(
             {std::string(lastComponent(app.bundle.path)), app.bundle.path, app.bundle.bytes, true, true, true});

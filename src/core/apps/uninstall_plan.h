@@ -59,7 +59,7 @@ struct UninstallPlan {
     std::optional<std::string> refusal;        // why the app itself cannot be uninstalled here
     std::optional<std::string> removeCommand;  // the command that removes it, shown for copying
     // What the sheet says about an app row that is offered but not ticked: "<name> is part of
-    // <folder>, which holds more than its program — tick it to move the whole folder".
+    // <folder>, which holds more than its program — tick it to move the whole folder.".
     std::optional<std::string> notice;
     bool gone = false;  // the app itself went meanwhile: only what it left is here
 

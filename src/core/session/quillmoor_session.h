@@ -314,10 +314,12 @@ public:
     // apps installed now: an installed app is never gone, whatever was recorded; and the files
     // left in the launcher folders, the recorded icons of gone programs among them.
     void rememberGoneApps();
-    // Drops the records of apps whose program is back at the path it was recorded under (the user
-    // downloaded it again), with or without its launcher entry: an app is gone only while its
-    // program is. Looks at those paths on disk.
-    void followPrograms();
+    // Looks again, on the inventory's queue, which recorded programs are back at the path they
+    // were recorded under (the user downloaded it again, or another copy of the AppImage lies in
+    // its folder), with or without a launcher entry: an app is gone only while its program is.
+    // The records stay, so that a later report of the same app keeps its program; only the names
+    // taken as gone change, and a scan walked with other names is made again.
+    QCoro::Task<void> followPrograms();
     // The names the leftovers rule takes as gone now.
     const std::set<std::string>& goneNames() const { return goneNames_; }
     // Re-derives freed today from the stored count (at local midnight, and after a wake).
@@ -449,6 +451,11 @@ private:
     // After a fresh inventory: the records of apps it lists go, and a scan walked with other gone
     // names than now is made again in the background.
     void followInventory();
+    // The programs the trashed-app records name.
+    std::set<std::string> recordedPrograms() const;
+    // Those of `programs` that are back on disk. Reads the disk: never on the GUI thread.
+    static std::set<std::string> programsBack(const std::set<std::string>& programs,
+                                              const std::function<bool(const std::string&)>& isBack);
     std::optional<std::string> leftoverLockNote() const;
     static constexpr const char* scanAgainNote = "Scan again to clear";
     void armMidnightTimer();
@@ -555,8 +562,11 @@ private:
     // Lower-cased ids of the apps this session's uninstall moved since the last inventory, which
     // still lists them: not installed any more.
     std::set<std::string> uninstalledHere_;
-    // The names handed to `Deps::goneApps`, and those the last scan's walk started with.
+    // The names taken as gone (recorded, not installed, their program not back at the last
+    // look), and those the last scan's walk started with.
     std::set<std::string> goneNames_;
+    // The recorded programs found back at the last look (`followPrograms`).
+    std::set<std::string> programsBack_;
     std::set<std::string> walkedGone_;
     // The launcher entries gone programs left (`Deps::leftLaunchers`), as the last inventory found
     // them; with the icons the gone records keep, the left files of now, and as the last scan's

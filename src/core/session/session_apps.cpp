@@ -136,7 +136,9 @@ CacheItems cacheItems(const std::string& home, const std::vector<DataLocation>& 
 QCoro::Task<CleanReport> QuillmoorSession::clearLeftovers(std::set<std::string> ids, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     // An app downloaded again since the scan owns its data: never offered, never moved.
-    followPrograms();
+    auto following = followPrograms();
+    co_await following;
+    if (!self) co_return CleanReport(QUuid::createUuid());
     std::set<std::string> shown;
     if (const auto groups = leftovers())
         for (const auto& group : *groups)

@@ -62,6 +62,9 @@ struct SessionDeps {
     // The launcher entries (and icons of their own) left in the home folder by programs that are
     // gone, keyed by path; blocking, run with each inventory. Empty: none.
     std::function<std::map<std::string, GoneApps::LeftFile>()> leftLaunchers;
+    // Whether a gone app's program is back at its place (GoneApps::isBack), blocking: asked off
+    // the GUI thread, on the inventory's queue. Empty: GoneApps::isBack.
+    std::function<bool(const std::string& program)> programBack;
     std::function<Date()> now;
     std::shared_ptr<platform::UserDefaults> defaults;
     std::function<std::vector<std::string>(const std::string& bundleID)> appCopies;

@@ -430,41 +430,58 @@ QCoro::Task<void> QuillmoorSession::measureStorage(ScanSummary summary, std::sha
     // Apps asked to be listed again from now on are not in this inventory.
     const std::uint64_t asked = appsAsked_;
     InventoryRequest request{apps_, deps_.home, extras, priority, superseded, deps_.scanQueues};
-    using Listed = std::pair<std::optional<std::vector<AppInfo>>, std::map<std::string, GoneApps::LeftFile>>;
-    auto building =
-        offMain(measureQueue(),
-                [inventory = deps_.inventory, left = deps_.leftLaunchers, request = std::move(request)]() -> Listed {
-                    if (request.superseded()) return {};
-                    auto apps = inventory(request);
-                    if (!apps || !left) return {std::move(apps), {}};
-                    return {std::move(apps), left()};
-                });
-    auto [apps, leftFiles] = co_await building;
+    // Everything the listing needs from the disk is read on the inventory's queue: the apps, the
+    // launcher files gone programs left, whether the launcher apps that left the list are gone,
+    // and which recorded programs are back.
+    struct Listed {
+        std::optional<std::vector<AppInfo>> apps;
+        std::map<std::string, GoneApps::LeftFile> leftFiles;
+        std::map<std::string, Leftovers::Vanished> vanished;
+        std::set<std::string> back;
+    };
+    auto building = offMain(measureQueue(), [inventory = deps_.inventory, left = deps_.leftLaunchers,
+                                             isBack = deps_.programBack, before = appInventory_,
+                                             programs = recordedPrograms(), request = std::move(request)]() mutable {
+        Listed listed;
+        if (request.superseded()) return listed;
+        listed.apps = inventory(request);
+        if (!listed.apps) return listed;
+        if (left) listed.leftFiles = left();
+        if (*listed.apps != *before) {
+            const auto exists = [](const std::string& path) {
+                // A path that cannot be looked at counts as there: gone must be certain.
+                std::error_code error;
+                return std::filesystem::exists(path, error) || bool(error);
+            };
+            listed.vanished = Leftovers::vanishedDesktopData(*before, *listed.apps, exists);
+        }
+        for (const auto& [name, app] : listed.vanished)
+            if (app.program) programs.insert(*app.program);
+        listed.back = programsBack(programs, isBack);
+        return listed;
+    });
+    Listed listed = co_await building;
     if (!self || !current(generation)) co_return;
+    auto& apps = listed.apps;
     if (!apps) {
         inventoryAbsent();
         co_return;
     }
     {
         Batch group(*this);
+        programsBack_ = std::move(listed.back);
         if (*apps != *appInventory_) {
             // A removed Flatpak app keeps the name it last had here, so its leftovers are named.
             for (const auto& [id, name] : Leftovers::vanishedFlatpaks(*appInventory_, *apps))
                 if (!trashedApps_.contains(id)) recordTrashed(id, name);
             // A launcher app that went between two inventories leaves its data named after it:
-            // only now may those folders count as leftovers. Only apps that left the list are
-            // looked up on disk, a few at most.
-            const auto exists = [](const std::string& path) {
-                // A path that cannot be looked at counts as there: gone must be certain.
-                std::error_code error;
-                return std::filesystem::exists(path, error) || bool(error);
-            };
-            for (const auto& [id, app] : Leftovers::vanishedDesktopData(*appInventory_, *apps, exists))
+            // only now may those folders count as leftovers.
+            for (const auto& [id, app] : listed.vanished)
                 if (!trashedApps_.contains(id)) recordTrashed({id}, app.name, app.program, app.icons);
             appInventory_ = std::make_shared<const std::vector<AppInfo>>(std::move(*apps));
             notify(&QuillmoorSession::appInventoryChanged);
         }
-        launcherFiles_ = std::move(leftFiles);
+        launcherFiles_ = std::move(listed.leftFiles);
         followInventory();
         // Asked during a scan's inventory: listed again once it is in.
         if (appsAsked_ != asked && !refreshingApps_)

@@ -11,6 +11,7 @@
 #include "core/session/quillmoor_session.h"
 #include "support/byte_math.h"
 #include "support/log.h"
+#include "support/off_main.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -412,35 +413,53 @@ void QuillmoorSession::storeTrashed() {
 
 void QuillmoorSession::rememberGoneApps() {
     const std::set<std::string> installed = installedIDs();
+    std::set<std::string> recorded;  // GoneApps looks at each program itself whenever it is asked
     std::set<std::string> names;
     std::map<std::string, std::string> programs;
+    TrashedApps gone;
     for (const auto& [id, app] : trashedApps_) {
         if (installed.contains(id)) continue;
-        names.insert(id);
+        recorded.insert(id);
         if (app.program) programs.emplace(id, *app.program);
+        if (app.program && programsBack_.contains(*app.program)) continue;
+        names.insert(id);
+        gone.emplace(id, app);
     }
     goneNames_ = names;
-    deps_.goneApps->remember(std::move(names), std::move(programs));
+    deps_.goneApps->remember(std::move(recorded), std::move(programs));
     std::set<std::string> shown;  // the icons the listed entries show
     for (const auto& app : *appInventory_)
         if (app.bundle.desktop && app.bundle.bundleID && !uninstalledHere_.contains(asciiLower(*app.bundle.bundleID)))
             shown.insert(app.bundle.desktop->icon);
-    leftFiles_ = Leftovers::leftFiles(launcherFiles_, trashedApps_, installed, shown);
+    leftFiles_ = Leftovers::leftFiles(launcherFiles_, gone, installed, shown);
     deps_.goneApps->rememberLeftFiles(leftFiles_);
 }
 
-void QuillmoorSession::followPrograms() {
+std::set<std::string> QuillmoorSession::recordedPrograms() const {
+    std::set<std::string> programs;
+    for (const auto& [id, app] : trashedApps_)
+        if (app.program) programs.insert(*app.program);
+    return programs;
+}
+
+std::set<std::string> QuillmoorSession::programsBack(const std::set<std::string>& programs,
+                                                     const std::function<bool(const std::string&)>& isBack) {
     std::set<std::string> back;
-    std::map<std::string, bool> there;  // one look per program
-    for (const auto& [id, app] : trashedApps_) {
-        if (!app.program) continue;
-        const auto [at, added] = there.try_emplace(*app.program, false);
-        if (added) at->second = GoneApps::isBack(*app.program);
-        if (at->second) back.insert(id);
-    }
-    if (back.empty()) return;
-    qCInfo(logSession) << "A gone app's program is back in its place; no longer gone:" << back.size() << "names";
-    forgetTrashed(back);
+    for (const auto& program : programs)
+        if (isBack ? isBack(program) : GoneApps::isBack(program)) back.insert(program);
+    return back;
+}
+
+QCoro::Task<void> QuillmoorSession::followPrograms() {
+    QPointer<QuillmoorSession> self(this);
+    auto looking = offMain(measureQueue(), [programs = recordedPrograms(), isBack = deps_.programBack] {
+        return programsBack(programs, isBack);
+    });
+    std::set<std::string> back = co_await looking;
+    if (!self || back == programsBack_) co_return;
+    if (!back.empty()) qCInfo(logSession) << "Gone apps' programs back in their place:" << back.size();
+    programsBack_ = std::move(back);
+    rememberGoneApps();
 }
 
 void QuillmoorSession::followInventory() {
@@ -452,7 +471,6 @@ void QuillmoorSession::followInventory() {
         if (installed.contains(id)) back.insert(id);
     if (!back.empty()) qCInfo(logSession) << "Installed again, no longer gone:" << back.size() << "names";
     forgetTrashed(back);
-    followPrograms();
     rememberGoneApps();
     // The walk matched the data folders against the gone names and left launchers of its start.
     if (goneNames_ != walkedGone_ || leftFiles_ != walkedLeftFiles_) {

@@ -231,6 +231,12 @@ private slots:
         QCOMPARE(listedName(newer, {older, newer}), QStringLiteral("Inkpot 2.2"));
         QCOMPARE(listedName(newer, {older, newer, again}), QStringLiteral("Inkpot (Inkpot-2.2-x86_64.AppImage)"));
         QCOMPARE(listedName(older, {older, newer, again}), QStringLiteral("Inkpot 2.1"));
+        // One file name in two folders: told apart by folder.
+        AppInfo downloaded = again;
+        downloaded.bundle.path = "/home/ana/Downloads/Inkpot-2.2.AppImage";
+        downloaded.bundle.desktop->executable = downloaded.bundle.path;
+        QCOMPARE(listedName(again, {again, downloaded}), QStringLiteral("Inkpot (Applications/Inkpot-2.2.AppImage)"));
+        QCOMPARE(listedName(downloaded, {again, downloaded}), QStringLiteral("Inkpot (Downloads/Inkpot-2.2.AppImage)"));
     }
 
     // The detail pane's button says what the sheet offers: the app itself only when it is ours;
@@ -246,9 +252,9 @@ private slots:
             {"ours", true, true, QStringLiteral("Uninstall Notes\u2026"), QStringLiteral("Uninstall\u2026")},
             {"ours, no data", true, false, QStringLiteral("Uninstall Notes\u2026"), QStringLiteral("Uninstall\u2026")},
             {"removed elsewhere", false, true, QStringLiteral("Move Notes's data to Trash\u2026"),
-             QStringLiteral("Move Data to Trash\u2026")},
+             QStringLiteral("Move data to Trash\u2026")},
             {"removed elsewhere, no data", false, false, QStringLiteral("How to remove Notes\u2026"),
-             QStringLiteral("How to Remove\u2026")},
+             QStringLiteral("How to remove\u2026")},
         };
         for (const auto& c : cases) {
             AppInfo a = app("Notes", 1);
@@ -256,6 +262,9 @@ private slots:
             QVERIFY2(AppsRules::uninstallButton(a, c.ours) == c.text, c.name);
             QVERIFY2(AppsRules::uninstallButton(a, c.ours, false) == c.shortText, c.name);
         }
+        // One of several copies is named as the list names it.
+        QCOMPARE(AppsRules::uninstallButton(app("Inkpot", 1), true, true, QStringLiteral("Inkpot 2.1")),
+                 QStringLiteral("Uninstall Inkpot 2.1\u2026"));
     }
 
     // A shortcut is its entry: its size, button and sheet say so, and name what it opens.
@@ -267,8 +276,8 @@ private slots:
         QCOMPARE(AppsRules::sizeText(a), QStringLiteral("Shortcut"));
         QCOMPARE(AppsRules::appSizeText(a), QStringLiteral("Shortcut"));
         QCOMPARE(AppsRules::totalCaption(a), QString());
-        QCOMPARE(AppsRules::uninstallButton(a, true), QStringLiteral("Remove Shortcut Mail\u2026"));
-        QCOMPARE(AppsRules::uninstallButton(a, true, false), QStringLiteral("Remove Shortcut\u2026"));
+        QCOMPARE(AppsRules::uninstallButton(a, true), QStringLiteral("Remove the Mail shortcut\u2026"));
+        QCOMPARE(AppsRules::uninstallButton(a, true, false), QStringLiteral("Remove shortcut\u2026"));
         QCOMPARE(AppsRules::uninstallSubtitle(a, 2, now),
                  QStringLiteral("Only the shortcut is removed; chromium stays installed. These 2 items will move to "
                                 "the Trash. You can undo for 7 days."));

@@ -466,13 +466,13 @@ private slots:
              nullptr,
              QStringLiteral("Remove the Calendar shortcut?"),
              QString(),
-             {QStringLiteral("Shortcut"), QStringLiteral("8 KB")}},
+             {QStringLiteral("4 KB"), QStringLiteral("8 KB")}},
             {"sheet-install-ticked",
              firefox,
              "/home/u/firefox",
              QStringLiteral("Uninstall Firefox?"),
              QStringLiteral("Firefox is part of ~/\u2060firefox, which holds more than its program \u2014 all of it "
-                            "will move to the Trash"),
+                            "will move to the Trash."),
              {QStringLiteral("250 MB"), QStringLiteral("4 KB")}},
         };
         for (const bool dark : {false, true}) {
@@ -544,6 +544,29 @@ private slots:
             h.shoot("apps", "sheet-long-name");
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
+    }
+
+    // A row's path can be selected and copied whole, as a user checking it in a terminal first
+    // expects, even where the sheet shows it cut in the middle.
+    void aSheetPathCanBeSelectedAndCopied() {
+        UninstallSheetModel sheet;
+        sheet.setPlan(UninstallPlan(longNamedAppImage()), "/home/u", now);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("UninstallSheet {}")), qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
+        QTRY_VERIFY(h.find("uninstallRow-2"));
+        h.view().resize(h.root()->width(), int(h.root()->implicitHeight()));
+        h.view().grabWindow();
+        auto* path = QmlHarness::findAll(h.find("uninstallRow-2"), "uninstallPath").value(0);
+        QVERIFY(path);
+        QVERIFY(path->property("truncated").toBool());
+        QVERIFY(path->property("selectByMouse").toBool());
+        QVERIFY(path->property("readOnly").toBool());
+        path->forceActiveFocus();
+        QVERIFY(QMetaObject::invokeMethod(path, "selectAll"));
+        QCOMPARE(path->property("selectedText").toString(),
+                 QStringLiteral("~/.local/share/Northwind-Cartography-Studio-Community-Edition/maps-and-tiles"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // Short names are never cut, whatever the rows beside them: an AppImage with its entry, its
@@ -631,7 +654,7 @@ private slots:
                             "Trash. You can undo for 7 days."),
              QString(),
              QStringLiteral("Move 12 KB to Trash"),
-             {QStringLiteral("Shortcut"), QStringLiteral("8 KB")},
+             {QStringLiteral("4 KB"), QStringLiteral("8 KB")},
              {true, true}},
             {"first-level install",
              AppSource::userLocal,
@@ -641,7 +664,7 @@ private slots:
              QStringLiteral("Uninstall App?"),
              QStringLiteral("None selected."),
              QStringLiteral("App is part of ~/\u2060firefox, which holds more than its program \u2014 tick it to "
-                            "move the whole folder"),
+                            "move the whole folder."),
              QStringLiteral("Move 0 bytes to Trash"),
              {QStringLiteral("250 MB"), QStringLiteral("4 KB")},
              {false, false}},
@@ -710,10 +733,10 @@ private slots:
         };
         const QString asks = QStringLiteral(
             "Firefox is part of ~/\u2060firefox, which holds more than its program \u2014 tick it to move the whole "
-            "folder");
+            "folder.");
         const QString moves = QStringLiteral(
             "Firefox is part of ~/\u2060firefox, which holds more than its program \u2014 all of it will move to the "
-            "Trash");
+            "Trash.");
         QCOMPARE(ticks(), (QList<bool>{false, false, true}));
         QCOMPARE(sheet.refusal(), asks);
         struct Step {
@@ -863,6 +886,32 @@ private slots:
             QVERIFY(names(*m).contains("Notes"));
             QCOMPARE(f.sound.played(), 0);
         }
+    }
+
+    // Of two copies of one app, the pane's button and the sheet name the copy as the list does.
+    void aCopyIsNamedAsTheListNamesIt() {
+        AppsHome f;
+        std::vector<std::string> images;
+        for (const char* version : {"2.1", "2.2"}) {
+            const std::string image = write(f.t.home + "/Apps/Inkpot-" + version + ".AppImage", "AI");
+            AppInfo copy;
+            copy.bundle = AppBundle{image, std::string("inkpot-") + version, "Inkpot", 4096};
+            copy.bundle.desktop = DesktopFacts{AppSource::appImage, "", image, version, "", "", {}, false};
+            copy.version = version;
+            f.inventory->push_back(copy);
+            images.push_back(image);
+        }
+        f.t.scan({});
+        QmlHarness h;
+        AppsPageModel* m = nullptr;
+        openScreen(h, f.t, m);
+        QVERIFY(m);
+        m->select(QString::fromStdString(images[0]));
+        QTRY_VERIFY(!m->running());
+        QCOMPARE(m->uninstallText(), QStringLiteral("Uninstall Inkpot 2.1\u2026"));
+        m->requestUninstall();
+        QCOMPARE(m->sheet()->title(), QStringLiteral("Uninstall Inkpot 2.1?"));
+        m->cancelUninstall();
     }
 
     // An AppImage the user trashes by hand while its uninstall sheet is open: once the apps are

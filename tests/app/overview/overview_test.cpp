@@ -326,6 +326,10 @@ private slots:
         QCOMPARE(unused.sub, QStringLiteral("5 apps not opened in 90 days"));
         QCOMPARE(rowTexts(unused), (QStringList{"D | 4 GB", "Old | 3 GB", "C | 2 GB"}));
         QCOMPARE(appsTile({app("Old", 3 * GB, 200)}, {}, true, now).sub, QStringLiteral("1 app not opened in 90 days"));
+        std::vector<AppInfo> oldCopies{app("Ink", GB, 200), app("Ink", GB, 200)};
+        oldCopies[1].bundle.path += "-2";
+        for (auto& copy : oldCopies) copy.data.push_back({DataLocationKind::caches, "/h/.cache/ink", GB});
+        QCOMPARE(appsTile(oldCopies, {}, true, now).value, QStringLiteral("3 GB"));
 
         // No unused app: the biggest apps with the figure the Apps screen gives them, their data
         // included; the sized bundles alone never stand in for it.
@@ -347,6 +351,8 @@ private slots:
             copy.version = version;
             copies.push_back(std::move(copy));
         }
+        std::vector<AppInfo> shared = copies;
+        for (auto& copy : shared) copy.data.push_back({DataLocationKind::applicationSupport, "/h/.config/Inkpot", GB});
         const struct {
             const char* name;
             std::vector<AppInfo> inventory;
@@ -357,6 +363,8 @@ private slots:
             {"four", four, "1.7 MB", "4 apps", {"A | 700 KB", "B | 500 KB", "C | 300 KB"}},
             {"one", {recent[1]}, "1 GB", "1 app", {"App 1 | 1 GB"}},
             {"copies", copies, "4 GB", "2 apps", {"Inkpot 2.1 | 2 GB", "Inkpot 2.2 | 2 GB"}},
+            // The data both copies use is on the disk once: the total counts it once.
+            {"copies sharing data", shared, "5 GB", "2 apps", {"Inkpot 2.1 | 3 GB", "Inkpot 2.2 | 3 GB"}},
         };
         for (const auto& c : biggest) {
             const Tile tile = appsTile(c.inventory, bundles, true, now);

@@ -438,20 +438,30 @@ TEST_F(InventoryTest, LauncherEntriesClaimDataThroughTheirOwnNamesOnly) {
 
 // Two copies of one app side by side, one with its entry, the other with or without one: each
 // listed copy is told apart by its version, both claim the data their name stands for, and one
-// copy's sheet ticks none of it, saying another copy still uses it.
+// copy's sheet ticks none of it, saying another copy still uses it. So too for what the listed
+// copy's entry claims by its desktop id and window class: the copy without an entry runs on it.
 TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
     struct Case {
         const char* name;
         const char* newer;  // the second copy's file
         bool newerEntry;
         std::vector<std::string> versions;  // of the listed copies, in order
+        const char* entry = "inkpot";       // the listed copy's desktop id
+        const char* windowClass = nullptr;
+        std::vector<std::string> data = {".local/share/Inkpot", ".cache/inkpot", ".config/Inkpot"};
     };
     const std::vector<Case> cases{
         {"both with their entries", "Inkpot-2.2.AppImage", true, {"2.1", "2.2"}},
         {"2.2 without an entry", "Inkpot-2.2.AppImage", false, {"2.1"}},
         {"2.2 with its architecture, without an entry", "Inkpot-2.2-x86_64.AppImage", false, {"2.1"}},
+        {"2.2 without an entry, 2.1 claiming by desktop id and window class",
+         "Inkpot-2.2-x86_64.AppImage",
+         false,
+         {"2.1"},
+         "ink-studio",
+         "InkStudio",
+         {".local/share/Inkpot", ".local/share/ink-studio", ".cache/inkpot", ".config/InkStudio", ".config/Inkpot"}},
     };
-    const std::vector<std::string> data{".local/share/Inkpot", ".cache/inkpot", ".config/Inkpot"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir desk;
@@ -463,12 +473,13 @@ TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
         };
         const std::string older = program("Inkpot-2.1.AppImage");
         const std::string newer = program(c.newer);
-        desk.write("home/.local/share/applications/inkpot.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Inkpot\nExec=" + older + " %U\n");
+        desk.write(std::string("home/.local/share/applications/") + c.entry + ".desktop",
+                   "[Desktop Entry]\nType=Application\nName=Inkpot\nExec=" + older + " %U\n" +
+                       (c.windowClass ? std::string("StartupWMClass=") + c.windowClass + "\n" : std::string()));
         if (c.newerEntry)
             desk.write("home/.local/share/applications/inkpot-2.2.desktop",
                        "[Desktop Entry]\nType=Application\nName=Inkpot\nExec=" + newer + " %U\n");
-        for (const auto& folder : data) desk.write("home/" + folder + "/f", "x");
+        for (const auto& folder : c.data) desk.write("home/" + folder + "/f", "x");
         platform::DesktopPlaces places;
         places.applicationFolders = {own + "/.local/share/applications"};
         places.home = own;
@@ -482,7 +493,7 @@ TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
         for (const auto& app : apps) {
             versions.push_back(app.version.value_or(""));
             EXPECT_EQ(app.bundle.name, "Inkpot");
-            EXPECT_EQ(tails(app.data, own), data) << app.bundle.path;
+            EXPECT_EQ(tails(app.data, own), c.data) << app.bundle.path;
             for (const auto& location : app.data) {
                 EXPECT_TRUE(location.usedByCopy) << app.bundle.path << " " << location.path;
                 EXPECT_TRUE(location.alsoUsedBy.empty()) << location.path;
@@ -495,12 +506,62 @@ TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
         std::vector<std::pair<std::string, bool>> rows;
         for (const auto& item : plan.items) rows.emplace_back(item.label, item.selected);
         const std::string note = " \u00B7 Another copy of Inkpot still uses this";
-        EXPECT_EQ(rows, (std::vector<std::pair<std::string, bool>>{{"Inkpot-2.1.AppImage", true},
-                                                                   {"Launcher entry", true},
-                                                                   {"App data" + note, false},
-                                                                   {"Cache" + note, false},
-                                                                   {"Settings" + note, false}}));
+        std::vector<std::pair<std::string, bool>> expected{{"Inkpot-2.1.AppImage", true}, {"Launcher entry", true}};
+        for (const auto& folder : c.data)
+            expected.emplace_back((folder.starts_with(".cache")    ? "Cache"
+                                   : folder.starts_with(".config") ? "Settings"
+                                                                   : "App data") +
+                                      note,
+                                  false);
+        EXPECT_EQ(rows, expected);
     }
+}
+
+// Listing the apps never changes when a program was last used: a program of the home folder and an
+// AppImage told by its first bytes, last used 100 days ago, keep their access times through the
+// inventory, and are never dated today.
+TEST_F(InventoryTest, TheInventoryNeverChangesWhenAProgramWasLastUsed) {
+    struct statvfs volume {};
+    ASSERT_EQ(::statvfs(home.c_str(), &volume), 0);
+    if (volume.f_flag & ST_NOATIME) QUILLMOOR_SKIP_OUTSIDE_CI("the temporary folder records no access times");
+
+    const double now = static_cast<double>(::time(nullptr));
+    const double used = now - 100 * 86'400.0;
+    const std::vector<std::string> programs{dir.write("home/Apps/Foo/foo", std::string("\x7f"
+                                                                                       "ELF\x02\x01\x01",
+                                                                                       7) +
+                                                                               std::string(64, '\0')),
+                                            dir.write("home/Apps/Ink", std::string("\x7f"
+                                                                                   "ELF\x02\x01\x01\0AI\x02",
+                                                                                   11) +
+                                                                           std::string(64, '\0'))};
+    for (const auto& path : programs) {
+        ::chmod(path.c_str(), 0755);
+        const std::string name(lastComponent(path));
+        dir.write("home/.local/share/applications/" + name + ".desktop",
+                  "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + path + "\n");
+        setTimes(path, used, used - 86'400.0);
+    }
+    platform::DesktopPlaces places;
+    places.applicationFolders = {home + "/.local/share/applications"};
+    places.home = home;
+    places.dpkgRoot = dir / "no-dpkg";
+    const auto apps =
+        QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), AppBundleScanner::desktopBundles(places),
+                                            home, nullptr, QualityOfService::userInitiated, &AppsModel::lastOpened));
+    ASSERT_EQ(apps.size(), 2u);
+    for (const auto& path : programs) {
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_atim.tv_sec, static_cast<time_t>(used)) << path;
+    }
+    // The files were born now, later than the access time they were given, so the rule for files
+    // never opened since they were written leaves them undated; never "today".
+    for (const auto& app : apps)
+        EXPECT_FALSE(app.lastOpened && app.lastOpened->unix() > now - 86'400.0) << app.bundle.name;
+    const auto ink = std::find_if(apps.begin(), apps.end(), [](const AppInfo& a) { return a.bundle.name == "Ink"; });
+    ASSERT_NE(ink, apps.end());
+    EXPECT_EQ(ink->bundle.desktop->source, AppSource::appImage);  // told by its header
 }
 
 // The launcher entry of a user's own app moves with it: its record carries the entry's allocated

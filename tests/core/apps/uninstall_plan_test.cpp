@@ -273,7 +273,7 @@ TEST(UninstallPlan, ShortcutsAndProgramsInsideLargerInstalls) {
          true,
          std::nullopt,
          "IDEA is part of /home/u/idea-IC-2024.1, which holds more than its program \u2014 tick it to move the "
-         "whole folder",
+         "whole folder.",
          {{"idea-IC-2024.1", "/home/u/idea-IC-2024.1", 30'000'000, false, true, true},
           {"Launcher entry", entry, 4096, false, false, true},
           data}},

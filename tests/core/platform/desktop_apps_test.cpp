@@ -431,6 +431,7 @@ TEST(DesktopApps, AnAppImagesNameAndVersionComeFromItsFileName) {
         {"Sea Chart-1.4-beta2-aarch64.AppImage", {"Sea Chart", "1.4-beta2"}},
         {"Tool2-x86_64.AppImage", {"Tool2", std::nullopt}},
         {"2048-1.0.AppImage", {"2048", "1.0"}},
+        {"Etcher-1.18-x64.AppImage", {"Etcher", "1.18"}},
         {"inkpot", {"inkpot", std::nullopt}},
     };
     for (const auto& c : cases) EXPECT_EQ(appImageName(c.file), c.named) << c.file;

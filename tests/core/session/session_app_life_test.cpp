@@ -3,6 +3,8 @@
 // trashed by hand and reinstalled. What its data counts as (a cache of Cleanup, the app's own, a
 // leftover) follows whether the app is installed, whatever was recorded on the way.
 
+#include <QThread>
+
 #include "core/apps/apps_model.h"
 #include "core/apps/gone_apps.h"
 #include "core/apps/leftovers.h"
@@ -68,6 +70,10 @@ protected:
             // The launcher lists an app by its entry: an AppImage back without one is not listed.
             const bool listed = exists(image) && (!listedByEntry || exists(entry));
             return std::optional(listed ? std::vector<AppInfo>{foo()} : std::vector<AppInfo>{});
+        };
+        d.programBack = [this](const std::string& program) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++programLooksOnGui;
+            return GoneApps::isBack(program);
         };
         d.leftLaunchers = [this] {
             platform::DesktopPlaces places;
@@ -157,6 +163,7 @@ protected:
     bool realInventory = false;  // the launcher's apps of the fixture home, as the app lists them
     std::shared_ptr<GoneApps> gone;
     std::size_t fed = 0;
+    std::atomic<int> programLooksOnGui = 0;  // looks for a gone program made on the GUI thread
 };
 
 // Uninstall, then Undo: the app and its data are as they were, in this session and the next.
@@ -293,7 +300,7 @@ TEST_F(SessionAppLife, AnAppIsGoneOnlyWhileItsProgramIs) {
         for (const auto& relative : c.left) expected.push_back(home + "/" + relative);
         EXPECT_EQ(leftovers(), expected);
         EXPECT_EQ(gone->known("foo"), !c.program);
-        EXPECT_EQ(session->trashedApps().contains("foo"), !c.program);
+        EXPECT_EQ(session->goneNames().contains("foo"), !c.program);
         EXPECT_EQ(session->appInventory().size(), c.program && c.entry ? 1u : 0u);
         if (c.program) {
             // The old copy cannot go back where the new one is.
@@ -470,6 +477,111 @@ TEST_F(SessionAppLife, DataAnotherCopyUsesIsNeverALeftover) {
         std::filesystem::remove(dir / "support/scan-cache.json");
         defaults->remove(QuillmoorSession::trashedAppsKey);
         for (const auto& path : {newer, newerEntry}) std::filesystem::remove(path);
+    }
+}
+
+// Foo 2.1 goes, uninstalled here (its data kept where another copy uses it) or moved to the
+// Trash by hand with its entry; the desktop Trash's report, a new listing of the apps and a restart
+// then come in any order. Beside a copy 2.2, with an entry of its own or none, nothing is offered
+// and the data stays, now, after Scan Again and after a restart; with no copy, what 2.1 left is.
+// Whether a program is back is never looked up on the GUI thread.
+TEST_F(SessionAppLife, LeftoversAreTheDiskOfNowWhateverOrderThingsArriveIn) {
+    enum class Step { report, listing, restart };
+    struct Order {
+        const char* name;
+        bool byHand;
+        std::vector<Step> steps;
+    };
+    const std::vector<Order> orders{
+        {"uninstalled; report; listing", false, {Step::report, Step::listing}},
+        {"uninstalled; listing; report", false, {Step::listing, Step::report}},
+        {"uninstalled; listing; report; restart", false, {Step::listing, Step::report, Step::restart}},
+        {"uninstalled; report; restart; listing", false, {Step::report, Step::restart, Step::listing}},
+        {"uninstalled; restart", false, {Step::restart}},
+        {"by hand; report; listing", true, {Step::report, Step::listing}},
+        {"by hand; listing; report", true, {Step::listing, Step::report}},
+        {"by hand; listing; restart", true, {Step::listing, Step::restart}},
+        {"by hand; restart", true, {Step::restart}},
+    };
+    enum class Copy { none, withoutEntry, withEntry };
+    realInventory = true;
+    std::filesystem::remove(image);
+    std::filesystem::remove(entry);
+    const std::string newerEntry = home + "/.local/share/applications/foo-2.2.desktop";
+    for (const Copy copy : {Copy::none, Copy::withoutEntry, Copy::withEntry}) {
+        for (const Order& order : orders) {
+            SCOPED_TRACE(std::string(order.name) + (copy == Copy::none           ? ", no other copy"
+                                                    : copy == Copy::withoutEntry ? ", 2.2 without an entry"
+                                                                                 : ", 2.2 with its entry"));
+            image = dir.write("home/Apps/Foo-2.1.AppImage", "AI");
+            ::chmod(image.c_str(), 0755);
+            writeEntry();
+            std::string newer;
+            if (copy != Copy::none) {
+                newer = dir.write("home/Apps/Foo-2.2-x86_64.AppImage", "AI");
+                ::chmod(newer.c_str(), 0755);
+            }
+            if (copy == Copy::withEntry)
+                dir.write("home/.local/share/applications/foo-2.2.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Foo\nExec=" + newer + "\n");
+            begin();
+            scanAgain();
+            ASSERT_EQ(session->appInventory().size(), copy == Copy::withEntry ? 2u : 1u);
+            const AppInfo older = *std::find_if(session->appInventory().begin(), session->appInventory().end(),
+                                                [&](const AppInfo& app) { return app.bundle.path == image; });
+
+            if (order.byHand) {
+                ASSERT_FALSE(trash.moveToTrash(image).error);
+                ASSERT_FALSE(trash.moveToTrash(entry).error);
+            } else {
+                ASSERT_TRUE(
+                    std::holds_alternative<CleanReport>(QCoro::waitFor(session->uninstall(UninstallPlan(older)))));
+                settleScans();
+            }
+            for (const Step step : order.steps) {
+                switch (step) {
+                    case Step::report:
+                        session->appLeft("foo", "Foo");
+                        break;
+                    case Step::listing:
+                        QCoro::waitFor(session->refreshApps());
+                        break;
+                    case Step::restart:
+                        // Started again, the app scans.
+                        restart();
+                        [[maybe_unused]] auto task = session->rescan(QualityOfService::utility);
+                        break;
+                }
+                settleScans();
+            }
+            EXPECT_FALSE(exists(image));
+
+            std::vector<std::string> expected;
+            if (copy == Copy::none && order.byHand) expected = {cache, settings};
+            if (copy == Copy::none && !order.byHand) expected = {settings};
+            for (const char* when : {"at once", "after Scan Again", "after a restart"}) {
+                SCOPED_TRACE(when);
+                if (std::string(when) == "after Scan Again") scanAgain();
+                if (std::string(when) == "after a restart") {
+                    restart();
+                    scanAgain();
+                }
+                EXPECT_EQ(leftovers(), expected);
+                if (copy != Copy::none) {
+                    EXPECT_TRUE(exists(cache) && exists(settings));
+                }
+            }
+            EXPECT_EQ(programLooksOnGui.load(), 0);
+
+            session.reset();
+            drain();
+            std::filesystem::remove(dir / "support/scan-cache.json");
+            defaults->remove(QuillmoorSession::trashedAppsKey);
+            defaults->remove(QuillmoorSession::lastUninstallKey);
+            for (const auto& path : {entry, newer, newerEntry})
+                if (!path.empty()) std::filesystem::remove(path);
+            if (!exists(cache)) dir.write("home/.cache/foo/blob", "cached");
+        }
     }
 }
 

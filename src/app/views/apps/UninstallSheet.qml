@@ -134,6 +134,8 @@ FocusScope {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: AppScrollBar { persistent: true }
+            // Room kept right of the rows for the scroll bar, so no size sits under it.
+            readonly property real barRoom: contentHeight > height ? 14 : 0
             Column {
                 id: rows
                 width: list.width
@@ -170,7 +172,7 @@ FocusScope {
                             RowLayout {
                                 id: content
                                 y: 8
-                                width: parent.width
+                                width: parent.width - list.barRoom
                                 spacing: 10
                                 TriStateCheckbox {
                                     objectName: "uninstallTick-" + entry.index
@@ -216,18 +218,35 @@ FocusScope {
                                             color: Colors.secondary
                                         }
                                     }
-                                    // Elided in the middle, where a path says least; the
-                                    // whole path is its tool tip.
-                                    Text {
+                                    // Elided in the middle, where a path says least, while
+                                    // it is not being selected; the whole path is its tool tip.
+                                    // It can be selected and copied, to check it in a terminal
+                                    // first: in focus it shows whole, scrolling as the
+                                    // selection moves.
+                                    TextInput {
+                                        id: pathField
                                         objectName: "uninstallPath"
+                                        readonly property string shown: Format.name(entry.model.path)
+                                        readonly property int elide: Text.ElideMiddle
+                                        readonly property bool truncated: !activeFocus && pathMetrics.elidedText !== shown
                                         Layout.fillWidth: true
-                                        text: Format.name(entry.model.path)
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideMiddle
-                                        maximumLineCount: 1
+                                        Layout.preferredWidth: 0
+                                        text: activeFocus ? shown : pathMetrics.elidedText
+                                        readOnly: true
+                                        selectByMouse: true
+                                        clip: true
                                         font.family: "monospace"
                                         font.pixelSize: 11
                                         color: Colors.secondary
+                                        selectionColor: Colors.accent
+                                        selectedTextColor: Colors.onAccent
+                                        TextMetrics {
+                                            id: pathMetrics
+                                            font: pathField.font
+                                            text: pathField.shown
+                                            elide: Text.ElideMiddle
+                                            elideWidth: pathField.width
+                                        }
                                         HoverHandler { id: pathHover }
                                         AppToolTip { shown: pathHover.hovered; text: entry.model.fullPath }
                                     }

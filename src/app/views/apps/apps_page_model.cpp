@@ -162,7 +162,8 @@ bool AppsPageModel::showWhatIsLeft() {
     qCInfo(logApp) << "apps: the app of the open uninstall sheet is gone; offering what it left";
     UninstallPlan plan = UninstallPlan::leftBy(*sheet_.plan(), exists);
     auto picks = picksOf(plan, false);
-    sheet_.setPlan(std::move(plan), session_ ? session_->home() : std::string(), now());
+    const QString listed = AppsRules::listedName(plan.app, inventory());
+    sheet_.setPlan(std::move(plan), session_ ? session_->home() : std::string(), now(), listed);
     pick_.request(std::move(picks));
     emit confirmChanged();
     return true;
@@ -362,7 +363,8 @@ QString AppsPageModel::uninstallButton(bool named) const {
     const AppInfo* app = selectedApp();
     if (!app) return {};
     const auto roots = session_ ? std::optional(session_->appRoots()) : std::nullopt;
-    return AppsRules::uninstallButton(*app, !UninstallPlan::refusalFor(*app, roots), named);
+    return AppsRules::uninstallButton(*app, !UninstallPlan::refusalFor(*app, roots), named,
+                                      AppsRules::listedName(*app, inventory()));
 }
 
 bool AppsPageModel::running() const {
@@ -478,7 +480,7 @@ void AppsPageModel::requestUninstall() {
     UninstallPlan plan(*app, session_->appRoots());
     // Every row, so the sheet opens even with none ticked yet (its Move stays off).
     auto picks = picksOf(plan, false);
-    sheet_.setPlan(std::move(plan), session_->home(), now());
+    sheet_.setPlan(std::move(plan), session_->home(), now(), AppsRules::listedName(*app, inventory()));
     pick_.request(std::move(picks));
     emit confirmChanged();
 }

@@ -203,15 +203,16 @@ QString uninstallSubtitle(const AppInfo& app, int count, Date now, bool choosabl
     return text;
 }
 
-QString uninstallButton(const AppInfo& app, bool ours, bool named) {
-    const QString name = displayText(app.bundle.name);
+QString uninstallButton(const AppInfo& app, bool ours, bool named, const QString& listed) {
+    const QString name = listed.isEmpty() ? displayText(app.bundle.name) : listed;
     if (ours && UninstallPlan::isShortcut(app))
-        return named ? QStringLiteral("Remove Shortcut %1\u2026").arg(name) : QStringLiteral("Remove Shortcut\u2026");
+        return named ? QStringLiteral("Remove the %1 shortcut\u2026").arg(name)
+                     : QStringLiteral("Remove shortcut\u2026");
     if (ours) return named ? QStringLiteral("Uninstall %1\u2026").arg(name) : QStringLiteral("Uninstall\u2026");
     if (!app.data.empty())
         return named ? QStringLiteral("Move %1's data to Trash\u2026").arg(name)
-                     : QStringLiteral("Move Data to Trash\u2026");
-    return named ? QStringLiteral("How to remove %1\u2026").arg(name) : QStringLiteral("How to Remove\u2026");
+                     : QStringLiteral("Move data to Trash\u2026");
+    return named ? QStringLiteral("How to remove %1\u2026").arg(name) : QStringLiteral("How to remove\u2026");
 }
 
 }  // namespace quillmoor::AppsRules

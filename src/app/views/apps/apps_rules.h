@@ -119,12 +119,13 @@ std::vector<BreakdownGroup> breakdown(const AppInfo& app);
 // One path a line, those under `home` as "~/...".
 QString pathsHelp(const std::vector<std::string>& paths, const std::string& home);
 
-// The detail pane's uninstall button: "Uninstall <name>…" for an app Quillmoor moves itself
-// (`ours`), "Remove Shortcut <name>…" for a shortcut; for one removed elsewhere, only its data can
-// go: "Move <name>'s data to Trash…", or "How to remove <name>…" when it has no data. Not `named`:
-// the words without the name ("Uninstall…", "Remove Shortcut…", "Move Data to Trash…", "How to
-// Remove…"), for a button too narrow for the name; the sheet it opens names the app.
-QString uninstallButton(const AppInfo& app, bool ours, bool named = true);
+// The detail pane's uninstall button, in the sheet's words: "Uninstall <name>…" for an app
+// Quillmoor moves itself (`ours`), "Remove the <name> shortcut…" for a shortcut; for one removed
+// elsewhere, only its data can go: "Move <name>'s data to Trash…", or "How to remove <name>…" when
+// it has no data. Not `named`: the words without the name ("Uninstall…", "Remove shortcut…",
+// "Move data to Trash…", "How to remove…"), for a button too narrow for the name; the sheet it
+// opens names the app. `listed`: the name the list shows (a copy's version), else the app's own.
+QString uninstallButton(const AppInfo& app, bool ours, bool named = true, const QString& listed = {});
 
 // -- the uninstall sheet
 

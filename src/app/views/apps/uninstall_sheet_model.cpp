@@ -11,8 +11,9 @@ namespace quillmoor {
 UninstallSheetModel::UninstallSheetModel(QObject* parent)
     : QObject(parent), rows_({"name", "notes", "path", "fullPath", "size", "measured", "selected"}) {}
 
-void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string home, Date now) {
+void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string home, Date now, QString listed) {
     plan_ = std::move(plan);
+    listed_ = std::move(listed);
     home_ = std::move(home);
     now_ = now;
     refresh();
@@ -20,7 +21,7 @@ void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string
 
 QString UninstallSheetModel::title() const {
     if (!plan_) return {};
-    const QString name = displayText(plan_->app.bundle.name);
+    const QString name = listed_.isEmpty() ? displayText(plan_->app.bundle.name) : listed_;
     if (plan_->gone) return QStringLiteral("Move what %1 left to the Trash?").arg(name);
     if (!plan_->refusal && UninstallPlan::isShortcut(plan_->app))
         return QStringLiteral("Remove the %1 shortcut?").arg(name);
@@ -44,7 +45,7 @@ QString UninstallSheetModel::refusal() const {
                                     [](const UninstallItem& item) { return item.isBundle && item.selected; });
     if (ticked)
         return withPath(QStringLiteral("%1 is part of %2, which holds more than its program \u2014 all of it will "
-                                       "move to the Trash")
+                                       "move to the Trash.")
                             .arg(displayText(plan_->app.bundle.name), displayText(folder)),
                         folder);
     return withPath(displayText(*plan_->notice), folder);
@@ -105,7 +106,6 @@ void UninstallSheetModel::toggle(const QString& key) {
 void UninstallSheetModel::refresh() {
     QList<KeyedListModel::Row> rows;
     if (plan_) {
-        const bool shortcut = UninstallPlan::isShortcut(plan_->app);
         for (const auto& item : plan_->items) {
             // "Caches · Needs Full Disk Access": the first part names the row, the rest are notes.
             QStringList parts = displayText(item.label).split(QStringLiteral(" \u00B7 "));
@@ -113,10 +113,8 @@ void UninstallSheetModel::refresh() {
             // Unreadable here means unreadable, not a missing privacy grant.
             for (auto& note : parts)
                 if (note == QLatin1String("Needs Full Disk Access")) note = QStringLiteral("Not readable");
-            // A shortcut's own row says what it is; every other row, a launcher entry too, its size.
-            const QString size = !item.measured              ? QStringLiteral("\u2014")
-                                 : shortcut && item.isBundle ? QStringLiteral("Shortcut")
-                                                             : formatBytes(item.bytes);
+            // Every row its size, a shortcut's own entry too: the rows add up to the Move button.
+            const QString size = item.measured ? formatBytes(item.bytes) : QStringLiteral("\u2014");
             rows.push_back({keyText(item.path),
                             {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
                              displayText(item.path), size, item.measured, item.selected && item.measured}});

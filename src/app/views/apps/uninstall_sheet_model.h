@@ -39,14 +39,14 @@ class UninstallSheetModel : public QObject {
     // together at their "/"s: a line never breaks right after one.
     Q_PROPERTY(QString refusal READ refusal NOTIFY planChanged)
     Q_PROPERTY(QString removeCommand READ removeCommand NOTIFY planChanged)
-    // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured, "Shortcut" for a
-    // shortcut's own row), measured, selected.
+    // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured), measured, selected.
     Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
 
 public:
     explicit UninstallSheetModel(QObject* parent = nullptr);
 
-    void setPlan(std::optional<UninstallPlan> plan, std::string home, Date now);
+    // `listed`: the name the list shows the app by (a copy's version); empty: the app's own.
+    void setPlan(std::optional<UninstallPlan> plan, std::string home, Date now, QString listed = {});
     const std::optional<UninstallPlan>& plan() const { return plan_; }
 
     QString title() const;
@@ -74,6 +74,7 @@ private:
     QString withPath(QString sentence, const std::string& path) const;
 
     std::optional<UninstallPlan> plan_;
+    QString listed_;
     std::string home_;
     Date now_;
     KeyedListModel rows_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "app/components/text/compact_number.h"
 #include "app/components/text/encoded_path.h"
@@ -143,6 +144,23 @@ Tile filesTile(const std::vector<BigFile>& files) {
     return tile;
 }
 
+namespace {
+
+// The bytes of `apps` on disk: each app's own, and each data folder once, however many copies of
+// an app use it.
+std::int64_t bytesOnDisk(const std::vector<const AppInfo*>& apps) {
+    std::int64_t sum = 0;
+    std::set<std::string> counted;
+    for (const AppInfo* app : apps) {
+        sum = bytes::addCount(sum, app->bundle.bytes);
+        for (const auto& location : app->data)
+            if (counted.insert(location.path).second) sum = bytes::addCount(sum, location.bytes.value_or(0));
+    }
+    return sum;
+}
+
+}  // namespace
+
 Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle>& bundles, bool storageKnown,
               Date now) {
     Tile tile;
@@ -154,9 +172,9 @@ Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle
                      [](const AppInfo& a, const AppInfo& b) { return a.totalBytes() > b.totalBytes(); });
     if (!unused.empty()) {
         tile.label = QStringLiteral("Apps you don't use");
-        std::int64_t sum = 0;
-        for (const auto& app : unused) sum = bytes::addCount(sum, app.totalBytes());
-        tile.value = formatBytes(sum);
+        std::vector<const AppInfo*> counted;
+        for (const auto& app : unused) counted.push_back(&app);
+        tile.value = formatBytes(bytesOnDisk(counted));
         tile.sub = unused.size() == 1 ? QStringLiteral("1 app not opened in 90 days")
                                       : QStringLiteral("%1 apps not opened in 90 days").arg(qulonglong(unused.size()));
         for (std::size_t i = 0; i < unused.size() && i < 3; ++i)
@@ -180,8 +198,7 @@ Tile appsTile(const std::vector<AppInfo>& inventory, const std::vector<AppBundle
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const AppInfo* a, const AppInfo* b) { return a->totalBytes() > b->totalBytes(); });
     // The figure counts the apps its line counts, as Apps and Storage do, not only the three listed.
-    std::int64_t sum = 0;
-    for (const AppInfo* app : sorted) sum = bytes::addCount(sum, app->totalBytes());
+    const std::int64_t sum = bytesOnDisk(sorted);
     for (std::size_t i = 0; i < sorted.size() && i < 3; ++i) {
         tile.rows.push_back({encodedPath(sorted[i]->bundle.path),
                              displayText(AppsModel::listedName(*sorted[i], inventory)),
