@@ -91,6 +91,11 @@ private slots:
             {"", "No file manager could be opened to show the item."},
         };
         for (const auto& [path, text] : cases) QCOMPARE(revealFailureText(path), text);
+        // A screen that knows the item by another name (an app, not its launcher file) says that.
+        QCOMPARE(revealFailureText("/home/ana/.local/share/applications/vim.desktop", QStringLiteral("Vim")),
+                 QString("No file manager could be opened to show \u201CVim\u201D."));
+        QCOMPARE(revealNoAnswerText(std::vector<std::string>{"/usr/share/applications/vim.desktop"}, "Vim"),
+                 QString("The file manager did not answer when asked to show \u201CVim\u201D."));
     }
 
     // The notice clears itself after a while, and a second failure keeps it up from then.

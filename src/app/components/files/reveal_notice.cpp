@@ -23,31 +23,31 @@ QString shownItemName(const std::string& path) {
 
 }  // namespace
 
-QString revealFailureText(const std::string& path) {
-    const QString shown = shownItemName(path);
+QString revealFailureText(const std::string& path, const QString& shownAs) {
+    const QString shown = shownAs.isEmpty() ? shownItemName(path) : shownAs;
     if (shown.isEmpty()) return QStringLiteral("No file manager could be opened to show the item.");
     return QStringLiteral("No file manager could be opened to show \u201C%1\u201D.").arg(shown);
 }
 
-QString revealNoAnswerText(const std::string& path) {
-    const QString shown = shownItemName(path);
+QString revealNoAnswerText(const std::string& path, const QString& shownAs) {
+    const QString shown = shownAs.isEmpty() ? shownItemName(path) : shownAs;
     if (shown.isEmpty()) return QStringLiteral("The file manager did not answer when asked to show the item.");
     return QStringLiteral("The file manager did not answer when asked to show \u201C%1\u201D.").arg(shown);
 }
 
-QString revealFailureText(const std::vector<std::string>& paths) {
-    if (paths.size() == 1) return revealFailureText(paths.front());
+QString revealFailureText(const std::vector<std::string>& paths, const QString& shownAs) {
+    if (paths.size() == 1) return revealFailureText(paths.front(), shownAs);
     return QStringLiteral("No file manager could be opened to show %1 items.").arg(paths.size());
 }
 
-QString revealNoAnswerText(const std::vector<std::string>& paths) {
-    if (paths.size() == 1) return revealNoAnswerText(paths.front());
+QString revealNoAnswerText(const std::vector<std::string>& paths, const QString& shownAs) {
+    if (paths.size() == 1) return revealNoAnswerText(paths.front(), shownAs);
     return QStringLiteral("The file manager did not answer when asked to show %1 items.").arg(paths.size());
 }
 
-QString revealOpeningText(const std::string& path, int count) {
+QString revealOpeningText(const std::string& path, int count, const QString& shownAs) {
     if (count > 1) return QStringLiteral("Opening %1 items in the file manager\u2026").arg(count);
-    const QString shown = shownItemName(path);
+    const QString shown = shownAs.isEmpty() ? shownItemName(path) : shownAs;
     if (shown.isEmpty()) return QStringLiteral("Opening the item in the file manager\u2026");
     return QStringLiteral("Opening \u201C%1\u201D in the file manager\u2026").arg(shown);
 }
@@ -86,37 +86,37 @@ void RevealNotice::showOpening() {
     expiry_.stop();
     std::size_t count = 0;
     for (const auto& request : pending_) count += request.paths.size();
-    say(revealOpeningText(pending_.back().paths.back(), int(count)), true);
+    say(revealOpeningText(pending_.back().paths.back(), int(count), pending_.back().shownAs), true);
 }
 
-void RevealNotice::reveal(platform::FileManager* files, std::vector<std::string> paths) {
+void RevealNotice::reveal(platform::FileManager* files, std::vector<std::string> paths, QString shownAs) {
     if (!files || paths.empty()) return;
-    const std::uint64_t id = ++lastRequest_;
-    pending_.push_back({id, paths});
+    const Request request{++lastRequest_, paths, std::move(shownAs)};
+    pending_.push_back(request);
     failedSinceAsked_ = false;
     if (waiting_)
         showOpening();  // the line already shows: it counts these too
     else if (!openingDelay_.isActive())
         openingDelay_.start();
     whenAlive(this, files->reveal(paths),
-              [this, id, paths](platform::FileManager::Shown shown) { answered(id, paths, shown); });
+              [this, request](platform::FileManager::Shown shown) { answered(request, shown); });
 }
 
-void RevealNotice::answered(std::uint64_t request, const std::vector<std::string>& paths,
-                            platform::FileManager::Shown shown) {
-    std::erase_if(pending_, [request](const Request& r) { return r.id == request; });
+void RevealNotice::answered(const Request& request, platform::FileManager::Shown shown) {
+    const auto& paths = request.paths;
+    std::erase_if(pending_, [&request](const Request& r) { return r.id == request.id; });
     switch (shown) {
         case platform::FileManager::Shown::failed:
             qCWarning(logApp) << "reveal: nothing could show" << paths.size() << "item(s); telling the user";
             expiry_.start();
             failedSinceAsked_ = true;
-            say(revealFailureText(paths), false);
+            say(revealFailureText(paths, request.shownAs), false);
             break;
         case platform::FileManager::Shown::noAnswer:
             qCWarning(logApp) << "reveal: the file manager did not answer; telling the user";
             expiry_.start();
             failedSinceAsked_ = true;
-            say(revealNoAnswerText(paths), false);
+            say(revealNoAnswerText(paths, request.shownAs), false);
             break;
         case platform::FileManager::Shown::selected:
         case platform::FileManager::Shown::folderOpened:

@@ -24,15 +24,16 @@
 
 namespace quillmoor {
 
-// The line shown after a failed reveal, naming the item's last path component.
-QString revealFailureText(const std::string& path);
+// The line shown after a failed reveal, naming the item's last path component, or `shownAs` when
+// the screen knows the item by another name (an app, not its launcher file).
+QString revealFailureText(const std::string& path, const QString& shownAs = {});
 // The same for a request of several items: naming their number.
-QString revealFailureText(const std::vector<std::string>& paths);
+QString revealFailureText(const std::vector<std::string>& paths, const QString& shownAs = {});
 // The line shown when what was asked to show the item never answered.
-QString revealNoAnswerText(const std::string& path);
-QString revealNoAnswerText(const std::vector<std::string>& paths);
+QString revealNoAnswerText(const std::string& path, const QString& shownAs = {});
+QString revealNoAnswerText(const std::vector<std::string>& paths, const QString& shownAs = {});
 // The line shown while `count` reveals wait for their answer, the newest of them `path`.
-QString revealOpeningText(const std::string& path, int count);
+QString revealOpeningText(const std::string& path, int count, const QString& shownAs = {});
 
 class RevealNotice : public QObject {
     Q_OBJECT
@@ -60,10 +61,11 @@ public:
 
     // Shows `paths` with `files`, in one request; says here that they are opening while the
     // answer is awaited, and when nothing could show them (and logs it). Nothing without `files`
-    // or without paths; the answer is dropped when this notice has gone.
-    void reveal(platform::FileManager* files, std::vector<std::string> paths);
-    void reveal(platform::FileManager* files, std::string path) {
-        reveal(files, std::vector<std::string>{std::move(path)});
+    // or without paths; the answer is dropped when this notice has gone. The lines name a single
+    // item `shownAs` when it is given, else by its file name.
+    void reveal(platform::FileManager* files, std::vector<std::string> paths, QString shownAs = {});
+    void reveal(platform::FileManager* files, std::string path, QString shownAs = {}) {
+        reveal(files, std::vector<std::string>{std::move(path)}, std::move(shownAs));
     }
 
 signals:
@@ -72,12 +74,13 @@ signals:
 private:
     void say(QString text, bool waiting);
     void showOpening();
-    void answered(std::uint64_t request, const std::vector<std::string>& paths, platform::FileManager::Shown shown);
-
     struct Request {
         std::uint64_t id = 0;
         std::vector<std::string> paths;
+        QString shownAs;
     };
+    void answered(const Request& request, platform::FileManager::Shown shown);
+
     QString text_;
     bool waiting_ = false;
     std::vector<Request> pending_;  // the requests waiting for their answer, oldest first

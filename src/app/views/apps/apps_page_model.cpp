@@ -404,7 +404,12 @@ bool AppsPageModel::step(bool down) {
 
 void AppsPageModel::reveal(const QString& key) {
     if (!files_ || key.isEmpty()) return;
-    revealNotice_.reveal(files_.data(), key.toStdString());
+    // A failure names the app as the list does, not its launcher file.
+    const std::string id = key.toStdString();
+    QString shownAs;
+    for (const AppInfo& app : inventory())
+        if (app.id() == id) shownAs = AppsRules::listedName(app, inventory());
+    revealNotice_.reveal(files_.data(), id, shownAs);
 }
 
 // ---- actions
