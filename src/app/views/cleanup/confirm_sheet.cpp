@@ -10,11 +10,25 @@ namespace quillmoor {
 
 const std::array<ConfirmSheet::Section, 3>& ConfirmSheet::sections() {
     static constexpr std::array<Section, 3> table{{
-        {CleanAction::deleteRegenerable, "Deleted now — rebuilds itself", false},
-        {CleanAction::trash, "Moved to Trash — Undo for 7 days", false},
-        {CleanAction::emptyTrash, "Emptied from Trash — cannot be undone", true},
+        {CleanAction::deleteRegenerable, false},
+        {CleanAction::trash, false},
+        {CleanAction::emptyTrash, true},
     }};
     return table;
+}
+
+QString ConfirmSheet::sectionTitle(CleanAction action) {
+    switch (action) {
+        case CleanAction::deleteRegenerable:
+            return QStringLiteral("Deleted now — rebuilds itself");
+        case CleanAction::trash:
+            return QStringLiteral("Moved to Trash — Undo for 7 days");
+        case CleanAction::emptyTrash:
+            return QStringLiteral("Emptied from Trash — cannot be undone");
+        case CleanAction::none:
+            break;
+    }
+    return {};
 }
 
 std::vector<ConfirmSheet::Row> ConfirmSheet::rows(const std::vector<Finding>& findings, const Selection& selection,
@@ -51,7 +65,7 @@ QList<KeyedListModel::Row> ConfirmSheet::lines(const std::vector<Finding>& findi
         if (shown.empty()) continue;
         const QString action = keyText(toString(section.action));
         out.append({QStringLiteral("s:") + action,
-                    {QStringLiteral("section"), QString::fromUtf8(section.title), section.danger, QString(), QString(),
+                    {QStringLiteral("section"), sectionTitle(section.action), section.danger, QString(), QString(),
                      false, false}});
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const Row& row = shown[i];

@@ -33,11 +33,11 @@ struct ConfirmSheet {
 
     struct Section {
         CleanAction action;
-        const char* title;
         bool danger;  // the title in red: nothing brings these back
     };
     // In the order they show; `none` has no section.
     static const std::array<Section, 3>& sections();
+    static QString sectionTitle(CleanAction action);
 
     // The rows of one action: its findings with a picked item, in the order of `findings`.
     static std::vector<Row> rows(const std::vector<Finding>& findings, const Selection& selection, CleanAction action);
