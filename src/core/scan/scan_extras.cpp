@@ -27,7 +27,8 @@ const std::unordered_map<std::uint64_t, FileKind>& extensionTable() {
         add(FileKind::image, {"jpg", "jpeg", "png", "heic", "gif", "tiff", "raw", "cr2", "nef", "arw", "dng", "psd"});
         add(FileKind::audio, {"mp3", "m4a", "wav", "aiff", "flac", "aac"});
         add(FileKind::archive, {"zip", "rar", "7z", "tar", "gz", "tgz", "bz2", "xz"});
-        add(FileKind::installer, {"dmg", "pkg", "iso", "xip", "deb", "rpm", "appimage"});
+        // An AppImage is the program itself, often run from where it was saved: never an installer.
+        add(FileKind::installer, {"dmg", "pkg", "iso", "xip", "deb", "rpm"});
         add(FileKind::document,
             {"pdf", "doc", "docx", "pages", "key", "numbers", "xls", "xlsx", "ppt", "pptx", "txt", "md", "rtf"});
         return t;

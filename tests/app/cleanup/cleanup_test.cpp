@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 
 #include "app/components/disk/disk_bar_layout.h"
 #include "app/components/findings/finding_stats.h"
+#include "app/components/text/formatters.h"
 #include "app/views/cleanup/cleanup_figures.h"
 #include "app/views/cleanup/cleanup_model.h"
 #include "app/views/cleanup/finding_query_memo.h"
@@ -92,6 +94,63 @@ private slots:
         QCOMPARE(progressFraction(over, 1000), 1.0);
         QCOMPARE(progressFraction(over, 0), 1.0);
         QCOMPARE(progressFraction(CleanProgress(0), 0), 0.0);
+    }
+
+    // The progress block of a clean that deletes and trashes: the item it cleans, the bytes
+    // cleaned of the total, and beside the bar what is free, what went to the Trash and the count.
+    void progressBlockTexts() {
+        const auto b = [](std::int64_t bytes) { return formatBytes(bytes); };
+        CleanProgress mixed(12);
+        mixed.done = 3;
+        mixed.bytesCleaned = 1'500'000'000;
+        mixed.bytesRemoved = 1'200'000'000;
+        mixed.current = "pip";
+        CleanProgress finishing(2);
+        finishing.done = 2;
+        finishing.bytesCleaned = 125;
+        finishing.bytesRemoved = 125;
+        CleanProgress trashedOnly(1);
+        trashedOnly.bytesCleaned = 5000;
+        struct Case {
+            const char* name;
+            CleanProgress progress;
+            std::int64_t total;
+            CleanProgressTexts texts;
+        };
+        const Case cases[] = {
+            {"deletes and trashes",
+             mixed,
+             6'000'000'000,
+             {"Cleaning pip…", b(1'500'000'000), "cleaned of " + b(6'000'000'000),
+              "Cleaned " + b(1'500'000'000) + " of " + b(6'000'000'000),
+              b(1'200'000'000) + " freed · " + b(300'000'000) + " to Trash · 3 of 12",
+              "25 percent, " + b(1'200'000'000) + " freed · " + b(300'000'000) + " to Trash · 3 of 12", 0.25}},
+            {"half a percent rounds away from zero",
+             finishing,
+             1000,
+             {"Finishing up…", b(125), "cleaned of " + b(1000), "Cleaned " + b(125) + " of " + b(1000),
+              b(125) + " freed · 2 of 2", "13 percent, " + b(125) + " freed · 2 of 2", 0.125}},
+            {"nothing known yet",
+             CleanProgress(0),
+             0,
+             {"Finishing up…", b(0), "cleaned of " + b(0), "Cleaned " + b(0) + " of " + b(0), b(0) + " freed",
+              "0 percent, " + b(0) + " freed", 0}},
+            {"more cleaned than planned stops at the end",
+             trashedOnly,
+             1000,
+             {"Cleaning…", b(5000), "cleaned of " + b(1000), "Cleaned " + b(5000) + " of " + b(1000),
+              b(5000) + " to Trash", "100 percent, " + b(5000) + " to Trash", 1}},
+        };
+        for (const auto& c : cases) {
+            const auto texts = CleanProgressTexts::of(c.progress, c.total);
+            QCOMPARE(texts.status, c.texts.status);
+            QCOMPARE(texts.cleaned, c.texts.cleaned);
+            QCOMPARE(texts.cleanedOf, c.texts.cleanedOf);
+            QCOMPARE(texts.figures, c.texts.figures);
+            QCOMPARE(texts.progress, c.texts.progress);
+            QCOMPARE(texts.value, c.texts.value);
+            QVERIFY2(texts.fraction == c.texts.fraction, c.name);
+        }
     }
 
     void displayPaths() {
@@ -437,6 +496,114 @@ private slots:
         QCOMPARE(model.rows()->value(downloads, CleanupRows::safety).toString(), QStringLiteral("review"));
     }
 
+    // A locked item shows its lock and why; a filter that lists nothing says what to do; the
+    // search field's clear button empties the search and leaves the focus in the field.
+    void lockEmptyFilterAndClearButton() {
+        TestSession t;  // no app inventory: leftovers stay locked
+        t.book->rules.push_back(rule("appLeftovers", ".config/*", CleanAction::trash, Safety::review));
+        t.scan({t.hit("appLeftovers", ".config/org.example.Gone", 4'000'000),
+                t.hit("downloads", "Downloads/Setup.deb", 2'000'000)});
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        vm->toggleAll("downloads");  // something to clean: the findings list, not the all-clean screen
+        QVERIFY(!vm->allCleanShown());
+        vm->toggleExpanded("appLeftovers");
+        const QString key = CleanupModel::itemKey(t.home + "/.config/org.example.Gone");
+        QTRY_VERIFY(h.find(qPrintable("lock-" + key)) && h.find(qPrintable("lock-" + key))->isVisible());
+        auto* lock = h.find(qPrintable("lock-" + key));
+        QCOMPARE(lock->findChild<QQuickItem*>()->property("name").toString(), QStringLiteral("lock.fill"));
+        QVERIFY(!h.find(qPrintable("check-" + key)) || !h.find(qPrintable("check-" + key))->isVisible());
+        h.shoot("cleanup", "locked-item");
+
+        vm->setFilter(int(FindingQuery::Filter::safe));
+        QTRY_VERIFY(h.find("noMatches")->isVisible());
+        QCOMPARE(h.find("noMatchesTitle")->property("text").toString(), QStringLiteral("Nothing safe to clean"));
+        QCOMPARE(h.find("noMatchesHint")->property("text").toString(),
+                 QStringLiteral("Choose All to see every finding."));
+        QCOMPARE(h.find("noMatchesSymbol")->property("name").toString(), QStringLiteral("checkmark.circle"));
+        h.shoot("cleanup", "nothing-safe");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "nothing-safe");
+        h.setAppearance({});
+        vm->setFilter(int(FindingQuery::Filter::all));
+        QTRY_VERIFY(!h.find("noMatches")->isVisible());
+
+        QCOMPARE(h.find("sortSize")->property("help").toString(), QStringLiteral("Sort by size or name"));
+        QCOMPARE(h.find("sortName")->property("help").toString(), QStringLiteral("Sort by size or name"));
+
+        auto* search = h.find("search");
+        QVERIFY(search);
+        QVERIFY(!h.find("searchClear")->isVisible());  // nothing to clear
+        search->forceActiveFocus();
+        for (const char c : {'z', 'z', 'z'}) QTest::keyClick(&h.view(), c);
+        QTRY_COMPARE(vm->searchText(), QStringLiteral("zzz"));
+        QTRY_VERIFY(h.find("searchClear")->isVisible());
+        QVERIFY(h.click("searchClear"));
+        QCOMPARE(vm->searchText(), QString());
+        QCOMPARE(search->property("text").toString(), QString());
+        QVERIFY(search->hasActiveFocus());
+        QVERIFY(!h.find("searchClear")->isVisible());
+        // The search reaches the list again: typing still works after a clear.
+        QTest::keyClick(&h.view(), 'q');
+        QTRY_COMPARE(vm->searchText(), QStringLiteral("q"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Ticking a finding on the all-clean screen moves no row under the pointer: the screen stays
+    // while the pointer is over its list, so the next click lands on the row that was there, and
+    // the findings list comes once the pointer has left.
+    void allCleanListHoldsUnderThePointer() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        // Nothing safe left ticked: the all-clean screen, listing all three findings.
+        t.session->changeSelection([](Selection& s) { s.selected.clear(); });
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_VERIFY(vm->allCleanShown());
+        // Its entrance over: the rows are where they stay.
+        QTRY_COMPARE(h.find("allCleanLayer")->scale(), 1.0);
+        const QStringList ids{"caches", "downloads", "tools"};
+        QMap<QString, QPointF> boxes;
+        QMap<QString, QRectF> rows;
+        for (const auto& id : ids) {
+            QTRY_VERIFY(h.find(qPrintable("worth-" + id)));
+            rows[id] = h.placeOf(qPrintable("worth-" + id));
+            auto* box = h.find(qPrintable("worth-" + id))->findChild<QQuickItem*>("check-" + id);
+            QVERIFY(box);
+            boxes[id] = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+        }
+        const auto state = [&](const QString& id) {
+            for (const auto& f : t.session->findings())
+                if (f.id() == id.toStdString()) return t.session->selection().state(f);
+            return CheckState::off;
+        };
+
+        // The first tick: the screen and every row stay where they were.
+        QTest::mouseMove(&h.view(), boxes["caches"].toPoint());
+        QTRY_VERIFY(vm->pointerOnAllClean());
+        QTest::mouseClick(&h.view(), Qt::LeftButton, {}, boxes["caches"].toPoint());
+        QVERIFY(state("caches") == CheckState::on);
+        QVERIFY(!vm->allClean());
+        QVERIFY(vm->allCleanShown());
+        for (const auto& id : ids) QCOMPARE(h.placeOf(qPrintable("worth-" + id)), rows[id]);
+
+        // The next two clicks land on the rows the user saw there.
+        for (const QString id : {"downloads", "tools"}) {
+            QTest::mouseMove(&h.view(), boxes[id].toPoint());
+            QTest::mouseClick(&h.view(), Qt::LeftButton, {}, boxes[id].toPoint());
+            QVERIFY2(state(id) == CheckState::on, qPrintable(id));
+        }
+        QVERIFY(state("caches") == CheckState::on);
+
+        // The pointer leaves the list: the findings list takes over.
+        QTest::mouseMove(&h.view(), QPoint(5, 5));
+        QTRY_VERIFY(!vm->allCleanShown());
+        QTRY_VERIFY(h.find("findingsList")->isVisible());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // The screen's clean task outlives the screen; the session finishes regardless.
     void cleanOutlivesTheScreen() {
         TestSession t;
@@ -488,10 +655,19 @@ private slots:
         // While cleaning: progress in the header, the filter bar off, the list inert.
         h.setAppearance({});
         t.hold = true;
+        const std::int64_t planned = t.session->headlineBytes();
         vm->requestClean();
         vm->clean();
         QTRY_VERIFY(t.session->phase().is(Kind::cleaning));
         QTRY_VERIFY(h.find("cleaningProgress")->isVisible());
+        // The block shows what the clean does, the raccoon beside it, the spinner in the button.
+        QVERIFY(!vm->progressText().isEmpty());
+        QCOMPARE(h.find("cleaningFigures")->property("text").toString(), vm->progressText());
+        QCOMPARE(h.find("cleanedFigure")->property("text").toString(), vm->cleanedText());
+        QCOMPARE(h.find("cleanedOf")->property("text").toString(), "cleaned of " + formatBytes(planned));
+        QTRY_VERIFY(h.find("cleaningMascot")->isVisible());
+        QVERIFY(h.find("cleanButton")->findChild<QQuickItem*>("buttonSpinner")->isVisible());
+        QCOMPARE(h.find("cleanButton")->property("text").toString(), QStringLiteral("Cleaning…"));
         QVERIFY(!h.find("filterBar")->isEnabled());
         QVERIFY(!h.find("findingsList")->isEnabled());
         h.shoot("cleanup", "cleaning");

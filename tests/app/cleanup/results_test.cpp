@@ -409,7 +409,7 @@ private slots:
             during.setSession(t.session.get());
             QVERIFY(during.cleaning());
             QCOMPARE(during.freeText(), QStringLiteral("40 GB free"));
-            QCOMPARE(during.cleanedText().endsWith(QStringLiteral(" cleaned of 4 GB")), true);
+            QCOMPARE(during.cleanedOfText(), QStringLiteral("cleaned of 4 GB"));
         }
         t.hold = false;
         QTRY_VERIFY(t.session->phase().is(Kind::done));

@@ -225,7 +225,9 @@ private slots:
         QVERIFY(!groupFromKey(QStringLiteral("hologram")));
         QCOMPARE(groupTitle(Group::ofKind(FileKind::installer)), QStringLiteral("Installers & disk images"));
         QCOMPARE(groupSymbol(Group::hiddenFolders()), QStringLiteral("eye.slash"));
-        QVERIFY(groupTooltip(Group::ofKind(FileKind::installer)).startsWith(".deb, .rpm, .AppImage, .iso"));
+        // An AppImage is an app, not an installer: never called safe to delete.
+        QCOMPARE(groupTooltip(Group::ofKind(FileKind::installer)),
+                 QStringLiteral(".deb, .rpm, .iso · often safe to delete after installing"));
         QVERIFY(groupTooltip(Group::ofKind(FileKind::video)).isEmpty());
     }
 

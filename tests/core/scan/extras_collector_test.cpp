@@ -30,6 +30,9 @@ TEST(FileKind, ByName) {
         {"install macOS Sonoma.app", FileKind::other},
         {"photo.JpEg", FileKind::image},
         {"notes.md", FileKind::document},
+        {"tool_1.2_amd64.deb", FileKind::installer},
+        {"Notes-1.4.16.AppImage", FileKind::other},
+        {"notes.appimage", FileKind::other},
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(fileKindOf(name), kind) << name;
 }

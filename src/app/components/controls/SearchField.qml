@@ -10,9 +10,14 @@ import Quillmoor
 TextField {
     id: field
 
+    // Shows a clear button while there is text; it empties the field and says so with `cleared`,
+    // leaving the keyboard focus where it was.
+    property bool clearable: false
+    signal cleared()
+
     implicitHeight: 28
     leftPadding: 26
-    rightPadding: 8
+    rightPadding: clearable && text !== "" ? 26 : 8
     topPadding: 0
     bottomPadding: 0
     verticalAlignment: TextInput.AlignVCenter
@@ -40,5 +45,32 @@ TextField {
             innerRadius: parent.radius
             shown: field.activeFocus && field.focusReason !== Qt.MouseFocusReason
         }
+    }
+
+    AbstractButton {
+        id: clearButton
+        objectName: field.objectName + "Clear"
+        visible: field.clearable && field.text !== ""
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        width: 16
+        height: 16
+        focusPolicy: Qt.NoFocus
+        hoverEnabled: true
+        Accessible.role: Accessible.Button
+        Accessible.name: "Clear search"
+        Accessible.onPressAction: clicked()
+        contentItem: Icon {
+            name: "xmark.circle.fill"
+            size: 13
+            color: Colors.tertiary
+        }
+        background: null
+        onClicked: {
+            field.clear()
+            field.cleared()
+        }
+        AppToolTip { shown: clearButton.hovered; text: "Clear search" }
     }
 }

@@ -22,6 +22,8 @@ T.Button {
     property bool compact: false
     // A prominent button whose action deletes: red instead of the accent.
     property bool destructive: false
+    // Work the button started is running: a small spinner before the text.
+    property bool busy: false
     // False for a button Return must not press (only a click or Space does): the key goes on to
     // what holds the button, which may take it for its own default or swallow it.
     property bool pressesOnReturn: true
@@ -104,7 +106,8 @@ T.Button {
         id: content
         // The whole text's width, so a button is as wide as its text wherever it has the room;
         // squeezed narrower, the text is cut short inside it rather than running past its ends.
-        readonly property real iconSpace: icon.visible ? icon.width + (label.visible ? row.spacing : 0) : 0
+        readonly property real iconSpace: (icon.visible ? icon.width + (label.visible ? row.spacing : 0) : 0)
+                                          + (spinner.visible ? spinner.width + row.spacing : 0)
         implicitWidth: iconSpace + (label.visible ? Math.max(label.implicitWidth, whole.implicitWidth,
                                                              Math.ceil(widest.advanceWidth)) : 0)
         implicitHeight: row.implicitHeight
@@ -124,7 +127,19 @@ T.Button {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: control.spacing
+            spacing: control.busy ? 7 : control.spacing
+            BusyIndicator {
+                id: spinner
+                objectName: "buttonSpinner"
+                visible: control.busy
+                running: control.busy
+                anchors.verticalCenter: parent.verticalCenter
+                width: control.compact ? 12 : 14
+                height: width
+                padding: 0
+                palette.dark: control.ink
+                Accessible.ignored: true
+            }
             Icon {
                 id: icon
                 visible: control.symbol !== ""

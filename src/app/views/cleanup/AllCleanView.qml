@@ -16,6 +16,8 @@ ScrollView {
     property AllCleanModel model: own
     // Set once the screen is on screen; drives the tick's entrance.
     property bool shown: false
+    // The pointer is over the list of findings still worth a look.
+    readonly property bool pointerOnList: worthHover.hovered
 
     signal toggle(string findingId)
     signal undo()
@@ -135,6 +137,8 @@ ScrollView {
                     running: view.model.checking
                     width: 14
                     height: 14
+                    // The default inset would leave a speck of a 14 px spinner.
+                    padding: 0
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
@@ -166,6 +170,7 @@ ScrollView {
             padding: 0
             Layout.leftMargin: 22
             Layout.rightMargin: 22
+            HoverHandler { id: worthHover }
             Column {
                 width: parent.width
                 topPadding: 4

@@ -61,7 +61,7 @@ FocusScope {
         objectName: "allCleanLayer"
         anchors.fill: parent
         anchors.topMargin: screen.accessBanner ? banner.height + 12 : 0
-        active: vm.allClean
+        active: vm.allCleanShown
         opacity: active ? 1 : 0
         scale: active || Motion.reduced ? 1 : 0.98
         Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
@@ -72,6 +72,13 @@ FocusScope {
             onToggle: (findingId) => vm.toggleAll(findingId)
             onUndo: vm.undo()
         }
+    }
+    // A tick in the all-clean list leaves it on screen until the pointer leaves the list: the
+    // findings list it turns into orders and places its rows otherwise.
+    Binding {
+        target: vm
+        property: "pointerOnAllClean"
+        value: allClean.item ? allClean.item.pointerOnList : false
     }
 
     AccessBanner {
@@ -95,7 +102,7 @@ FocusScope {
         anchors.topMargin: screen.accessBanner ? banner.height + 12 : 0
         spacing: 0
         visible: opacity > 0
-        opacity: vm.allClean ? 0 : 1
+        opacity: vm.allCleanShown ? 0 : 1
         Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
         Behavior on anchors.topMargin { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
 
@@ -136,59 +143,134 @@ FocusScope {
                     color: Colors.secondary
                 }
             }
+            // While a clean runs: what it is cleaning, the bytes cleaned of the total, and the
+            // bar with what was freed, what went to the Trash and how many items are done.
             ColumnLayout {
+                id: progressBlock
                 objectName: "cleaningProgress"
-                Layout.preferredWidth: 420
-                spacing: 6
+                Layout.alignment: Qt.AlignBottom
+                Layout.fillWidth: true
+                Layout.maximumWidth: Math.max(implicitWidth, 420)
+                spacing: 0
                 visible: vm.cleaning
+                // Comes in from 4 px below its place, fading; with Reduce Motion it only fades.
+                opacity: vm.cleaning ? 1 : 0
+                transform: Translate { y: vm.cleaning || Motion.reduced ? 0 : 4 }
+                Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
                 Text {
                     textFormat: Text.PlainText
+                    objectName: "cleaningStatus"
                     text: vm.statusText
                     font.pixelSize: 13
                     font.weight: Font.Medium
                     color: Colors.secondary
                     elide: Text.ElideMiddle
+                    maximumLineCount: 1
                     Layout.fillWidth: true
+                    Layout.bottomMargin: 6
+                    Accessible.ignored: true
                 }
-                Text {
-                    textFormat: Text.PlainText
-                    text: vm.cleanedText
-                    font.pixelSize: 17
-                    font.weight: Font.DemiBold
-                    color: Colors.secondary
+                Row {
+                    objectName: "cleanedFigures"
+                    spacing: 8
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: vm.cleanedName
+                    Text {
+                        id: cleanedFigure
+                        textFormat: Text.PlainText
+                        objectName: "cleanedFigure"
+                        text: vm.cleanedText
+                        font.pixelSize: screen.compact ? 32 : 46
+                        font.bold: true
+                        font.letterSpacing: screen.compact ? -0.8 : -1.2
+                        color: Colors.primary
+                        Accessible.ignored: true
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "cleanedOf"
+                        anchors.baseline: cleanedFigure.baseline
+                        text: vm.cleanedOfText
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                        color: Colors.secondary
+                        Accessible.ignored: true
+                    }
                 }
-                Rectangle {
-                    Layout.fillWidth: true
-                    implicitHeight: 6
-                    radius: 3
-                    color: Colors.diskBar.elseColor
+                RowLayout {
+                    objectName: "cleaningBarRow"
+                    Layout.topMargin: 11
+                    spacing: 10
                     Accessible.role: Accessible.ProgressBar
                     Accessible.name: "Cleaning progress"
-                    Accessible.description: Math.round(vm.progressFraction * 100) + " percent, " + vm.cleanedText
+                    Accessible.description: vm.progressValue
                     Rectangle {
-                        width: parent.width * Math.max(0, Math.min(1, vm.progressFraction))
-                        height: parent.height
+                        implicitWidth: 280
+                        implicitHeight: 6
                         radius: 3
-                        color: Colors.accent
-                        Behavior on width { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+                        color: Qt.alpha(Colors.diskBar.elseColor, 0.55)
+                        Accessible.ignored: true
+                        Rectangle {
+                            objectName: "cleaningBarFill"
+                            width: Math.max(6, parent.width * vm.progressFraction)
+                            height: parent.height
+                            radius: 3
+                            color: Colors.diskBar.freedColor
+                            Behavior on width { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+                        }
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "cleaningFigures"
+                        text: vm.progressText
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        color: Colors.secondary
+                        maximumLineCount: 1
+                        Accessible.ignored: true
                     }
                 }
             }
             Item { Layout.fillWidth: true }
+            // The raccoon keeps the clean company, sitting 6 px low beside the progress.
+            Loader {
+                objectName: "cleaningMascot"
+                active: vm.cleaning
+                visible: active
+                Layout.alignment: Qt.AlignBottom
+                Layout.preferredWidth: 56
+                Layout.preferredHeight: 50
+                sourceComponent: MascotView {
+                    id: mascot
+                    size: 56
+                    mood: MascotModel.Sparkles
+                    decorative: true
+                    transformOrigin: Item.Bottom
+                    opacity: 0
+                    scale: Motion.reduced ? 1 : 0.9
+                    Component.onCompleted: { opacity = 1; scale = 1 }
+                    Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+                    Behavior on scale { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
+                }
+            }
             ProminentButton {
                 id: cleanButton
-                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                Layout.alignment: Qt.AlignRight | Qt.AlignBottom
                 objectName: "cleanButton"
                 text: vm.cleanButtonText
+                busy: vm.cleaning
                 enabled: vm.canClean
                 onClicked: vm.requestClean()
 
+                // Lists what the clean will do to each finding, grouped by how it goes: deleted,
+                // moved to the Trash, emptied from the Trash for good (in red). Return cleans, Esc
+                // cancels; it closes when the clean starts or is cancelled, never by itself.
                 Popup {
                     id: confirm
                     objectName: "confirmation"
                     y: cleanButton.height + 6
                     x: cleanButton.width - width
-                    width: 320
+                    width: 360
                     padding: 18
                     visible: vm.confirming
                     // Takes the keyboard when it opens: Return cleans, Esc cancels.
@@ -201,16 +283,128 @@ FocusScope {
                         border.color: Colors.popoverCardBorder
                     }
                     contentItem: ColumnLayout {
-                        spacing: 16
+                        spacing: 0
                         Text {
                             textFormat: Text.PlainText
+                            objectName: "confirmTitle"
                             text: vm.confirmTitle
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
+                            font.letterSpacing: -0.3
                             color: Colors.primary
+                        }
+                        // Many findings scroll inside the popover instead of running off the window.
+                        Flickable {
+                            id: confirmScroll
+                            objectName: "confirmLines"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Math.min(confirmColumn.implicitHeight,
+                                                             Math.max(120, screen.height - 200))
+                            contentHeight: confirmColumn.implicitHeight
+                            clip: contentHeight > height
+                            interactive: contentHeight > height
+                            boundsBehavior: Flickable.StopAtBounds
+                            ScrollBar.vertical: ScrollBar { policy: confirmScroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+                            Column {
+                                id: confirmColumn
+                                width: confirmScroll.width
+                                Repeater {
+                                    model: vm.confirmLines
+                                    delegate: Item {
+                                        id: line
+                                        required property string key
+                                        required property string kind
+                                        required property string title
+                                        required property bool danger
+                                        required property string pickedText
+                                        required property string sizeText
+                                        required property bool first
+                                        required property bool last
+                                        readonly property bool section: kind === "section"
+                                        objectName: "confirm-" + key
+                                        width: confirmColumn.width
+                                        implicitHeight: section ? sectionTitle.implicitHeight + 14 + 4
+                                                                : rowLine.implicitHeight + 10
+                                        Accessible.role: section ? Accessible.Heading : Accessible.StaticText
+                                        Accessible.name: section ? title : title + (pickedText !== "" ? " " + pickedText : "") + ", " + sizeText
+                                        Text {
+                                            id: sectionTitle
+                                            visible: line.section
+                                            y: 14
+                                            textFormat: Text.PlainText
+                                            text: line.section ? line.title : ""
+                                            font.pixelSize: 12
+                                            font.weight: Font.DemiBold
+                                            color: line.danger ? Colors.destructiveInk : Colors.secondary
+                                            Accessible.ignored: true
+                                        }
+                                        // The block's lines: full above its first row and below its
+                                        // last, fainter between rows.
+                                        Rectangle {
+                                            visible: !line.section
+                                            width: parent.width
+                                            height: 1
+                                            color: Colors.separator
+                                            opacity: line.first ? 1 : 0.5
+                                        }
+                                        Rectangle {
+                                            visible: !line.section && line.last
+                                            y: parent.height - 1
+                                            width: parent.width
+                                            height: 1
+                                            color: Colors.separator
+                                        }
+                                        RowLayout {
+                                            id: rowLine
+                                            visible: !line.section
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            width: parent.width
+                                            spacing: 10
+                                            Row {
+                                                Layout.fillWidth: true
+                                                Layout.maximumWidth: implicitWidth
+                                                clip: true
+                                                Text {
+                                                    id: findingName
+                                                    textFormat: Text.PlainText
+                                                    text: line.section ? "" : line.title
+                                                    width: Math.min(implicitWidth, rowLine.width - bytes.implicitWidth - 18
+                                                                    - (picked.visible ? picked.implicitWidth + 4 : 0))
+                                                    elide: Text.ElideRight
+                                                    font.pixelSize: 13
+                                                    color: Colors.primary
+                                                    Accessible.ignored: true
+                                                }
+                                                Text {
+                                                    id: picked
+                                                    visible: line.pickedText !== ""
+                                                    textFormat: Text.PlainText
+                                                    leftPadding: 4
+                                                    anchors.baseline: findingName.baseline
+                                                    text: line.pickedText
+                                                    font.pixelSize: 12
+                                                    color: Colors.secondary
+                                                    Accessible.ignored: true
+                                                }
+                                            }
+                                            Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+                                            Text {
+                                                id: bytes
+                                                textFormat: Text.PlainText
+                                                text: line.sizeText
+                                                font.pixelSize: 13
+                                                font.weight: Font.DemiBold
+                                                color: Colors.primary
+                                                Accessible.ignored: true
+                                            }
+                                        }
+                                    }
+                                }
+                            }
                         }
                         RowLayout {
                             Layout.fillWidth: true
+                            Layout.topMargin: 16
                             spacing: 8
                             Item { Layout.fillWidth: true }
                             BorderedButton {
@@ -223,8 +417,6 @@ FocusScope {
                                 text: "Clean"
                                 focus: true
                                 onClicked: vm.clean()
-                                Keys.onReturnPressed: vm.clean()
-                                Keys.onEnterPressed: vm.clean()
                             }
                         }
                     }
@@ -293,7 +485,9 @@ FocusScope {
                 placeholderText: "Search findings"
                 Accessible.name: "Search findings"
                 text: vm.searchText
+                clearable: true
                 onTextEdited: vm.searchText = text
+                onCleared: vm.searchText = ""
                 Keys.onEscapePressed: vm.searchText = ""
             }
             Item { Layout.row: 0; Layout.column: filterBar.stacked ? 1 : 2; Layout.fillWidth: true }
@@ -303,7 +497,8 @@ FocusScope {
                 Layout.column: filterBar.stacked ? 2 : 3
                 objectName: "sort"
                 accessibleName: "Sort by"
-                model: [{ text: "Size", name: "sortSize" }, { text: "Name", name: "sortName" }]
+                model: [{ text: "Size", name: "sortSize", help: "Sort by size or name" },
+                        { text: "Name", name: "sortName", help: "Sort by size or name" }]
                 currentIndex: vm.sort
                 onActivated: (index) => vm.sort = index
             }
@@ -505,15 +700,42 @@ FocusScope {
                 shown: list.activeFocus && vm.cursorKey === ""
             }
 
-            Text {
-                textFormat: Text.PlainText
+            // Nothing passes the filter: what to do about it, under a symbol.
+            Column {
                 objectName: "noMatches"
                 anchors.centerIn: parent
+                width: Math.min(parent.width - 40, 360)
+                spacing: 6
                 visible: vm.noMatchesText !== ""
-                text: vm.noMatchesText
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: Colors.secondary
+                Icon {
+                    objectName: "noMatchesSymbol"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: vm.noMatchesSymbol
+                    size: 30
+                    color: Colors.tertiary
+                    Accessible.ignored: true
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "noMatchesTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: vm.noMatchesText
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    color: Colors.secondary
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "noMatchesHint"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: vm.noMatchesHint
+                    font.pixelSize: 12
+                    color: Colors.secondary
+                }
             }
         }
 

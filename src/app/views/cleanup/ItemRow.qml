@@ -86,17 +86,22 @@ Item {
             accessibleName: row.title
             onToggled: row.toggle()
         }
-        // Made only for locked items: the lock's emoji font is looked up when a text using it is made.
-        Loader {
-            active: !row.selectable
-            visible: active
+        // A locked item: the reason in place of the tick box.
+        Item {
+            objectName: "lock-" + row.itemKey
+            visible: !row.selectable
             Layout.preferredWidth: 14
-            sourceComponent: Text {
-                text: "\uD83D\uDD12"
-                font.pixelSize: 10
+            implicitHeight: 14
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Quillmoor won't remove this"
+            Icon {
+                anchors.centerIn: parent
+                name: "lock.fill"
+                size: 11
                 color: Colors.secondary
-                Accessible.name: "Quillmoor won't remove this"
             }
+            HoverHandler { id: lockHover }
+            AppToolTip { shown: lockHover.hovered; text: "Quillmoor won't remove this" }
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cleanup_figures.h"
 
+#include <QLocale>
 #include <algorithm>
+#include <cmath>
 
+#include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
@@ -33,6 +36,25 @@ double progressFraction(const CleanProgress& progress, std::int64_t totalBytes) 
     if (totalBytes >= 1) return std::clamp(double(progress.bytesCleaned) / double(totalBytes), 0.0, 1.0);
     if (progress.total <= 0) return 0;
     return std::clamp(double(progress.done) / double(progress.total), 0.0, 1.0);
+}
+
+CleanProgressTexts CleanProgressTexts::of(const CleanProgress& p, std::int64_t totalBytes) {
+    CleanProgressTexts out;
+    if (p.current)
+        out.status = QStringLiteral("Cleaning ") + displayText(*p.current) + QStringLiteral("…");
+    else
+        out.status = p.done == p.total ? QStringLiteral("Finishing up…") : QStringLiteral("Cleaning…");
+    out.cleaned = formatBytes(p.bytesCleaned);
+    out.cleanedOf = QStringLiteral("cleaned of ") + formatBytes(totalBytes);
+    out.figures = QStringLiteral("Cleaned ") + out.cleaned + QStringLiteral(" of ") + formatBytes(totalBytes);
+    // What is free now never exceeds what was cleaned: the rest is in the Trash.
+    CleanProgress shown = p;
+    shown.bytesCleaned = bytes::atLeastZero(p.bytesCleaned);
+    shown.bytesRemoved = std::clamp<std::int64_t>(p.bytesRemoved, 0, shown.bytesCleaned);
+    out.progress = displayText(CleanCopy::progress(shown, [](std::int64_t b) { return formatBytes(b).toStdString(); }));
+    out.fraction = progressFraction(p, totalBytes);
+    out.value = QLocale().toString(std::lround(out.fraction * 100)) + QStringLiteral(" percent, ") + out.progress;
+    return out;
 }
 
 QString displayPath(const QString& path, const QString& root) {

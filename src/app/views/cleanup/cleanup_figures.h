@@ -47,6 +47,22 @@ struct CleanupFigures {
 // either.
 double progressFraction(const CleanProgress& progress, std::int64_t totalBytes);
 
+// The texts of the clean's progress block, from the newest progress and the bytes the clean set
+// out to clean: the status line, the cleaned bytes as the large figure with "cleaned of Y" beside
+// it, and beside the bar what was freed, what went to the Trash and how many items are done.
+struct CleanProgressTexts {
+    QString status;     // "Cleaning pip…", "Finishing up…" or "Cleaning…"
+    QString cleaned;    // the large figure: the bytes cleaned so far
+    QString cleanedOf;  // "cleaned of 4 GB"
+    QString figures;    // the figures' accessible name: "Cleaned 1 GB of 4 GB"
+    QString progress;   // "1.2 GB freed · 300 MB to Trash · 3 of 12"
+    QString value;      // the bar's accessible value: "25 percent, " and the progress text
+    double fraction = 0;
+
+    static CleanProgressTexts of(const CleanProgress& progress, std::int64_t totalBytes);
+    bool operator==(const CleanProgressTexts&) const = default;
+};
+
 // `path` with `root` shown as "~" when it lies below it, shown by the display rule (`shownName`):
 // both as the bytes are (`keyText`), never already shown.
 QString displayPath(const QString& path, const QString& root);

@@ -13,6 +13,7 @@
 #include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
 #include "cleanup_figures.h"
+#include "confirm_sheet.h"
 #include "support/byte_math.h"
 #include "support/log.h"
 #include "support/path_text.h"
@@ -47,7 +48,8 @@ QString safetyName(Safety safety) {
 CleanupModel::CleanupModel(QObject* parent)
     : QObject(parent),
       rows_([this](const std::string& path) { return session_ && session_->selection().selected.contains(path); }),
-      segments_({"share", "colorValue", "selectedFraction"}) {
+      segments_({"share", "colorValue", "selectedFraction"}),
+      confirmLines_(ConfirmSheet::roles()) {
     searchDebounce_.setSingleShot(true);
     searchDebounce_.setInterval(searchDebounceMs);
     connect(&searchDebounce_, &QTimer::timeout, this, &CleanupModel::flushSearch);
@@ -98,6 +100,21 @@ bool CleanupModel::confirming() const {
     return session_ && session_->phase().is(Kind::confirming);
 }
 
+bool CleanupModel::allCleanShown() const {
+    if (allClean()) return true;
+    if (!pointerOnAllClean_ || !session_) return false;
+    // Held only over what the all-clean screen itself stands for: a scan's findings, nothing running.
+    const auto& phase = session_->phase();
+    return session_->summary().has_value() && (phase.is(Kind::ready) || phase.is(Kind::scanning));
+}
+
+void CleanupModel::setPointerOnAllClean(bool inside) {
+    if (inside == pointerOnAllClean_) return;
+    pointerOnAllClean_ = inside;
+    // Told on the next turn: the screen it ends goes with the pointer's own notice.
+    scheduleRefresh();
+}
+
 bool CleanupModel::allClean() const {
     if (!session_) return false;
     const auto& phase = session_->phase();
@@ -124,22 +141,6 @@ QString CleanupModel::subtitleText() const {
             QStringLiteral("+ ") + formatBytes(session_->reviewableBytes()) + QStringLiteral(" more you can review · ");
     const auto count = std::int64_t(session_->findings().size());
     return out + (count == 1 ? QStringLiteral("1 finding") : QString::number(count) + QStringLiteral(" findings"));
-}
-
-QString CleanupModel::statusText() const {
-    if (!shownProgress_) return {};
-    const auto& p = *shownProgress_;
-    if (p.current) return QStringLiteral("Cleaning ") + displayText(*p.current) + QStringLiteral("…");
-    return p.done == p.total ? QStringLiteral("Finishing up…") : QStringLiteral("Cleaning…");
-}
-
-double CleanupModel::progressFraction() const {
-    return shownProgress_ ? quillmoor::progressFraction(*shownProgress_, cleaningTotal_) : 0.0;
-}
-
-QString CleanupModel::cleanedText() const {
-    if (!shownProgress_) return {};
-    return formatBytes(shownProgress_->bytesCleaned) + QStringLiteral(" cleaned of ") + formatBytes(cleaningTotal_);
 }
 
 QString CleanupModel::cleanButtonText() const {
@@ -182,6 +183,17 @@ QString CleanupModel::noMatchesText() const {
     if (!search.isEmpty()) return QStringLiteral("No Results for “") + search + QStringLiteral("”");
     return query_.filter == FindingQuery::Filter::safe ? QStringLiteral("Nothing safe to clean")
                                                        : QStringLiteral("Nothing to review");
+}
+
+QString CleanupModel::noMatchesHint() const {
+    if (noMatchesText().isEmpty()) return {};
+    return searchText_.trimmed().isEmpty() ? QStringLiteral("Choose All to see every finding.")
+                                           : QStringLiteral("Check the spelling or try a new search.");
+}
+
+QString CleanupModel::noMatchesSymbol() const {
+    if (noMatchesText().isEmpty()) return {};
+    return searchText_.trimmed().isEmpty() ? QStringLiteral("checkmark.circle") : QStringLiteral("magnifyingglass");
 }
 
 void CleanupModel::setFilter(int filter) {
@@ -451,18 +463,18 @@ void CleanupModel::emitChanges() {
         told = std::move(now);
         emit(this->*notify)();
     };
-    tell(
-        toldState_,
-        std::optional(StateValues{scanning(), cleaning(), confirming(), busy(), allClean(), canClean(), resultReady()}),
-        &CleanupModel::stateChanged);
+    tell(toldState_,
+         std::optional(StateValues{scanning(), cleaning(), confirming(), busy(), allClean(), allCleanShown(),
+                                   pointerOnAllClean_, canClean(), resultReady()}),
+         &CleanupModel::stateChanged);
     tell(toldFigures_,
          std::optional(FigureValues{headlineText(), captionText(), subtitleText(), cleanButtonText(), confirmTitle(),
                                     elseShare_, freedShare_, freeShare_, freeText(), totalText(), afterText(),
                                     safeFilterText(), reviewFilterText()}),
          &CleanupModel::figuresChanged);
-    tell(toldProgress_, std::optional(ProgressValues{statusText(), progressFraction(), cleanedText()}),
-         &CleanupModel::cleanProgressChanged);
-    tell(toldQuery_, std::optional(QueryValues{filter(), sort(), noMatchesText()}), &CleanupModel::queryChanged);
+    tell(toldProgress_, std::optional(progressTexts_), &CleanupModel::cleanProgressChanged);
+    tell(toldQuery_, std::optional(QueryValues{filter(), sort(), noMatchesText(), noMatchesHint(), noMatchesSymbol()}),
+         &CleanupModel::queryChanged);
 }
 
 void CleanupModel::refresh() {
@@ -476,6 +488,10 @@ void CleanupModel::refresh() {
         shownDisk_ = figures.disk;
         shownHeadline_ = figures.headline;
         shownProgress_ = figures.progress;
+        progressTexts_ =
+            shownProgress_ ? CleanProgressTexts::of(*shownProgress_, cleaningTotal_) : CleanProgressTexts{};
+        // Made as the confirmation opens, and kept as it closes.
+        if (confirming()) confirmLines_.setRows(ConfirmSheet::lines(session_->findings(), session_->selection()));
 
         QList<KeyedListModel::Row> segmentRows;
         std::vector<std::int64_t> bytes;

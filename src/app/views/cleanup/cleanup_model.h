@@ -26,6 +26,7 @@
 #include "app/components/findings/finding_stats.h"
 #include "app/components/lists/keyed_list_model.h"
 #include "app/components/tasks/coalesced_call.h"
+#include "cleanup_figures.h"
 #include "cleanup_rows.h"
 #include "done_model.h"
 #include "finding_query_memo.h"
@@ -51,12 +52,23 @@ class CleanupModel : public QObject {
     Q_PROPERTY(QString headlineText READ headlineText NOTIFY figuresChanged)
     Q_PROPERTY(QString captionText READ captionText NOTIFY figuresChanged)
     Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY figuresChanged)
+    // The progress block while a clean runs (CleanProgressTexts says what each is).
     Q_PROPERTY(QString statusText READ statusText NOTIFY cleanProgressChanged)
     Q_PROPERTY(double progressFraction READ progressFraction NOTIFY cleanProgressChanged)
     Q_PROPERTY(QString cleanedText READ cleanedText NOTIFY cleanProgressChanged)
+    Q_PROPERTY(QString cleanedOfText READ cleanedOfText NOTIFY cleanProgressChanged)
+    Q_PROPERTY(QString cleanedName READ cleanedName NOTIFY cleanProgressChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY cleanProgressChanged)
+    Q_PROPERTY(QString progressValue READ progressValue NOTIFY cleanProgressChanged)
     Q_PROPERTY(QString cleanButtonText READ cleanButtonText NOTIFY figuresChanged)
     Q_PROPERTY(bool canClean READ canClean NOTIFY stateChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY figuresChanged)
+    // The confirmation's sections and rows (ConfirmSheet::lines), made while it is open.
+    Q_PROPERTY(quillmoor::KeyedListModel* confirmLines READ confirmLines CONSTANT)
+    // The all-clean screen stays while the pointer is over its list, even once something is
+    // ticked, so no row moves under the pointer; it goes when the pointer leaves.
+    Q_PROPERTY(bool allCleanShown READ allCleanShown NOTIFY stateChanged)
+    Q_PROPERTY(bool pointerOnAllClean READ pointerOnAllClean WRITE setPointerOnAllClean NOTIFY stateChanged)
     Q_PROPERTY(double elseShare READ elseShare NOTIFY figuresChanged)
     Q_PROPERTY(double freedShare READ freedShare NOTIFY figuresChanged)
     Q_PROPERTY(double freeShare READ freeShare NOTIFY figuresChanged)
@@ -66,6 +78,8 @@ class CleanupModel : public QObject {
     Q_PROPERTY(QString safeFilterText READ safeFilterText NOTIFY figuresChanged)
     Q_PROPERTY(QString reviewFilterText READ reviewFilterText NOTIFY figuresChanged)
     Q_PROPERTY(QString noMatchesText READ noMatchesText NOTIFY queryChanged)
+    Q_PROPERTY(QString noMatchesHint READ noMatchesHint NOTIFY queryChanged)
+    Q_PROPERTY(QString noMatchesSymbol READ noMatchesSymbol NOTIFY queryChanged)
     Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY queryChanged)
     Q_PROPERTY(int sort READ sort WRITE setSort NOTIFY queryChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -98,12 +112,20 @@ public:
     QString headlineText() const;
     QString captionText() const;
     QString subtitleText() const;
-    QString statusText() const;
-    double progressFraction() const;
-    QString cleanedText() const;
+    QString statusText() const { return progressTexts_.status; }
+    double progressFraction() const { return progressTexts_.fraction; }
+    QString cleanedText() const { return progressTexts_.cleaned; }
+    QString cleanedOfText() const { return progressTexts_.cleanedOf; }
+    QString cleanedName() const { return progressTexts_.figures; }
+    QString progressText() const { return progressTexts_.progress; }
+    QString progressValue() const { return progressTexts_.value; }
     QString cleanButtonText() const;
     bool canClean() const;
     QString confirmTitle() const;
+    KeyedListModel* confirmLines() { return &confirmLines_; }
+    bool allCleanShown() const;
+    bool pointerOnAllClean() const { return pointerOnAllClean_; }
+    void setPointerOnAllClean(bool inside);
     double elseShare() const { return elseShare_; }
     double freedShare() const { return freedShare_; }
     double freeShare() const { return freeShare_; }
@@ -112,7 +134,11 @@ public:
     QString afterText() const;
     QString safeFilterText() const;
     QString reviewFilterText() const;
+    // Over a list the filter left empty: its title ("" while the list shows rows), the line under
+    // it and its symbol.
     QString noMatchesText() const;
+    QString noMatchesHint() const;
+    QString noMatchesSymbol() const;
     int filter() const { return int(query_.filter); }
     void setFilter(int filter);
     int sort() const { return int(query_.sort); }
@@ -181,10 +207,11 @@ public:
 signals:
     void sessionChanged();
     // One notify per group of properties, emitted only when a value of the group changed.
-    void stateChanged();          // scanning, cleaning, confirming, busy, allClean, canClean, resultReady
+    void
+    stateChanged();  // scanning, cleaning, confirming, busy, allClean(Shown), pointerOnAllClean, canClean, resultReady
     void figuresChanged();        // the header's texts, the disk bar's shares and texts, the filter chips
-    void cleanProgressChanged();  // statusText, progressFraction, cleanedText
-    void queryChanged();          // filter, sort, noMatchesText
+    void cleanProgressChanged();  // the progress block's texts and fraction
+    void queryChanged();          // filter, sort, noMatchesText, noMatchesHint, noMatchesSymbol
     void searchTextChanged();
     void hoveredChanged();
     void undoAlertChanged();
@@ -221,6 +248,8 @@ private:
     QString cursor_;
     CleanupRows rows_;
     KeyedListModel segments_;
+    KeyedListModel confirmLines_;
+    bool pointerOnAllClean_ = false;
     FindingQueryMemo memo_;
     FindingQuery query_;
     QString searchText_;
@@ -247,16 +276,17 @@ private:
     DiskInfo shownDisk_;
     std::int64_t shownHeadline_ = 0;
     std::optional<CleanProgress> shownProgress_;
+    CleanProgressTexts progressTexts_;
 
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
     RowsBasis rowsBasis_;
     std::shared_ptr<const void> shownRows_;
     std::optional<std::uint64_t> toldEdits_;  // the session's selection edit the rows' ticks show
-    using StateValues = std::tuple<bool, bool, bool, bool, bool, bool, bool>;
+    using StateValues = std::tuple<bool, bool, bool, bool, bool, bool, bool, bool, bool>;
     using FigureValues = std::tuple<QString, QString, QString, QString, QString, double, double, double, QString,
                                     QString, QString, QString, QString>;
-    using ProgressValues = std::tuple<QString, double, QString>;
-    using QueryValues = std::tuple<int, int, QString>;
+    using ProgressValues = CleanProgressTexts;
+    using QueryValues = std::tuple<int, int, QString, QString, QString>;
     std::optional<StateValues> toldState_;
     std::optional<FigureValues> toldFigures_;
     std::optional<ProgressValues> toldProgress_;

@@ -349,7 +349,7 @@ QString groupTooltip(const Group& group) {
         case FileKind::archive:
             return QStringLiteral(".zip, .rar, .tar");
         case FileKind::installer:
-            return QStringLiteral(".deb, .rpm, .AppImage, .iso · often safe to delete after installing");
+            return QStringLiteral(".deb, .rpm, .iso · often safe to delete after installing");
         default:
             break;
     }

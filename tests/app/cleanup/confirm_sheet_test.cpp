@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/views/cleanup/confirm_sheet.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include "app/views/cleanup/cleanup_model.h"
+#include "cleanup_session.h"
+#include "qml_harness.h"
+#include "test_session.h"
+
+using namespace quillmoor;
+using quillmoor::testing::column;
+using quillmoor::testing::item;
+using quillmoor::testing::keys;
+using quillmoor::testing::QmlHarness;
+using quillmoor::testing::rule;
+using quillmoor::testing::TestSession;
+using Kind = QuillmoorSession::Phase::Kind;
+
+namespace {
+
+Finding finding(const std::string& id, CleanAction action, std::vector<FindingItem> items) {
+    Rule r = rule(id, id + "/*", action);
+    r.name = id + " name";
+    return Finding::unsorted(std::move(r), std::move(items));
+}
+
+}  // namespace
+
+class ConfirmSheetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The rows of each action: findings in order, picked items only, locked ones counted in
+    // neither number, no row for a finding with nothing picked.
+    void rowsOfEachAction() {
+        const std::vector<Finding> findings{
+            finding("all", CleanAction::deleteRegenerable, {item("/a/1", 10), item("/a/2", 20)}),
+            finding("some", CleanAction::trash,
+                    {item("/s/1", 100), item("/s/2", 200), item("/s/3", 300), item("/s/4", 400), item("/s/5", 500)}),
+            finding("lockedToo", CleanAction::trash, {item("/l/1", 7), item("/l/2", 9, true)}),
+            finding("nonePicked", CleanAction::deleteRegenerable, {item("/n/1", 5)}),
+            finding("bin", CleanAction::emptyTrash, {item("/t/1", 1000)}),
+            finding("never", CleanAction::none, {item("/x/1", 1)}),
+        };
+        Selection selection;
+        // A locked item's path in the selection never counts.
+        selection.selected = {"/a/1", "/a/2", "/s/2", "/s/4", "/l/1", "/l/2", "/t/1", "/x/1"};
+        using Row = ConfirmSheet::Row;
+        struct Case {
+            CleanAction action;
+            std::vector<Row> rows;
+        };
+        const Case cases[] = {
+            {CleanAction::deleteRegenerable, {{"all", "all name", 30, 2, 2}}},
+            {CleanAction::trash, {{"some", "some name", 600, 2, 5}, {"lockedToo", "lockedToo name", 7, 1, 1}}},
+            {CleanAction::emptyTrash, {{"bin", "bin name", 1000, 1, 1}}},
+            {CleanAction::none, {{"never", "never name", 1, 1, 1}}},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(ConfirmSheet::rows(findings, selection, c.action) == c.rows, toString(c.action).data());
+        QVERIFY(ConfirmSheet::rows(findings, Selection{}, CleanAction::trash).empty());
+
+        QCOMPARE(ConfirmSheet::pickedText({"some", "", 600, 2, 5}), QStringLiteral("· 2 of 5"));
+        QCOMPARE(ConfirmSheet::pickedText({"all", "", 30, 2, 2}), QString());
+
+        // The lines a view shows: a section title over its rows, no section for an action without
+        // rows (nothing is deleted outright here) and none for `none`.
+        selection.selected.erase("/a/1");
+        selection.selected.erase("/a/2");
+        const auto lines = ConfirmSheet::lines(findings, selection);
+        QStringList shown;
+        for (const auto& line : lines)
+            shown << line.values[1].toString() + "|" + line.values[2].toString() + "|" + line.values[3].toString() +
+                         "|" + line.values[5].toString() + line.values[6].toString();
+        QCOMPARE(shown,
+                 (QStringList{"Moved to Trash — Undo for 7 days|false||falsefalse",
+                              "some name|false|· 2 of 5|truefalse", "lockedToo name|false||falsetrue",
+                              "Emptied from Trash — cannot be undone|true||falsefalse", "bin name|false||truetrue"}));
+    }
+
+    // The confirmation on screen with its three sections, light and dark; Esc cancels it and
+    // Return cleans.
+    void confirmationOnScreen() {
+        TestSession t;
+        t.book->rules.push_back(rule("trash", ".local/share/Trash/files/*", CleanAction::emptyTrash, Safety::review));
+        t.scan({t.hit("caches", ".cache/thumbnails", 3'400'000'000), t.hit("caches", ".cache/pip", 820'000'000),
+                t.hit("downloads", "Downloads/Setup-2.4.deb", 1'250'000'000),
+                t.hit("downloads", "Downloads/holiday.zip", 2'300'000'000),
+                t.hit("downloads", "Downloads/notes.pdf", 3'000'000),
+                t.hit("trash", ".local/share/Trash/files/old.iso", 4'700'000'000)});
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_VERIFY(vm->rows()->count() > 0);
+        for (const char* path :
+             {"/Downloads/Setup-2.4.deb", "/Downloads/holiday.zip", "/.local/share/Trash/files/old.iso"})
+            t.session->changeSelection([&](Selection& s) { s.toggle(t.home + path, t.session->findings()); });
+        vm->requestClean();
+        QVERIFY(vm->confirming());
+        QTRY_VERIFY(h.find("confirmClean") && h.find("confirmClean")->isVisible());
+
+        QCOMPARE(column(*vm->confirmLines(), "title"),
+                 (QStringList{"Deleted now — rebuilds itself", "caches", "Moved to Trash — Undo for 7 days",
+                              "downloads", "Emptied from Trash — cannot be undone", "trash"}));
+        QCOMPARE(column(*vm->confirmLines(), "pickedText"), (QStringList{"", "", "", "· 2 of 3", "", ""}));
+        auto* popup = h.find("confirmLines");
+        QVERIFY(popup);
+        QCOMPARE(popup->width(), 360.0 - 2 * 18);
+        h.shoot("cleanup", "confirmation");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "confirmation");
+
+        QTest::keyClick(&h.view(), Qt::Key_Escape);
+        QTRY_VERIFY(t.session->phase().is(Kind::ready));
+        QTRY_VERIFY(!h.find("confirmClean") || !h.find("confirmClean")->isVisible());
+        vm->requestClean();
+        QTRY_VERIFY(h.find("confirmClean") && h.find("confirmClean")->isVisible());
+        QTest::keyClick(&h.view(), Qt::Key_Return);
+        QTRY_VERIFY(t.session->phase().is(Kind::done));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+};
+
+QTEST_MAIN(ConfirmSheetTest)
+#include "confirm_sheet_test.moc"
