@@ -217,25 +217,34 @@ signals:
     void cursorMoved(const QString& key);
 
 private:
+    // explore_model.cpp: stores, session and the structure.
     void attachStores();
+    void onScanResult();
+    void onMoved();
     void scheduleRefresh();
     void refresh();
-    void refreshHover();
-    void refreshSelection();
-    void onScanResult();
+    void clearMap();
+    const SizeNode* mappedRoot(const std::vector<std::string>& roots);
+    void refreshChartAndRows(const Explore::Cut& shown, const std::string& home, const std::vector<std::string>& roots);
+    void refreshCrumbs(const std::string& home, const std::vector<std::string>& roots);
+    void followWalk(int known);
+    std::vector<std::string> diskRoots() const;
+    QColor colorOf(const Explore::Segment& segment) const;
+    std::string homePath() const;
+    // explore_model_loading.cpp: walks, the whole-disk roots, the folder in view's contents.
     void startWalk(std::string path);
     QCoro::Task<> walk(std::string path, std::stop_token stop);
     QCoro::Task<> loadDiskRoots(std::stop_token stop);
     QCoro::Task<> readContents(std::string path);
-    void onMoved();
+    // explore_model_pointer.cpp: hover, focus and zoom.
+    void refreshHover();
+    void setHovered(std::optional<int> hovered, std::optional<std::string> hoveredRow);
+    // explore_model_selection.cpp: ticks, the gate's answers and the move.
+    void refreshSelection();
     QCoro::Task<> check(std::string path, std::int64_t bytes, std::uint64_t token);
     void moveEnded(const std::vector<std::string>& submitted, const std::vector<std::string>& done);
     std::optional<std::string> refusalOf(const std::string& path) const;
     void tickRow(const std::string& path);
-    std::vector<std::string> diskRoots() const;
-    QColor colorOf(const Explore::Segment& segment) const;
-    void setHovered(std::optional<int> hovered, std::optional<std::string> hoveredRow);
-    std::string homePath() const;
 
     QPointer<QuillmoorSession> session_;
     QList<QMetaObject::Connection> sessionConnections_;
