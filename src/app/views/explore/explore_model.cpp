@@ -9,6 +9,7 @@
 #include "app/app_context.h"
 #include "app/components/tasks/session_link.h"
 #include "app/components/text/formatters.h"
+#include "support/path_text.h"
 
 namespace quillmoor {
 
@@ -23,7 +24,7 @@ ExploreModel::ExploreModel(QObject* parent)
           [this](std::string_view path) { return ExploreRules::name(path, homePath(), diskRoots()); },
           [this](std::string_view path) -> std::optional<std::string> {
               if (!session_) return std::nullopt;
-              return Explore::note(path, homePath(), session_->rules());
+              return ExploreRules::note(path, homePath(), session_->rules(), holdsNow());
           },
           [this](std::string_view path) { return refusalOf(std::string(path)); },
           [this](std::string_view path) -> std::optional<std::string> {
@@ -68,6 +69,7 @@ void ExploreModel::setStores(WalkedTrees* walked, RecentlyMoved* moved) {
 
 void ExploreModel::onMoved() {
     contents_.reset();
+    notesStale_ = true;
     scheduleRefresh();
 }
 
@@ -122,7 +124,8 @@ void ExploreModel::onScanResult() {
     contents_.reset();
     if (!problems_.empty()) {
         problems_.clear();
-        rows_.notifyRolesChanged(-1, {ExploreRows::problem});
+        rows_.notifyRolesChanged(-1, {ExploreRows::problem, ExploreRows::help});
+        refreshHover();
     }
     scheduleRefresh();
 }
@@ -151,6 +154,7 @@ void ExploreModel::setWholeDisk(bool wholeDisk) {
     path_.reset();
     hovered_.reset();
     hoveredRow_.reset();
+    hoveredRest_ = false;
     focused_.reset();
     diskRootStale_ = true;
     if (rootsWalk_) {
@@ -189,6 +193,7 @@ void ExploreModel::refresh() {
     auto extras = session_ ? session_->extras() : nullptr;
     if (extras != tree_) {
         diskRootStale_ = true;
+        notesStale_ = true;
         // The last hold on a replaced tree frees its 100,000 nodes: on a worker, not before the map.
         if (tree_ && session_) session_->pickQueue().async([old = std::move(tree_)] {});
     }
@@ -238,6 +243,28 @@ void ExploreModel::refresh() {
     emit mapChanged();
     refreshHover();
     refreshSelection();
+}
+
+ExploreRules::Holds ExploreModel::holdsNow() const {
+    return [this](std::string_view path, std::string_view name) {
+        // The folder in view, or an item down from it, as held now (less what was moved away).
+        const SizeNode* at = node_;
+        if (!at || !moved_ || !ExploreRules::within(path, at->path)) return false;
+        while (at && at->path != path) {
+            const SizeNode* next = nullptr;
+            for (const auto& child : at->children)
+                if (ExploreRules::within(path, child.path)) {
+                    next = &child;
+                    break;
+                }
+            at = next;
+        }
+        if (!at) return false;
+        const auto& gone = moved_->paths();
+        return std::any_of(at->children.begin(), at->children.end(), [&](const SizeNode& child) {
+            return asciiLower(lastComponent(child.path)) == name && !gone.contains(child.path);
+        });
+    };
 }
 
 void ExploreModel::clearMap() {
@@ -296,7 +323,7 @@ void ExploreModel::refreshChartAndRows(const Explore::Cut& shown, const std::str
     otherHolds_ = ExploreRules::otherHolds(other);
     for (const auto& s : segments) {
         colors.push_back(colorOf(s));
-        labels.push_back(ExploreRules::label(s, home, roots, rules, restLabel_));
+        labels.push_back(ExploreRules::label(s, home, roots, rules, restLabel_, holdsNow()));
     }
     std::unordered_map<std::string_view, std::size_t> ringZero;
     for (std::size_t i = 0; i < segments.size(); ++i)
@@ -316,10 +343,14 @@ void ExploreModel::refreshChartAndRows(const Explore::Cut& shown, const std::str
                         !checked_.empty() && checked_.contains(path), coveredAll});
     }
     chart_.set(std::move(segments), std::move(colors), labels);
-    if (rowsPath_ == node_->path)
+    if (rowsPath_ == node_->path) {
         rows_.setRows(rows);
-    else
+        // A note says what an item holds now: a new tree or a move may change it on a kept row.
+        if (notesStale_) rows_.notifyRolesChanged(-1, {ExploreRows::note});
+    } else {
         rows_.replaceRows(rows);
+    }
+    notesStale_ = false;
     rowsPath_ = node_->path;
 }
 

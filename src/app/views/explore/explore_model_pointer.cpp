@@ -11,7 +11,19 @@ int ExploreModel::chartHovered() const {
     const auto& segments = chart_.segments();
     if (hovered_) return *hovered_;
     if (hoveredRow_) return ExploreRules::ringZeroIndex(segments, *hoveredRow_).value_or(-1);
+    if (hoveredRest_) return restIndex().value_or(-1);
     return -1;
+}
+
+std::optional<int> ExploreModel::restIndex() const {
+    const auto& segments = chart_.segments();
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        if (segments[i].ring == 0 && !segments[i].path && !segments[i].parent) return int(i);
+    return std::nullopt;
+}
+
+bool ExploreModel::restLit() const {
+    return hoveredRest_ || (hovered_ && hovered_ == restIndex());
 }
 
 QString ExploreModel::litKey() const {
@@ -32,9 +44,20 @@ void ExploreModel::refreshHover() {
             hoveredRowAt_ >= 0 && hoveredRowAt_ < rows_.count() && rows_.path(hoveredRowAt_) == *hoveredRow_;
         const int i = hinted ? hoveredRowAt_ : rows_.indexOfPath(*hoveredRow_);
         if (i >= 0) item.emplace(std::string(rows_.path(i)), rows_.row(i).bytes);
+    } else if (hoveredRest_ && hasRest()) {
+        item.emplace(std::nullopt, rest_);
     }
     hoverLine_ = ExploreRules::hoverLine(item, rootPath_, atRoot_, node_ ? std::string_view(node_->path) : rootPath_,
                                          otherIn, otherHolds_);
+    // What is read out says why it won't move, whether the pointer or the list's cursor is on it:
+    // the row's own text may be cut, its help tag needs a pointer.
+    if (item && item->first && hoverLine_.note.isEmpty()) {
+        const std::string& path = *item->first;
+        auto why = refusalOf(path);
+        if (!why)
+            if (const auto it = problems_.find(path); it != problems_.end()) why = it->second;
+        if (why) hoverLine_.note = ExploreRules::wontMove(*why);
+    }
     emit hoverChanged();
 }
 
@@ -48,6 +71,12 @@ void ExploreModel::pointChart(int index) {
     const std::optional<int> next = index >= 0 ? std::optional(index) : std::nullopt;
     if (next == hovered_) return;
     setHovered(next, hoveredRow_);
+}
+
+void ExploreModel::hoverRest(bool hovered) {
+    if (hoveredRest_ == hovered) return;
+    hoveredRest_ = hovered;
+    refreshHover();
 }
 
 void ExploreModel::hoverRow(const QString& key, int at) {
@@ -103,6 +132,7 @@ void ExploreModel::zoom(std::string target, bool inward) {
     zoomingIn_ = inward;
     hovered_.reset();
     hoveredRow_.reset();
+    hoveredRest_ = false;
     refreshHover();
     // The folder changes after the event that asked for it; a model gone by then does nothing.
     QTimer::singleShot(0, this, [this, target = std::move(target)] {

@@ -53,7 +53,10 @@ void ExploreModel::toggle(const QString& key) {
     }
     if (i < 0 || !session_) return;
     checked_.insert(path);
-    if (problems_.erase(path)) rows_.notifyRolesChanged(i, {ExploreRows::problem});
+    if (problems_.erase(path)) {
+        rows_.notifyRolesChanged(i, {ExploreRows::problem, ExploreRows::help});
+        refreshHover();
+    }
     const std::uint64_t token = ++nextToken_;
     const std::int64_t bytes = rows_.row(i).bytes;
     ticks_[path] = Tick{token, bytes};
@@ -104,7 +107,8 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::uin
         qCInfo(logApp) << "explore: the gate refused a tick:" << refusal->c_str();
         const int i = rows_.indexOfPath(path);
         tickRow(path);
-        rows_.notifyRolesChanged(i, {ExploreRows::problem});
+        rows_.notifyRolesChanged(i, {ExploreRows::problem, ExploreRows::help});
+        refreshHover();
     } else {
         picks_.insert_or_assign(path, Picked{std::move(probe->item), probe->repository});
     }
