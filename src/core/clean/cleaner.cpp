@@ -700,6 +700,11 @@ std::string Cleaner::reason(const GateError& error, const std::string& name) {
                 if (error.unread->empty()) return "\u201c" + displayText(name).toStdString() + "\u201d can't be read";
                 return "\u201c" + displayText(*error.unread).toStdString() + "\u201d inside can't be read";
             }
+            if (error.detail == GateError::parentUnreadable) return "The folder holding it can't be opened";
+            if (error.detail == GateError::unreachable)
+                return "\u201c" + displayText(name).toStdString() + "\u201d can't be reached";
+            if (error.detail == GateError::tooDeep)
+                return "Its folders are nested more than " + std::to_string(platform::maxTreeDepth) + " levels deep";
             return "Protected location";
         case GateError::Kind::ownerRunning:
             return "Quit " + name + " first";

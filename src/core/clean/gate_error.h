@@ -20,6 +20,13 @@ struct GateError {
         notActionable,     // not something its rule (or the pick) allows to be cleaned
     };
 
+    // Codes of `denied` for a picked folder the check could not go through, besides "unreadable":
+    // the folder holding it can't be opened, the item itself can't be looked at, or its folders
+    // nest deeper than any walk goes.
+    static constexpr const char* parentUnreadable = "parentUnreadable";
+    static constexpr const char* unreachable = "unreachable";
+    static constexpr const char* tooDeep = "tooDeep";
+
     Kind kind = Kind::notActionable;
     std::string detail;
     // For a picked folder that could not be read through (code "unreadable"): the name of the

@@ -20,7 +20,7 @@ namespace quillmoor {
 
 namespace {
 
-enum class Walked { clear, found, unreadable, stopped };
+enum class Walked { clear, found, unreadable, tooDeep, stopped };
 
 // Whether the folder `name` of the open folder `parent` (status `st`) holds a ".photoslibrary"
 // entry anywhere below it. Packages (".app", ".bundle") are not looked into, links are never
@@ -28,14 +28,15 @@ enum class Walked { clear, found, unreadable, stopped };
 // below is not entered: what is mounted there does not move with the folder). Iterative, through
 // descriptors relative to each parent, so no depth exhausts the stack or the descriptors. When a
 // folder cannot be opened or listed, `unread` gets its name (empty for `name` itself): what it
-// holds is unknown, so the walk cannot clear the pick.
+// holds is unknown, so the walk cannot clear the pick. The same when an entry of a listed folder
+// cannot be looked at (`unread` names that folder). Past maxTreeDepth the walk gives up (`tooDeep`).
 Walked holdsPhotoLibrary(int parent, const std::string& name, const struct stat& st, const std::atomic<bool>& stopped,
                          std::optional<std::string>& unread) {
     const auto device = static_cast<std::uint64_t>(st.st_dev);
     platform::FolderChain chain(parent);
     std::vector<std::vector<std::string>> pending;  // per folder entered: its sub-folders still to look at
     const auto enter = [&](const std::string& folder, const struct stat& folderSt) {
-        if (chain.depth() >= platform::maxTreeDepth) return Walked::unreadable;
+        if (chain.depth() >= platform::maxTreeDepth) return Walked::tooDeep;
         const std::string shown = pending.empty() ? std::string() : folder;
         if (chain.enter(folder, folderSt.st_dev, folderSt.st_ino) != 0) {
             unread = shown;
@@ -70,6 +71,7 @@ Walked holdsPhotoLibrary(int parent, const std::string& name, const struct stat&
         struct stat entrySt {};
         if (::fstatat(chain.current(), entry.c_str(), &entrySt, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;
+            unread = pending.size() == 1 ? std::string() : chain.name();
             return Walked::unreadable;
         }
         if (!S_ISDIR(entrySt.st_mode) || static_cast<std::uint64_t>(entrySt.st_dev) != device) continue;
@@ -92,10 +94,14 @@ std::optional<GateError> SafetyGate::denyNestedPhotoLibraries(const std::string&
     if (walksStopped_->load()) return GateError::denied("quitting");
     platform::FileError error;
     const platform::Fd parent = platform::openResolvedFolder(std::string(parentPath(path)), &error);
+    if (!parent.valid()) {
+        if (error.code == ENOENT) return GateError::changedSinceScan();
+        return GateError::denied(GateError::parentUnreadable);
+    }
     struct stat st {};
-    if (!parent.valid() ||
-        ::fstatat(parent.get(), std::string(lastComponent(path)).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return GateError::denied("unreadable");
+    if (::fstatat(parent.get(), std::string(lastComponent(path)).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return GateError::changedSinceScan();
+        return GateError::denied(GateError::unreachable);
     }
     std::optional<std::string> unread;
     switch (holdsPhotoLibrary(parent.get(), std::string(lastComponent(path)), st, *walksStopped_, unread)) {
@@ -105,6 +111,8 @@ std::optional<GateError> SafetyGate::denyNestedPhotoLibraries(const std::string&
             return GateError::denied(".photoslibrary");
         case Walked::unreadable:
             return GateError::unreadable(std::move(unread));
+        case Walked::tooDeep:
+            return GateError::denied(GateError::tooDeep);
         case Walked::stopped:
             return GateError::denied("quitting");
     }

@@ -4,6 +4,7 @@
 #include "app/views/explore/explore_rules.h"
 
 #include <QTest>
+#include <set>
 
 #include "app/components/strips/pick_outcome.h"
 #include "app/components/text/formatters.h"
@@ -380,6 +381,54 @@ private slots:
                                                   "/r", {}, ExploreRules::otherHolds(other));
         QCOMPARE("Other: " + line.note, text);
         QCOMPARE(line.lead + line.name, QString("Hovering: Other in r"));
+    }
+
+    // A hidden folder is named after a rule only for what it is or holds now: a cleaned-away
+    // registry leaves its tool's folder plain "hidden", and a folder a rule cleans only a part of
+    // each entry of (Flatpak's apps, whose caches are one folder each among their data) is never
+    // named after that part.
+    void notesSayWhatAFolderHoldsNow() {
+        const auto rule = [](std::string name, std::vector<std::string> patterns) {
+            Rule r;
+            r.name = std::move(name);
+            r.patterns = std::move(patterns);
+            return r;
+        };
+        const std::vector<Rule> rules{rule("Cargo registry", {".cargo/registry", ".cargo/git"}),
+                                      rule("Gradle caches", {".gradle/caches", ".gradle/wrapper/dists"}),
+                                      rule("npm cache", {".npm/_cacache/*"}),
+                                      rule("App caches", {".var/app/*/cache"}),
+                                      rule("Caches", {".cache/*"}),
+                                      rule("pnpm store", {".pnpm-store"})};
+        const std::string home = "/home/me";
+        const struct {
+            const char* path;
+            std::set<std::string> held;  // what it holds now, directly inside
+            std::optional<std::string> note;
+        } cases[] = {
+            {"/home/me/.cargo", {"registry", "bin", "env"}, "hidden \u00B7 Cargo registry"},
+            {"/home/me/.cargo", {"git", "bin"}, "hidden \u00B7 Cargo registry"},
+            {"/home/me/.cargo", {"bin", "env"}, "hidden"},
+            {"/home/me/.gradle", {"caches"}, "hidden \u00B7 Gradle caches"},
+            {"/home/me/.gradle", {"wrapper"}, "hidden"},  // its rule's folder lies further down
+            {"/home/me/.npm", {"_cacache"}, "hidden \u00B7 npm cache"},
+            {"/home/me/.npm", {"_logs"}, "hidden"},
+            {"/home/me/.var", {"app"}, "hidden"},
+            {"/home/me/.cache", {}, "hidden \u00B7 Caches"},  // every entry of it is the rule's
+            {"/home/me/.pnpm-store", {}, "hidden \u00B7 pnpm store"},
+            {"/home/me/.ssh", {"config"}, "hidden"},
+            {"/home/me/Library", {}, "app data"},
+            {"/home/me/Documents", {"registry"}, std::nullopt},
+        };
+        for (const auto& c : cases) {
+            const ExploreRules::Holds holds = [&](std::string_view path, std::string_view name) {
+                return path == c.path && c.held.contains(std::string(name));
+            };
+            QCOMPARE(ExploreRules::note(c.path, home, rules, holds), c.note);
+        }
+        QCOMPARE(ExploreRules::label(arc(0, 0, 1, "/home/me/.cargo"), home, {}, rules, {},
+                                     [](std::string_view, std::string_view) { return false; }),
+                 QString(".cargo, hidden"));
     }
 
     void footerTexts() {

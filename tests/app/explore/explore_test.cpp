@@ -464,6 +464,16 @@ private slots:
             QCOMPARE("Other: " + model.hoverNote(), QString(level.label));
             model.pointChart(-1);
             QCOMPARE(model.hoverNote(), QString());
+            // The list's "Other" row reads out and lights the same remainder.
+            model.hoverRest(true);
+            QCOMPARE(model.chartHovered(), inner);
+            QVERIFY(model.restLit());
+            QCOMPARE(readOut(), "Hovering: Other in " + QString(level.name) + size + unbreakable(model.restText()));
+            QCOMPARE("Other: " + model.hoverNote(), QString(level.label));
+            model.hoverRest(false);
+            QCOMPARE(model.chartHovered(), -1);
+            QVERIFY(!model.restLit());
+            QCOMPARE(model.hoverNote(), QString());
         }
         // Seen from the home folder, Downloads' small items lie on the outer ring, named as its.
         model.openCrumb(ExploreRules::rowKey(t.home));
@@ -473,6 +483,88 @@ private slots:
         QVERIFY(outer >= 0);
         model.pointChart(outer);
         QCOMPARE(readOut(), "Hovering: Small items in Downloads" + size + unbreakable(formatBytes(40 * MB)));
+    }
+
+    // Why a row won't move is read whole wherever the row is read: in its help tag, and in the
+    // read-out under the chart whether the pointer (on the row or its arc) or the list's cursor is
+    // on it, for a refusal known from the path and for the gate's answer to a tick.
+    void aRowsRefusalIsReadByPointerAndKeyboard() {
+        Fixture f;
+        const QString refused = QStringLiteral("Quillmoor won't move this: Protected location.");
+        QCOMPARE(f.role("link", ExploreRows::help).toString(), QString("Click to zoom in"));
+        QSignalSpy told(f.model.rows(), &QAbstractItemModel::dataChanged);
+        f.model.toggle(f.key("link"));
+        QTRY_VERIFY(f.model.problems().contains(f.t.home + "/link"));
+        QCOMPARE(f.role("link", ExploreRows::problem).toString(), QString("Protected location"));
+        QCOMPARE(f.role("link", ExploreRows::help).toString(), "Click to zoom in. " + refused);
+        const int helpRole = f.model.rows()->roleNames().key("help");
+        QVERIFY(std::any_of(told.begin(), told.end(), [&](const QList<QVariant>& change) {
+            return change.at(2).value<QList<int>>().contains(helpRole);
+        }));
+
+        const struct {
+            const char* how;
+            std::function<void()> point;
+            const char* relative;
+        } ways[] = {
+            {"the pointer on the row", [&] { f.model.hoverRow(f.key("link")); }, "link"},
+            {"the pointer on its arc", [&] { f.model.pointChart(f.arcOf("link")); }, "link"},
+            {"the list's cursor",
+             [&] {
+                 f.model.setCursor(f.key(".cache"));
+                 QVERIFY(f.model.listKey(ExploreModel::KeyDown));
+                 QCOMPARE(f.model.cursor(), f.key("link"));
+             },
+             "link"},
+            {"a refusal known from the path", [&] { f.model.hoverRow(f.key("Library")); }, "Library"},
+        };
+        for (const auto& way : ways) {
+            f.model.pointChart(-1);
+            f.model.hoverRow({});
+            way.point();
+            QCOMPARE(f.model.hoverName(), QString(way.relative));
+            QVERIFY2(f.model.hoverNote() == refused, way.how);
+        }
+        f.model.pointChart(-1);
+        f.model.hoverRow(f.key("vm-images"));
+        QCOMPARE(f.model.hoverNote(), QString());
+    }
+
+    // A note says what a folder holds now: once its rule's folder is cleaned away and the home
+    // scanned again, the folder's row is plain "hidden", and views are told so.
+    void aNoteFollowsWhatAFolderHoldsNow() {
+        Fixture f([](Home& h, std::vector<SizeNode>& top) {
+            Rule registry;
+            registry.id = "cargoRegistry";
+            registry.name = "Cargo registry";
+            registry.action = CleanAction::deleteRegenerable;
+            registry.patterns = {".cargo/registry"};
+            h.t.book->rules.push_back(registry);
+            h.file(".cargo/env", 1);
+            top.push_back(h.folder(".cargo", {h.folder(".cargo/registry", {h.file(".cargo/registry/crate", 40 * MB)}),
+                                              h.folder(".cargo/bin", {h.file(".cargo/bin/tool", 12 * MB)})}));
+        });
+        QTRY_COMPARE(f.role(".cargo", ExploreRows::note).toString(), QString("hidden \u00B7 Cargo registry"));
+        QSignalSpy told(f.model.rows(), &QAbstractItemModel::dataChanged);
+        fs::remove_all(f.t.home + "/.cargo/registry");
+        auto tree = f.t.extras.tree;
+        for (auto& child : tree.children)
+            if (child.path == f.t.home + "/.cargo") {
+                std::erase_if(child.children, [](const SizeNode& c) { return c.path.ends_with("/registry"); });
+                child.bytes = 12 * MB;
+            }
+        f.t.extras.tree = tree;
+        f.t.clockSeconds += 10;
+        f.t.scan({});
+        f.zoomed();
+        QCOMPARE(f.role(".cargo", ExploreRows::note).toString(), QString("hidden"));
+        const int noteRole = f.model.rows()->roleNames().key("note");
+        QVERIFY(std::any_of(told.begin(), told.end(), [&](const QList<QVariant>& change) {
+            return change.at(2).value<QList<int>>().contains(noteRole);
+        }));
+        const int arc = f.arcOf(".cargo");
+        QVERIFY(arc >= 0);
+        QCOMPARE(f.model.chart()->items()->value(arc, 0).toString(), QString(".cargo, hidden"));
     }
 
     void listKeysMoveTheCursorAndTick() {
@@ -1129,6 +1221,43 @@ private slots:
         model->hoverRow(ExploreRules::rowKey(t.home + "/vm-images"));
         QTRY_VERIFY(line->property("text").toString().contains("vm-images"));
         QVERIFY(!line->property("text").toString().contains(QChar(0x2026)));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A name too long for one line beside the lead and the size, but not for two, is shown whole,
+    // on two lines, with its size; the list's "Other" row is hovered like every row.
+    void aNameThatFitsOnTwoLinesIsShownWhole() {
+        TestSession t;
+        const std::string name = "Scanned letters from the old laptop, 2019";
+        sampleHome(t, [&](Home& home, std::vector<SizeNode>& top) {
+            top.push_back(home.folder(name, {home.file(name + "/x", 3 * MB)}));
+        });
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        auto* line = h.find("hoverLine");
+        QVERIFY(line);
+        model->hoverRow(ExploreRules::rowKey(t.home + "/" + name));
+        QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
+        QVERIFY(line->property("text").toString().contains(markupEscaped(QString::fromStdString(name))));
+        QVERIFY(!line->property("text").toString().contains(QChar(0x2026)));
+        QCOMPARE(line->property("lineCount").toInt(), 2);
+        QVERIFY(!line->property("truncated").toBool());
+        model->hoverRow({});
+
+        auto* rest = h.find("restRow");
+        QVERIFY(rest && rest->isVisible());
+        QTest::mouseMove(&h.view(), rest->mapToScene(QPointF(rest->width() / 2, rest->height() / 2)).toPoint());
+        QTRY_VERIFY(model->restLit());
+        QTRY_VERIFY(model->chartHovered() >= 0);
+        QCOMPARE(model->segments()[std::size_t(model->chartHovered())].path, std::nullopt);
+        QVERIFY((model->hoverLead() + model->hoverName() + model->hoverTail()).startsWith("Hovering: Other in "));
+        auto* wash = rest->parentItem()->findChild<QQuickItem*>("rowHighlight");
+        QVERIFY(wash);
+        QTRY_VERIFY(wash->property("washOpacity").toDouble() > 0);
+        QTest::mouseMove(&h.view(), QPoint(1, 1));
+        QTRY_VERIFY(!model->restLit());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

@@ -196,6 +196,14 @@ TEST(PickTest, FoldersThatCannotBeReadThroughAreRefusedForWhatBlocksThem) {
          GateError::unreadable("private"),
          "\u201cprivate\u201d inside can't be read"},
         {"the picked folder itself", {{"", 0300}}, GateError::unreadable(""), "\u201cOld\u201d can't be read"},
+        {"a folder inside that lists but whose entries can't be looked at",
+         {{"a/private", 0400}},
+         GateError::unreadable("private"),
+         "\u201cprivate\u201d inside can't be read"},
+        {"the picked folder's entries can't be looked at",
+         {{"", 0400}},
+         GateError::unreadable(""),
+         "\u201cOld\u201d can't be read"},
         {"an unreadable file", {{"a/secret.txt", 0}}, std::nullopt, nullptr},
         {"a folder that can be listed but not changed", {{"a/kept", 0500}}, std::nullopt, nullptr},
     };
@@ -218,6 +226,25 @@ TEST(PickTest, FoldersThatCannotBeReadThroughAreRefusedForWhatBlocksThem) {
         for (const auto& [relative, mode] : c.modes)
             ::chmod((f.home + "/Old" + (relative.empty() ? "" : "/" + relative)).c_str(), 0700);
     }
+}
+
+// Each cause of a refusal has its own sentence: "Part of it can't be read" only when part of it
+// could not be read, never for an item the check could not reach at all.
+TEST(PickTest, EachRefusalSaysItsCause) {
+    const struct {
+        GateError error;
+        const char* sentence;
+    } cases[] = {
+        {GateError::unreadable("private"), "\u201cprivate\u201d inside can't be read"},
+        {GateError::unreadable(""), "\u201cOld\u201d can't be read"},
+        {GateError::unreadable(std::nullopt), "Part of it can't be read"},
+        {GateError::denied(GateError::parentUnreadable), "The folder holding it can't be opened"},
+        {GateError::denied(GateError::unreachable), "\u201cOld\u201d can't be reached"},
+        {GateError::denied(GateError::tooDeep), "Its folders are nested more than 100000 levels deep"},
+        {GateError::denied("library"), "Protected location"},
+        {GateError::changedSinceScan(), "Changed since the scan \u2014 skipped"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Cleaner::reason(c.error, "Old"), c.sentence) << c.sentence;
 }
 
 // A user's bundle is untrusted: its Info.plist is read by the bounded reader, so a hostile one gives

@@ -97,33 +97,47 @@ Card {
                     color: Colors.cardBorder
                     opacity: 0.5
                 }
-                RowLayout {
-                    objectName: "restRow"
-                    x: ListInset.text
-                    width: parent.width - 2 * ListInset.text
+                // Hovered like every row: it lights the chart's remainder and is read out under
+                // the chart, the one way to an "Other" too thin for the pointer on the ring.
+                Item {
+                    width: parent.width
                     height: 30
-                    spacing: 8
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: card.vm.restLabel + ", " + card.vm.restText
-                    Item { Layout.preferredWidth: 22; Layout.preferredHeight: 1 }
-                    Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; radius: 3; color: card.vm.restSwatch }
-                    Text {
-                        objectName: "restLabel"
-                        textFormat: Text.PlainText
-                        text: card.vm.restLabel
-                        font.pixelSize: 13
-                        color: Colors.secondary
-                        elide: Text.ElideRight
-                        Layout.fillWidth: true
+                    RowHighlight {
+                        hovered: restHover.hovered || card.vm.restLit
+                        washOpacity: hovered ? 0.04 : 0
                     }
-                    Text {
-                        textFormat: Text.PlainText
-                        text: card.vm.restText
-                        Layout.preferredWidth: 70
-                        horizontalAlignment: Text.AlignRight
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                        color: Colors.secondary
+                    HoverHandler {
+                        id: restHover
+                        onHoveredChanged: card.vm.hoverRest(hovered)
+                    }
+                    RowLayout {
+                        objectName: "restRow"
+                        x: ListInset.text
+                        width: parent.width - 2 * ListInset.text
+                        height: 30
+                        spacing: 8
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: card.vm.restLabel + ", " + card.vm.restText
+                        Item { Layout.preferredWidth: 22; Layout.preferredHeight: 1 }
+                        Rectangle { Layout.preferredWidth: 10; Layout.preferredHeight: 10; radius: 3; color: card.vm.restSwatch }
+                        Text {
+                            objectName: "restLabel"
+                            textFormat: Text.PlainText
+                            text: card.vm.restLabel
+                            font.pixelSize: 13
+                            color: Colors.secondary
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            text: card.vm.restText
+                            Layout.preferredWidth: 70
+                            horizontalAlignment: Text.AlignRight
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            color: Colors.secondary
+                        }
                     }
                 }
             }

@@ -43,7 +43,8 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: name + (note !== "" ? ", " + note : "") + ", " + sizeText
     Accessible.selected: checked
-    Accessible.description: refusal !== "" ? "Can't be moved to the Trash: " + refusal : ""
+    Accessible.description: refusal !== "" ? "Can't be moved to the Trash: " + refusal
+                          : problem !== "" ? "Can't be moved to the Trash: " + problem : ""
 
     RowHighlight {
         hovered: row.hovered || row.lit

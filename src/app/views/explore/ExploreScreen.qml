@@ -135,21 +135,36 @@ FocusScope {
                 Text {
                     id: hoverLine
                     objectName: "hoverLine"
+                    // The read-out with the name whole, or cut in its middle to one line.
+                    function readOut(name) {
+                        return vm.hoverName === "" ? Format.escaped(vm.hoverLead)
+                            : Format.escaped(vm.hoverLead) + "<font color=\"" + Colors.primary + "\"><b>" + Format.escaped(name) + "</b></font>" + Format.escaped(vm.hoverTail)
+                    }
                     Layout.fillWidth: true
                     Layout.minimumHeight: 30
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignTop
-                    maximumLineCount: 1
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     textFormat: Text.StyledText
                     font.pixelSize: 12
                     color: Colors.secondary
                     // Escaped whole: styled text folds a bare no-break space into a plain one, so
                     // a size's number and unit would part at the wrap.
-                    text: vm.hoverName === "" ? Format.escaped(vm.hoverLead)
-                        : Format.escaped(vm.hoverLead) + "<font color=\"" + Colors.primary + "\"><b>" + Format.escaped(hoverName.elidedText) + "</b></font>" + Format.escaped(vm.hoverTail)
+                    text: wholeName.lineCount <= 2 ? wholeName.text : readOut(hoverName.elidedText)
 
-                    // One line: a name longer than the room the lead and the size leave is cut in
-                    // its middle, so the size always shows beside it.
+                    // The name whole while the read-out fits on two lines under the chart.
+                    Text {
+                        id: wholeName
+                        visible: false
+                        width: hoverLine.width
+                        wrapMode: Text.Wrap
+                        textFormat: Text.StyledText
+                        font: hoverLine.font
+                        text: hoverLine.readOut(Format.name(vm.hoverName))
+                    }
+                    // Else one line: a name longer than the room the lead and the size leave is
+                    // cut in its middle, so the size always shows beside it.
                     TextMetrics {
                         id: hoverLead
                         font.family: hoverLine.font.family
@@ -171,7 +186,8 @@ FocusScope {
                         elide: Text.ElideMiddle
                         elideWidth: Math.max(0, hoverLine.width - hoverLead.advanceWidth - hoverTail.advanceWidth - 6)
                     }
-                    // What an "Other" holds, in the words of the list's last row, on the line under it.
+                    // On the line under it: what an "Other" holds, in the words of the list's last row, or why
+                    // what is read out won't move.
                     Text {
                         objectName: "hoverNote"
                         textFormat: Text.PlainText
@@ -179,6 +195,8 @@ FocusScope {
                         y: hoverLine.contentHeight
                         width: hoverLine.width
                         horizontalAlignment: Text.AlignHCenter
+                        // A reason a row won't move is read whole, on as many lines as it takes.
+                        wrapMode: Text.Wrap
                         elide: Text.ElideRight
                         font.pixelSize: hoverLine.font.pixelSize
                         color: Colors.secondary

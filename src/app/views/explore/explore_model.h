@@ -82,6 +82,8 @@ class ExploreModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString hoverName READ hoverName NOTIFY hoverChanged)
     Q_PROPERTY(QString hoverTail READ hoverTail NOTIFY hoverChanged)
     Q_PROPERTY(QString hoverNote READ hoverNote NOTIFY hoverChanged)
+    // The list's "Other" row is lit: it is hovered, or the chart's remainder it stands for is.
+    Q_PROPERTY(bool restLit READ restLit NOTIFY hoverChanged)
     Q_PROPERTY(QString cursor READ cursor NOTIFY cursorChanged)
     // selection
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
@@ -154,8 +156,10 @@ public:
     QString hoverLead() const { return hoverLine_.lead; }
     QString hoverName() const { return hoverLine_.name; }
     QString hoverTail() const { return hoverLine_.tail; }
-    // What the read-out's "Other" holds, said on a line of its own; empty for anything else.
+    // A line of its own under the read-out: what its "Other" holds, or why what it reads out
+    // won't move; empty for anything else.
     QString hoverNote() const { return hoverLine_.note; }
+    bool restLit() const;
     QString cursor() const { return cursor_.value_or(QString()); }
 
     int selectionCount() const { return int(ticked_.size()); }
@@ -193,6 +197,8 @@ public:
     // The list: hover ("" when the pointer left), zoom, tick, reveal, and its keys (true when used).
     // `at` is where the view has the row (a hint, checked): a list of 100,000 rows is not searched.
     Q_INVOKABLE void hoverRow(const QString& key, int at = -1);
+    // The pointer over the list's "Other" row (false when it left).
+    Q_INVOKABLE void hoverRest(bool hovered);
     Q_INVOKABLE void zoomInto(const QString& key);
     Q_INVOKABLE void toggle(const QString& key);
     Q_INVOKABLE void reveal(const QString& key);
@@ -217,25 +223,37 @@ signals:
     void cursorMoved(const QString& key);
 
 private:
+    // explore_model.cpp: stores, session and the structure.
     void attachStores();
+    void onScanResult();
+    void onMoved();
     void scheduleRefresh();
     void refresh();
-    void refreshHover();
-    void refreshSelection();
-    void onScanResult();
+    void clearMap();
+    const SizeNode* mappedRoot(const std::vector<std::string>& roots);
+    void refreshChartAndRows(const Explore::Cut& shown, const std::string& home, const std::vector<std::string>& roots);
+    void refreshCrumbs(const std::string& home, const std::vector<std::string>& roots);
+    void followWalk(int known);
+    std::vector<std::string> diskRoots() const;
+    // Whether an item in view holds an entry now, for the rows' and arcs' notes.
+    ExploreRules::Holds holdsNow() const;
+    QColor colorOf(const Explore::Segment& segment) const;
+    std::string homePath() const;
+    // explore_model_loading.cpp: walks, the whole-disk roots, the folder in view's contents.
     void startWalk(std::string path);
     QCoro::Task<> walk(std::string path, std::stop_token stop);
     QCoro::Task<> loadDiskRoots(std::stop_token stop);
     QCoro::Task<> readContents(std::string path);
-    void onMoved();
+    // explore_model_pointer.cpp: hover, focus and zoom.
+    void refreshHover();
+    void setHovered(std::optional<int> hovered, std::optional<std::string> hoveredRow);
+    std::optional<int> restIndex() const;  // the inner ring's remainder, the list's "Other"
+    // explore_model_selection.cpp: ticks, the gate's answers and the move.
+    void refreshSelection();
     QCoro::Task<> check(std::string path, std::int64_t bytes, std::uint64_t token);
     void moveEnded(const std::vector<std::string>& submitted, const std::vector<std::string>& done);
     std::optional<std::string> refusalOf(const std::string& path) const;
     void tickRow(const std::string& path);
-    std::vector<std::string> diskRoots() const;
-    QColor colorOf(const Explore::Segment& segment) const;
-    void setHovered(std::optional<int> hovered, std::optional<std::string> hoveredRow);
-    std::string homePath() const;
 
     QPointer<QuillmoorSession> session_;
     QList<QMetaObject::Connection> sessionConnections_;
@@ -254,6 +272,7 @@ private:
     std::optional<int> hovered_;
     std::optional<std::string> hoveredRow_;
     int hoveredRowAt_ = -1;  // the hovered row's index, when known
+    bool hoveredRest_ = false;
     std::optional<int> focused_;
     bool mapFocused_ = false;
     std::optional<QString> cursor_;
@@ -285,6 +304,7 @@ private:
     std::shared_ptr<const ScanExtras> tree_;
     SizeNode diskRoot_;  // the whole-disk root, rebuilt when its parts change
     bool diskRootStale_ = true;
+    bool notesStale_ = false;         // the rows' notes may have changed (a new tree, a move)
     const SizeNode* node_ = nullptr;  // the zoomed folder as held, not reduced by moved paths
     std::string rootPath_;
     std::optional<std::string> rowsPath_;            // the folder the rows list

@@ -60,9 +60,12 @@ QVariant ExploreRows::value(int index, int v) const {
             return row.checked;
         case covered:
             return row.covered;
-        case help:
-            return ExploreRules::rowHelp(texts_.refusal ? texts_.refusal(path) : std::nullopt,
-                                         !texts_.zoomable || texts_.zoomable(path));
+        case help: {
+            // Known from the path, or given by the gate when the row was ticked.
+            auto why = texts_.refusal ? texts_.refusal(path) : std::nullopt;
+            if (!why && texts_.problem) why = texts_.problem(path);
+            return ExploreRules::rowHelp(why, !texts_.zoomable || texts_.zoomable(path));
+        }
         case zoomable:
             return !texts_.zoomable || texts_.zoomable(path);
         case valueCount:

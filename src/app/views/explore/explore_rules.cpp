@@ -114,14 +114,45 @@ QString name(std::string_view path, std::string_view home, const std::vector<std
     return displayText(lastComponent(path));
 }
 
+std::optional<std::string> note(std::string_view path, std::string_view home, const std::vector<Rule>& rules,
+                                const Holds& holds) {
+    auto spoken = Explore::note(path, home, rules);
+    if (!spoken || !spoken->starts_with("hidden")) return spoken;
+    const std::string rest = asciiLower(path.substr(home.size() + 1));
+    const auto parts = pathComponents(rest);
+    const auto wild = [](std::string_view part) { return part.find('*') != std::string_view::npos; };
+    const auto held = [&](std::string_view name) { return holds && holds(path, name); };
+    std::set<std::string> named;
+    for (const auto& rule : rules) {
+        if (rule.filter) continue;
+        for (const auto& pattern : rule.patterns) {
+            const std::string lower = asciiLower(pattern);
+            const auto fixed = pathComponents(lower);
+            if (fixed.size() < parts.size() || !std::equal(parts.begin(), parts.end(), fixed.begin())) continue;
+            if (std::any_of(fixed.begin(), fixed.begin() + std::ptrdiff_t(parts.size()), wild)) continue;
+            const std::vector<std::string_view> below(fixed.begin() + std::ptrdiff_t(parts.size()), fixed.end());
+            const bool itself = below.empty() || (below.size() == 1 && wild(below[0]));
+            const bool inside =
+                (below.size() == 1 || (below.size() == 2 && wild(below[1]))) && !wild(below[0]) && held(below[0]);
+            if (itself || inside) {
+                named.insert(rule.name);
+                break;
+            }
+        }
+    }
+    if (named.size() == 1) return "hidden \u00B7 " + *named.begin();
+    return std::string("hidden");
+}
+
 QString label(const Explore::Segment& segment, std::string_view home, const std::vector<std::string>& diskRoots,
-              const std::vector<Rule>& rules, const QString& otherText) {
+              const std::vector<Rule>& rules, const QString& otherText, const Holds& holds) {
     if (!segment.path)
         return segment.parent        ? QStringLiteral("Small items in ") + name(*segment.parent, home, diskRoots)
                : otherText.isEmpty() ? otherRowText(Other{0, 1, true, true})
                                      : otherText;
     QString text = name(*segment.path, home, diskRoots);
-    if (auto note = Explore::note(*segment.path, home, rules)) text += QStringLiteral(", ") + displayText(*note);
+    const auto spoken = holds ? note(*segment.path, home, rules, holds) : Explore::note(*segment.path, home, rules);
+    if (spoken) text += QStringLiteral(", ") + displayText(*spoken);
     return text;
 }
 
@@ -309,10 +340,14 @@ QString moveText(int count, std::int64_t bytes) {
     return QStringLiteral("Move ") + formatBytes(bytes) + QStringLiteral(" to Trash\u2026");
 }
 
+QString wontMove(const std::string& reason) {
+    return QStringLiteral("Quillmoor won't move this: ") + displayText(reason) + QStringLiteral(".");
+}
+
 QString rowHelp(const std::optional<std::string>& refusal, bool zoomable) {
     const QString zoom = zoomable ? QStringLiteral("Click to zoom in") : QString();
     if (!refusal) return zoom;
-    const QString why = QStringLiteral("Quillmoor won't move this: ") + displayText(*refusal) + QStringLiteral(".");
+    const QString why = wontMove(*refusal);
     return zoomable ? zoom + QStringLiteral(". ") + why : why;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -63,11 +64,20 @@ std::map<std::string, int> rankedHues(const std::vector<std::string>& ranked, st
 
 // The name of a folder: the full path for a whole-disk root other than home, else its last part.
 QString name(std::string_view path, std::string_view home, const std::vector<std::string>& diskRoots);
+// Whether the item at `path` holds now an entry of this name (lower-cased) directly inside it.
+using Holds = std::function<bool(std::string_view path, std::string_view name)>;
+// A row's note, as Explore::note gives it, but naming a rule only for what the item is or holds
+// now: a rule names a hidden item when the item is what it cleans, or every entry of it is, or it
+// holds now the one folder (`holds`) the rule cleans directly inside it. A rule that cleans only a
+// part of each entry ("app/*/cache") or a folder further down never names it: the item then holds
+// far more than that rule's kind, and once the rule's folder is cleaned away it holds none of it.
+std::optional<std::string> note(std::string_view path, std::string_view home, const std::vector<Rule>& rules,
+                                const Holds& holds);
 // What assistive technology reads for an arc: `otherText` for the inner ring's remainder (the
 // list's "Other" row), "Small items in Old" (an outer-ring one), or the name with the folder's note
 // after ", ".
 QString label(const Explore::Segment& segment, std::string_view home, const std::vector<std::string>& diskRoots,
-              const std::vector<Rule>& rules, const QString& otherText = {});
+              const std::vector<Rule>& rules, const QString& otherText = {}, const Holds& holds = {});
 
 // The read-out under the chart. `name` is empty when nothing is read out (`lead` is then the hint).
 struct HoverLine {
@@ -145,6 +155,9 @@ std::optional<int> stepCursor(int at, int count, bool down);
 QString statusText(int count, std::int64_t bytes, bool readOnly, bool checking = false);
 // The move button: "Move to Trash…" with nothing ticked, else "Move 1.2 GB to Trash…".
 QString moveText(int count, std::int64_t bytes);
+// Why a row won't move, as its help tag and the read-out say it: "Quillmoor won't move this: "
+// and the reason (the gate's, known from the path or given when the row was ticked), then ".".
+QString wontMove(const std::string& reason);
 // A row's help tag; a file's row (not `zoomable`) says only why it won't move.
 QString rowHelp(const std::optional<std::string>& refusal, bool zoomable = true);
 

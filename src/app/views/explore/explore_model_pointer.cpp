@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The explore model's pointer and zoom: hover and focus on the chart and the list, the chart's and
+// the list's keys, the breadcrumb and the zoom itself.
+#include <QTimer>
+
+#include "explore_model.h"
+
+namespace quillmoor {
+
+int ExploreModel::chartHovered() const {
+    const auto& segments = chart_.segments();
+    if (hovered_) return *hovered_;
+    if (hoveredRow_) return ExploreRules::ringZeroIndex(segments, *hoveredRow_).value_or(-1);
+    if (hoveredRest_) return restIndex().value_or(-1);
+    return -1;
+}
+
+std::optional<int> ExploreModel::restIndex() const {
+    const auto& segments = chart_.segments();
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        if (segments[i].ring == 0 && !segments[i].path && !segments[i].parent) return int(i);
+    return std::nullopt;
+}
+
+bool ExploreModel::restLit() const {
+    return hoveredRest_ || (hovered_ && hovered_ == restIndex());
+}
+
+QString ExploreModel::litKey() const {
+    const auto lit = ExploreRules::lit(hovered_, chart_.segments());
+    return lit ? ExploreRules::rowKey(*lit) : QString();
+}
+
+void ExploreModel::refreshHover() {
+    const auto& segments = chart_.segments();
+    std::optional<std::pair<std::optional<std::string>, std::int64_t>> item;
+    std::string otherIn;
+    if (hovered_ && *hovered_ >= 0 && *hovered_ < int(segments.size())) {
+        const auto& s = segments[std::size_t(*hovered_)];
+        item.emplace(s.path, s.bytes);
+        if (!s.path && s.parent) otherIn = *s.parent;
+    } else if (hoveredRow_) {
+        const bool hinted =
+            hoveredRowAt_ >= 0 && hoveredRowAt_ < rows_.count() && rows_.path(hoveredRowAt_) == *hoveredRow_;
+        const int i = hinted ? hoveredRowAt_ : rows_.indexOfPath(*hoveredRow_);
+        if (i >= 0) item.emplace(std::string(rows_.path(i)), rows_.row(i).bytes);
+    } else if (hoveredRest_ && hasRest()) {
+        item.emplace(std::nullopt, rest_);
+    }
+    hoverLine_ = ExploreRules::hoverLine(item, rootPath_, atRoot_, node_ ? std::string_view(node_->path) : rootPath_,
+                                         otherIn, otherHolds_);
+    // What is read out says why it won't move, whether the pointer or the list's cursor is on it:
+    // the row's own text may be cut, its help tag needs a pointer.
+    if (item && item->first && hoverLine_.note.isEmpty()) {
+        const std::string& path = *item->first;
+        auto why = refusalOf(path);
+        if (!why)
+            if (const auto it = problems_.find(path); it != problems_.end()) why = it->second;
+        if (why) hoverLine_.note = ExploreRules::wontMove(*why);
+    }
+    emit hoverChanged();
+}
+
+void ExploreModel::setHovered(std::optional<int> hovered, std::optional<std::string> hoveredRow) {
+    hovered_ = hovered;
+    hoveredRow_ = std::move(hoveredRow);
+    refreshHover();
+}
+
+void ExploreModel::pointChart(int index) {
+    const std::optional<int> next = index >= 0 ? std::optional(index) : std::nullopt;
+    if (next == hovered_) return;
+    setHovered(next, hoveredRow_);
+}
+
+void ExploreModel::hoverRest(bool hovered) {
+    if (hoveredRest_ == hovered) return;
+    hoveredRest_ = hovered;
+    refreshHover();
+}
+
+void ExploreModel::hoverRow(const QString& key, int at) {
+    std::optional<std::string> next;
+    if (!key.isEmpty()) next = ExploreRules::rowPath(key);
+    if (next == hoveredRow_) return;
+    hoveredRowAt_ = at;
+    setHovered(hovered_, std::move(next));
+}
+
+void ExploreModel::setMapFocused(bool focused) {
+    if (mapFocused_ == focused) return;
+    mapFocused_ = focused;
+    emit hoverChanged();
+}
+
+void ExploreModel::tapChart(bool centre, int index) {
+    if (centre) {
+        zoomOut();
+        return;
+    }
+    activate(index);
+}
+
+void ExploreModel::activate(int index) {
+    const auto& segments = chart_.segments();
+    if (index < 0 || index >= int(segments.size()) || !segments[std::size_t(index)].path) return;
+    zoom(*segments[std::size_t(index)].path, true);
+}
+
+void ExploreModel::chartKey(int key) {
+    static const std::map<int, ExploreRules::Key> keys{
+        {KeyLeft, ExploreRules::Key::left},    {KeyRight, ExploreRules::Key::right},
+        {KeyUp, ExploreRules::Key::up},        {KeyDown, ExploreRules::Key::down},
+        {KeyReturn, ExploreRules::Key::enter}, {KeyEscape, ExploreRules::Key::escape}};
+    const auto it = keys.find(key);
+    if (it == keys.end()) return;
+    const auto outcome = ExploreRules::key(it->second, focused_, chart_.segments());
+    if (outcome.zoomOut) zoomOut();
+    if (outcome.zoom) zoom(*outcome.zoom, true);
+    if (outcome.clearFocus) {
+        focused_.reset();
+        setHovered(std::nullopt, hoveredRow_);
+    }
+    if (outcome.focus) {
+        focused_ = outcome.focus;
+        setHovered(outcome.focus, hoveredRow_);
+    }
+}
+
+void ExploreModel::zoom(std::string target, bool inward) {
+    if (shownFiles_.contains(target)) return;  // a file has nothing inside to map
+    zoomingIn_ = inward;
+    hovered_.reset();
+    hoveredRow_.reset();
+    hoveredRest_ = false;
+    refreshHover();
+    // The folder changes after the event that asked for it; a model gone by then does nothing.
+    QTimer::singleShot(0, this, [this, target = std::move(target)] {
+        if (target == rootPath_ && !wholeDisk_)
+            path_.reset();
+        else
+            path_ = target;
+        focused_ = mapFocused_ ? std::optional(0) : std::nullopt;
+        refresh();
+    });
+}
+
+void ExploreModel::zoomOut() {
+    if (chain_.size() >= 2) zoom(chain_[chain_.size() - 2], false);
+}
+
+void ExploreModel::openCrumb(const QString& key) {
+    const std::string path = ExploreRules::rowPath(key);
+    if (!chain_.empty() && path == chain_.back()) return;
+    zoom(path, false);
+}
+
+// ---- the list
+
+void ExploreModel::zoomInto(const QString& key) {
+    zoom(ExploreRules::rowPath(key), true);
+}
+
+void ExploreModel::setCursor(const QString& key) {
+    std::optional<QString> next;
+    if (!key.isEmpty()) next = key;
+    if (next == cursor_) return;
+    cursor_ = next;
+    emit cursorChanged();
+}
+
+bool ExploreModel::listKey(int key) {
+    if (key == KeyUp || key == KeyDown) {
+        // By index: a list of 100,000 rows makes no key but the one it moves to.
+        const auto next =
+            ExploreRules::stepCursor(cursor_ ? rows_.indexOf(*cursor_) : -1, rows_.count(), key == KeyDown);
+        if (!next) return false;
+        const QString nextKey = rows_.key(*next);
+        setCursor(nextKey);
+        hoverRow(nextKey, *next);
+        emit cursorMoved(nextKey);
+        return true;
+    }
+    if (key != KeySpace && key != KeyReturn) return false;
+    if (!cursor_) return false;
+    const int i = rows_.indexOf(*cursor_);
+    if (i < 0) return false;
+    if (key == KeyReturn) {
+        zoomInto(*cursor_);
+        return true;
+    }
+    const auto row = rows_.row(i);
+    if (!refusalOf(std::string(row.path)) && !row.covered) toggle(rows_.key(i));
+    return true;
+}
+
+}  // namespace quillmoor
