@@ -178,38 +178,43 @@ int listFolder(int folderFd, std::vector<std::string>& names) {
 std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std::uint64_t device,
                                       std::string_view pathForMessages, const RemovedBytes& removed) {
     const std::string path(pathForMessages);
-    const auto tell = [&removed](const struct stat& gone) {
-        if (removed) removed(static_cast<std::int64_t>(gone.st_blocks) * 512);
-    };
-    struct stat st {};
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? std::nullopt : std::optional(FileError::posix(errno, "delete", path));
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(folderFd, name.c_str(), 0) != 0) {
-            if (errno != ENOENT) return FileError::posix(errno, "delete", path);
-        } else {
-            tell(st);
-        }
-        return std::nullopt;
-    }
-    if (static_cast<std::uint64_t>(st.st_dev) != device) return FileError::posix(EXDEV, "delete", path);
-
-    // One level per folder entered: the sub-folders still to delete, and whether anything inside
-    // failed (then the folder stays, and so does every folder above it).
+    // One level per folder entered: its own status, the sub-folders still to delete, and whether
+    // anything inside failed (then the folder stays, and so does every folder above it).
     struct Level {
+        struct stat self {};
         std::vector<std::string> folders;
         bool failed = false;
     };
     std::vector<Level> levels;
-    FolderChain chain(folderFd);
     std::optional<FileError> firstError;
     // Messages name the entry alone: a full path is never built below the top.
     const auto fail = [&](int code, const std::string& entry) {
         if (!firstError) firstError = FileError::posix(code, "delete", entry);
         if (!levels.empty()) levels.back().failed = true;
     };
+    // Deletes the entry `entry` (status `entrySt`) of the open folder `at` and tells its blocks:
+    // a folder's own blocks count as much as a file's, so a tree of many folders is seen to go.
+    const auto unlinkCounted = [&](int at, const std::string& entry, const struct stat& entrySt) {
+        if (::unlinkat(at, entry.c_str(), S_ISDIR(entrySt.st_mode) ? AT_REMOVEDIR : 0) != 0) return errno;
+        if (removed) removed(static_cast<std::int64_t>(entrySt.st_blocks) * 512);
+        return 0;
+    };
+    const auto removeEntry = [&](int at, const std::string& entry, const struct stat& entrySt,
+                                 const std::string& shown) {
+        if (const int err = unlinkCounted(at, entry, entrySt); err != 0 && err != ENOENT) fail(err, shown);
+    };
 
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? std::nullopt : std::optional(FileError::posix(errno, "delete", path));
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        removeEntry(folderFd, name, st, path);
+        return firstError;
+    }
+    if (static_cast<std::uint64_t>(st.st_dev) != device) return FileError::posix(EXDEV, "delete", path);
+
+    FolderChain chain(folderFd);
     // Enters the folder `entry` (status `entrySt`) of the current one and deletes its files; false
     // when it was not entered (already gone, or failed and noted).
     const auto enter = [&](const std::string& entry, const struct stat& entrySt) {
@@ -231,11 +236,11 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
         if (const int err = chain.enter(entry, entrySt.st_dev, entrySt.st_ino)) {
             if (err == ENOENT) return false;
             // A folder we may not list may still be empty: try removing it before giving up.
-            if (err != ESTALE && ::unlinkat(parent, entry.c_str(), AT_REMOVEDIR) == 0) return false;
+            if (err != ESTALE && unlinkCounted(parent, entry, entrySt) == 0) return false;
             fail(err, shown);
             return false;
         }
-        levels.emplace_back();
+        levels.push_back(Level{entrySt, {}, false});
         if (isMountRoot(chain.current())) {
             fail(EXDEV, shown);
             return true;
@@ -251,10 +256,8 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
                 if (errno != ENOENT) fail(errno, child);
             } else if (S_ISDIR(childSt.st_mode)) {
                 levels.back().folders.push_back(std::move(child));
-            } else if (::unlinkat(chain.current(), child.c_str(), 0) != 0) {
-                if (errno != ENOENT) fail(errno, child);
             } else {
-                tell(childSt);
+                removeEntry(chain.current(), child, childSt, child);
             }
         }
         return true;
@@ -270,17 +273,14 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
             if (::fstatat(chain.current(), child.c_str(), &childSt, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT) fail(errno, child);
             } else if (!S_ISDIR(childSt.st_mode)) {
-                if (::unlinkat(chain.current(), child.c_str(), 0) != 0) {
-                    if (errno != ENOENT) fail(errno, child);
-                } else {
-                    tell(childSt);
-                }
+                removeEntry(chain.current(), child, childSt, child);
             } else {
                 enter(child, childSt);
             }
             continue;
         }
         const bool failed = level.failed;
+        const struct stat self = level.self;
         const std::string done = chain.name();
         levels.pop_back();
         if (const int err = chain.leave()) {
@@ -289,8 +289,8 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
         }
         if (failed) {
             if (!levels.empty()) levels.back().failed = true;
-        } else if (::unlinkat(chain.current(), done.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-            fail(errno, levels.empty() ? path : done);
+        } else {
+            removeEntry(chain.current(), done, self, levels.empty() ? path : done);
         }
     }
     return firstError;

@@ -134,8 +134,8 @@ int listFolder(int folderFd, std::vector<std::string>& names);
 // or a folder that is itself a mount point is left alone and makes the delete fail with EXDEV).
 // The tree is walked without recursion (see FolderChain), so its depth never exhausts the stack
 // or the descriptors; past maxTreeDepth it fails (E2BIG) and deletes what lies above.
-// `removed`, when set, is told the allocated bytes of each entry as it goes, so a long delete can
-// show how far it is.
+// `removed`, when set, is told the allocated bytes of each entry (file, link or folder) as it is
+// deleted, so a long delete can show how far it is.
 using RemovedBytes = std::function<void(std::int64_t)>;
 std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std::uint64_t device,
                                       std::string_view pathForMessages, const RemovedBytes& removed = {});

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 namespace quillmoor::platform {
@@ -32,6 +33,7 @@ std::optional<FolderEntries> folderEntries(const std::string& folder) {
     if (!dir) return std::nullopt;
     FolderEntries out;
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+    errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
@@ -42,8 +44,12 @@ std::optional<FolderEntries> folderEntries(const std::string& folder) {
             out.folders.emplace_back(name);
         else
             ++out.others;
+        errno = 0;
     }
+    // A listing cut short by a read error is not the folder's whole content.
+    const int readError = errno;
     ::closedir(dir);
+    if (readError != 0) return std::nullopt;
     return out;
 }
 

@@ -17,7 +17,8 @@ std::vector<std::string> entryNames(const std::string& folder);
 std::vector<std::string> sortedEntryNames(const std::string& folder);
 
 // A folder's entries by kind: the names of its folders (not links to them) and how many other
-// entries (files, links, the rest) it holds; none when it cannot be listed.
+// entries (files, links, the rest) it holds; none when it cannot be listed, or its listing fails
+// part way (a partial listing is never told as the whole).
 struct FolderEntries {
     std::vector<std::string> folders;
     int others = 0;

@@ -49,9 +49,9 @@ struct CleanReport {
 struct CleanProgress {
     int done = 0;  // items finished, successfully or not
     int total = 0;
-    std::int64_t bytesCleaned = 0;       // bytes of the items finished successfully
+    std::int64_t bytesCleaned = 0;       // bytes of the items finished successfully, and those deleted so far
     std::int64_t bytesRemoved = 0;       // the part already free (deleted outright or from the Trash)
-    std::optional<std::string> current;  // display name of the item most recently started
+    std::optional<std::string> current;  // display name of an item running now
     std::set<std::string> cleaned;       // paths finished successfully since the run's previous report
     QUuid action;                        // the action this belongs to, when its caller named one
 

@@ -211,18 +211,17 @@ public:
     Tracker(const Tracker&) = delete;
     Tracker& operator=(const Tracker&) = delete;
 
-    // An item begins; it is named while it runs, unless an item started before it still is.
+    // An item begins; it is named at once when nothing else is.
     void start(const FindingItem& item) {
         if (!receiver_) return;
-        const std::string name = CleanProgress::displayName(item);
         std::lock_guard lock(mutex_);
-        running_.push_back({&item, name, 0});
-        if (!progress_.current) progress_.current = name;
+        running_.push_back({&item, CleanProgress::displayName(item), 0});
+        if (!named_) name(running_.size() - 1);
         ++version_;
     }
 
-    // Bytes of a running item already gone, counted up to the item's size.
-    void advance(const FindingItem& item, std::int64_t amount, bool removal) {
+    // Bytes of a running deletion already gone, counted up to the item's size.
+    void advance(const FindingItem& item, std::int64_t amount) {
         if (!receiver_ || amount <= 0) return;
         std::lock_guard lock(mutex_);
         const auto it = runningOf(item);
@@ -231,9 +230,8 @@ public:
         const std::int64_t step = grown - it->bytes;
         if (step <= 0) return;
         it->bytes = grown;
-        it->removal = removal;
         progress_.bytesCleaned = bytes::add(progress_.bytesCleaned, step);
-        if (removal) progress_.bytesRemoved = bytes::add(progress_.bytesRemoved, step);
+        progress_.bytesRemoved = bytes::add(progress_.bytesRemoved, step);
         ++version_;
     }
 
@@ -241,28 +239,28 @@ public:
         if (!receiver_) return;
         std::lock_guard lock(mutex_);
         ++progress_.done;
-        // What the item told as it went gives way to its exact size (or to nothing, if it failed).
+        // What a deletion told as it went is gone from the disk, failed or not: the figures keep
+        // it, and a finished item adds what is left of its exact size. They never go back.
+        std::int64_t told = 0;
         const auto it = runningOf(item);
-        const bool named = it != running_.end() && progress_.current == it->name;
         if (it != running_.end()) {
-            progress_.bytesCleaned -= it->bytes;
-            if (it->removal) progress_.bytesRemoved -= it->bytes;
+            told = it->bytes;
+            const auto at = std::size_t(it - running_.begin());
             running_.erase(it);
+            // The label moves on to the item after it, if one still runs.
+            if (named_ == &item) {
+                named_ = nullptr;
+                progress_.current.reset();
+                if (!running_.empty()) name(at % running_.size());
+            }
         }
         if (const auto* done = std::get_if<Done>(&outcome)) {
-            progress_.bytesCleaned += done->item.bytes;
+            const std::int64_t rest = std::max<std::int64_t>(bytes::subtract(done->item.bytes, told), 0);
+            progress_.bytesCleaned = bytes::add(progress_.bytesCleaned, rest);
             if (done->action == CleanAction::deleteRegenerable || done->action == CleanAction::emptyTrash) {
-                progress_.bytesRemoved += done->item.bytes;
+                progress_.bytesRemoved = bytes::add(progress_.bytesRemoved, rest);
             }
             progress_.cleaned.insert(done->item.path);
-        }
-        // The label moves on to an item still running: the oldest of them.
-        if (named || running_.empty()) {
-            if (running_.empty()) {
-                progress_.current.reset();
-            } else {
-                progress_.current = running_.front().name;
-            }
         }
         ++version_;
     }
@@ -281,6 +279,8 @@ public:
 
 private:
     static constexpr auto tick = std::chrono::milliseconds(34);
+    // How long the label names one of several items running at once before the next.
+    static constexpr auto turn = std::chrono::milliseconds(1200);
 
     void deliver(const CleanProgress& progress) {
         try {
@@ -300,6 +300,7 @@ private:
             // At most one delivery per tick; an abandoned batch stops at once.
             wake_.wait_for(lock, tick, [&] { return abandoned_; });
             if (abandoned_) return;
+            rotate();
             const bool ended = ended_;
             if (version_ != lastSent) {
                 // Each path cleaned is told once: the receiver applies what changed since the last report.
@@ -320,9 +321,24 @@ private:
     struct Running {
         const FindingItem* item;
         std::string name;
-        std::int64_t bytes = 0;  // told so far, within the item's size
-        bool removal = false;    // its bytes are free already (a deletion)
+        std::int64_t bytes = 0;  // deleted so far, within the item's size
     };
+
+    // The label names the running item at `at` from now on (mutex_ held).
+    void name(std::size_t at) {
+        named_ = running_[at].item;
+        namedSince_ = std::chrono::steady_clock::now();
+        progress_.current = running_[at].name;
+    }
+
+    // While several items run at once the label takes each in turn, so every one of them is named
+    // while it runs (mutex_ held).
+    void rotate() {
+        if (running_.size() < 2 || std::chrono::steady_clock::now() - namedSince_ < turn) return;
+        const auto it = named_ ? runningOf(*named_) : running_.end();
+        name(it == running_.end() ? 0 : std::size_t(it - running_.begin() + 1) % running_.size());
+        ++version_;
+    }
 
     // The running record of `item` (mutex_ held); end() when it is not running.
     std::vector<Running>::iterator runningOf(const FindingItem& item) {
@@ -331,7 +347,9 @@ private:
 
     const Cleaner::Progress receiver_;
     const CleanProgress initial_;
-    std::vector<Running> running_;
+    std::vector<Running> running_;  // in the order they started
+    const FindingItem* named_ = nullptr;
+    std::chrono::steady_clock::time_point namedSince_;
     std::mutex mutex_;
     std::condition_variable wake_;
     CleanProgress progress_;
@@ -357,7 +375,7 @@ Outcome removeOne(const Cleaner::State& state, const CleanItem& entry, Tracker& 
     const auto error = entry.rule.action == CleanAction::emptyTrash
                            ? state.actions.deleteFromTrash(target.value())
                            : state.actions.remove(target.value(), [&tracker, &entry](std::int64_t amount) {
-                                 tracker.advance(entry.item, amount, true);
+                                 tracker.advance(entry.item, amount);
                              });
     if (error) return Failed{entry.item.path, actionReason(*error, entry.item), false};
     return Done{entry.item, entry.rule.action, std::nullopt};

@@ -22,8 +22,9 @@
 // thread, never with a lock held, first with the batch's initial state, then at most once per
 // 34 ms and only with the newest value, and exactly once with the final value before the coroutine
 // returns; an exception it throws is logged and ignored. Bytes grow while a deletion runs, as its
-// files go (at most the item's size); when the item ends they become its exact size, or drop out
-// if it failed. The current item is one still running: it stays named until it ends. An item whose operation throws
+// files and folders go (at most the item's size); when the item ends they grow to its exact size,
+// and when it fails they keep what it deleted: they never go back. The current item is one still
+// running; while several run at once it names each in turn. An item whose operation throws
 // becomes a failed item and the batch goes on. Handled failures are logged (quillmoor.clean).
 //
 // At quit, shutdown() stops every batch of the cleaner before its next item; the items not started are reported

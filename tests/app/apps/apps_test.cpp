@@ -363,9 +363,7 @@ private slots:
         // Listed again once the inventory holds it (the rescan the undo starts brings it back).
         QTRY_COMPARE(names(*again), (QStringList{"Tool", "Notes", "Old"}));
         QCOMPARE(f.sound.played(), 1);  // no sound for an undo
-        QTRY_VERIFY(!f.t.session->isBusy());
-        QVERIFY(postedCallsHandled());  // the rescan the undo asks for as it ends
-        QTRY_VERIFY(!f.t.session->isBusy());
+        QVERIFY(settled(f.t));          // the rescan the undo asks for as it ends
     }
 
     // The button says what the sheet offers; a user's own app's sheet shows its launcher entry
@@ -1419,9 +1417,7 @@ Rectangle {
             undo.first()->mapToScene(QPointF(undo.first()->width() / 2, undo.first()->height() / 2)).toPoint());
         QTRY_COMPARE(model->pick()->outcome()->text(), QStringLiteral("Put Notes back where it was"));
         QVERIFY(exists(f.notes + "/Contents/MacOS/Notes"));
-        QTRY_VERIFY(!f.t.session->isBusy());
-        QVERIFY(postedCallsHandled());  // the rescan the undo asks for as it ends
-        QTRY_VERIFY(!f.t.session->isBusy());
+        QVERIFY(settled(f.t));  // the rescan the undo asks for as it ends
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

@@ -68,7 +68,7 @@ private slots:
                                        {CategoryID::applications, 2},
                                        {CategoryID::documents, 1},
                                        {CategoryID::free, 77 * GB}}))
-            << QStringList{"documents:1", "apps:2", "system:3", "macos:4", "developer:5", "users:6", "free:9"};
+            << QStringList{"documents:1", "apps:2", "system:3", "linux:4", "developer:5", "users:6", "free:9"};
         QTest::newRow("a corrupt cache's sums saturate")
             << DiskInfo{1, 1}
             << std::optional(snapshot({{CategoryID::developer, maxBytes}, {CategoryID::developer, maxBytes}}))

@@ -38,14 +38,6 @@ void write(const std::string& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// The session rescans after a move or an undo; the test waits for that scan to end. The action
-// asks for it as it ends, in a posted call: once that has run the scan is under way.
-void settle(TestSession& t) {
-    QTRY_VERIFY(!t.session->isBusy());
-    QVERIFY(postedCallsHandled());
-    QTRY_VERIFY(!t.session->isBusy());
-}
-
 // A flow over two files of the home, with the app's sound counted.
 struct Flow {
     Flow() {
@@ -216,7 +208,7 @@ private slots:
                  f.t.scan({f.t.hit("caches", ".cache/one", 3'000'000)});
                  f.t.session->requestClean();
                  QCoro::waitFor(f.t.session->confirmClean());
-                 settle(f.t);
+                 QVERIFY(settled(f.t));
                  f.flow.request(f.picks);
                  auto undoing = f.t.session->undo();
                  QVERIFY(f.flow.busy());
@@ -224,7 +216,7 @@ private slots:
                  QVERIFY(f.flow.confirming());
                  QCOMPARE(f.onDisk(), 2);
                  QCoro::waitFor(undoing);
-                 settle(f.t);
+                 QVERIFY(settled(f.t));
                  f.flow.move();
              },
              0, 1, 1, false, -1},
@@ -245,7 +237,7 @@ private slots:
             if (row.restored >= 0)
                 QVERIFY2(std::get<PickNotice::Restored>(notice->value).count == row.restored, row.what);
             if (row.moves > 0) QVERIFY2(f.flow.state() == QStringLiteral("pick"), row.what);
-            settle(f.t);
+            QVERIFY(settled(f.t));
         }
     }
 
@@ -335,7 +327,7 @@ private slots:
                 QTRY_VERIFY2(!flow->busy(), what.constData());
                 QVERIFY2(!fs::exists(copy), what.constData());
                 shown(false);
-                settle(t);  // the scan after the move: it no longer finds the copy
+                QVERIFY(settled(t));  // the scan after the move: it no longer finds the copy
 
                 // The scan after the undo is held: the screens show the copy back from the undo alone.
                 t.holdScans = true;
@@ -358,7 +350,7 @@ private slots:
                              (what + " (large files)").constData());
                 t.holdScans = false;
                 t.releaseScans();
-                settle(t);
+                QVERIFY(settled(t));
             }
     }
 
@@ -423,7 +415,7 @@ private slots:
             QTRY_VERIFY2(!flow->busy(), what.constData());
             QVERIFY2(!fs::exists(path), what.constData());
             shown(false);
-            settle(t);
+            QVERIFY(settled(t));
             shown(false);
             // The other screen offers no Undo of this batch.
             QVERIFY2(!pickFlows[1 - mover]->outcome()->hasAction(), what.constData());
@@ -434,10 +426,10 @@ private slots:
             QTRY_VERIFY(!flow->busy());
             QVERIFY2(fs::exists(path), what.constData());
             QVERIFY2(!moved.contains(path), what.constData());
-            settle(t);
+            QVERIFY(settled(t));
             QTRY_VERIFY2(t.session->inventoryIsCurrent() && !t.session->checkingApps(), what.constData());
             shown(true);
-            settle(t);
+            QVERIFY(settled(t));
         }
     }
 

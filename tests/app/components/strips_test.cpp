@@ -16,6 +16,7 @@
 #include "app/components/strips/outcome_model.h"
 #include "app/components/strips/pick_outcome.h"
 #include "app/components/strips/trash_confirm.h"
+#include "app/components/text/figure_fit.h"
 #include "qml_harness.h"
 #include "settled.h"
 
@@ -659,6 +660,18 @@ private slots:
                                                             << "Undo" << width;
         }
     }
+    // A narrow line keeps its figure whole, up to the largest unit the formatter writes.
+    void narrowLinesKeepFiguresWhole() {
+        const QFont font;
+        for (const char* unit : {"GB", "TB", "PB", "EB"}) {
+            const QString figure = QStringLiteral("1.2 ") + QLatin1String(unit);
+            const QString text =
+                QStringLiteral("Freed ") + figure + QStringLiteral(" from a folder of a rather long name");
+            const qreal width = QFontMetricsF(font).horizontalAdvance(figure) * 3;
+            QVERIFY2(fitKeepingFigures(text, font, width).contains(figure), unit);
+        }
+    }
+
     void outcomeStripKeepsItsIconClear() {
         QFETCH(QString, tone);
         QFETCH(QString, text);

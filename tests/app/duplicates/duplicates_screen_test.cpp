@@ -6,7 +6,6 @@
 #include <utime.h>
 
 #include <QCoro/QCoroSignal>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QQuickItem>
 #include <QRandomGenerator>
@@ -154,15 +153,6 @@ void searchByKeyboard(QmlHarness& h) {
     QTest::keyClick(&h.view(), Qt::Key_Space);
 }
 
-// A move to the Trash makes the session scan again; the test waits for that scan to end, so the
-// session never goes with its scan suspended. The move asks for it as it ends, in a posted call:
-// once that has run the scan is under way.
-void settle(TestSession& t) {
-    QTRY_VERIFY(!t.session->isBusy());
-    QVERIFY(postedCallsHandled());
-    QTRY_VERIFY(!t.session->isBusy());
-}
-
 }  // namespace
 
 class DuplicatesScreenTest : public QObject {
@@ -234,10 +224,7 @@ private slots:
         Home home(t);
         Screen s(t);
         s.vm->search();
-        const QDeadlineTimer deadline(20000);
-        while (s.model.phase() != DuplicatesModel::Phase::found && !deadline.hasExpired())
-            QCoreApplication::processEvents();
-        QVERIFY(s.model.phase() == DuplicatesModel::Phase::found);
+        QVERIFY(waitTurnByTurn([&] { return s.model.phase() == DuplicatesModel::Phase::found; }));
         s.vm->prepare();
         QVERIFY(s.vm->busy());
         QTRY_VERIFY(s.vm->confirming());
@@ -283,7 +270,7 @@ private slots:
         QCOMPARE(s.model.groups().size(), std::size_t(3));
         QVERIFY(!s.model.selected().contains(home.path("Downloads/talk.pdf")));  // back unticked
         QVERIFY(!s.moved.contains(home.path("Downloads/talk.pdf")));
-        settle(t);
+        QVERIFY(settled(t));
     }
 
     void lateAnswersReachOnlyWhatIsStillThere() {
@@ -317,7 +304,7 @@ private slots:
         QTRY_VERIFY(s.model.gone().contains(home.path("Downloads/talk.pdf")));
         QVERIFY(s.moved.contains(home.path("Downloads/talk.pdf")));
         QVERIFY(s.model.groups().empty());
-        settle(t);
+        QVERIFY(settled(t));
     }
 
     void undoPutsBackAnotherScreensBatch() {
@@ -337,7 +324,7 @@ private slots:
         QVERIFY(fs::exists(other));
         QCOMPARE(std::get<PickNotice::Restored>(s.vm->notice()->value).count, 1);
         QCOMPARE(s.model.groups().size(), std::size_t(3));
-        settle(t);
+        QVERIFY(settled(t));
     }
 
     // A card's title keeps the whole name while the header has room for it beside a stub of the
@@ -659,7 +646,7 @@ private slots:
         vm->pick()->undo();
         QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
         QCOMPARE(model->groups().size(), std::size_t(4));
-        settle(t);
+        QVERIFY(settled(t));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

@@ -837,7 +837,7 @@ private slots:
             t.holdScans = false;
             t.releaseScans();
             t.scan({});
-            return QTest::qWaitFor([&] { return t.session->extras() && t.session->extras()->tree == tree; }, 30000);
+            return testing::waitFor([&] { return t.session->extras() && t.session->extras()->tree == tree; });
         };
         QVERIFY(scanned(true));
         const std::string videos = t.home + "/Videos";

@@ -10,6 +10,8 @@
 // fixtures' helpers built on it. A failed QTRY_* takes about three times the bound: Qt looks again
 // for twice as long to say in its message whether the state came late.
 
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qdeadlinetimer.h>
 #include <QtCore/qtestsupport_core.h>
 #include <QtTest/qtestcase.h>
 
@@ -23,6 +25,18 @@ inline constexpr int patientWaitMs = 30'000;
 template <typename Ready>
 [[nodiscard]] bool waitFor(Ready&& ready) {
     return QTest::qWaitFor(std::forward<Ready>(ready), patientWaitMs);
+}
+
+// Like waitFor, but looks again after each turn of the event loop, so the caller acts in the very
+// turn the state came (before a call that turn posted runs).
+template <typename Ready>
+[[nodiscard]] bool waitTurnByTurn(Ready&& ready) {
+    QDeadlineTimer deadline(patientWaitMs);
+    while (!ready()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
 }
 
 }  // namespace quillmoor::testing

@@ -36,7 +36,7 @@ bool roundTrip(QDBusConnection& connection) {
 
 PrivateBus::~PrivateBus() {
     daemon_.kill();
-    daemon_.waitForFinished(5000);
+    daemon_.waitForFinished(patientWaitMs);
 }
 
 bool PrivateBus::start() {
@@ -54,7 +54,7 @@ bool PrivateBus::start() {
     file.close();
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                                   QStringLiteral("--print-address=1")});
-    if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000)) return false;
+    if (!daemon_.waitForStarted(patientWaitMs) || !daemon_.waitForReadyRead(patientWaitMs)) return false;
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
     return !address_.isEmpty();

@@ -8,6 +8,7 @@
 #include "app/app_style.h"
 #include "app/shell/screen_stores.h"
 #include "patient_waits.h"
+#include "settled.h"
 
 namespace quillmoor::testing {
 
@@ -129,9 +130,9 @@ void QmlHarness::setAppearance(platform::Appearance appearance) {
 }
 
 QImage QmlHarness::shoot(const QString& screen, const QString& state) {
-    // Let bindings and running animations settle before the picture.
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
+    // The calls posted so far (deferred bindings, a model's coalesced pass) are handled before the
+    // picture. An animation still running is caught as it is: callers wait for the state they show.
+    if (!postedCallsHandled()) qWarning("The picture is taken before the posted calls were handled");
     const QImage picture = view_->grabWindow();
     save(picture, screen, state, context_->palette()->dark());
     return picture;

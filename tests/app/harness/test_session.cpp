@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "core/clean/safety_gate.h"
+#include "patient_waits.h"
+#include "settled.h"
 
 namespace quillmoor::testing {
 
@@ -133,6 +135,11 @@ std::vector<Hit> TestSession::sampleHits() {
 void TestSession::scan(std::vector<Hit> found) {
     hits = std::move(found);
     QCoro::waitFor(session->rescan(QualityOfService::userInitiated));
+}
+
+bool settled(TestSession& t) {
+    const auto idle = [&t] { return !t.session->isBusy(); };
+    return waitFor(idle) && postedCallsHandled() && waitFor(idle);
 }
 
 }  // namespace quillmoor::testing

@@ -73,4 +73,9 @@ private:
     void report(const AsyncStream<ScanEvent>::Continuation& feed) const;
 };
 
+// Waits for the rescan a move or an undo asks for as it ends, in a posted call: once that call has
+// run the scan is under way, and the session is idle again when it is over. False when it is not
+// within the bound every app test waits (patient_waits.h).
+[[nodiscard]] bool settled(TestSession& t);
+
 }  // namespace quillmoor::testing

@@ -123,6 +123,9 @@ private slots:
         for (const Case& c : std::vector<Case>{
                  {"not looked up", std::nullopt, old, {Look::checking, "", false, ""}},
                  {"opened lately", Use::openedAt(recent), old, {Look::plain, "3 days ago", false, ""}},
+                 {"opened a moment ago", Use::openedAt(now.adding(-59)), old, {Look::plain, "just now", false, ""}},
+                 {"opened after now", Use::openedAt(now.adding(30)), old, {Look::plain, "just now", false, ""}},
+                 {"opened a minute ago", Use::openedAt(now.adding(-60)), old, {Look::plain, "1 minute ago", false, ""}},
                  {"opened long ago", Use::openedAt(old), recent, {Look::plain, "1 year ago", true, stale}},
                  {"never, new", Use::neverOpened(), recent, {Look::plain, "Never", false, ""}},
                  {"never, old", Use::neverOpened(), old, {Look::plain, "Never", true, stale}},

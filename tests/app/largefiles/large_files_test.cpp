@@ -557,6 +557,54 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // A file ticked with the pointer and moved: its row goes, and with it what Preview and Reveal
+    // had to act on (the cursor and the pointer were on that row), so both are off.
+    void previewAndRevealNeverActOnAMovedFile() {
+        TestSession t;
+        sampleHome(t);
+        ScriptedLookups script;
+        QmlHarness h;
+        LargeFilesModel* model = nullptr;
+        openScreen(h, t, script, {900, 600}, model);
+        QVERIFY(model);
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
+        const QString film = ExploreRules::rowKey(t.home + "/Movies/wedding.mov");
+        // The film's box, in its row as the list has laid it out.
+        const auto filmTick = [&]() -> QQuickItem* {
+            h.view().grabWindow();
+            for (int i = 0; i < model->rows()->count(); ++i) {
+                for (QQuickItem* box : QmlHarness::findAll(h.root(), ("tick-" + QByteArray::number(i)).constData())) {
+                    QQuickItem* row = box;
+                    while (row && !row->property("key").isValid()) row = row->parentItem();
+                    if (row && row->isVisible() && row->property("key").toString() == film) return box;
+                }
+            }
+            return nullptr;
+        };
+        QQuickItem* tick = nullptr;
+        QTRY_VERIFY((tick = filmTick()));
+        const QPoint at = tick->mapToScene(QPointF(tick->width() / 2, tick->height() / 2)).toPoint();
+        QTest::mouseMove(&h.view(), at);
+        QTest::mouseClick(&h.view(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(model->movable());
+        QCOMPARE(model->cursor(), film);
+        QTRY_COMPARE(model->hovered(), film);
+        auto* preview = h.find("quickLookButton");
+        auto* reveal = h.find("revealButton");
+        QVERIFY(preview && reveal && preview->isEnabled() && reveal->isEnabled());
+
+        std::erase_if(t.extras.topFiles, [&](const BigFile& b) { return b.path == t.home + "/Movies/wedding.mov"; });
+        model->requestMove();
+        QTRY_VERIFY(model->pick()->confirming());
+        model->pick()->move();
+        QTRY_VERIFY(!model->busy() && model->rows()->indexOf(film) == -1);
+        QCOMPARE(model->selectionText(), QStringLiteral("None selected"));
+        QVERIFY(model->targets().empty());
+        QVERIFY(!preview->isEnabled() && !reveal->isEnabled());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // The footer's buttons keep their places whatever the move button's figure, at the window's
     // smallest: a click aimed at Preview or Reveal after a tick never lands on Move.
     void theFooterButtonsStayPutAsTicksChange() {

@@ -7,12 +7,12 @@
 #include <QDBusMessage>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <map>
 
+#include "private_bus.h"
 #include "test_support/ci.h"
 
 using namespace quillmoor::platform;
@@ -63,16 +63,7 @@ class AppearanceSourceTest : public QObject {
 private slots:
     void initTestCase() {
         // A bus of our own, so the test never reads or disturbs the desktop's.
-        bus_.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!bus_.waitForStarted(5000) || !bus_.waitForReadyRead(5000))
-            QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon is not available");
-        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
-    }
-    void cleanupTestCase() {
-        bus_.kill();
-        bus_.waitForFinished(5000);
+        if (!bus_.start()) QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon is not available");
     }
 
     void resolves_data() {
@@ -105,7 +96,7 @@ private slots:
     }
 
     void readsAndFollowsThePortal() {
-        auto service = QDBusConnection::connectToBus(address_, QStringLiteral("fake-portal"));
+        auto service = bus_.connect(QStringLiteral("fake-portal"));
         QVERIFY(service.isConnected());
         FakePortal portal;
         portal.values[{QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")}] = 1u;
@@ -142,7 +133,7 @@ private slots:
         const int before = int(changed.count());
         settingChanged(service, QStringLiteral("org.example"), QStringLiteral("color-scheme"), QDBusVariant(1u));
         // Nor does another process speaking in the portal's words.
-        auto intruder = QDBusConnection::connectToBus(address_, QStringLiteral("intruder"));
+        auto intruder = bus_.connect(QStringLiteral("intruder"));
         settingChanged(intruder, QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                        QDBusVariant(1u));
         QTest::qWait(50);  // a span in which a signal wrongly heard would have arrived
@@ -152,8 +143,7 @@ private slots:
     }
 
 private:
-    QProcess bus_;
-    QString address_;
+    quillmoor::testing::PrivateBus bus_;
 };
 
 QTEST_MAIN(AppearanceSourceTest)

@@ -138,7 +138,7 @@ std::unique_ptr<SessionLoader> makeLoader(std::function<QuillmoorSession::Deps()
 bool loadAndWait(SessionLoader& loader) {
     QSignalSpy ended(&loader, &SessionLoader::loadEnded);
     loader.load(true);
-    return ended.wait(10000);
+    return ended.wait(testing::patientWaitMs);
 }
 
 // Every text shown below `item`.

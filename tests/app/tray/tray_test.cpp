@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -18,6 +17,7 @@
 #include "app/tray/tray_item.h"
 #include "platform/gui/tray_host.h"
 #include "platform/user_defaults.h"
+#include "private_bus.h"
 #include "test_support/ci.h"
 
 using namespace quillmoor;
@@ -26,28 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::int64_t GB = 1'000'000'000;
-
-// A bus of our own for the test, so a fake tray watcher can come and go.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(5000)) return;
-        while (address_.isEmpty() && daemon_.waitForReadyRead(5000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        daemon_.terminate();
-        daemon_.waitForFinished(3000);
-    }
-    QString address() const { return address_; }
-    QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(address_, name); }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 FreeSpace::Deps testDeps(std::shared_ptr<std::atomic<int>> measures, std::optional<std::string> volume,
                          DiskInfo disk = {500 * GB, 120 * GB}) {
@@ -239,8 +217,9 @@ private slots:
 
     // A fake StatusNotifierWatcher on a private bus comes and goes; the source follows it.
     void trayHostFollowsWatcher() {
-        PrivateBus bus;
-        if (bus.address().isEmpty()) QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon is not available");
+        // A bus of our own, so a fake tray watcher can come and go.
+        testing::PrivateBus bus;
+        if (!bus.start()) QUILLMOOR_QSKIP_OUTSIDE_CI("dbus-daemon is not available");
         QDBusConnection ours = bus.connect(QStringLiteral("quillmoor"));
         QVERIFY(ours.isConnected());
         platform::DesktopTrayHostSource source(ours, {}, 0);

@@ -50,6 +50,56 @@ protected:
     std::atomic<std::int64_t> available{1000};
 };
 
+// The progress a receiver is told, and a bounded wait for what it shows: a delete that waits for
+// the progress to show its step is a slow delete seen while it goes. A wait the progress never
+// answers gives up, and so does every wait after it.
+class Watch {
+public:
+    Cleaner::Progress receiver() {
+        return [this](const CleanProgress& p) {
+            std::lock_guard lock(mutex_);
+            seen_.push_back(p);
+            told_.notify_all();
+        };
+    }
+    template <typename Shown>
+    bool waitUntil(Shown shown) {
+        std::unique_lock lock(mutex_);
+        if (gaveUp_) return false;
+        gaveUp_ = !told_.wait_for(lock, std::chrono::seconds(20), [&] { return shown(seen_); });
+        return !gaveUp_;
+    }
+    std::vector<CleanProgress> seen() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    bool gaveUp() {
+        std::lock_guard lock(mutex_);
+        return gaveUp_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable told_;
+    std::vector<CleanProgress> seen_;
+    bool gaveUp_ = false;
+};
+
+// True when the label named `name` before any item had ended.
+bool namedWhileAllRun(const std::vector<CleanProgress>& seen, const std::string& name) {
+    return std::any_of(seen.begin(), seen.end(),
+                       [&](const CleanProgress& p) { return p.done == 0 && p.current == name; });
+}
+
+// True when neither figure ever goes back.
+bool onlyGrows(const std::vector<CleanProgress>& seen) {
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        if (seen[i].bytesCleaned < seen[i - 1].bytesCleaned || seen[i].bytesRemoved < seen[i - 1].bytesRemoved)
+            return false;
+    }
+    return true;
+}
+
 TEST_F(CleanerTest, DeletesMovesEmptiesAndRefusesInOneBatch) {
     f.dir.write("home/.cache/app/blob", std::string(5000, 'c'));
     f.dir.write("home/Downloads/old.iso", "iso");
@@ -243,6 +293,108 @@ TEST_F(CleanerTest, ProgressFollowsTheBytesOfAFolderWhileItIsDeleted) {
     EXPECT_EQ(seen.back().bytesRemoved, 200 + folderBytes);
     EXPECT_EQ(seen.back().done, 3);
     EXPECT_FALSE(seen.back().current);
+}
+
+// Two caches deleted side by side: the label names each while both run, not only the first.
+TEST_F(CleanerTest, ItemsCleanedAtOnceAreEachNamed) {
+    f.dir.write("home/.cache/bigapp/blob", "b");
+    f.dir.write("home/.cache/second-app/blob", "s");
+    const std::vector<CleanItem> items{entry(".cache/bigapp", makeRule({".cache/*"})),
+                                       entry(".cache/second-app", makeRule({".cache/*"}))};
+    Watch watch;
+    CleanerActions actions;
+    actions.remove = [&](const GateTarget& t, const platform::RemovedBytes& removed) {
+        watch.waitUntil([](const std::vector<CleanProgress>& seen) {
+            return namedWhileAllRun(seen, "bigapp") && namedWhileAllRun(seen, "second-app");
+        });
+        return platform::removeItem(t.path, {t.device, t.inode}, false, removed);
+    };
+    const auto report = QCoro::waitFor(cleaner(actions).clean(items, watch.receiver()));
+
+    EXPECT_EQ(report.cleanedIDs.size(), 2u);
+    EXPECT_FALSE(watch.gaveUp());
+    const auto seen = watch.seen();
+    for (const char* name : {"bigapp", "second-app"}) EXPECT_TRUE(namedWhileAllRun(seen, name)) << name;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_FALSE(seen.back().current);
+}
+
+// A tree of folders without a file (a package manager's folders): its figure grows as its folders
+// go, instead of waiting at nothing and jumping at the end.
+TEST_F(CleanerTest, ProgressGrowsWithTheFoldersOfATree) {
+    const std::string tree = f.home + "/.cache/tree";
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 3; ++j)
+            fs::create_directories(tree + "/p" + std::to_string(i) + "/lib/d" + std::to_string(j));
+    }
+    std::int64_t treeBytes = 0;
+    const auto blocks = [](const fs::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? std::int64_t(st.st_blocks) * 512 : 0;
+    };
+    treeBytes += blocks(tree);
+    for (const auto& e : fs::recursive_directory_iterator(tree)) treeBytes += blocks(e.path());
+    if (treeBytes == 0) GTEST_SKIP() << "this file system gives folders no blocks of their own";
+    std::vector<CleanItem> items{entry(".cache/tree", makeRule({".cache/*"}))};
+    items[0].item.bytes = treeBytes;
+
+    Watch watch;
+    CleanerActions actions;
+    actions.remove = [&](const GateTarget& t, const platform::RemovedBytes& removed) {
+        std::int64_t gone = 0;
+        return platform::removeItem(t.path, {t.device, t.inode}, false, [&](std::int64_t bytes) {
+            removed(bytes);
+            gone += bytes;
+            watch.waitUntil([&](const std::vector<CleanProgress>& seen) {
+                return !seen.empty() && seen.back().bytesCleaned >= std::min(gone, treeBytes);
+            });
+        });
+    };
+    const auto report = QCoro::waitFor(cleaner(actions).clean(items, watch.receiver()));
+
+    EXPECT_EQ(report.cleanedIDs.size(), 1u);
+    EXPECT_FALSE(watch.gaveUp());
+    EXPECT_FALSE(fs::exists(tree));
+    const auto seen = watch.seen();
+    const auto midway = std::count_if(seen.begin(), seen.end(), [&](const CleanProgress& p) {
+        return p.done == 0 && p.bytesCleaned > 0 && p.bytesCleaned < treeBytes;
+    });
+    EXPECT_GE(midway, 10);
+    EXPECT_TRUE(onlyGrows(seen));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().bytesCleaned, treeBytes);
+}
+
+// An item that fails after part of it was deleted keeps those bytes in the figures (they are free
+// now): the figures never go back, and the report says what failed.
+TEST_F(CleanerTest, AnItemFailingMidwayKeepsWhatItDeleted) {
+    f.dir.write("home/.cache/half/blob", "h");
+    f.dir.write("home/.cache/whole", "w");
+    std::vector<CleanItem> items{entry(".cache/half", makeRule({".cache/*"})),
+                                 entry(".cache/whole", makeRule({".cache/*"}))};
+    items[0].item.bytes = 1000;
+    items[1].item.bytes = 100;
+    Watch watch;
+    CleanerActions actions;
+    actions.remove = [&](const GateTarget& t,
+                         const platform::RemovedBytes& removed) -> std::optional<platform::FileError> {
+        if (!t.path.ends_with("/half")) return platform::removeItem(t.path, {t.device, t.inode}, false, removed);
+        removed(400);
+        watch.waitUntil(
+            [](const std::vector<CleanProgress>& seen) { return !seen.empty() && seen.back().bytesCleaned >= 400; });
+        return platform::FileError::posix(EIO, "delete", t.path);
+    };
+    const auto report = QCoro::waitFor(cleaner(actions).clean(items, watch.receiver()));
+
+    EXPECT_TRUE(report.failures.contains(f.home + "/.cache/half"));
+    EXPECT_EQ(report.cleanedIDs, std::set<std::string>{f.home + "/.cache/whole"});
+    EXPECT_FALSE(watch.gaveUp());
+    const auto seen = watch.seen();
+    EXPECT_TRUE(onlyGrows(seen));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().bytesCleaned, 500);
+    EXPECT_EQ(seen.back().bytesRemoved, 500);
+    EXPECT_EQ(seen.back().done, 2);
 }
 
 TEST_F(CleanerTest, PermissionRefusalsOfMovesAreMarked) {

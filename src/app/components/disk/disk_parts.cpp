@@ -27,7 +27,7 @@ const Candidate candidates[] = {
     {CategoryID::documents, "documents", "Documents", DiskFill::solid("DiskCard.documents"), false},
     {CategoryID::applications, "apps", "Apps & data", DiskFill::solid("DiskCard.apps"), false},
     {CategoryID::systemData, "system", "System Data", {FillKind::striped, nullptr}, true},
-    {CategoryID::system, "macos", "macOS", DiskFill::solid("DiskCard.macOS"), false},
+    {CategoryID::system, "linux", "Linux", DiskFill::solid("DiskCard.linux"), false},
     {CategoryID::developer, "developer", "Developer", DiskFill::solid("DiskCard.developer"), false},
     {CategoryID::otherUsers, "users", "Other users", DiskFill::solid("DiskCard.otherUsers"), false},
 };

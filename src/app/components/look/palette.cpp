@@ -17,7 +17,7 @@ namespace {
 constexpr NamedColor table[] = {
     {"DiskCard.documents", {0x4F8DF9, 0x5C97FF}},
     {"DiskCard.apps", {0xA98CF7, 0xB39BFA}},
-    {"DiskCard.macOS", {0x7C7F87, 0x8E9199}},
+    {"DiskCard.linux", {0x7C7F87, 0x8E9199}},
     {"DiskCard.systemData", {0xB9BCC4, 0x6A6D74}},
     {"DiskCard.used", {0xC3C6CD, 0x55585F}},
     {"DiskCard.otherUsers", {0xD4D6DC, 0x5A5D66}},

@@ -31,7 +31,7 @@ void addWords(std::vector<Run>& runs, const QString& text) {
 QString fitKeepingFigures(const QString& text, const QFont& font, qreal width) {
     const QFontMetricsF metrics(font);
     if (metrics.horizontalAdvance(text) <= width) return text;
-    static const QRegularExpression figure(QStringLiteral("\\d[\\d.,]*[\\s\u00A0](?:bytes?|KB|MB|GB|TB)\\b"));
+    static const QRegularExpression figure(QStringLiteral("\\d[\\d.,]*[\\s\u00A0](?:bytes?|KB|MB|GB|TB|PB|EB)\\b"));
     std::vector<Run> runs;
     qsizetype at = 0;
     for (auto it = figure.globalMatch(text); it.hasNext();) {

@@ -80,12 +80,15 @@ FocusScope {
         }
 
         RowLayout {
+            id: summaryRow
             Layout.fillWidth: true
             spacing: 12
             InfoBanner {
                 objectName: "summaryBanner"
                 vertical: 7
-                Layout.maximumWidth: parent.width - sortControl.width - 12
+                // The room the switch leaves, less the two gaps around the spacer between them:
+                // wider, the row would push the switch and everything below past the margin.
+                Layout.maximumWidth: summaryRow.width - sortControl.width - 2 * summaryRow.spacing
                 RowLayout {
                     spacing: 6
                     SymbolIcon { name: "info.circle"; size: 12; color: Colors.infoInk }

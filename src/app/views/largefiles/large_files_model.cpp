@@ -407,8 +407,9 @@ std::vector<std::string> LargeFilesModel::targets() const {
     std::vector<std::string> out;
     for (const auto& file : selection()) out.push_back(file.path);
     if (!out.empty()) return out;
-    if (listFocused_ && cursor_) return {*cursor_};
-    if (hovered_) return {*hovered_};
+    // A cursor or a hover left on a row that has gone (moved, filtered out) points at nothing.
+    if (listFocused_ && cursor_ && isListed(*cursor_)) return {*cursor_};
+    if (hovered_ && isListed(*hovered_)) return {*hovered_};
     return {};
 }
 

@@ -84,6 +84,11 @@ Cell lastOpenedCell(const std::optional<LargeFiles::LastUse>& use, Date modified
     cell.look = Cell::Look::plain;
     switch (use->type) {
         case Type::opened:
+            // Under a minute, or a date after now (a clock set back), as every other screen says it.
+            if (now.since(use->date) < 60) {
+                cell.text = QStringLiteral("just now");
+                break;
+            }
             cell.text = formatRelativeDate(QDateTime::fromMSecsSinceEpoch(qint64(use->date.unix() * 1000.0)),
                                            QDateTime::fromMSecsSinceEpoch(qint64(now.unix() * 1000.0)),
                                            DatePresentation::numeric, DateUnits::wide);

@@ -42,7 +42,7 @@ QString emptyDetail(LargeFiles::Threshold over);
 QString selectionText(std::int64_t count, std::int64_t bytes);
 QString moveText(std::int64_t count, std::int64_t bytes);
 
-// The last-opened cell of a row.
+// The last-opened cell of a row: "just now" under a minute (and for a date after `now`).
 struct Cell {
     enum class Look { checking, plain, faint };  // a placeholder bar, the primary ink, the tertiary
     Look look = Look::checking;

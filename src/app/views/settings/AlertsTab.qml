@@ -29,7 +29,7 @@ ColumnLayout {
             Icon { name: "bell.slash"; color: Colors.secondary; size: 14; Accessible.ignored: true }
             Text {
                 Layout.fillWidth: true
-                text: "Notifications are off for Quillmoor"
+                text: "No notification service answers, so Quillmoor can't show alerts"
                 color: Colors.primary
                 font.pixelSize: 13
                 wrapMode: Text.Wrap

@@ -229,7 +229,7 @@ std::vector<CategoryRowSpec> categoryRows(const StorageSnapshot& snapshot, const
     rows.push_back(row(CategoryID::systemData, "System Data", "Explained piece by piece — click to see what's inside",
                        "DiskCard.systemData", RowKind::page));
     const QString system = systemName.isEmpty() ? QStringLiteral("Linux") : systemName;
-    rows.push_back(row(CategoryID::system, system, "The system itself · protected, can't be changed", "DiskCard.macOS",
+    rows.push_back(row(CategoryID::system, system, "The system itself · protected, can't be changed", "DiskCard.linux",
                        RowKind::readOnly));
     rows.push_back(
         row(CategoryID::developer, "Developer", developerDetail(listed, system), "DiskCard.developer", RowKind::link));
