@@ -18,7 +18,7 @@ namespace quillmoor {
 
 struct CleanReport {
     QUuid batch;                                  // the same id stands in every ledger entry the batch wrote
-    std::int64_t deletedBytes = 0;                // deleted outright (deleteRegenerable)
+    std::int64_t deletedBytes = 0;                // deleted outright (deleteRegenerable), also of failed items
     std::int64_t trashedBytes = 0;                // moved to the Trash (trash, and every pick)
     std::int64_t emptiedBytes = 0;                // deleted from inside the Trash (emptyTrash)
     std::map<std::string, std::string> failures;  // item path -> why it was not cleaned

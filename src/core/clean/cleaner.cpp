@@ -65,6 +65,7 @@ struct Failed {
     std::string path;
     std::string reason;
     bool permissionDenied = false;
+    std::int64_t removedBytes = 0;  // what a deletion removed before it failed: free now all the same
 };
 using Outcome = std::variant<Done, Failed>;
 
@@ -372,12 +373,14 @@ std::string actionReason(const platform::FileError& error, const FindingItem& it
 Outcome removeOne(const Cleaner::State& state, const CleanItem& entry, Tracker& tracker) {
     const auto target = state.gate.resolvedTarget(entry.item, entry.rule);
     if (!target) return Failed{entry.item.path, Cleaner::reason(target.error(), entry.item.name), false};
+    std::int64_t removed = 0;
     const auto error = entry.rule.action == CleanAction::emptyTrash
                            ? state.actions.deleteFromTrash(target.value())
-                           : state.actions.remove(target.value(), [&tracker, &entry](std::int64_t amount) {
+                           : state.actions.remove(target.value(), [&tracker, &entry, &removed](std::int64_t amount) {
+                                 removed = bytes::add(removed, amount);
                                  tracker.advance(entry.item, amount);
                              });
-    if (error) return Failed{entry.item.path, actionReason(*error, entry.item), false};
+    if (error) return Failed{entry.item.path, actionReason(*error, entry.item), false, removed};
     return Done{entry.item, entry.rule.action, std::nullopt};
 }
 
@@ -436,6 +439,9 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
         if (const auto* failed = std::get_if<Failed>(&outcome)) {
             out.failures[failed->path] = failed->reason;
             if (failed->permissionDenied) out.permissionDenied.insert(failed->path);
+            // Deleted is deleted: the part of a failed item that went counts as freed, so the
+            // done view agrees with the progress that showed it going.
+            out.deletedBytes = bytes::add(out.deletedBytes, failed->removedBytes);
             qCWarning(logClean) << "Not cleaned:" << failed->reason.c_str();
             continue;
         }

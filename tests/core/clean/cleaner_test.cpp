@@ -365,8 +365,9 @@ TEST_F(CleanerTest, ProgressGrowsWithTheFoldersOfATree) {
     EXPECT_EQ(seen.back().bytesCleaned, treeBytes);
 }
 
-// An item that fails after part of it was deleted keeps those bytes in the figures (they are free
-// now): the figures never go back, and the report says what failed.
+// An item that fails after part of it was deleted keeps those bytes in the figures and in the
+// report's freed bytes (they are free now): the figures never go back, and the report says what
+// failed.
 TEST_F(CleanerTest, AnItemFailingMidwayKeepsWhatItDeleted) {
     f.dir.write("home/.cache/half/blob", "h");
     f.dir.write("home/.cache/whole", "w");
@@ -395,6 +396,8 @@ TEST_F(CleanerTest, AnItemFailingMidwayKeepsWhatItDeleted) {
     EXPECT_EQ(seen.back().bytesCleaned, 500);
     EXPECT_EQ(seen.back().bytesRemoved, 500);
     EXPECT_EQ(seen.back().done, 2);
+    // The report agrees: what went of the failed item is freed too.
+    EXPECT_EQ(report.deletedBytes, 500);
 }
 
 TEST_F(CleanerTest, PermissionRefusalsOfMovesAreMarked) {
