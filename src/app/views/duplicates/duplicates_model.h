@@ -9,6 +9,7 @@
 //   keep       set id → the copy the user keeps
 //   selected   copies ticked for the Trash (paths, as bytes)
 //   gone       copies moved to the Trash since the search ended
+//   leftOut    folders the finished search could not look through, with the reason
 //   groups     the found sets without gone copies, with the kept copy chosen; a set with fewer
 //              than 2 copies left is not shown. Also a keyed list (key: set id) for the screen.
 //
