@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
+#include <unordered_set>
 
 #include "platform/file_ops.h"
-#include "platform/volume_kind.h"
 #include "support/path_text.h"
 
 namespace quillmoor::platform {
@@ -17,22 +19,47 @@ namespace {
 
 constexpr int maxDepth = 256;
 
+struct FolderKey {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FolderKey&) const = default;
+};
+struct FolderKeyHash {
+    std::size_t operator()(const FolderKey& key) const noexcept {
+        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(key.ino) * 31 +
+                                          static_cast<std::uint64_t>(key.dev));
+    }
+};
+
 class Walk {
 public:
-    Walk(std::string path, dev_t device, const std::function<VisitStep(const VisibleItem&)>& visit)
-        : path_(std::move(path)), device_(device), visit_(visit) {}
+    Walk(std::string path, const std::function<VisitStep(const VisibleItem&)>& visit,
+         const ClosedFolderCallback& closed)
+        : path_(std::move(path)), visit_(visit), closed_(closed) {}
+
+    // Notes a folder as entered; false when this walk entered it before (a bind mount met again).
+    bool enter(const struct stat& st) { return entered_.insert(FolderKey{st.st_dev, st.st_ino}).second; }
+
+    void close(ClosedFolder why) {
+        if (closed_) closed_(path_.empty() ? std::string_view("/") : std::string_view(path_), why);
+    }
 
     // Lists the open folder `fd` (taken over) whose path is path_; false when the visitor stopped.
     bool list(int fd, int depth) {
         DIR* stream = ::fdopendir(fd);
         if (!stream) {
+            close(closedFolderOf(errno));
             ::close(fd);
             return true;
         }
         bool keepGoing = true;
         while (keepGoing) {
+            errno = 0;
             const dirent* entry = ::readdir(stream);
-            if (!entry) break;
+            if (!entry) {
+                if (errno != 0) close(closedFolderOf(errno));
+                break;
+            }
             const std::string_view name = entry->d_name;
             if (name.empty() || name.front() == '.') continue;
             const unsigned char type = entry->d_type;
@@ -46,11 +73,18 @@ public:
             const VisitStep step = visit_(VisibleItem{path_, std::string_view(path_).substr(length + 1), st});
             if (step == VisitStep::stop) {
                 keepGoing = false;
-            } else if (step == VisitStep::next && S_ISDIR(st.st_mode) && st.st_dev == device_ && depth < maxDepth &&
-                       !isPackageName(name)) {
-                const int child = ::openat(::dirfd(stream), entry->d_name,
-                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-                if (child >= 0) keepGoing = list(child, depth + 1);
+            } else if (step == VisitStep::next && S_ISDIR(st.st_mode) && !isPackageName(name) && enter(st)) {
+                if (depth >= maxDepth) {
+                    close(ClosedFolder::tooDeep);
+                } else {
+                    const int child = ::openat(::dirfd(stream), entry->d_name,
+                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+                    if (child >= 0) {
+                        keepGoing = list(child, depth + 1);
+                    } else {
+                        close(closedFolderOf(errno));
+                    }
+                }
             }
             path_.resize(length);
         }
@@ -60,8 +94,9 @@ public:
 
 private:
     std::string path_;
-    dev_t device_;
     const std::function<VisitStep(const VisibleItem&)>& visit_;
+    const ClosedFolderCallback& closed_;
+    std::unordered_set<FolderKey, FolderKeyHash> entered_;
 };
 
 }  // namespace
@@ -76,15 +111,34 @@ bool isPackageName(std::string_view name) {
     return false;
 }
 
-VisibleTreeResult walkVisibleTree(const std::string& root, const std::function<VisitStep(const VisibleItem&)>& visit) {
+ClosedFolder closedFolderOf(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return ClosedFolder::noPermission;
+        case ENOENT:
+            return ClosedFolder::missing;
+        case ENOTDIR:
+        case ELOOP:
+            return ClosedFolder::notFolder;
+        default:
+            return ClosedFolder::unreadable;
+    }
+}
+
+VisibleTreeResult walkVisibleTree(const std::string& root, const std::function<VisitStep(const VisibleItem&)>& visit,
+                                  const ClosedFolderCallback& closed) {
     std::string path = root;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return VisibleTreeResult::unreadable;
-    if (isRemoteOrFuse(fd.get())) return VisibleTreeResult::remote;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        if (closed) closed(path, closedFolderOf(errno));
+        return VisibleTreeResult::unreadable;
+    }
     if (path == "/") path.clear();  // children of "/" are "/x", not "//x"
-    Walk walk(std::move(path), st.st_dev, visit);
+    Walk walk(std::move(path), visit, closed);
+    walk.enter(st);
     return walk.list(fd.release(), 0) ? VisibleTreeResult::listed : VisibleTreeResult::stopped;
 }
 

@@ -3,7 +3,8 @@
 
 // A listing of a folder tree as a file browser shows it to the user: hidden items (names that
 // begin with ".") and the insides of packages (".app", ".bundle", ... folders) are left out,
-// symbolic links below the root are never followed, and the walk stays on the root's file system.
+// symbolic links below the root are never followed. File systems mounted inside the tree are
+// entered, each folder at most once (a bind mount of a folder inside itself is no loop).
 
 #include <sys/stat.h>
 
@@ -25,16 +26,30 @@ enum class VisibleTreeResult {
     listed,      // the walk ran to its end
     stopped,     // the visitor answered stop
     unreadable,  // the root is not a folder that can be opened (a file, a dangling link, a link loop)
-    remote,      // the root lies on a FUSE or network file system and was not walked
 };
+
+// Why a folder was not looked through.
+enum class ClosedFolder {
+    noPermission,  // opening or listing it was refused
+    missing,       // it is not there (any more)
+    notFolder,     // it is a file, a dangling link or a link loop
+    tooDeep,       // nested deeper than 256 levels
+    unreadable,    // any other failure
+};
+using ClosedFolderCallback = std::function<void(std::string_view path, ClosedFolder why)>;
+
+// The reason for a failed open or listing of a folder, from its errno.
+ClosedFolder closedFolderOf(int error);
 
 // Walks `root` (a link given as the root itself is followed) depth first in listing order and
 // calls `visit` for every visible folder, regular file and other entry whose status could be
 // read; symbolic links, devices, sockets and FIFOs are passed over without a status call when the
 // listing names their type. Folders are entered after their own visit unless it answers
-// skipFolder; folders on another device, packages, and folders nested deeper than 256 levels are
-// not entered. Folders that cannot be opened are passed over.
-VisibleTreeResult walkVisibleTree(const std::string& root, const std::function<VisitStep(const VisibleItem&)>& visit);
+// skipFolder; packages, folders already entered in this walk (same device and inode) and folders
+// nested deeper than 256 levels are not entered. A folder, the root included, that cannot be
+// opened or listed to its end, or is too deep, goes to `closed` with the reason and is passed over.
+VisibleTreeResult walkVisibleTree(const std::string& root, const std::function<VisitStep(const VisibleItem&)>& visit,
+                                  const ClosedFolderCallback& closed = nullptr);
 
 // True for a folder name that macOS treats as a package (a single document or bundle): ".app",
 // ".bundle", ".framework", ".plugin", ".kext", ".photoslibrary", ".rtfd", in any letter case.

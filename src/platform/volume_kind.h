@@ -2,16 +2,11 @@
 #pragma once
 
 // What kind of storage a folder lives on, for work that reads many files: a spinning disk is read
-// by one reader at a time (parallel reads only make its head seek), and FUSE or network file systems are
-// left alone (reading them can be slow, metered, or wake a remote server).
+// by one reader at a time (parallel reads only make its head seek).
 
 #include <cstdint>
 
 namespace quillmoor::platform {
-
-// True when the open file or folder lies on a FUSE or network file system (NFS, SMB/CIFS, 9p,
-// Ceph, AFS, Coda, ...); false when the file system cannot be queried.
-bool isRemoteOrFuse(int fd);
 
 // True when the block device behind `device` (an st_dev) is a spinning disk: it reports itself
 // rotational (/sys/dev/block/<major>:<minor>/queue/rotational, or that of the disk holding the

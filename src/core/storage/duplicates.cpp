@@ -480,6 +480,38 @@ void sortByInode(std::vector<std::uint32_t>& members, const std::vector<Candidat
     });
 }
 
+LeftOutReason leftOutReason(platform::ClosedFolder why) {
+    switch (why) {
+        case platform::ClosedFolder::noPermission:
+            return LeftOutReason::noPermission;
+        case platform::ClosedFolder::missing:
+            return LeftOutReason::missing;
+        case platform::ClosedFolder::notFolder:
+            return LeftOutReason::notFolder;
+        case platform::ClosedFolder::tooDeep:
+            return LeftOutReason::tooDeep;
+        case platform::ClosedFolder::unreadable:
+            break;
+    }
+    return LeftOutReason::unreadable;
+}
+
+const char* closedText(platform::ClosedFolder why) {
+    switch (why) {
+        case platform::ClosedFolder::noPermission:
+            return "permission denied";
+        case platform::ClosedFolder::missing:
+            return "not found";
+        case platform::ClosedFolder::notFolder:
+            return "not a folder";
+        case platform::ClosedFolder::tooDeep:
+            return "nested too deep";
+        case platform::ClosedFolder::unreadable:
+            break;
+    }
+    return "could not be read";
+}
+
 std::string trimmedExclusion(std::string path) {
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -526,7 +558,7 @@ std::vector<std::vector<std::uint32_t>> bucketsOf(const std::vector<std::uint32_
 
 std::vector<Candidate> list(const std::vector<std::string>& roots, const std::vector<std::string>& excludedPaths,
                             std::int64_t floor, const CancelCheck& isCancelled,
-                            const std::function<void(std::int64_t)>& counted) {
+                            const std::function<void(std::int64_t)>& counted, std::vector<LeftOut>* leftOut) {
     std::vector<std::string> excluded;
     excluded.reserve(excludedPaths.size());
     for (const auto& path : excludedPaths) excluded.push_back(trimmedExclusion(path));
@@ -537,7 +569,7 @@ std::vector<Candidate> list(const std::vector<std::string>& roots, const std::ve
     bool cancelled = false;
     for (const auto& root : roots) {
         if (isExcluded(trimmedExclusion(root), excluded)) continue;
-        const auto result = platform::walkVisibleTree(root, [&](const platform::VisibleItem& item) {
+        const auto visit = [&](const platform::VisibleItem& item) {
             if (isCancelled && isCancelled()) {
                 cancelled = true;
                 return platform::VisitStep::stop;
@@ -562,13 +594,14 @@ std::vector<Candidate> list(const std::vector<std::string>& roots, const std::ve
             c.changed = Date::fromTimespec(st.st_ctim);
             candidates.push_back(std::move(c));
             return platform::VisitStep::next;
-        });
+        };
+        const auto closed = [&](std::string_view path, platform::ClosedFolder why) {
+            qCInfo(logStorage, "Duplicate search left out %.*s: %s", static_cast<int>(path.size()), path.data(),
+                   closedText(why));
+            if (leftOut) leftOut->push_back(LeftOut{std::string(path), leftOutReason(why)});
+        };
+        platform::walkVisibleTree(root, visit, closed);
         if (cancelled) return {};
-        if (result == platform::VisibleTreeResult::remote) {
-            qCInfo(logStorage, "Duplicate search skipped %s: it is on a network or FUSE file system", root.c_str());
-        } else if (result == platform::VisibleTreeResult::unreadable) {
-            qCInfo(logStorage, "Duplicate search skipped %s: it is not a folder that can be read", root.c_str());
-        }
     }
     if (counted) counted(count);
     return candidates;
@@ -584,15 +617,18 @@ std::optional<std::string> edgeHash(const std::string& path, std::int64_t bytes)
 }
 
 std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressCallback& progress,
-                                   const CancelCheck& isCancelled) {
+                                   const CancelCheck& isCancelled, std::vector<LeftOut>* leftOut) {
     Progress shown;
     const auto report = [&] {
         if (progress) progress(shown);
     };
-    auto candidates = list(options.roots, options.excluded, options.minBytes, isCancelled, [&](std::int64_t count) {
-        shown.files = count;
-        report();
-    });
+    auto candidates = list(
+        options.roots, options.excluded, options.minBytes, isCancelled,
+        [&](std::int64_t count) {
+            shown.files = count;
+            report();
+        },
+        leftOut);
     if (isCancelled && isCancelled()) return {};
 
     // Size groups, in the order of their first member.
@@ -789,9 +825,8 @@ ReadPlan planReads(int cores, bool spinning, std::int64_t cachedBytes, std::int6
     return ReadPlan{threads, mostlyOnDisk && threads > 1};
 }
 
-std::vector<DuplicateGroup> find(const std::string& home, const std::vector<std::string>& excluded,
-                                 std::int64_t minimum, const ProgressCallback& progress,
-                                 const CancelCheck& isCancelled) {
+Found find(const std::string& home, const std::vector<std::string>& excluded, std::int64_t minimum,
+           const ProgressCallback& progress, const CancelCheck& isCancelled) {
     SearchOptions options;
     options.places = places(home, platform::readUserDirs(home));
     for (const auto& place : options.places) {
@@ -801,7 +836,9 @@ std::vector<DuplicateGroup> find(const std::string& home, const std::vector<std:
     }
     options.excluded = excluded;
     options.minBytes = minimum;
-    return search(options, progress, isCancelled);
+    Found found;
+    found.groups = search(options, progress, isCancelled, &found.leftOut);
+    return found;
 }
 
 }  // namespace quillmoor::Duplicates

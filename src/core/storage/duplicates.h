@@ -100,6 +100,23 @@ inline constexpr std::int64_t chunkBytes = 1'048'576;       // full-hash read si
 inline constexpr std::int64_t listingProgressEvery = 500;
 inline constexpr std::string_view unreadablePrefix = "unreadable:";
 
+// A searched folder, or a folder inside one, that could not be looked through, and why.
+enum class LeftOutReason { noPermission, missing, notFolder, tooDeep, unreadable };
+struct LeftOut {
+    std::string path;
+    LeftOutReason reason = LeftOutReason::unreadable;
+    bool operator==(const LeftOut&) const = default;
+};
+
+// What a search of the user's folders gives: the sets, and the folders it could not look through.
+struct Found {
+    std::vector<DuplicateGroup> groups;
+    std::vector<LeftOut> leftOut;
+    // Not explicit: a finder that has only sets returns them as they are.
+    Found(std::vector<DuplicateGroup> sets = {}, std::vector<LeftOut> notSearched = {})  // NOLINT
+        : groups(std::move(sets)), leftOut(std::move(notSearched)) {}
+};
+
 using ProgressCallback = std::function<void(const Progress&)>;
 using CancelCheck = std::function<bool()>;
 
@@ -136,23 +153,25 @@ ReadPlan planReads(int cores, bool spinning, std::int64_t cachedBytes, std::int6
 // Searches the roots; the sets sorted by reclaimable bytes (largest first), ties by id.
 // Blocking. `progress` and `isCancelled` are called on the calling thread only, however many
 // threads hash; a cancelled search returns an empty list, never a partial one. The result does not
-// depend on the number of threads or their timing.
+// depend on the number of threads or their timing. Folders that could not be looked through go to
+// `leftOut` (when given), in listing order.
 std::vector<DuplicateGroup> search(const SearchOptions& options, const ProgressCallback& progress,
-                                   const CancelCheck& isCancelled);
+                                   const CancelCheck& isCancelled, std::vector<LeftOut>* leftOut = nullptr);
 
 // The search of the user's folders: the places of `home` (from its "user-dirs.dirs") are the
 // roots and rank the copies.
-std::vector<DuplicateGroup> find(const std::string& home, const std::vector<std::string>& excluded,
-                                 std::int64_t minBytes, const ProgressCallback& progress,
-                                 const CancelCheck& isCancelled);
+Found find(const std::string& home, const std::vector<std::string>& excluded, std::int64_t minBytes,
+           const ProgressCallback& progress, const CancelCheck& isCancelled);
 
 // The regular files of at least `minBytes` below the roots, one per device and inode, in listing
-// order; hidden items, package contents, excluded folders (a path equal to one, or below it) and
-// other file systems left out. `counted` receives the running count at every 500 and at the end.
-// Empty when cancelled.
+// order; hidden items, package contents and excluded folders (a path equal to one, or below it)
+// left out. File systems mounted inside a root, network and FUSE ones too, are listed like any
+// folder. A root or inner folder that cannot be opened or listed is passed over and, when
+// `leftOut` is given, noted there with the reason. `counted` receives the running count at every
+// 500 and at the end. Empty when cancelled.
 std::vector<Candidate> list(const std::vector<std::string>& roots, const std::vector<std::string>& excluded,
                             std::int64_t minBytes, const CancelCheck& isCancelled,
-                            const std::function<void(std::int64_t)>& counted);
+                            const std::function<void(std::int64_t)>& counted, std::vector<LeftOut>* leftOut = nullptr);
 
 // SHA-256 (hex) of the first min(L, 64 KiB) and the last 64 KiB of the file (the whole file up to
 // 128 KiB, no byte twice), where L is its expected length; nullopt when it cannot be opened as a

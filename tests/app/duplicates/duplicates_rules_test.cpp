@@ -40,6 +40,23 @@ private slots:
         QTest::newRow("a minute") << searchedText(now.addSecs(-60), now, en) << "Searched 1 minute ago";
         QTest::newRow("minutes") << searchedText(now.addSecs(-300), now, en) << "Searched 5 minutes ago";
         QTest::newRow("yesterday") << searchedText(now.addDays(-1), now, en) << "Searched yesterday";
+        using enum Duplicates::LeftOutReason;
+        const auto leftOut = [&](std::vector<Duplicates::LeftOut> folders) {
+            return leftOutText(folders, "/home/ann", en);
+        };
+        QTest::newRow("nothing left out") << leftOut({}) << "";
+        QTest::newRow("locked") << leftOut({{"/home/ann/Pictures/Private", noPermission}})
+                                << "Not searched: ~/Pictures/Private (no permission to open it)";
+        QTest::newRow("gone, and one more")
+            << leftOut({{"/home/ann/Music", missing}, {"/home/ann/Music/b", unreadable}})
+            << "Not searched: ~/Music (it isn't there) and 1 more folder";
+        QTest::newRow("not a folder, and more")
+            << leftOut({{"/media/share", notFolder}, {"/a", tooDeep}, {"/b", tooDeep}})
+            << "Not searched: /media/share (it isn't a folder) and 2 more folders";
+        QTest::newRow("too deep") << leftOut({{"/home/ann/Desktop/a", tooDeep}})
+                                  << "Not searched: ~/Desktop/a (nested too deep)";
+        QTest::newRow("unreadable") << leftOut({{"/home/ann/Desktop", unreadable}})
+                                    << "Not searched: ~/Desktop (it couldn't be read)";
     }
     void texts() {
         QFETCH(QString, actual);

@@ -523,6 +523,47 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // Folders the search could not look through are named, with why, in one line under the
+    // summary and under "No duplicates found"; a search without any shows no such line.
+    void foldersLeftOutAreSaid() {
+        TestSession t;
+        Home home(t, 1);
+        QmlHarness h;
+        auto* vm = loadScreen(h, t, 640);
+        QVERIFY2(vm, qPrintable(h.warnings().join('\n')));
+        const std::vector<Duplicates::LeftOut> leftOut{
+            {home.path("Pictures/Private"), Duplicates::LeftOutReason::noPermission},
+            {home.path("Music/Live"), Duplicates::LeftOutReason::unreadable}};
+        const QString said =
+            QStringLiteral("Not searched: ~/Pictures/Private (no permission to open it) and 1 more folder");
+
+        vm->model()->setFinder([leftOut](const std::string& homePath, const std::vector<std::string>& excluded,
+                                         std::int64_t floor, const Duplicates::ProgressCallback& progress,
+                                         const Duplicates::CancelCheck& isCancelled) {
+            auto found = Duplicates::find(homePath, excluded, floor, progress, isCancelled);
+            found.leftOut = leftOut;
+            return found;
+        });
+        vm->search();
+        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QTRY_VERIFY(h.find("leftOutResults")->isVisible());
+        QCOMPARE(h.find("leftOutResults")->property("text").toString(), said);
+
+        vm->model()->setFinder([leftOut](const std::string&, const std::vector<std::string>&, std::int64_t,
+                                         const Duplicates::ProgressCallback&,
+                                         const Duplicates::CancelCheck&) { return Duplicates::Found({}, leftOut); });
+        vm->search();
+        QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
+        QTRY_VERIFY(h.find("leftOutNone")->isVisible());
+        QCOMPARE(h.find("leftOutNone")->property("text").toString(), said);
+
+        vm->model()->setFinder(Duplicates::find);
+        vm->search();
+        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QVERIFY(!h.find("leftOutResults")->isVisible());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     void theScreenInLightAndDark() {
         TestSession t;
         Home home(t, 4);

@@ -219,12 +219,46 @@ TEST(DuplicatesList, RootsAreSpelledAsGivenAndBadRootsAreSkipped) {
     fs::create_directory_symlink(dir / "real/Pictures", dir / "Pictures");
     fs::create_symlink(dir / "loop", dir / "loop");
     std::vector<std::int64_t> counts;
-    const auto listed = Duplicates::list({dir / "Pictures/", file, dir / "loop", dir / "missing"}, {}, 1, nullptr,
-                                         [&](std::int64_t n) { counts.push_back(n); });
+    std::vector<Duplicates::LeftOut> leftOut;
+    const auto listed = Duplicates::list(
+        {dir / "Pictures/", file, dir / "loop", dir / "missing"}, {}, 1, nullptr,
+        [&](std::int64_t n) { counts.push_back(n); }, &leftOut);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].path, dir / "Pictures/x.bin");
     EXPECT_EQ(listed[0].bytes, 2'000);
     EXPECT_EQ(counts, std::vector<std::int64_t>{1});
+    using enum Duplicates::LeftOutReason;
+    EXPECT_EQ(leftOut, (std::vector<Duplicates::LeftOut>{
+                           {file, notFolder}, {dir / "loop", notFolder}, {dir / "missing", missing}}));
+}
+
+TEST(DuplicatesSearch, FoldersThatCannotBeOpenedAreLeftOutWithTheirReasonAndTheRestIsSearched) {
+    // Root opens every folder: as root the case runs in a copy of this program as an ordinary user.
+    if (const auto status = test::rerunAsNobody()) {
+        EXPECT_EQ(*status, 0);
+        return;
+    }
+    if (::geteuid() == 0) QUILLMOOR_SKIP_OUTSIDE_CI("root opens every folder, and there is no user nobody");
+    Home h;
+    const std::string data = pattern(1'100'000, 97);
+    h.put("Documents/a.bin", data);
+    h.put("Pictures/a.bin", data);
+    h.put("Downloads/a.bin", data);
+    h.put("Pictures/Private/a.bin", data);
+    h.put("Music/Open/a.bin", data);
+    ::chmod(h.path("Downloads").c_str(), 0);
+    ::chmod(h.path("Pictures/Private").c_str(), 0);
+    std::vector<Duplicates::LeftOut> leftOut;
+    const auto groups = Duplicates::search(h.options(), nullptr, nullptr, &leftOut);
+    ::chmod(h.path("Downloads").c_str(), 0700);
+    ::chmod(h.path("Pictures/Private").c_str(), 0700);
+
+    EXPECT_EQ(shape(groups, h.home()),
+              (std::set<std::vector<std::string>>{{"Documents/a.bin", "Music/Open/a.bin", "Pictures/a.bin"}}));
+    std::sort(leftOut.begin(), leftOut.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    using enum Duplicates::LeftOutReason;
+    EXPECT_EQ(leftOut, (std::vector<Duplicates::LeftOut>{{h.path("Downloads"), noPermission},
+                                                         {h.path("Pictures/Private"), noPermission}}));
 }
 
 TEST(DuplicatesSearch, CancellingWhileListingOrHashingReturnsNothing) {
@@ -623,7 +657,7 @@ TEST(DuplicatesFind, SearchesTheLocalisedUserFolders) {
     const char* before = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = before ? before : "";
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    const auto groups = Duplicates::find(home.path(), {}, Duplicates::minBytes, nullptr, nullptr);
+    const auto groups = Duplicates::find(home.path(), {}, Duplicates::minBytes, nullptr, nullptr).groups;
     if (before) {
         ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     } else {

@@ -165,6 +165,17 @@ FocusScope {
             color: Colors.secondary
             font.pixelSize: 13
         }
+        Text {
+            textFormat: Text.PlainText
+            objectName: "leftOutNone"
+            visible: text !== ""
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: screen.width - 40
+            text: vm.leftOutText
+            color: Colors.tertiary
+            font.pixelSize: 12
+            elide: Text.ElideMiddle
+        }
         BorderedButton {
             id: searchAgainNone
             objectName: "searchAgainNone"
@@ -235,6 +246,17 @@ FocusScope {
                 enabled: vm.canSearch
                 onClicked: vm.search()
             }
+        }
+        Text {
+            textFormat: Text.PlainText
+            objectName: "leftOutResults"
+            visible: text !== ""
+            Layout.fillWidth: true
+            Layout.topMargin: -4
+            text: vm.leftOutText
+            color: Colors.tertiary
+            font.pixelSize: 12
+            elide: Text.ElideMiddle
         }
 
         // The cards as wide as the header and footer; the scroll bar beside them, in the margin.

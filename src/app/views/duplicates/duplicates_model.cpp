@@ -94,11 +94,11 @@ void DuplicatesModel::search(const std::string& home, const std::vector<std::str
                        [generation, report](DuplicatesModel& model) { model.applyProgress(generation, report); });
         };
         const auto isCancelled = [flag] { return flag->load(); };
-        auto groups = finder(home, excluded, Duplicates::minBytes, progress, isCancelled);
-        link->post(guard, [flag, generation, groups = std::move(groups)](DuplicatesModel& model) mutable {
+        auto result = finder(home, excluded, Duplicates::minBytes, progress, isCancelled);
+        link->post(guard, [flag, generation, result = std::move(result)](DuplicatesModel& model) mutable {
             // A cancelled search's result is never stored, even one that was already complete.
             if (flag->load() || generation != model.generation_ || model.phase_ != Phase::searching) return;
-            model.found(std::move(groups));
+            model.found(std::move(result));
         });
     });
 }
@@ -117,8 +117,9 @@ void DuplicatesModel::cancel() {
     emit stateChanged();
 }
 
-void DuplicatesModel::found(std::vector<DuplicateGroup> groups) {
-    found_ = std::move(groups);
+void DuplicatesModel::found(Duplicates::Found result) {
+    found_ = std::move(result.groups);
+    leftOut_ = std::move(result.leftOut);
     indexFound();
     keep_.clear();
     for (const auto& group : found_) keep_[group.id] = group.keep;

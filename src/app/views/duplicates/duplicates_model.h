@@ -9,6 +9,7 @@
 //   keep       set id → the copy the user keeps
 //   selected   copies ticked for the Trash (paths, as bytes)
 //   gone       copies moved to the Trash since the search ended
+//   leftOut    folders the finished search could not look through, with the reason
 //   groups     the found sets without gone copies, with the kept copy chosen; a set with fewer
 //              than 2 copies left is not shown. Also a keyed list (key: set id) for the screen.
 //
@@ -50,9 +51,9 @@ class DuplicatesModel : public QObject {
 public:
     enum class Phase { idle, searching, found };
     // Duplicates::find's shape; tests script their own.
-    using Finder = std::function<std::vector<DuplicateGroup>(
-        const std::string& home, const std::vector<std::string>& excluded, std::int64_t minBytes,
-        const Duplicates::ProgressCallback& progress, const Duplicates::CancelCheck& isCancelled)>;
+    using Finder = std::function<Duplicates::Found(const std::string& home, const std::vector<std::string>& excluded,
+                                                   std::int64_t minBytes, const Duplicates::ProgressCallback& progress,
+                                                   const Duplicates::CancelCheck& isCancelled)>;
     using Clock = std::function<QDateTime()>;
 
     explicit DuplicatesModel(Finder finder = Duplicates::find, QObject* parent = nullptr);
@@ -61,6 +62,8 @@ public:
     Phase phase() const { return phase_; }
     const Duplicates::Progress& progress() const { return progress_; }
     const std::vector<DuplicateGroup>& groups() const { return groups_; }
+    // The folders the latest finished search could not look through.
+    const std::vector<Duplicates::LeftOut>& leftOut() const { return leftOut_; }
     const std::map<std::string, std::string>& keep() const { return keep_; }
     const std::set<std::string>& selected() const { return selected_; }
     const std::set<std::string>& gone() const { return gone_; }
@@ -106,7 +109,7 @@ signals:
 
 private:
     struct Link;
-    void found(std::vector<DuplicateGroup> groups);
+    void found(Duplicates::Found result);
     void applyProgress(std::int64_t generation, const Duplicates::Progress& progress);
     // Makes `foundAt_` and `setOf_` for `found_`.
     void indexFound();
@@ -130,6 +133,7 @@ private:
     Phase phase_ = Phase::idle;
     Duplicates::Progress progress_;
     std::vector<DuplicateGroup> found_;
+    std::vector<Duplicates::LeftOut> leftOut_;
     std::map<std::string, std::string> keep_;
     std::set<std::string> selected_;
     std::set<std::string> gone_;

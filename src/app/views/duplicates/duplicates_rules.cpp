@@ -118,6 +118,32 @@ QString searchedText(const std::optional<QDateTime>& searchedAt, const QDateTime
            formatRelativeDate(*searchedAt, now, DatePresentation::named, DateUnits::wide, locale);
 }
 
+QString leftOutText(const std::vector<Duplicates::LeftOut>& leftOut, std::string_view home, const QLocale& locale) {
+    if (leftOut.empty()) return {};
+    const auto why = [](Duplicates::LeftOutReason reason) {
+        switch (reason) {
+            case Duplicates::LeftOutReason::noPermission:
+                return QStringLiteral("no permission to open it");
+            case Duplicates::LeftOutReason::missing:
+                return QStringLiteral("it isn't there");
+            case Duplicates::LeftOutReason::notFolder:
+                return QStringLiteral("it isn't a folder");
+            case Duplicates::LeftOutReason::tooDeep:
+                return QStringLiteral("nested too deep");
+            case Duplicates::LeftOutReason::unreadable:
+                break;
+        }
+        return QStringLiteral("it couldn't be read");
+    };
+    QString text = QStringLiteral("Not searched: ") + displayPath(leftOut.front().path, home) + QStringLiteral(" (") +
+                   why(leftOut.front().reason) + QStringLiteral(")");
+    if (const auto more = static_cast<std::int64_t>(leftOut.size()) - 1; more > 0) {
+        text += QStringLiteral(" and ") + formatCount(more, locale) +
+                (more == 1 ? QStringLiteral(" more folder") : QStringLiteral(" more folders"));
+    }
+    return text;
+}
+
 QString displayPath(std::string_view path, std::string_view home) {
     // The home itself stays whole: the rows show what lies inside it.
     if (relativePath(path, home) == std::string()) return displayText(path);

@@ -71,6 +71,10 @@ QString summaryAmount(std::int64_t reclaimable, const QLocale& locale = QLocale(
 // "Searched <named relative date>" ("Searched just now" under a minute), "" without a date.
 QString searchedText(const std::optional<QDateTime>& searchedAt, const QDateTime& now,
                      const QLocale& locale = QLocale());
+// The folders a search could not look through, in one line: "Not searched: <first> (<why>)", then
+// " and <n> more folder(s)"; "" when none was left out.
+QString leftOutText(const std::vector<Duplicates::LeftOut>& leftOut, std::string_view home,
+                    const QLocale& locale = QLocale());
 // The path with the home folder written "~" (only when the path starts with home and "/").
 QString displayPath(std::string_view path, std::string_view home);
 // "Modified <short date>".

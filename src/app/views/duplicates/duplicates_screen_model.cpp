@@ -107,6 +107,11 @@ QString DuplicatesScreenModel::summaryAmount() const {
     return DuplicatesRules::summaryAmount(total);
 }
 
+QString DuplicatesScreenModel::leftOutText() const {
+    if (!model_ || model_->phase() != DuplicatesModel::Phase::found) return {};
+    return DuplicatesRules::leftOutText(model_->leftOut(), homePath());
+}
+
 QString DuplicatesScreenModel::searchedText() const {
     return DuplicatesRules::searchedText(model_ ? model_->searchedAt() : std::nullopt, QDateTime::currentDateTime());
 }
@@ -194,7 +199,7 @@ void DuplicatesScreenModel::refresh() {
     tell(toldView_, {view()}, &DuplicatesScreenModel::viewChanged);
     tell(toldProgress_, {indeterminate(), fraction(), progressLine()}, &DuplicatesScreenModel::progressChanged);
     tell(toldSets_, {summaryTitle(), summaryAmount(), allOpen()}, &DuplicatesScreenModel::setsChanged);
-    tell(toldSearched_, {searchedText()}, &DuplicatesScreenModel::searchedChanged);
+    tell(toldSearched_, {searchedText(), leftOutText()}, &DuplicatesScreenModel::searchedChanged);
     tell(toldSelection_, {selectionRevision_, footerText(), moveText(), canMove(), canSearch(), busy()},
          &DuplicatesScreenModel::selectionChanged);
 }

@@ -57,6 +57,8 @@ class DuplicatesScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString summaryTitle READ summaryTitle NOTIFY setsChanged)
     Q_PROPERTY(QString summaryAmount READ summaryAmount NOTIFY setsChanged)
     Q_PROPERTY(QString searchedText READ searchedText NOTIFY searchedChanged)
+    // The folders the search could not look through, and why ("" when none).
+    Q_PROPERTY(QString leftOutText READ leftOutText NOTIFY searchedChanged)
     Q_PROPERTY(quillmoor::KeyedListModel* sets READ sets CONSTANT)
     Q_PROPERTY(bool allOpen READ allOpen NOTIFY setsChanged)
     Q_PROPERTY(int expandedRevision READ expandedRevision NOTIFY expandedChanged)
@@ -92,6 +94,7 @@ public:
     QString progressLine() const;
     QString summaryTitle() const;
     QString summaryAmount() const;
+    QString leftOutText() const;
     QString searchedText() const;
     KeyedListModel* sets() const;
     bool allOpen() const;
