@@ -500,8 +500,9 @@ private slots:
         QVERIFY2(vm, qPrintable(h.warnings().join('\n')));
         searchByKeyboard(h);
         QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
-        QQuickItem* reveal = h.find("revealCopy");
-        QVERIFY(reveal);
+        // The results view shows before its cards have made their rows.
+        QQuickItem* reveal = nullptr;
+        QTRY_VERIFY((reveal = h.find("revealCopy")) && reveal->isVisible());
         reveal->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&h.view(), Qt::Key_Space);
         QCOMPARE(nowhere->asked.size(), std::size_t(1));
