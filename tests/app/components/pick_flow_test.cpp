@@ -486,7 +486,7 @@ private slots:
                      (what + ": " + lines.join(QStringLiteral(" | ")).toUtf8()).constData());
             QVERIFY2(flow->outcome()->linePaths().first() == QString::fromStdString(t.ledger->file()),
                      what.constData());
-            settle(t);
+            QVERIFY2(settled(t), what.constData());
 
             // Put back, the batch no longer needs its record: the line goes.
             QVERIFY2(flow->outcome()->hasAction(), what.constData());
@@ -494,7 +494,7 @@ private slots:
             QTRY_VERIFY2(!flow->busy(), what.constData());
             QVERIFY2(!flow->outcome()->lines().join(QString()).contains(QStringLiteral("undo record")),
                      what.constData());
-            settle(t);
+            QVERIFY2(settled(t), what.constData());
         }
     }
 };
