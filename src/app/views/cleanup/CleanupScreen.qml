@@ -199,15 +199,21 @@ FocusScope {
                 }
                 RowLayout {
                     objectName: "cleaningBarRow"
+                    Layout.fillWidth: true
                     Layout.topMargin: 11
                     spacing: 10
                     Accessible.role: Accessible.ProgressBar
                     Accessible.name: "Cleaning progress"
                     Accessible.description: vm.progressValue
+                    // The bar gives way before the figures beside it in a narrow window.
                     Rectangle {
                         implicitWidth: 280
                         implicitHeight: 6
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 60
+                        Layout.maximumWidth: 280
                         radius: 3
+                        clip: true  // the fill, still animating after the bar narrowed, stays inside it
                         color: Qt.alpha(Colors.diskBar.elseColor, 0.55)
                         Accessible.ignored: true
                         Rectangle {
