@@ -14,6 +14,7 @@
 #include "app/shell/shell_rules.h"
 #include "app/views/apps/leftovers_model.h"
 #include "qml_harness.h"
+#include "recording_file_manager.h"
 #include "test_session.h"
 
 using namespace quillmoor;
@@ -36,17 +37,6 @@ struct LeftoverHome {
     void name(const std::string& id, const std::string& name) { t.session->recordTrashed(id, name); }
     bool exists(const std::string& id) const {
         return QFileInfo::exists(QString::fromStdString(t.home + "/.var/app/" + id));
-    }
-};
-
-// Records each reveal request it is asked, and shows them all.
-class RecordingFileManager : public platform::FileManager {
-    Q_OBJECT
-public:
-    std::vector<std::vector<std::string>> requests;
-    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override {
-        requests.push_back(std::move(paths));
-        co_return Shown::selected;
     }
 };
 

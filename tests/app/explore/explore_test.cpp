@@ -27,6 +27,7 @@
 #include "app/views/explore/explore_rules.h"
 #include "app/views/explore/walked_trees.h"
 #include "qml_harness.h"
+#include "recording_file_manager.h"
 #include "settled.h"
 #include "support/path_text.h"
 #include "tab_chain.h"
@@ -39,15 +40,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t MB = 1'000'000;
-
-class RecordingFileManager : public platform::FileManager {
-public:
-    std::vector<std::vector<std::string>> revealed;  // one request each
-    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override {
-        revealed.push_back(paths);
-        co_return Shown::selected;
-    }
-};
 
 // A home on disk and the size tree a scan would report for it.
 struct Home {
@@ -272,7 +264,7 @@ private slots:
         QCOMPARE(f.model.focused(), -1);
         // Reveal: the zoomed folder while nothing is ticked.
         f.model.revealSelection();
-        QTRY_COMPARE(f.files.revealed, std::vector<std::vector<std::string>>{{f.t.home + "/vm-images"}});
+        QTRY_COMPARE(f.files.requests, std::vector<std::vector<std::string>>{{f.t.home + "/vm-images"}});
     }
 
     void aGoneModelIgnoresItsPendingZoom() {
@@ -605,8 +597,8 @@ private slots:
         QVERIFY(f.role("project", ExploreRows::checked).toBool());
         // Reveal with ticks: every ticked item selected in one file-manager window.
         f.model.revealSelection();
-        QTRY_COMPARE(f.files.revealed.size(), std::size_t(1));
-        auto asked = f.files.revealed.front();
+        QTRY_COMPARE(f.files.requests.size(), std::size_t(1));
+        auto asked = f.files.requests.front();
         std::sort(asked.begin(), asked.end());
         QCOMPARE(asked,
                  (std::vector<std::string>{f.t.home + "/project", f.t.home + "/repofile", f.t.home + "/small.txt"}));

@@ -18,6 +18,7 @@
 #include "app/views/explore/explore_rules.h"
 #include "app/views/largefiles/large_files_model.h"
 #include "qml_harness.h"
+#include "recording_file_manager.h"
 #include "settled.h"
 #include "tab_chain.h"
 #include "test_session.h"
@@ -70,17 +71,6 @@ struct ScriptedLookups {
     std::map<std::string, int> asked() const {
         std::lock_guard lock(state->mutex);
         return state->asked;
-    }
-};
-
-// Records each reveal request it is asked, and shows them all.
-class RecordingFileManager : public platform::FileManager {
-    Q_OBJECT
-public:
-    std::vector<std::vector<std::string>> requests;
-    QCoro::Task<Shown> reveal(std::vector<std::string> paths) override {
-        requests.push_back(std::move(paths));
-        co_return Shown::selected;
     }
 };
 
