@@ -15,6 +15,7 @@
 
 #include "platform/file_ops.h"
 #include "test_support/ci.h"
+#include "test_support/private_mounts.h"
 #include "test_support/scoped_variable.h"
 #include "test_support/temp_dir.h"
 
@@ -22,6 +23,7 @@ namespace quillmoor::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::BindMount;
 using test::TempDir;
 
 using test::exists;
@@ -167,23 +169,6 @@ TEST_F(TrashTest, DeletingAFolderNeverDescendsIntoAMountPoint) {
     EXPECT_EQ(slurp(home + "/cache/mnt/precious"), "keep");
     EXPECT_FALSE(exists(home + "/cache/a"));
 }
-
-// A bind mount keeps its file system's device number, so only the mount itself tells it apart.
-class BindMount {
-public:
-    BindMount(const std::string& from, const std::string& at) : at_(at) {
-        fs::create_directories(at);
-        mounted_ = ::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    }
-    ~BindMount() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    std::string at_;
-    bool mounted_ = false;
-};
 
 TEST_F(TrashTest, DeletingNeverEmptiesABindMountOrAMountedItem) {
     const auto outside = dir.write("outside/precious", "keep");
