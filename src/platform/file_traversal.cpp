@@ -52,7 +52,8 @@ struct FileTraversal::Frame {
     std::size_t next = 0;
 };
 
-FileTraversal::FileTraversal(std::string root, bool followRoot) : root_(std::move(root)), followRoot_(followRoot) {}
+FileTraversal::FileTraversal(std::string root, bool followRoot, std::vector<FolderID> above)
+    : root_(std::move(root)), followRoot_(followRoot), above_(std::move(above)), open_(above_.begin(), above_.end()) {}
 
 FileTraversal::~FileTraversal() {
     for (std::size_t i = 0; i < depth_; ++i) {
@@ -111,6 +112,17 @@ bool FileTraversal::open() {
     depth_ = 0;
     // The root entry itself is returned by the first read().
     return true;
+}
+
+bool FileTraversal::isOpen(const Entry& folder) const {
+    return open_.contains(FolderID{folder.dev, folder.ino});
+}
+
+std::vector<FileTraversal::FolderID> FileTraversal::openFolders() const {
+    std::vector<FolderID> folders = above_;
+    folders.reserve(above_.size() + depth_);
+    for (std::size_t i = 0; i < depth_; ++i) folders.push_back({frames_[i]->self.dev, frames_[i]->self.ino});
+    return folders;
 }
 
 void FileTraversal::skip() {
@@ -188,6 +200,7 @@ bool FileTraversal::descend() {
     frame.pathLength = pendingPathLength_;
     frame.nameOffset = pendingNameOffset_;
     frame.self = entry_;
+    open_.insert({entry_.dev, entry_.ino});
     ++depth_;
     return true;
 }
@@ -213,6 +226,7 @@ void FileTraversal::popFrame() {
     }
     if (frame.fd >= 0) ::close(frame.fd);
     frame.fd = -1;
+    open_.erase({frame.self.dev, frame.self.ino});
     --depth_;
     path_.resize(frame.pathLength);
     entry_ = frame.self;
@@ -278,6 +292,11 @@ const FileTraversal::Entry* FileTraversal::read() {
         }
         entry_.path = path_;
         entry_.name = std::string_view(path_).substr(nameOffset);
+        if (entry_.info == Info::directory && isOpen(entry_)) {
+            // A folder it lies in, met again through a bind mount: reading it would never end.
+            qCDebug(logPlatform) << "folder closes a cycle, not read:" << path_.c_str();
+            entry_.info = Info::directoryCycle;
+        }
         if (entry_.info == Info::directory) {
             pendingDescend_ = true;
             pendingPathLength_ = path_.size();

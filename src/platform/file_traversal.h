@@ -10,6 +10,10 @@
 //    as the root itself is followed (a home folder that is a link to another disk).
 //  - A folder on another device than the root is reported (directory, then directoryPost) but
 //    never read.
+//  - A folder with the device and inode of a folder above it (a bind mount of a parent) would
+//    close a cycle: it is reported once, as `directoryCycle` (no directoryPost follows), and never
+//    read. The folders above the root that the walk handing it off had entered count too
+//    (`above`), so a walk split into parts passes over the same folders as one walk would.
 //  - Entries come in the order the folders list them. A folder is reported as `directory` before
 //    its contents and `directoryPost` after them; one that cannot be listed as `directory`, then
 //    `directoryUnreadable`; an entry whose status cannot be read as `noStatus`.
@@ -29,13 +33,34 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace quillmoor::platform {
 
 class FileTraversal {
 public:
-    enum class Info { directory, directoryPost, directoryUnreadable, noStatus, regular, symlink, other };
+    enum class Info {
+        directory,
+        directoryPost,
+        directoryUnreadable,
+        directoryCycle,
+        noStatus,
+        regular,
+        symlink,
+        other
+    };
+
+    struct FolderID {
+        std::uint64_t dev = 0;
+        std::uint64_t ino = 0;
+        bool operator==(const FolderID&) const = default;
+    };
+    struct FolderIDHash {
+        std::size_t operator()(const FolderID& id) const noexcept {
+            return std::hash<std::uint64_t>()(id.dev * 0x9E3779B97F4A7C15ull ^ id.ino);
+        }
+    };
 
     struct Entry {
         Info info = Info::other;
@@ -51,7 +76,8 @@ public:
         int error = 0;          // errno of noStatus / directoryUnreadable
     };
 
-    FileTraversal(std::string root, bool followRoot);
+    // `above`: the folders the root lies in that the caller's own walk entered.
+    FileTraversal(std::string root, bool followRoot, std::vector<FolderID> above = {});
     ~FileTraversal();
     FileTraversal(const FileTraversal&) = delete;
     FileTraversal& operator=(const FileTraversal&) = delete;
@@ -65,15 +91,22 @@ public:
     // Do not descend into the folder just returned as `directory`; it is reported once more as
     // `directoryPost`.
     void skip();
+    // The folders the entry just returned lies in, outermost first: the given `above`, then the
+    // root and the folders down to the entry's parent. What a walk of that entry, handed off, is
+    // given as its `above`.
+    std::vector<FolderID> openFolders() const;
 
 private:
     struct Frame;
     bool fillStatus(int dirFd, const char* relative, Entry& entry, bool follow);
     bool descend();
     void popFrame();
+    bool isOpen(const Entry& folder) const;
 
     std::string root_;
     bool followRoot_ = false;
+    std::vector<FolderID> above_;
+    std::unordered_set<FolderID, FolderIDHash> open_;  // above_ and the folders being listed
     int error_ = 0;
     std::uint64_t rootDev_ = 0;
     enum class Phase { start, walking, done } phase_ = Phase::start;

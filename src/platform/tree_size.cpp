@@ -18,6 +18,7 @@ std::int64_t allocatedTreeBytes(const std::string& path, const std::atomic<bool>
         switch (entry->info) {
             case FileTraversal::Info::directoryPost:
             case FileTraversal::Info::directoryUnreadable:
+            case FileTraversal::Info::directoryCycle:  // counted where the walk first entered it
             case FileTraversal::Info::noStatus:
                 continue;
             case FileTraversal::Info::regular:

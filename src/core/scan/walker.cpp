@@ -87,6 +87,9 @@ struct Job {
     int depth = 0;                  // folders between the root and this one (the root is 0)
     bool matchBelow = true;         // false below a folder under which no rule can match
     std::shared_ptr<HitPart> part;  // set inside a matched folder: the job's bytes are its share
+    // The folders this one lies in, down from the root: a folder met again below it (a bind mount
+    // of a parent) is passed over, whichever job meets it.
+    std::vector<FileTraversal::FolderID> above;
 };
 
 struct Lease {
@@ -394,7 +397,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
         open.reset();
     };
 
-    FileTraversal traversal(job.path, job.depth == 0);
+    FileTraversal traversal(job.path, job.depth == 0, job.above);
     if (!traversal.open()) {
         const std::string reason = std::error_code(traversal.error(), std::generic_category()).message();
         if (job.depth == 0) {
@@ -434,7 +437,8 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                     collector.noteProjectMarker(1, e->name);
                     collector.handedOff();
                     traversal.skip();
-                    children.push_back(Job{std::string(e->path), job.depth + 1, stop < 0, nullptr});
+                    children.push_back(
+                        Job{std::string(e->path), job.depth + 1, stop < 0, nullptr, traversal.openFolders()});
                     handedOff = true;
                 } else if (e->level >= 1 && e->dev == ctx.rootDev && e->path.size() < handOffPathLimit &&
                            ctx.wantsWork.load(std::memory_order_relaxed)) {
@@ -442,7 +446,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                     collector.noteProjectMarker(e->level, e->name);
                     collector.handedOff();
                     traversal.skip();
-                    Job child{std::string(e->path), job.depth + e->level, stop < 0, nullptr};
+                    Job child{std::string(e->path), job.depth + e->level, stop < 0, nullptr, traversal.openFolders()};
                     if (open) {
                         if (!open->part) {
                             auto whole = std::make_shared<SplitHit>();
@@ -486,6 +490,9 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                 break;
             case Info::noStatus:
                 inaccessible += 1;
+                break;
+            case Info::directoryCycle:
+                // Already counted where the walk first entered it.
                 break;
             case Info::regular:
             case Info::symlink:
@@ -637,7 +644,7 @@ AsyncStream<ScanEvent> Walker::scan() const {
         });
         // When the scan ends, finish() releases the termination handler and with it the task's
         // hold on the context.
-        enqueue(ctx, {Job{ctx->rootPath, 0, true, nullptr}}, nullptr);
+        enqueue(ctx, {Job{ctx->rootPath, 0, true, nullptr, {}}}, nullptr);
     });
     return std::move(stream);
 }

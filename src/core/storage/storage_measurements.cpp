@@ -118,6 +118,13 @@ struct Share {
 
 constexpr unsigned walkThreads = 4;
 
+// A folder handed to another thread, with the folders it lies in (a bind mount of one of them
+// below it is passed over).
+struct Folder {
+    std::string path;
+    std::vector<platform::FileTraversal::FolderID> above;
+};
+
 // A recursive walk shared by a few threads. Each thread walks a subtree; while some thread waits
 // for work, subfolders met directly below a subtree's root are handed to it instead, so one huge
 // folder never leaves the others idle and small folders cost no extra traversal. The threads
@@ -128,8 +135,8 @@ public:
         : rootDev_(rootDev), deadline_(deadline) {}
 
     // Counts what `walk` reports (its root too when `countRoot`). Subfolders directly below the root
-    // are offered to `handOff`, which returns true when it took one (it is then not entered here).
-    // False when the root cannot be read.
+    // are offered to `handOff` with the walk, which returns true when it took one (it is then not
+    // entered here). False when the root cannot be read.
     template <typename HandOff>
     bool count(platform::FileTraversal& walk, bool recursive, bool countRoot, Share& share, HandOff&& handOff) {
         using Info = platform::FileTraversal::Info;
@@ -152,7 +159,7 @@ public:
                 case Info::directory:
                     if (entry->dev != rootDev_) break;  // a mount point: another volume's root
                     share.bytes = bytes::addCount(share.bytes, entry->allocated);
-                    if (!recursive || (entry->level == 1 && handOff(entry->path))) walk.skip();
+                    if (!recursive || (entry->level == 1 && handOff(entry->path, walk))) walk.skip();
                     break;
                 case Info::regular:
                 case Info::symlink:
@@ -164,6 +171,7 @@ public:
                     break;
                 case Info::directoryPost:
                 case Info::directoryUnreadable:
+                case Info::directoryCycle:  // counted where the walk first entered it
                 case Info::noStatus:
                     break;
             }
@@ -172,7 +180,7 @@ public:
     }
 
     // Walks the given folders and everything below them; one share per thread.
-    std::vector<Share> run(std::vector<std::string> folders) {
+    std::vector<Share> run(std::vector<Folder> folders) {
         pending_ = std::move(folders);
         queued_ = pending_.size();
         std::vector<Share> shares(walkThreads);
@@ -186,16 +194,17 @@ public:
 
 private:
     void work(Share& share) {
-        const auto handOff = [this](std::string_view path) {
+        const auto handOff = [this](std::string_view path, const platform::FileTraversal& walk) {
             if (queued_.load(std::memory_order_relaxed) >= walkThreads) return false;
+            Folder folder{std::string(path), walk.openFolders()};
             std::lock_guard lock(mutex_);
-            pending_.emplace_back(path);
+            pending_.push_back(std::move(folder));
             ++queued_;
             wake_.notify_one();
             return true;
         };
         for (;;) {
-            std::string folder;
+            Folder folder;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return stop_ || !pending_.empty() || active_ == 0; });
@@ -208,7 +217,7 @@ private:
                 --queued_;
                 ++active_;
             }
-            platform::FileTraversal walk(folder, /*followRoot=*/false);
+            platform::FileTraversal walk(folder.path, /*followRoot=*/false, std::move(folder.above));
             // Its own entry was counted where it was found; an unreadable folder adds nothing more.
             if (walk.open()) count(walk, true, false, share, handOff);
             std::lock_guard lock(mutex_);
@@ -227,7 +236,7 @@ private:
     const std::optional<Clock::time_point> deadline_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<std::string> pending_;
+    std::vector<Folder> pending_;
     std::atomic<std::size_t> queued_{0};
     int active_ = 0;
     bool stop_ = false;
@@ -250,10 +259,10 @@ Walked walkAllocated(const std::string& path, bool recursive, std::optional<Cloc
     }
     AllocatedWalk counter(root.st_dev, deadline);
     std::vector<Share> shares(1);
-    std::vector<std::string> subfolders;
-    const auto collect = [&](std::string_view folder) {
+    std::vector<Folder> subfolders;
+    const auto collect = [&](std::string_view folder, const platform::FileTraversal& from) {
         if (!recursive) return false;
-        subfolders.emplace_back(folder);
+        subfolders.push_back({std::string(folder), from.openFolders()});
         return true;
     };
     if (!counter.count(walk, recursive, true, shares.front(), collect)) {

@@ -8,6 +8,7 @@
 #include "platform/power_source.h"
 #include "platform/trash_entries.h"
 #include "platform/tree_size.h"
+#include "test_support/private_mounts.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
@@ -118,6 +119,17 @@ TEST(TreeSize, CountsHardLinksOnceAndNeverFollowsLinks) {
     EXPECT_EQ(allocatedTreeBytes(dir / "missing"), 0);
     const std::atomic<bool> stop{true};
     EXPECT_LT(allocatedTreeBytes(dir / "tree", &stop), 64 * 1024);
+}
+
+// A folder bound inside itself is counted once, not once more for the mount.
+TEST(TreeSize, AFolderMetAgainThroughABindMountCountsOnce) {
+    QUILLMOOR_WITH_PRIVATE_MOUNTS();
+    TempDir dir;
+    dir.write("tree/a/big", std::string(64 * 1024, 'x'));
+    const std::int64_t before = allocatedTreeBytes(dir / "tree");
+    test::BindMount loop(dir / "tree", dir / "tree/a/loop");
+    ASSERT_TRUE(loop.mounted());
+    EXPECT_EQ(allocatedTreeBytes(dir / "tree"), before);
 }
 
 TEST(LastUsed, FoldersAndMissingFilesSayNothing) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "scan_test_support.h"
+#include "test_support/private_mounts.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor::test {
@@ -93,6 +94,60 @@ TEST(Walker, MatchedFolderSumsItsSubtreeIntoOneHitAndFilesHitOnTheirOwn) {
     EXPECT_EQ(hitAt(hits, dir / "notes/link.log"), nullptr);  // links are counted, never matched
     EXPECT_EQ(hits.size(), 3u);
     EXPECT_EQ(outcome.finished->summary.bytes, duBytes(dir.path()));
+}
+
+// Reads a scan to its end, cancelling it once it has counted more than `limit` files: a walk that
+// goes round and round ends with the test's failure instead of holding up the run.
+ScanOutcome drainAtMost(AsyncStream<ScanEvent>& stream, std::int64_t limit) {
+    ScanOutcome out;
+    bool cancelled = false;
+    while (auto event = stream.nextBlocking()) {
+        if (auto* batch = std::get_if<ScanBatch>(&*event)) {
+            if (batch->progress.files > limit && !cancelled) {
+                ADD_FAILURE() << "the scan did not end: " << batch->progress.files << " files counted";
+                stream.cancel();
+                cancelled = true;
+            }
+            out.batches.push_back(std::move(*batch));
+        } else {
+            out.finished = std::get<ScanFinished>(std::move(*event));
+        }
+    }
+    return out;
+}
+
+// Bind mounts of parents below them (the home inside one of its folders, and a folder deeper
+// inside itself): each folder is walked once, whichever job meets it again, and nothing in it is
+// counted or matched twice.
+TEST(Walker, AFolderMetAgainThroughABindMountIsWalkedOnce) {
+    QUILLMOOR_WITH_PRIVATE_MOUNTS();
+    TempDir dir;
+    const std::string home = dir / "home";
+    dir.write("home/top.txt", std::string(5000, 't'));
+    dir.write("home/a/x.log", std::string(9000, 'l'));
+    dir.write("home/a/b/c/deep.txt", std::string(3000, 'd'));
+    const auto scan = [&](int jobs) {
+        Walker walker = makeWalker(home, {makeRule("logs", {"**/*.log"})});
+        walker.jobLimit = jobs;
+        auto stream = walker.scan();
+        return drainAtMost(stream, 1000);
+    };
+    const auto before = scan(1);
+    ASSERT_TRUE(before.finished);
+
+    BindMount toHome(home, home + "/a/home");
+    BindMount toA(home + "/a", home + "/a/b/c/a");
+    ASSERT_TRUE(toHome.mounted() && toA.mounted());
+    for (const int jobs : {1, 8}) {
+        SCOPED_TRACE(jobs);
+        const auto outcome = scan(jobs);
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.finished->summary.files, 3);
+        EXPECT_EQ(outcome.finished->summary.bytes, before.finished->summary.bytes);
+        EXPECT_EQ(outcome.finished->summary.inaccessible, 0);
+        ASSERT_EQ(outcome.hits().size(), 1u);
+        EXPECT_EQ(outcome.hits().front().path, home + "/a/x.log");
+    }
 }
 
 TEST(Walker, HardLinkedFileCountsAndMatchesOnce) {

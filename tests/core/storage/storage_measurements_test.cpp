@@ -8,6 +8,7 @@
 
 #include "core/scan/scan_test_support.h"
 #include "core/storage/storage_model.h"
+#include "test_support/private_mounts.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -278,6 +279,21 @@ TEST(StorageAllocated, CountsEachFileOnceAndTellsMissingFromUnreadable) {
         EXPECT_EQ(StorageModel::allocated(closed, true), std::nullopt);
         ::chmod(closed.c_str(), 0700);
     }
+}
+
+// A folder bound inside one of its own folders: the walk and the threads it hands parts to count
+// each folder once.
+TEST(StorageAllocated, AFolderMetAgainThroughABindMountCountsOnce) {
+    QUILLMOOR_WITH_PRIVATE_MOUNTS();
+    test::TempDir dir;
+    writeBytes(dir, "tree/two", 64 * 1024);
+    writeBytes(dir, "tree/a/one", 64 * 1024);
+    writeBytes(dir, "tree/a/b/three", 64 * 1024);
+    const auto before = StorageModel::allocated(dir / "tree", true);
+    ASSERT_TRUE(before);
+    test::BindMount loop(dir / "tree", dir / "tree/a/loop");
+    ASSERT_TRUE(loop.mounted());
+    EXPECT_EQ(StorageModel::allocated(dir / "tree", true), before);
 }
 
 TEST(StorageSystemBytes, WalksOncePerBootOnTheHomeVolumeOnly) {
