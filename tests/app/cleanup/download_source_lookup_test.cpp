@@ -154,6 +154,50 @@ private slots:
         QCOMPARE(lookup.runsStarted(), 1);
     }
 
+    // The desktop's own folders count by their full path: one set to the home (the usual way to
+    // have none) is no folder, so the login name is never taken for a folder's name.
+    void sourceFoldersByFullPath() {
+        struct Case {
+            const char* name;
+            const char* userDirs;
+            std::string path;
+            bool inFolder;
+        };
+        const char* french =
+            "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9"
+            "chargements\"\n";
+        const std::vector<Case> cases{
+            {"Desktop set to the home", "XDG_DESKTOP_DIR=\"$HOME\"\n", "/home/ana/Documents/report.pdf", false},
+            {"the login name elsewhere", "XDG_DESKTOP_DIR=\"$HOME\"\n", "/srv/ana/notes.txt", false},
+            {"a file in the home itself", "XDG_DESKTOP_DIR=\"$HOME\"\n", "/home/ana/report.pdf", false},
+            {"Downloads set to the home, written with a slash", "XDG_DOWNLOAD_DIR=\"$HOME/\"\n",
+             "/home/ana/Music/song.mp3", false},
+            {"Downloads set to a folder holding the home", "XDG_DOWNLOAD_DIR=\"/home\"\n", "/home/ana/x/a.zip", false},
+            {"Downloads set to the root", "XDG_DOWNLOAD_DIR=\"/\"\n", "/home/ana/x/a.zip", false},
+            {"the English folder still counts", "XDG_DESKTOP_DIR=\"$HOME\"\n", "/home/ana/Downloads/a.zip", true},
+            {"a Downloads folder elsewhere", "", "/mnt/x/Downloads/sub/a.zip", true},
+            {"the desktop's own Downloads", french,
+             "/home/ana/T\xc3\xa9l\xc3\xa9"
+             "chargements/sub/facture.pdf",
+             true},
+            {"a folder of that name elsewhere", french,
+             "/home/ana/old/T\xc3\xa9l\xc3\xa9"
+             "chargements/facture.pdf",
+             false},
+            {"Downloads outside the home", "XDG_DOWNLOAD_DIR=\"/data/inbox\"\n", "/data/inbox/a.zip", true},
+            {"its name elsewhere", "XDG_DOWNLOAD_DIR=\"/data/inbox\"\n", "/home/ana/inbox/a.zip", false},
+            {"a longer name beside it", "XDG_DOWNLOAD_DIR=\"/data/inbox\"\n", "/data/inboxes/a.zip", false},
+            {"the folder itself", "XDG_DOWNLOAD_DIR=\"/data/inbox\"\n", "/data/inbox", false},
+            {"written with dots", "XDG_DOWNLOAD_DIR=\"$HOME/./in/../inbox\"\n", "/home/ana/inbox/a.zip", true},
+        };
+        const std::string home = "/home/ana";
+        for (const auto& c : cases) {
+            const auto folders = DownloadSourceLookup::sourceFolders(
+                platform::userFolders(platform::parseUserDirs(c.userDirs, home), home), home);
+            QVERIFY2(DownloadSourceLookup::isInSourceFolder(c.path, folders) == c.inFolder, c.name);
+        }
+    }
+
     // The attributes browsers write: a known service, another site's domain, none at all.
     void readsTheRealAttributes() {
         QTemporaryDir dir;

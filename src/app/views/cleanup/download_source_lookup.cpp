@@ -28,37 +28,26 @@ namespace {
 const WorkQueues::Spec lookupWork{"quillmoor.downloadSource", DispatchQueue::Kind::concurrent,
                                   QualityOfService::utility, 4};
 
-// The names the desktop gives its Desktop and Downloads folders ("Téléchargements" on a French
-// desktop, and the English names a desktop without its own names uses), read once, off the GUI
-// thread, by the first lookup that needs them.
-struct FolderNames {
+// The desktop's own Desktop and Downloads folders (full paths), read once, off the GUI thread, by
+// the first lookup that needs them.
+struct KnownFolders {
     std::once_flag once;
-    std::atomic<std::shared_ptr<const std::vector<std::string>>> names;
+    std::atomic<std::shared_ptr<const std::vector<std::string>>> paths;
 };
 
-FolderNames& folderNames() {
-    static FolderNames shared;
+KnownFolders& knownFolders() {
+    static KnownFolders shared;
     return shared;
 }
 
-std::shared_ptr<const std::vector<std::string>> loadFolderNames() {
-    FolderNames& shared = folderNames();
+std::shared_ptr<const std::vector<std::string>> loadKnownFolders() {
+    KnownFolders& shared = knownFolders();
     std::call_once(shared.once, [&shared] {
-        std::vector<std::string> names;
-        for (const auto& folder : platform::userFolders(platform::homeFolder())) {
-            if (folder.key != "DESKTOP" && folder.key != "DOWNLOAD") continue;
-            const std::string name(lastComponent(folder.path));
-            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-        }
-        shared.names.store(std::make_shared<const std::vector<std::string>>(std::move(names)));
+        const std::string home = platform::homeFolder();
+        shared.paths.store(std::make_shared<const std::vector<std::string>>(
+            DownloadSourceLookup::sourceFolders(platform::userFolders(home), home)));
     });
-    return shared.names.load();
-}
-
-// Whether `path` lies in a folder of one of `names`, at any depth.
-bool isInSourceFolder(const std::string& path, const std::vector<std::string>& names) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& name) { return path.find('/' + name + '/') != std::string::npos; });
+    return shared.paths.load();
 }
 
 std::optional<std::string> readSource(const std::string& path) {
@@ -72,7 +61,7 @@ QCoro::Task<std::optional<std::string>> readOffMain(std::shared_ptr<DispatchQueu
     auto reading = offMain(*queue, [latest, run, path, reader]() -> std::optional<std::string> {
         // Superseded while queued (the row moved on, or went): its answer would be dropped anyway.
         if (latest->load(std::memory_order_relaxed) != run) return std::nullopt;
-        if (!isInSourceFolder(path, *loadFolderNames())) return std::nullopt;
+        if (!DownloadSourceLookup::isInSourceFolder(path, *loadKnownFolders())) return std::nullopt;
         return reader(path);
     });
     co_return co_await reading;
@@ -106,11 +95,34 @@ void DownloadSourceLookup::componentComplete() {
     start();
 }
 
+std::vector<std::string> DownloadSourceLookup::sourceFolders(const std::vector<platform::UserFolder>& folders,
+                                                             const std::string& home) {
+    const std::string ownHome = standardizedPath(home);
+    std::vector<std::string> paths;
+    for (const auto& folder : folders) {
+        if (folder.key != "DESKTOP" && folder.key != "DOWNLOAD") continue;
+        const std::string path = standardizedPath(folder.path);
+        // "$HOME" is how a desktop says it has no such folder; a folder holding the home is none either.
+        if (!path.starts_with('/') || path == "/" || isWithin(ownHome, path)) continue;
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+    }
+    return paths;
+}
+
+bool DownloadSourceLookup::isInSourceFolder(const std::string& path, const std::vector<std::string>& folders) {
+    static constexpr std::string_view englishNames[] = {"/Desktop/", "/Downloads/"};
+    const bool named = std::any_of(std::begin(englishNames), std::end(englishNames),
+                                   [&](std::string_view name) { return path.find(name) != std::string::npos; });
+    return named || std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+               return path.size() > folder.size() && isWithin(path, folder);
+           });
+}
+
 bool DownloadSourceLookup::mayHaveSource(const std::string& path, bool isDirectory) {
     if (isDirectory || path.empty()) return false;
-    // Until the desktop's names are read, the run itself tells.
-    const auto names = folderNames().names.load();
-    return !names || isInSourceFolder(path, *names);
+    // Until the desktop's folders are read, the run itself tells.
+    const auto folders = knownFolders().paths.load();
+    return !folders || isInSourceFolder(path, *folders);
 }
 
 void DownloadSourceLookup::start() {

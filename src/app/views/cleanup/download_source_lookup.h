@@ -3,8 +3,9 @@
 
 // An item row's download source: the service a file under a Downloads or Desktop folder came from
 // ("Gmail", "github.com", ...), read from its where-from attributes off the GUI thread. The
-// folders are the desktop's own ("user-dirs.dirs": "Téléchargements", "Schreibtisch"), and the
-// English-named ones, matched by name at any depth; their names are read once, off the GUI thread.
+// folders are the desktop's own ("user-dirs.dirs": "~/Téléchargements", "~/Schreibtisch"), known
+// by their full paths and read once, off the GUI thread; and any folder named "Downloads" or
+// "Desktop", at any depth.
 //
 // Each change of the item (its path or whether it is a folder) starts a run. Folders, and paths
 // in none of those folders, have no source at once and read nothing (before the names are read,
@@ -28,6 +29,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/user_dirs.h"
 
 namespace quillmoor {
 
@@ -61,6 +65,14 @@ public:
 
     // Whether a lookup is worth starting for the item at all.
     static bool mayHaveSource(const std::string& path, bool isDirectory);
+    // The desktop's own Desktop and Downloads folders among `folders` (as platform::userFolders
+    // gives them), by full path. One set to `home` (the usual way to have none) or to a folder
+    // holding it is no such folder.
+    static std::vector<std::string> sourceFolders(const std::vector<platform::UserFolder>& folders,
+                                                  const std::string& home);
+    // Whether the file at `path` lies in a Downloads or Desktop folder: below one of `folders`
+    // (from sourceFolders), or in a folder named "Downloads" or "Desktop".
+    static bool isInSourceFolder(const std::string& path, const std::vector<std::string>& folders);
     // Replaces the attribute reader (tests); applies to runs started afterwards.
     void setReader(Reader reader) { reader_ = std::move(reader); }
     // Where the source is read: the queues of the engine's app context unless set (tests).
