@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <limits>
@@ -13,7 +14,9 @@
 #include "app/views/cleanup/cleanup_model.h"
 #include "app/views/cleanup/done_model.h"
 #include "cleanup_session.h"
+#include "platform/device_sources.h"
 #include "qml_harness.h"
+#include "support/path_text.h"
 
 using namespace quillmoor;
 using quillmoor::testing::cleanWith;
@@ -268,6 +271,36 @@ private slots:
         QCOMPARE(sum.deletedBytes, maxBytes);
         QCOMPARE(sum.freedBytes(), maxBytes);
         QCOMPARE(sum.cleanedBytes(), maxBytes);
+    }
+
+    // The reclaim note names the operating system as its os-release file does, "Linux" without one.
+    void reclaimNoteNamesTheSystem() {
+        DoneModel unnamed;
+        unnamed.setInputs({report(5 * GB, 0), {500 * GB, 10 * GB}, 5 * GB, 0, 10 * GB, "/h"});
+        QCOMPARE(unnamed.reclaimNote(),
+                 QStringLiteral("Linux is still reclaiming some space \u2014 it can take a minute to show up."));
+
+        QTemporaryDir etc;
+        QFile release(etc.filePath(QStringLiteral("os-release")));
+        QVERIFY(release.open(QIODevice::WriteOnly));
+        release.write("PRETTY_NAME=\"Fixture OS 3 (tidy)\"\nNAME=\"Fixture OS\"\nVERSION_ID=3\n");
+        release.close();
+        const auto name = platform::osName({release.fileName().toStdString()});
+        QVERIFY(name);
+
+        TestSession t;
+        t.scan({t.hit("caches", ".cache/one", 3 * GB)});
+        QmlHarness h;
+        h.context().setSystemName(displayText(*name));
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        // The disk shows none of the 3 GB freed yet.
+        QVERIFY(cleanWith(t, *vm, {}));  // the caches are ticked already
+        QTRY_VERIFY(h.find("reclaimNote") && h.find("reclaimNote")->isVisible());
+        QCOMPARE(h.find("reclaimNote")->property("text").toString(),
+                 QStringLiteral("Fixture OS is still reclaiming some space \u2014 it can take a minute to show up."));
+        waitForAnimations();
+        h.shoot("results", "reclaiming");
     }
 
     // The all-clean screen's lists and lines.

@@ -213,11 +213,12 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "reclaimNote"
             visible: view.result.reclaiming
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
-            text: "The system is still reclaiming some space — it can take a minute to show up."
+            text: view.result.reclaimNote
             font.pixelSize: 12
             color: Colors.secondary
         }

@@ -438,8 +438,11 @@ void CleanupModel::showResult(const CleanReport& report) {
     doneReport_ = report;
     // Free space before the clean: what the clean measured it gained, taken off the space now.
     const auto before = bytes::subtract(session_->disk().available, report.measuredFreed);
+    auto* engine = qmlEngine(this);
+    const AppContext* context = engine ? AppContext::of(engine) : nullptr;
     done_.setInputs({report, session_->disk(), session_->lastCleanFreedBytes(), session_->lastBatchTrashedBytes(),
-                     bytes::atLeastZero(before), rootPath()});
+                     bytes::atLeastZero(before), rootPath(),
+                     context ? context->systemName() : QStringLiteral("Linux")});
 }
 
 QString CleanupModel::rootPath() const {

@@ -112,6 +112,11 @@ bool DoneModel::reclaiming() const {
     return bytes::subtract(in_.disk.available, in_.availableBefore) < bytes::subtract(in_.freed, reclaimSlack);
 }
 
+QString DoneModel::reclaimNote() const {
+    return QStringLiteral("%1 is still reclaiming some space \u2014 it can take a minute to show up.")
+        .arg(in_.systemName);
+}
+
 QString DoneModel::ledgerNote() const {
     if (!in_.report.ledgerError) return {};
     QString reason = keyText(*in_.report.ledgerError);

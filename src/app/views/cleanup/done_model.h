@@ -29,11 +29,12 @@ namespace quillmoor {
 
 struct DoneInputs {
     CleanReport report;
-    DiskInfo disk;                     // the volume now
-    std::int64_t freed = 0;            // bytes the clean freed, grown when its Trash items are deleted
-    std::int64_t trashed = 0;          // bytes of this clean still in the Trash
-    std::int64_t availableBefore = 0;  // free bytes before the clean; read once per report
-    QString home;                      // shown as "~" in skipped paths
+    DiskInfo disk;                                 // the volume now
+    std::int64_t freed = 0;                        // bytes the clean freed, grown when its Trash items are deleted
+    std::int64_t trashed = 0;                      // bytes of this clean still in the Trash
+    std::int64_t availableBefore = 0;              // free bytes before the clean; read once per report
+    QString home;                                  // shown as "~" in skipped paths
+    QString systemName = QStringLiteral("Linux");  // the operating system's name (os-release NAME)
 };
 
 class DoneModel : public QObject {
@@ -52,6 +53,7 @@ class DoneModel : public QObject {
     Q_PROPERTY(QString failuresLabel READ failuresLabel NOTIFY changed)
     Q_PROPERTY(quillmoor::KeyedListModel* failures READ failures CONSTANT)
     Q_PROPERTY(bool reclaiming READ reclaiming NOTIFY changed)
+    Q_PROPERTY(QString reclaimNote READ reclaimNote NOTIFY changed)
     Q_PROPERTY(QString ledgerNote READ ledgerNote NOTIFY changed)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
     Q_PROPERTY(QString undoHelp READ undoHelp NOTIFY changed)
@@ -83,6 +85,8 @@ public:
     QString failuresLabel() const;
     KeyedListModel* failures() { return &failures_; }
     bool reclaiming() const;
+    // The note shown while reclaiming, naming the operating system.
+    QString reclaimNote() const;
     // Empty unless the undo ledger could not be saved after the clean: then one sentence with the
     // reason. Undo stays offered: every move was journaled before it happened, and Undo reads the
     // journal again.
