@@ -23,6 +23,14 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: shell.toastText
 
+    // Read out each time the capsule comes on screen with a clean (on this section or, shown
+    // hidden first, on the next), and again with the undo's result.
+    Announcement {
+        objectName: "toastAnnouncement"
+        item: toast
+        key: toast.onScreen ? toast.shell.toastKey : ""
+    }
+
     HoverHandler {
         onHoveredChanged: toast.shell.toastHovering = hovered
     }

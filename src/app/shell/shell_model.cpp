@@ -271,7 +271,6 @@ void ShellModel::setToast(std::optional<shell::ToastModel> toast) {
     toastCounted_ = 0;
     if (toast_) {
         toastTimer_.start();
-        emit announce(shell::toastText(*toast_));
     } else {
         toastTimer_.stop();
     }

@@ -142,8 +142,6 @@ signals:
     void toastHoveringChanged();
     void windowActiveChanged();
     void leftoverFocusChanged();
-    // The text assistive technologies should read out (a new toast or an undo result).
-    void announce(const QString& text);
 
 private:
     shell::PhaseKind phaseKind() const;

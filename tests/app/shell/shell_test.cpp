@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAccessible>
 #include <QCoro/QCoroSignal>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -8,11 +9,15 @@
 #include "app/app_context.h"
 #include "app/components/files/reveal_notice.h"
 #include "app/mascot/mascot_view_model.h"
+#include "app/shell/announcement.h"
 #include "app/shell/shell_model.h"
 #include "app/shell/shell_rules.h"
+#include "app/views/cleanup/cleanup_model.h"
 #include "core/session/quillmoor_session.h"
 #include "platform/user_defaults.h"
 #include "qml_harness.h"
+#include "settled.h"
+#include "test_session.h"
 
 namespace quillmoor {
 // Puts the session in a phase directly, as the engine would at the end of a scan or a clean.
@@ -63,6 +68,37 @@ public:
 
 signals:
     void released();
+};
+
+// What the toast raised to assistive technologies while it lives: the accessible name of each alert
+// on the capsule, read through its accessibility interface as the alert was raised. The offscreen
+// platform has no accessibility layer to switch on, so the alerts are heard where they are posted.
+class ToastAlerts {
+public:
+    ToastAlerts() {
+        heard().clear();
+        Announcement::setListener(&ToastAlerts::hear);
+    }
+    ~ToastAlerts() {
+        Announcement::setListener(nullptr);
+        heard().clear();
+    }
+    ToastAlerts(const ToastAlerts&) = delete;
+    ToastAlerts& operator=(const ToastAlerts&) = delete;
+    QStringList names() const { return heard(); }
+
+private:
+    static QStringList& heard() {
+        static QStringList names;
+        return names;
+    }
+    static void hear(QAccessibleEvent* event) {
+        if (event->type() != QAccessible::Alert || !event->object() ||
+            event->object()->objectName() != QLatin1String("cleanToast"))
+            return;
+        QAccessibleInterface* capsule = QAccessible::queryAccessibleInterface(event->object());
+        if (capsule && capsule->role() == QAccessible::AlertMessage) heard() << capsule->text(QAccessible::Name);
+    }
 };
 
 // A strip called `name` drawn with `text` whole inside it and inside the window.
@@ -341,9 +377,7 @@ private slots:
         auto session = makeSession(&clock);
         ShellModel model;
         model.setSession(session.get());
-        QSignalSpy announced(&model, &ShellModel::announce);
         SessionTestAccess::setPhase(*session, Phase::done(report(gb, 0)));
-        QCOMPARE(announced.size(), 1);
         for (int i = 0; i < 10; ++i) model.tickToast();
         model.setProperty("toastHovering", true);
         for (int i = 0; i < 100; ++i) model.tickToast();
@@ -356,7 +390,6 @@ private slots:
         QVERIFY(model.toast());
         // A second clean replaces the model and restarts the count.
         SessionTestAccess::setPhase(*session, Phase::done(report(2 * gb, 0)));
-        QCOMPARE(announced.size(), 2);
         QCOMPARE(model.toastCounted(), 0);
         for (int i = 0; i < 23; ++i) model.tickToast();
         QVERIFY(model.toast());
@@ -580,6 +613,57 @@ private slots:
             // The cheer moves on; the next clean must bring it back.
             QTRY_VERIFY_WITH_TIMEOUT(mood() != int(MascotViewModel::Heart), 20'000);
         }
+        model->setSession(nullptr);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // The toast's text reaches assistive technologies each time the capsule comes on screen: a
+    // clean on the section in view, the undo's result, a second clean with the same text, and a
+    // clean kept hidden behind Cleanup's own result until another section shows it.
+    void toastIsReadOutAsItShows() {
+        ToastAlerts alerts;
+        quillmoor::testing::TestSession t;
+        t.scan(t.sampleHits());
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("shell").value<ShellModel*>();
+        model->setSession(t.session.get());
+
+        // A clean that moved to the Trash (its result shows in the toast, on Overview), then its undo.
+        CleanupModel cleanup;
+        cleanup.setSession(t.session.get());
+        cleanup.toggleAll(QStringLiteral("downloads"));
+        cleanup.requestClean();
+        QVERIFY(cleanup.confirming());
+        cleanup.clean();
+        QTRY_COMPARE(alerts.names().size(), 1);
+        QCOMPARE(alerts.names().last(), model->toastText());
+        QVERIFY(quillmoor::testing::settled(t));
+        QVERIFY(model->toastCanUndo());
+        model->undo();
+        QTRY_VERIFY(model->toastUndone());
+        QTRY_COMPARE(alerts.names().size(), 2);
+        QCOMPARE(alerts.names().last(), model->toastText());
+        QVERIFY(quillmoor::testing::settled(t));
+
+        SessionTestAccess::setPhase(*t.session, Phase::done(report(gb, 0)));
+        QTRY_COMPARE(alerts.names().mid(2), QStringList{"Freed 1 GB"});
+        SessionTestAccess::setPhase(*t.session, Phase::done(report(gb, 0)));
+        QTRY_COMPARE(alerts.names().mid(2), (QStringList{"Freed 1 GB", "Freed 1 GB"}));
+
+        // Kept hidden on Cleanup, which shows the clean's result itself: read out when it shows.
+        model->setSection(int(Section::cleanup));
+        SessionTestAccess::setPhase(*t.session, Phase::done(report(2 * gb, 0)));
+        QVERIFY(model->toast() && !model->toastShown());
+        QVERIFY(quillmoor::testing::postedCallsHandled());
+        QCOMPARE(alerts.names().size(), 4);
+        model->setSection(int(Section::overview));
+        QTRY_COMPARE(alerts.names().mid(2), (QStringList{"Freed 1 GB", "Freed 1 GB", "Freed 2 GB"}));
+
+        // Gone: nothing more is said.
+        model->dismissToast();
+        QVERIFY(quillmoor::testing::settled(t));
+        QCOMPARE(alerts.names().size(), 5);
         model->setSession(nullptr);
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
