@@ -155,6 +155,12 @@ private:
     std::array<Folder, kindFolders.size()> folders_;
 };
 
+// What clearing the caches leaves of a cache folder it empties: the folder's own entry. A file is
+// taken whole.
+std::int64_t keptByClear(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? std::int64_t(st.st_blocks) * 512 : 0;
+}
+
 // Where the desktop's apps keep their data, as the kinds the records name it: "~/.local/share"
 // holds app data (applicationSupport), "~/.cache" caches, "~/.config" settings (preferences) and
 // "~/.local/state" saved state. Listed in the kinds' order.
@@ -199,8 +205,11 @@ public:
             for (const auto& name : accepted) {
                 const std::string path = joinPath(folders_[k].path, name);
                 struct stat st {};
-                if (lstatOf(path, st) && S_ISLNK(st.st_mode)) continue;
-                out.push_back({xdgFolders[k].kind, path, sizeOf(path)});
+                const bool seen = lstatOf(path, st);
+                if (seen && S_ISLNK(st.st_mode)) continue;
+                DataLocation location{xdgFolders[k].kind, path, sizeOf(path)};
+                if (seen && location.kind == DataLocationKind::caches) location.folderBytes = keptByClear(st);
+                out.push_back(std::move(location));
             }
         }
         if (isNamingText(snap)) {
@@ -253,7 +262,9 @@ std::vector<DataLocation> flatpakLocations(const std::string& appID, const std::
         const std::string path = joinPath(folder, name);
         struct stat st {};
         if (!lstatOf(path, st) || S_ISLNK(st.st_mode)) continue;
-        out.push_back({kind, path, sizeOf(path)});
+        DataLocation location{kind, path, sizeOf(path)};
+        if (kind == DataLocationKind::caches) location.folderBytes = keptByClear(st);
+        out.push_back(std::move(location));
     }
     return out;
 }

@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "core/apps/uninstall_plan.h"
 #include "core/storage/app_bundle_scanner.h"
+#include "platform/tree_size.h"
 #include "support/path_text.h"
 #include "test_support/ci.h"
 #include "test_support/temp_dir.h"
@@ -215,6 +216,56 @@ TEST_F(InventoryTest, FlatpakAppsGetTheirVarAppData) {
     EXPECT_EQ(apps[0].data[1].path, dir / "home/.var/app/org.example.Paint/cache");
     EXPECT_GE(apps[0].data[1].bytes.value_or(0), 3000);
     EXPECT_EQ(apps[0].clearableCaches().size(), 1u);
+}
+
+// What Clear caches can take: the entries of a Flatpak app's cache folder and of an app's own
+// "~/.cache/<name>", never those folders' own entries, which a clear leaves; an emptied folder
+// leaves nothing to clear.
+TEST_F(InventoryTest, ClearableCachesAreWhatAClearCanTake) {
+    const auto paint = test::makeFlatpak(dir, "flatpak/app", "org.example.Paint", "[Desktop Entry]\nName=Paint\n");
+    const std::string flatpakCache = dir.mkdir("home/.var/app/org.example.Paint/cache");
+    const std::string ownCache = dir.mkdir("home/.cache/paint");
+    AppBundle launcher{dir / "usr/share/applications/paint.desktop", "paint", "Paint", 1000};
+    launcher.desktop = DesktopFacts{AppSource::package, launcher.path, dir / "usr/bin/paint", {}, "", "", {"paint"}};
+    const auto clearable = [&](const AppInfo& app) {
+        std::int64_t taken = 0;  // what the entries inside take, as a clear measures them
+        for (const auto& location : app.clearableCaches()) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(location.path.c_str(), &st), 0);
+            const std::int64_t all = platform::allocatedTreeBytes(location.path);
+            taken += S_ISDIR(st.st_mode) ? all - std::int64_t(st.st_blocks) * 512 : all;
+        }
+        EXPECT_EQ(app.clearableCachesBytes(), taken) << app.bundle.name;
+    };
+    const auto both = [&] {
+        std::vector<AppBundle> bundles{AppBundleScanner::bundle(paint, dir / "flatpak/app", SizeNode{}), launcher};
+        return QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), bundles, home, nullptr,
+                                                   QualityOfService::userInitiated, {}));
+    };
+
+    for (const auto& folder : {flatpakCache, ownCache}) {
+        dir.write(folder.substr(dir.path().size() + 1) + "/c1.bin", std::string(60'000, 'c'));
+        dir.write(folder.substr(dir.path().size() + 1) + "/sub/c2.bin", std::string(40'000, 's'));
+    }
+    auto apps = both();
+    ASSERT_EQ(apps.size(), 2u);
+    for (const auto& app : apps) {
+        EXPECT_EQ(app.clearableCaches().size(), 1u);
+        EXPECT_GE(app.clearableCachesBytes(), 100'000);
+        clearable(app);
+    }
+
+    // Cleared: the folders stay, empty, with nothing more to clear.
+    for (const auto& folder : {flatpakCache, ownCache}) {
+        std::filesystem::remove(folder + "/c1.bin");
+        std::filesystem::remove_all(folder + "/sub");
+    }
+    apps = both();
+    ASSERT_EQ(apps.size(), 2u);
+    for (const auto& app : apps) {
+        EXPECT_EQ(app.clearableCaches().size(), 1u);
+        EXPECT_EQ(app.clearableCachesBytes(), 0) << app.bundle.name;
+    }
 }
 
 TEST_F(InventoryTest, BadInputIsSkippedOrShownWithItsFallback) {
