@@ -302,11 +302,12 @@ private slots:
             bool pending;
             QString tone, text, action;
             int lines;
+            QString firstLine = {};
         };
         const O::Failures one{{"/home/ana/Library/Caches/a", "Not allowed"}};
         const std::vector<Case> cases{
             {"uninstalled", O::Uninstalled{"Notes", 2'000'000, one}, true, "done",
-             "Moved Notes to the Trash \u00B7 2 MB", "Undo", 1},
+             "Moved Notes to the Trash \u00B7 2 MB", "Undo", 1, "a wasn't moved: Not allowed"},
             {"uninstalled, batch closed", O::Uninstalled{"Notes", 2'000'000, {}}, false, "done",
              "Moved Notes to the Trash \u00B7 2 MB", "", 0},
             {"nothing moved", O::NothingMoved{"Notes", one}, false, "warning", "Notes wasn't uninstalled", "", 1},
@@ -329,8 +330,11 @@ private slots:
              O::Restored{"Notes", 1, {{"/a", RestoreSkip::originalExists}, {"/b", RestoreSkip::moveFailed}}, {}, true},
              true, "warning", "Notes is installed again, so its old copy stays in the Trash", "Try Again", 2},
             {"caches, none", O::CachesCleared{"Notes", 0, {}}, false, "done", "Notes's caches weren't cleared", "", 0},
+            // A clear deletes: what it left was not cleared, never "not moved".
             {"caches, none, failed", O::CachesCleared{"Notes", 0, one}, false, "warning",
-             "Notes's caches weren't cleared", "", 1},
+             "Notes's caches weren't cleared", "", 1, "a wasn't cleared: Not allowed"},
+            {"caches, some failed", O::CachesCleared{"Notes", 120'000'000, one}, false, "warning",
+             "Cleared 120 MB of Notes's caches", "", 1, "a wasn't cleared: Not allowed"},
             {"caches", O::CachesCleared{"Notes", 120'000'000, {}}, true, "done", "Cleared 120 MB of Notes's caches", "",
              0},
             {"no outcome, a batch", std::nullopt, true, "done", "Moved Notes to the Trash", "Undo", 0},
@@ -344,6 +348,7 @@ private slots:
             QVERIFY2(strip->text == c.text, qPrintable(QString(c.name) + ": " + strip->text));
             QVERIFY2((strip->action ? strip->action->title : QString()) == c.action, c.name);
             QVERIFY2(int(strip->lines.size()) == c.lines, c.name);
+            if (!c.firstLine.isEmpty()) QCOMPARE(strip->lines.at(0).text, c.firstLine);
         }
     }
 
