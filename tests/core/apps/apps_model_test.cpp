@@ -487,14 +487,15 @@ TEST_F(InventoryTest, LauncherEntriesClaimDataThroughTheirOwnNamesOnly) {
     }
 }
 
-// Two copies of one app side by side, one with its entry, the other with or without one: each
+// Two copies of one app, side by side or in two of the home's folders of programs, one with its
+// entry, the other with or without one: each
 // listed copy is told apart by its version, both claim the data their name stands for, and one
 // copy's sheet ticks none of it, saying another copy still uses it. So too for what the listed
 // copy's entry claims by its desktop id and window class: the copy without an entry runs on it.
 TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
     struct Case {
         const char* name;
-        const char* newer;  // the second copy's file
+        const char* newer;  // the second copy's file, in the home
         bool newerEntry;
         std::vector<std::string> versions;  // of the listed copies, in order
         const char* entry = "inkpot";       // the listed copy's desktop id
@@ -502,11 +503,13 @@ TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
         std::vector<std::string> data = {".local/share/Inkpot", ".cache/inkpot", ".config/Inkpot"};
     };
     const std::vector<Case> cases{
-        {"both with their entries", "Inkpot-2.2.AppImage", true, {"2.1", "2.2"}},
-        {"2.2 without an entry", "Inkpot-2.2.AppImage", false, {"2.1"}},
-        {"2.2 with its architecture, without an entry", "Inkpot-2.2-x86_64.AppImage", false, {"2.1"}},
+        {"both with their entries", "Applications/Inkpot-2.2.AppImage", true, {"2.1", "2.2"}},
+        {"2.2 without an entry", "Applications/Inkpot-2.2.AppImage", false, {"2.1"}},
+        {"2.2 with its architecture, without an entry", "Applications/Inkpot-2.2-x86_64.AppImage", false, {"2.1"}},
+        {"a copy in ~/bin without an entry", "bin/Inkpot.AppImage", false, {"2.1"}},
+        {"a copy in ~/.local/bin without an entry", ".local/bin/inkpot-3.0-x86_64.AppImage", false, {"2.1"}},
         {"2.2 without an entry, 2.1 claiming by desktop id and window class",
-         "Inkpot-2.2-x86_64.AppImage",
+         "Applications/Inkpot-2.2-x86_64.AppImage",
          false,
          {"2.1"},
          "ink-studio",
@@ -517,12 +520,12 @@ TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
         SCOPED_TRACE(c.name);
         TempDir desk;
         const std::string own = desk.mkdir("home");
-        const auto program = [&](const std::string& name) {
-            const std::string path = desk.write("home/Applications/" + name, "AI");
+        const auto program = [&](const std::string& relative) {
+            const std::string path = desk.write("home/" + relative, "AI");
             ::chmod(path.c_str(), 0755);
             return path;
         };
-        const std::string older = program("Inkpot-2.1.AppImage");
+        const std::string older = program("Applications/Inkpot-2.1.AppImage");
         const std::string newer = program(c.newer);
         desk.write(std::string("home/.local/share/applications/") + c.entry + ".desktop",
                    "[Desktop Entry]\nType=Application\nName=Inkpot\nExec=" + older + " %U\n" +
