@@ -888,29 +888,58 @@ private slots:
         }
     }
 
-    // Of two copies of one app, the pane's button and the sheet name the copy as the list does.
-    void aCopyIsNamedAsTheListNamesIt() {
+    // Of two copies of one app, listed or the other lying in "~/bin" without an entry, the pane's
+    // button and the sheet name the copy, the button however narrow it is.
+    void aCopyIsNamedByWhatTellsItApart_data() {
+        QTest::addColumn<bool>("bothListed");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("shortText");
+        QTest::newRow("two listed versions") << true << "Inkpot 2.1"
+                                             << "Inkpot 2.1"
+                                             << "Uninstall Inkpot 2.1\u2026";
+        QTest::newRow("a copy without an entry in ~/bin") << false << "Inkpot"
+                                                          << "Inkpot (Applications/Inkpot.AppImage)"
+                                                          << "Uninstall from Applications\u2026";
+    }
+    void aCopyIsNamedByWhatTellsItApart() {
+        QFETCH(bool, bothListed);
+        QFETCH(QString, listed);
+        QFETCH(QString, whole);
+        QFETCH(QString, shortText);
         AppsHome f;
-        std::vector<std::string> images;
-        for (const char* version : {"2.1", "2.2"}) {
-            const std::string image = write(f.t.home + "/Apps/Inkpot-" + version + ".AppImage", "AI");
-            AppInfo copy;
-            copy.bundle = AppBundle{image, std::string("inkpot-") + version, "Inkpot", 4096};
-            copy.bundle.desktop = DesktopFacts{AppSource::appImage, "", image, version, "", "", {}, false};
-            copy.version = version;
-            f.inventory->push_back(copy);
-            images.push_back(image);
+        std::string image;
+        if (bothListed) {
+            for (const char* version : {"2.1", "2.2"}) {
+                const std::string file = write(f.t.home + "/Apps/Inkpot-" + version + ".AppImage", "AI");
+                AppInfo copy;
+                copy.bundle = AppBundle{file, std::string("inkpot-") + version, "Inkpot", 4096};
+                copy.bundle.desktop = DesktopFacts{AppSource::appImage, "", file, version, "", "", {}, false};
+                copy.version = version;
+                f.inventory->push_back(copy);
+                if (image.empty()) image = file;
+            }
+        } else {
+            image = write(f.t.home + "/Applications/Inkpot.AppImage", "AI");
+            const std::string other = write(f.t.home + "/bin/Inkpot.AppImage", "AI");
+            AppInfo app;
+            app.bundle = AppBundle{image, std::string("inkpot"), "Inkpot", 4096};
+            app.bundle.desktop = DesktopFacts{AppSource::appImage, "", image, {}, "", "", {}, false};
+            app.bundle.desktop->copies = {other};
+            f.inventory->push_back(app);
         }
         f.t.scan({});
         QmlHarness h;
         AppsPageModel* m = nullptr;
         openScreen(h, f.t, m);
         QVERIFY(m);
-        m->select(QString::fromStdString(images[0]));
+        m->select(QString::fromStdString(image));
         QTRY_VERIFY(!m->running());
-        QCOMPARE(m->uninstallText(), QStringLiteral("Uninstall Inkpot 2.1\u2026"));
+        QCOMPARE(m->detailName(), listed);
+        QCOMPARE(m->uninstallText(), QStringLiteral("Uninstall %1\u2026").arg(whole));
+        QCOMPARE(m->uninstallShortText(), shortText);
         m->requestUninstall();
-        QCOMPARE(m->sheet()->title(), QStringLiteral("Uninstall Inkpot 2.1?"));
+        QCOMPARE(m->sheet()->title(), QStringLiteral("Uninstall %1?").arg(whole));
         m->cancelUninstall();
     }
 
