@@ -246,16 +246,35 @@ AppImageName appImageName(std::string_view fileName) {
     return out;
 }
 
-std::vector<std::string> appImageCopies(const std::string& program) {
+std::vector<std::string> appImageFolders(const std::string& program, const std::string& home) {
+    std::vector<std::string> out{std::string(parentPath(program))};
+    if (!home.empty())
+        for (auto& folder : homeProgramFolders(home))
+            if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(std::move(folder));
+    return out;
+}
+
+std::vector<std::string> appImageCopies(const std::string& program, const std::string& home) {
     std::vector<std::string> out;
-    const std::string_view own = lastComponent(program);
-    const std::string wanted = asciiLower(appImageName(own).name);
+    const std::string wanted = asciiLower(appImageName(lastComponent(program)).name);
     if (wanted.empty()) return out;
-    const std::string folder(parentPath(program));
-    for (const auto& name : entryNames(folder)) {
-        if (name == own || asciiLower(appImageName(name).name) != wanted) continue;
-        const std::string path = joinPath(folder, name);
-        if (isRegularFile(path) && isAppImage(path)) out.push_back(path);
+    // One file is one copy, whichever linked folder or name leads to it.
+    using FileKey = std::pair<dev_t, ino_t>;
+    std::set<FileKey> seen;
+    struct stat own {};
+    if (::stat(program.c_str(), &own) == 0) seen.emplace(own.st_dev, own.st_ino);
+    std::set<std::string> read;  // folders by their real path
+    for (const auto& folder : appImageFolders(program, home)) {
+        const auto real = realPath(folder);
+        if (!real || !read.insert(*real).second) continue;
+        for (const auto& name : entryNames(folder)) {
+            if (asciiLower(appImageName(name).name) != wanted) continue;
+            const std::string path = joinPath(folder, name);
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (!seen.emplace(st.st_dev, st.st_ino).second || !isAppImage(path)) continue;
+            out.push_back(path);
+        }
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -368,7 +387,7 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
                 app.bytes = allocatedBytes(program).value_or(0);
                 const AppImageName named = appImageName(lastComponent(program));
                 if (!app.version) app.version = named.version;
-                app.copies = appImageCopies(program);
+                app.copies = appImageCopies(program, places.home);
                 app.icons = iconsOfItsOwn(app.entry, places, iconUses);
                 continue;
             }

@@ -58,8 +58,9 @@ struct DesktopApp {
     std::string installFolder;
     std::string installManager;
     bool installOffered = false;
-    // An AppImage's other copies in its folder: AppImages of the same name (appImageName), each
-    // still using the data that name stands for, with an entry of their own or not.
+    // An AppImage's other copies (appImageCopies): AppImages of the same name in its folder or
+    // the home's folders of programs, each still using the data that name stands for, with an
+    // entry of their own or not.
     std::vector<std::string> copies;
 };
 
@@ -105,9 +106,15 @@ struct AppImageName {
 };
 AppImageName appImageName(std::string_view fileName);
 
-// The other AppImages in the folder of `program` whose name (appImageName, case ignored) is the
-// one of `program`'s file name: copies of one app. `program` itself need not be there any more.
-std::vector<std::string> appImageCopies(const std::string& program);
+// Where copies of the AppImage `program` are looked for: its own folder, then the home's folders
+// of programs (homeProgramFolders), each once.
+std::vector<std::string> appImageFolders(const std::string& program, const std::string& home);
+
+// The other AppImages in those folders whose name (appImageName, case ignored) is the one of
+// `program`'s file name, with an entry or not: copies of one app, each still using the data that
+// name stands for. `program` itself (under whichever path) is none; it need not be there any
+// more. Sorted.
+std::vector<std::string> appImageCopies(const std::string& program, const std::string& home);
 
 // True when the file starts like an AppImage (an ELF file with "AI" and type 1 or 2 at byte 8)
 // or its name ends in ".AppImage" (any case). The file is read with O_NOATIME only (its access

@@ -64,8 +64,8 @@ bool startsWithName(std::string_view folder, std::string_view name) {
     return wanted.size() >= 3 && key(folder).starts_with(wanted);
 }
 
-// Folders that hold single programs of many apps.
-constexpr std::array<std::string_view, 3> programFolders{"bin", ".local/bin", "Applications"};
+// Folders of the home that hold single programs of many apps, besides the home itself.
+constexpr std::array<std::string_view, 3> programFolders{"Applications", "bin", ".local/bin"};
 
 // Tools that install apps into folders of their own: the marker, then the tool's name. The install
 // is the folder right after the marker.
@@ -79,6 +79,12 @@ bool isCheckout(const std::string& folder) {
 }
 
 }  // namespace
+
+std::vector<std::string> homeProgramFolders(const std::string& home) {
+    std::vector<std::string> out{home};
+    for (const auto folder : programFolders) out.push_back(joinPath(home, folder));
+    return out;
+}
 
 std::optional<std::string> ownInstallFolder(const InstallCandidate& c) {
     // Judged by its written path: one with "." or ".." in it could lead anywhere.

@@ -25,6 +25,10 @@
 
 namespace quillmoor::platform {
 
+// The folders of the home that hold single programs of many apps: the home itself,
+// "~/Applications", "~/bin" and "~/.local/bin", in that order. `home` without a trailing "/".
+std::vector<std::string> homeProgramFolders(const std::string& home);
+
 struct InstallCandidate {
     std::string program;              // absolute path of the program the entry runs, inside `home`
     std::string home;                 // the home folder, without a trailing "/"

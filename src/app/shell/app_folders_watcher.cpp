@@ -5,6 +5,7 @@
 
 #include "app/components/files/folder_watch.h"
 #include "app/components/text/key_text.h"
+#include "platform/desktop_apps.h"
 #include "platform/desktop_entry.h"
 #include "platform/flatpak.h"
 #include "support/path_text.h"
@@ -27,6 +28,22 @@ std::vector<std::string> AppFoldersWatcher::desktopFolders() {
     std::vector<std::string> out;
     for (auto& folder : folders)
         if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(std::move(folder));
+    return out;
+}
+
+std::vector<std::string> AppFoldersWatcher::programFolders(const std::map<std::string, TrashedApp>& trashed,
+                                                           const std::string& home) {
+    std::vector<std::string> out;
+    for (const auto& [id, app] : trashed) {
+        if (!app.program) continue;
+        // The gone file's name is all that tells it was an AppImage.
+        const bool appImage = asciiLower(lastComponent(*app.program)).ends_with(".appimage");
+        std::vector<std::string> folders{std::string(parentPath(*app.program))};
+        if (appImage) folders = platform::appImageFolders(*app.program, home);
+        for (auto& folder : folders)
+            if (folder != home && std::find(out.begin(), out.end(), folder) == out.end())
+                out.push_back(std::move(folder));
+    }
     return out;
 }
 

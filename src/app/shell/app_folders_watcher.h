@@ -14,9 +14,12 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "core/apps/trashed_app.h"
 
 namespace quillmoor {
 
@@ -31,6 +34,11 @@ public:
     // This machine's: platform::applicationFolders(), "<installation>/exports/share/applications"
     // of each Flatpak installation and "/var/lib/snapd/desktop/applications", each once.
     static std::vector<std::string> desktopFolders();
+    // Where the programs of the gone apps `trashed` would be back: each one's folder and, for an
+    // AppImage, every folder its copies are looked for in (platform::appImageFolders); each once,
+    // never `home` itself, whose every change would list the apps again.
+    static std::vector<std::string> programFolders(const std::map<std::string, TrashedApp>& trashed,
+                                                   const std::string& home);
 
     // Starts watching; a second call does nothing.
     void start();

@@ -101,15 +101,11 @@ void SessionWiring::sessionCreated() {
         [[maybe_unused]] auto refresh = listed->refreshApps();
     });
     appFolders_->start();
-    // A gone app's program downloaded again where it was makes its data its own again.
+    // A gone app's program downloaded again where it was, or a copy of a gone AppImage where the
+    // home keeps programs, makes its data its own again.
     const auto followPrograms = [folders = QPointer<AppFoldersWatcher>(appFolders_.get()), listed] {
         if (!folders || !listed) return;
-        std::vector<std::string> places;
-        for (const auto& [id, app] : listed->trashedApps())
-            // Never the home folder itself, whose every change would list the apps again.
-            if (app.program && parentPath(*app.program) != listed->home())
-                places.emplace_back(parentPath(*app.program));
-        folders->setExtraFolders(std::move(places));
+        folders->setExtraFolders(AppFoldersWatcher::programFolders(listed->trashedApps(), listed->home()));
     };
     connect(session, &QuillmoorSession::trashedAppsChanged, appFolders_.get(), followPrograms);
     followPrograms();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apps/app_info.h"
 
+#include <algorithm>
+
 #include "support/byte_math.h"
 #include "support/path_text.h"
 
@@ -35,7 +37,10 @@ std::vector<DataLocation> AppInfo::clearableCaches() const {
 }
 
 std::int64_t AppInfo::clearableCachesBytes() const {
-    return sizeOf(clearableCaches());
+    std::int64_t total = 0;
+    for (const auto& location : clearableCaches())
+        total = bytes::add(total, std::max<std::int64_t>(0, location.bytes.value_or(0) - location.folderBytes));
+    return total;
 }
 
 Json toJson(const DataLocation& location) {
@@ -49,6 +54,7 @@ Json toJson(const DataLocation& location) {
         out["alsoUsedBy"] = std::move(names);
     }
     if (location.usedByCopy) out["usedByCopy"] = true;
+    if (location.folderBytes != 0) out["folderBytes"] = location.folderBytes;
     return out;
 }
 
@@ -75,6 +81,8 @@ DataLocation dataLocationFromJson(const Json& value) {
         for (const Json& name : *names) location.alsoUsedBy.push_back(pathFromJson(name, "alsoUsedBy"));
     }
     location.usedByCopy = json::optional(value, "usedByCopy") && json::boolAt(value, "usedByCopy");
+    if (const Json* folder = json::optional(value, "folderBytes"))
+        location.folderBytes = json::asInt64(*folder, "folderBytes");
     return location;
 }
 

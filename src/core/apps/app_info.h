@@ -43,6 +43,10 @@ struct DataLocation {
     std::optional<std::int64_t> bytes;         // absent when reading it would raise a privacy prompt
     std::vector<std::string> alsoUsedBy = {};  // the names of the other apps that claim it too
     bool usedByCopy = false;                   // another installed copy of the app claims it too
+    // A cache folder that clearing the app's caches empties rather than takes (its own
+    // "~/.cache/<name>", a Flatpak app's "~/.var/app/<id>/cache"): the folder's own entry, which
+    // stays. 0 for anything else.
+    std::int64_t folderBytes = 0;
     const std::string& id() const { return path; }
     bool operator==(const DataLocation&) const = default;
 };
@@ -60,13 +64,14 @@ struct AppInfo {
     std::int64_t totalBytes() const;
     // The `caches` locations whose last component, lower-cased, does not begin with "com.apple.".
     std::vector<DataLocation> clearableCaches() const;
+    // What clearing them can take: their bytes less the folders a clear leaves (`folderBytes`).
     std::int64_t clearableCachesBytes() const;
 
     bool operator==(const AppInfo&) const = default;
 };
 
 // DataLocation: {"kind", "path", "bytes" (left out when absent), "alsoUsedBy" (left out when empty),
-// "usedByCopy" (left out when false)}.
+// "usedByCopy" (left out when false), "folderBytes" (left out when 0)}.
 // AppInfo: {"bundle", "version" (optional), "isApple", "data", "lastOpened" (optional), "sharedID"};
 // a missing "sharedID" reads as false. Reading throws DecodingError.
 Json toJson(const DataLocation& location);

@@ -155,6 +155,12 @@ private:
     std::array<Folder, kindFolders.size()> folders_;
 };
 
+// What clearing the caches leaves of a cache folder it empties: the folder's own entry. A file is
+// taken whole.
+std::int64_t keptByClear(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? std::int64_t(st.st_blocks) * 512 : 0;
+}
+
 // Where the desktop's apps keep their data, as the kinds the records name it: "~/.local/share"
 // holds app data (applicationSupport), "~/.cache" caches, "~/.config" settings (preferences) and
 // "~/.local/state" saved state. Listed in the kinds' order.
@@ -199,8 +205,11 @@ public:
             for (const auto& name : accepted) {
                 const std::string path = joinPath(folders_[k].path, name);
                 struct stat st {};
-                if (lstatOf(path, st) && S_ISLNK(st.st_mode)) continue;
-                out.push_back({xdgFolders[k].kind, path, sizeOf(path)});
+                const bool seen = lstatOf(path, st);
+                if (seen && S_ISLNK(st.st_mode)) continue;
+                DataLocation location{xdgFolders[k].kind, path, sizeOf(path)};
+                if (seen && location.kind == DataLocationKind::caches) location.folderBytes = keptByClear(st);
+                out.push_back(std::move(location));
             }
         }
         if (isNamingText(snap)) {
@@ -253,7 +262,9 @@ std::vector<DataLocation> flatpakLocations(const std::string& appID, const std::
         const std::string path = joinPath(folder, name);
         struct stat st {};
         if (!lstatOf(path, st) || S_ISLNK(st.st_mode)) continue;
-        out.push_back({kind, path, sizeOf(path)});
+        DataLocation location{kind, path, sizeOf(path)};
+        if (kind == DataLocationKind::caches) location.folderBytes = keptByClear(st);
+        out.push_back(std::move(location));
     }
     return out;
 }
@@ -519,21 +530,37 @@ std::optional<Date> AppsModel::lastOpened(const std::string& path) {
     return platform::lastAccess(joinPath(joinPath(path, "Contents/MacOS"), *executable));
 }
 
-std::string AppsModel::listedName(const AppInfo& app, const std::vector<AppInfo>& inventory) {
-    const auto isAppImage = [](const AppInfo& a) {
-        return a.bundle.desktop && a.bundle.desktop->source == AppSource::appImage;
-    };
-    if (!isAppImage(app)) return app.bundle.name;
-    bool copied = false;
-    bool sameVersion = false;
-    for (const auto& other : inventory) {
-        if (other.id() == app.id() || !isAppImage(other) || other.bundle.name != app.bundle.name) continue;
-        copied = true;
-        if (other.version == app.version) sameVersion = true;
-    }
-    if (!copied) return app.bundle.name;
-    if (app.version && !sameVersion) return app.bundle.name + ' ' + *app.version;
-    // The file, else its folder and file, else its whole path: the least that tells it apart.
+namespace {
+
+bool isAppImageApp(const AppInfo& app) {
+    return app.bundle.desktop && app.bundle.desktop->source == AppSource::appImage;
+}
+
+// Another copy of an app: its program and version.
+struct OtherCopy {
+    std::string path;
+    std::optional<std::string> version;
+};
+
+// The listed AppImages of `app`'s name but `app`.
+std::vector<OtherCopy> listedCopies(const AppInfo& app, const std::vector<AppInfo>& inventory) {
+    std::vector<OtherCopy> out;
+    if (!isAppImageApp(app)) return out;
+    for (const auto& other : inventory)
+        if (other.id() != app.id() && isAppImageApp(other) && other.bundle.name == app.bundle.name)
+            out.push_back({other.bundle.path, other.version});
+    return out;
+}
+
+// What tells `app` from `others`: its version, else its file, else its folder and file, else its
+// whole path; nothing without others.
+AppsModel::CopyName nameAmong(const AppInfo& app, const std::vector<OtherCopy>& others) {
+    using CopyName = AppsModel::CopyName;
+    using By = CopyName::By;
+    if (others.empty()) return {app.bundle.name, By::nothing, {}};
+    const bool sameVersion =
+        std::any_of(others.begin(), others.end(), [&](const OtherCopy& other) { return other.version == app.version; });
+    if (app.version && !sameVersion) return {app.bundle.name + ' ' + *app.version, By::version, *app.version};
     const auto tail = [](const std::string& path, int parts) {
         std::string_view rest = path;
         std::size_t at = rest.size();
@@ -542,13 +569,34 @@ std::string AppsModel::listedName(const AppInfo& app, const std::vector<AppInfo>
     };
     for (const int parts : {1, 2}) {
         const std::string shown = tail(app.bundle.path, parts);
-        const bool shared = std::any_of(inventory.begin(), inventory.end(), [&](const AppInfo& other) {
-            return other.id() != app.id() && isAppImage(other) && other.bundle.name == app.bundle.name &&
-                   tail(other.bundle.path, parts) == shown;
+        const bool shared = std::any_of(others.begin(), others.end(),
+                                        [&](const OtherCopy& other) { return tail(other.path, parts) == shown; });
+        if (shared) continue;
+        const std::string whole = app.bundle.name + " (" + shown + ')';
+        if (parts == 1) return {whole, By::file, shown};
+        // Its folder's name alone, unless another copy lies in a folder of that name too.
+        const std::string folder = tail(std::string(parentPath(app.bundle.path)), 1);
+        const bool folderShared = std::any_of(others.begin(), others.end(), [&](const OtherCopy& other) {
+            return tail(std::string(parentPath(other.path)), 1) == folder;
         });
-        if (!shared) return app.bundle.name + " (" + shown + ')';
+        return folderShared ? CopyName{whole, By::file, shown} : CopyName{whole, By::folder, folder};
     }
-    return app.bundle.name + " (" + app.bundle.path + ')';
+    return {app.bundle.name + " (" + app.bundle.path + ')', By::folder, std::string(parentPath(app.bundle.path))};
+}
+
+}  // namespace
+
+std::string AppsModel::listedName(const AppInfo& app, const std::vector<AppInfo>& inventory) {
+    return nameAmong(app, listedCopies(app, inventory)).whole;
+}
+
+AppsModel::CopyName AppsModel::copyName(const AppInfo& app, const std::vector<AppInfo>& inventory) {
+    std::vector<OtherCopy> others = listedCopies(app, inventory);
+    if (isAppImageApp(app))
+        for (const auto& path : app.bundle.desktop->copies)
+            if (std::none_of(others.begin(), others.end(), [&](const OtherCopy& other) { return other.path == path; }))
+                others.push_back({path, platform::appImageName(lastComponent(path)).version});
+    return nameAmong(app, others);
 }
 
 std::vector<AppInfo> AppsModel::unused(const std::vector<AppInfo>& apps, Date now, int days) {

@@ -77,6 +77,21 @@ struct AppsModel {
     // name ("Inkpot (Downloads/Inkpot.AppImage)"). Raw bytes, as the bundle's name is.
     static std::string listedName(const AppInfo& app, const std::vector<AppInfo>& inventory);
 
+    // The name of one copy of an AppImage, told apart as listedName does from every other copy of
+    // it: the listed ones and those without an entry of their own (`DesktopFacts::copies`).
+    // `whole` is the name ("Inkpot (Applications/Inkpot.AppImage)"; the app's own name when it has
+    // no other copy); `by` says what tells it apart, and `part` is that alone: the version, the
+    // file name, or the folder (its name, or its whole path where another copy's folder has that
+    // name too).
+    struct CopyName {
+        enum class By { nothing, version, file, folder };
+        std::string whole;
+        By by = By::nothing;
+        std::string part;
+        bool operator==(const CopyName&) const = default;
+    };
+    static CopyName copyName(const AppInfo& app, const std::vector<AppInfo>& inventory);
+
     // The apps, in order, last opened at or before `now` less `days` days; never apps with no date.
     static std::vector<AppInfo> unused(const std::vector<AppInfo>& apps, Date now, int days);
     // The same test for one app.

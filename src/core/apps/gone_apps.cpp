@@ -32,7 +32,7 @@ bool GoneApps::known(std::string_view name) const {
         if (!names_.contains(lower)) return false;
         if (const auto found = programs_.find(lower); found != programs_.end()) program = found->second;
     }
-    return program.empty() || !isBack(program);
+    return program.empty() || !isBack(program, home_);
 }
 
 bool GoneApps::isLeftFile(const std::string& path) const {
@@ -43,7 +43,7 @@ bool GoneApps::isLeftFile(const std::string& path) const {
         if (found == leftFiles_.end()) return false;
         program = found->second.program;
     }
-    return !program.empty() && !isBack(program);
+    return !program.empty() && !isBack(program, home_);
 }
 
 std::map<std::string, GoneApps::LeftFile> GoneApps::leftFiles() const {
@@ -70,9 +70,9 @@ bool GoneApps::isThere(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
-bool GoneApps::isBack(const std::string& program) {
+bool GoneApps::isBack(const std::string& program, const std::string& home) {
     // The program is not there, so only its name can say it was an AppImage.
-    return isThere(program) || (platform::isAppImage(program) && !platform::appImageCopies(program).empty());
+    return isThere(program) || (platform::isAppImage(program) && !platform::appImageCopies(program, home).empty());
 }
 
 }  // namespace quillmoor

@@ -10,8 +10,9 @@
 //
 // An app whose program lived in the home folder is gone only while that program is: a name or a
 // file recorded with the program's path stops counting the moment a file is at that path again
-// (the user downloaded it anew) or, for an AppImage, another copy of it lies in that folder (an
-// AppImage of the same name: platform::appImageCopies), before any record is updated.
+// (the user downloaded it anew) or, for an AppImage, while another copy of it lies in that folder
+// or in any of the home's folders of programs (an AppImage of the same name:
+// platform::appImageCopies), before any record is updated.
 //
 // Thread: any.
 
@@ -26,6 +27,9 @@ namespace quillmoor {
 
 class GoneApps {
 public:
+    // `home`: the home folder, whose folders of programs hold an AppImage's copies.
+    explicit GoneApps(std::string home) : home_(std::move(home)) {}
+
     // A launcher entry or icon file left behind by a gone program.
     struct LeftFile {
         std::string program;  // the program the entry ran, gone when recorded
@@ -53,10 +57,12 @@ public:
     // as there: gone must be certain.
     static bool isThere(const std::string& path);
     // Whether the gone program at `program` is installed again: something is at its path, or, for
-    // an AppImage (a name ending in ".AppImage"), another copy of it lies in its folder.
-    static bool isBack(const std::string& program);
+    // an AppImage (a name ending in ".AppImage"), another copy of it lies in its folder or in one
+    // of `home`'s folders of programs.
+    static bool isBack(const std::string& program, const std::string& home);
 
 private:
+    const std::string home_;
     mutable std::mutex mutex_;
     std::set<std::string, std::less<>> names_;
     std::map<std::string, std::string, std::less<>> programs_;

@@ -198,9 +198,12 @@ QCoro::Task<CleanReport> QuillmoorSession::clearCaches(AppInfo app, QUuid action
     const Rule* found = book_->rule("appCaches");
     if (!found || !deps_.cleaner) co_return report;
     Rule rule = *found;
-    // The entries of an app's own "~/.cache/<name>" are its caches too; the scan leaves that folder
-    // to the user caches rule, so only this clear lets the gate take what is inside it.
+    // A clear takes the entries of an app's own "~/.cache/<name>" and of a Flatpak app's
+    // "~/.var/app/<id>/cache", never those folders themselves. The scan offers the folders whole
+    // (the user caches rule and this one), so only this clear lets the gate take what is inside
+    // them; the gate still judges every entry.
     rule.patterns.push_back(".cache/*/*");
+    rule.patterns.push_back(".var/app/*/cache/*");
     auto work = [home = deps_.home, locations = app.clearableCaches(), name = app.bundle.name] {
         return cacheItems(home, locations, name);
     };

@@ -96,7 +96,7 @@ SessionDeps SessionDeps::live(std::shared_ptr<platform::UserDefaults> defaults, 
     RuleBook bundled = RuleBook::bundled();
     const std::shared_ptr<RulesFeed> feed = makeFeed(support + "/rules", bundled);
     // The session records the apps known to be gone; the leftovers rule of its scans reads them.
-    const auto goneApps = std::make_shared<GoneApps>();
+    const auto goneApps = std::make_shared<GoneApps>(home);
     // This machine's apps (app roots, Flatpak installations, /proc), one registry per session:
     // the leftovers rule, the tagging, the gate's running check and the uninstall all ask it.
     const std::shared_ptr<const platform::AppRegistry> apps =

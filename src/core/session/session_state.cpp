@@ -43,7 +43,9 @@ QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent)
       batches_(std::make_unique<LastBatches>(*this)) {
     if (!deps_.now) deps_.now = &Date::now;
     if (!deps_.scanQueues) deps_.scanQueues = std::make_shared<ScanQueues>();
-    if (!deps_.goneApps) deps_.goneApps = std::make_shared<GoneApps>();
+    if (!deps_.goneApps) deps_.goneApps = std::make_shared<GoneApps>(deps_.home);
+    if (!deps_.programBack)
+        deps_.programBack = [home = deps_.home](const std::string& program) { return GoneApps::isBack(program, home); };
     book_ = deps_.rules ? deps_.rules() : nullptr;
     if (!book_) book_ = std::make_shared<const RuleBook>();
     const auto empty = std::make_shared<const Findings>();
@@ -446,7 +448,7 @@ std::set<std::string> QuillmoorSession::programsBack(const std::set<std::string>
                                                      const std::function<bool(const std::string&)>& isBack) {
     std::set<std::string> back;
     for (const auto& program : programs)
-        if (isBack ? isBack(program) : GoneApps::isBack(program)) back.insert(program);
+        if (isBack(program)) back.insert(program);
     return back;
 }
 

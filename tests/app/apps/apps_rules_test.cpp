@@ -9,6 +9,8 @@
 
 #include "app/components/strips/outcome_model.h"
 #include "app/views/apps/apps_outcome.h"
+#include "platform/desktop_apps.h"
+#include "support/path_text.h"
 
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(quillmoor::AppsRules::SplitBarGeometry)
@@ -239,6 +241,44 @@ private slots:
         QCOMPARE(listedName(downloaded, {again, downloaded}), QStringLiteral("Inkpot (Downloads/Inkpot-2.2.AppImage)"));
     }
 
+    // A copy is named apart from its copies without an entry too, which the list never shows: by
+    // version, else file, else folder (its name where no other copy's folder has it).
+    void aCopyIsToldApartFromCopiesWithoutAnEntry() {
+        using Name = AppsModel::CopyName;
+        using By = Name::By;
+        const auto image = [](const std::string& path, std::vector<std::string> copies) {
+            AppInfo a;
+            a.bundle = AppBundle{path, "inkpot", "Inkpot", 4096};
+            a.bundle.desktop = DesktopFacts{AppSource::appImage, "", path, {}, "", "", {}, false};
+            a.version = platform::appImageName(lastComponent(path)).version;
+            a.bundle.desktop->copies = std::move(copies);
+            return a;
+        };
+        struct Case {
+            AppInfo app;
+            Name name;
+        };
+        const std::vector<Case> cases{
+            {image("/h/Applications/Inkpot.AppImage", {}), {"Inkpot", By::nothing, {}}},
+            {image("/h/Applications/Inkpot-2.1.AppImage", {"/h/bin/Inkpot-2.2.AppImage"}),
+             {"Inkpot 2.1", By::version, "2.1"}},
+            {image("/h/Applications/Inkpot-a.AppImage", {"/h/bin/Inkpot-b.AppImage"}),
+             {"Inkpot (Inkpot-a.AppImage)", By::file, "Inkpot-a.AppImage"}},
+            {image("/h/Applications/Inkpot.AppImage", {"/h/bin/Inkpot.AppImage"}),
+             {"Inkpot (Applications/Inkpot.AppImage)", By::folder, "Applications"}},
+            {image("/h/Applications/Inkpot.AppImage",
+                   {"/h/bin/Inkpot.AppImage", "/h/x/Applications/Inkpot-b.AppImage"}),
+             {"Inkpot (Applications/Inkpot.AppImage)", By::file, "Applications/Inkpot.AppImage"}},
+            {image("/h/a/Applications/Inkpot.AppImage", {"/h/b/Applications/Inkpot.AppImage"}),
+             {"Inkpot (/h/a/Applications/Inkpot.AppImage)", By::folder, "/h/a/Applications"}},
+        };
+        for (const auto& c : cases) {
+            const Name name = AppsModel::copyName(c.app, {c.app});
+            QVERIFY2(name == c.name, name.whole.c_str());
+            QCOMPARE(listedName(c.app, {c.app}), QStringLiteral("Inkpot"));  // the list shows it alone
+        }
+    }
+
     // The detail pane's button says what the sheet offers: the app itself only when it is ours;
     // too narrow for the name, it says the same without it.
     void uninstallButton() {
@@ -262,9 +302,24 @@ private slots:
             QVERIFY2(AppsRules::uninstallButton(a, c.ours) == c.text, c.name);
             QVERIFY2(AppsRules::uninstallButton(a, c.ours, false) == c.shortText, c.name);
         }
-        // One of several copies is named as the list names it.
+        // One of several copies is named as the list names it, and too narrow for that, by what
+        // tells it apart.
         QCOMPARE(AppsRules::uninstallButton(app("Inkpot", 1), true, true, QStringLiteral("Inkpot 2.1")),
                  QStringLiteral("Uninstall Inkpot 2.1\u2026"));
+        using By = AppsModel::CopyName::By;
+        const AppsModel::CopyName copy{"Inkpot (Applications/Inkpot.AppImage)", By::folder, "Applications"};
+        const QString whole = QString::fromStdString(copy.whole);
+        QCOMPARE(AppsRules::uninstallButton(app("Inkpot", 1), true, true, whole, AppsRules::copyShortName(copy)),
+                 QStringLiteral("Uninstall Inkpot (Applications/Inkpot.AppImage)\u2026"));
+        QCOMPARE(AppsRules::uninstallButton(app("Inkpot", 1), true, false, whole, AppsRules::copyShortName(copy)),
+                 QStringLiteral("Uninstall from Applications\u2026"));
+        const std::vector<std::pair<AppsModel::CopyName, QString>> shortNames{
+            {{"Inkpot", By::nothing, {}}, QString()},
+            {{"Inkpot 2.1", By::version, "2.1"}, QStringLiteral("Inkpot 2.1")},
+            {{"Inkpot (Inkpot-2.2.AppImage)", By::file, "Inkpot-2.2.AppImage"}, QStringLiteral("Inkpot-2.2.AppImage")},
+            {copy, QStringLiteral("from Applications")},
+        };
+        for (const auto& [name, shortName] : shortNames) QCOMPARE(AppsRules::copyShortName(name), shortName);
     }
 
     // A shortcut is its entry: its size, button and sheet say so, and name what it opens.
@@ -302,11 +357,12 @@ private slots:
             bool pending;
             QString tone, text, action;
             int lines;
+            QString firstLine = {};
         };
         const O::Failures one{{"/home/ana/Library/Caches/a", "Not allowed"}};
         const std::vector<Case> cases{
             {"uninstalled", O::Uninstalled{"Notes", 2'000'000, one}, true, "done",
-             "Moved Notes to the Trash \u00B7 2 MB", "Undo", 1},
+             "Moved Notes to the Trash \u00B7 2 MB", "Undo", 1, "a wasn't moved: Not allowed"},
             {"uninstalled, batch closed", O::Uninstalled{"Notes", 2'000'000, {}}, false, "done",
              "Moved Notes to the Trash \u00B7 2 MB", "", 0},
             {"nothing moved", O::NothingMoved{"Notes", one}, false, "warning", "Notes wasn't uninstalled", "", 1},
@@ -329,8 +385,11 @@ private slots:
              O::Restored{"Notes", 1, {{"/a", RestoreSkip::originalExists}, {"/b", RestoreSkip::moveFailed}}, {}, true},
              true, "warning", "Notes is installed again, so its old copy stays in the Trash", "Try Again", 2},
             {"caches, none", O::CachesCleared{"Notes", 0, {}}, false, "done", "Notes's caches weren't cleared", "", 0},
+            // A clear deletes: what it left was not cleared, never "not moved".
             {"caches, none, failed", O::CachesCleared{"Notes", 0, one}, false, "warning",
-             "Notes's caches weren't cleared", "", 1},
+             "Notes's caches weren't cleared", "", 1, "a wasn't cleared: Not allowed"},
+            {"caches, some failed", O::CachesCleared{"Notes", 120'000'000, one}, false, "warning",
+             "Cleared 120 MB of Notes's caches", "", 1, "a wasn't cleared: Not allowed"},
             {"caches", O::CachesCleared{"Notes", 120'000'000, {}}, true, "done", "Cleared 120 MB of Notes's caches", "",
              0},
             {"no outcome, a batch", std::nullopt, true, "done", "Moved Notes to the Trash", "Undo", 0},
@@ -344,6 +403,7 @@ private slots:
             QVERIFY2(strip->text == c.text, qPrintable(QString(c.name) + ": " + strip->text));
             QVERIFY2((strip->action ? strip->action->title : QString()) == c.action, c.name);
             QVERIFY2(int(strip->lines.size()) == c.lines, c.name);
+            if (!c.firstLine.isEmpty()) QCOMPARE(strip->lines.at(0).text, c.firstLine);
         }
     }
 

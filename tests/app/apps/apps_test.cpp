@@ -18,11 +18,13 @@
 #include <thread>
 
 #include "app/components/controls/icons.h"
+#include "app/components/text/formatters.h"
 #include "app/views/apps/app_icon_provider.h"
 #include "app/views/apps/app_icon_source.h"
 #include "app/views/apps/apps_page_model.h"
 #include "core/clean/safety_gate.h"
 #include "model_context.h"
+#include "platform/tree_size.h"
 #include "qml_harness.h"
 #include "settled.h"
 #include "support/path_text.h"
@@ -886,29 +888,58 @@ private slots:
         }
     }
 
-    // Of two copies of one app, the pane's button and the sheet name the copy as the list does.
-    void aCopyIsNamedAsTheListNamesIt() {
+    // Of two copies of one app, listed or the other lying in "~/bin" without an entry, the pane's
+    // button and the sheet name the copy, the button however narrow it is.
+    void aCopyIsNamedByWhatTellsItApart_data() {
+        QTest::addColumn<bool>("bothListed");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("shortText");
+        QTest::newRow("two listed versions") << true << "Inkpot 2.1"
+                                             << "Inkpot 2.1"
+                                             << "Uninstall Inkpot 2.1\u2026";
+        QTest::newRow("a copy without an entry in ~/bin") << false << "Inkpot"
+                                                          << "Inkpot (Applications/Inkpot.AppImage)"
+                                                          << "Uninstall from Applications\u2026";
+    }
+    void aCopyIsNamedByWhatTellsItApart() {
+        QFETCH(bool, bothListed);
+        QFETCH(QString, listed);
+        QFETCH(QString, whole);
+        QFETCH(QString, shortText);
         AppsHome f;
-        std::vector<std::string> images;
-        for (const char* version : {"2.1", "2.2"}) {
-            const std::string image = write(f.t.home + "/Apps/Inkpot-" + version + ".AppImage", "AI");
-            AppInfo copy;
-            copy.bundle = AppBundle{image, std::string("inkpot-") + version, "Inkpot", 4096};
-            copy.bundle.desktop = DesktopFacts{AppSource::appImage, "", image, version, "", "", {}, false};
-            copy.version = version;
-            f.inventory->push_back(copy);
-            images.push_back(image);
+        std::string image;
+        if (bothListed) {
+            for (const char* version : {"2.1", "2.2"}) {
+                const std::string file = write(f.t.home + "/Apps/Inkpot-" + version + ".AppImage", "AI");
+                AppInfo copy;
+                copy.bundle = AppBundle{file, std::string("inkpot-") + version, "Inkpot", 4096};
+                copy.bundle.desktop = DesktopFacts{AppSource::appImage, "", file, version, "", "", {}, false};
+                copy.version = version;
+                f.inventory->push_back(copy);
+                if (image.empty()) image = file;
+            }
+        } else {
+            image = write(f.t.home + "/Applications/Inkpot.AppImage", "AI");
+            const std::string other = write(f.t.home + "/bin/Inkpot.AppImage", "AI");
+            AppInfo app;
+            app.bundle = AppBundle{image, std::string("inkpot"), "Inkpot", 4096};
+            app.bundle.desktop = DesktopFacts{AppSource::appImage, "", image, {}, "", "", {}, false};
+            app.bundle.desktop->copies = {other};
+            f.inventory->push_back(app);
         }
         f.t.scan({});
         QmlHarness h;
         AppsPageModel* m = nullptr;
         openScreen(h, f.t, m);
         QVERIFY(m);
-        m->select(QString::fromStdString(images[0]));
+        m->select(QString::fromStdString(image));
         QTRY_VERIFY(!m->running());
-        QCOMPARE(m->uninstallText(), QStringLiteral("Uninstall Inkpot 2.1\u2026"));
+        QCOMPARE(m->detailName(), listed);
+        QCOMPARE(m->uninstallText(), QStringLiteral("Uninstall %1\u2026").arg(whole));
+        QCOMPARE(m->uninstallShortText(), shortText);
         m->requestUninstall();
-        QCOMPARE(m->sheet()->title(), QStringLiteral("Uninstall Inkpot 2.1?"));
+        QCOMPARE(m->sheet()->title(), QStringLiteral("Uninstall %1?").arg(whole));
         m->cancelUninstall();
     }
 
@@ -992,6 +1023,44 @@ private slots:
         QVERIFY(m->pick()->outcome()->text().startsWith(QStringLiteral("Cleared ")));
         QCOMPARE(m->pick()->outcome()->tone(), QStringLiteral("done"));
         QCOMPARE(f.sound.played(), 1);
+    }
+
+    // With the rule book the app ships, a Flatpak app's caches clear: everything inside its cache
+    // folder goes, the folder stays; the dialog's figure is the strip's; the folder's own entry
+    // left behind is nothing more to clear.
+    void clearCachesOfAFlatpakAppWithTheShippedBook() {
+        AppsHome f;
+        write(f.toolCache + "/sub/c2.bin", QByteArray(40'000, 's'));
+        struct stat folder {};
+        QCOMPARE(::lstat(f.toolCache.c_str(), &folder), 0);
+        const std::int64_t folderBytes = std::int64_t(folder.st_blocks) * 512;
+        AppInfo& tool = (*f.inventory)[1];
+        QCOMPARE(tool.bundle.path, f.tool);
+        tool.data[0].bytes = platform::allocatedTreeBytes(f.toolCache);
+        tool.data[0].folderBytes = folderBytes;
+        *f.t.book = RuleBook::bundled();
+        f.t.scan({});
+        auto m = f.model();
+        m->select(QString::fromStdString(f.tool));
+        QTRY_VERIFY(!m->running());
+        const QString figure = formatBytes(*tool.data[0].bytes - folderBytes);
+        QCOMPARE(m->clearCachesText(), QStringLiteral("Clear caches \u00B7 %1").arg(figure));
+        m->requestClearCaches();
+        QCOMPARE(m->cachesButton(), QStringLiteral("Clear %1").arg(figure));
+        m->confirmClearCaches();
+        QTRY_VERIFY(!m->busy());
+        QCOMPARE(m->pick()->outcome()->text(), QStringLiteral("Cleared %1 of Tool's caches").arg(figure));
+        QCOMPARE(m->pick()->outcome()->tone(), QStringLiteral("done"));
+        QVERIFY(m->pick()->outcome()->lines().isEmpty());
+        QVERIFY(exists(f.toolCache) && !exists(f.toolCache + "/blob") && !exists(f.toolCache + "/sub"));
+
+        // Listed again as the inventory measures it now: the emptied folder offers nothing.
+        QTRY_VERIFY(!f.t.session->isBusy() && f.t.session->inventoryIsCurrent() && !f.t.session->checkingApps());
+        tool.data[0].bytes = platform::allocatedTreeBytes(f.toolCache);
+        QCOMPARE(*tool.data[0].bytes, folderBytes);
+        QCoro::waitFor(f.t.session->refreshApps());
+        m->applyPendingRefresh();
+        QTRY_COMPARE(m->clearCachesText(), QString());
     }
 
     // Answers come off the GUI thread, with the app's id; a pane never starts enabled.

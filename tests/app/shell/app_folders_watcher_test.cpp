@@ -52,6 +52,25 @@ private slots:
         QCOMPARE(watcher.watched(), QStringList{launcher});
     }
 
+    // Where gone apps' programs would be back: a program's own folder; for an AppImage, also every
+    // folder of the home that holds programs, where a copy of it keeps its data in use. Each once,
+    // never the home itself.
+    void theFoldersGoneProgramsWouldBeBackIn() {
+        const auto gone = [](const char* program) {
+            TrashedApp app{"App", Date::fromUnix(0)};
+            if (program) app.program = program;
+            return app;
+        };
+        const std::map<std::string, TrashedApp> trashed{{"inkpot", gone("/h/Tools/Inkpot-2.1.AppImage")},
+                                                        {"paint", gone("/h/Apps/paint/paint")},
+                                                        {"tune", gone("/h/tune")},
+                                                        {"copy", gone("/h/bin/Inkpot.AppImage")},
+                                                        {"sketch", gone(nullptr)}};
+        QCOMPARE(AppFoldersWatcher::programFolders(trashed, "/h"),
+                 (std::vector<std::string>{"/h/bin", "/h/Applications", "/h/.local/bin", "/h/Tools", "/h/Apps/paint"}));
+        QVERIFY(AppFoldersWatcher::programFolders({{"tune", gone("/h/tune")}}, "/h").empty());
+    }
+
     // A change in a watched folder calls once its burst settles; an ancestor's change only
     // re-aims the watch until the folder itself appears.
     void changesAreCoalescedAndMissingFoldersAwaited() {

@@ -31,6 +31,15 @@ TEST(AppInfo, DerivedTotalsCountAbsentSizesAsZeroAndLeaveSystemCachesOut) {
     EXPECT_EQ(caches[1].path, "/h/Library/Caches/tld.maker.Tool.gated");
     EXPECT_EQ(a.clearableCachesBytes(), 20);
     EXPECT_EQ(a.id(), "/Applications/Tool.app");
+
+    // A folder a clear empties keeps its own entry: only what is inside counts, never below 0.
+    AppInfo emptied = a;
+    emptied.data[1].folderBytes = 4;
+    emptied.data[3] = {DataLocationKind::caches, "/h/.cache/tool", 4096, {}, false, 4096};
+    EXPECT_EQ(emptied.clearableCachesBytes(), 16);
+    emptied.data[1].folderBytes = 4096;
+    EXPECT_EQ(emptied.clearableCachesBytes(), 0);
+    EXPECT_EQ(emptied.totalBytes(), a.totalBytes() + 4096);  // the folders still take their room
 }
 
 TEST(AppInfoJson, RoundTripsAndLeavesAbsentValuesOut) {
@@ -41,6 +50,11 @@ TEST(AppInfoJson, RoundTripsAndLeavesAbsentValuesOut) {
     EXPECT_EQ(keys, (std::vector<std::string>{"bundle", "version", "isApple", "data", "lastOpened", "sharedID"}));
     EXPECT_EQ(json::dump(j.at("data").at(3)), R"({"kind":"caches","path":"/h/Library/Caches/tld.maker.Tool.gated"})");
     EXPECT_EQ(appInfoFromJson(json::parse(json::dump(j))), a);
+    AppInfo emptied = a;
+    emptied.data[1].folderBytes = 4096;
+    EXPECT_EQ(json::dump(toJson(emptied).at("data").at(1)),
+              R"({"kind":"caches","path":"/h/Library/Caches/tld.maker.Tool","bytes":20,"folderBytes":4096})");
+    EXPECT_EQ(appInfoFromJson(toJson(emptied)), emptied);
 
     AppInfo bare = a;
     bare.version.reset();

@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "core/apps/uninstall_plan.h"
 #include "core/storage/app_bundle_scanner.h"
+#include "platform/tree_size.h"
 #include "support/path_text.h"
 #include "test_support/ci.h"
 #include "test_support/temp_dir.h"
@@ -215,6 +216,56 @@ TEST_F(InventoryTest, FlatpakAppsGetTheirVarAppData) {
     EXPECT_EQ(apps[0].data[1].path, dir / "home/.var/app/org.example.Paint/cache");
     EXPECT_GE(apps[0].data[1].bytes.value_or(0), 3000);
     EXPECT_EQ(apps[0].clearableCaches().size(), 1u);
+}
+
+// What Clear caches can take: the entries of a Flatpak app's cache folder and of an app's own
+// "~/.cache/<name>", never those folders' own entries, which a clear leaves; an emptied folder
+// leaves nothing to clear.
+TEST_F(InventoryTest, ClearableCachesAreWhatAClearCanTake) {
+    const auto paint = test::makeFlatpak(dir, "flatpak/app", "org.example.Paint", "[Desktop Entry]\nName=Paint\n");
+    const std::string flatpakCache = dir.mkdir("home/.var/app/org.example.Paint/cache");
+    const std::string ownCache = dir.mkdir("home/.cache/paint");
+    AppBundle launcher{dir / "usr/share/applications/paint.desktop", "paint", "Paint", 1000};
+    launcher.desktop = DesktopFacts{AppSource::package, launcher.path, dir / "usr/bin/paint", {}, "", "", {"paint"}};
+    const auto clearable = [&](const AppInfo& app) {
+        std::int64_t taken = 0;  // what the entries inside take, as a clear measures them
+        for (const auto& location : app.clearableCaches()) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(location.path.c_str(), &st), 0);
+            const std::int64_t all = platform::allocatedTreeBytes(location.path);
+            taken += S_ISDIR(st.st_mode) ? all - std::int64_t(st.st_blocks) * 512 : all;
+        }
+        EXPECT_EQ(app.clearableCachesBytes(), taken) << app.bundle.name;
+    };
+    const auto both = [&] {
+        std::vector<AppBundle> bundles{AppBundleScanner::bundle(paint, dir / "flatpak/app", SizeNode{}), launcher};
+        return QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), bundles, home, nullptr,
+                                                   QualityOfService::userInitiated, {}));
+    };
+
+    for (const auto& folder : {flatpakCache, ownCache}) {
+        dir.write(folder.substr(dir.path().size() + 1) + "/c1.bin", std::string(60'000, 'c'));
+        dir.write(folder.substr(dir.path().size() + 1) + "/sub/c2.bin", std::string(40'000, 's'));
+    }
+    auto apps = both();
+    ASSERT_EQ(apps.size(), 2u);
+    for (const auto& app : apps) {
+        EXPECT_EQ(app.clearableCaches().size(), 1u);
+        EXPECT_GE(app.clearableCachesBytes(), 100'000);
+        clearable(app);
+    }
+
+    // Cleared: the folders stay, empty, with nothing more to clear.
+    for (const auto& folder : {flatpakCache, ownCache}) {
+        std::filesystem::remove(folder + "/c1.bin");
+        std::filesystem::remove_all(folder + "/sub");
+    }
+    apps = both();
+    ASSERT_EQ(apps.size(), 2u);
+    for (const auto& app : apps) {
+        EXPECT_EQ(app.clearableCaches().size(), 1u);
+        EXPECT_EQ(app.clearableCachesBytes(), 0) << app.bundle.name;
+    }
 }
 
 TEST_F(InventoryTest, BadInputIsSkippedOrShownWithItsFallback) {
@@ -436,14 +487,15 @@ TEST_F(InventoryTest, LauncherEntriesClaimDataThroughTheirOwnNamesOnly) {
     }
 }
 
-// Two copies of one app side by side, one with its entry, the other with or without one: each
+// Two copies of one app, side by side or in two of the home's folders of programs, one with its
+// entry, the other with or without one: each
 // listed copy is told apart by its version, both claim the data their name stands for, and one
 // copy's sheet ticks none of it, saying another copy still uses it. So too for what the listed
 // copy's entry claims by its desktop id and window class: the copy without an entry runs on it.
 TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
     struct Case {
         const char* name;
-        const char* newer;  // the second copy's file
+        const char* newer;  // the second copy's file, in the home
         bool newerEntry;
         std::vector<std::string> versions;  // of the listed copies, in order
         const char* entry = "inkpot";       // the listed copy's desktop id
@@ -451,11 +503,13 @@ TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
         std::vector<std::string> data = {".local/share/Inkpot", ".cache/inkpot", ".config/Inkpot"};
     };
     const std::vector<Case> cases{
-        {"both with their entries", "Inkpot-2.2.AppImage", true, {"2.1", "2.2"}},
-        {"2.2 without an entry", "Inkpot-2.2.AppImage", false, {"2.1"}},
-        {"2.2 with its architecture, without an entry", "Inkpot-2.2-x86_64.AppImage", false, {"2.1"}},
+        {"both with their entries", "Applications/Inkpot-2.2.AppImage", true, {"2.1", "2.2"}},
+        {"2.2 without an entry", "Applications/Inkpot-2.2.AppImage", false, {"2.1"}},
+        {"2.2 with its architecture, without an entry", "Applications/Inkpot-2.2-x86_64.AppImage", false, {"2.1"}},
+        {"a copy in ~/bin without an entry", "bin/Inkpot.AppImage", false, {"2.1"}},
+        {"a copy in ~/.local/bin without an entry", ".local/bin/inkpot-3.0-x86_64.AppImage", false, {"2.1"}},
         {"2.2 without an entry, 2.1 claiming by desktop id and window class",
-         "Inkpot-2.2-x86_64.AppImage",
+         "Applications/Inkpot-2.2-x86_64.AppImage",
          false,
          {"2.1"},
          "ink-studio",
@@ -466,12 +520,12 @@ TEST_F(InventoryTest, CopiesOfOneAppImageShareItsDataAndNeverTickIt) {
         SCOPED_TRACE(c.name);
         TempDir desk;
         const std::string own = desk.mkdir("home");
-        const auto program = [&](const std::string& name) {
-            const std::string path = desk.write("home/Applications/" + name, "AI");
+        const auto program = [&](const std::string& relative) {
+            const std::string path = desk.write("home/" + relative, "AI");
             ::chmod(path.c_str(), 0755);
             return path;
         };
-        const std::string older = program("Inkpot-2.1.AppImage");
+        const std::string older = program("Applications/Inkpot-2.1.AppImage");
         const std::string newer = program(c.newer);
         desk.write(std::string("home/.local/share/applications/") + c.entry + ".desktop",
                    "[Desktop Entry]\nType=Application\nName=Inkpot\nExec=" + older + " %U\n" +

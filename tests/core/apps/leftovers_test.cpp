@@ -161,9 +161,9 @@ TEST(Leftovers, AFlatpakAppsDataIsLeftOverOnceItsFolderVanishes) {
     const platform::Trash trash(dir / "Trash");
     const auto copies = [&registry](const std::string& id) { return registry.copies(id); };
 
-    EXPECT_FALSE(Tagging::isUninstalledApp(data, copies, GoneApps(), trash));
+    EXPECT_FALSE(Tagging::isUninstalledApp(data, copies, GoneApps(dir / "home"), trash));
     std::filesystem::remove_all(app);
-    EXPECT_TRUE(Tagging::isUninstalledApp(data, copies, GoneApps(), trash));
+    EXPECT_TRUE(Tagging::isUninstalledApp(data, copies, GoneApps(dir / "home"), trash));
 
     const auto groups = Leftovers::group(leftovers({item(data, "org.example.Paint", 4096, 10)}), {}, {});
     ASSERT_EQ(groups.size(), 1u);
@@ -219,7 +219,7 @@ TEST(Leftovers, LauncherAppDataIsLeftOverOnlyOnceItsAppIsKnownGone) {
     EXPECT_TRUE(Leftovers::vanishedDesktopData({paint, tune}, {paint, tune}, nothing).empty());
     EXPECT_EQ(Leftovers::desktopDataNames({tune}), (std::set<std::string>{"paint", "tune"}));
 
-    GoneApps gone;
+    GoneApps gone("/h");
     gone.remember({"paintsnap", "old"});
     const Tagging::CopiesLookup none = [](const std::string&) { return std::vector<std::string>(); };
     struct Case {
@@ -243,7 +243,8 @@ TEST(Leftovers, LauncherAppDataIsLeftOverOnlyOnceItsAppIsKnownGone) {
 
 // What Leftovers offers of an AppImage trashed by hand: its data while its program is gone, and
 // the launcher entry and icon it left, in one group under the entry's name; nothing of another
-// entry, whatever its name's shape; none of it once a file is back at the program's path.
+// entry, whatever its name's shape; none of it once a file is back at the program's path, or while
+// a copy of it lies in any folder of the home's programs.
 TEST(Leftovers, ALauncherLeftBehindIsOfferedWithTheDataWhileItsProgramIsGone) {
     test::TempDir dir;
     const std::string home = dir.mkdir("home");
@@ -253,7 +254,7 @@ TEST(Leftovers, ALauncherLeftBehindIsOfferedWithTheDataWhileItsProgramIsGone) {
     const std::string settings = home + "/.config/Inkpot";
     const std::map<std::string, GoneApps::LeftFile> left{{entry, {program, "inkpot", "Inkpot"}},
                                                          {icon, {program, "inkpot", "Inkpot"}}};
-    GoneApps gone;
+    GoneApps gone(home);
     gone.remember({"inkpot"}, {{"inkpot", program}});
     gone.rememberLeftFiles(left);
     const Tagging::CopiesLookup none = [](const std::string&) { return std::vector<std::string>(); };
@@ -278,6 +279,23 @@ TEST(Leftovers, ALauncherLeftBehindIsOfferedWithTheDataWhileItsProgramIsGone) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].displayName, std::optional<std::string>("Inkpot"));
     EXPECT_EQ(groups[0].items.size(), 3u);
+
+    // Another copy where the home keeps programs: none of it is left over, before any record
+    // changes; a download is no copy in use.
+    struct Copy {
+        const char* file;
+        bool inUse;
+    };
+    for (const Copy copy :
+         {Copy{"home/bin/Inkpot.AppImage", true}, Copy{"home/.local/bin/inkpot-2.0.AppImage", true},
+          Copy{"home/Inkpot-x86_64.AppImage", true}, Copy{"home/Applications/Inkpot-3.0.AppImage", true},
+          Copy{"home/Downloads/Inkpot.AppImage", false}}) {
+        SCOPED_TRACE(copy.file);
+        const std::string path = dir.write(copy.file, "AI");
+        for (const auto& c : cases)
+            EXPECT_EQ(Tagging::isUninstalledApp(c.path, none, gone), c.whileGone && !copy.inUse) << c.path;
+        std::filesystem::remove(path);
+    }
 
     // Downloaded again at the same path: none of it is left over, before any record changes.
     dir.write("home/Applications/Inkpot.AppImage", "AI");

@@ -307,7 +307,7 @@ TEST(TaggingLeftover, IsLeftoverID) {
 }
 
 TEST(TaggingLeftover, IsUninstalledAppLooksPastTrashedCopies) {
-    const GoneApps noneGone;
+    const GoneApps noneGone("/home/ana");
     test::TempDir dir;
     const platform::Trash trash(dir / "home/.local/share/Trash", 1000);
     const std::string trashed = dir.mkdir("home/.local/share/Trash/files/Tool.app");

@@ -437,14 +437,20 @@ TEST(DesktopApps, AnAppImagesNameAndVersionComeFromItsFileName) {
     for (const auto& c : cases) EXPECT_EQ(appImageName(c.file), c.named) << c.file;
 }
 
-// Copies of one app: the AppImages of one name in one folder, whichever has an entry.
-TEST(DesktopApps, CopiesOfAnAppImageAreTheOthersOfItsNameInItsFolder) {
+// Copies of one app: the AppImages of its name in its own folder and in every folder of the home
+// that holds programs, whichever has an entry; one file is one copy, whatever leads to it.
+TEST(DesktopApps, CopiesOfAnAppImageAreTheOthersOfItsNameWhereverHomeProgramsLive) {
     Desktop d;
     const TempDir& dir = d.dir;
     const std::string old = program(dir, "home/Applications/Inkpot-2.1.AppImage");
     const std::string newer = program(dir, "home/Applications/Inkpot-2.2-x86_64.AppImage");
+    const std::string inBin = program(dir, "home/bin/Inkpot.AppImage");
+    const std::string inLocalBin = program(dir, "home/.local/bin/inkpot-3.0-x86_64.AppImage");
+    const std::string inHome = program(dir, "home/Inkpot-1.0.AppImage");
+    const std::string ownFolder = program(dir, "home/Tools/Inkpot-0.9.AppImage");
     program(dir, "home/Applications/Inkpotter-1.0.AppImage");
-    program(dir, "home/Downloads/Inkpot-2.3.AppImage");
+    program(dir, "home/Downloads/Inkpot-2.3.AppImage");  // a download, not a program folder
+    program(dir, "home/bin/inkpot");                     // a script of that name is no AppImage
     dir.write("home/Applications/Inkpot-notes.txt", "not an app");
     dir.mkdir("home/Applications/Inkpot-3.0.AppImage.d");
     d.entry(d.user, "inkpot.desktop", "Name=Inkpot\nExec=" + old + " %U\n");
@@ -452,11 +458,28 @@ TEST(DesktopApps, CopiesOfAnAppImageAreTheOthersOfItsNameInItsFolder) {
     const auto apps = desktopApps(d.places());
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].version, std::optional<std::string>("2.1"));
-    EXPECT_EQ(apps[0].copies, std::vector<std::string>{newer});
-    EXPECT_EQ(appImageCopies(newer), std::vector<std::string>{old});
+    EXPECT_EQ(apps[0].copies, (std::vector<std::string>{inLocalBin, newer, inHome, inBin}));
+    EXPECT_EQ(appImageCopies(inBin, d.home), (std::vector<std::string>{inLocalBin, old, newer, inHome}));
+    // A copy in a folder of its own finds those of the program folders, and they find it only
+    // from there.
+    EXPECT_EQ(appImageCopies(ownFolder, d.home), (std::vector<std::string>{inLocalBin, old, newer, inHome, inBin}));
     // Gone from its folder, a copy still finds the others.
     ASSERT_EQ(::unlink(old.c_str()), 0);
-    EXPECT_EQ(appImageCopies(old), std::vector<std::string>{newer});
+    EXPECT_EQ(appImageCopies(old, d.home), (std::vector<std::string>{inLocalBin, newer, inHome, inBin}));
+}
+
+// "~/bin" a link to "~/.local/bin": the program is not its own copy, and a file with two names is
+// one copy.
+TEST(DesktopApps, AnAppImageThroughALinkedFolderIsOneCopy) {
+    Desktop d;
+    const TempDir& dir = d.dir;
+    const std::string image = program(dir, "home/.local/bin/Inkpot.AppImage");
+    ASSERT_EQ(::symlink((d.home + "/.local/bin").c_str(), (d.home + "/bin").c_str()), 0);
+    EXPECT_TRUE(appImageCopies(d.home + "/bin/Inkpot.AppImage", d.home).empty());
+    EXPECT_TRUE(appImageCopies(image, d.home).empty());
+    const std::string other = program(dir, "home/Applications/Inkpot-2.0.AppImage");
+    ASSERT_EQ(::link(other.c_str(), (d.home + "/Inkpot-2.0.AppImage").c_str()), 0);
+    EXPECT_EQ(appImageCopies(image, d.home).size(), 1u);
 }
 
 // The user's own entry that hands an app id, a URL or a script to a runner is a shortcut: the

@@ -54,7 +54,7 @@ protected:
 
     // A session whose inventory lists Foo while its program is there, started on what is cached.
     void begin() {
-        gone = std::make_shared<GoneApps>();
+        gone = std::make_shared<GoneApps>(home);
         auto d = deps();
         d.goneApps = gone;
         d.inventory = [this](const QuillmoorSession::InventoryRequest& request) {
@@ -73,7 +73,7 @@ protected:
         };
         d.programBack = [this](const std::string& program) {
             if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++programLooksOnGui;
-            return GoneApps::isBack(program);
+            return GoneApps::isBack(program, home);
         };
         d.leftLaunchers = [this] {
             platform::DesktopPlaces places;
@@ -427,19 +427,23 @@ TEST_F(SessionAppLife, ALauncherAppThatGoesLeavesItsDataListed) {
     }
 }
 
-// Two copies of Foo in one folder, listed as the launcher lists them: 2.1 with its entry, 2.2 with
-// an entry of its own or none. Once 2.1 and its entry go to the Trash by hand, nothing 2.2 runs
-// on is a leftover, now, after a Scan Again and after a restart.
+// Two copies of Foo, listed as the launcher lists them: 2.1 with its entry, 2.2 with an entry of
+// its own or none, in 2.1's folder or in one of the home's folders of programs. Once 2.1 and its
+// entry go to the Trash by hand, nothing 2.2 runs on is a leftover, now, after a Scan Again and
+// after a restart.
 TEST_F(SessionAppLife, DataAnotherCopyUsesIsNeverALeftover) {
     struct Case {
         const char* name;
-        const char* newer;  // the second copy's file
+        const char* newer;  // the second copy's file, in the home
         bool newerEntry;
     };
     const std::vector<Case> cases{
-        {"2.2 with its entry", "Foo-2.2.AppImage", true},
-        {"2.2 without an entry", "Foo-2.2.AppImage", false},
-        {"2.2 with its architecture, without an entry", "Foo-2.2-x86_64.AppImage", false},
+        {"2.2 with its entry", "Apps/Foo-2.2.AppImage", true},
+        {"2.2 without an entry", "Apps/Foo-2.2.AppImage", false},
+        {"2.2 with its architecture, without an entry", "Apps/Foo-2.2-x86_64.AppImage", false},
+        {"2.2 in ~/bin without an entry", "bin/Foo-2.2.AppImage", false},
+        {"2.2 in ~/Applications with its entry", "Applications/Foo.AppImage", true},
+        {"2.2 in ~/.local/bin without an entry", ".local/bin/foo-2.2-x86_64.AppImage", false},
     };
     realInventory = true;
     std::filesystem::remove(image);
@@ -447,7 +451,7 @@ TEST_F(SessionAppLife, DataAnotherCopyUsesIsNeverALeftover) {
         SCOPED_TRACE(c.name);
         image = dir.write("home/Apps/Foo-2.1.AppImage", "AI");
         writeEntry();
-        const std::string newer = dir.write(std::string("home/Apps/") + c.newer, "AI");
+        const std::string newer = dir.write(std::string("home/") + c.newer, "AI");
         const std::string newerEntry = home + "/.local/share/applications/foo-2.2.desktop";
         if (c.newerEntry)
             dir.write("home/.local/share/applications/foo-2.2.desktop",
@@ -482,8 +486,9 @@ TEST_F(SessionAppLife, DataAnotherCopyUsesIsNeverALeftover) {
 
 // Foo 2.1 goes, uninstalled here (its data kept where another copy uses it) or moved to the
 // Trash by hand with its entry; the desktop Trash's report, a new listing of the apps and a restart
-// then come in any order. Beside a copy 2.2, with an entry of its own or none, nothing is offered
-// and the data stays, now, after Scan Again and after a restart; with no copy, what 2.1 left is.
+// then come in any order. Beside a copy 2.2, with an entry of its own or none, in 2.1's folder or in
+// "~/bin", nothing is offered and the data stays, now, after Scan Again and after a restart; with
+// no copy, what 2.1 left is.
 // Whether a program is back is never looked up on the GUI thread.
 TEST_F(SessionAppLife, LeftoversAreTheDiskOfNowWhateverOrderThingsArriveIn) {
     enum class Step { report, listing, restart };
@@ -503,22 +508,26 @@ TEST_F(SessionAppLife, LeftoversAreTheDiskOfNowWhateverOrderThingsArriveIn) {
         {"by hand; listing; restart", true, {Step::listing, Step::restart}},
         {"by hand; restart", true, {Step::restart}},
     };
-    enum class Copy { none, withoutEntry, withEntry };
+    enum class Copy { none, withoutEntry, withEntry, inBinWithoutEntry };
     realInventory = true;
     std::filesystem::remove(image);
     std::filesystem::remove(entry);
     const std::string newerEntry = home + "/.local/share/applications/foo-2.2.desktop";
-    for (const Copy copy : {Copy::none, Copy::withoutEntry, Copy::withEntry}) {
+    for (const Copy copy : {Copy::none, Copy::withoutEntry, Copy::withEntry, Copy::inBinWithoutEntry}) {
         for (const Order& order : orders) {
             SCOPED_TRACE(std::string(order.name) + (copy == Copy::none           ? ", no other copy"
                                                     : copy == Copy::withoutEntry ? ", 2.2 without an entry"
-                                                                                 : ", 2.2 with its entry"));
+                                                    : copy == Copy::inBinWithoutEntry
+                                                        ? ", 2.2 in ~/bin without an entry"
+                                                        : ", 2.2 with its entry"));
             image = dir.write("home/Apps/Foo-2.1.AppImage", "AI");
             ::chmod(image.c_str(), 0755);
             writeEntry();
             std::string newer;
             if (copy != Copy::none) {
-                newer = dir.write("home/Apps/Foo-2.2-x86_64.AppImage", "AI");
+                newer = dir.write(copy == Copy::inBinWithoutEntry ? "home/bin/Foo-2.2-x86_64.AppImage"
+                                                                  : "home/Apps/Foo-2.2-x86_64.AppImage",
+                                  "AI");
                 ::chmod(newer.c_str(), 0755);
             }
             if (copy == Copy::withEntry)

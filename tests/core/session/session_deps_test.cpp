@@ -43,7 +43,7 @@ TEST(SessionDeps, OlderThanReadsTheItemItselfNeverWhatALinkPointsAt) {
     const Date now = Date::fromUnix(1'750'000'000);
     const auto check = QuillmoorSession::Deps::filterCheck(
         [now] { return now; }, [](const std::string&) { return std::vector<std::string>(); },
-        std::make_shared<GoneApps>());
+        std::make_shared<GoneApps>(dir.path()));
     const std::string old = dir.write("old");
     const std::string young = dir.write("young");
     const std::string exact = dir.write("exact");
@@ -67,7 +67,7 @@ TEST(SessionDeps, OlderThanReadsTheItemItselfNeverWhatALinkPointsAt) {
     // An app data folder whose only copy lies outside any Trash belongs to an installed app.
     const auto installed = QuillmoorSession::Deps::filterCheck(
         [now] { return now; }, [](const std::string&) { return std::vector<std::string>{"/Applications/T.app"}; },
-        std::make_shared<GoneApps>());
+        std::make_shared<GoneApps>(dir.path()));
     EXPECT_FALSE(installed(RuleFilter::uninstalledApp(), dir.path() + "/tld.maker.tool"));
     EXPECT_TRUE(check(RuleFilter::uninstalledApp(), dir.path() + "/tld.maker.tool"));
 }

@@ -119,7 +119,8 @@ protected:
             rule("downloads", {"Downloads/*"}, CleanAction::trash, Safety::review),
             rule("appLeftovers", {"Library/Application Support/*", "Library/Preferences/*"}, CleanAction::trash,
                  Safety::review),
-            rule("appCaches", {"Library/Caches/*", ".var/app/*/cache/*"}, CleanAction::deleteRegenerable),
+            // The shipped rule's patterns: a Flatpak app's cache folder matches, never what is in it.
+            rule("appCaches", {"Library/Caches/*", ".var/app/*/cache"}, CleanAction::deleteRegenerable),
             rule("oldInstallers", {"Installers/*"}, CleanAction::trash),
             rule("tools", {".tools/*"}, CleanAction::deleteRegenerable),
         };

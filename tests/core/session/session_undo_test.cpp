@@ -13,6 +13,9 @@ using Kind = Phase::Kind;
 
 class SessionUndo : public SessionFixture {
 protected:
+    // The rule book the app ships decides what a cache clear may take, never a test's own rules.
+    void shippedBook() { *book = RuleBook::bundled(); }
+
     // Scans `hits`, ticks exactly `ticked` and cleans them.
     CleanReport scanAndClean(std::vector<Hit> hits, const std::unordered_set<std::string>& ticked) {
         ready();
@@ -200,6 +203,7 @@ TEST_F(SessionUndo, StoredBatchesComeBackAtStartOnlyWhileTheLedgerHoldsThem) {
 }
 
 TEST_F(SessionUndo, ClearingCachesTakesOnlyDirectChildrenOfTheCacheRoots) {
+    shippedBook();
     ready();
     const std::string direct = dir.mkdir("home/Library/Caches/tld.maker.tool");
     dir.write("home/Library/Caches/tld.maker.tool/blob", "b");
@@ -228,6 +232,7 @@ TEST_F(SessionUndo, ClearingCachesTakesOnlyDirectChildrenOfTheCacheRoots) {
 }
 
 TEST_F(SessionUndo, ClearingCachesEmptiesTheAppsOwnCacheFolderNeverThroughALink) {
+    shippedBook();
     ready();
     // ~/.cache/inkpot with a file, a folder and a link to a folder outside; ~/.cache/linked is
     // itself a link; an app with nothing to clear.
@@ -265,6 +270,33 @@ TEST_F(SessionUndo, ClearingCachesEmptiesTheAppsOwnCacheFolderNeverThroughALink)
     EXPECT_TRUE(nothing.cleanedIDs.empty());
     EXPECT_TRUE(nothing.failures.empty());
     EXPECT_EQ(session->freedToday(), freed);
+}
+
+// With the rule book the app ships: a Flatpak app's "~/.var/app/<id>/cache" and an app's own
+// "~/.cache/<name>" are emptied, files and folders inside alike, the folders themselves kept.
+TEST_F(SessionUndo, ClearingCachesWithTheShippedBookEmptiesAFlatpakAppsCacheAndAnAppsOwnCacheFolder) {
+    shippedBook();
+    ready();
+    struct Case {
+        const char* name;
+        const char* folder;  // the app's cache folder, in the home
+    };
+    for (const Case& c : {Case{"a Flatpak app", ".var/app/org.example.App/cache"}, Case{"its own", ".cache/inkpot"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.mkdir(std::string("home/") + c.folder);
+        const std::string file = dir.write(std::string("home/") + c.folder + "/c1.bin", std::string(60'000, 'c'));
+        const std::string sub = dir.mkdir(std::string("home/") + c.folder + "/sub");
+        dir.write(std::string("home/") + c.folder + "/sub/c2.bin", std::string(40'000, 's'));
+        AppInfo app;
+        app.bundle = AppBundle{home + "/Applications/app", std::string("org.example.App"), "Example", 1};
+        app.data = {DataLocation{DataLocationKind::caches, folder, 108'000}};
+        const CleanReport report = QCoro::waitFor(session->clearCaches(app));
+        EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{file, sub}));
+        EXPECT_TRUE(report.failures.empty()) << report.failures.begin()->second;
+        EXPECT_GE(report.deletedBytes, 100'000);
+        EXPECT_TRUE(exists(folder));
+        EXPECT_FALSE(exists(file) || exists(sub));
+    }
 }
 
 }  // namespace

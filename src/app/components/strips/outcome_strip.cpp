@@ -45,6 +45,13 @@ QList<OutcomeLine> OutcomeStrip::failureLines(const std::map<std::string, std::s
     });
 }
 
+QList<OutcomeLine> OutcomeStrip::notClearedLines(const std::map<std::string, std::string>& failures,
+                                                 std::string_view home) {
+    return linesOf(failures, home, " wasn't cleared: ", [](const std::string&, const std::string& message) {
+        return displayText(message);
+    });
+}
+
 QList<OutcomeLine> OutcomeStrip::skippedLines(const std::map<std::string, RestoreSkip>& skipped,
                                               const std::map<std::string, std::string>& reasons,
                                               std::string_view home) {

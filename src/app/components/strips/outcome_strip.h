@@ -4,6 +4,7 @@
 // What the outcome strip of an action shows, and the detail lines built from the engine's results.
 //
 // failureLines: one line per item that was not moved to the Trash, "<name> wasn't moved: <reason>";
+// notClearedLines: one line per item a deletion did not take, "<name> wasn't cleared: <reason>";
 // skippedLines: one line per item that stayed in the Trash when a batch was put back,
 // "<name> stayed in the Trash: <reason>". <name> is the last component of the path (a trailing
 // slash ignored), with any bytes that are not UTF-8 shown as U+FFFD. Lines come sorted by path,
@@ -49,6 +50,8 @@ struct OutcomeStrip {
     bool operator==(const OutcomeStrip&) const = default;
 
     static QList<OutcomeLine> failureLines(const std::map<std::string, std::string>& failures, std::string_view home);
+    static QList<OutcomeLine> notClearedLines(const std::map<std::string, std::string>& failures,
+                                              std::string_view home);
     // `reasons` holds the sentence of each item that could not be moved back for another reason
     // (RestoreSkip::moveFailed); without one such an item reads "it couldn't be moved back".
     static QList<OutcomeLine> skippedLines(const std::map<std::string, RestoreSkip>& skipped,

@@ -96,7 +96,8 @@ std::optional<OutcomeStrip> strip(const std::optional<Outcome>& outcome, const s
                 const QString text =
                     o.bytes < 1 ? QStringLiteral("%1's caches weren't cleared").arg(name(o.app))
                                 : QStringLiteral("Cleared %1 of %2's caches").arg(formatBytes(o.bytes), name(o.app));
-                return OutcomeStrip{tone, text, std::nullopt, OutcomeStrip::failureLines(o.failures, home)};
+                // A clear deletes: what it did not take was not cleared, never "not moved".
+                return OutcomeStrip{tone, text, std::nullopt, OutcomeStrip::notClearedLines(o.failures, home)};
             },
         },
         *outcome);

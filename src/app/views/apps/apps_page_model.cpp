@@ -12,6 +12,7 @@
 #include "app/components/tasks/session_link.h"
 #include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
+#include "core/apps/apps_model.h"
 #include "platform/trash_sound.h"
 #include "support/log.h"
 #include "support/path_text.h"
@@ -162,7 +163,7 @@ bool AppsPageModel::showWhatIsLeft() {
     qCInfo(logApp) << "apps: the app of the open uninstall sheet is gone; offering what it left";
     UninstallPlan plan = UninstallPlan::leftBy(*sheet_.plan(), exists);
     auto picks = picksOf(plan, false);
-    const QString listed = AppsRules::listedName(plan.app, inventory());
+    const QString listed = displayText(AppsModel::copyName(plan.app, inventory()).whole);
     sheet_.setPlan(std::move(plan), session_ ? session_->home() : std::string(), now(), listed);
     pick_.request(std::move(picks));
     emit confirmChanged();
@@ -363,8 +364,9 @@ QString AppsPageModel::uninstallButton(bool named) const {
     const AppInfo* app = selectedApp();
     if (!app) return {};
     const auto roots = session_ ? std::optional(session_->appRoots()) : std::nullopt;
-    return AppsRules::uninstallButton(*app, !UninstallPlan::refusalFor(*app, roots), named,
-                                      AppsRules::listedName(*app, inventory()));
+    const auto copy = AppsModel::copyName(*app, inventory());
+    return AppsRules::uninstallButton(*app, !UninstallPlan::refusalFor(*app, roots), named, displayText(copy.whole),
+                                      AppsRules::copyShortName(copy));
 }
 
 bool AppsPageModel::running() const {
@@ -485,7 +487,7 @@ void AppsPageModel::requestUninstall() {
     UninstallPlan plan(*app, session_->appRoots());
     // Every row, so the sheet opens even with none ticked yet (its Move stays off).
     auto picks = picksOf(plan, false);
-    sheet_.setPlan(std::move(plan), session_->home(), now(), AppsRules::listedName(*app, inventory()));
+    sheet_.setPlan(std::move(plan), session_->home(), now(), displayText(AppsModel::copyName(*app, inventory()).whole));
     pick_.request(std::move(picks));
     emit confirmChanged();
 }

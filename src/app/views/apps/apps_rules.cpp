@@ -203,16 +203,33 @@ QString uninstallSubtitle(const AppInfo& app, int count, Date now, bool choosabl
     return text;
 }
 
-QString uninstallButton(const AppInfo& app, bool ours, bool named, const QString& listed) {
+QString uninstallButton(const AppInfo& app, bool ours, bool named, const QString& listed, const QString& copyShort) {
     const QString name = listed.isEmpty() ? displayText(app.bundle.name) : listed;
     if (ours && UninstallPlan::isShortcut(app))
         return named ? QStringLiteral("Remove the %1 shortcut\u2026").arg(name)
                      : QStringLiteral("Remove shortcut\u2026");
+    // Which of two copies goes must show however narrow the button is.
+    if (ours && !named && !copyShort.isEmpty()) return QStringLiteral("Uninstall %1\u2026").arg(copyShort);
     if (ours) return named ? QStringLiteral("Uninstall %1\u2026").arg(name) : QStringLiteral("Uninstall\u2026");
     if (!app.data.empty())
         return named ? QStringLiteral("Move %1's data to Trash\u2026").arg(name)
                      : QStringLiteral("Move data to Trash\u2026");
     return named ? QStringLiteral("How to remove %1\u2026").arg(name) : QStringLiteral("How to remove\u2026");
+}
+
+QString copyShortName(const AppsModel::CopyName& copy) {
+    using By = AppsModel::CopyName::By;
+    switch (copy.by) {
+        case By::nothing:
+            return {};
+        case By::version:
+            return displayText(copy.whole);
+        case By::file:
+            return displayText(copy.part);
+        case By::folder:
+            return QStringLiteral("from ") + displayText(copy.part);
+    }
+    return {};
 }
 
 }  // namespace quillmoor::AppsRules

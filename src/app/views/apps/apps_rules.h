@@ -19,6 +19,7 @@
 
 #include "app/views/apps/relative_date_texts.h"
 #include "core/apps/app_info.h"
+#include "core/apps/apps_model.h"
 #include "support/date.h"
 
 namespace quillmoor::AppsRules {
@@ -124,8 +125,15 @@ QString pathsHelp(const std::vector<std::string>& paths, const std::string& home
 // elsewhere, only its data can go: "Move <name>'s data to Trash…", or "How to remove <name>…" when
 // it has no data. Not `named`: the words without the name ("Uninstall…", "Remove shortcut…",
 // "Move data to Trash…", "How to remove…"), for a button too narrow for the name; the sheet it
-// opens names the app. `listed`: the name the list shows (a copy's version), else the app's own.
-QString uninstallButton(const AppInfo& app, bool ours, bool named = true, const QString& listed = {});
+// opens names the app. `listed`: the copy's name (AppsModel::copyName), else the app's own. One
+// of several copies is named all the same, by its short name (`copyShort`): "Uninstall from
+// Applications…".
+QString uninstallButton(const AppInfo& app, bool ours, bool named = true, const QString& listed = {},
+                        const QString& copyShort = {});
+// What a narrow button names one of several copies by: its name with the version that tells it
+// apart ("Inkpot 2.1"), else its file ("Inkpot-2.2.AppImage"), else where it lies ("from
+// Applications"); empty for an app without other copies.
+QString copyShortName(const AppsModel::CopyName& copy);
 
 // -- the uninstall sheet
 
