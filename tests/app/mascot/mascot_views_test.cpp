@@ -263,7 +263,7 @@ private slots:
         QVERIFY(
             h.load(QStringLiteral("Item { width: 400; height: 400; "
                                   "MascotView { objectName: 'mascot'; x: 180; y: 180; size: 40 } }")));
-        auto* view = h.find("mascot");
+        auto* view = h.item("mascot");
         QVERIFY(view);
         auto* model = view->findChild<MascotViewModel*>();
         QVERIFY(model);
@@ -309,7 +309,7 @@ private slots:
     void drawsTheMoodsCell() {
         QmlHarness h;
         QVERIFY(h.load(QStringLiteral("MascotView { objectName: 'mascot'; size: 84 }")));
-        auto* view = h.find("mascot");
+        auto* view = h.item("mascot");
         MascotSprites& sprites = *h.context().store<MascotSprites>();
         const QColor background = h.context().palette()->windowBackground();
         for (int mood = MascotViewModel::Idle; mood <= MascotViewModel::Laugh; ++mood) {
