@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_style.h"
@@ -197,7 +198,15 @@ private slots:
         QVERIFY(h.item("bordered")->hasActiveFocus());
         // The ring: accent pixels just outside the button's corner.
         auto* bordered = h.item("bordered");
-        QTest::qWait(h.context().motion()->hoverDuration() + 50);  // the ring's fade-in has run its length
+        // The ring's fade-in has run its length.
+        QVERIFY2(testing::waitFor([bordered] {
+                     const QList<QQuickItem*> parts = bordered->findChildren<QQuickItem*>();
+                     return std::any_of(parts.begin(), parts.end(), [](QQuickItem* item) {
+                         return QByteArray(item->metaObject()->className()).startsWith("FocusRing") &&
+                                item->opacity() == 1.0;
+                     });
+                 }),
+                 "The focus ring did not fade in");
         const QImage picture = h.shoot(QStringLiteral("controls"), QStringLiteral("focus"));
         const QPoint ring = bordered->mapToScene(QPointF(bordered->width() / 2, -2)).toPoint();
         const QColor seen = picture.pixelColor(ring);
