@@ -3,12 +3,17 @@
 # prints every program that failed even once. A test that waits for a time instead of the state it
 # checks shows up here long before it fails CI by chance.
 #
-#   scripts/stress-tests.sh [--build DIR] [--copies N] [--runs N] [--logs DIR] [REGEX]
+#   scripts/stress-tests.sh [--build DIR] [--copies N] [--runs N] [--load N] [--logs DIR] [REGEX]
 #
 #   --build DIR   the build folder holding the test programs (default build/release; build/test is
 #                 the sanitized build, whose sanitizer options are then set as scripts/test.sh does)
 #   --copies N    programs running side by side (default 8)
 #   --runs N      runs of each program (default 100)
+#   --load N      CPU burners kept busy beside the copies for the whole run, so that the result does
+#                 not hang on what else the machine happens to be doing (default twice the cores,
+#                 2 x nproc: the worst load CI sees, every core busy twice over; 0 for none). They
+#                 are stopped when the script ends, also on Ctrl+C or a kill; one whose script went
+#                 away without stopping it (kill -9) stops itself within a second.
 #   --logs DIR    where the output of each failed run is kept (default a new temporary folder)
 #   REGEX         which programs, by file name (default ^test_app_, the app's Qt Test programs;
 #                 ^test_core_ for the engine's GoogleTest programs)
@@ -24,17 +29,20 @@ copies=8
 runs=100
 logs=""
 pattern='^test_app_'
+load=$((2 * $(nproc)))
 while (($#)); do
   case $1 in
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --copies) copies=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --load) load=$2; shift 2 ;;
     --logs) logs=$2; shift 2 ;;
-    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
-    -*) echo "usage: $0 [--build DIR] [--copies N] [--runs N] [--logs DIR] [REGEX]" >&2; exit 2 ;;
+    -h | --help) sed -n '2,25p' "$0"; exit 0 ;;
+    -*) echo "usage: $0 [--build DIR] [--copies N] [--runs N] [--load N] [--logs DIR] [REGEX]" >&2; exit 2 ;;
     *) pattern=$1; shift ;;
   esac
 done
+[[ $load =~ ^[0-9]+$ ]] || { echo "--load takes a number of burners, not '$load'." >&2; exit 2; }
 [[ -d $build/tests ]] || { echo "No test programs in $build/tests: build first." >&2; exit 2; }
 [[ -n $logs ]] || logs=$(mktemp -d -t quillmoor-stress.XXXXXX)
 mkdir -p "$logs"
@@ -63,7 +71,29 @@ run_one() {
 }
 export -f run_one
 
-echo "Running ${#programs[@]} programs from $build/tests $runs times each, $copies side by side; logs in $logs"
+# The load: each burner spins until it is stopped, and also stops once this script is gone.
+burners=()
+stop_burners() {
+  ((${#burners[@]})) || return 0
+  kill "${burners[@]}" 2>/dev/null || true
+  wait "${burners[@]}" 2>/dev/null || true
+  burners=()
+}
+trap stop_burners EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+burn() {
+  local script=$1 i
+  while kill -0 "$script" 2>/dev/null; do
+    for ((i = 0; i < 100000; ++i)); do :; done
+  done
+}
+for ((i = 0; i < load; ++i)); do
+  burn $$ &
+  burners+=($!)
+done
+
+echo "Running ${#programs[@]} programs from $build/tests $runs times each, $copies side by side, beside $load CPU burners; logs in $logs"
 : >"$logs/results"
 status=0
 for ((round = 1; round <= runs; ++round)); do
@@ -77,5 +107,5 @@ awk '{ runs[$2]++; seconds[$2] += $4 - $3; if ($1 == "fail") failed[$2]++ }
   "$logs/results" | sort
 failures=$(grep -c '^fail ' "$logs/results" || true)
 total=$(wc -l <"$logs/results")
-echo "$total runs, $failures failed"
+echo "$total runs, $failures failed ($copies side by side, $load CPU burners, $(nproc) cores)"
 ((failures == 0 && status == 0)) || exit 1

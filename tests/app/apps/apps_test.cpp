@@ -484,17 +484,17 @@ private slots:
                 QVERIFY2(h.load(QStringLiteral("UninstallSheet {}")), qPrintable(h.warnings().join('\n')));
                 h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
                 const QByteArray last = "uninstallRow-" + QByteArray::number(c.sizes.size() - 1);
-                QTRY_VERIFY(h.find(last.constData()));
+                QVERIFY(h.item(last.constData()));
                 h.view().grabWindow();  // a frame lays out the list; the sheet is then as tall as it asks
                 h.view().resize(h.root()->width(), int(h.root()->implicitHeight()));
                 h.root()->setHeight(h.root()->implicitHeight());
-                QCOMPARE(h.find("uninstallTitle")->property("text").toString(), c.title);
-                QCOMPARE(h.find("uninstallRefusal")->property("text").toString(), c.refusal);
+                QCOMPARE(h.item("uninstallTitle")->property("text").toString(), c.title);
+                QCOMPARE(h.item("uninstallRefusal")->property("text").toString(), c.refusal);
                 QStringList sizes;
-                for (auto* size : QmlHarness::findAll(h.root(), "uninstallSize"))
+                for (auto* size : QmlHarness::findAllNow(h.root(), "uninstallSize"))
                     sizes << size->property("text").toString();
                 QCOMPARE(sizes, c.sizes);
-                QQuickItem* row = h.find(last.constData());
+                QQuickItem* row = h.item(last.constData());
                 QVERIFY2(row->mapToScene(QPointF(0, row->height())).y() <= h.view().height(), c.picture);
                 h.shoot("apps", c.picture);
                 QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
@@ -511,7 +511,7 @@ private slots:
             QmlHarness h({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             QVERIFY2(h.load(QStringLiteral("UninstallSheet {}")), qPrintable(h.warnings().join('\n')));
             h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
-            QTRY_VERIFY(h.find("uninstallRow-2"));
+            QVERIFY(h.item("uninstallRow-2"));
             h.view().resize(h.root()->width(), int(h.root()->implicitHeight()));
             h.root()->setHeight(h.root()->implicitHeight());
             h.view().grabWindow();  // a frame lays out the list, shown once the sheet came
@@ -520,12 +520,12 @@ private slots:
             };
             const QStringList sizes{QStringLiteral("182.4 MB"), QStringLiteral("4 KB"), QStringLiteral("2.5 GB")};
             for (int i = 0; i < 3; ++i) {
-                auto* row = h.find(qPrintable(QStringLiteral("uninstallRow-%1").arg(i)));
+                auto* row = h.item(qPrintable(QStringLiteral("uninstallRow-%1").arg(i)));
                 QVERIFY(row);
                 const QRectF line = sceneRect(row);
-                auto* size = QmlHarness::findAll(row, "uninstallSize").value(0);
-                auto* named = QmlHarness::findAll(row, "uninstallName").value(0);
-                auto* path = QmlHarness::findAll(row, "uninstallPath").value(0);
+                auto* size = h.items(row, "uninstallSize").value(0);
+                auto* named = h.items(row, "uninstallName").value(0);
+                auto* path = h.items(row, "uninstallPath").value(0);
                 QVERIFY(size && named && path);
                 QCOMPARE(size->property("text").toString(), sizes[i]);
                 QVERIFY2(size->width() >= size->implicitWidth(), qPrintable(sizes[i]));
@@ -535,9 +535,9 @@ private slots:
                     QVERIFY2(sceneRect(text).left() >= line.left(), qPrintable(text->objectName()));
                 }
             }
-            auto* first = h.find("uninstallRow-0");
+            auto* first = h.item("uninstallRow-0");
             for (const char* long_ : {"uninstallName", "uninstallPath"}) {
-                auto* text = QmlHarness::findAll(first, long_).value(0);
+                auto* text = h.items(first, long_).value(0);
                 QVERIFY2(text->property("truncated").toBool(), long_);
                 QVERIFY2(text->property("elide").toInt() == Qt::ElideMiddle, long_);
             }
@@ -554,10 +554,10 @@ private slots:
         QmlHarness h;
         QVERIFY2(h.load(QStringLiteral("UninstallSheet {}")), qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
-        QTRY_VERIFY(h.find("uninstallRow-2"));
+        QVERIFY(h.item("uninstallRow-2"));
         h.view().resize(h.root()->width(), int(h.root()->implicitHeight()));
         h.view().grabWindow();
-        auto* path = QmlHarness::findAll(h.find("uninstallRow-2"), "uninstallPath").value(0);
+        auto* path = h.items(h.item("uninstallRow-2"), "uninstallPath").value(0);
         QVERIFY(path);
         QVERIFY(path->property("truncated").toBool());
         QVERIFY(path->property("selectByMouse").toBool());
@@ -581,11 +581,11 @@ private slots:
         QmlHarness h;
         QVERIFY2(h.load(QStringLiteral("UninstallSheet { width: 430 }")), qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
-        QTRY_VERIFY(h.find("uninstallRow-4"));
+        QVERIFY(h.item("uninstallRow-4"));
         h.view().resize(h.root()->width(), int(h.root()->implicitHeight()));
         h.view().grabWindow();
         QStringList names;
-        for (auto* name : QmlHarness::findAll(h.root(), "uninstallName")) {
+        for (auto* name : h.items(h.root(), "uninstallName")) {
             names << name->property("text").toString();
             QVERIFY2(!name->property("truncated").toBool(), qPrintable(names.last()));
             QVERIFY2(name->width() + 0.5 >= name->implicitWidth(), qPrintable(names.last()));
@@ -603,7 +603,7 @@ private slots:
         QmlHarness h;
         QVERIFY2(h.load(QStringLiteral("UninstallSheet {}")), qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("sheet", QVariant::fromValue(&sheet));
-        QTRY_VERIFY(h.find("uninstallRow-2"));
+        QVERIFY(h.item("uninstallRow-2"));
         const QRectF cancel = h.placeOf("uninstallCancel");
         const QRectF move = h.placeOf("uninstallMove");
         QVERIFY(!cancel.isEmpty());
@@ -622,7 +622,7 @@ private slots:
         for (const auto& step : steps) {
             sheet.toggle(QString::fromLatin1(step.toggle));
             QCOMPARE(sheet.moveText(), step.moveText);
-            QCOMPARE(h.find("uninstallMove")->property("text").toString(), step.moveText);
+            QCOMPARE(h.item("uninstallMove")->property("text").toString(), step.moveText);
             QCOMPARE(h.placeOf("uninstallCancel"), cancel);
             QCOMPARE(h.placeOf("uninstallMove"), move);
         }
@@ -1241,7 +1241,7 @@ private slots:
                                            " AppIcon { id: icon; objectName: \"icon\"; x: 8; y: 8; size: 64 } }")),
                      qPrintable(h.warnings().join('\n')));
             h.root()->setProperty("path", entry);
-            QQuickItem* icon = h.find("icon");
+            QQuickItem* icon = h.item("icon");
             const auto shown = [&](qreal x) {
                 return h.view().grabWindow().pixelColor(icon->mapToScene(QPointF(x, 32)).toPoint());
             };
@@ -1318,7 +1318,7 @@ Rectangle {
             const auto middleIsWhite = [&] {
                 const QImage picture = h.shoot(QStringLiteral("apps"), QStringLiteral("white-icons"));
                 for (const char* name : {"artworkIcon", "squareIcon", "windowIcon"}) {
-                    QQuickItem* icon = h.find(name);
+                    QQuickItem* icon = h.item(name);
                     if (!icon || picture.pixelColor(at(icon, icon->width() / 2, icon->height() / 2)).lightness() < 250)
                         return false;
                 }
@@ -1328,7 +1328,7 @@ Rectangle {
             const QImage picture = h.shoot(QStringLiteral("apps"), QStringLiteral("white-icons"));
             const auto lightness = [](QColor c) { return c.lightness(); };
             for (const char* name : {"artworkIcon", "windowIcon"}) {
-                QQuickItem* icon = h.find(name);
+                QQuickItem* icon = h.item(name);
                 // The tile, between its edge and the icon; the ground just left of the tile.
                 const QColor tile = picture.pixelColor(at(icon, 2, icon->height() / 2));
                 const QColor ground = picture.pixelColor(at(icon, -3, icon->height() / 2));
@@ -1380,13 +1380,13 @@ Rectangle {
                 model->select(QString::fromStdString(app.bundle.path));
                 QTRY_VERIFY(!model->running());
                 model->requestUninstall();
-                QTRY_VERIFY(h.find("uninstallCancel") && h.find("uninstallCancel")->isVisible());
+                QTRY_VERIFY(h.item("uninstallCancel")->isVisible());
                 QVERIFY(!model->sheet()->choosable());
-                QVERIFY(!h.find("uninstallMove")->isVisible());
-                QVERIFY(!h.find("uninstallList")->isVisible());
-                QVERIFY(!h.find("uninstallSubtitle")->isVisible());
-                QCOMPARE(h.find("uninstallCancel")->property("text").toString(), QStringLiteral("Close"));
-                QQuickItem* sentence = h.find("uninstallRefusal");
+                QVERIFY(!h.item("uninstallMove")->isVisible());
+                QVERIFY(!h.item("uninstallList")->isVisible());
+                QVERIFY(!h.item("uninstallSubtitle")->isVisible());
+                QCOMPARE(h.item("uninstallCancel")->property("text").toString(), QStringLiteral("Close"));
+                QQuickItem* sentence = h.item("uninstallRefusal");
                 const QString text = sentence->property("text").toString();
                 QVERIFY2(!text.contains(QString::fromStdString(f.t.home)), qPrintable(text));
                 // However wide the sheet, no line of the sentence ends right after a path's first "/"
@@ -1409,7 +1409,7 @@ Rectangle {
                     layout.endLayout();
                 }
                 h.shoot("apps", picture);
-                QQuickItem* close = h.find("uninstallCancel");
+                QQuickItem* close = h.item("uninstallCancel");
                 QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier,
                                   close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
                 QTRY_VERIFY(!model->sheetOpen());
@@ -1432,13 +1432,13 @@ Rectangle {
 
         // The sheet: the focus starts on Cancel, Return does not confirm, Escape cancels.
         model->requestUninstall();
-        QTRY_VERIFY(h.find("uninstallCancel") && h.find("uninstallCancel")->hasActiveFocus());
+        QTRY_VERIFY(h.item("uninstallCancel")->hasActiveFocus());
         QTest::keyClick(&h.view(), Qt::Key_Return);  // presses Cancel at most
         QTRY_VERIFY(!model->sheetOpen());
         QVERIFY(!model->busy() && exists(f.notes));
         model->requestUninstall();
-        QTRY_VERIFY(h.find("uninstallMove") && h.find("uninstallMove")->isVisible());
-        h.find("uninstallMove")->forceActiveFocus();
+        QTRY_VERIFY(h.item("uninstallMove")->isVisible());
+        h.item("uninstallMove")->forceActiveFocus();
         QTest::keyClick(&h.view(), Qt::Key_Enter);
         QTest::keyClick(&h.view(), Qt::Key_Return);
         QVERIFY(model->sheetOpen() && !model->busy());
@@ -1453,13 +1453,13 @@ Rectangle {
             QVERIFY(postedCallsHandled());
             h.shoot("apps", "list");
             model->requestUninstall();
-            QTRY_VERIFY(h.find("uninstallCancel") && h.find("uninstallCancel")->isVisible());
+            QTRY_VERIFY(h.item("uninstallCancel")->isVisible());
             h.shoot("apps", "sheet");
             model->cancelUninstall();
             model->select(QString::fromStdString(f.tool));
             QTRY_VERIFY(!model->running());
             model->requestUninstall();
-            QTRY_VERIFY(h.find("uninstallCancel") && h.find("uninstallCancel")->isVisible());
+            QTRY_VERIFY(h.item("uninstallCancel")->isVisible());
             h.shoot("apps", "outcome");
             model->pick()->dismiss();
             model->setQuery("zzz");
@@ -1479,7 +1479,7 @@ Rectangle {
             h.shoot("apps", "moved");
         }
         // The strip's Undo puts the app back.
-        const auto undo = QmlHarness::findAll(h.find("appsOutcome"), "outcomeAction");
+        const auto undo = h.items(h.item("appsOutcome"), "outcomeAction");
         QCOMPARE(undo.size(), 1);
         QTest::mouseClick(
             &h.view(), Qt::LeftButton, Qt::NoModifier,

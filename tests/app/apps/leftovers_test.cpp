@@ -308,7 +308,7 @@ private slots:
         loadPage(h, f, vm);
         QVERIFY(vm);
         QTRY_COMPARE(vm->state(), QString("none"));
-        const auto found = QmlHarness::findAll(h.root(), "leftoversNone");
+        const auto found = h.items(h.root(), "leftoversNone");
         QCOMPARE(found.size(), 1);
         // Layouts place their items at the next polish, not when the state changes.
         const auto centre = [&] {

@@ -129,12 +129,12 @@ private slots:
         QTRY_COMPARE(vm->rows()->count(), 3);
 
         // The banner: hidden unless the shell asks for it (access off, or forced).
-        QVERIFY(!h.find("accessBanner")->isVisible());
+        QVERIFY(!h.item("accessBanner")->isVisible());
         h.root()->setProperty("accessBanner", true);
-        QTRY_COMPARE(h.find("accessBanner")->opacity(), 1.0);
+        QTRY_COMPARE(h.item("accessBanner")->opacity(), 1.0);
         h.shoot("cleanup", "access-banner");
         h.root()->setProperty("accessBanner", false);
-        QTRY_VERIFY(!h.find("accessBanner")->isVisible());
+        QTRY_VERIFY(!h.item("accessBanner")->isVisible());
 
         // Items come in with the cascade; Reveal and Preview act on the row's item.
         vm->toggleExpanded("caches");
@@ -162,7 +162,7 @@ private slots:
         QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, reveal->mapToScene({5, 5}).toPoint());
         QCOMPARE(recording->revealed, std::vector<std::string>{t.home + "/.cache/notes.txt"});
         // Shown: nothing to say. Nothing could show it: the screen says so in its strip.
-        auto* revealStrip = h.find("cleanupRevealStrip");
+        auto* revealStrip = h.item("cleanupRevealStrip");
         QVERIFY(!revealStrip->isVisible());
         recording->answer = platform::FileManager::Shown::failed;
         QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, reveal->mapToScene({5, 5}).toPoint());
@@ -173,7 +173,7 @@ private slots:
         QTRY_VERIFY(!revealStrip->isVisible());
 
         // Keyboard: down to the first item, Return previews it, Right steps, Space closes.
-        auto* list = h.find("findingsList");
+        auto* list = h.item("findingsList");
         list->forceActiveFocus();
         QTest::keyClick(&h.view(), Qt::Key_Down);
         QTest::keyClick(&h.view(), Qt::Key_Down);
@@ -214,10 +214,10 @@ private slots:
 
         // Dark: the search field and the filter tabs are dark too, not the stock light grey.
         const QImage dark = h.shoot("cleanup", "findings-dark-controls");
-        auto* search = h.find("search");
+        auto* search = h.item("search");
         const QColor field = pixel(dark, search, {search->width() - 6, search->height() / 2});
         QVERIFY2(field.lightness() < 90, qPrintable(field.name()));
-        auto* tabs = h.find("safetyFilter");
+        auto* tabs = h.item("safetyFilter");
         const QColor tab = pixel(dark, tabs, {4, tabs->height() / 2});
         QVERIFY2(tab.lightness() < 90, qPrintable(tab.name()));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

@@ -510,40 +510,40 @@ private slots:
         QVERIFY(!vm->allCleanShown());
         vm->toggleExpanded("appLeftovers");
         const QString key = CleanupModel::itemKey(t.home + "/.config/org.example.Gone");
-        QTRY_VERIFY(h.find(qPrintable("lock-" + key)) && h.find(qPrintable("lock-" + key))->isVisible());
-        auto* lock = h.find(qPrintable("lock-" + key));
+        QTRY_VERIFY(h.item(qPrintable("lock-" + key))->isVisible());
+        auto* lock = h.item(qPrintable("lock-" + key));
         QCOMPARE(lock->findChild<QQuickItem*>()->property("name").toString(), QStringLiteral("lock.fill"));
-        QVERIFY(!h.find(qPrintable("check-" + key)) || !h.find(qPrintable("check-" + key))->isVisible());
+        QVERIFY(!h.findNow(qPrintable("check-" + key)) || !h.findNow(qPrintable("check-" + key))->isVisible());
         h.shoot("cleanup", "locked-item");
 
         vm->setFilter(int(FindingQuery::Filter::safe));
-        QTRY_VERIFY(h.find("noMatches")->isVisible());
-        QCOMPARE(h.find("noMatchesTitle")->property("text").toString(), QStringLiteral("Nothing safe to clean"));
-        QCOMPARE(h.find("noMatchesHint")->property("text").toString(),
+        QTRY_VERIFY(h.item("noMatches")->isVisible());
+        QCOMPARE(h.item("noMatchesTitle")->property("text").toString(), QStringLiteral("Nothing safe to clean"));
+        QCOMPARE(h.item("noMatchesHint")->property("text").toString(),
                  QStringLiteral("Choose All to see every finding."));
-        QCOMPARE(h.find("noMatchesSymbol")->property("name").toString(), QStringLiteral("checkmark.circle"));
+        QCOMPARE(h.item("noMatchesSymbol")->property("name").toString(), QStringLiteral("checkmark.circle"));
         h.shoot("cleanup", "nothing-safe");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("cleanup", "nothing-safe");
         h.setAppearance({});
         vm->setFilter(int(FindingQuery::Filter::all));
-        QTRY_VERIFY(!h.find("noMatches")->isVisible());
+        QTRY_VERIFY(!h.item("noMatches")->isVisible());
 
-        QCOMPARE(h.find("sortSize")->property("help").toString(), QStringLiteral("Sort by size or name"));
-        QCOMPARE(h.find("sortName")->property("help").toString(), QStringLiteral("Sort by size or name"));
+        QCOMPARE(h.item("sortSize")->property("help").toString(), QStringLiteral("Sort by size or name"));
+        QCOMPARE(h.item("sortName")->property("help").toString(), QStringLiteral("Sort by size or name"));
 
-        auto* search = h.find("search");
+        auto* search = h.item("search");
         QVERIFY(search);
-        QVERIFY(!h.find("searchClear")->isVisible());  // nothing to clear
+        QVERIFY(!h.item("searchClear")->isVisible());  // nothing to clear
         search->forceActiveFocus();
         for (const char c : {'z', 'z', 'z'}) QTest::keyClick(&h.view(), c);
         QTRY_COMPARE(vm->searchText(), QStringLiteral("zzz"));
-        QTRY_VERIFY(h.find("searchClear")->isVisible());
+        QTRY_VERIFY(h.item("searchClear")->isVisible());
         QVERIFY(h.click("searchClear"));
         QCOMPARE(vm->searchText(), QString());
         QCOMPARE(search->property("text").toString(), QString());
         QVERIFY(search->hasActiveFocus());
-        QVERIFY(!h.find("searchClear")->isVisible());
+        QVERIFY(!h.item("searchClear")->isVisible());
         // The search reaches the list again: typing still works after a clear.
         QTest::keyClick(&h.view(), 'q');
         QTRY_COMPARE(vm->searchText(), QStringLiteral("q"));
@@ -563,14 +563,14 @@ private slots:
         QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
         QTRY_VERIFY(vm->allCleanShown());
         // Its entrance over: the rows are where they stay.
-        QTRY_COMPARE(h.find("allCleanLayer")->scale(), 1.0);
+        QTRY_COMPARE(h.item("allCleanLayer")->scale(), 1.0);
         const QStringList ids{"caches", "downloads", "tools"};
         QMap<QString, QPointF> boxes;
         QMap<QString, QRectF> rows;
         for (const auto& id : ids) {
-            QTRY_VERIFY(h.find(qPrintable("worth-" + id)));
+            QVERIFY(h.item(qPrintable("worth-" + id)));
             rows[id] = h.placeOf(qPrintable("worth-" + id));
-            auto* box = h.find(qPrintable("worth-" + id))->findChild<QQuickItem*>("check-" + id);
+            auto* box = h.item(qPrintable("worth-" + id))->findChild<QQuickItem*>("check-" + id);
             QVERIFY(box);
             boxes[id] = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
         }
@@ -600,7 +600,7 @@ private slots:
         // The pointer leaves the list: the findings list takes over.
         QTest::mouseMove(&h.view(), QPoint(5, 5));
         QTRY_VERIFY(!vm->allCleanShown());
-        QTRY_VERIFY(h.find("findingsList")->isVisible());
+        QTRY_VERIFY(h.item("findingsList")->isVisible());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -627,7 +627,7 @@ private slots:
         h.shoot("cleanup", "findings");
 
         // Keyboard: down to the first finding, Space ticks it all, Right opens it.
-        auto* list = h.find("findingsList");
+        auto* list = h.item("findingsList");
         QVERIFY(list);
         list->forceActiveFocus();
         QTest::keyClick(&h.view(), Qt::Key_Down);
@@ -641,7 +641,7 @@ private slots:
         // Clean with its shortcut shows the confirmation.
         QTest::keyClick(&h.view(), Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(t.session->phase().is(Kind::confirming));
-        QTRY_VERIFY(h.find("confirmClean") && h.find("confirmClean")->isVisible());
+        QTRY_VERIFY(h.item("confirmClean")->isVisible());
         h.shoot("cleanup", "confirming");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("cleanup", "confirming");
@@ -659,17 +659,17 @@ private slots:
         vm->requestClean();
         vm->clean();
         QTRY_VERIFY(t.session->phase().is(Kind::cleaning));
-        QTRY_VERIFY(h.find("cleaningProgress")->isVisible());
+        QTRY_VERIFY(h.item("cleaningProgress")->isVisible());
         // The block shows what the clean does, the raccoon beside it, the spinner in the button.
         QVERIFY(!vm->progressText().isEmpty());
-        QCOMPARE(h.find("cleaningFigures")->property("text").toString(), vm->progressText());
-        QCOMPARE(h.find("cleanedFigure")->property("text").toString(), vm->cleanedText());
-        QCOMPARE(h.find("cleanedOf")->property("text").toString(), "cleaned of " + formatBytes(planned));
-        QTRY_VERIFY(h.find("cleaningMascot")->isVisible());
-        QVERIFY(h.find("cleanButton")->findChild<QQuickItem*>("buttonSpinner")->isVisible());
-        QCOMPARE(h.find("cleanButton")->property("text").toString(), QStringLiteral("Cleaning…"));
-        QVERIFY(!h.find("filterBar")->isEnabled());
-        QVERIFY(!h.find("findingsList")->isEnabled());
+        QCOMPARE(h.item("cleaningFigures")->property("text").toString(), vm->progressText());
+        QCOMPARE(h.item("cleanedFigure")->property("text").toString(), vm->cleanedText());
+        QCOMPARE(h.item("cleanedOf")->property("text").toString(), "cleaned of " + formatBytes(planned));
+        QTRY_VERIFY(h.item("cleaningMascot")->isVisible());
+        QVERIFY(h.item("cleanButton")->findChild<QQuickItem*>("buttonSpinner")->isVisible());
+        QCOMPARE(h.item("cleanButton")->property("text").toString(), QStringLiteral("Cleaning…"));
+        QVERIFY(!h.item("filterBar")->isEnabled());
+        QVERIFY(!h.item("findingsList")->isEnabled());
         h.shoot("cleanup", "cleaning");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("cleanup", "cleaning");
@@ -688,14 +688,14 @@ private slots:
         QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
         QTRY_COMPARE(vm->rows()->count(), 5);
         vm->toggleExpanded("downloads");
-        auto* bar = h.find("filterBar");
-        auto* list = h.find("findingsList");
+        auto* bar = h.item("filterBar");
+        auto* list = h.item("findingsList");
         QVERIFY(bar && list);
         // The findings' rows and the opened finding's items.
-        QTRY_VERIFY(QmlHarness::findAll(list, "rowHighlight").size() >= 4);
+        QTRY_VERIFY(QmlHarness::findAllNow(list, "rowHighlight").size() >= 4);
         const QRectF column = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
         int highlights = 0;
-        for (auto* highlight : QmlHarness::findAll(list, "rowHighlight")) {
+        for (auto* highlight : QmlHarness::findAllNow(list, "rowHighlight")) {
             const QRectF r = highlight->mapRectToScene(QRectF(0, 0, highlight->width(), highlight->height()));
             QVERIFY2(r.left() >= column.left() && r.right() <= column.right(),
                      qPrintable(QStringLiteral("%1..%2 outside %3..%4")
@@ -706,8 +706,8 @@ private slots:
             ++highlights;
         }
         QVERIFY(highlights >= 4);  // the findings and the opened finding's items
-        const auto titles = QmlHarness::findAll(list, "groupTitle");
-        const auto lines = QmlHarness::findAll(list, "findingLine");
+        const auto titles = h.items(list, "groupTitle");
+        const auto lines = h.items(list, "findingLine");
         QVERIFY(!titles.isEmpty() && !lines.isEmpty());
         auto* title = titles.first();
         auto* line = lines.first();
@@ -726,7 +726,7 @@ private slots:
         auto* vm = quillmoor::testing::showCleanupScreen(h, t);
         QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
         QTRY_COMPARE(vm->rows()->count(), 5);
-        auto* search = h.find("search");
+        auto* search = h.item("search");
         QVERIFY(search);
         // Where a frame lays it out, with the figures in the filter's labels (they come with the rows).
         const qreal x = h.placeOf("search").x();
@@ -734,7 +734,7 @@ private slots:
             vm->setProperty("filter", filter);
             QCOMPARE(h.placeOf("search").x(), x);
         }
-        h.find("findingsList")->forceActiveFocus(Qt::TabFocusReason);
+        h.item("findingsList")->forceActiveFocus(Qt::TabFocusReason);
         const QStringList missed = missedByTab(h.view());
         QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
@@ -750,15 +750,15 @@ private slots:
         QTRY_COMPARE(vm->rows()->count(), 5);
         h.view().requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
-        h.find("sort")->forceActiveFocus(Qt::TabFocusReason);
+        h.item("sort")->forceActiveFocus(Qt::TabFocusReason);
         vm->placeCursor(QString());
         QTest::keyClick(&h.view(), Qt::Key_Tab);
-        QVERIFY(h.find("findingsList")->hasActiveFocus());
+        QVERIFY(h.item("findingsList")->hasActiveFocus());
         const QString first = keys(*vm->rows()).at(1);
         QTRY_COMPARE(vm->cursorKey(), first);
-        auto* row = h.find(("finding-" + first.mid(2)).toUtf8().constData());
+        auto* row = h.item(("finding-" + first.mid(2)).toUtf8().constData());
         QVERIFY(row);
-        const auto rings = QmlHarness::findAll(row, "cursorRing");
+        const auto rings = h.items(row, "cursorRing");
         QVERIFY(!rings.isEmpty());
         auto* ring = rings.first();
         QTRY_VERIFY(ring->opacity() > 0);
@@ -785,13 +785,13 @@ private slots:
         vm->toggleExpanded("downloads");
         vm->toggleExpanded("downloads");
         const QByteArray holiday = "source-" + CleanupModel::itemKey(hits[3].path).toUtf8();
-        QTRY_VERIFY(h.find(holiday.constData()) && h.find(holiday.constData())->isVisible());
-        QCOMPARE(h.find(holiday.constData())->property("text").toString(), QStringLiteral("from Gmail"));
+        QTRY_VERIFY(h.item(holiday.constData())->isVisible());
+        QCOMPARE(h.item(holiday.constData())->property("text").toString(), QStringLiteral("from Gmail"));
         const QByteArray report = "source-" + CleanupModel::itemKey(hits[5].path).toUtf8();
-        QTRY_VERIFY(h.find(report.constData()) && h.find(report.constData())->isVisible());
+        QTRY_VERIFY(h.item(report.constData())->isVisible());
         // The installer has no attributes: its row shows no source.
-        QVERIFY(h.find(("check-" + CleanupModel::itemKey(hits[2].path).toUtf8()).constData()));
-        QVERIFY(!h.find(("source-" + CleanupModel::itemKey(hits[2].path).toUtf8()).constData()));
+        QVERIFY(h.item(("check-" + CleanupModel::itemKey(hits[2].path).toUtf8()).constData()));
+        QVERIFY(!h.findNow(("source-" + CleanupModel::itemKey(hits[2].path).toUtf8()).constData()));
         QTest::qWait(900);  // the rows' entrance ends, for the picture
         h.shoot("cleanup", "download-source");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});

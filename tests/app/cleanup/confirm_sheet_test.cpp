@@ -99,13 +99,13 @@ private slots:
             t.session->changeSelection([&](Selection& s) { s.toggle(t.home + path, t.session->findings()); });
         vm->requestClean();
         QVERIFY(vm->confirming());
-        QTRY_VERIFY(h.find("confirmClean") && h.find("confirmClean")->isVisible());
+        QTRY_VERIFY(h.item("confirmClean")->isVisible());
 
         QCOMPARE(column(*vm->confirmLines(), "title"),
                  (QStringList{"Deleted now — rebuilds itself", "caches", "Moved to Trash — Undo for 7 days",
                               "downloads", "Emptied from Trash — cannot be undone", "trash"}));
         QCOMPARE(column(*vm->confirmLines(), "pickedText"), (QStringList{"", "", "", "· 2 of 3", "", ""}));
-        auto* popup = h.find("confirmLines");
+        auto* popup = h.item("confirmLines");
         QVERIFY(popup);
         QCOMPARE(popup->width(), 360.0 - 2 * 18);
         h.shoot("cleanup", "confirmation");
@@ -114,9 +114,9 @@ private slots:
 
         QTest::keyClick(&h.view(), Qt::Key_Escape);
         QTRY_VERIFY(t.session->phase().is(Kind::ready));
-        QTRY_VERIFY(!h.find("confirmClean") || !h.find("confirmClean")->isVisible());
+        QTRY_VERIFY(!h.findNow("confirmClean") || !h.findNow("confirmClean")->isVisible());
         vm->requestClean();
-        QTRY_VERIFY(h.find("confirmClean") && h.find("confirmClean")->isVisible());
+        QTRY_VERIFY(h.item("confirmClean")->isVisible());
         QTest::keyClick(&h.view(), Qt::Key_Return);
         QTRY_VERIFY(t.session->phase().is(Kind::done));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

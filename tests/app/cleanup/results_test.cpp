@@ -235,9 +235,9 @@ private slots:
         QVERIFY2(h.load(QStringLiteral("qrc:/qml/Quillmoor/views/cleanup/DoneView.qml")),
                  qPrintable(h.warnings().join(QLatin1Char('\n'))));
         waitForAnimations();
-        QTRY_VERIFY(h.find("ledgerNote")->isVisible());
-        QCOMPARE(h.find("ledgerNote")->property("text").toString(), m.ledgerNote());
-        QVERIFY(h.find("doneUndo")->isEnabled());
+        QTRY_VERIFY(h.item("ledgerNote")->isVisible());
+        QCOMPARE(h.item("ledgerNote")->property("text").toString(), m.ledgerNote());
+        QVERIFY(h.item("doneUndo")->isEnabled());
         h.shoot("results", "ledger-not-saved");
     }
 
@@ -405,8 +405,8 @@ private slots:
                                                        "~/Downloads/b.deb — no longer in the Trash"));
         QVERIFY(QFile::exists(QString::fromStdString(t.home + "/Downloads/c.iso")));
         QTRY_VERIFY(!model.resultReady());
-        QTRY_VERIFY(h.find("undoAlertMessage") && h.find("undoAlertMessage")->isVisible());
-        QCOMPARE(h.find("undoAlertMessage")->property("text").toString(), model.undoAlertText());
+        QTRY_VERIFY(h.item("undoAlertMessage")->isVisible());
+        QCOMPARE(h.item("undoAlertMessage")->property("text").toString(), model.undoAlertText());
         h.shoot("cleanup", "undo-skipped");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("cleanup", "undo-skipped");
@@ -472,27 +472,27 @@ private slots:
         vm->toggleExpanded("downloads");
         vm->toggleItem(CleanupModel::itemKey(t.home + "/Downloads/holiday.zip"));
         QVERIFY(h.click("cleanButton"));
-        QTRY_VERIFY(h.find("confirmClean") && h.find("confirmClean")->isVisible());
+        QTRY_VERIFY(h.item("confirmClean")->isVisible());
         // Between the clean and its results the header never shows what is left ("0 bytes").
         QStringList shownMeanwhile;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (h.find("results")) return;
-            auto* headline = h.find("headline");
+            if (h.findNow("results")) return;
+            auto* headline = h.findNow("headline");
             if (headline && headline->isVisible()) shownMeanwhile << headline->property("text").toString();
-            shownMeanwhile << h.find("cleanButton")->property("text").toString();
+            shownMeanwhile << h.findNow("cleanButton")->property("text").toString();
         });
         watch.start(5);
         QVERIFY(h.click("confirmClean"));
-        QTRY_VERIFY(h.find("results"));
+        QVERIFY(h.item("results"));
         watch.stop();
         QVERIFY2(!shownMeanwhile.join(' ').contains(QStringLiteral("0 bytes")), qPrintable(shownMeanwhile.join(", ")));
         waitForAnimations();
         // Laid out with no-break spaces inside each phrase.
-        QTRY_COMPARE(h.find("doneHeadline")->property("text").toString().replace(QChar(0x00A0), QLatin1Char(' ')),
+        QTRY_COMPARE(h.item("doneHeadline")->property("text").toString().replace(QChar(0x00A0), QLatin1Char(' ')),
                      QStringLiteral("Freed 4.86 GB · 2.3 GB moved to Trash"));
-        QTRY_VERIFY(h.find("emptyTrashed")->isVisible());
-        QVERIFY(h.find("doneUndo")->isEnabled());
+        QTRY_VERIFY(h.item("emptyTrashed")->isVisible());
+        QVERIFY(h.item("doneUndo")->isEnabled());
         h.shoot("results", "freed-and-trashed");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("results", "freed-and-trashed");
@@ -503,7 +503,7 @@ private slots:
         QTRY_VERIFY(!vm->resultReady());
         QTRY_VERIFY(t.session->phase().is(Kind::ready));
         QVERIFY(QFile::exists(QString::fromStdString(t.home + "/Downloads/holiday.zip")));
-        QTRY_VERIFY(!h.find("results"));
+        QTRY_VERIFY(!h.findNow("results"));
 
         // Clean the download again, then delete it from the Trash for good.
         t.hits = {all[2], all[3]};
@@ -513,17 +513,17 @@ private slots:
         t.session->setSelection(holiday);
         vm->requestClean();
         vm->clean();
-        QTRY_VERIFY(h.find("results"));
+        QVERIFY(h.item("results"));
         waitForAnimations();
         QVERIFY(h.click("emptyTrashed"));
-        QTRY_VERIFY(h.find("confirmEmptyTitle") && h.find("confirmEmptyTitle")->isVisible());
-        QCOMPARE(h.find("confirmEmptyTitle")->property("text").toString(),
+        QTRY_VERIFY(h.item("confirmEmptyTitle")->isVisible());
+        QCOMPARE(h.item("confirmEmptyTitle")->property("text").toString(),
                  QStringLiteral("Permanently delete 2.3 GB?"));
         h.shoot("results", "confirm-delete");
         QVERIFY(h.click("confirmEmptyAccept"));
         QTRY_COMPARE(t.session->lastBatchTrashedBytes(), qint64(0));
-        QTRY_COMPARE(h.find("doneHeadline")->property("text").toString(), QStringLiteral("Freed\u00A02.3\u00A0GB"));
-        QVERIFY(!h.find("doneUndo")->isEnabled());
+        QTRY_COMPARE(h.item("doneHeadline")->property("text").toString(), QStringLiteral("Freed\u00A02.3\u00A0GB"));
+        QVERIFY(!h.item("doneUndo")->isEnabled());
         waitForAnimations();
         h.shoot("results", "deleted-for-good");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
@@ -533,15 +533,15 @@ private slots:
         // Review: the other download is all that is left, unticked, so nothing is safe to clean.
         QVERIFY(h.click("doneReview"));
         QTRY_VERIFY(vm->allClean());
-        QTRY_VERIFY(h.find("allClean"));
+        QVERIFY(h.item("allClean"));
         waitForAnimations();
-        QTRY_VERIFY(h.find("worth-downloads"));
-        QVERIFY(!h.find("undoLastClean")->isVisible());
+        QVERIFY(h.item("worth-downloads"));
+        QVERIFY(!h.item("undoLastClean")->isVisible());
         h.shoot("allclean", "worth-a-look");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         const QImage dark = h.shoot("allclean", "worth-a-look");
         // The unticked box turns dark with everything else, not after a fade from white.
-        auto* unticked = h.find("worth-downloads")->findChild<QQuickItem*>("check-downloads");
+        auto* unticked = h.item("worth-downloads")->findChild<QQuickItem*>("check-downloads");
         QVERIFY(unticked);
         const QColor fill = dark.pixelColor(
             (unticked->mapToScene({unticked->width() / 2, unticked->height() / 2}) * dark.devicePixelRatio())
@@ -550,7 +550,7 @@ private slots:
         h.setAppearance({});
 
         // Ticking a finding there ends the all-clean screen.
-        auto* box = h.find("worth-downloads")->findChild<QQuickItem*>("check-downloads");
+        auto* box = h.item("worth-downloads")->findChild<QQuickItem*>("check-downloads");
         QVERIFY(box);
         QTest::mouseClick(&h.view(), Qt::LeftButton, {},
                           box->mapToScene(QPointF(box->width() / 2, box->height() / 2)).toPoint());
@@ -589,8 +589,8 @@ private slots:
         QVERIFY2(h.load(QStringLiteral("qrc:/harness/Gallery.qml")), qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("doneFixture", QVariant::fromValue<QObject*>(&done));
         h.root()->setProperty("allCleanFixture", QVariant::fromValue<QObject*>(&allClean));
-        QTRY_VERIFY(h.find("galleryDone") && h.find("galleryAllClean"));
-        h.find("galleryDone")->setProperty("skippedOpen", true);
+        QTRY_VERIFY(h.item("galleryDone") && h.item("galleryAllClean"));
+        h.item("galleryDone")->setProperty("skippedOpen", true);
         waitForAnimations();
         h.shoot("gallery", "results-allclean");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_style.h"
@@ -150,20 +151,20 @@ private slots:
             QmlHarness h(looks(dark));
             QVERIFY2(h.load(QString::fromUtf8(controls)), qPrintable(h.warnings().join('\n')));
             const QImage picture = h.shoot(QStringLiteral("controls"), QStringLiteral("buttons"));
-            const double bordered = meanLuminance(picture, h.find("bordered"));
-            const double segments = meanLuminance(picture, h.find("segments"));
+            const double bordered = meanLuminance(picture, h.item("bordered"));
+            const double segments = meanLuminance(picture, h.item("segments"));
             if (dark) {
                 QVERIFY2(bordered < 110, qPrintable(QString::number(bordered)));
                 QVERIFY2(segments < 110, qPrintable(QString::number(segments)));
             } else {
                 QVERIFY2(bordered > 200, qPrintable(QString::number(bordered)));
             }
-            auto* prominent = h.find("prominent");
+            auto* prominent = h.item("prominent");
             const QColor fill =
                 picture.pixelColor(prominent->mapToScene(QPointF(4, prominent->height() / 2)).toPoint());
             QCOMPARE(fill, h.context().palette()->accent());
             // One that cannot act drops the accent: its fill is a grey, as a bordered button's.
-            auto* idle = h.find("idle");
+            auto* idle = h.item("idle");
             const QColor idleFill = picture.pixelColor(idle->mapToScene(QPointF(4, idle->height() / 2)).toPoint());
             QVERIFY2(idleFill.hsvSaturation() < 40, qPrintable(idleFill.name()));
 
@@ -172,7 +173,7 @@ private slots:
             auto* menu = h.root()->findChild<QObject*>(QStringLiteral("menu"));
             QTRY_VERIFY(menu->property("opened").toBool());
             const QImage open = h.shoot(QStringLiteral("controls"), QStringLiteral("menu"));
-            auto* first = h.find("first");
+            auto* first = h.item("first");
             QVERIFY(first);
             const QRectF panel = first->mapRectToScene(QRectF(0, 0, first->width(), first->height()));
             QVERIFY2(panel.right() <= h.root()->width() - 8, qPrintable(QString::number(panel.right())));
@@ -189,15 +190,23 @@ private slots:
     void keyboard() {
         QmlHarness h(looks(false));
         QVERIFY(h.load(QString::fromUtf8(controls)));
-        QSignalSpy pressed(h.find("bordered"), SIGNAL(clicked()));
+        QSignalSpy pressed(h.item("bordered"), SIGNAL(clicked()));
         h.view().requestActivate();
         QTest::keyClick(&h.view(), Qt::Key_Tab);
-        QTRY_VERIFY(h.find("prominent")->property("visualFocus").toBool());
+        QTRY_VERIFY(h.item("prominent")->property("visualFocus").toBool());
         QTest::keyClick(&h.view(), Qt::Key_Tab);
-        QVERIFY(h.find("bordered")->hasActiveFocus());
+        QVERIFY(h.item("bordered")->hasActiveFocus());
         // The ring: accent pixels just outside the button's corner.
-        auto* bordered = h.find("bordered");
-        QTest::qWait(h.context().motion()->hoverDuration() + 50);  // the ring's fade-in has run its length
+        auto* bordered = h.item("bordered");
+        // The ring's fade-in has run its length.
+        QVERIFY2(testing::waitFor([bordered] {
+                     const QList<QQuickItem*> parts = bordered->findChildren<QQuickItem*>();
+                     return std::any_of(parts.begin(), parts.end(), [](QQuickItem* item) {
+                         return QByteArray(item->metaObject()->className()).startsWith("FocusRing") &&
+                                item->opacity() == 1.0;
+                     });
+                 }),
+                 "The focus ring did not fade in");
         const QImage picture = h.shoot(QStringLiteral("controls"), QStringLiteral("focus"));
         const QPoint ring = bordered->mapToScene(QPointF(bordered->width() / 2, -2)).toPoint();
         const QColor seen = picture.pixelColor(ring);
@@ -208,7 +217,7 @@ private slots:
         QCOMPARE(pressed.count(), 2);
         // plain, link, destructive, then the segmented control.
         for (int i = 0; i < 4; ++i) QTest::keyClick(&h.view(), Qt::Key_Tab);
-        QVERIFY(h.find("segments")->hasActiveFocus());
+        QVERIFY(h.item("segments")->hasActiveFocus());
         QTest::keyClick(&h.view(), Qt::Key_Right);
         QCOMPARE(h.root()->property("chosen").toInt(), 1);
         QTest::keyClick(&h.view(), Qt::Key_End);
@@ -217,13 +226,13 @@ private slots:
         QCOMPARE(h.root()->property("chosen").toInt(), 0);
         // The ring is for keyboard focus: a click keeps the focus but hides it, a key shows it.
         const auto ringShown = [&h] {
-            const QList<QQuickItem*> rings = h.find("segments")->findChildren<QQuickItem*>();
+            const QList<QQuickItem*> rings = h.item("segments")->findChildren<QQuickItem*>();
             return std::any_of(rings.begin(), rings.end(), [](QQuickItem* item) {
                 return QByteArray(item->metaObject()->className()).startsWith("FocusRing") &&
                        item->property("shown").toBool();
             });
         };
-        QVERIFY(h.find("segments")->hasActiveFocus());
+        QVERIFY(h.item("segments")->hasActiveFocus());
         QVERIFY(!ringShown());
         QTest::keyClick(&h.view(), Qt::Key_Right);
         QVERIFY(ringShown());
@@ -245,8 +254,8 @@ private slots:
                  qPrintable(h.warnings().join('\n')));
         h.view().requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
-        auto* scan = h.find("scan");
-        auto* other = h.find("other");
+        auto* scan = h.item("scan");
+        auto* other = h.item("other");
         for (const bool movedOn : {false, true}) {
             scan->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(&h.view(), Qt::Key_Space);
@@ -285,7 +294,7 @@ Rectangle {
                 if (child->inherits("QQuickText") && child->isVisible()) return child;
             return nullptr;
         };
-        auto* button = h.find("long");
+        auto* button = h.item("long");
         QVERIFY(button && label(button));
         QTRY_COMPARE(button->width(), 220.0);
         const QRectF inside = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
@@ -299,7 +308,7 @@ Rectangle {
                                 .arg(inside.right())));
         QVERIFY(label(button)->property("truncated").toBool());
 
-        auto* plain = h.find("short");
+        auto* plain = h.item("short");
         QVERIFY(plain && label(plain));
         QVERIFY(!label(plain)->property("truncated").toBool());
         QCOMPARE(label(plain)->width(), label(plain)->implicitWidth());
@@ -330,7 +339,7 @@ Rectangle {
 }
 )")),
                  qPrintable(h.warnings().join('\n')));
-        auto* button = h.find("uninstall");
+        auto* button = h.item("uninstall");
         QVERIFY(button);
         const auto label = [button]() -> QQuickItem* {
             for (auto* child : button->findChildren<QQuickItem*>())
@@ -367,11 +376,11 @@ Rectangle {
 }
 )")));
         QVERIFY(h.click("segOff"));
-        QVERIFY(h.find("segments")->hasActiveFocus());
+        QVERIFY(h.item("segments")->hasActiveFocus());
         QTest::keyClick(&h.view(), Qt::Key_Right);
         QTest::keyClick(&h.view(), Qt::Key_End);
         QCOMPARE(h.root()->property("chosen").toInt(), -1);
-        QCOMPARE(h.find("segOff")->property("help").toString(), QString("Needs access"));
+        QCOMPARE(h.item("segOff")->property("help").toString(), QString("Needs access"));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -406,8 +415,8 @@ Rectangle {
 }
 )")));
             const auto pillOn = [&h](int index) {
-                QQuickItem* pill = h.find("segmentPill");
-                QQuickItem* segment = h.find(qPrintable(QStringLiteral("seg%1").arg(index)));
+                QQuickItem* pill = h.item("segmentPill");
+                QQuickItem* segment = h.item(qPrintable(QStringLiteral("seg%1").arg(index)));
                 if (!pill || !segment || pill->opacity() == 0) return false;
                 const QRectF a = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
                 const QRectF b = segment->mapRectToScene(QRectF(0, 0, segment->width(), segment->height()));
@@ -472,17 +481,17 @@ Rectangle {
                 h.view().grabWindow();  // a frame lays out what changed since the last one
                 QList<QRectF> boxes;
                 for (int i = 0; i < labels.size(); ++i) {
-                    QQuickItem* segment = h.find(qPrintable(QStringLiteral("seg%1").arg(i)));
+                    QQuickItem* segment = h.item(qPrintable(QStringLiteral("seg%1").arg(i)));
                     boxes << (segment ? segment->mapRectToScene(QRectF(0, 0, segment->width(), segment->height()))
                                       : QRectF());
                 }
-                boxes << QRectF(h.find("beside")->mapToScene(QPointF(0, 0)), QSizeF(1, 1));
+                boxes << QRectF(h.item("beside")->mapToScene(QPointF(0, 0)), QSizeF(1, 1));
                 return boxes;
             };
             const auto box = [](const QRectF& r) {
                 return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
             };
-            QTRY_VERIFY(h.find("seg0") && h.find("seg0")->width() > 0);
+            QTRY_VERIFY(h.item("seg0")->width() > 0);
             h.view().grabWindow();  // a frame lays out what changed
             const QList<QRectF> first = places();
             for (int chosen = 1; chosen < labels.size(); ++chosen) {
@@ -622,14 +631,14 @@ Rectangle {
                     .arg(labelY)
                     .arg(clearSize)
                     .arg(clearSize ? "hole" : "parent")));
-            auto* tip = h.find("tip");
+            auto* tip = h.item("tip");
             QVERIFY(tip);
             QTRY_VERIFY(tip->property("popup").value<QObject*>() &&
                         tip->property("popup").value<QObject*>()->property("opened").toBool());
             auto* bubble = tip->property("popup").value<QObject*>()->property("background").value<QQuickItem*>();
             QVERIFY(bubble);
             const QRectF shown = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
-            auto* keep = clearSize ? h.find("hole") : h.find("label");
+            auto* keep = clearSize ? h.item("hole") : h.item("label");
             const QRectF kept = keep->mapRectToScene(QRectF(0, 0, keep->width(), keep->height()));
             QVERIFY2(!shown.intersects(kept), qPrintable(QStringLiteral("tip at y %1..%2 over %3..%4")
                                                              .arg(shown.top())

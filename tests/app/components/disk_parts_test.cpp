@@ -202,9 +202,9 @@ private slots:
             "Repeater { model: 1; Rectangle { objectName: 'b'; implicitWidth: 50; implicitHeight: 10 } } "
             "Rectangle { objectName: 'c'; implicitWidth: 130; implicitHeight: 14 } }")));
         QTRY_COMPARE(h.root()->implicitHeight(), 30.0);
-        QCOMPARE(h.find("a")->position(), QPointF(0, 0));
+        QCOMPARE(h.item("a")->position(), QPointF(0, 0));
         QCOMPARE(h.root()->childItems().at(1)->position(), QPointF(56, 0));  // the Repeater's item
-        QCOMPARE(h.find("c")->position(), QPointF(0, 16));
+        QCOMPARE(h.item("c")->position(), QPointF(0, 16));
         QCOMPARE(h.root()->implicitWidth(), 252.0);
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
@@ -224,11 +224,11 @@ private slots:
                 "HealthPill { objectName: 'compactPill'; disk: used; compact: true } }"),
             QSize(600, 420));
         QVERIFY2(loaded, qPrintable(h.warnings().join('\n')));
-        auto* bar = h.find("diskCardBar");
+        auto* bar = h.item("diskCardBar");
         QVERIFY(bar);
         QTRY_VERIFY(bar->width() > 300);
-        QCOMPARE(h.find("healthPillText")->property("text").toString(), QStringLiteral("Almost full · 8% free"));
-        QCOMPARE(h.find("compactPill")->property("compact").toBool(), true);
+        QCOMPARE(h.item("healthPillText")->property("text").toString(), QStringLiteral("Almost full · 8% free"));
+        QCOMPARE(h.item("compactPill")->property("compact").toBool(), true);
         QImage light = h.shoot(QStringLiteral("diskcard"), QStringLiteral("overview"));
         // The bar's first part is the documents colour; its free end near white.
         const QPointF docs = bar->mapToScene({20, 8});

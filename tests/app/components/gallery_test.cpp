@@ -117,7 +117,35 @@ private slots:
         QVERIFY(h.click("scanAgain"));
         QVERIFY(h.click("scanAgain"));
         QCOMPARE(h.root()->property("clicks").toInt(), 2);
-        QVERIFY(!h.click("noSuchControl"));
+        QVERIFY(!h.findNow("noSuchControl"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A lookup waits for the items a Loader or a Repeater makes at a later turn; the immediate one
+    // does not.
+    void lookupsWaitForItemsMadeLater() {
+        QmlHarness h;
+        QVERIFY(
+            h.load(QStringLiteral("Item { property bool made: false; width: 100; height: 100\n"
+                                  "  Loader { active: parent.made; sourceComponent: Rectangle {\n"
+                                  "    objectName: 'loaded'; width: 10; height: 10 } }\n"
+                                  "  Column { Repeater { model: parent.parent.made ? 3 : 0\n"
+                                  "    Text { objectName: 'repeated'; text: index } } } }")));
+        QQuickItem* root = h.root();
+        const auto makeLater = [root] {
+            QMetaObject::invokeMethod(
+                root, [root] { root->setProperty("made", true); }, Qt::QueuedConnection);
+        };
+        makeLater();
+        QVERIFY(!h.findNow("loaded"));
+        QCOMPARE(h.item("loaded")->width(), 10.0);
+        root->setProperty("made", false);
+        makeLater();
+        QVERIFY(QmlHarness::findAllNow(root, "repeated").isEmpty());
+        QCOMPARE(h.items(root, "repeated").size(), 3);
+        root->setProperty("made", false);
+        makeLater();
+        QVERIFY(h.click("loaded"));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -152,7 +180,7 @@ private slots:
         QmlHarness h;
         QVERIFY(h.load(qml));
         QCOMPARE(QSizeF(h.root()->implicitWidth(), h.root()->implicitHeight()), size);
-        auto* content = h.find("content");
+        auto* content = h.item("content");
         QVERIFY(content);
         QCOMPARE(content->mapToItem(h.root(), QPointF(0, 0)), contentAt);
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
@@ -164,15 +192,15 @@ private slots:
         QVERIFY(
             h.load(QStringLiteral("Column { CardLabel { objectName: 'plain'; text: 'Macintosh HD' } "
                                   "CardLabel { objectName: 'tinted'; text: 'Hero'; color: Colors.heroCaption } }")));
-        auto* plain = h.find("plain");
+        auto* plain = h.item("plain");
         QCOMPARE(plain->property("font").value<QFont>().capitalization(), QFont::AllUppercase);
         QCOMPARE(plain->property("font").value<QFont>().pixelSize(), 11);
         QCOMPARE(plain->property("text").toString(), QStringLiteral("Macintosh HD"));
         QCOMPARE(plain->property("color").value<QColor>().rgba(), h.context().palette()->secondary().rgba());
-        QCOMPARE(h.find("tinted")->property("color").value<QColor>(), QColor::fromRgb(0x0B63C7));
+        QCOMPARE(h.item("tinted")->property("color").value<QColor>(), QColor::fromRgb(0x0B63C7));
         h.setAppearance(looks(true));
         QCOMPARE(plain->property("color").value<QColor>().rgba(), h.context().palette()->secondary().rgba());
-        QCOMPARE(h.find("tinted")->property("color").value<QColor>(), QColor::fromRgb(0x6CB4FF));
+        QCOMPARE(h.item("tinted")->property("color").value<QColor>(), QColor::fromRgb(0x6CB4FF));
     }
 
     // Animations take their duration and curve from Motion, and follow Reduce Motion.
@@ -227,13 +255,13 @@ private slots:
         h.view().resize(h.root()->size().toSize());
         // The overview's raccoon idles without a session, at both sizes.
         for (const char* name : {"overviewMascot84", "overviewMascot40"}) {
-            auto* overview = h.find(name);
+            auto* overview = h.item(name);
             QVERIFY(overview);
             QCOMPARE(overview->property("shownMood").toInt(), 0);
         }
-        auto* plain = h.find("plainCard");
-        auto* accent = h.find("accentCard");
-        auto* flat = h.find("flatCard");
+        auto* plain = h.item("plainCard");
+        auto* accent = h.item("accentCard");
+        auto* flat = h.item("flatCard");
         QVERIFY(plain && accent && flat);
         // Cards fill their row's share and the flat card the whole width.
         QCOMPARE(flat->width(), h.root()->width() - 40);
@@ -246,8 +274,8 @@ private slots:
         QVERIFY2(wash.blue() > wash.red() + 3, qPrintable(wash.name()));
         QCOMPARE(pixel(light, accent, {accent->width() - 10, accent->height() - 10}), QColor(Qt::white));
         // Banner ink reaches text that sets no colour; text with its own colour keeps it.
-        QCOMPARE(h.find("kindText")->property("color").value<QColor>(), QColor::fromRgb(0x23406E));
-        QCOMPARE(h.find("ownColourText")->property("color").value<QColor>(), QColor::fromRgb(0x137235));
+        QCOMPARE(h.item("kindText")->property("color").value<QColor>(), QColor::fromRgb(0x23406E));
+        QCOMPARE(h.item("ownColourText")->property("color").value<QColor>(), QColor::fromRgb(0x137235));
 
         h.setAppearance(looks(true));
         QImage dark = h.shoot(QStringLiteral("gallery"), QStringLiteral("components"));
@@ -256,11 +284,11 @@ private slots:
         // White at 5.5 % over the dark window.
         QVERIFY2(std::abs(darkFill.red() - (window.red() + (255 - window.red()) * 0.055)) < 3,
                  qPrintable(darkFill.name()));
-        QCOMPARE(h.find("kindText")->property("color").value<QColor>(), QColor::fromRgb(0xA9C4F5));
-        QCOMPARE(h.find("ownColourText")->property("color").value<QColor>(), QColor::fromRgb(0x5FD38A));
+        QCOMPARE(h.item("kindText")->property("color").value<QColor>(), QColor::fromRgb(0xA9C4F5));
+        QCOMPARE(h.item("ownColourText")->property("color").value<QColor>(), QColor::fromRgb(0x5FD38A));
 
         h.setAppearance(looks(false, true));
-        QVERIFY(h.find("motionText")->property("text").toString().startsWith(QLatin1String("Reduce Motion")));
+        QVERIFY(h.item("motionText")->property("text").toString().startsWith(QLatin1String("Reduce Motion")));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

@@ -209,7 +209,7 @@ private slots:
         const auto markup = std::find_if(arcs.begin(), arcs.end(), [&](const auto& s) { return s.path == paths[1]; });
         QVERIFY(markup != arcs.end());
         model->pointChart(int(markup - arcs.begin()));
-        auto* hover = h.find("hoverLine");
+        auto* hover = h.item("hoverLine");
         QVERIFY(hover);
         QTRY_VERIFY2(hover->property("text").toString().contains(QLatin1String("&lt;b&gt;bold &amp; &lt;i&gt;it.iso")),
                      qPrintable(hover->property("text").toString()));
@@ -355,7 +355,7 @@ private slots:
         QVERIFY2(h.load(QStringLiteral("KindFilesPage { width: 900; height: 900; group: 'video' }")),
                  qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        QTRY_VERIFY(h.find("file_0"));
+        QVERIFY(h.item("file_0"));
         const QStringList found = shownInBothLooks(h, "storage-files");
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
@@ -393,9 +393,9 @@ private slots:
         QVERIFY2(h.load(QStringLiteral("StorageScreen { width: 900; height: 900 }")),
                  qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        QTRY_VERIFY(h.find("category_documents") && h.find("category_documents")->width() > 0);
+        QTRY_VERIFY(h.item("category_documents")->width() > 0);
         QVERIFY(h.click("category_documents"));
-        QTRY_VERIFY(h.find("breakdown")->isVisible() && h.find("group_video")->height() > 0);
+        QTRY_VERIFY(h.item("breakdown")->isVisible() && h.item("group_video")->height() > 0);
         const QStringList found = shownInBothLooks(h, "storage-categories", shown);
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }

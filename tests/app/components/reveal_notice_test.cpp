@@ -7,11 +7,11 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "app/components/files/file_manager_slot.h"
@@ -98,22 +98,28 @@ private slots:
                  QString("The file manager did not answer when asked to show \u201CVim\u201D."));
     }
 
-    // The notice clears itself after a while, and a second failure keeps it up from then.
-    // The times leave a slow machine a second's slack: the notice lives 2 s, the second failure
-    // comes 1 s into it, and the notice must then live on well past what was left of the first.
+    // The notice clears itself after a while, and a second failure keeps it up from then. Its
+    // clock is driven, not waited on: a busy machine may stall the test for any time between steps.
     void revealNoticeExpires() {
-        RevealNotice notice(std::chrono::milliseconds(2000));
+        RevealNotice notice(std::chrono::hours(1));
+        auto* expiry = notice.findChild<QTimer*>(QStringLiteral("expiry"));
+        QVERIFY(expiry);
+        expiry->setTimerType(Qt::PreciseTimer);  // remaining times to the millisecond
         QSignalSpy told(&notice, &RevealNotice::textChanged);
         notice.reportFailure("/home/ana/a.txt");
         QCOMPARE(told.count(), 1);
-        QTest::qWait(1000);                       // part of the notice's life
+        QVERIFY(expiry->isActive());
+        QTest::qWait(20);  // part of the notice's life
+        const int left = expiry->remainingTime();
         notice.reportFailure("/home/ana/a.txt");  // the same line again: the time starts over
-        QElapsedTimer again;
-        again.start();
         QCOMPARE(told.count(), 1);
         QCOMPARE(notice.text(), QString("No file manager could be opened to show \u201Ca.txt\u201D."));
+        QVERIFY2(
+            expiry->remainingTime() > left,
+            qPrintable(
+                QStringLiteral("%1 ms left, %2 before the second failure").arg(expiry->remainingTime()).arg(left)));
+        expiry->setInterval(0);  // its time runs out
         QTRY_COMPARE(notice.text(), QString());
-        QVERIFY2(again.elapsed() > 1500, qPrintable(QString::number(again.elapsed())));
         QCOMPARE(told.count(), 2);
     }
 

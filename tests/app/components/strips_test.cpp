@@ -393,18 +393,18 @@ private slots:
             "    onDismissed: parent.dismissals++ }"
             "  OutcomeStrip { objectName: 'bare'; width: 560 }"
             "}")));
-        auto* action = h.find("outcomeAction");
+        auto* action = h.item("outcomeAction");
         QVERIFY(action && action->isVisible());
         QVERIFY(!action->isEnabled());
         QVERIFY(h.click("outcomeDismiss"));
         QCOMPARE(h.root()->property("dismissals").toInt(), 1);
         QCOMPARE(h.root()->property("actions").toInt(), 0);
-        h.find("busyStrip")->setProperty("busy", false);
+        h.item("busyStrip")->setProperty("busy", false);
         QVERIFY(h.click("outcomeAction"));
         QCOMPARE(h.root()->property("actions").toInt(), 1);
         // No tone, no text, no lines: only the dismiss button, and no room kept for lines.
-        auto* bare = h.find("bare");
-        QVERIFY(bare->implicitHeight() < h.find("busyStrip")->implicitHeight() - 10);
+        auto* bare = h.item("bare");
+        QVERIFY(bare->implicitHeight() < h.item("busyStrip")->implicitHeight() - 10);
         h.shoot(QStringLiteral("strips"), QStringLiteral("outcome"));
         h.setAppearance(looks(true));
         h.shoot(QStringLiteral("strips"), QStringLiteral("outcome"));
@@ -449,11 +449,11 @@ private slots:
         h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
         h.view().requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
-        h.find("outside")->forceActiveFocus(Qt::TabFocusReason);
+        h.item("outside")->forceActiveFocus(Qt::TabFocusReason);
         auto* popup = h.root()->findChild<QObject*>("popup");
         QVERIFY(QMetaObject::invokeMethod(popup, "open"));
         QTRY_VERIFY(popup->property("opened").toBool());
-        auto* sheet = h.find("sheet");
+        auto* sheet = h.item("sheet");
         const auto focusInSheet = [&] {
             for (QQuickItem* item = h.view().activeFocusItem(); item; item = item->parentItem())
                 if (item == sheet) return true;
@@ -519,20 +519,20 @@ private slots:
         h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
         h.view().requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
-        h.find("opener")->forceActiveFocus(Qt::TabFocusReason);
+        h.item("opener")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&h.view(), Qt::Key_Space);
         auto* popup = h.root()->findChild<QObject*>("popup");
         QTRY_VERIFY(popup->property("opened").toBool());
         QTest::keyClick(&h.view(), Qt::Key(key));
         QTRY_VERIFY(!popup->property("visible").toBool());
-        QTRY_VERIFY(h.find(qPrintable(focused))->hasActiveFocus());
+        QTRY_VERIFY(h.item(qPrintable(focused))->hasActiveFocus());
         if (focused == QLatin1String("opener"))
-            QVERIFY(h.find("opener")->property("visualFocus").toBool());  // its ring
+            QVERIFY(h.item("opener")->property("visualFocus").toBool());  // its ring
         // The opener back later (something ticked again) leaves the keyboard where it went.
-        h.find("opener")->setEnabled(true);
-        h.find("opener")->setVisible(true);
+        h.item("opener")->setEnabled(true);
+        h.item("opener")->setVisible(true);
         QCoreApplication::processEvents();
-        QVERIFY(h.find(qPrintable(focused))->hasActiveFocus());
+        QVERIFY(h.item(qPrintable(focused))->hasActiveFocus());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -613,7 +613,7 @@ private slots:
             } else if (step.startsWith(QLatin1String("click:"))) {
                 QVERIFY(h.click(parts.value(part)));
             } else if (step.startsWith(QLatin1String("press:"))) {
-                QQuickItem* button = h.find(parts.value(part));
+                QQuickItem* button = h.item(parts.value(part));
                 QVERIFY(button);
                 const QPoint on = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
                 const QPoint off = button->mapToScene(QPointF(button->width() / 2, -40)).toPoint();
@@ -683,13 +683,13 @@ private slots:
                                           "  lines: ['a.iso wasn\\'t moved: it is open'] }")
                                .arg(width)
                                .arg(tone, text, action)));
-            QTRY_VERIFY(h.find("outcomeText")->width() > 0);
-            const QRectF icon = h.find("outcomeTone")->mapRectToScene(QRectF(0, 0, 15, 15));
-            QQuickItem* sentence = h.find("outcomeText");
+            QTRY_VERIFY(h.item("outcomeText")->width() > 0);
+            const QRectF icon = h.item("outcomeTone")->mapRectToScene(QRectF(0, 0, 15, 15));
+            QQuickItem* sentence = h.item("outcomeText");
             const QRectF words = sentence->mapRectToScene(QRectF(0, 0, sentence->width(), sentence->height()));
             QVERIFY2(icon.right() <= words.left(),
                      qPrintable(QStringLiteral("%1 > %2").arg(icon.right()).arg(words.left())));
-            QCOMPARE(h.find("outcomeTone")->width(), 15.0);
+            QCOMPARE(h.item("outcomeTone")->width(), 15.0);
             // Centred on the sentence's first line, however tall the row around them is.
             const qreal firstLine =
                 std::min(QFontMetricsF(sentence->property("font").value<QFont>()).height(), words.height());
@@ -697,7 +697,7 @@ private slots:
             QVERIFY2(
                 qAbs(icon.center().y() - lineMiddle) <= 1,
                 qPrintable(QStringLiteral("icon middle %1, line middle %2").arg(icon.center().y()).arg(lineMiddle)));
-            QQuickItem* dismiss = h.find("outcomeDismiss");
+            QQuickItem* dismiss = h.item("outcomeDismiss");
             QVERIFY(dismiss->mapToScene(QPointF(dismiss->width(), 0)).x() <= width);
             QVERIFY(words.right() <= dismiss->mapToScene(QPointF(0, 0)).x());
             if (width == 300)
@@ -720,17 +720,17 @@ private slots:
                 "  RevealStrip { objectName: 'strip'; notice: column.notice; Layout.fillWidth: true } }")));
             h.root()->setProperty("notice", QVariant::fromValue(&notice));
             QVERIFY(testing::postedCallsHandled());
-            QVERIFY(!h.find("strip")->isVisible());
+            QVERIFY(!h.item("strip")->isVisible());
             notice.reportFailure(
                 "/home/ana/Videos/a-very-long-name-for-a-holiday-film-from-the-summer-of-two-thousand-"
                 "twenty-four-final-cut.mkv");
-            QTRY_VERIFY(h.find("strip")->width() > 0);
-            QQuickItem* sentence = h.find("outcomeText");
+            QTRY_VERIFY(h.item("strip")->width() > 0);
+            QQuickItem* sentence = h.item("outcomeText");
             QTRY_VERIFY(sentence->property("room").toDouble() > 0);
             QTRY_VERIFY(sentence->width() <= sentence->property("room").toDouble());
             const QRectF words = sentence->mapRectToScene(QRectF(0, 0, sentence->width(), sentence->height()));
-            const QRectF icon = h.find("outcomeTone")->mapRectToScene(QRectF(0, 0, 15, 15));
-            QQuickItem* dismiss = h.find("outcomeDismiss");
+            const QRectF icon = h.item("outcomeTone")->mapRectToScene(QRectF(0, 0, 15, 15));
+            QQuickItem* dismiss = h.item("outcomeDismiss");
             QVERIFY2(icon.right() <= words.left(),
                      qPrintable(QStringLiteral("%1 > %2").arg(icon.right()).arg(words.left())));
             QVERIFY2(
@@ -760,12 +760,12 @@ private slots:
         h.root()->setHeight(h.root()->implicitHeight());
         h.view().resize(h.root()->size().toSize());
         // Many rows: the list stops at 260 and scrolls; total and buttons stay in view.
-        auto* list = h.find("trashList");
+        auto* list = h.item("trashList");
         QTRY_COMPARE(list->height(), 260.0);
         QVERIFY(h.root()->implicitHeight() < 460);
         // Every size and the total end on one edge, beside the scroll bar or without it.
         const auto rightEdge = [&h](const char* name) {
-            QQuickItem* item = h.find(name);
+            QQuickItem* item = h.item(name);
             return item ? item->mapToScene(QPointF(item->width(), 0)).x() : -1.0;
         };
         QCOMPARE(rightEdge("trashSize0"), rightEdge("trashTotal"));
@@ -788,7 +788,7 @@ private slots:
         // None: the list has no height between its dividers.
         confirm->setItems({}, home);
         QTRY_COMPARE(list->height(), 0.0);
-        QCOMPARE(h.find("trashTitle")->property("text").toString(), QStringLiteral("Move 0 items to the Trash?"));
+        QCOMPARE(h.item("trashTitle")->property("text").toString(), QStringLiteral("Move 0 items to the Trash?"));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -826,7 +826,7 @@ private slots:
             auto* popup = h.root()->findChild<QObject*>("popup");
             QVERIFY(QMetaObject::invokeMethod(popup, "open"));
             QTRY_VERIFY(popup->property("opened").toBool());
-            auto* list = h.find("trashList");
+            auto* list = h.item("trashList");
             QTRY_VERIFY(list->height() > 0);
             h.view().grabWindow();  // a frame lays out what changed
             const auto box = [](QQuickItem* item) {
@@ -835,7 +835,7 @@ private slots:
             const QRectF listBox = box(list);
             QVERIFY(listBox.top() >= 0);
             for (const char* name : {"trashTotal", "trashMove", "trashCancel"}) {
-                const QRectF b = box(h.find(name));
+                const QRectF b = box(h.item(name));
                 QVERIFY2(b.top() >= listBox.bottom() && b.bottom() <= height,
                          qPrintable(QStringLiteral("%1 at %2..%3, list ends at %4")
                                         .arg(name)
@@ -845,8 +845,8 @@ private slots:
             }
             list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
             const QByteArray last = "trashLocation" + QByteArray::number(int(many.size()) - 1);
-            QTRY_VERIFY(h.find(last.constData()));
-            const QRectF lastRow = box(h.find(last.constData()));
+            QVERIFY(h.item(last.constData()));
+            const QRectF lastRow = box(h.item(last.constData()));
             QVERIFY2(
                 lastRow.bottom() <= listBox.bottom() + 0.5,
                 qPrintable(

@@ -86,9 +86,9 @@ bool stripSays(QmlHarness& h, const QString& text) {
     const auto scene = [](QQuickItem* item) {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     };
-    for (QQuickItem* strip : QmlHarness::findAll(h.root(), "duplicatesRevealStrip")) {
+    for (QQuickItem* strip : QmlHarness::findAllNow(h.root(), "duplicatesRevealStrip")) {
         if (strip->height() < 1) continue;
-        QQuickItem* sentence = QmlHarness::findAll(strip, "outcomeText").value(0);
+        QQuickItem* sentence = QmlHarness::findAllNow(strip, "outcomeText").value(0);
         if (!sentence || sentence->property("text").toString() != text) continue;
         const QRectF drawn = scene(sentence);
         if (drawn.width() >= sentence->implicitWidth() - 1 && drawn.height() > 0 && scene(strip).contains(drawn) &&
@@ -149,7 +149,7 @@ DuplicatesScreenModel* loadScreen(QmlHarness& h, TestSession& t, int height) {
 
 // Starts the search as a user does from the keyboard: Space on "Find duplicates".
 void searchByKeyboard(QmlHarness& h) {
-    h.find("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
+    h.item("findDuplicates")->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(&h.view(), Qt::Key_Space);
 }
 
@@ -364,8 +364,8 @@ private slots:
             h.root()->setProperty("name", name);
             h.root()->setProperty("folder", folder);
             h.view().resize(width, int(h.root()->implicitHeight()));
-            QQuickItem* title = h.find("setName");
-            QQuickItem* place = h.find("setFolder");
+            QQuickItem* title = h.item("setName");
+            QQuickItem* place = h.item("setFolder");
             QVERIFY(title && place);
             QTRY_VERIFY(title->width() > 0);
             h.shoot(QStringLiteral("duplicates"),
@@ -395,12 +395,12 @@ private slots:
                                   const Duplicates::ProgressCallback&,
                                   const Duplicates::CancelCheck&) { return std::vector<DuplicateGroup>{}; });
         searchByKeyboard(h);
-        QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesNone")->isVisible());
         QTRY_COMPARE(focusedName(), QStringLiteral("searchAgainNone"));
 
         vm->model()->setFinder(Duplicates::find);
         QTest::keyClick(&h.view(), Qt::Key_Space);
-        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesResults")->isVisible());
         QTRY_COMPARE(focusedName(), QStringLiteral("revealCopy"));
         QQuickItem* first = focused();
         QVERIFY(first->isVisible());
@@ -428,17 +428,21 @@ private slots:
         auto* vm = loadScreen(h, t, 640);
         QVERIFY2(vm, qPrintable(h.warnings().join('\n')));
         searchByKeyboard(h);
-        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesResults")->isVisible());
         QCOMPARE(int(vm->model()->groups().size()), sets);
 
+        // The list makes its cards some frames after the results view shows.
         QQuickItem* card = nullptr;
-        for (QList<QQuickItem*> queue{h.find("duplicateSets")}; !queue.isEmpty() && !card;) {
-            auto* item = queue.takeFirst();
-            if (item->property("folds").isValid() && item->property("index").toInt() == 0) card = item;
-            queue.append(item->childItems());
-        }
-        QVERIFY(card);
-        QQuickItem* header = QmlHarness::findAll(card, "setHeader").value(0);
+        const auto firstCardMade = [&] {
+            for (QList<QQuickItem*> queue{h.item("duplicateSets")}; !queue.isEmpty() && !card;) {
+                auto* item = queue.takeFirst();
+                if (item->property("folds").isValid() && item->property("index").toInt() == 0) card = item;
+                queue.append(item->childItems());
+            }
+            return card != nullptr;
+        };
+        QVERIFY2(waitFor(firstCardMade), "The first set's card was not made");
+        QQuickItem* header = h.items(card, "setHeader").value(0);
         auto* chevron = card->findChild<QQuickItem*>("setChevron");
         QVERIFY(header && chevron);
         const auto focused = [&] { return h.view().activeFocusItem(); };
@@ -499,10 +503,10 @@ private slots:
         auto* vm = loadScreen(h, t, 600);
         QVERIFY2(vm, qPrintable(h.warnings().join('\n')));
         searchByKeyboard(h);
-        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesResults")->isVisible());
         // The results view shows before its cards have made their rows.
         QQuickItem* reveal = nullptr;
-        QTRY_VERIFY((reveal = h.find("revealCopy")) && reveal->isVisible());
+        QTRY_VERIFY((reveal = h.item("revealCopy")) && reveal->isVisible());
         reveal->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&h.view(), Qt::Key_Space);
         QCOMPARE(nowhere->asked.size(), std::size_t(1));
@@ -515,12 +519,12 @@ private slots:
                 return std::vector<DuplicateGroup>{};
             });
             QVERIFY(h.click("searchAgain"));
-            QTRY_VERIFY(h.find("duplicatesSearching")->isVisible());
+            QTRY_VERIFY(h.item("duplicatesSearching")->isVisible());
         }
         if (held) nowhere->release();
         QTRY_VERIFY(stripSays(h, "No file manager could be opened to show \u201C" + name + "\u201D."));
         searched = true;
-        QTRY_VERIFY(!h.find("duplicatesSearching")->isVisible());
+        QTRY_VERIFY(!h.item("duplicatesSearching")->isVisible());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -546,22 +550,22 @@ private slots:
             return found;
         });
         vm->search();
-        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
-        QTRY_VERIFY(h.find("leftOutResults")->isVisible());
-        QCOMPARE(h.find("leftOutResults")->property("text").toString(), said);
+        QTRY_VERIFY(h.item("duplicatesResults")->isVisible());
+        QTRY_VERIFY(h.item("leftOutResults")->isVisible());
+        QCOMPARE(h.item("leftOutResults")->property("text").toString(), said);
 
         vm->model()->setFinder([leftOut](const std::string&, const std::vector<std::string>&, std::int64_t,
                                          const Duplicates::ProgressCallback&,
                                          const Duplicates::CancelCheck&) { return Duplicates::Found({}, leftOut); });
         vm->search();
-        QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
-        QTRY_VERIFY(h.find("leftOutNone")->isVisible());
-        QCOMPARE(h.find("leftOutNone")->property("text").toString(), said);
+        QTRY_VERIFY(h.item("duplicatesNone")->isVisible());
+        QTRY_VERIFY(h.item("leftOutNone")->isVisible());
+        QCOMPARE(h.item("leftOutNone")->property("text").toString(), said);
 
         vm->model()->setFinder(Duplicates::find);
         vm->search();
-        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
-        QVERIFY(!h.find("leftOutResults")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesResults")->isVisible());
+        QVERIFY(!h.item("leftOutResults")->isVisible());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -576,7 +580,7 @@ private slots:
         DuplicatesModel* model = vm->model();
         QVERIFY(model == h.context().store<DuplicatesModel>());
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        QVERIFY(h.find("duplicatesIntro")->isVisible());
+        QVERIFY(h.item("duplicatesIntro")->isVisible());
 
         // A search held mid-way by a scripted finder, then the real one.
         std::atomic<bool> release = false;
@@ -587,14 +591,14 @@ private slots:
             return std::vector<DuplicateGroup>{};
         });
         QVERIFY(h.click("findDuplicates"));
-        QTRY_VERIFY(h.find("duplicatesSearching")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesSearching")->isVisible());
         QTRY_COMPARE(vm->progressLine(), QStringLiteral("Comparing 1,406 of 3,120 files with a twin in size…"));
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             h.shoot("duplicates", "searching");
         }
         release = true;
-        QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesNone")->isVisible());
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             h.shoot("duplicates", "none-found");
@@ -602,11 +606,11 @@ private slots:
 
         model->setFinder(Duplicates::find);
         QVERIFY(h.click("searchAgainNone"));
-        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesResults")->isVisible());
         QCOMPARE(model->groups().size(), std::size_t(4));
         QVERIFY(!vm->allOpen());  // 4 sets: cards start closed
-        QCOMPARE(h.find("summaryTitle")->property("text").toString(), QStringLiteral("4 sets of duplicates"));
-        QCOMPARE(h.find("footerText")->property("text").toString().left(20), QStringLiteral("5 copies selected · "));
+        QCOMPARE(h.item("summaryTitle")->property("text").toString(), QStringLiteral("4 sets of duplicates"));
+        QCOMPARE(h.item("footerText")->property("text").toString().left(20), QStringLiteral("5 copies selected · "));
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             h.shoot("duplicates", "sets");
@@ -614,10 +618,10 @@ private slots:
         // The cards end where the header's button does, and the footer's (2 px in from the edge).
         {
             const auto right = [](QQuickItem* item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
-            const auto cards = QmlHarness::findAll(h.find("duplicateSets"), "setHeader");
+            const auto cards = h.items(h.item("duplicateSets"), "setHeader");
             QVERIFY(!cards.isEmpty());
-            QCOMPARE(right(cards.first()), right(h.find("searchAgain")));
-            QCOMPARE(right(cards.first()) - 2, right(h.find("moveCopies")));
+            QCOMPARE(right(cards.first()), right(h.item("searchAgain")));
+            QCOMPARE(right(cards.first()) - 2, right(h.item("moveCopies")));
         }
         // The card's line and amount, as the set's row tells them.
         QQuickItem* beachCard = nullptr;
@@ -635,9 +639,9 @@ private slots:
         const QString beach = QString::fromStdString(model->groups().front().id);
         vm->toggleExpanded(beach);
         QVERIFY(vm->isExpanded(beach));
-        QTRY_VERIFY(h.find("keepBadge"));
+        QVERIFY(h.item("keepBadge"));
         // The row's actions are hidden until hovered, and shown when one of them takes keyboard focus.
-        auto* reveal = h.find("revealCopy");
+        auto* reveal = h.item("revealCopy");
         QVERIFY(reveal);
         QQuickItem* row = reveal;
         while (row && !row->property("actionsShown").isValid()) row = row->parentItem();
@@ -681,12 +685,12 @@ private slots:
         }
         // Moving every chosen copy leaves no set: the none-found view keeps the outcome and Undo.
         vm->pick()->move();
-        QTRY_VERIFY(h.find("duplicatesNone")->isVisible());
-        QTRY_VERIFY(h.find("duplicatesNoneStrip")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesNone")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesNoneStrip")->isVisible());
         // The store hears of the move before the batch ends; Undo is offered only once it has.
         QTRY_VERIFY(!vm->pick()->busy());
         vm->pick()->undo();
-        QTRY_VERIFY(h.find("duplicatesResults")->isVisible());
+        QTRY_VERIFY(h.item("duplicatesResults")->isVisible());
         QCOMPARE(model->groups().size(), std::size_t(4));
         QVERIFY(settled(t));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

@@ -147,8 +147,7 @@ void openScreen(QmlHarness& h, TestSession& t, ExploreModel*& model) {
 
 // The screen's row for `path`, as drawn.
 QQuickItem* rowItem(QmlHarness& h, const std::string& path) {
-    const auto rows = QmlHarness::findAll(h.root(), qPrintable("row-" + ExploreRules::rowKey(path)));
-    return rows.isEmpty() ? nullptr : rows.first();
+    return h.items(h.root(), qPrintable("row-" + ExploreRules::rowKey(path))).value(0);
 }
 
 std::map<std::string, QRgb> arcColours(ExploreModel& model) {
@@ -988,7 +987,7 @@ private slots:
         ExploreModel* model = nullptr;
         openScreen(h, t, model);
         QVERIFY(model);
-        auto* chart = h.find("ringChart");
+        auto* chart = h.item("ringChart");
         auto* help = h.root()->findChild<QObject*>("centreHelp");
         QVERIFY(chart && help);
         const std::string zoomed = t.home + "/Projects";
@@ -1002,7 +1001,7 @@ private slots:
             {"ring 0, left", 0.6, 0.75, 0},      {"ring 0, up", 0.5, 0.0, 0},        {"ring 1, right", 0.83, 0.25, 1},
             {"ring 1, left", 0.8, 0.6, 1},       {"outside, right", 0.99, 0.25, -1},
         };
-        auto* stage = h.find("mapStage");
+        auto* stage = h.item("mapStage");
         QVERIFY(stage);
         for (const auto& p : points) {
             model->zoomInto(ExploreRules::rowKey(zoomed));
@@ -1055,8 +1054,8 @@ private slots:
         QTRY_VERIFY2((missed = missedByTab(h.view())).isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
         model->zoomInto(ExploreRules::rowKey(t.home + "/Projects"));
         QTRY_COMPARE(model->zoomedPath(), t.home + "/Projects");
-        QTRY_VERIFY(h.find("mapStage")->opacity() == 1.0 &&
-                    h.find("mapStage")->scale() == 1.0);  // the zoom's transition
+        QTRY_VERIFY(h.item("mapStage")->opacity() == 1.0 &&
+                    h.item("mapStage")->scale() == 1.0);  // the zoom's transition
         QTRY_VERIFY2((missed = missedByTab(h.view())).isEmpty(),
                      qPrintable(QStringLiteral("zoomed: ") + missed.join(QStringLiteral(", "))));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
@@ -1075,7 +1074,7 @@ private slots:
         model->pointChart(0);
         QTRY_VERIFY(!model->hoverTail().isEmpty());
         QVERIFY(model->hoverTail().contains(QChar(0x00A0)));
-        QVERIFY(h.find("hoverLine")->property("text").toString().contains(markupEscaped(model->hoverTail())));
+        QVERIFY(h.item("hoverLine")->property("text").toString().contains(markupEscaped(model->hoverTail())));
         model->toggle(ExploreRules::rowKey(t.home + "/vm-images"));
         QTRY_VERIFY(model->statusText().contains(unbreakable(formatBytes(200'000'000))));
 
@@ -1092,8 +1091,8 @@ private slots:
             "parent.size) }\n"
             "}")));
         probe.root()->setProperty("size", unbreakable(formatBytes(1'150'000'000)));
-        QQuickItem* head = probe.find("head");
-        QQuickItem* wrapped = probe.find("wrapped");
+        QQuickItem* head = probe.item("head");
+        QQuickItem* wrapped = probe.item("wrapped");
         QTRY_COMPARE(wrapped->property("lineCount").toInt(), 2);
         // The first line ends before the number: it is narrower than the lead with the number.
         QVERIFY2(wrapped->property("contentWidth").toDouble() < head->implicitWidth() - 10,
@@ -1131,7 +1130,7 @@ private slots:
                 QCOMPARE(model->rows()->value(i, ExploreRows::help).toString().contains("zoom in"), r.folder);
                 QQuickItem* row = rowItem(h, path);
                 QVERIFY2(row, r.row);
-                const auto chevrons = QmlHarness::findAll(row, "chevron");
+                const auto chevrons = h.items(row, "chevron");
                 QCOMPARE(chevrons.size(), 1);
                 // Clear of the tick box and the size.
                 const QPoint at = row->mapToScene(QPointF(row->width() * 0.5, row->height() / 2)).toPoint();
@@ -1191,7 +1190,7 @@ private slots:
         ExploreModel* model = nullptr;
         openScreen(h, t, model);
         QVERIFY(model);
-        auto* line = h.find("hoverLine");
+        auto* line = h.item("hoverLine");
         QVERIFY(line);
         for (const auto& name : {unbroken, spaced}) {
             model->hoverRow(ExploreRules::rowKey(t.home + "/" + name));
@@ -1228,7 +1227,7 @@ private slots:
         ExploreModel* model = nullptr;
         openScreen(h, t, model);
         QVERIFY(model);
-        auto* line = h.find("hoverLine");
+        auto* line = h.item("hoverLine");
         QVERIFY(line);
         model->hoverRow(ExploreRules::rowKey(t.home + "/" + name));
         QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
@@ -1238,7 +1237,7 @@ private slots:
         QVERIFY(!line->property("truncated").toBool());
         model->hoverRow({});
 
-        auto* rest = h.find("restRow");
+        auto* rest = h.item("restRow");
         QVERIFY(rest && rest->isVisible());
         QTest::mouseMove(&h.view(), rest->mapToScene(QPointF(rest->width() / 2, rest->height() / 2)).toPoint());
         QTRY_VERIFY(model->restLit());
@@ -1267,14 +1266,14 @@ private slots:
         QVERIFY(model);
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
         model->applyPendingRefresh();
-        auto* status = h.find("exploreStatus");
+        auto* status = h.item("exploreStatus");
         QVERIFY(status);
         const auto oneLine = [&](const char* what) {
             QTRY_VERIFY2(status->width() >= status->implicitWidth(), what);
             QTRY_COMPARE(status->property("lineCount").toInt(), 1);
             QVERIFY2(!status->property("truncated").toBool(), what);
             for (const char* button : {"revealButton", "moveButton"}) {
-                auto* item = h.find(button);
+                auto* item = h.item(button);
                 QVERIFY2(item && item->width() >= item->implicitWidth(), button);
             }
         };
@@ -1339,7 +1338,7 @@ private slots:
             QCOMPARE(places(), before);
             QTRY_COMPARE(model->moveText(), step.moveText);
             QTRY_VERIFY(model->ready());
-            QCOMPARE(h.find("moveButton")->property("text").toString(), step.moveText);
+            QCOMPARE(h.item("moveButton")->property("text").toString(), step.moveText);
             QCOMPARE(places(), before);
         }
         for (const bool dark : {false, true}) {
@@ -1366,7 +1365,7 @@ private slots:
         QVERIFY(model->hasTree());
 
         // A click on an arc of the chart zooms into it.
-        auto* chart = h.find("ringChart");
+        auto* chart = h.item("ringChart");
         QVERIFY(chart);
         const auto& arcs = model->segments();
         const auto documents =
@@ -1382,7 +1381,7 @@ private slots:
         QTRY_VERIFY(model->atRoot());
 
         // Only another zoomed folder fades the map in; a rescan of the shown one draws it at once.
-        auto* stage = h.find("mapStage");
+        auto* stage = h.item("mapStage");
         QVERIFY(stage);
         QTRY_VERIFY(stage->opacity() == 1.0 && stage->scale() == 1.0);  // the zoom transition settles
         const struct {

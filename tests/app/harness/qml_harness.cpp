@@ -79,7 +79,7 @@ QQuickItem* QmlHarness::root() const {
     return view_->rootObject();
 }
 
-QQuickItem* QmlHarness::find(const char* objectName) const {
+QQuickItem* QmlHarness::findNow(const char* objectName) const {
     auto* r = root();
     if (!r) return nullptr;
     if (r->objectName() == QLatin1String(objectName)) return r;
@@ -94,8 +94,9 @@ QQuickItem* QmlHarness::find(const char* objectName) const {
     return nullptr;
 }
 
-QList<QQuickItem*> QmlHarness::findAll(QQuickItem* under, const char* objectName) {
+QList<QQuickItem*> QmlHarness::findAllNow(QQuickItem* under, const char* objectName) {
     QList<QQuickItem*> found;
+    if (!under) return found;
     QList<QQuickItem*> queue{under};
     while (!queue.isEmpty()) {
         auto* item = queue.takeFirst();
@@ -106,9 +107,47 @@ QList<QQuickItem*> QmlHarness::findAll(QQuickItem* under, const char* objectName
     return found;
 }
 
+QQuickItem* QmlHarness::item(const char* objectName, std::source_location where) {
+    QQuickItem* found = nullptr;
+    const auto made = [&] { return (found = findNow(objectName)) != nullptr; };
+    // After a failure the test is over: no more waiting, so that it ends at its next check.
+    if (QTest::currentTestFailed() ? made() : waitFor(made)) return found;
+    return missing("was not made", objectName, where);
+}
+
+QQuickItem* QmlHarness::shownItem(const char* objectName, std::source_location where) {
+    QQuickItem* found = nullptr;
+    const auto shown = [&] {
+        found = findNow(objectName);
+        return found && found->isVisible() && found->width() > 0 && found->height() > 0;
+    };
+    if (QTest::currentTestFailed() ? shown() : waitFor(shown)) return found;
+    return missing(found ? "was not shown with a size" : "was not made", objectName, where);
+}
+
+QList<QQuickItem*> QmlHarness::items(QQuickItem* under, const char* objectName, std::source_location where) {
+    QList<QQuickItem*> found;
+    const auto some = [&] { return !(found = findAllNow(under, objectName)).isEmpty(); };
+    if (QTest::currentTestFailed() ? some() : waitFor(some)) return found;
+    missing("was not drawn", objectName, where);
+    return found;
+}
+
+QQuickItem* QmlHarness::missing(const char* what, const char* objectName, std::source_location where) {
+    const QByteArray message = QByteArrayLiteral("The item \"") + objectName + "\" " + what + " within " +
+                               QByteArray::number(patientWaitMs / 1000) + " s";
+    QTest::qFail(message.constData(), where.file_name(), int(where.line()));
+    if (!standIn_) {
+        standIn_ = std::make_unique<QQuickItem>();
+        standIn_->setVisible(false);
+    }
+    standIn_->setObjectName(QString::fromLatin1(objectName));
+    return standIn_.get();
+}
+
 bool QmlHarness::click(const char* objectName) {
-    auto* item = find(objectName);
-    if (!item) return false;
+    auto* item = shownItem(objectName);
+    if (item == standIn_.get()) return false;
     // At the item's place after a frame has laid out what changed (layouts wait for it to polish).
     view_->grabWindow();
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -117,8 +156,8 @@ bool QmlHarness::click(const char* objectName) {
 }
 
 QRectF QmlHarness::placeOf(const char* objectName) {
-    auto* item = find(objectName);
-    if (!item) return {};
+    auto* item = this->item(objectName);
+    if (item == standIn_.get()) return {};
     // A frame lays out what changed since the last one (layouts wait for it to polish).
     view_->grabWindow();
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));

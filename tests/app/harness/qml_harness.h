@@ -5,7 +5,9 @@
 //
 //     QmlHarness h;                                   // light appearance, motion on
 //     QVERIFY(h.load(QStringLiteral("Card { accent: true }")));
-//     h.click("scanAgain");                           // by objectName
+//     h.click("scanAgain");                           // by objectName, once it is shown
+//     QCOMPARE(h.item("headline")->property("text"), ...);  // waits for the item to be made
+//     QVERIFY(!h.findNow("spinner"));                 // absent: looks once
 //     h.shoot("overview", "scanning");                // overview-scanning-light.png
 //     h.setAppearance({.dark = true});
 //     h.shoot("overview", "scanning");                // overview-scanning-dark.png
@@ -20,6 +22,7 @@
 #include <QQuickView>
 #include <QStringList>
 #include <memory>
+#include <source_location>
 
 #include "app/app_context.h"
 #include "platform/gui/appearance_source.h"
@@ -42,13 +45,27 @@ public:
     QQuickView& view() { return *view_; }
     AppContext& context() { return *context_; }
 
-    QQuickItem* find(const char* objectName) const;
-    // Every visible item named `objectName` drawn under `under` (a list's delegates included).
-    static QList<QQuickItem*> findAll(QQuickItem* under, const char* objectName);
-    // Clicks the middle of the item named `objectName`; false when there is none.
+    // The item named `objectName`, waited for with the patient bound: a delegate, Repeater or
+    // Loader makes its items some turns after the view that holds them shows. When it does not
+    // come, the test fails naming it, and a stand-in (invisible, sizeless, in no window) is
+    // returned so that the caller goes on to its next check without a null to step on.
+    QQuickItem* item(const char* objectName, std::source_location where = std::source_location::current());
+    // Like item, but waits as well until it is visible with a size (laid out where it is drawn).
+    QQuickItem* shownItem(const char* objectName, std::source_location where = std::source_location::current());
+    // Every visible item named `objectName` drawn under `under` (a list's delegates included),
+    // waited for until there is at least one; the test fails naming it when none comes.
+    QList<QQuickItem*> items(QQuickItem* under, const char* objectName,
+                             std::source_location where = std::source_location::current());
+
+    // Looks once, without waiting: for checking that something is absent, and inside a wait of
+    // the caller's own. Null, or an empty list, when there is none.
+    QQuickItem* findNow(const char* objectName) const;
+    static QList<QQuickItem*> findAllNow(QQuickItem* under, const char* objectName);
+
+    // Clicks the middle of the item named `objectName` once it is shown; false when it is not.
     bool click(const char* objectName);
-    // Where the item named `objectName` is drawn in the window, once the layouts waiting for the
-    // next frame are laid out; an empty rectangle when there is none.
+    // Where the item named `objectName` is drawn in the window, once it exists and the layouts
+    // waiting for the next frame are laid out; an empty rectangle when it does not come.
     QRectF placeOf(const char* objectName);
 
     void setAppearance(platform::Appearance appearance);
@@ -61,11 +78,14 @@ public:
     const QStringList& warnings() const { return warnings_; }
 
 private:
+    QQuickItem* missing(const char* what, const char* objectName, std::source_location where);
+
     platform::ManualAppearanceSource* appearance_;
     std::unique_ptr<AppContext> context_;
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickView> view_;
     QStringList warnings_;
+    std::unique_ptr<QQuickItem> standIn_;
 };
 
 }  // namespace quillmoor::testing

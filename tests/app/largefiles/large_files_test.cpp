@@ -489,13 +489,13 @@ private slots:
         openScreen(h, t, script, {900, 600}, model);
         QVERIFY(model);
         QTRY_VERIFY(model->rows()->count() > 0);
-        auto* list = h.find("largeFilesList");
+        auto* list = h.item("largeFilesList");
         QVERIFY(list);
         h.view().requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         list->forceActiveFocus(Qt::TabFocusReason);
         QTRY_VERIFY(model->hasTarget());
-        QVERIFY(h.find("quickLookButton")->isEnabled() && h.find("revealButton")->isEnabled());
+        QVERIFY(h.item("quickLookButton")->isEnabled() && h.item("revealButton")->isEnabled());
         QStringList missed = missedByTab(h.view());
         QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
 
@@ -521,8 +521,8 @@ private slots:
         QTRY_VERIFY(model->rows()->count() > 0);
         h.view().requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
-        auto* list = h.find("largeFilesList");
-        auto* moveButton = h.find("moveButton");
+        auto* list = h.item("largeFilesList");
+        auto* moveButton = h.item("moveButton");
         auto* sheet = h.root()->findChild<QObject*>("largeFilesConfirm");
         QVERIFY(list && moveButton && sheet);
         model->toggle(ExploreRules::rowKey(t.home + "/Movies/wedding.mov"));
@@ -564,7 +564,8 @@ private slots:
         const auto filmTick = [&]() -> QQuickItem* {
             h.view().grabWindow();
             for (int i = 0; i < model->rows()->count(); ++i) {
-                for (QQuickItem* box : QmlHarness::findAll(h.root(), ("tick-" + QByteArray::number(i)).constData())) {
+                for (QQuickItem* box :
+                     QmlHarness::findAllNow(h.root(), ("tick-" + QByteArray::number(i)).constData())) {
                     QQuickItem* row = box;
                     while (row && !row->property("key").isValid()) row = row->parentItem();
                     if (row && row->isVisible() && row->property("key").toString() == film) return box;
@@ -580,8 +581,8 @@ private slots:
         QTRY_VERIFY(model->movable());
         QCOMPARE(model->cursor(), film);
         QTRY_COMPARE(model->hovered(), film);
-        auto* preview = h.find("quickLookButton");
-        auto* reveal = h.find("revealButton");
+        auto* preview = h.item("quickLookButton");
+        auto* reveal = h.item("revealButton");
         QVERIFY(preview && reveal && preview->isEnabled() && reveal->isEnabled());
 
         std::erase_if(t.extras.topFiles, [&](const BigFile& b) { return b.path == t.home + "/Movies/wedding.mov"; });
@@ -626,7 +627,7 @@ private slots:
         for (const auto& step : steps) {
             model->toggle(ExploreRules::rowKey(t.home + "/" + step.tick));
             QTRY_COMPARE(model->moveText(), step.moveText);
-            QCOMPARE(h.find("moveButton")->property("text").toString(), step.moveText);
+            QCOMPARE(h.item("moveButton")->property("text").toString(), step.moveText);
             QCOMPARE(places(), before);
         }
         for (const bool dark : {false, true}) {
@@ -654,19 +655,19 @@ private slots:
         QTRY_COMPARE(model->sortUse().size(), model->listed().size());
 
         // A click on a row ticks it once, and focuses the list.
-        auto* list = h.find("largeFilesList");
+        auto* list = h.item("largeFilesList");
         QVERIFY(list);
         // The list makes its rows at a later frame than the model has them.
-        QList<QQuickItem*> lines;
-        QTRY_VERIFY(h.find("columnHeader") && !(lines = QmlHarness::findAll(list, "rowLine")).isEmpty());
+        QVERIFY(h.item("columnHeader"));
+        const QList<QQuickItem*> lines = h.items(list, "rowLine");
         h.view().grabWindow();  // a frame lays out what changed
         // The rows' highlight stays in the card; the names start where the header's do.
         const QRectF card = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-        for (auto* highlight : QmlHarness::findAll(list, "rowHighlight")) {
+        for (auto* highlight : QmlHarness::findAllNow(list, "rowHighlight")) {
             const QRectF r = highlight->mapRectToScene(QRectF(0, 0, highlight->width(), highlight->height()));
             QVERIFY(r.left() > card.left() && r.right() < card.right());
         }
-        auto* header = h.find("columnHeader");
+        auto* header = h.item("columnHeader");
         auto* line = lines.first();
         QCOMPARE(header->mapToScene({0, 0}).x(), line->mapToScene({0, 0}).x());
         // Each picture is taken once what it shows has come: rows whose last-opened cells no
@@ -684,7 +685,7 @@ private slots:
             QTRY_VERIFY(answered());
             h.shoot("largefiles", "list");
 
-            auto* tick = h.find("tick-1");
+            auto* tick = h.item("tick-1");
             QVERIFY(tick);
             QTest::mouseClick(&h.view(), Qt::LeftButton, {},
                               tick->mapToScene(QPointF(tick->width() / 2, tick->height() / 2)).toPoint());

@@ -44,6 +44,7 @@
 
 using quillmoor::testing::PrivateBus;
 using quillmoor::testing::QmlHarness;
+using quillmoor::testing::waitFor;
 
 // The desktop's settings portal as far as the app asks it: the colour scheme, nothing else.
 class StandInPortal : public QObject, protected QDBusContext {
@@ -292,7 +293,7 @@ private slots:
         RunningApp running;
         QProcess& app = running.process;
         QVERIFY2(launch(app, env), qPrintable("the main window did not appear: " + app.errorString()));
-        QVERIFY(xdotool({"windowfocus", "--sync", window_}));
+        QVERIFY2(focusWindow(), "the main window did not take the keyboard focus");
         // The first scan of the small home ends by storing its results.
         const QString scanCache = home + "/.local/share/Quillmoor/scan-cache.json";
         QElapsedTimer scanning;
@@ -334,12 +335,12 @@ private slots:
         settle(400);
         shoot("clean-confirmation", dark);
         QVERIFY(xdotool({"key", "Return"}));
-        settle(2500);  // the clean, then the results coming in
+        QVERIFY2(waitFor([&] { return !QFile::exists(home + "/.cache/pip/wheels/numpy.whl"); }),
+                 "Return in the confirmation did not clean");
+        settle(2500);  // the results coming in
         shoot("results", dark);
-        QVERIFY2(!QFile::exists(home + "/.cache/pip/wheels/numpy.whl"), "Return in the confirmation did not clean");
 
-        QVERIFY(xdotool({"key", "ctrl+q"}));
-        QVERIFY2(app.waitForFinished(20'000), "the app did not quit on Ctrl+Q");
+        QVERIFY2(quitByKeys(app), "the app did not quit on Ctrl+Q");
         const QString output = QString::fromLocal8Bit(app.readAll());
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QVERIFY2(app.exitCode() == 0, qPrintable(output));
@@ -371,17 +372,9 @@ private slots:
             scanning.start();
             while (!QFile::exists(scanCache) && scanning.elapsed() < 60'000) QTest::qWait(100);
             QVERIFY2(QFile::exists(scanCache), "the scan did not finish");
-            // An optimised build can finish this small scan before the window takes keys: Ctrl+Q
-            // is pressed again until the app has gone.
-            for (int attempt = 0; attempt < 4 && app.state() != QProcess::NotRunning; ++attempt) {
-                settle(500);
-                QVERIFY(xdotool({"windowfocus", "--sync", window_}));
-                QVERIFY(xdotool({"key", "ctrl+q"}));
-                app.waitForFinished(5'000);
-            }
-            QVERIFY2(app.state() == QProcess::NotRunning,
-                     qPrintable(QStringLiteral("run %1: the app did not quit on Ctrl+Q: ").arg(run) +
-                                QString::fromLocal8Bit(app.readAll())));
+            // An optimised build can finish this small scan before the window takes keys.
+            QVERIFY2(quitByKeys(app), qPrintable(QStringLiteral("run %1: the app did not quit on Ctrl+Q: ").arg(run) +
+                                                 QString::fromLocal8Bit(app.readAll())));
         }
         const QStringList found = foundPaths(scanCache);
         QVERIFY2(found.isEmpty(), qPrintable("offered on an empty home: " + found.join(", ")));
@@ -417,6 +410,7 @@ private:
         return !window_.isEmpty();
     }
 
+    // Runs xdotool once; false when it failed or did not end within the patient bound.
     bool xdotool(const QStringList& arguments) {
         QProcess tool;
         auto env = QProcessEnvironment::systemEnvironment();
@@ -424,11 +418,29 @@ private:
         tool.setProcessEnvironment(env);
         tool.start(QStringLiteral("xdotool"), arguments);
         // The portal answers on this thread's loop while the tool runs.
-        QElapsedTimer clock;
-        clock.start();
-        while (tool.state() != QProcess::NotRunning && clock.elapsed() < 10'000) QTest::qWait(20);
+        const bool ended = waitFor([&] { return tool.state() == QProcess::NotRunning; });
+        if (!ended) {
+            tool.kill();
+            tool.waitForFinished();
+        }
         output_ = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        return ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    // Gives the main window the keyboard focus, asking again until it has it (within the patient
+    // bound): a window just mapped, or busy, may not take it at the first asking.
+    bool focusWindow() {
+        return waitFor([&] { return xdotool({"windowfocus", "--sync", window_}); });
+    }
+
+    // Presses Ctrl+Q in the main window until the app has gone, within the patient bound: a key
+    // sent before the window takes keys is lost, and one more Ctrl+Q to a quitting app does nothing.
+    bool quitByKeys(QProcess& app) {
+        return waitFor([&] {
+            if (app.state() == QProcess::NotRunning) return true;
+            if (xdotool({"windowfocus", "--sync", window_})) xdotool({"key", "ctrl+q"});
+            return app.waitForFinished(1'000);
+        });
     }
 
     QString waitForWindow() {
@@ -442,15 +454,10 @@ private:
         return {};
     }
 
-    // Whether the window comes to differ from `from` within 15 s (a busy program answers late).
+    // Whether the window comes to differ from `from` within the patient bound (a busy program
+    // answers late).
     bool changes(const QImage& from) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 15'000) {
-            if (grab() != from) return true;
-            QTest::qWait(50);
-        }
-        return false;
+        return waitFor([&] { return grab() != from; });
     }
 
     // Waits `atLeast` ms, then until the window stops changing (animations ended), at most 10 s.

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "app/mascot/mascot_cheer.h"
@@ -259,11 +260,12 @@ private slots:
 
     // The eyes follow the pointer over the window while idle, motion on and the window active.
     void gazeFollowsHover() {
+        QList<int> shown;  // the moods shown, heard as they change (outlives the view that tells them)
         QmlHarness h;
         QVERIFY(
             h.load(QStringLiteral("Item { width: 400; height: 400; "
                                   "MascotView { objectName: 'mascot'; x: 180; y: 180; size: 40 } }")));
-        auto* view = h.find("mascot");
+        auto* view = h.item("mascot");
         QVERIFY(view);
         auto* model = view->findChild<MascotViewModel*>();
         QVERIFY(model);
@@ -295,12 +297,17 @@ private slots:
         QTest::mouseMove(window, {300, 100});
         QCOMPARE(model->source(), QStringLiteral("image://mascot/raccoon-directions/4"));
 
-        // A click near a corner falls through; one in the middle pokes.
+        // A click near a corner falls through; one in the middle pokes. The poke shows for half a
+        // second, which a busy machine may let pass before the click returns: the moods shown are
+        // heard as they change, and the pokes counted, instead of read after the click.
         model->setReduceMotion(false);
+        QObject::connect(model, &MascotViewModel::shownChanged, model, [&] { shown << model->shownMood(); });
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(182, 182));
-        QCOMPARE(int(model->shownMood()), int(MascotViewModel::Idle));
+        QCOMPARE(model->pokes(), 0);
+        QVERIFY(!std::any_of(shown.begin(), shown.end(), [](int mood) { return mood != MascotViewModel::Idle; }));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
-        QVERIFY(model->shownMood() != MascotViewModel::Idle);
+        QCOMPARE(model->pokes(), 1);
+        QVERIFY(std::any_of(shown.begin(), shown.end(), [](int mood) { return mood != MascotViewModel::Idle; }));
         QCOMPARE(model->gaze(), 4);
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
@@ -309,7 +316,7 @@ private slots:
     void drawsTheMoodsCell() {
         QmlHarness h;
         QVERIFY(h.load(QStringLiteral("MascotView { objectName: 'mascot'; size: 84 }")));
-        auto* view = h.find("mascot");
+        auto* view = h.item("mascot");
         MascotSprites& sprites = *h.context().store<MascotSprites>();
         const QColor background = h.context().palette()->windowBackground();
         for (int mood = MascotViewModel::Idle; mood <= MascotViewModel::Laugh; ++mood) {

@@ -154,7 +154,7 @@ private slots:
             QVERIFY2(h.load(QStringLiteral("Column { property alias mascot: m; MascotMomentsFeed { id: feed } "
                                            "OverviewMascot { id: m; objectName: 'overviewMascot'; size: 84 } }")),
                      qPrintable(h.warnings().join('\n')));
-            auto* mascot = h.find("overviewMascot");
+            auto* mascot = h.item("overviewMascot");
             QVERIFY(mascot);
             mascot->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
             QCOMPARE(mascot->property("shownMood").toInt(), int(Mood::Idle));

@@ -513,28 +513,28 @@ private slots:
         const auto hits = t.sampleHits();
         held->feed->yield(ScanBatch{hits, ScanProgress{48'213, 23 * GB, 0}});
         QTRY_COMPARE(model->filesCheckedText(), QStringLiteral("48,213 files checked"));
-        QVERIFY(h.find("scanningCard"));
-        QVERIFY(!h.find("heroCard") && !h.find("allTidyCard"));
-        QVERIFY(!h.find("insightSlot")->isVisible());
-        QVERIFY(!h.find("accessSlot")->isVisible());
+        QVERIFY(h.item("scanningCard"));
+        QVERIFY(!h.findNow("heroCard") && !h.findNow("allTidyCard"));
+        QVERIFY(!h.item("insightSlot")->isVisible());
+        QVERIFY(!h.item("accessSlot")->isVisible());
         shootBoth("scanning");
 
         // Forced, the access card leads the page until "Not now".
         shell.setForceAccessBanner(true);
-        QTRY_VERIFY(h.find("accessSlot")->isVisible());
-        QVERIFY(texts(h.find("accessCard")).contains(QStringLiteral("See the full picture")));
+        QTRY_VERIFY(h.item("accessSlot")->isVisible());
+        QVERIFY(texts(h.item("accessCard")).contains(QStringLiteral("See the full picture")));
         shootBoth("access");
         QVERIFY(h.click("accessNotNow"));
         QVERIFY(shell.accessCardDismissed());
-        QTRY_VERIFY(!h.find("accessSlot")->isVisible());
+        QTRY_VERIFY(!h.item("accessSlot")->isVisible());
 
         // Ready: the hero, the tiles and the footer.
         held->feed->yield(ScanFinished{ScanSummary{48'213, 23 * GB, 0, 12.5}, extrasWithFiles()});
         held->feed->finish();
-        QTRY_VERIFY(h.find("heroCard"));
+        QVERIFY(h.item("heroCard"));
         QTRY_COMPARE(model->appsTile()->sub(), QStringLiteral("2 apps"));
-        QTRY_VERIFY(!h.find("scanningCard"));
-        QVERIFY(h.find("insightSlot")->isVisible());
+        QTRY_VERIFY(!h.findNow("scanningCard"));
+        QVERIFY(h.item("insightSlot")->isVisible());
         const QStringList shown = texts(h.root());
         QVERIFY2(shown.contains(QStringLiteral("Home folder access on · 48.2K files scanned in 13 s")),
                  qPrintable(shown.join('|')));
@@ -556,8 +556,8 @@ private slots:
         // Tidy after a clean: what was freed today and the free space before it.
         t.session->requestClean();
         QCoro::waitFor(t.session->confirmClean());
-        QTRY_VERIFY(h.find("allTidyCard"));
-        QTRY_VERIFY(!h.find("heroCard"));
+        QVERIFY(h.item("allTidyCard"));
+        QTRY_VERIFY(!h.findNow("heroCard"));
         shootBoth("tidy");
 
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

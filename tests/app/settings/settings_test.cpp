@@ -386,9 +386,9 @@ private slots:
             QVERIFY2(h.load(QStringLiteral("SettingsView { services: testServices; tab: 2 }")),
                      qPrintable(h.warnings().join('\n')));
             settle();
-            QCOMPARE(h.find("optInToggle")->isVisible(), backend);
-            QCOMPARE(h.find("reportProblem")->isVisible(), backend);
-            QCOMPARE(h.find("sendsNothing")->isVisible(), !backend);
+            QCOMPARE(h.item("optInToggle")->isVisible(), backend);
+            QCOMPARE(h.item("reportProblem")->isVisible(), backend);
+            QCOMPARE(h.item("sendsNothing")->isVisible(), !backend);
             if (!backend) {
                 fit(h);
                 h.shoot("settings", "privacy-no-backend");
@@ -406,7 +406,7 @@ private slots:
                  qPrintable(h.warnings().join('\n')));
         settle();
         fit(h);
-        QQuickItem* bar = h.find("settingsTabs");
+        QQuickItem* bar = h.item("settingsTabs");
         QVERIFY(bar);
         const QRectF place = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
         for (int tab = 0; tab < 4; ++tab) {
@@ -434,13 +434,13 @@ private slots:
             for (int i = 0; i < tabs.size(); ++i) {
                 h.root()->setProperty("tab", i);
                 settle();
-                QVERIFY(h.find("tabContent"));
+                QVERIFY(h.item("tabContent"));
                 fit(h);
                 h.shoot("settings", tabs[i]);
             }
             // About's icon stands clear of the first row under it.
-            QQuickItem* icon = h.find("aboutIcon");
-            QQuickItem* version = h.find("version");
+            QQuickItem* icon = h.item("aboutIcon");
+            QQuickItem* version = h.item("version");
             const qreal iconBottom = icon->mapToScene(QPointF(0, icon->height())).y();
             const qreal versionTop = version->mapToScene(QPointF(0, 0)).y();
             QVERIFY2(
@@ -448,7 +448,7 @@ private slots:
                 qPrintable(QStringLiteral("icon ends at %1, Version starts at %2").arg(iconBottom).arg(versionTop)));
             h.root()->setProperty("tab", 1);
             settle();
-            QVERIFY(h.find("notificationsBanner")->isVisible());
+            QVERIFY(h.item("notificationsBanner")->isVisible());
 
             testing::QmlHarness sheet(platform::Appearance{dark, false, std::nullopt});
             sheet.view().rootContext()->setContextProperty(QStringLiteral("testServices"), rig.services.get());

@@ -221,7 +221,7 @@ void overruns(const QQuickItem* item, QRectF bounds, QStringList& found, bool cl
 // every row the list shows, a text lined up with it: figures under a right-aligned label end where
 // it ends, and are whole.
 void headersOverTheirColumns(QQuickItem* screen, QStringList& found) {
-    for (auto* header : QmlHarness::findAll(screen, "columnHeader")) {
+    for (auto* header : QmlHarness::findAllNow(screen, "columnHeader")) {
         QList<QQuickItem*> labels;
         for (auto* child : header->childItems())
             if (child->inherits("QQuickText") && shown(child)) labels << child;
@@ -304,8 +304,8 @@ bool appSizesCame(const QAbstractItemModel& rows, const std::vector<AppInfo>& in
 // The hole's texts inside the inner ring with a gap: every corner of the box each one draws
 // lies at least 2 px inside the ring's inner edge.
 void insideTheHole(QQuickItem* screen, QStringList& found) {
-    QQuickItem* chart = QmlHarness::findAll(screen, "ringChart").value(0);
-    QQuickItem* centre = QmlHarness::findAll(screen, "mapCentre").value(0);
+    QQuickItem* chart = QmlHarness::findAllNow(screen, "ringChart").value(0);
+    QQuickItem* centre = QmlHarness::findAllNow(screen, "mapCentre").value(0);
     if (!chart || !centre) {
         found << QStringLiteral("no ring chart");
         return;
@@ -390,9 +390,9 @@ private slots:
             };
             for (const auto& s : sections) {
                 shell->setSection(int(s.section));
-                QTRY_VERIFY2(h.find(s.screen), s.screen);
-                auto* screen = h.find(s.screen);
-                if (s.section == Section::duplicates && !h.find("duplicateSets")->isVisible()) {
+                QVERIFY2(h.item(s.screen), s.screen);
+                auto* screen = h.item(s.screen);
+                if (s.section == Section::duplicates && !h.item("duplicateSets")->isVisible()) {
                     QVERIFY(QMetaObject::invokeMethod(screen->property("model").value<QObject*>(), "search"));
                 }
                 if (s.section == Section::apps) {
@@ -400,7 +400,7 @@ private slots:
                     QTRY_VERIFY(apps && appSizesCame(*apps->rows(), *home.inventory));
                     apps->select(apps->rows()->key(1));
                 }
-                QTRY_VERIFY2(h.find(s.ready) && h.find(s.ready)->isVisible(), s.ready);
+                QTRY_VERIFY2(h.item(s.ready)->isVisible(), s.ready);
                 if (s.section == Section::duplicates) {
                     auto* duplicates = screen->property("model").value<DuplicatesScreenModel*>();
                     QTRY_COMPARE(duplicates->sets()->count(), 1);
@@ -428,8 +428,8 @@ private slots:
                 // System Data's rows, whose sentences hold figures.
                 if (s.section == Section::storage) {
                     QVERIFY(h.click("category_systemData"));
-                    QTRY_VERIFY(h.find("piecesCard") && h.find("piecesCard")->isVisible());
-                    QTRY_VERIFY(!h.find("storageStack")->property("busy").toBool());
+                    QTRY_VERIFY(h.item("piecesCard")->isVisible());
+                    QTRY_VERIFY(!h.item("storageStack")->property("busy").toBool());
                     const QStringList rows =
                         faultsOnceLaidOut(h, [&](QStringList& faults) { overruns(screen, sceneRect(screen), faults); });
                     h.shoot(QStringLiteral("minimum"),

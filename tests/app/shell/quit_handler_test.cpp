@@ -36,7 +36,7 @@ private slots:
             quit.requestQuit();
             quit.requestQuit();  // a second request while quitting does nothing
         });
-        QTimer::singleShot(5000, &loop, [&] { loop.exit(1); });
+        QTimer::singleShot(testing::patientWaitMs, &loop, [&] { loop.exit(1); });  // the quit never came
         QCOMPARE(loop.exec(), 0);
         QCOMPARE(flushes, 1);
         QCOMPARE(scansCancelled, 1);

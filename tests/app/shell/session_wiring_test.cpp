@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <source_location>
 #include <stdexcept>
 
 #include "app/app_context.h"
@@ -116,7 +117,16 @@ struct MainWindow {
     }
 
     ShellModel* shell() const { return qobject_cast<ShellModel*>(window->property("shellModel").value<QObject*>()); }
-    QQuickItem* find(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
+    // Looks once: for checking that something is absent.
+    QQuickItem* findNow(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
+    // Waits with the patient bound for the item the window's screens make; fails naming it.
+    QQuickItem* item(const char* name, std::source_location where = std::source_location::current()) {
+        QQuickItem* found = nullptr;
+        if (testing::waitFor([&] { return found = findNow(name); })) return found;
+        QTest::qFail(QByteArray("The item \"").append(name).append("\" was not made").constData(), where.file_name(),
+                     int(where.line()));
+        return &standIn;
+    }
     void shoot(const QString& state) const {
         QTest::qWait(900);  // let the section's screen and the banner finish coming in
         QmlHarness::save(window->grabWindow(), QStringLiteral("main-window"), state, false);
@@ -126,6 +136,7 @@ struct MainWindow {
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
     QStringList warnings;
+    QQuickItem standIn;  // what item gives when the item does not come, so the test goes on to fail
 };
 
 std::unique_ptr<SessionLoader> makeLoader(std::function<QuillmoorSession::Deps()> build) {
@@ -174,7 +185,7 @@ private slots:
             QVERIFY(!main.shell()->accessBanner());
 
             main.shell()->setSection(ShellModel::Cleanup);
-            QVERIFY(main.find("cleanupScanning"));
+            QVERIFY(main.item("cleanupScanning"));
             QVERIFY(loadAndWait(*loader));
 
             QVERIFY(loader->session());
@@ -182,17 +193,17 @@ private slots:
             QVERIFY(main.shell()->hasSession());
             QVERIFY(wiring.trashWatcher());
             QVERIFY(wiring.notifications().started());
-            auto* screen = main.find("cleanupScreen");
+            auto* screen = main.item("cleanupScreen");
             QVERIFY(screen);
             QCOMPARE(screen->property("session").value<QObject*>(), loader->session());
-            QTRY_COMPARE(main.find("headline")->property("text").toString(), QString("420 MB"));
-            QVERIFY(!main.find("accessBanner")->isVisible());
+            QTRY_COMPARE(main.item("headline")->property("text").toString(), QString("420 MB"));
+            QVERIFY(!main.item("accessBanner")->isVisible());
             main.shoot("cleanup");
 
             // The banner shows when forced, as it would without access.
             main.shell()->setForceAccessBanner(true);
-            QTRY_VERIFY(main.find("accessBanner")->isVisible());
-            QVERIFY(texts(main.find("accessBanner"))
+            QTRY_VERIFY(main.item("accessBanner")->isVisible());
+            QVERIFY(texts(main.item("accessBanner"))
                         .contains("Some folders are hidden from Quillmoor \u2014 grant access to see them."));
             main.shoot("cleanup-access-banner");
             main.shell()->setForceAccessBanner(false);
@@ -205,10 +216,10 @@ private slots:
             };
             for (const auto& [section, name] : screens) {
                 main.shell()->setSection(section);
-                QTRY_VERIFY2(main.find(name), name);
-                QCOMPARE(main.find(name)->property("session").value<QObject*>(), loader->session());
-                QVERIFY(!main.find("placeholder"));
-                QVERIFY(!main.find("cleanupScreen"));
+                QVERIFY2(main.item(name), name);
+                QCOMPARE(main.item(name)->property("session").value<QObject*>(), loader->session());
+                QVERIFY(!main.findNow("placeholder"));
+                QVERIFY(!main.findNow("cleanupScreen"));
             }
             QVERIFY2(main.warnings.isEmpty(), qPrintable(main.warnings.join('\n')));
         }
@@ -228,7 +239,7 @@ private slots:
         QCOMPARE(main.window->property("failure").toString(), QString("The rule book could not be read."));
         for (int section : {ShellModel::Overview, ShellModel::Cleanup, ShellModel::Apps}) {
             main.shell()->setSection(section);
-            auto* view = main.find("failureView");
+            auto* view = main.item("failureView");
             QVERIFY(view);
             const QStringList shown = texts(view);
             QVERIFY(shown.contains("Quillmoor can't start"));

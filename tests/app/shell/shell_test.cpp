@@ -106,8 +106,8 @@ bool drawnWith(QmlHarness& h, const char* name, const QString& text) {
     const auto scene = [](QQuickItem* item) {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     };
-    for (QQuickItem* strip : QmlHarness::findAll(h.root(), name)) {
-        QQuickItem* sentence = QmlHarness::findAll(strip, "outcomeText").value(0);
+    for (QQuickItem* strip : QmlHarness::findAllNow(h.root(), name)) {
+        QQuickItem* sentence = QmlHarness::findAllNow(strip, "outcomeText").value(0);
         if (strip->height() < 1 || !sentence || sentence->property("text").toString() != text) continue;
         const QRectF drawn = scene(sentence);
         if (drawn.height() > 0 && scene(strip).contains(drawn) &&
@@ -448,10 +448,10 @@ private slots:
         };
         for (const auto& [section, name] : cases) {
             model->setSection(int(section));
-            QTRY_VERIFY2(h.find(name), name);
-            auto* notice = h.find(name)->property("notice").value<RevealNotice*>();
+            QVERIFY2(h.item(name), name);
+            auto* notice = h.item(name)->property("notice").value<RevealNotice*>();
             QVERIFY2(notice, name);
-            QCOMPARE(h.find(name)->property("text").toString(), QString());
+            QCOMPARE(h.item(name)->property("text").toString(), QString());
             notice->reveal(h.context().fileManager(), "/home/ana/Downloads/Setup-2.4.deb");
             QTRY_VERIFY2(drawnWith(h, name, "No file manager could be opened to show \u201CSetup-2.4.deb\u201D."),
                          name);
@@ -460,7 +460,7 @@ private slots:
             notice->dismiss();
             nowhere->held = true;
             notice->reveal(h.context().fileManager(), "/home/ana/Downloads/Setup-2.4.deb");
-            QVERIFY(h.find("appsScreen")->property("model").value<QObject*>()->setProperty("tab", 2));
+            QVERIFY(h.item("appsScreen")->property("model").value<QObject*>()->setProperty("tab", 2));
             nowhere->release();
             nowhere->held = false;
             QTRY_VERIFY(drawnWith(h, name, "No file manager could be opened to show \u201CSetup-2.4.deb\u201D."));
@@ -490,20 +490,20 @@ private slots:
             auto session = makeSession(&clock);
             SessionTestAccess::setPhase(*session, Phase::ready());
             model->setSession(session.get());
-            h.find("sectionList")->forceActiveFocus();
+            h.item("sectionList")->forceActiveFocus();
             for (int i = 1; i < shell::sectionCount; ++i) {
                 QTest::keyClick(&h.view(), Qt::Key_Down);
                 QCOMPARE(model->section(), i);
             }
-            QCOMPARE(h.find("sectionTitle")->property("text").toString(), QString("Explore disk"));
+            QCOMPARE(h.item("sectionTitle")->property("text").toString(), QString("Explore disk"));
             for (int i = 0; i < 5; ++i) QTest::keyClick(&h.view(), Qt::Key_Up);
             QCOMPARE(model->section(), int(Section::cleanup));
             // A click on a section takes the keyboard from the control that had it, without the
             // ring; the arrows then move through the sections, and bring the ring back.
-            h.find("scanAgain")->forceActiveFocus(Qt::TabFocusReason);
+            h.item("scanAgain")->forceActiveFocus(Qt::TabFocusReason);
             QVERIFY(h.click("section-2"));
             QCOMPARE(model->section(), int(Section::storage));
-            auto* sections = h.find("sectionList");
+            auto* sections = h.item("sectionList");
             QVERIFY(sections->hasActiveFocus());
             QVERIFY(sections->property("pointerFocus").toBool());
             QTest::keyClick(&h.view(), Qt::Key_Down);
@@ -513,8 +513,8 @@ private slots:
             // After a click, a section chosen elsewhere (the tray's Review) is still the one shown
             // highlighted.
             model->setSection(int(Section::cleanup));
-            QCOMPARE(h.find("sectionList")->property("currentIndex").toInt(), int(Section::cleanup));
-            QVERIFY(h.find("scanAgain")->property("enabled").toBool());
+            QCOMPARE(h.item("sectionList")->property("currentIndex").toInt(), int(Section::cleanup));
+            QVERIFY(h.item("scanAgain")->property("enabled").toBool());
             model->setForceAccessBanner(true);
             model->setAccessCardDismissed(true);
             QTest::qWait(500);  // let the badges and the reminder finish coming in
@@ -523,7 +523,7 @@ private slots:
             model->setSection(int(Section::overview));
             SessionTestAccess::setPhase(*session, Phase::done(report(gb, 2 * gb)));
             settle();
-            QCOMPARE(h.find("toastText")->property("text").toString(), QString("Freed 1 GB · 2 GB moved to Trash"));
+            QCOMPARE(h.item("toastText")->property("text").toString(), QString("Freed 1 GB · 2 GB moved to Trash"));
             QTest::qWait(500);  // let the toast finish coming in
             h.shoot("shell", "toast");
             QVERIFY(h.click("windowMenuButton"));
@@ -549,16 +549,16 @@ private slots:
         QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
         auto* model = h.root()->property("shell").value<ShellModel*>();
         const auto text = [&h](const char* name) {
-            auto* item = h.find(name);
+            auto* item = h.item(name);
             return item && item->isVisible() ? item->property("text").toString() : QString();
         };
-        QTRY_VERIFY(h.find("scanningCard"));
+        QVERIFY(h.item("scanningCard"));
         QCOMPARE(text("scanningCaption"), QString("Looking for space you can get back\u2026"));
-        QCOMPARE(h.find("scanningHeadline")->property("mainText").toString(), QString("0 bytes"));
+        QCOMPARE(h.item("scanningHeadline")->property("mainText").toString(), QString("0 bytes"));
         QCOMPARE(text("filesChecked"), QString("0 files checked"));
         QCOMPARE(text("soFar"), QString("0 bytes so far"));
-        QVERIFY(h.find("scanningBar")->isVisible());
-        const auto items = h.find("scanningCard")->findChildren<QQuickItem*>();
+        QVERIFY(h.item("scanningBar")->isVisible());
+        const auto items = h.item("scanningCard")->findChildren<QQuickItem*>();
         QVERIFY(std::any_of(items.begin(), items.end(), [](QQuickItem* item) {  // the raccoon in wonder
             return item->isVisible() && item->property("mood").toInt() == int(MascotViewModel::Wow) &&
                    item->property("size").toInt() == 64;
@@ -571,20 +571,20 @@ private slots:
         h.setAppearance({});
 
         model->setSection(int(Section::cleanup));
-        QTRY_VERIFY(h.find("cleanupScanning"));
+        QVERIFY(h.item("cleanupScanning"));
         QCOMPARE(text("caption"), QString("Looking for space you can get back\u2026"));
         QCOMPARE(text("headline"), QString("0 bytes"));
         QCOMPARE(text("subtitle"), QString("Scanning\u2026 0 files"));
-        QVERIFY(!h.find("cleanButton")->isEnabled());
-        QVERIFY(!h.find("diskBar")->isVisible());
-        QVERIFY(!h.find("filterBar")->isVisible());
+        QVERIFY(!h.item("cleanButton")->isEnabled());
+        QVERIFY(!h.item("diskBar")->isVisible());
+        QVERIFY(!h.item("filterBar")->isVisible());
         h.shoot("shell", "before-session-cleanup");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("shell", "before-session-cleanup");
         h.setAppearance({});
 
         model->setSection(int(Section::storage));
-        QTRY_VERIFY(h.find("loading"));
+        QVERIFY(h.item("loading"));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -673,7 +673,7 @@ private slots:
     void theMenuTipGoesWhenTheMenuOpens() {
         QmlHarness h;
         QVERIFY2(h.load(QStringLiteral("AppShell { width: 1080; height: 720 }")), qPrintable(h.warnings().join('\n')));
-        auto* button = h.find("windowMenuButton");
+        auto* button = h.item("windowMenuButton");
         QVERIFY(button);
         auto* tip = button->findChild<QQuickItem*>("buttonTip");
         QVERIFY(tip);

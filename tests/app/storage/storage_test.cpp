@@ -177,11 +177,11 @@ private slots:
         QVERIFY2(h.load(QStringLiteral("StorageScreen { width: 900; height: 760 }")),
                  qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        QTRY_VERIFY(h.find("category_developer"));
-        auto* row = h.find("category_developer");
+        QVERIFY(h.item("category_developer"));
+        auto* row = h.item("category_developer");
         // Only the visible one is found.
-        const auto approximate = QmlHarness::findAll(row, "categorySize");
-        const auto exact = QmlHarness::findAll(row, "categoryExactSize");
+        const auto approximate = QmlHarness::findAllNow(row, "categorySize");
+        const auto exact = QmlHarness::findAllNow(row, "categoryExactSize");
         QCOMPARE(approximate.size(), about ? 1 : 0);
         QCOMPARE(exact.size(), about ? 0 : 1);
         if (about)
@@ -224,20 +224,20 @@ private slots:
             QVERIFY2(h.load(QStringLiteral("StorageScreen { width: 900; height: 760 }")),
                      qPrintable(h.warnings().join('\n')));
             h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-            QTRY_VERIFY(h.find("category_documents") && h.find("category_documents")->width() > 0);
+            QTRY_VERIFY(h.item("category_documents")->width() > 0);
             // A page still sliding in takes no clicks: each step waits for the slide's end.
-            const auto atRest = [&h] { return !h.find("storageStack")->property("busy").toBool(); };
+            const auto atRest = [&h] { return !h.item("storageStack")->property("busy").toBool(); };
             QVERIFY(h.click("category_documents"));
-            QTRY_VERIFY(h.find("breakdown")->isVisible() && h.find("group_video")->height() > 0);
+            QTRY_VERIFY(h.item("breakdown")->isVisible() && h.item("group_video")->height() > 0);
             h.shoot("storage", "categories");
 
             QVERIFY(h.click("group_video"));
-            QTRY_VERIFY(h.find("kindFiles") && h.find("file_0") && atRest());
+            QTRY_VERIFY(h.item("kindFiles") && h.item("file_0") && atRest());
             h.shoot("storage", "files");
 
             // A reveal that nothing could show is said in the page's strip, under the list, until
             // dismissed.
-            auto* strip = h.find("filesRevealStrip");
+            auto* strip = h.item("filesRevealStrip");
             QVERIFY(strip && !strip->isVisible());
             QVERIFY(h.click("revealButton"));
             QTRY_VERIFY(strip->isVisible());
@@ -246,25 +246,25 @@ private slots:
                      QString("No file manager could be opened to show \u201Choliday.mkv\u201D."));
             QCOMPARE(strip->property("tone").toString(), QStringLiteral("warning"));
             h.shoot("storage", "files-reveal-failed");
-            const auto dismiss = QmlHarness::findAll(strip, "outcomeDismiss");
+            const auto dismiss = h.items(strip, "outcomeDismiss");
             QCOMPARE(dismiss.size(), 1);
             clickMiddle(h, dismiss.front());
             QTRY_VERIFY(!strip->isVisible());
             QTest::keyClick(&h.view(), Qt::Key_Left, Qt::AltModifier);
-            QTRY_VERIFY(!h.find("kindFiles"));
+            QTRY_VERIFY(!h.findNow("kindFiles"));
 
-            QTRY_VERIFY(h.find("group_everythingElse") && atRest());
+            QTRY_VERIFY(h.item("group_everythingElse") && atRest());
             QVERIFY(h.click("group_everythingElse"));
-            QTRY_VERIFY(h.find("filesEmpty") && h.find("filesEmpty")->isVisible() && atRest());
+            QTRY_VERIFY(h.item("filesEmpty")->isVisible() && atRest());
             h.shoot("storage", "files-empty");
             QVERIFY(h.click("storageBack"));
-            QTRY_VERIFY(!h.find("kindFiles") && atRest());
+            QTRY_VERIFY(!h.findNow("kindFiles") && atRest());
 
             QVERIFY(h.click("category_systemData"));
-            QTRY_VERIFY(h.find("whyButton_unexplained") && atRest());
+            QTRY_VERIFY(h.item("whyButton_unexplained") && atRest());
             h.shoot("storage", "system-data");
             QVERIFY(h.click("whyButton_unexplained"));
-            QTRY_VERIFY(h.find("systemData")->property("whyShown").toBool());
+            QTRY_VERIFY(h.item("systemData")->property("whyShown").toBool());
             h.shoot("storage", "system-data-why");
             QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
         }
@@ -281,21 +281,21 @@ private slots:
         QVERIFY2(h.load(QStringLiteral("StorageScreen { width: 900; height: 760 }")),
                  qPrintable(h.warnings().join('\n')));
         h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
-        QTRY_VERIFY(h.find("category_documents") && h.find("category_documents")->width() > 0);
+        QTRY_VERIFY(h.item("category_documents")->width() > 0);
         const auto walk = [&h](const char* page) {
             const QStringList missed = missedByTab(h.view());
             return missed.isEmpty() ? QString() : QString::fromLatin1(page) + ": " + missed.join(QStringLiteral(", "));
         };
         QVERIFY(h.click("category_documents"));
-        QTRY_VERIFY(h.find("breakdown")->isVisible() && h.find("group_video")->height() > 0);
+        QTRY_VERIFY(h.item("breakdown")->isVisible() && h.item("group_video")->height() > 0);
         QTRY_COMPARE(walk("categories"), QString());
         QVERIFY(h.click("group_video"));
-        QTRY_VERIFY(h.find("kindFiles") && h.find("file_0"));
+        QTRY_VERIFY(h.item("kindFiles") && h.item("file_0"));
         QTRY_COMPARE(walk("files"), QString());
         QVERIFY(h.click("storageBack"));
-        QTRY_VERIFY(!h.find("kindFiles"));
+        QTRY_VERIFY(!h.findNow("kindFiles"));
         QVERIFY(h.click("category_systemData"));
-        QTRY_VERIFY(h.find("whyButton_unexplained"));
+        QVERIFY(h.item("whyButton_unexplained"));
         QTRY_COMPARE(walk("system data"), QString());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }

@@ -227,12 +227,12 @@ private slots:
         h.view().setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(&model)}});
         QVERIFY2(h.load(QStringLiteral("qrc:/qml/Quillmoor/tray/MenuBarPopover.qml")),
                  qPrintable(h.warnings().join('\n')));
-        QTRY_VERIFY(h.find("popoverBar")->width() > 100);
-        QVERIFY(h.find("popoverGetBack")->isVisible());
-        QVERIFY(h.find("popoverGrowth")->isVisible());
+        QTRY_VERIFY(h.item("popoverBar")->width() > 100);
+        QVERIFY(h.item("popoverGetBack")->isVisible());
+        QVERIFY(h.item("popoverGrowth")->isVisible());
         QCOMPARE(h.root()->width(), 300.0);
         // Nothing pushes the column past the window's padding.
-        auto* health = h.find("popoverHealth");
+        auto* health = h.item("popoverHealth");
         QCOMPARE(health->mapToItem(h.root(), QPointF(health->width(), 0)).x(), 286.0);
         h.shoot(QStringLiteral("popover"), QStringLiteral("ready"));
         h.setAppearance(looks(true));
@@ -243,8 +243,8 @@ private slots:
         QVERIFY(h.click("popoverScan"));
         QTRY_COMPARE(model.lastScanText(), QStringLiteral("Scanning…"));
         QCOMPARE(dismissed.count(), 0);  // Scan now keeps the popover open
-        QVERIFY(!h.find("popoverScan")->isEnabled());
-        QCOMPARE(h.find("popoverMascot")->property("mood").toInt(), int(MascotViewModel::Wow));
+        QVERIFY(!h.item("popoverScan")->isEnabled());
+        QCOMPARE(h.item("popoverMascot")->property("mood").toInt(), int(MascotViewModel::Wow));
         h.setAppearance(looks(false));
         h.shoot(QStringLiteral("popover"), QStringLiteral("scanning"));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

@@ -53,6 +53,11 @@ QString revealOpeningText(const std::string& path, int count, const QString& sho
 }
 
 RevealNotice::RevealNotice(std::chrono::milliseconds shown, QObject* parent) : QObject(parent) {
+    // Named children, so that a test drives them instead of waiting on the clock.
+    expiry_.setParent(this);
+    expiry_.setObjectName(QStringLiteral("expiry"));
+    openingDelay_.setParent(this);
+    openingDelay_.setObjectName(QStringLiteral("openingDelay"));
     expiry_.setSingleShot(true);
     expiry_.setInterval(shown);
     connect(&expiry_, &QTimer::timeout, this, &RevealNotice::dismiss);
