@@ -296,8 +296,7 @@ private slots:
         QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
         // The disk shows none of the 3 GB freed yet.
         QVERIFY(cleanWith(t, *vm, {}));  // the caches are ticked already
-        QTRY_VERIFY(h.find("reclaimNote") && h.find("reclaimNote")->isVisible());
-        QCOMPARE(h.find("reclaimNote")->property("text").toString(),
+        QCOMPARE(h.shownItem("reclaimNote")->property("text").toString(),
                  QStringLiteral("Fixture OS is still reclaiming some space \u2014 it can take a minute to show up."));
         waitForAnimations();
         h.shoot("results", "reclaiming");
