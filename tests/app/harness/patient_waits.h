@@ -17,9 +17,9 @@
 
 #include <utility>
 
-namespace quillmoor::testing {
+#include "test_support/patient_bound.h"
 
-inline constexpr int patientWaitMs = 30'000;
+namespace quillmoor::testing {
 
 // Waits until `ready` holds, handling events meanwhile; false when it still does not after the bound.
 template <typename Ready>
