@@ -6,8 +6,8 @@
 // at once on an idle machine can take many seconds there. A long bound costs nothing while the
 // state comes, and only slows a test that fails anyway.
 
-namespace quillmoor::testing {
+namespace quillmoor::test {
 
 inline constexpr int patientWaitMs = 30'000;
 
-}  // namespace quillmoor::testing
+}  // namespace quillmoor::test

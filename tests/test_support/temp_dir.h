@@ -43,6 +43,6 @@ bool makeDeepTree(const std::string& top, int depth, const char* last = nullptr)
 
 // Runs the Qt event loop until the predicate holds or the time runs out; returns the predicate's value.
 // A wait for a state takes the patient bound; only a check that something does not happen names a time.
-bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = testing::patientWaitMs);
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = patientWaitMs);
 
 }  // namespace quillmoor::test

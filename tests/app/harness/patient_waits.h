@@ -21,6 +21,8 @@
 
 namespace quillmoor::testing {
 
+using test::patientWaitMs;
+
 // Waits until `ready` holds, handling events meanwhile; false when it still does not after the bound.
 template <typename Ready>
 [[nodiscard]] bool waitFor(Ready&& ready) {
