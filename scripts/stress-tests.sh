@@ -51,6 +51,9 @@ mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -executable -pri
 ((${#programs[@]})) || { echo "No test program in $build/tests matches $pattern." >&2; exit 2; }
 
 export QT_QPA_PLATFORM=offscreen
+# A run's one limit is the timeout below, as ctest's is for the app tests: Qt Test's watchdog for a
+# single test function gets the same (tests/CMakeLists.txt).
+export QTEST_FUNCTION_TIMEOUT=900000
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

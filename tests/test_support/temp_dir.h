@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "test_support/patient_bound.h"
+
 namespace quillmoor::test {
 
 // A fresh folder under the system's temporary folder, removed (with everything in it) on destruction.
@@ -40,6 +42,7 @@ bool exists(const std::string& path);
 bool makeDeepTree(const std::string& top, int depth, const char* last = nullptr);
 
 // Runs the Qt event loop until the predicate holds or the time runs out; returns the predicate's value.
-bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
+// A wait for a state takes the patient bound; only a check that something does not happen names a time.
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = patientWaitMs);
 
 }  // namespace quillmoor::test

@@ -17,9 +17,11 @@
 
 #include <utility>
 
+#include "test_support/patient_bound.h"
+
 namespace quillmoor::testing {
 
-inline constexpr int patientWaitMs = 30'000;
+using test::patientWaitMs;
 
 // Waits until `ready` holds, handling events meanwhile; false when it still does not after the bound.
 template <typename Ready>

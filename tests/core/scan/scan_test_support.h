@@ -101,10 +101,14 @@ inline RuleMatcher matcherFor(std::vector<Rule> rules) {
     return RuleMatcher(std::move(rules), [](const RuleFilter&, const std::string&) { return true; });
 }
 
-// A walker on queues of its own.
+// A walker on queues of its own. No folder of these fixtures blocks, so no job is ever given up as
+// stalled: on a loaded machine a healthy job can go seconds without running, and a give-up would
+// count its folder inaccessible. The tests of stalls set their own limit.
 inline Walker makeWalker(const std::string& root, std::vector<Rule> rules = {}) {
-    return Walker(std::make_shared<ScanQueues>(), root, matcherFor(std::move(rules)), std::chrono::milliseconds(5),
+    Walker walker(std::make_shared<ScanQueues>(), root, matcherFor(std::move(rules)), std::chrono::milliseconds(5),
                   root);
+    walker.stallLimit = std::chrono::hours(24);
+    return walker;
 }
 
 // Allocated bytes of one entry (not followed).

@@ -195,7 +195,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     }
-    static bool waitFor(const std::function<bool()>& done) { return waitUntil(done, 5000); }
+    static bool waitFor(const std::function<bool()>& done) { return waitUntil(done); }
 
     // A file (or folder) under home and the hit a scan would report for it.
     Hit hit(const std::string& ruleID, const std::string& relative, std::int64_t bytes, bool folder = false) {

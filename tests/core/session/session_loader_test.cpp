@@ -161,7 +161,7 @@ TEST(SessionLoaderPromptTest, ThePromptWaitsOnTheContinuousClock) {
     SessionLoader loader(std::move(s));
     loader.considerTrackingPrompt();
     EXPECT_FALSE(loader.trackingPrompt());
-    EXPECT_TRUE(waitUntil([&] { return loader.trackingPrompt(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return loader.trackingPrompt(); }));
 }
 
 }  // namespace
