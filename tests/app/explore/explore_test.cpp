@@ -1172,8 +1172,8 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
-    // A name too long for the read-out under the chart is cut in its middle; the size after it
-    // stays in full on the same line, whether the name has spaces to wrap at or none.
+    // A name too long for two lines of the read-out under the chart is cut in its middle, on two
+    // lines; the size after it stays whole, whether the name has spaces to wrap at or none.
     void aLongNameInTheHoverLineKeepsItsSize() {
         TestSession t;
         std::string unbroken, spaced;
@@ -1199,7 +1199,7 @@ private slots:
             QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
             QVERIFY(model->hoverTail().contains(unbreakable(formatBytes(3 * MB))));
             QVERIFY2(!line->property("truncated").toBool(), name.c_str());
-            QCOMPARE(line->property("lineCount").toInt(), 1);
+            QCOMPARE(line->property("lineCount").toInt(), 2);
             QVERIFY(line->property("contentWidth").toDouble() <= line->width());
             QVERIFY(line->property("text").toString().contains(QChar(0x2026)));  // the name, cut
         }
@@ -1250,6 +1250,74 @@ private slots:
         QTRY_VERIFY(wash->property("washOpacity").toDouble() > 0);
         QTest::mouseMove(&h.view(), QPoint(1, 1));
         QTRY_VERIFY(!model->restLit());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Below the top level too, the read-out holds the whole path on up to two lines, and a path
+    // too long for two is cut in its middle only as much as two lines need: the folder it lies
+    // in does not push the name out, whatever the width the window leaves the chart.
+    void aPathIsReadOutWholeOnTwoLinesAtEveryLevel() {
+        TestSession t;
+        const std::string longName =
+            "Annual report of the regional allotment society for the years 2019 to 2023 with appendices final v2.pdf";
+        const std::string twoLines = "Scanned letters from the old laptop, 2019.zip";
+        QCOMPARE(longName.size(), std::size_t(103));
+        sampleHome(t, [&](Home& home, std::vector<SizeNode>& top) {
+            // Files are listed from the scan's large files, beside the folder's tree.
+            SizeNode documents = home.folder("Documents", {});
+            for (const auto& [name, bytes] : {std::pair{longName, 367 * MB}, std::pair{twoLines, 40 * MB}}) {
+                const SizeNode file = home.file("Documents/" + name, bytes);
+                t.extras.topFiles.push_back(BigFile{file.path, bytes, Date::fromUnix(1'700'000'000), FileKind::other});
+                documents.bytes += bytes;
+            }
+            top.push_back(std::move(documents));
+        });
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        model->zoomInto(ExploreRules::rowKey(t.home + "/Documents"));
+        QTRY_COMPARE(model->zoomedPath(), t.home + "/Documents");
+        QTRY_VERIFY(h.find("mapStage")->opacity() == 1.0 && h.find("mapStage")->scale() == 1.0);  // the zoom's
+        auto* line = h.find("hoverLine");
+        QVERIFY(line);
+        // The name as the read-out shows it, between its strong marks.
+        const auto shownName = [&] {
+            const QString text = line->property("text").toString();
+            const auto from = text.indexOf("<b>") + 3;
+            return text.mid(from, text.indexOf("</b>") - from);
+        };
+        const QString ellipsis(QChar(0x2026));
+        for (const int width : {900, 640}) {
+            h.root()->setWidth(width);
+            for (const auto& name : {twoLines, longName}) {
+                model->hoverRow(ExploreRules::rowKey(t.home + "/Documents/" + name));
+                QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
+                const QString path = markupEscaped("Documents \u203A " + QString::fromStdString(name));
+                const QString shown = shownName();
+                const QString where = QStringLiteral("%1 at %2 px: %3").arg(name.c_str()).arg(width).arg(shown);
+                QVERIFY2(line->property("lineCount").toInt() <= 2, qPrintable(where));
+                QVERIFY2(!line->property("truncated").toBool(), qPrintable(where));
+                if (name == twoLines) {
+                    QVERIFY2(shown == path, qPrintable(where));
+                    continue;
+                }
+                // Too long for two lines: both ends kept, the cut in between, and two full lines.
+                QCOMPARE(line->property("lineCount").toInt(), 2);
+                QVERIFY2(shown.contains(ellipsis), qPrintable(where));
+                const auto cutAt = shown.indexOf(ellipsis);
+                QVERIFY2(path.startsWith(shown.left(cutAt)) && path.endsWith(shown.mid(cutAt + 1)), qPrintable(where));
+                QVERIFY2(shown.startsWith(markupEscaped("Documents \u203A Annual report of the")), qPrintable(where));
+                QVERIFY2(shown.endsWith("final v2.pdf"), qPrintable(where));
+                // More than one line's worth of the path: it was cut to one line before.
+                QVERIFY2(shown.size() > path.size() / 2, qPrintable(where));
+            }
+        }
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTRY_VERIFY(line->property("text").toString().contains(ellipsis));
+            h.shoot("explore", "long-path");
+        }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
