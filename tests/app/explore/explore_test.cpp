@@ -392,6 +392,148 @@ private slots:
         QCOMPARE(structure.count(), 0);
     }
 
+    // The read-out names the newest of what the pointer entered and the keyboard moved to, on the
+    // chart and in the list, whatever order the leave of one place and the enter of the next
+    // arrive in; the chart lights what it names.
+    void theReadOutFollowsTheNewestPlaceWhateverTheOrderOfEvents() {
+        using Step = std::function<void(Fixture&)>;
+        const auto enterRow = [](const char* r) -> Step { return [r](Fixture& f) { f.model.hoverRow(f.key(r)); }; };
+        const auto leaveRow = [](const char* r) -> Step { return [r](Fixture& f) { f.model.leaveRow(f.key(r)); }; };
+        const auto enterArc = [](const char* r) -> Step { return [r](Fixture& f) { f.model.pointChart(f.arcOf(r)); }; };
+        const Step leaveChart = [](Fixture& f) { f.model.pointChart(-1); };
+        const Step enterRest = [](Fixture& f) { f.model.hoverRest(true); };
+        const Step leaveRest = [](Fixture& f) { f.model.hoverRest(false); };
+        // The list's cursor brought onto a row by Down, from the row above it.
+        const auto cursorTo = [](const char* r) -> Step {
+            return [r](Fixture& f) {
+                const int i = f.model.rows()->indexOf(f.key(r));
+                f.model.setCursor(i > 0 ? f.model.rows()->key(i - 1) : QString());
+                f.model.listKey(ExploreModel::KeyDown);
+            };
+        };
+        // The first arrow on the chart puts its keys on the first arc (Projects).
+        const Step chartArrow = [](Fixture& f) { f.model.chartKey(ExploreModel::KeyRight); };
+        // The list reached by Tab while its cursor (set by a tick) is on a row.
+        const auto tabTo = [](const char* r) -> Step {
+            return [r](Fixture& f) {
+                f.model.setCursor(f.key(r));
+                f.model.setListFocused(true);
+            };
+        };
+        const struct {
+            const char* name;
+            std::vector<Step> steps;
+            const char* reads;  // a top-level item, "Other", or "" for nothing
+        } cases[] = {
+            {"row to row, the new row's enter first",
+             {enterRow(".cache"), enterRow("vm-images"), leaveRow(".cache")},
+             "vm-images"},
+            {"row to row, the old row's leave first",
+             {enterRow(".cache"), leaveRow(".cache"), enterRow("vm-images")},
+             "vm-images"},
+            {"off the rows", {enterRow(".cache"), leaveRow(".cache")}, ""},
+            {"row to Other, Other's enter first", {enterRow("small.txt"), enterRest, leaveRow("small.txt")}, "Other"},
+            {"Other to row, the row's enter first", {enterRest, enterRow("repofile"), leaveRest}, "repofile"},
+            {"arc to arc", {enterArc("Projects"), enterArc("vm-images")}, "vm-images"},
+            {"arc to row, the row's enter first",
+             {enterArc("Projects"), enterRow("vm-images"), leaveChart},
+             "vm-images"},
+            {"row to arc, the arc's enter first",
+             {enterRow("vm-images"), enterArc("Projects"), leaveRow("vm-images")},
+             "Projects"},
+            {"the chart's keys, then the pointer on Other", {chartArrow, enterRest}, "Other"},
+            {"the chart's keys, then the pointer on a row", {chartArrow, enterRow(".cache")}, ".cache"},
+            {"the chart's keys, the pointer on an arc and off the chart",
+             {chartArrow, enterArc("vm-images"), leaveChart},
+             "Projects"},
+            {"the pointer on an arc, then the chart's keys", {enterArc("vm-images"), chartArrow}, "Projects"},
+            {"the list's cursor, then the pointer on Other", {cursorTo("link"), enterRest}, "Other"},
+            {"the list's cursor, the pointer on Other and off it", {cursorTo("link"), enterRest, leaveRest}, "link"},
+            {"the pointer on a row, then the list's cursor", {enterRow("vm-images"), cursorTo(".cache")}, ".cache"},
+            {"the list's cursor, then the pointer on a row", {cursorTo(".cache"), enterRow("vm-images")}, "vm-images"},
+            {"the list reached by Tab", {tabTo("link")}, "link"},
+            {"the list reached by Tab, then the pointer on an arc", {tabTo("link"), enterArc("Projects")}, "Projects"},
+            {"the pointer on Other, then the list reached by Tab", {enterRest, tabTo("link")}, "link"},
+        };
+        for (const auto& c : cases) {
+            Fixture f;
+            for (const auto& step : c.steps) step(f);
+            const QString reads(c.reads);
+            const QString readOut = f.model.hoverLead() + f.model.hoverName();
+            int lit = -1;
+            if (reads == "Other") {
+                QVERIFY2(readOut.startsWith("Hovering: Other in "), qPrintable(c.name + (": " + readOut)));
+                for (std::size_t i = 0; i < f.model.segments().size(); ++i)
+                    if (f.model.segments()[i].ring == 0 && !f.model.segments()[i].path) lit = int(i);
+                QVERIFY2(f.model.restLit(), c.name);
+            } else if (!reads.isEmpty()) {
+                QVERIFY2(f.model.hoverName() == reads, qPrintable(c.name + (": " + readOut)));
+                lit = f.arcOf(c.reads);
+            } else {
+                QVERIFY2(f.model.hoverName().isEmpty(), qPrintable(c.name + (": " + readOut)));
+            }
+            QVERIFY2(f.model.chartHovered() == lit, c.name);
+        }
+    }
+
+    // The pointer going straight from one row to the next, as a user moves it: the new row is read
+    // out and its arc lit, whichever row the window tells first.
+    void thePointerGoingFromRowToRowReadsTheNewRow() {
+        TestSession t;
+        sampleHome(t);
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        const std::vector<std::string> path{"Projects", "vm-images", ".cache", "link", "vm-images", "Projects"};
+        for (const auto& relative : path) {
+            QQuickItem* row = nullptr;
+            QTRY_VERIFY((row = rowItem(h, t.home + "/" + relative)));
+            QTest::mouseMove(&h.view(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+            QTRY_COMPARE(model->hoverName(), QString::fromStdString(relative));
+            const auto arc = ExploreRules::ringZeroIndex(model->segments(), t.home + "/" + relative);
+            QCOMPARE(model->chartHovered(), arc.value_or(-1));
+        }
+        QTest::mouseMove(&h.view(), QPoint(1, 1));
+        QTRY_COMPARE(model->hoverName(), QString());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A row whose tick was refused, reached by Tab rather than by the arrows: as soon as the list
+    // has focus with its cursor on the row, the read-out says why it won't move.
+    void aRowReachedByTabSaysWhyItWontMove() {
+        TestSession t;
+        sampleHome(t);
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        const std::string link = t.home + "/link";
+        QQuickItem* tick = nullptr;
+        QTRY_VERIFY((tick = h.find(qPrintable("tick-" + ExploreRules::rowKey(link)))));
+        QTest::mouseClick(&h.view(), Qt::LeftButton, {},
+                          tick->mapToScene(QPointF(tick->width() / 2, tick->height() / 2)).toPoint());
+        QTRY_VERIFY(model->problems().contains(link));
+        QCOMPARE(model->cursor(), ExploreRules::rowKey(link));
+        QTest::mouseMove(&h.view(), QPoint(1, 1));
+        QTRY_COMPARE(model->hoverName(), QString());
+        auto* list = h.find("exploreList");
+        auto* map = h.find("ringMap");
+        QVERIFY(list && map);
+        map->forceActiveFocus();
+        QTRY_VERIFY(map->hasActiveFocus());
+        for (int i = 0; i < 40 && !list->hasActiveFocus(); ++i) QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QVERIFY(list->hasActiveFocus());
+        const QString refused = QStringLiteral("Quillmoor won't move this: Protected location.");
+        QTRY_COMPARE(model->hoverName(), QString("link"));
+        QCOMPARE(model->hoverNote(), refused);
+        auto* note = h.find("hoverNote");
+        QVERIFY(note);
+        QTRY_VERIFY(note->isVisible() && note->property("text").toString() == refused);
+        h.shoot("explore", "tab-to-refused-row");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // The ring's "Other" is the list's: at each level the inner ring's remainder and the list's
     // last row hold the same items (those too small for an arc of their own, listed as rows above
     // it, and what the scan did not list one by one) with the same figure, and say alike what
