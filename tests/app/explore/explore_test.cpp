@@ -420,6 +420,10 @@ private slots:
                 f.model.setListFocused(true);
             };
         };
+        const Step listLeft = [](Fixture& f) { f.model.setListFocused(false); };
+        const auto chartFocus = [](bool focused) -> Step {
+            return [focused](Fixture& f) { f.model.setMapFocused(focused); };
+        };
         const struct {
             const char* name;
             std::vector<Step> steps;
@@ -454,6 +458,14 @@ private slots:
             {"the list reached by Tab", {tabTo("link")}, "link"},
             {"the list reached by Tab, then the pointer on an arc", {tabTo("link"), enterArc("Projects")}, "Projects"},
             {"the pointer on Other, then the list reached by Tab", {enterRest, tabTo("link")}, "link"},
+            {"the list left by Tab", {tabTo("link"), listLeft}, ""},
+            {"the list left by Tab, the pointer on a row before",
+             {enterRow(".cache"), tabTo("link"), listLeft},
+             ".cache"},
+            {"the chart's keys, then the chart left by Tab", {chartFocus(true), chartArrow, chartFocus(false)}, ""},
+            {"the chart left and reached again",
+             {chartFocus(true), chartArrow, chartFocus(false), chartFocus(true)},
+             "Projects"},
         };
         for (const auto& c : cases) {
             Fixture f;

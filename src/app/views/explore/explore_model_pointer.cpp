@@ -114,22 +114,27 @@ void ExploreModel::leaveRow(const QString& key) {
     refreshHover();
 }
 
+// The keyboard is on the chart's focused arc, or the list's cursor row, only while it has focus:
+// reached by Tab (or a click) it reads out what its focus ring is on, as an arrow to it would, with
+// why it won't move; left, it no longer speaks for the keyboard.
 void ExploreModel::setMapFocused(bool focused) {
     if (mapFocused_ == focused) return;
     mapFocused_ = focused;
-    emit hoverChanged();
+    if (!focused)
+        trail_.leave(HoverTrail::Source::chartKeys);
+    else if (focused_ && *focused_ >= 0 && *focused_ < int(chart_.segments().size()))
+        trail_.enter(HoverTrail::Source::chartKeys, HoverTrail::Spot::ofArc(*focused_));
+    refreshHover();
 }
 
 void ExploreModel::setListFocused(bool focused) {
     if (listFocused_ == focused) return;
     listFocused_ = focused;
-    // Reached by Tab (or a click) with its cursor on a row: the keyboard is on that row now, and
-    // the read-out says what it is and why it won't move, as an arrow to it would.
-    if (focused && cursor_) {
-        const int i = rows_.indexOf(*cursor_);
-        if (i >= 0)
-            trail_.enter(HoverTrail::Source::listCursor, HoverTrail::Spot::ofRow(std::string(rows_.path(i)), i));
-    }
+    const int i = focused && cursor_ ? rows_.indexOf(*cursor_) : -1;
+    if (!focused)
+        trail_.leave(HoverTrail::Source::listCursor);
+    else if (i >= 0)
+        trail_.enter(HoverTrail::Source::listCursor, HoverTrail::Spot::ofRow(std::string(rows_.path(i)), i));
     refreshHover();
 }
 
