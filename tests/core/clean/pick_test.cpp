@@ -229,7 +229,8 @@ TEST(PickTest, FoldersThatCannotBeReadThroughAreRefusedForWhatBlocksThem) {
 }
 
 // An item whose folder was locked after the scan did not change: it is refused for what keeps it
-// out of reach, as a pick and as a finding. Only an item gone since the scan is "changed".
+// out of reach, as a pick (ticked before or after the lock) and as a finding. Only an item gone
+// since the scan is "changed", and only it is gone.
 TEST(PickTest, AnItemOutOfReachIsRefusedForWhatKeepsItOut) {
     // Root goes through every folder: as root the case runs in a copy of this program as nobody.
     if (const auto status = test::rerunAsNobody()) {
@@ -272,6 +273,14 @@ TEST(PickTest, AnItemOutOfReachIsRefusedForWhatKeepsItOut) {
             EXPECT_EQ(Cleaner::reason(*refusal, item.name), c.sentence) << c.name;
         }
         EXPECT_EQ(gate.check(item, test::makeRule({"**"})), c.expected) << c.name << ", as a finding";
+        // Ticked only now, it gives no item, yet only the removed one is gone; the rest is checked
+        // by the gate as what the tick knows of it, and refused for the same cause.
+        EXPECT_FALSE(pickItem(item.path)) << c.name;
+        EXPECT_EQ(pickGone(item.path), c.removed) << c.name;
+        FindingItem unreached;
+        unreached.path = item.path;
+        unreached.name = item.name;
+        EXPECT_EQ(gate.checkPick(unreached, PickKind::userFile), c.expected) << c.name << ", ticked now";
         ::chmod((f.home + "/Parent").c_str(), 0700);
     }
 }
