@@ -421,6 +421,8 @@ private slots:
             };
         };
         const Step listLeft = [](Fixture& f) { f.model.setListFocused(false); };
+        // A click on a row's tick box puts the list's cursor there.
+        const auto tickAt = [](const char* r) -> Step { return [r](Fixture& f) { f.model.setCursor(f.key(r)); }; };
         const auto chartFocus = [](bool focused) -> Step {
             return [focused](Fixture& f) { f.model.setMapFocused(focused); };
         };
@@ -459,6 +461,12 @@ private slots:
             {"the list reached by Tab, then the pointer on an arc", {tabTo("link"), enterArc("Projects")}, "Projects"},
             {"the pointer on Other, then the list reached by Tab", {enterRest, tabTo("link")}, "link"},
             {"the list left by Tab", {tabTo("link"), listLeft}, ""},
+            {"a tick puts the focused list's cursor on a row, the pointer leaving it",
+             {tabTo(".cache"), enterRow("link"), tickAt("link"), leaveRow("link")},
+             "link"},
+            {"a tick puts the cursor on a row of the list without focus",
+             {enterRow("link"), tickAt("link"), leaveRow("link")},
+             ""},
             {"the list left by Tab, the pointer on a row before",
              {enterRow(".cache"), tabTo("link"), listLeft},
              ".cache"},

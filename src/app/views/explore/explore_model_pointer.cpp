@@ -212,6 +212,14 @@ void ExploreModel::setCursor(const QString& key) {
     if (next == cursor_) return;
     cursor_ = next;
     emit cursorChanged();
+    // A tick moves the cursor too: while the list has focus, the keyboard is on that row now.
+    if (!listFocused_) return;
+    const int i = cursor_ ? rows_.indexOf(*cursor_) : -1;
+    if (i >= 0)
+        trail_.enter(HoverTrail::Source::listCursor, HoverTrail::Spot::ofRow(std::string(rows_.path(i)), i));
+    else
+        trail_.leave(HoverTrail::Source::listCursor);
+    refreshHover();
 }
 
 bool ExploreModel::listKey(int key) {
