@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/clean/safety_gate.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
 #include "core/rules/path_pattern.h"
+#include "platform/file_ops.h"
 #include "platform/support_folder.h"
 #include "support/path_text.h"
 
@@ -143,15 +146,29 @@ GateResult<std::string> SafetyGate::resolve(const FindingItem& item) const {
     const std::string name(lastComponent(item.path));
     if (!item.path.starts_with('/') || name.empty() || name == "." || name == "..") return GateError::outsideHome();
     char buffer[PATH_MAX];
-    if (!::realpath(std::string(parentPath(item.path)).c_str(), buffer)) return GateError::changedSinceScan();
+    if (!::realpath(std::string(parentPath(item.path)).c_str(), buffer)) return notReached(item.path, errno);
     const std::string parent(buffer);
     const std::string candidate = parent == "/" ? "/" + name : parent + "/" + name;
     struct stat st {};
     if (::lstat(candidate.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-        if (!::realpath(candidate.c_str(), buffer)) return GateError::changedSinceScan();
+        if (!::realpath(candidate.c_str(), buffer)) return notReached(candidate, errno);
         return std::string(buffer);
     }
     return candidate;
+}
+
+GateError SafetyGate::notReached(const std::string& path, int error) {
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP) return GateError::changedSinceScan();
+    char buffer[PATH_MAX];
+    if (!::realpath(std::string(parentPath(path)).c_str(), buffer)) {
+        if (errno == ENOENT || errno == ENOTDIR) return GateError::changedSinceScan();
+        return GateError::denied(GateError::parentUnreadable);
+    }
+    // Only to say which: a folder that lists but can't be gone through keeps the item out of
+    // reach; one that doesn't even list can't be opened.
+    const platform::Fd listed(::open(buffer, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listed.valid()) return GateError::denied(GateError::parentUnreadable);
+    return GateError::denied(GateError::unreachable);
 }
 
 std::optional<std::vector<std::string>> SafetyGate::components(const std::string& path, const std::string& base) {
@@ -208,20 +225,6 @@ std::optional<GateError> SafetyGate::denyOwnData(const std::vector<std::string>&
     return std::nullopt;
 }
 
-namespace {
-
-struct ItemStat {
-    struct stat st {};
-};
-
-GateResult<ItemStat> lstatItem(const std::string& path) {
-    ItemStat out;
-    if (::lstat(path.c_str(), &out.st) != 0) return GateError::changedSinceScan();
-    return out;
-}
-
-}  // namespace
-
 std::optional<GateError> SafetyGate::requireUnchanged(const struct stat& st, const FindingItem& item) {
     const double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
     const bool sameInode = static_cast<std::uint64_t>(st.st_ino) == item.inode;
@@ -252,9 +255,8 @@ GateResult<GateTarget> SafetyGate::resolvedTarget(const FindingItem& item, const
     } else if (rule.action == CleanAction::deleteRegenerable && rule.safety == Safety::keep) {
         return GateError::denied("keep");
     }
-    const auto stat = lstatItem(path);
-    if (!stat) return stat.error();
-    const struct stat& st = stat.value().st;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return notReached(path, errno);
     if (S_ISDIR(st.st_mode)) {
         struct stat git {};
         if (::lstat((path + "/.git").c_str(), &git) == 0) return GateError::denied(".git");

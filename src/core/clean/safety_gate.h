@@ -120,6 +120,10 @@ private:
     std::optional<GateError> denyUserFolder(const std::vector<std::string>& components) const;
     std::optional<GateError> userPickRefusal(const std::string& path) const;
     static std::optional<GateError> requireUnchanged(const struct stat& st, const FindingItem& item);
+    // Why `path` could not be looked at (`error`, an errno): gone or replaced since the scan; else
+    // the folder holding it can't be opened, or it can't be reached itself. Nothing changed about
+    // an item whose folder was locked after the scan, and the refusal must not say so.
+    static GateError notReached(const std::string& path, int error);
     static bool isPartOfMacOS(const std::string& bundleID, const std::string& bundlePath);
     std::optional<GateError> denyNestedPhotoLibraries(const std::string& path) const;
 

@@ -94,15 +94,10 @@ std::optional<GateError> SafetyGate::denyNestedPhotoLibraries(const std::string&
     if (walksStopped_->load()) return GateError::denied("quitting");
     platform::FileError error;
     const platform::Fd parent = platform::openResolvedFolder(std::string(parentPath(path)), &error);
-    if (!parent.valid()) {
-        if (error.code == ENOENT) return GateError::changedSinceScan();
-        return GateError::denied(GateError::parentUnreadable);
-    }
+    if (!parent.valid()) return notReached(path, error.code);
     struct stat st {};
-    if (::fstatat(parent.get(), std::string(lastComponent(path)).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) return GateError::changedSinceScan();
-        return GateError::denied(GateError::unreachable);
-    }
+    if (::fstatat(parent.get(), std::string(lastComponent(path)).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return notReached(path, errno);
     std::optional<std::string> unread;
     switch (holdsPhotoLibrary(parent.get(), std::string(lastComponent(path)), st, *walksStopped_, unread)) {
         case Walked::clear:
@@ -177,7 +172,7 @@ GateResult<GateTarget> SafetyGate::pickTarget(const FindingItem& item, PickKind 
         return *e;
     }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return GateError::changedSinceScan();
+    if (::lstat(path.c_str(), &st) != 0) return notReached(path, errno);
     if (auto e = requireUnchanged(st, item)) return *e;
     if (S_ISLNK(st.st_mode)) return GateError::denied("symlink");
     if (isApp) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/file_ops.h"
 #include "platform/property_list.h"
 #include "support/path_text.h"
@@ -30,6 +32,12 @@ std::optional<FindingItem> pickItem(const std::string& path, std::optional<std::
     item.modified =
         Date::fromUnix(static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
     return item;
+}
+
+bool pickGone(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
 }
 
 std::optional<std::string> bundleIdentifier(const std::string& appPath) {

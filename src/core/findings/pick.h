@@ -20,6 +20,10 @@ enum class PickKind { userFile, appBundle };
 // A folder named "X.app" (any case) is named "X". Bytes: the given size; when absent, 0 for a
 // folder and the allocated size (blocks x 512) for anything else.
 std::optional<FindingItem> pickItem(const std::string& path, std::optional<std::int64_t> bytes = std::nullopt);
+// Whether a path that gives no item is gone: nothing by that name, or a folder on the way is no
+// longer one. An entry behind a folder that can't be gone through is not gone, only out of reach,
+// and the gate's check of it says why.
+bool pickGone(const std::string& path);
 
 // "CFBundleIdentifier" of "<app>/Contents/Info.plist" (XML or binary), read without following
 // links and only from a regular file of at most 1 MiB; nullopt when unreadable or not a string.

@@ -391,6 +391,168 @@ private slots:
         QCOMPARE(structure.count(), 0);
     }
 
+    // The read-out names the newest of what the pointer entered and the keyboard moved to, on the
+    // chart and in the list, whatever order the leave of one place and the enter of the next
+    // arrive in; the chart lights what it names.
+    void theReadOutFollowsTheNewestPlaceWhateverTheOrderOfEvents() {
+        using Step = std::function<void(Fixture&)>;
+        const auto enterRow = [](const char* r) -> Step { return [r](Fixture& f) { f.model.hoverRow(f.key(r)); }; };
+        const auto leaveRow = [](const char* r) -> Step { return [r](Fixture& f) { f.model.leaveRow(f.key(r)); }; };
+        const auto enterArc = [](const char* r) -> Step { return [r](Fixture& f) { f.model.pointChart(f.arcOf(r)); }; };
+        const Step leaveChart = [](Fixture& f) { f.model.pointChart(-1); };
+        const Step enterRest = [](Fixture& f) { f.model.hoverRest(true); };
+        const Step leaveRest = [](Fixture& f) { f.model.hoverRest(false); };
+        // The list's cursor brought onto a row by Down, from the row above it.
+        const auto cursorTo = [](const char* r) -> Step {
+            return [r](Fixture& f) {
+                const int i = f.model.rows()->indexOf(f.key(r));
+                f.model.setCursor(i > 0 ? f.model.rows()->key(i - 1) : QString());
+                f.model.listKey(ExploreModel::KeyDown);
+            };
+        };
+        // The first arrow on the chart puts its keys on the first arc (Projects).
+        const Step chartArrow = [](Fixture& f) { f.model.chartKey(ExploreModel::KeyRight); };
+        // The list reached by Tab while its cursor (set by a tick) is on a row.
+        const auto tabTo = [](const char* r) -> Step {
+            return [r](Fixture& f) {
+                f.model.setCursor(f.key(r));
+                f.model.setListFocused(true);
+            };
+        };
+        const Step listLeft = [](Fixture& f) { f.model.setListFocused(false); };
+        // A click on a row's tick box puts the list's cursor there.
+        const auto tickAt = [](const char* r) -> Step { return [r](Fixture& f) { f.model.setCursor(f.key(r)); }; };
+        const auto chartFocus = [](bool focused) -> Step {
+            return [focused](Fixture& f) { f.model.setMapFocused(focused); };
+        };
+        const struct {
+            const char* name;
+            std::vector<Step> steps;
+            const char* reads;  // a top-level item, "Other", or "" for nothing
+        } cases[] = {
+            {"row to row, the new row's enter first",
+             {enterRow(".cache"), enterRow("vm-images"), leaveRow(".cache")},
+             "vm-images"},
+            {"row to row, the old row's leave first",
+             {enterRow(".cache"), leaveRow(".cache"), enterRow("vm-images")},
+             "vm-images"},
+            {"off the rows", {enterRow(".cache"), leaveRow(".cache")}, ""},
+            {"row to Other, Other's enter first", {enterRow("small.txt"), enterRest, leaveRow("small.txt")}, "Other"},
+            {"Other to row, the row's enter first", {enterRest, enterRow("repofile"), leaveRest}, "repofile"},
+            {"arc to arc", {enterArc("Projects"), enterArc("vm-images")}, "vm-images"},
+            {"arc to row, the row's enter first",
+             {enterArc("Projects"), enterRow("vm-images"), leaveChart},
+             "vm-images"},
+            {"row to arc, the arc's enter first",
+             {enterRow("vm-images"), enterArc("Projects"), leaveRow("vm-images")},
+             "Projects"},
+            {"the chart's keys, then the pointer on Other", {chartArrow, enterRest}, "Other"},
+            {"the chart's keys, then the pointer on a row", {chartArrow, enterRow(".cache")}, ".cache"},
+            {"the chart's keys, the pointer on an arc and off the chart",
+             {chartArrow, enterArc("vm-images"), leaveChart},
+             "Projects"},
+            {"the pointer on an arc, then the chart's keys", {enterArc("vm-images"), chartArrow}, "Projects"},
+            {"the list's cursor, then the pointer on Other", {cursorTo("link"), enterRest}, "Other"},
+            {"the list's cursor, the pointer on Other and off it", {cursorTo("link"), enterRest, leaveRest}, "link"},
+            {"the pointer on a row, then the list's cursor", {enterRow("vm-images"), cursorTo(".cache")}, ".cache"},
+            {"the list's cursor, then the pointer on a row", {cursorTo(".cache"), enterRow("vm-images")}, "vm-images"},
+            {"the list reached by Tab", {tabTo("link")}, "link"},
+            {"the list reached by Tab, then the pointer on an arc", {tabTo("link"), enterArc("Projects")}, "Projects"},
+            {"the pointer on Other, then the list reached by Tab", {enterRest, tabTo("link")}, "link"},
+            {"the list left by Tab", {tabTo("link"), listLeft}, ""},
+            {"a tick puts the focused list's cursor on a row, the pointer leaving it",
+             {tabTo(".cache"), enterRow("link"), tickAt("link"), leaveRow("link")},
+             "link"},
+            {"a tick puts the cursor on a row of the list without focus",
+             {enterRow("link"), tickAt("link"), leaveRow("link")},
+             ""},
+            {"the list left by Tab, the pointer on a row before",
+             {enterRow(".cache"), tabTo("link"), listLeft},
+             ".cache"},
+            {"the chart's keys, then the chart left by Tab", {chartFocus(true), chartArrow, chartFocus(false)}, ""},
+            {"the chart left and reached again",
+             {chartFocus(true), chartArrow, chartFocus(false), chartFocus(true)},
+             "Projects"},
+        };
+        for (const auto& c : cases) {
+            Fixture f;
+            for (const auto& step : c.steps) step(f);
+            const QString reads(c.reads);
+            const QString readOut = f.model.hoverLead() + f.model.hoverName();
+            int lit = -1;
+            if (reads == "Other") {
+                QVERIFY2(readOut.startsWith("Hovering: Other in "), qPrintable(c.name + (": " + readOut)));
+                for (std::size_t i = 0; i < f.model.segments().size(); ++i)
+                    if (f.model.segments()[i].ring == 0 && !f.model.segments()[i].path) lit = int(i);
+                QVERIFY2(f.model.restLit(), c.name);
+            } else if (!reads.isEmpty()) {
+                QVERIFY2(f.model.hoverName() == reads, qPrintable(c.name + (": " + readOut)));
+                lit = f.arcOf(c.reads);
+            } else {
+                QVERIFY2(f.model.hoverName().isEmpty(), qPrintable(c.name + (": " + readOut)));
+            }
+            QVERIFY2(f.model.chartHovered() == lit, c.name);
+        }
+    }
+
+    // The pointer going straight from one row to the next, as a user moves it: the new row is read
+    // out and its arc lit, whichever row the window tells first.
+    void thePointerGoingFromRowToRowReadsTheNewRow() {
+        TestSession t;
+        sampleHome(t);
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        const std::vector<std::string> path{"Projects", "vm-images", ".cache", "link", "vm-images", "Projects"};
+        for (const auto& relative : path) {
+            QQuickItem* row = nullptr;
+            QTRY_VERIFY((row = rowItem(h, t.home + "/" + relative)));
+            QTest::mouseMove(&h.view(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+            QTRY_COMPARE(model->hoverName(), QString::fromStdString(relative));
+            const auto arc = ExploreRules::ringZeroIndex(model->segments(), t.home + "/" + relative);
+            QCOMPARE(model->chartHovered(), arc.value_or(-1));
+        }
+        QTest::mouseMove(&h.view(), QPoint(1, 1));
+        QTRY_COMPARE(model->hoverName(), QString());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // A row whose tick was refused, reached by Tab rather than by the arrows: as soon as the list
+    // has focus with its cursor on the row, the read-out says why it won't move.
+    void aRowReachedByTabSaysWhyItWontMove() {
+        TestSession t;
+        sampleHome(t);
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        const std::string link = t.home + "/link";
+        QQuickItem* tick = nullptr;
+        QTRY_VERIFY((tick = h.find(qPrintable("tick-" + ExploreRules::rowKey(link)))));
+        QTest::mouseClick(&h.view(), Qt::LeftButton, {},
+                          tick->mapToScene(QPointF(tick->width() / 2, tick->height() / 2)).toPoint());
+        QTRY_VERIFY(model->problems().contains(link));
+        QCOMPARE(model->cursor(), ExploreRules::rowKey(link));
+        QTest::mouseMove(&h.view(), QPoint(1, 1));
+        QTRY_COMPARE(model->hoverName(), QString());
+        auto* list = h.find("exploreList");
+        auto* map = h.find("ringMap");
+        QVERIFY(list && map);
+        map->forceActiveFocus();
+        QTRY_VERIFY(map->hasActiveFocus());
+        for (int i = 0; i < 40 && !list->hasActiveFocus(); ++i) QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QVERIFY(list->hasActiveFocus());
+        const QString refused = QStringLiteral("Quillmoor won't move this: Protected location.");
+        QTRY_COMPARE(model->hoverName(), QString("link"));
+        QCOMPARE(model->hoverNote(), refused);
+        auto* note = h.find("hoverNote");
+        QVERIFY(note);
+        QTRY_VERIFY(note->isVisible() && note->property("text").toString() == refused);
+        h.shoot("explore", "tab-to-refused-row");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // The ring's "Other" is the list's: at each level the inner ring's remainder and the list's
     // last row hold the same items (those too small for an arc of their own, listed as rows above
     // it, and what the scan did not list one by one) with the same figure, and say alike what
@@ -1171,8 +1333,8 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
-    // A name too long for the read-out under the chart is cut in its middle; the size after it
-    // stays in full on the same line, whether the name has spaces to wrap at or none.
+    // A name too long for two lines of the read-out under the chart is cut in its middle, on two
+    // lines; the size after it stays whole, whether the name has spaces to wrap at or none.
     void aLongNameInTheHoverLineKeepsItsSize() {
         TestSession t;
         std::string unbroken, spaced;
@@ -1198,7 +1360,7 @@ private slots:
             QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
             QVERIFY(model->hoverTail().contains(unbreakable(formatBytes(3 * MB))));
             QVERIFY2(!line->property("truncated").toBool(), name.c_str());
-            QCOMPARE(line->property("lineCount").toInt(), 1);
+            QCOMPARE(line->property("lineCount").toInt(), 2);
             QVERIFY(line->property("contentWidth").toDouble() <= line->width());
             QVERIFY(line->property("text").toString().contains(QChar(0x2026)));  // the name, cut
         }
@@ -1249,6 +1411,74 @@ private slots:
         QTRY_VERIFY(wash->property("washOpacity").toDouble() > 0);
         QTest::mouseMove(&h.view(), QPoint(1, 1));
         QTRY_VERIFY(!model->restLit());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Below the top level too, the read-out holds the whole path on up to two lines, and a path
+    // too long for two is cut in its middle only as much as two lines need: the folder it lies
+    // in does not push the name out, whatever the width the window leaves the chart.
+    void aPathIsReadOutWholeOnTwoLinesAtEveryLevel() {
+        TestSession t;
+        const std::string longName =
+            "Annual report of the regional allotment society for the years 2019 to 2023 with appendices final v2.pdf";
+        const std::string twoLines = "Scanned letters from the old laptop, 2019.zip";
+        QCOMPARE(longName.size(), std::size_t(103));
+        sampleHome(t, [&](Home& home, std::vector<SizeNode>& top) {
+            // Files are listed from the scan's large files, beside the folder's tree.
+            SizeNode documents = home.folder("Documents", {});
+            for (const auto& [name, bytes] : {std::pair{longName, 367 * MB}, std::pair{twoLines, 40 * MB}}) {
+                const SizeNode file = home.file("Documents/" + name, bytes);
+                t.extras.topFiles.push_back(BigFile{file.path, bytes, Date::fromUnix(1'700'000'000), FileKind::other});
+                documents.bytes += bytes;
+            }
+            top.push_back(std::move(documents));
+        });
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        model->zoomInto(ExploreRules::rowKey(t.home + "/Documents"));
+        QTRY_COMPARE(model->zoomedPath(), t.home + "/Documents");
+        QTRY_VERIFY(h.find("mapStage")->opacity() == 1.0 && h.find("mapStage")->scale() == 1.0);  // the zoom's
+        auto* line = h.find("hoverLine");
+        QVERIFY(line);
+        // The name as the read-out shows it, between its strong marks.
+        const auto shownName = [&] {
+            const QString text = line->property("text").toString();
+            const auto from = text.indexOf("<b>") + 3;
+            return text.mid(from, text.indexOf("</b>") - from);
+        };
+        const QString ellipsis(QChar(0x2026));
+        for (const int width : {900, 640}) {
+            h.root()->setWidth(width);
+            for (const auto& name : {twoLines, longName}) {
+                model->hoverRow(ExploreRules::rowKey(t.home + "/Documents/" + name));
+                QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
+                const QString path = markupEscaped("Documents \u203A " + QString::fromStdString(name));
+                const QString shown = shownName();
+                const QString where = QStringLiteral("%1 at %2 px: %3").arg(name.c_str()).arg(width).arg(shown);
+                QVERIFY2(line->property("lineCount").toInt() <= 2, qPrintable(where));
+                QVERIFY2(!line->property("truncated").toBool(), qPrintable(where));
+                if (name == twoLines) {
+                    QVERIFY2(shown == path, qPrintable(where));
+                    continue;
+                }
+                // Too long for two lines: both ends kept, the cut in between, and two full lines.
+                QCOMPARE(line->property("lineCount").toInt(), 2);
+                QVERIFY2(shown.contains(ellipsis), qPrintable(where));
+                const auto cutAt = shown.indexOf(ellipsis);
+                QVERIFY2(path.startsWith(shown.left(cutAt)) && path.endsWith(shown.mid(cutAt + 1)), qPrintable(where));
+                QVERIFY2(shown.startsWith(markupEscaped("Documents \u203A Annual report of the")), qPrintable(where));
+                QVERIFY2(shown.endsWith("final v2.pdf"), qPrintable(where));
+                // More than one line's worth of the path: it was cut to one line before.
+                QVERIFY2(shown.size() > path.size() / 2, qPrintable(where));
+            }
+        }
+        for (const bool dark : {false, true}) {
+            h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
+            QTRY_VERIFY(line->property("text").toString().contains(ellipsis));
+            h.shoot("explore", "long-path");
+        }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

@@ -228,6 +228,63 @@ TEST(PickTest, FoldersThatCannotBeReadThroughAreRefusedForWhatBlocksThem) {
     }
 }
 
+// An item whose folder was locked after the scan did not change: it is refused for what keeps it
+// out of reach, as a pick (ticked before or after the lock) and as a finding. Only an item gone
+// since the scan is "changed", and only it is gone.
+TEST(PickTest, AnItemOutOfReachIsRefusedForWhatKeepsItOut) {
+    // Root goes through every folder: as root the case runs in a copy of this program as nobody.
+    if (const auto status = test::rerunAsNobody()) {
+        EXPECT_EQ(*status, 0);
+        return;
+    }
+    if (::geteuid() == 0) QUILLMOOR_SKIP_OUTSIDE_CI("root reads every folder, and there is no user nobody");
+    const struct {
+        const char* name;
+        const char* picked;  // below the home folder
+        mode_t parentMode;   // of "Parent", after the item was made
+        bool removed;        // the item is deleted instead
+        GateError expected;
+        const char* sentence;
+    } cases[] = {
+        {"a folder whose folder can't be opened", "Parent/Old", 0, false,
+         GateError::denied(GateError::parentUnreadable), "The folder holding it can't be opened"},
+        {"a file whose folder can't be opened", "Parent/notes.txt", 0, false,
+         GateError::denied(GateError::parentUnreadable), "The folder holding it can't be opened"},
+        {"a folder further up can't be gone through", "Parent/Mid/Old", 0, false,
+         GateError::denied(GateError::parentUnreadable), "The folder holding it can't be opened"},
+        {"its folder lists but can't be gone through", "Parent/Old", 0400, false,
+         GateError::denied(GateError::unreachable), "\u201cOld\u201d can't be reached"},
+        {"gone since the scan", "Parent/Old", 0700, true, GateError::changedSinceScan(),
+         "Changed since the scan \u2014 skipped"},
+    };
+    for (const auto& c : cases) {
+        GateFixture f;
+        f.dir.write("home/Parent/Old/x", "x");
+        f.dir.write("home/Parent/Mid/Old/x", "x");
+        f.dir.write("home/Parent/notes.txt", "x");
+        const SafetyGate gate = f.gate();
+        const auto item = f.item(c.picked);
+        ASSERT_NE(item.inode, 0u) << c.name;
+        if (c.removed) fs::remove_all(item.path);
+        ::chmod((f.home + "/Parent").c_str(), c.parentMode);
+        const auto refusal = gate.checkPick(item, PickKind::userFile);
+        EXPECT_EQ(refusal, c.expected) << c.name;
+        if (refusal) {
+            EXPECT_EQ(Cleaner::reason(*refusal, item.name), c.sentence) << c.name;
+        }
+        EXPECT_EQ(gate.check(item, test::makeRule({"**"})), c.expected) << c.name << ", as a finding";
+        // Ticked only now, it gives no item, yet only the removed one is gone; the rest is checked
+        // by the gate as what the tick knows of it, and refused for the same cause.
+        EXPECT_FALSE(pickItem(item.path)) << c.name;
+        EXPECT_EQ(pickGone(item.path), c.removed) << c.name;
+        FindingItem unreached;
+        unreached.path = item.path;
+        unreached.name = item.name;
+        EXPECT_EQ(gate.checkPick(unreached, PickKind::userFile), c.expected) << c.name << ", ticked now";
+        ::chmod((f.home + "/Parent").c_str(), 0700);
+    }
+}
+
 // Each cause of a refusal has its own sentence: "Part of it can't be read" only when part of it
 // could not be read, never for an item the check could not reach at all.
 TEST(PickTest, EachRefusalSaysItsCause) {

@@ -45,6 +45,7 @@ Card {
             clip: true
             focus: true
             activeFocusOnTab: true
+            onActiveFocusChanged: card.vm.listFocused = activeFocus
             boundsBehavior: Flickable.StopAtBounds
             // Another folder's rows come as a reset: its rows take over the delegates already made.
             reuseItems: true

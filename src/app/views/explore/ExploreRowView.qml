@@ -55,7 +55,17 @@ Item {
 
     HoverHandler {
         id: hover
-        onHoveredChanged: row.vm.hoverRow(hovered ? row.key : "", row.index)
+        // The row the pointer entered: its leave names it, whatever the row shows by then.
+        property string entered: ""
+        onHoveredChanged: {
+            if (hovered) {
+                entered = row.key
+                row.vm.hoverRow(row.key, row.index)
+            } else {
+                row.vm.leaveRow(entered)
+                entered = ""
+            }
+        }
     }
     RowPointer {
         id: pointer

@@ -135,11 +135,44 @@ FocusScope {
                 Text {
                     id: hoverLine
                     objectName: "hoverLine"
-                    // The read-out with the name whole, or cut in its middle to one line.
+                    // The read-out with the name given, its size after it. Escaped whole: styled text
+                    // folds a bare no-break space into a plain one, so a size's number and unit
+                    // would part at the wrap.
                     function readOut(name) {
                         return vm.hoverName === "" ? Format.escaped(vm.hoverLead)
                             : Format.escaped(vm.hoverLead) + "<font color=\"" + Colors.primary + "\"><b>" + Format.escaped(name) + "</b></font>" + Format.escaped(vm.hoverTail)
                     }
+                    // The whole path on up to two lines, at every level; when two lines can't hold
+                    // it, the path is cut in its middle only as much as they need (the widest cut
+                    // that still lays out on two lines, found by halving), and the size stays whole.
+                    function fit() {
+                        probe.text = readOut(Format.name(vm.hoverName))
+                        if (vm.hoverName === "" || probe.lineCount <= 2) {
+                            text = probe.text
+                            return
+                        }
+                        let low = 0
+                        let high = Math.ceil(cut.advanceWidth)
+                        cut.elideWidth = 0
+                        let best = readOut(cut.elidedText)
+                        while (low < high) {
+                            const mid = Math.ceil((low + high) / 2)
+                            cut.elideWidth = mid
+                            probe.text = readOut(cut.elidedText)
+                            if (probe.lineCount <= 2) {
+                                best = probe.text
+                                low = mid
+                            } else {
+                                high = mid - 1
+                            }
+                        }
+                        text = best
+                    }
+                    // Whatever the read-out is made of or laid out in: the text, the width, the
+                    // colour in its markup, the font.
+                    readonly property var fitFrom: [vm.hoverLead, vm.hoverName, vm.hoverTail, width, Colors.primary, font]
+                    onFitFromChanged: fit()
+                    Component.onCompleted: fit()
                     Layout.fillWidth: true
                     Layout.minimumHeight: 30
                     horizontalAlignment: Text.AlignHCenter
@@ -149,42 +182,24 @@ FocusScope {
                     textFormat: Text.StyledText
                     font.pixelSize: 12
                     color: Colors.secondary
-                    // Escaped whole: styled text folds a bare no-break space into a plain one, so
-                    // a size's number and unit would part at the wrap.
-                    text: wholeName.lineCount <= 2 ? wholeName.text : readOut(hoverName.elidedText)
 
-                    // The name whole while the read-out fits on two lines under the chart.
+                    // The read-out laid out as it would show, to count its lines.
                     Text {
-                        id: wholeName
+                        id: probe
                         visible: false
                         width: hoverLine.width
-                        wrapMode: Text.Wrap
+                        wrapMode: hoverLine.wrapMode
                         textFormat: Text.StyledText
                         font: hoverLine.font
-                        text: hoverLine.readOut(Format.name(vm.hoverName))
                     }
-                    // Else one line: a name longer than the room the lead and the size leave is
-                    // cut in its middle, so the size always shows beside it.
+                    // The path cut in its middle to a width.
                     TextMetrics {
-                        id: hoverLead
-                        font.family: hoverLine.font.family
-                        font.pixelSize: hoverLine.font.pixelSize
-                        text: vm.hoverLead
-                    }
-                    TextMetrics {
-                        id: hoverTail
-                        font.family: hoverLine.font.family
-                        font.pixelSize: hoverLine.font.pixelSize
-                        text: vm.hoverTail
-                    }
-                    TextMetrics {
-                        id: hoverName
+                        id: cut
                         font.family: hoverLine.font.family
                         font.pixelSize: hoverLine.font.pixelSize
                         font.bold: true
                         text: Format.name(vm.hoverName)
                         elide: Text.ElideMiddle
-                        elideWidth: Math.max(0, hoverLine.width - hoverLead.advanceWidth - hoverTail.advanceWidth - 6)
                     }
                     // On the line under it: what an "Other" holds, in the words of the list's last row, or why
                     // what is read out won't move.

@@ -152,9 +152,7 @@ void ExploreModel::setWholeDisk(bool wholeDisk) {
     if (wholeDisk_ == wholeDisk) return;
     wholeDisk_ = wholeDisk;
     path_.reset();
-    hovered_.reset();
-    hoveredRow_.reset();
-    hoveredRest_ = false;
+    trail_.clear();
     focused_.reset();
     diskRootStale_ = true;
     if (rootsWalk_) {

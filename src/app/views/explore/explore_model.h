@@ -38,6 +38,7 @@
 #include "app/components/tasks/coalesced_call.h"
 #include "explore_rows.h"
 #include "explore_rules.h"
+#include "hover_trail.h"
 #include "platform/gui/file_manager.h"
 #include "walked_trees.h"
 
@@ -77,6 +78,8 @@ class ExploreModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int hovered READ chartHovered NOTIFY hoverChanged)
     Q_PROPERTY(int focused READ focused NOTIFY hoverChanged)
     Q_PROPERTY(bool mapFocused READ mapFocused WRITE setMapFocused NOTIFY hoverChanged)
+    // The list has keyboard focus: its cursor's row is read out as soon as it does.
+    Q_PROPERTY(bool listFocused READ listFocused WRITE setListFocused NOTIFY hoverChanged)
     Q_PROPERTY(QString litKey READ litKey NOTIFY hoverChanged)
     Q_PROPERTY(QString hoverLead READ hoverLead NOTIFY hoverChanged)
     Q_PROPERTY(QString hoverName READ hoverName NOTIFY hoverChanged)
@@ -152,6 +155,8 @@ public:
     int focused() const { return focused_.value_or(-1); }
     bool mapFocused() const { return mapFocused_; }
     void setMapFocused(bool focused);
+    bool listFocused() const { return listFocused_; }
+    void setListFocused(bool focused);
     QString litKey() const;
     QString hoverLead() const { return hoverLine_.lead; }
     QString hoverName() const { return hoverLine_.name; }
@@ -194,9 +199,13 @@ public:
     Q_INVOKABLE void chartKey(int key);
     // The breadcrumb: zooms out to the crumb's folder.
     Q_INVOKABLE void openCrumb(const QString& key);
-    // The list: hover ("" when the pointer left), zoom, tick, reveal, and its keys (true when used).
-    // `at` is where the view has the row (a hint, checked): a list of 100,000 rows is not searched.
+    // The list: hover ("" when the pointer left the rows), zoom, tick, reveal, and its keys (true
+    // when used). `at` is where the view has the row (a hint, checked): a list of 100,000 rows is
+    // not searched. The pointer entering a row or the chart makes it what is read out, whatever
+    // order the enter and the leave of what it came from arrive in.
     Q_INVOKABLE void hoverRow(const QString& key, int at = -1);
+    // The pointer left the row `key`: nothing changes when it is in another row already.
+    Q_INVOKABLE void leaveRow(const QString& key);
     // The pointer over the list's "Other" row (false when it left).
     Q_INVOKABLE void hoverRest(bool hovered);
     Q_INVOKABLE void zoomInto(const QString& key);
@@ -246,7 +255,8 @@ private:
     QCoro::Task<> readContents(std::string path);
     // explore_model_pointer.cpp: hover, focus and zoom.
     void refreshHover();
-    void setHovered(std::optional<int> hovered, std::optional<std::string> hoveredRow);
+    // The newest place of the trail: the arc it is or lights (none when it has none).
+    std::optional<int> newestArc() const;
     std::optional<int> restIndex() const;  // the inner ring's remainder, the list's "Other"
     // explore_model_selection.cpp: ticks, the gate's answers and the move.
     void refreshSelection();
@@ -269,12 +279,10 @@ private:
     std::optional<std::string> path_;
     bool zoomingIn_ = true;
     std::set<std::string> loadingPaths_;
-    std::optional<int> hovered_;
-    std::optional<std::string> hoveredRow_;
-    int hoveredRowAt_ = -1;  // the hovered row's index, when known
-    bool hoveredRest_ = false;
+    HoverTrail trail_;  // what the pointer and the keyboard are on, newest last
     std::optional<int> focused_;
     bool mapFocused_ = false;
+    bool listFocused_ = false;
     std::optional<QString> cursor_;
     std::set<std::string> checked_;
     std::map<std::string, Picked> picks_;

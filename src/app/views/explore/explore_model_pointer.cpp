@@ -8,11 +8,23 @@
 namespace quillmoor {
 
 int ExploreModel::chartHovered() const {
-    const auto& segments = chart_.segments();
-    if (hovered_) return *hovered_;
-    if (hoveredRow_) return ExploreRules::ringZeroIndex(segments, *hoveredRow_).value_or(-1);
-    if (hoveredRest_) return restIndex().value_or(-1);
+    const HoverTrail::Spot* spot = trail_.newest();
+    if (!spot) return -1;
+    switch (spot->kind) {
+        case HoverTrail::Spot::Kind::arc:
+            return spot->arc;
+        case HoverTrail::Spot::Kind::row:
+            return ExploreRules::ringZeroIndex(chart_.segments(), spot->path).value_or(-1);
+        case HoverTrail::Spot::Kind::rest:
+            return restIndex().value_or(-1);
+    }
     return -1;
+}
+
+std::optional<int> ExploreModel::newestArc() const {
+    const HoverTrail::Spot* spot = trail_.newest();
+    if (!spot || spot->kind != HoverTrail::Spot::Kind::arc) return std::nullopt;
+    return spot->arc;
 }
 
 std::optional<int> ExploreModel::restIndex() const {
@@ -23,11 +35,14 @@ std::optional<int> ExploreModel::restIndex() const {
 }
 
 bool ExploreModel::restLit() const {
-    return hoveredRest_ || (hovered_ && hovered_ == restIndex());
+    const HoverTrail::Spot* spot = trail_.newest();
+    if (spot && spot->kind == HoverTrail::Spot::Kind::rest) return true;
+    const auto arc = newestArc();
+    return arc && arc == restIndex();
 }
 
 QString ExploreModel::litKey() const {
-    const auto lit = ExploreRules::lit(hovered_, chart_.segments());
+    const auto lit = ExploreRules::lit(newestArc(), chart_.segments());
     return lit ? ExploreRules::rowKey(*lit) : QString();
 }
 
@@ -35,16 +50,17 @@ void ExploreModel::refreshHover() {
     const auto& segments = chart_.segments();
     std::optional<std::pair<std::optional<std::string>, std::int64_t>> item;
     std::string otherIn;
-    if (hovered_ && *hovered_ >= 0 && *hovered_ < int(segments.size())) {
-        const auto& s = segments[std::size_t(*hovered_)];
+    using Kind = HoverTrail::Spot::Kind;
+    const HoverTrail::Spot* spot = trail_.newest();
+    if (spot && spot->kind == Kind::arc && spot->arc >= 0 && spot->arc < int(segments.size())) {
+        const auto& s = segments[std::size_t(spot->arc)];
         item.emplace(s.path, s.bytes);
         if (!s.path && s.parent) otherIn = *s.parent;
-    } else if (hoveredRow_) {
-        const bool hinted =
-            hoveredRowAt_ >= 0 && hoveredRowAt_ < rows_.count() && rows_.path(hoveredRowAt_) == *hoveredRow_;
-        const int i = hinted ? hoveredRowAt_ : rows_.indexOfPath(*hoveredRow_);
+    } else if (spot && spot->kind == Kind::row) {
+        const bool hinted = spot->at >= 0 && spot->at < rows_.count() && rows_.path(spot->at) == spot->path;
+        const int i = hinted ? spot->at : rows_.indexOfPath(spot->path);
         if (i >= 0) item.emplace(std::string(rows_.path(i)), rows_.row(i).bytes);
-    } else if (hoveredRest_ && hasRest()) {
+    } else if (spot && spot->kind == Kind::rest && hasRest()) {
         item.emplace(std::nullopt, rest_);
     }
     hoverLine_ = ExploreRules::hoverLine(item, rootPath_, atRoot_, node_ ? std::string_view(node_->path) : rootPath_,
@@ -61,36 +77,65 @@ void ExploreModel::refreshHover() {
     emit hoverChanged();
 }
 
-void ExploreModel::setHovered(std::optional<int> hovered, std::optional<std::string> hoveredRow) {
-    hovered_ = hovered;
-    hoveredRow_ = std::move(hoveredRow);
+void ExploreModel::pointChart(int index) {
+    using Source = HoverTrail::Source;
+    const HoverTrail::Spot* now = trail_.of(Source::chartPointer);
+    if (index < 0) {
+        if (!now) return;
+        trail_.leave(Source::chartPointer);
+    } else {
+        if (now && now->arc == index) return;
+        trail_.enter(Source::chartPointer, HoverTrail::Spot::ofArc(index));
+    }
     refreshHover();
 }
 
-void ExploreModel::pointChart(int index) {
-    const std::optional<int> next = index >= 0 ? std::optional(index) : std::nullopt;
-    if (next == hovered_) return;
-    setHovered(next, hoveredRow_);
-}
-
 void ExploreModel::hoverRest(bool hovered) {
-    if (hoveredRest_ == hovered) return;
-    hoveredRest_ = hovered;
+    using Source = HoverTrail::Source;
+    if (hovered == (trail_.of(Source::restPointer) != nullptr)) return;
+    if (hovered)
+        trail_.enter(Source::restPointer, HoverTrail::Spot::ofRest());
+    else
+        trail_.leave(Source::restPointer);
     refreshHover();
 }
 
 void ExploreModel::hoverRow(const QString& key, int at) {
-    std::optional<std::string> next;
-    if (!key.isEmpty()) next = ExploreRules::rowPath(key);
-    if (next == hoveredRow_) return;
-    hoveredRowAt_ = at;
-    setHovered(hovered_, std::move(next));
+    if (key.isEmpty())
+        trail_.leave(HoverTrail::Source::rowPointer);
+    else
+        trail_.enter(HoverTrail::Source::rowPointer, HoverTrail::Spot::ofRow(ExploreRules::rowPath(key), at));
+    refreshHover();
 }
 
+void ExploreModel::leaveRow(const QString& key) {
+    if (key.isEmpty()) return;
+    trail_.leave(HoverTrail::Source::rowPointer, ExploreRules::rowPath(key));
+    refreshHover();
+}
+
+// The keyboard is on the chart's focused arc, or the list's cursor row, only while it has focus:
+// reached by Tab (or a click) it reads out what its focus ring is on, as an arrow to it would, with
+// why it won't move; left, it no longer speaks for the keyboard.
 void ExploreModel::setMapFocused(bool focused) {
     if (mapFocused_ == focused) return;
     mapFocused_ = focused;
-    emit hoverChanged();
+    if (!focused)
+        trail_.leave(HoverTrail::Source::chartKeys);
+    else if (focused_ && *focused_ >= 0 && *focused_ < int(chart_.segments().size()))
+        trail_.enter(HoverTrail::Source::chartKeys, HoverTrail::Spot::ofArc(*focused_));
+    refreshHover();
+}
+
+void ExploreModel::setListFocused(bool focused) {
+    if (listFocused_ == focused) return;
+    listFocused_ = focused;
+    const int i = focused && cursor_ ? rows_.indexOf(*cursor_) : -1;
+    if (!focused)
+        trail_.leave(HoverTrail::Source::listCursor);
+    else if (i >= 0)
+        trail_.enter(HoverTrail::Source::listCursor, HoverTrail::Spot::ofRow(std::string(rows_.path(i)), i));
+    refreshHover();
 }
 
 void ExploreModel::tapChart(bool centre, int index) {
@@ -119,20 +164,20 @@ void ExploreModel::chartKey(int key) {
     if (outcome.zoom) zoom(*outcome.zoom, true);
     if (outcome.clearFocus) {
         focused_.reset();
-        setHovered(std::nullopt, hoveredRow_);
+        trail_.leave(HoverTrail::Source::chartKeys);
+        refreshHover();
     }
     if (outcome.focus) {
         focused_ = outcome.focus;
-        setHovered(outcome.focus, hoveredRow_);
+        trail_.enter(HoverTrail::Source::chartKeys, HoverTrail::Spot::ofArc(*outcome.focus));
+        refreshHover();
     }
 }
 
 void ExploreModel::zoom(std::string target, bool inward) {
     if (shownFiles_.contains(target)) return;  // a file has nothing inside to map
     zoomingIn_ = inward;
-    hovered_.reset();
-    hoveredRow_.reset();
-    hoveredRest_ = false;
+    trail_.clear();
     refreshHover();
     // The folder changes after the event that asked for it; a model gone by then does nothing.
     QTimer::singleShot(0, this, [this, target = std::move(target)] {
@@ -167,6 +212,14 @@ void ExploreModel::setCursor(const QString& key) {
     if (next == cursor_) return;
     cursor_ = next;
     emit cursorChanged();
+    // A tick moves the cursor too: while the list has focus, the keyboard is on that row now.
+    if (!listFocused_) return;
+    const int i = cursor_ ? rows_.indexOf(*cursor_) : -1;
+    if (i >= 0)
+        trail_.enter(HoverTrail::Source::listCursor, HoverTrail::Spot::ofRow(std::string(rows_.path(i)), i));
+    else
+        trail_.leave(HoverTrail::Source::listCursor);
+    refreshHover();
 }
 
 bool ExploreModel::listKey(int key) {
@@ -177,7 +230,8 @@ bool ExploreModel::listKey(int key) {
         if (!next) return false;
         const QString nextKey = rows_.key(*next);
         setCursor(nextKey);
-        hoverRow(nextKey, *next);
+        trail_.enter(HoverTrail::Source::listCursor, HoverTrail::Spot::ofRow(std::string(rows_.path(*next)), *next));
+        refreshHover();
         emit cursorMoved(nextKey);
         return true;
     }
