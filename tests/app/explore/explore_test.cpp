@@ -528,17 +528,15 @@ private slots:
         openScreen(h, t, model);
         QVERIFY(model);
         const std::string link = t.home + "/link";
-        QQuickItem* tick = nullptr;
-        QTRY_VERIFY((tick = h.find(qPrintable("tick-" + ExploreRules::rowKey(link)))));
+        auto* tick = h.shownItem(qPrintable("tick-" + ExploreRules::rowKey(link)));
         QTest::mouseClick(&h.view(), Qt::LeftButton, {},
                           tick->mapToScene(QPointF(tick->width() / 2, tick->height() / 2)).toPoint());
         QTRY_VERIFY(model->problems().contains(link));
         QCOMPARE(model->cursor(), ExploreRules::rowKey(link));
         QTest::mouseMove(&h.view(), QPoint(1, 1));
         QTRY_COMPARE(model->hoverName(), QString());
-        auto* list = h.find("exploreList");
-        auto* map = h.find("ringMap");
-        QVERIFY(list && map);
+        auto* list = h.item("exploreList");
+        auto* map = h.item("ringMap");
         map->forceActiveFocus();
         QTRY_VERIFY(map->hasActiveFocus());
         for (int i = 0; i < 40 && !list->hasActiveFocus(); ++i) QTest::keyClick(&h.view(), Qt::Key_Tab);
@@ -546,8 +544,7 @@ private slots:
         const QString refused = QStringLiteral("Quillmoor won't move this: Protected location.");
         QTRY_COMPARE(model->hoverName(), QString("link"));
         QCOMPARE(model->hoverNote(), refused);
-        auto* note = h.find("hoverNote");
-        QVERIFY(note);
+        auto* note = h.item("hoverNote");
         QTRY_VERIFY(note->isVisible() && note->property("text").toString() == refused);
         h.shoot("explore", "tab-to-refused-row");
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
@@ -1439,9 +1436,9 @@ private slots:
         QVERIFY(model);
         model->zoomInto(ExploreRules::rowKey(t.home + "/Documents"));
         QTRY_COMPARE(model->zoomedPath(), t.home + "/Documents");
-        QTRY_VERIFY(h.find("mapStage")->opacity() == 1.0 && h.find("mapStage")->scale() == 1.0);  // the zoom's
-        auto* line = h.find("hoverLine");
-        QVERIFY(line);
+        auto* stage = h.item("mapStage");
+        QTRY_VERIFY(stage->opacity() == 1.0 && stage->scale() == 1.0);  // the zoom has settled
+        auto* line = h.item("hoverLine");
         // The name as the read-out shows it, between its strong marks.
         const auto shownName = [&] {
             const QString text = line->property("text").toString();
