@@ -300,10 +300,13 @@ FocusScope {
                             color: Colors.primary
                         }
                         // Many findings scroll inside the popover instead of running off the window.
+                        // The first section's space above it stays outside, so rows scrolled up
+                        // are cut that far below the title, never right against it.
                         Flickable {
                             id: confirmScroll
                             objectName: "confirmLines"
                             Layout.fillWidth: true
+                            Layout.topMargin: 14
                             Layout.preferredHeight: Math.min(confirmColumn.implicitHeight,
                                                              Math.max(120, screen.height - 200))
                             contentHeight: confirmColumn.implicitHeight
@@ -326,17 +329,20 @@ FocusScope {
                                         required property string sizeText
                                         required property bool first
                                         required property bool last
+                                        required property int index
                                         readonly property bool section: kind === "section"
+                                        // Above a section 14 px; above the first, that is the scroll area's.
+                                        readonly property real above: section && index > 0 ? 14 : 0
                                         objectName: "confirm-" + key
                                         width: confirmColumn.width
-                                        implicitHeight: section ? sectionTitle.implicitHeight + 14 + 4
+                                        implicitHeight: section ? sectionTitle.implicitHeight + above + 4
                                                                 : rowLine.implicitHeight + 10
                                         Accessible.role: section ? Accessible.Heading : Accessible.StaticText
                                         Accessible.name: section ? title : title + (pickedText !== "" ? " " + pickedText : "") + ", " + sizeText
                                         Text {
                                             id: sectionTitle
                                             visible: line.section
-                                            y: 14
+                                            y: line.above
                                             textFormat: Text.PlainText
                                             text: line.section ? line.title : ""
                                             font.pixelSize: 12
