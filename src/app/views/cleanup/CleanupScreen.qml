@@ -72,13 +72,19 @@ FocusScope {
             onToggle: (findingId) => vm.toggleAll(findingId)
             onUndo: vm.undo()
         }
+        // The keyboard was on the findings list (Space took the last tick off): it goes on to the
+        // same finding's tick box here.
+        onLoaded: if (list.activeFocus) item.focusFinding(vm.cursorFinding())
     }
-    // A tick in the all-clean list leaves it on screen until the pointer leaves the list: the
-    // findings list it turns into orders and places its rows otherwise.
+    // A tick on either screen leaves it on screen while the user is on it (the pointer over its
+    // list, or the keyboard in the all-clean screen): the other screen orders and places its rows
+    // otherwise. It comes once they leave. Not under the results, which hide the list.
     Binding {
         target: vm
-        property: "pointerOnAllClean"
-        value: allClean.item ? allClean.item.pointerOnList : false
+        property: "screenHeld"
+        value: results.active ? false
+               : vm.allCleanShown ? (allClean.item ? allClean.item.userOnList : false)
+               : findingsHover.hovered
     }
 
     AccessBanner {
@@ -539,6 +545,8 @@ FocusScope {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             Accessible.role: Accessible.List
             Accessible.name: "Findings"
+
+            HoverHandler { id: findingsHover }
 
             // The cursor is the view model's, by row key; Ctrl+Return is left to the clean's shortcut.
             Keys.onPressed: (event) => cursor.press(event)
