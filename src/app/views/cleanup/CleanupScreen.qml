@@ -314,7 +314,7 @@ FocusScope {
                             Layout.fillWidth: true
                             Layout.topMargin: 14
                             Layout.preferredHeight: Math.min(confirmColumn.implicitHeight,
-                                                             Math.max(120, screen.height - 200))
+                                                             Math.max(120, screen.height - 200 - Layout.topMargin))
                             contentHeight: confirmColumn.implicitHeight
                             clip: contentHeight > height
                             interactive: contentHeight > height
