@@ -20,6 +20,8 @@ void CleanReport::add(const CleanReport& other) {
     for (const auto& [path, reason] : other.failures) failures[path] = reason;
     cleanedIDs.insert(other.cleanedIDs.begin(), other.cleanedIDs.end());
     permissionDenied.insert(other.permissionDenied.begin(), other.permissionDenied.end());
+    for (const auto& [path, removed] : other.partlyRemoved)
+        partlyRemoved[path] = bytes::add(partlyRemoved[path], removed);
     if (other.ledgerError) {
         ledgerError = other.ledgerError;
         ledgerFile = other.ledgerFile;

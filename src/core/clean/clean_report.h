@@ -25,6 +25,9 @@ struct CleanReport {
     std::int64_t measuredFreed = 0;               // available bytes after minus before; may be negative
     std::set<std::string> cleanedIDs;             // paths cleaned successfully
     std::set<std::string> permissionDenied;       // paths whose move to the Trash was refused for permission
+    // Failed items whose deletion removed part of them first: path -> the bytes it removed, so
+    // what is left of them can be told before the next scan measures it.
+    std::map<std::string, std::int64_t> partlyRemoved;
     // Set when the undo ledger could not be saved after the moves (its entries are kept in the
     // ledger's journal and saved later); the sentence says why and may name the ledger's file,
     // handed over beside it so that a screen can write that path the way it writes every path.
@@ -39,8 +42,8 @@ struct CleanReport {
     // Bytes moved to the Trash are not free until the Trash is emptied.
     std::int64_t freedBytes() const;
 
-    // Merges another report: sums add up, the other's failure text wins for a shared path, the
-    // sets are united; this report's batch stays.
+    // Merges another report: sums add up (the bytes partly removed of a shared path too), the
+    // other's failure text wins for a shared path, the sets are united; this report's batch stays.
     void add(const CleanReport& other);
 
     bool operator==(const CleanReport&) const = default;

@@ -442,6 +442,7 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
             // Deleted is deleted: the part of a failed item that went counts as freed, so the
             // done view agrees with the progress that showed it going.
             out.deletedBytes = bytes::add(out.deletedBytes, failed->removedBytes);
+            if (failed->removedBytes > 0) out.partlyRemoved[failed->path] = failed->removedBytes;
             qCWarning(logClean) << "Not cleaned:" << failed->reason.c_str();
             continue;
         }

@@ -493,6 +493,8 @@ private:
     QCoro::Task<CleanReport> withProgress(CleanerRun body, QUuid actionId);
     void applyProgress(std::uint64_t run, const CleanProgress& progress);
     void drop(const std::set<std::string>& ids);
+    // Takes the bytes a failed deletion removed (path -> bytes) off the items at those paths.
+    void shrink(const std::map<std::string, std::int64_t>& removed);
     void addFreed(std::int64_t bytes);
     QCoro::Task<std::map<std::string, std::string>> leftoversToKeep(std::vector<FindingItem> items);
     // What an undo of the last clean put back returns to the findings, ticked as before (session_undo.cpp).

@@ -12,6 +12,7 @@
 #include "core/findings/tagging.h"
 #include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
+#include "support/byte_math.h"
 #include "support/locked.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -120,6 +121,7 @@ QCoro::Task<CleanReport> QuillmoorSession::clean(std::vector<CleanItem> items, Q
     for (const auto& [path, reason] : refused) report.failures.try_emplace(path, reason);
 
     drop(report.cleanedIDs);
+    shrink(report.partlyRemoved);
     rescanPending_ = true;
 
     std::map<std::string, std::int64_t> byRule;
@@ -235,6 +237,40 @@ void QuillmoorSession::drop(const std::set<std::string>& ids) {
     Batch group(*this);
     auto raw = std::make_shared<const Findings>(std::move(result));
     pathIndex_->follow(raw);
+    setRawFindings(raw);
+    setFindings(shownFor(filteredIDs_, filteredNote_, raw));
+}
+
+void QuillmoorSession::shrink(const std::map<std::string, std::int64_t>& removed) {
+    if (removed.empty()) return;
+    // A deletion that failed midway still removed what it removed: the item keeps only the rest, so
+    // every figure tells what is left as soon as the clean ends, not after the next scan.
+    std::set<std::string> paths;
+    for (const auto& [path, bytes] : removed) paths.insert(path);
+    if (!pathIndex_ || !pathIndex_->covers(rawFindings_)) pathIndex_ = std::make_shared<ItemPathIndex>(rawFindings_);
+    const std::set<std::string> touched = pathIndex_->findingsHolding(paths);
+    if (touched.empty()) return;
+    Findings result;
+    result.reserve(rawFindings_->size());
+    bool changed = false;
+    for (const auto& finding : *rawFindings_) {
+        result.push_back(finding);
+        if (!touched.contains(finding.id())) continue;
+        const bool holds = std::any_of(finding.items.begin(), finding.items.end(),
+                                       [&](const FindingItem& item) { return removed.contains(item.path); });
+        if (!holds) continue;
+        for (auto& item : result.back().items.edit()) {
+            const auto it = removed.find(item.path);
+            if (it == removed.end()) continue;
+            const std::int64_t left = std::max<std::int64_t>(bytes::subtract(item.bytes, it->second), 0);
+            changed = changed || left != item.bytes;
+            item.bytes = left;
+        }
+    }
+    if (!changed) return;
+    Batch group(*this);
+    auto raw = std::make_shared<const Findings>(std::move(result));
+    pathIndex_->follow(raw);  // the same paths: the index still answers for them
     setRawFindings(raw);
     setFindings(shownFor(filteredIDs_, filteredNote_, raw));
 }

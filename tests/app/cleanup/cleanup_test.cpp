@@ -582,7 +582,7 @@ private slots:
 
         // The first tick: the screen and every row stay where they were.
         QTest::mouseMove(&h.view(), boxes["caches"].toPoint());
-        QTRY_VERIFY(vm->pointerOnAllClean());
+        QTRY_VERIFY(vm->screenHeld());
         QTest::mouseClick(&h.view(), Qt::LeftButton, {}, boxes["caches"].toPoint());
         QVERIFY(state("caches") == CheckState::on);
         QVERIFY(!vm->allClean());
@@ -601,6 +601,164 @@ private slots:
         QTest::mouseMove(&h.view(), QPoint(5, 5));
         QTRY_VERIFY(!vm->allCleanShown());
         QTRY_VERIFY(h.item("findingsList")->isVisible());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Taking the last tick off in the findings list moves no row under the pointer either: the
+    // list stays while the pointer is over it, so the next click lands on the row that was there,
+    // and the all-clean screen comes once the pointer has left.
+    void findingsListHoldsUnderThePointer() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        // Only the caches ticked.
+        t.session->changeSelection([&](Selection& s) {
+            s.selected.clear();
+            s.toggleAll("caches", t.session->findings());
+        });
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        QVERIFY(!vm->allCleanShown());
+        const QStringList ids{"caches", "downloads", "tools"};
+        QMap<QString, QPointF> boxes;
+        QMap<QString, QRectF> rows;
+        for (const auto& id : ids) {
+            // Once its entrance (from 8 px above) has ended.
+            QTRY_COMPARE(h.item(qPrintable("finding-" + id))->scale(), 1.0);
+            rows[id] = h.placeOf(qPrintable("finding-" + id));
+            auto* box = h.item(qPrintable("finding-" + id))->findChild<QQuickItem*>("check-" + id);
+            QVERIFY(box);
+            boxes[id] = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+        }
+        const auto state = [&](const QString& id) {
+            for (const auto& f : t.session->findings())
+                if (f.id() == id.toStdString()) return t.session->selection().state(f);
+            return CheckState::off;
+        };
+
+        // The last tick off: nothing is left to clean safely, yet the list and its rows stay.
+        QTest::mouseMove(&h.view(), boxes["caches"].toPoint());
+        QTRY_VERIFY(vm->screenHeld());
+        QTest::mouseClick(&h.view(), Qt::LeftButton, {}, boxes["caches"].toPoint());
+        QVERIFY(state("caches") == CheckState::off);
+        QVERIFY(vm->allClean());
+        QTest::qWait(50);  // a turn or two for a screen change that must not come
+        QVERIFY(!vm->allCleanShown());
+        for (const auto& id : ids) QCOMPARE(h.placeOf(qPrintable("finding-" + id)), rows[id]);
+
+        // The next click lands on the row the user saw there; so does the one after.
+        QTest::mouseMove(&h.view(), boxes["downloads"].toPoint());
+        QTest::mouseClick(&h.view(), Qt::LeftButton, {}, boxes["downloads"].toPoint());
+        QVERIFY(state("downloads") == CheckState::on);
+        QTest::mouseClick(&h.view(), Qt::LeftButton, {}, boxes["downloads"].toPoint());
+        QVERIFY(state("downloads") == CheckState::off);
+        for (const auto& id : ids) QCOMPARE(h.placeOf(qPrintable("finding-" + id)), rows[id]);
+
+        // The pointer leaves the list: the all-clean screen takes over.
+        QTest::mouseMove(&h.view(), QPoint(5, 5));
+        QTRY_VERIFY(vm->allCleanShown());
+        QTRY_VERIFY(h.item("worth-caches"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Every tick box of the all-clean screen is a Tab stop: Space ticks it, the row shows the ring
+    // of the findings list's cursor row (scrolled into view), and the screen stays while the
+    // keyboard is on it, so Tab and Space tick one finding after another. The findings list comes
+    // once the keyboard leaves.
+    void allCleanListByKeyboard() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        t.session->changeSelection([](Selection& s) { s.selected.clear(); });
+        QmlHarness h;
+        // The screen with a control after it, where Tab goes on to when it leaves the screen.
+        QVERIFY2(h.load(QStringLiteral("Column { property alias model: screen.model\n"
+                                       "  CleanupScreen { id: screen; objectName: 'screen'; width: 760; height: 380 }\n"
+                                       "  BorderedButton { objectName: 'outside'; text: 'Outside' } }")),
+                 qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        h.item("screen")->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        auto* vm = h.root()->property("model").value<CleanupModel*>();
+        QVERIFY(vm);
+        QTRY_VERIFY(vm->allCleanShown());
+        QTRY_COMPARE(h.item("allCleanLayer")->scale(), 1.0);
+        QTRY_VERIFY(h.item("worth-caches") && h.item("worth-downloads") && h.item("worth-tools"));
+        QTest::mouseMove(&h.view(), QPoint(5, 5));  // the pointer away from the list
+
+        const QStringList missed = missedByTab(h.view());
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+
+        const auto state = [&](const QString& id) {
+            for (const auto& f : t.session->findings())
+                if (f.id() == id.toStdString()) return t.session->selection().state(f);
+            return CheckState::off;
+        };
+        const auto box = [&](const QString& id) {
+            return h.item(qPrintable("worth-" + id))->findChild<QQuickItem*>("check-" + id);
+        };
+        const auto ringShown = [&](const QString& id) {
+            const auto rings = QmlHarness::findAllNow(h.item(qPrintable("worth-" + id)), "cursorRing");
+            return !rings.isEmpty() && rings.first()->opacity() > 0;
+        };
+        // The largest first: the caches, then downloads, then the tool.
+        box("caches")->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(ringShown("caches"));
+        QVERIFY(!ringShown("downloads"));
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QVERIFY(state("caches") == CheckState::on);
+        QTest::qWait(50);  // a turn or two for a screen change that must not come
+        QVERIFY(vm->allCleanShown());
+        QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QTRY_VERIFY(box("downloads")->hasActiveFocus());
+        QVERIFY(ringShown("downloads"));
+        QVERIFY(!ringShown("caches"));
+        h.shoot("cleanup", "all-clean-keyboard");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "all-clean-keyboard");
+        h.setAppearance({});
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QVERIFY(state("downloads") == CheckState::on);
+        QVERIFY(vm->allCleanShown());
+
+        // Tab leaves the screen past its last tick box: the findings list comes.
+        QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QTRY_VERIFY(box("tools")->hasActiveFocus());
+        QVERIFY(vm->allCleanShown());
+        // Below the fold of the short screen: scrolled into view.
+        const QRectF screen = h.placeOf("screen");
+        QTRY_VERIFY(screen.contains(h.placeOf("worth-tools")));
+        QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QTRY_VERIFY(h.item("outside")->hasActiveFocus());
+        QTRY_VERIFY(!vm->allCleanShown());
+        QTRY_VERIFY(h.item("findingsList")->isVisible());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Space taking the last tick off in the findings list brings the all-clean screen, and the
+    // keyboard goes on to that finding's tick box there: Space puts the tick back.
+    void keyboardFollowsTheLastUntick() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        t.session->changeSelection([&](Selection& s) {
+            s.selected.clear();
+            s.toggleAll("tools", t.session->findings());
+        });
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        QTest::mouseMove(&h.view(), QPoint(5, 5));  // the pointer away from the list
+        auto* list = h.item("findingsList");
+        list->forceActiveFocus(Qt::TabFocusReason);
+        vm->placeCursor(QStringLiteral("f:tools"));
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(vm->allCleanShown());
+        QTRY_VERIFY(h.item("worth-tools"));
+        auto* box = h.item("worth-tools")->findChild<QQuickItem*>("check-tools");
+        QTRY_VERIFY(box->hasActiveFocus());
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QCOMPARE(vm->rows()->value(vm->rowOf(QStringLiteral("f:tools")), CleanupRows::checkState).toString(),
+                 QStringLiteral("on"));
+        QVERIFY(vm->allCleanShown());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

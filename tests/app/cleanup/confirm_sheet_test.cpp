@@ -121,6 +121,42 @@ private slots:
         QTRY_VERIFY(t.session->phase().is(Kind::done));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
+
+    // A confirmation too long for a short window scrolls inside itself; its rows scroll away a
+    // section's space below the title, never right against it.
+    void scrolledConfirmationKeepsClearOfItsTitle() {
+        TestSession t;
+        std::vector<Hit> hits;
+        for (int i = 0; i < 16; ++i) {
+            const std::string id = "cache" + std::to_string(i);
+            t.book->rules.push_back(rule(id, "." + id + "/*", CleanAction::deleteRegenerable));
+            hits.push_back(t.hit(id, "." + id + "/blob", 1'000'000 + i));
+        }
+        t.scan(hits);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("CleanupScreen { width: 760; height: 440 }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("session", QVariant::fromValue<QObject*>(t.session.get()));
+        auto* vm = h.root()->property("model").value<CleanupModel*>();
+        QVERIFY(vm);
+        QTRY_VERIFY(vm->canClean());
+        vm->requestClean();
+        QTRY_VERIFY(h.item("confirmClean") && h.item("confirmClean")->isVisible());
+        auto* lines = h.item("confirmLines");
+        QVERIFY(lines);
+        QTRY_VERIFY(lines->property("interactive").toBool());
+        // Scrolled to its end: rows have gone up under the title's edge.
+        QTRY_VERIFY(lines->property("contentHeight").toReal() > lines->height());
+        lines->setProperty("contentY", lines->property("contentHeight").toReal() - lines->height());
+        const QRectF title = h.placeOf("confirmTitle");
+        const QRectF area = h.placeOf("confirmLines");
+        QVERIFY2(area.top() - title.bottom() >= 10,
+                 qPrintable(QStringLiteral("rows cut %1 px below the title").arg(area.top() - title.bottom())));
+        h.shoot("cleanup", "confirmation-scrolled");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "confirmation-scrolled");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
 };
 
 QTEST_MAIN(ConfirmSheetTest)

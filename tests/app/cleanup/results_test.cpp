@@ -198,6 +198,72 @@ private slots:
         QCOMPARE(m.failures()->count(), 1);
     }
 
+    // The headline's lines break only between its parts, and the break takes the separator away:
+    // no line ends (or starts) with " · ". A part too wide for a line wraps between its words.
+    void phraseLinesBreakBetweenParts() {
+        struct Case {
+            const char* name;
+            QString text;  // '_' for a no-break space
+            double room;   // in characters
+            QString lines;
+        };
+        const std::vector<Case> cases{
+            {"fits on one line", "Freed_433_MB · 41.9_MB_moved_to_Trash", 40, "Freed_433_MB ·_41.9_MB_moved_to_Trash"},
+            {"exactly fits", "Freed_433_MB · 41.9_MB_moved_to_Trash", 37, "Freed_433_MB ·_41.9_MB_moved_to_Trash"},
+            {"one part a line", "Freed_433_MB · 41.9_MB_moved_to_Trash", 36, "Freed_433_MB\n41.9_MB_moved_to_Trash"},
+            {"two of three on the first line", "A_a · B_b · C_c_c", 9, "A_a ·_B_b\nC_c_c"},
+            {"two of three on the second line", "A_a_a_a_a_a · B_b · C_c", 11, "A_a_a_a_a_a\nB_b ·_C_c"},
+            {"a part too wide wraps by words", "Freed_1_GB · 2_GB_moved_to_the_Trash", 20,
+             "Freed_1_GB\n2 GB moved to the Trash"},
+            {"one part", "Freed_3_GB", 4, "Freed 3 GB"},
+            {"nothing", "", 10, ""},
+        };
+        const auto nbsp = [](QString text) { return text.replace(QLatin1Char('_'), QChar(0x00A0)); };
+        for (const auto& c : cases) {
+            const QString lines = phraseLines(
+                nbsp(c.text), [](const QString& line) { return double(line.size()); }, c.room);
+            QVERIFY2(lines == nbsp(c.lines), qPrintable(QStringLiteral("%1: %2").arg(c.name, lines)));
+        }
+    }
+
+    // On screen, the two-part headline of a clean that deleted and trashed wraps between its parts
+    // in a narrow window: every line break is one of the model's, none after a separator. In a
+    // wider one the skipped item's reason shows whole beside its path, which has room for both.
+    void resultLinesAreWhole() {
+        DoneModel done;
+        done.setInputs(
+            {report(433'000'000, 41'900'000,
+                    {{"/home/ana/.cache/webapp", "Couldn\u2019t delete \u201crootlocked\u201d: Permission denied"}}),
+             {500 * GB, 100 * GB},
+             433'000'000,
+             41'900'000,
+             99 * GB,
+             "/home/ana"});
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("Item { width: 420; height: 620; property DoneModel fixture: null\n"
+                                       "  Loader { anchors.fill: parent; active: parent.fixture !== null\n"
+                                       "    sourceComponent: DoneView { result: fixture; skippedOpen: true } } }")),
+                 qPrintable(h.warnings().join('\n')));
+        h.root()->setProperty("fixture", QVariant::fromValue<QObject*>(&done));
+        auto* headline = h.item("doneHeadline");
+        // Past the entrance: the whole two-part headline.
+        QTRY_VERIFY(headline->property("text").toString().contains(QStringLiteral("Trash")));
+        const QStringList lines = headline->property("text").toString().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        for (const auto& line : lines) QVERIFY2(!line.trimmed().endsWith(QChar(0x00B7)), qPrintable(line));
+        QCOMPARE(headline->property("lineCount").toInt(), lines.size());
+
+        // A wider window: the skipped list has room for the path and the whole reason.
+        h.root()->setWidth(700);
+        auto* reason = h.items(h.root(), "skippedReason").first();
+        QTRY_COMPARE(reason->property("lineCount").toInt(), 1);
+        QVERIFY(!reason->property("truncated").toBool());
+        h.shoot("cleanup", "results-narrow");
+        h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
+        h.shoot("cleanup", "results-narrow");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // An undo record that could not be saved is told in one sentence, home shown as "~"; Undo
     // stays, since the moves were journaled before they happened.
     void ledgerNotSaved() {
@@ -487,9 +553,10 @@ private slots:
         watch.stop();
         QVERIFY2(!shownMeanwhile.join(' ').contains(QStringLiteral("0 bytes")), qPrintable(shownMeanwhile.join(", ")));
         waitForAnimations();
-        // Laid out with no-break spaces inside each phrase.
+        // Laid out with no-break spaces inside each phrase, too wide for one line: a part a line.
         QTRY_COMPARE(h.item("doneHeadline")->property("text").toString().replace(QChar(0x00A0), QLatin1Char(' ')),
-                     QStringLiteral("Freed 4.86 GB · 2.3 GB moved to Trash"));
+                     QStringLiteral("Freed 4.86 GB\n2.3 GB moved to Trash"));
+        QCOMPARE(h.item("doneHeadline")->property("lineCount").toInt(), 2);
         QTRY_VERIFY(h.item("emptyTrashed")->isVisible());
         QVERIFY(h.item("doneUndo")->isEnabled());
         h.shoot("results", "freed-and-trashed");

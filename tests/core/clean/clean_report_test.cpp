@@ -73,6 +73,7 @@ TEST(CleanReportTest, AddMergesAnotherReport) {
     a.deletedBytes = 1;
     a.failures = {{"/x", "old"}, {"/y", "y"}};
     a.cleanedIDs = {"/a"};
+    a.partlyRemoved = {{"/x", 6}};
     CleanReport b(QUuid::createUuid());
     b.deletedBytes = 2;
     b.trashedBytes = 3;
@@ -81,6 +82,7 @@ TEST(CleanReportTest, AddMergesAnotherReport) {
     b.failures = {{"/x", "new"}};
     b.cleanedIDs = {"/b"};
     b.permissionDenied = {"/x"};
+    b.partlyRemoved = {{"/x", 7}, {"/z", 8}};
     a.add(b);
     EXPECT_EQ(a.batch, mine);
     EXPECT_EQ(a.cleanedBytes(), 10);
@@ -88,6 +90,8 @@ TEST(CleanReportTest, AddMergesAnotherReport) {
     EXPECT_EQ(a.failures, (std::map<std::string, std::string>{{"/x", "new"}, {"/y", "y"}}));
     EXPECT_EQ(a.cleanedIDs, (std::set<std::string>{"/a", "/b"}));
     EXPECT_EQ(a.permissionDenied, std::set<std::string>{"/x"});
+    // Both tries removed their part.
+    EXPECT_EQ(a.partlyRemoved, (std::map<std::string, std::int64_t>{{"/x", 13}, {"/z", 8}}));
 
     const CleanProgress sum = CleanProgress(2).after(CleanProgress(9), 5);
     EXPECT_EQ(sum.total, 5);

@@ -396,8 +396,9 @@ TEST_F(CleanerTest, AnItemFailingMidwayKeepsWhatItDeleted) {
     EXPECT_EQ(seen.back().bytesCleaned, 500);
     EXPECT_EQ(seen.back().bytesRemoved, 500);
     EXPECT_EQ(seen.back().done, 2);
-    // The report agrees: what went of the failed item is freed too.
+    // The report agrees: what went of the failed item is freed too, and it says of which item.
     EXPECT_EQ(report.deletedBytes, 500);
+    EXPECT_EQ(report.partlyRemoved, (std::map<std::string, std::int64_t>{{f.home + "/.cache/half", 400}}));
 }
 
 TEST_F(CleanerTest, PermissionRefusalsOfMovesAreMarked) {

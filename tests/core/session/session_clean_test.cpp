@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <future>
 
+#include "platform/file_ops.h"
 #include "session_fixture.h"
 
 namespace quillmoor::test {
@@ -145,6 +146,31 @@ TEST_F(SessionClean, FailedItemsStayShownAndTicked) {
     EXPECT_EQ(paths(session->findings()), std::vector<std::string>{gone.path});
     EXPECT_TRUE(session->selection().selected.contains(gone.path));
     EXPECT_EQ(session->lastBatchTrashedBytes(), 0);  // deleted, nothing trashed
+}
+
+// A folder whose deletion failed midway (a folder inside it it may not delete) keeps only what is
+// left of it: the headline, and with it every figure, follows at once, not after the next scan.
+TEST_F(SessionClean, APartlyDeletedItemCountsOnlyWhatIsLeft) {
+    const Hit half = hit("caches", ".cache/webapp", 43'300'000, true);
+    const Hit fine = hit("caches", ".cache/fine", 1'000'000);
+    cleanerActions.remove = [&](const GateTarget& t,
+                                const platform::RemovedBytes& removed) -> std::optional<platform::FileError> {
+        if (t.path != half.path) return platform::removeItem(t.path, {t.device, t.inode}, false, removed);
+        removed(39'300'000);
+        return platform::FileError::posix(EACCES, "delete", "rootlocked");
+    };
+    scanned({half, fine});
+    EXPECT_EQ(session->headlineBytes(), 44'300'000);
+
+    const CleanReport report = confirm();
+    EXPECT_TRUE(report.failures.contains(half.path));
+    EXPECT_EQ(report.partlyRemoved, (std::map<std::string, std::int64_t>{{half.path, 39'300'000}}));
+    ASSERT_EQ(paths(session->findings()), std::vector<std::string>{half.path});
+    EXPECT_EQ(session->findings().front().items.front().bytes, 4'000'000);
+    // Still ticked: what is left is what a second clean would get back.
+    EXPECT_TRUE(session->selection().selected.contains(half.path));
+    EXPECT_EQ(session->headlineBytes(), 4'000'000);
+    EXPECT_EQ(session->lastCleanFreedBytes(), 40'300'000);
 }
 
 TEST_F(SessionClean, LeftoversOfInstalledAppsAreKeptWithTheirReason) {

@@ -165,7 +165,7 @@ protected:
         env.trash = trash;
         env.ownFolders = std::vector<std::string>{dir / "support"};
         d.cleaner = std::make_shared<const Cleaner>(
-            SafetyGate(home, home, env), ledger, [this] { return diskReading.get().available; }, trash);
+            SafetyGate(home, home, env), ledger, [this] { return diskReading.get().available; }, trash, cleanerActions);
         d.ledger = ledger;
         d.cache = std::make_shared<const ScanCache>(dir / "support/scan-cache.json");
         d.disk = [this] { return diskReading.get(); };
@@ -249,6 +249,8 @@ protected:
     std::shared_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
     Locked<Date> clock{Date::fromUnix(1'750'000'000)};
     Locked<DiskInfo> diskReading{DiskInfo{1'000'000, 400'000}};
+    // What the cleaner does to the files; the real operations unless a test sets one.
+    CleanerActions cleanerActions;
     std::shared_ptr<platform::FakeAppRegistry> apps = std::make_shared<platform::FakeAppRegistry>();
     // Whether a program inside the given install is running; none is unless a test says so.
     std::function<bool(const std::string& installPath)> installRunning;

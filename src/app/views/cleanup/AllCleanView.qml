@@ -16,8 +16,9 @@ ScrollView {
     property AllCleanModel model: own
     // Set once the screen is on screen; drives the tick's entrance.
     property bool shown: false
-    // The pointer is over the list of findings still worth a look.
-    readonly property bool pointerOnList: worthHover.hovered
+    // The user is on this screen: the pointer over the list of findings still worth a look, or
+    // the keyboard on one of its tick boxes or its link.
+    readonly property bool userOnList: worthHover.hovered || view.activeFocus
 
     signal toggle(string findingId)
     signal undo()
@@ -25,6 +26,32 @@ ScrollView {
     contentWidth: availableWidth
     implicitWidth: 760
     implicitHeight: 640
+    // Only Tab puts the keyboard here, on a tick box or the link: a click keeps it where it was.
+    focusPolicy: Qt.NoFocus
+
+    // Scrolls `item` into view: Tab to a tick box or the link below the fold shows it.
+    function reveal(item) {
+        const flick = view.contentItem
+        if (!flick || !item) return
+        const top = item.mapToItem(flick.contentItem, 0, 0).y
+        const margin = 8
+        if (top - margin < flick.contentY)
+            flick.contentY = Math.max(0, top - margin)
+        else if (top + item.height + margin > flick.contentY + flick.height)
+            flick.contentY = Math.min(Math.max(0, flick.contentHeight - flick.height), top + item.height + margin - flick.height)
+    }
+
+    // The keyboard to the tick box of `findingId` (the first one when it has none here).
+    function focusFinding(findingId) {
+        let first = null
+        for (let i = 0; i < worthRows.count; ++i) {
+            const row = worthRows.itemAt(i)
+            if (!row || !row.selectable) continue
+            if (!first) first = row
+            if (row.findingId === findingId) { row.focusCheck(); return }
+        }
+        if (first) first.focusCheck()
+    }
 
     AllCleanModel {
         id: own
@@ -178,6 +205,7 @@ ScrollView {
                 leftPadding: 6
                 rightPadding: 6
                 Repeater {
+                    id: worthRows
                     model: view.model.worth
                     delegate: Column {
                         id: worthRow
@@ -195,6 +223,7 @@ ScrollView {
                         required property string safety
                         required property string symbol
                         width: parent.width - 12
+                        function focusCheck() { finding.focusCheck() }
                         Rectangle {
                             visible: worthRow.index > 0
                             x: 64
@@ -202,8 +231,14 @@ ScrollView {
                             height: 1
                             color: Colors.cardBorder
                         }
+                        // Each tick box is a Tab stop: Space ticks it, and the row shows the
+                        // ring the findings list shows on its cursor row.
                         FindingRow {
+                            id: finding
                             objectName: "worth-" + worthRow.findingId
+                            checkTabStop: true
+                            current: checkFocused
+                            onCheckFocusedChanged: if (checkFocused) view.reveal(finding)
                             width: parent.width
                             findingId: worthRow.findingId
                             title: worthRow.title
@@ -253,6 +288,7 @@ ScrollView {
                 shownWhen: view.model.canUndo
                 help: view.model.undoHelp
                 onActivated: view.undo()
+                onActiveFocusChanged: if (activeFocus) view.reveal(this)
             }
         }
     }

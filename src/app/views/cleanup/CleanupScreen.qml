@@ -72,13 +72,19 @@ FocusScope {
             onToggle: (findingId) => vm.toggleAll(findingId)
             onUndo: vm.undo()
         }
+        // The keyboard was on the findings list (Space took the last tick off): it goes on to the
+        // same finding's tick box here.
+        onLoaded: if (list.activeFocus) item.focusFinding(vm.cursorFinding())
     }
-    // A tick in the all-clean list leaves it on screen until the pointer leaves the list: the
-    // findings list it turns into orders and places its rows otherwise.
+    // A tick on either screen leaves it on screen while the user is on it (the pointer over its
+    // list, or the keyboard in the all-clean screen): the other screen orders and places its rows
+    // otherwise. It comes once they leave. Not under the results, which hide the list.
     Binding {
         target: vm
-        property: "pointerOnAllClean"
-        value: allClean.item ? allClean.item.pointerOnList : false
+        property: "screenHeld"
+        value: results.active ? false
+               : vm.allCleanShown ? (allClean.item ? allClean.item.userOnList : false)
+               : findingsHover.hovered
     }
 
     AccessBanner {
@@ -300,12 +306,15 @@ FocusScope {
                             color: Colors.primary
                         }
                         // Many findings scroll inside the popover instead of running off the window.
+                        // The first section's space above it stays outside, so rows scrolled up
+                        // are cut that far below the title, never right against it.
                         Flickable {
                             id: confirmScroll
                             objectName: "confirmLines"
                             Layout.fillWidth: true
+                            Layout.topMargin: 14
                             Layout.preferredHeight: Math.min(confirmColumn.implicitHeight,
-                                                             Math.max(120, screen.height - 200))
+                                                             Math.max(120, screen.height - 200 - Layout.topMargin))
                             contentHeight: confirmColumn.implicitHeight
                             clip: contentHeight > height
                             interactive: contentHeight > height
@@ -326,17 +335,20 @@ FocusScope {
                                         required property string sizeText
                                         required property bool first
                                         required property bool last
+                                        required property int index
                                         readonly property bool section: kind === "section"
+                                        // Above a section 14 px; above the first, that is the scroll area's.
+                                        readonly property real above: section && index > 0 ? 14 : 0
                                         objectName: "confirm-" + key
                                         width: confirmColumn.width
-                                        implicitHeight: section ? sectionTitle.implicitHeight + 14 + 4
+                                        implicitHeight: section ? sectionTitle.implicitHeight + above + 4
                                                                 : rowLine.implicitHeight + 10
                                         Accessible.role: section ? Accessible.Heading : Accessible.StaticText
                                         Accessible.name: section ? title : title + (pickedText !== "" ? " " + pickedText : "") + ", " + sizeText
                                         Text {
                                             id: sectionTitle
                                             visible: line.section
-                                            y: 14
+                                            y: line.above
                                             textFormat: Text.PlainText
                                             text: line.section ? line.title : ""
                                             font.pixelSize: 12
@@ -533,6 +545,8 @@ FocusScope {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             Accessible.role: Accessible.List
             Accessible.name: "Findings"
+
+            HoverHandler { id: findingsHover }
 
             // The cursor is the view model's, by row key; Ctrl+Return is left to the clean's shortcut.
             Keys.onPressed: (event) => cursor.press(event)

@@ -76,13 +76,16 @@ Rectangle {
             objectName: "doneHeadline"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 14
-            Layout.maximumWidth: 520
+            Layout.maximumWidth: room
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             maximumLineCount: 2
+            // Lines break between the headline's parts, never leaving a " · " at a line's end.
+            readonly property real room: Math.min(520, column.width)
             text: {
                 const whole = view.result.headlineShown
-                return view.result.headlineLarge && view.roll < 1 ? view.result.headlineAt(view.roll) : whole
+                const shown = view.result.headlineLarge && view.roll < 1 ? view.result.headlineAt(view.roll) : whole
+                return view.result.headlineLines(shown, font, room)
             }
             font.pixelSize: view.result.headlineLarge ? 40 : 26
             font.letterSpacing: view.result.headlineLarge ? -1 : -0.5
@@ -156,6 +159,7 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 14
             Layout.preferredWidth: 420
+            Layout.maximumWidth: 420
             spacing: 4
             property bool open: false
 
@@ -184,27 +188,37 @@ Rectangle {
                 spacing: 4
                 model: view.result.failures
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                // The path gives way first, cut in the middle; the reason shows whole, on one line
+                // when the row has room for it, else wrapped: never cut.
                 delegate: RowLayout {
+                    id: failure
                     required property string path
                     required property string reason
                     width: ListView.view.width
                     spacing: 8
                     Text {
+                        id: failurePath
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        Layout.minimumWidth: 80
-                        text: Format.name(path)
+                        Layout.minimumWidth: Math.min(implicitWidth, 80)
+                        Layout.alignment: Qt.AlignBaseline
+                        text: Format.name(failure.path)
                         elide: Text.ElideMiddle
                         font.pixelSize: 11
                         font.family: "monospace"
                         color: Colors.primary
                     }
                     Text {
+                        objectName: "skippedReason"
                         textFormat: Text.PlainText
                         Layout.leftMargin: 8
-                        Layout.maximumWidth: 220
-                        text: reason
-                        elide: Text.ElideRight
+                        // Only what the path's least width leaves; short of that it keeps its own.
+                        readonly property real room: failure.width - failurePath.Layout.minimumWidth - failure.spacing - 8
+                        Layout.minimumWidth: Math.min(implicitWidth, room)
+                        Layout.maximumWidth: room
+                        Layout.alignment: Qt.AlignBaseline
+                        text: failure.reason
+                        wrapMode: Text.Wrap
                         font.pixelSize: 12
                         color: Colors.secondary
                     }

@@ -26,6 +26,12 @@ Item {
     required property string symbol
     property bool highlighted
     property bool current
+    // The tick box is a Tab stop of its own (outside a list that takes the keys itself).
+    property bool checkTabStop: false
+    readonly property bool checkFocused: check.activeFocus
+
+    // The keyboard to the tick box, as Tab would.
+    function focusCheck() { check.forceActiveFocus(Qt.TabFocusReason) }
 
     signal toggleExpanded()
     signal toggleAll()
@@ -67,10 +73,12 @@ Item {
             Behavior on rotation { enabled: !Motion.reduced; NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
         }
         TriStateCheckbox {
+            id: check
             objectName: "check-" + row.findingId
             size: 16
             checkState: row.checkState
             visible: row.selectable
+            tabStop: row.checkTabStop
             accessibleName: row.title
             onToggled: row.toggleAll()
         }

@@ -100,17 +100,21 @@ bool CleanupModel::confirming() const {
     return session_ && session_->phase().is(Kind::confirming);
 }
 
-bool CleanupModel::allCleanShown() const {
-    if (allClean()) return true;
-    if (!pointerOnAllClean_ || !session_) return false;
-    // Held only over what the all-clean screen itself stands for: a scan's findings, nothing running.
-    const auto& phase = session_->phase();
-    return session_->summary().has_value() && (phase.is(Kind::ready) || phase.is(Kind::scanning));
+void CleanupModel::settleScreen() {
+    const bool wanted = allClean();
+    if (wanted == allCleanShown_) return;
+    // Held only while both screens stand for the same thing: a scan's findings, nothing running.
+    const auto held = [this] {
+        if (!screenHeld_ || !session_ || !session_->summary()) return false;
+        const auto& phase = session_->phase();
+        return phase.is(Kind::ready) || phase.is(Kind::scanning);
+    };
+    if (!held()) allCleanShown_ = wanted;
 }
 
-void CleanupModel::setPointerOnAllClean(bool inside) {
-    if (inside == pointerOnAllClean_) return;
-    pointerOnAllClean_ = inside;
+void CleanupModel::setScreenHeld(bool held) {
+    if (held == screenHeld_) return;
+    screenHeld_ = held;
     // Told on the next turn: the screen it ends goes with the pointer's own notice.
     scheduleRefresh();
 }
@@ -468,7 +472,7 @@ void CleanupModel::emitChanges() {
     };
     tell(toldState_,
          std::optional(StateValues{scanning(), cleaning(), confirming(), busy(), allClean(), allCleanShown(),
-                                   pointerOnAllClean_, canClean(), resultReady()}),
+                                   screenHeld_, canClean(), resultReady()}),
          &CleanupModel::stateChanged);
     tell(toldFigures_,
          std::optional(FigureValues{headlineText(), captionText(), subtitleText(), cleanButtonText(), confirmTitle(),
@@ -609,6 +613,7 @@ void CleanupModel::rebuildRows() {
     if (session_) toldEdits_ = session_->selectionEdits();
     if (!previewKey_.isEmpty() && !shownItemPath(previewKey_)) closePreview();
     if (!cursor_.isEmpty() && rows_.indexOf(cursor_) < 0) placeCursor(QString());
+    settleScreen();
     emitChanges();
 }
 
@@ -616,6 +621,11 @@ void CleanupModel::placeCursor(const QString& key) {
     if (cursor_ == key) return;
     cursor_ = key;
     emit cursorChanged();
+}
+
+QString CleanupModel::cursorFinding() const {
+    const int at = cursor_.isEmpty() ? -1 : rows_.indexOf(cursor_);
+    return at < 0 ? QString() : rows_.value(at, CleanupRows::findingId).toString();
 }
 
 bool CleanupModel::listKey(int key) {

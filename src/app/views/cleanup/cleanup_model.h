@@ -65,10 +65,11 @@ class CleanupModel : public QObject {
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY figuresChanged)
     // The confirmation's sections and rows (ConfirmSheet::lines), made while it is open.
     Q_PROPERTY(quillmoor::KeyedListModel* confirmLines READ confirmLines CONSTANT)
-    // The all-clean screen stays while the pointer is over its list, even once something is
-    // ticked, so no row moves under the pointer; it goes when the pointer leaves.
+    // Which of the all-clean screen and the findings list shows. The one the user is on
+    // (`screenHeld`) stays while they are on it, even once the ticks call for the other, so no row
+    // moves under the pointer; the other comes when they leave.
     Q_PROPERTY(bool allCleanShown READ allCleanShown NOTIFY stateChanged)
-    Q_PROPERTY(bool pointerOnAllClean READ pointerOnAllClean WRITE setPointerOnAllClean NOTIFY stateChanged)
+    Q_PROPERTY(bool screenHeld READ screenHeld WRITE setScreenHeld NOTIFY stateChanged)
     Q_PROPERTY(double elseShare READ elseShare NOTIFY figuresChanged)
     Q_PROPERTY(double freedShare READ freedShare NOTIFY figuresChanged)
     Q_PROPERTY(double freeShare READ freeShare NOTIFY figuresChanged)
@@ -123,9 +124,11 @@ public:
     bool canClean() const;
     QString confirmTitle() const;
     KeyedListModel* confirmLines() { return &confirmLines_; }
-    bool allCleanShown() const;
-    bool pointerOnAllClean() const { return pointerOnAllClean_; }
-    void setPointerOnAllClean(bool inside);
+    bool allCleanShown() const { return allCleanShown_; }
+    // The user is on the screen shown: the pointer over its list (on the all-clean screen also the
+    // keyboard in it). The screen sets it.
+    bool screenHeld() const { return screenHeld_; }
+    void setScreenHeld(bool held);
     double elseShare() const { return elseShare_; }
     double freedShare() const { return freedShare_; }
     double freeShare() const { return freeShare_; }
@@ -193,6 +196,8 @@ public:
     Q_INVOKABLE bool listKey(int key);
     // The cursor to a row the pointer used.
     Q_INVOKABLE void placeCursor(const QString& key);
+    // The id of the finding the cursor is on or inside ("" without a cursor).
+    Q_INVOKABLE QString cursorFinding() const;
 
     // Milliseconds before a returning finding row appears after an undo; -1 without a rank.
     int staggerDelay(const std::string& findingID) const;
@@ -207,9 +212,8 @@ public:
 signals:
     void sessionChanged();
     // One notify per group of properties, emitted only when a value of the group changed.
-    void
-    stateChanged();  // scanning, cleaning, confirming, busy, allClean(Shown), pointerOnAllClean, canClean, resultReady
-    void figuresChanged();        // the header's texts, the disk bar's shares and texts, the filter chips
+    void stateChanged();    // scanning, cleaning, confirming, busy, allClean(Shown), screenHeld, canClean, resultReady
+    void figuresChanged();  // the header's texts, the disk bar's shares and texts, the filter chips
     void cleanProgressChanged();  // the progress block's texts and fraction
     void queryChanged();          // filter, sort, noMatchesText, noMatchesHint, noMatchesSymbol
     void searchTextChanged();
@@ -240,6 +244,8 @@ private:
     // The exact path of a shown item row's key; nullopt for any other key.
     std::optional<std::string> shownItemPath(const QString& itemKey) const;
     void onPhaseChanged();
+    // Shows the screen the session calls for, unless the user is on the other (see allCleanShown).
+    void settleScreen();
     void showResult(const CleanReport& report);
     QString rootPath() const;
 
@@ -249,7 +255,8 @@ private:
     CleanupRows rows_;
     KeyedListModel segments_;
     KeyedListModel confirmLines_;
-    bool pointerOnAllClean_ = false;
+    bool allCleanShown_ = false;
+    bool screenHeld_ = false;
     FindingQueryMemo memo_;
     FindingQuery query_;
     QString searchText_;

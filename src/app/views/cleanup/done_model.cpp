@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "done_model.h"
 
+#include <QFontMetricsF>
+#include <QStringList>
 #include <algorithm>
 
 #include "app/components/text/formatters.h"
@@ -31,11 +33,34 @@ QString keepPhrasesWhole(const QString& text) {
     return phrases.join(dot);
 }
 
+// Room kept on each line for the view's own rounding of the widths it lays out.
+constexpr double lineSlack = 2;
+
 double share(std::int64_t part, std::int64_t total) {
     return std::clamp(double(part) / double(std::max<std::int64_t>(total, 1)), 0.0, 1.0);
 }
 
 }  // namespace
+
+QString phraseLines(const QString& text, const std::function<double(const QString&)>& width, double room) {
+    static const QString dot = QStringLiteral(" \u00B7 ");
+    static const QString joint = QStringLiteral(" \u00B7\u00A0");
+    QStringList lines;
+    QString line;
+    for (const QString& phrase : text.split(dot)) {
+        if (!line.isEmpty()) {
+            const QString longer = line + joint + phrase;
+            if (width(longer) <= room) {
+                line = longer;
+                continue;
+            }
+            lines << line;
+        }
+        line = width(phrase) <= room ? phrase : QString(phrase).replace(QChar(0x00A0), QLatin1Char(' '));
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
 
 DoneModel::DoneModel(QObject* parent) : QObject(parent), failures_({"path", "reason"}) {}
 
@@ -76,6 +101,12 @@ QString DoneModel::headlineAt(double fraction) const {
         shown = value >= double(in_.freed) ? in_.freed : std::int64_t(value);
     }
     return keepPhrasesWhole(displayText(CleanCopy::summary(shown, 0, format)));
+}
+
+QString DoneModel::headlineLines(const QString& headline, const QFont& font, double room) const {
+    const QFontMetricsF metrics(font);
+    return phraseLines(
+        headline, [&metrics](const QString& line) { return metrics.horizontalAdvance(line); }, room - lineSlack);
 }
 
 QString DoneModel::freeText() const {

@@ -14,9 +14,11 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "app/components/lists/keyed_list_model.h"
 
@@ -36,6 +38,14 @@ struct DoneInputs {
     QString home;                                  // shown as "~" in skipped paths
     QString systemName = QStringLiteral("Linux");  // the operating system's name (os-release NAME)
 };
+
+// A text of phrases joined by " · " (each phrase kept whole by no-break spaces) in lines no wider
+// than `room` as `width` measures them: as many whole phrases to a line as fit, and a break only
+// between two phrases, where it takes their separator's place, so that no line ends with a
+// separator. A phrase too wide for a line of its own gets its plain spaces back, to wrap between
+// its words. Lines are joined by line feeds; inside a line the separator holds to the phrase after
+// it, so a line the view still finds too wide breaks before a separator, never after one.
+QString phraseLines(const QString& text, const std::function<double(const QString&)>& width, double room);
 
 class DoneModel : public QObject {
     Q_OBJECT
@@ -77,6 +87,8 @@ public:
     // The headline on its way up from 0, `fraction` of the way to the bytes freed, laid out as
     // headlineShown is.
     Q_INVOKABLE QString headlineAt(double fraction) const;
+    // A headline (headlineShown, headlineAt) in lines no wider than `room` in `font`, by phraseLines.
+    Q_INVOKABLE QString headlineLines(const QString& headline, const QFont& font, double room) const;
     QString freeText() const;
     double beforeShare() const;
     double nowShare() const;
