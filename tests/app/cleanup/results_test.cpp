@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <limits>
 
 #include "app/components/text/formatters.h"
@@ -14,6 +15,7 @@
 #include "app/views/cleanup/done_model.h"
 #include "cleanup_session.h"
 #include "qml_harness.h"
+#include "tab_chain.h"
 
 using namespace quillmoor;
 using quillmoor::testing::cleanWith;
@@ -260,6 +262,46 @@ private slots:
         h.shoot("cleanup", "results-narrow");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("cleanup", "results-narrow");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // On the results the keyboard reaches only what they show: Tab never lands on the findings
+    // underneath. The skipped items' toggle shows its focus ring, and Space opens it.
+    void resultsTakeTheKeyboard() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        // Gone since the scan: skipped.
+        std::filesystem::remove(t.home + "/.cache/pip");
+        vm->requestClean();
+        vm->clean();
+        QTRY_VERIFY(h.find("results"));
+        QTRY_VERIFY(h.find("skippedToggle") && h.find("skippedToggle")->isVisible());
+        waitForAnimations();
+
+        auto* results = h.find("results");
+        const QList<QQuickItem*> met = testing::walkTab(h.view());
+        QVERIFY(met.size() >= 3);
+        for (auto* item : met) {
+            if (item->inherits("QQuickRootItem")) continue;  // where the walk started
+            QVERIFY2(
+                item == results || results->isAncestorOf(item),
+                qPrintable(item->objectName() + QLatin1Char(' ') + QLatin1String(item->metaObject()->className())));
+        }
+        const QStringList missed = testing::controlsMissed(h.view(), met);
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+
+        auto* toggle = h.find("skippedToggle");
+        toggle->forceActiveFocus(Qt::TabFocusReason);
+        const auto rings = toggle->findChildren<QQuickItem*>();
+        QTRY_VERIFY(std::any_of(rings.begin(), rings.end(), [](QQuickItem* ring) {
+            return ring->inherits("QQuickRectangle") && ring->isVisible() && ring->opacity() > 0.99;
+        }));
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(results->property("skippedOpen").toBool());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

@@ -109,6 +109,8 @@ FocusScope {
         spacing: 0
         visible: opacity > 0
         opacity: vm.allCleanShown ? 0 : 1
+        // Under the results nothing here takes the keyboard: Tab goes to the results' own controls.
+        enabled: !results.active
         Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
         Behavior on anchors.topMargin { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
 
