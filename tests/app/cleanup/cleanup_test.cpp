@@ -605,8 +605,8 @@ private slots:
     }
 
     // Taking the last tick off in the findings list moves no row under the pointer either: the
-    // list stays while the pointer is over it, so the next click lands on the row that was there,
-    // and the all-clean screen comes once the pointer has left.
+    // list stays while the pointer is on its rows, so the next click lands on the row that was
+    // there, and the all-clean screen comes once the pointer has left them.
     void findingsListHoldsUnderThePointer() {
         TestSession t;
         t.scan(t.sampleHits());
@@ -655,8 +655,11 @@ private slots:
         QVERIFY(state("downloads") == CheckState::off);
         for (const auto& id : ids) QCOMPARE(h.placeOf(qPrintable("finding-" + id)), rows[id]);
 
-        // The pointer leaves the list: the all-clean screen takes over.
-        QTest::mouseMove(&h.view(), QPoint(5, 5));
+        // The pointer leaves the rows for the blank below the last one: the all-clean screen
+        // takes over.
+        const QRectF list = h.placeOf("findingsList");
+        QVERIFY(list.bottom() - 10 > rows["tools"].bottom());
+        QTest::mouseMove(&h.view(), QPointF(rows["tools"].center().x(), list.bottom() - 10).toPoint());
         QTRY_VERIFY(vm->allCleanShown());
         QTRY_VERIFY(h.item("worth-caches"));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

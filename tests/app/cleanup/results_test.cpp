@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <limits>
 
 #include "app/components/text/formatters.h"
@@ -17,6 +18,7 @@
 #include "platform/device_sources.h"
 #include "qml_harness.h"
 #include "support/path_text.h"
+#include "tab_chain.h"
 
 using namespace quillmoor;
 using quillmoor::testing::cleanWith;
@@ -261,6 +263,44 @@ private slots:
         h.shoot("cleanup", "results-narrow");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("cleanup", "results-narrow");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // On the results the keyboard reaches only what they show: Tab never lands on the findings
+    // underneath. The skipped items' toggle shows its focus ring, and Space opens it.
+    void resultsTakeTheKeyboard() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        // Gone since the scan: skipped.
+        std::filesystem::remove(t.home + "/.cache/pip");
+        vm->requestClean();
+        vm->clean();
+        auto* results = h.item("results");
+        auto* toggle = h.shownItem("skippedToggle");
+        waitForAnimations();
+
+        const QList<QQuickItem*> met = testing::walkTab(h.view());
+        QVERIFY(met.size() >= 3);
+        for (auto* item : met) {
+            if (item->inherits("QQuickRootItem")) continue;  // where the walk started
+            QVERIFY2(
+                item == results || results->isAncestorOf(item),
+                qPrintable(item->objectName() + QLatin1Char(' ') + QLatin1String(item->metaObject()->className())));
+        }
+        const QStringList missed = testing::controlsMissed(h.view(), met);
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
+
+        toggle->forceActiveFocus(Qt::TabFocusReason);
+        const auto rings = toggle->findChildren<QQuickItem*>();
+        QTRY_VERIFY(std::any_of(rings.begin(), rings.end(), [](QQuickItem* ring) {
+            return ring->inherits("QQuickRectangle") && ring->isVisible() && ring->opacity() > 0.99;
+        }));
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(results->property("skippedOpen").toBool());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

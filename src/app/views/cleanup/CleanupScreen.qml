@@ -84,7 +84,7 @@ FocusScope {
         property: "screenHeld"
         value: results.active ? false
                : vm.allCleanShown ? (allClean.item ? allClean.item.userOnList : false)
-               : findingsHover.hovered
+               : list.pointerOnRows
     }
 
     AccessBanner {
@@ -109,6 +109,8 @@ FocusScope {
         spacing: 0
         visible: opacity > 0
         opacity: vm.allCleanShown ? 0 : 1
+        // Under the results nothing here takes the keyboard: Tab goes to the results' own controls.
+        enabled: !results.active
         Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
         Behavior on anchors.topMargin { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
 
@@ -547,6 +549,9 @@ FocusScope {
             Accessible.name: "Findings"
 
             HoverHandler { id: findingsHover }
+            // The pointer is on the rows, not in the blank below the last one.
+            readonly property bool pointerOnRows: findingsHover.hovered
+                && findingsHover.point.position.y < originY + contentHeight - contentY
 
             // The cursor is the view model's, by row key; Ctrl+Return is left to the clean's shortcut.
             Keys.onPressed: (event) => cursor.press(event)

@@ -175,7 +175,13 @@ Rectangle {
                 Accessible.name: view.result.failuresLabel
                 Accessible.onPressAction: skipped.open = !skipped.open
                 Keys.onSpacePressed: skipped.open = !skipped.open
+                Keys.onReturnPressed: skipped.open = !skipped.open
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: skipped.open = !skipped.open }
+                FocusRing {
+                    anchors.fill: parent
+                    innerRadius: 3
+                    shown: disclosure.activeFocus
+                }
             }
             ListView {
                 objectName: "skippedList"
