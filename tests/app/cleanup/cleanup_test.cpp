@@ -40,6 +40,17 @@ using quillmoor::testing::rule;
 using quillmoor::testing::TestSession;
 using Kind = QuillmoorSession::Phase::Kind;
 
+namespace {
+
+// The tick the session holds for the finding with this id; off when there is no such finding.
+CheckState tickOf(TestSession& t, const QString& id) {
+    for (const auto& f : t.session->findings())
+        if (f.id() == id.toStdString()) return t.session->selection().state(f);
+    return CheckState::off;
+}
+
+}  // namespace
+
 class CleanupTest : public QObject {
     Q_OBJECT
 
@@ -574,11 +585,7 @@ private slots:
             QVERIFY(box);
             boxes[id] = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
         }
-        const auto state = [&](const QString& id) {
-            for (const auto& f : t.session->findings())
-                if (f.id() == id.toStdString()) return t.session->selection().state(f);
-            return CheckState::off;
-        };
+        const auto state = [&](const QString& id) { return tickOf(t, id); };
 
         // The first tick: the screen and every row stay where they were.
         QTest::mouseMove(&h.view(), boxes["caches"].toPoint());
@@ -631,11 +638,7 @@ private slots:
             QVERIFY(box);
             boxes[id] = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
         }
-        const auto state = [&](const QString& id) {
-            for (const auto& f : t.session->findings())
-                if (f.id() == id.toStdString()) return t.session->selection().state(f);
-            return CheckState::off;
-        };
+        const auto state = [&](const QString& id) { return tickOf(t, id); };
 
         // The last tick off: nothing is left to clean safely, yet the list and its rows stay.
         QTest::mouseMove(&h.view(), boxes["caches"].toPoint());
@@ -690,11 +693,7 @@ private slots:
         const QStringList missed = missedByTab(h.view());
         QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
 
-        const auto state = [&](const QString& id) {
-            for (const auto& f : t.session->findings())
-                if (f.id() == id.toStdString()) return t.session->selection().state(f);
-            return CheckState::off;
-        };
+        const auto state = [&](const QString& id) { return tickOf(t, id); };
         const auto box = [&](const QString& id) {
             return h.item(qPrintable("worth-" + id))->findChild<QQuickItem*>("check-" + id);
         };
