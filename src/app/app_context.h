@@ -13,6 +13,7 @@
 
 #include <QJSEngine>
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,6 +109,12 @@ public:
     const IdleSource& idleSource() const { return idleSource_; }
     void setIdleSource(IdleSource source) { idleSource_ = std::move(source); }
 
+    // Seconds on a steady clock, read by the timelines QML-made objects run (the cheer after a
+    // clean); a test sets a clock it moves itself, so no check depends on how fast the machine is.
+    using SteadyClock = std::function<double()>;
+    const SteadyClock& steadyClock() const { return steadyClock_; }
+    void setSteadyClock(SteadyClock clock) { steadyClock_ = std::move(clock); }
+
 private:
     [[noreturn]] static void missingStore(const std::type_info& type);
 
@@ -123,6 +130,9 @@ private:
     StoreShelf stores_;
     QString systemName_ = QStringLiteral("Linux");
     IdleSource idleSource_ = [] { return std::optional<double>(); };
+    SteadyClock steadyClock_ = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
 };
 
 }  // namespace quillmoor

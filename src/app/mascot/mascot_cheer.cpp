@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/app_context.h"
+
 namespace quillmoor {
 
 namespace {
@@ -14,14 +16,22 @@ MascotEvent cleanedAt(double age) {
 }
 }  // namespace
 
-MascotCheer::MascotCheer(QObject* parent) : MascotCheer(nullptr, parent) {}
-
-MascotCheer::MascotCheer(Elapsed elapsed, QObject* parent)
-    : QObject(parent), elapsed_(std::move(elapsed)), step_(new QTimer(this)) {
-    started_.start();
-    if (!elapsed_) elapsed_ = [this] { return double(started_.elapsed()) / 1000.0; };
+MascotCheer::MascotCheer(QObject* parent) : QObject(parent), step_(new QTimer(this)) {
     step_->setSingleShot(true);
     connect(step_, &QTimer::timeout, this, &MascotCheer::update);
+}
+
+MascotCheer::MascotCheer(Elapsed elapsed, QObject* parent) : MascotCheer(parent) {
+    elapsed_ = std::move(elapsed);
+    start();
+}
+
+void MascotCheer::componentComplete() {
+    if (!elapsed_) elapsed_ = AppContext::ofViewModel(this).steadyClock();
+    start();
+}
+
+void MascotCheer::start() {
     startedAt_ = elapsed_();
     update();
 }
@@ -30,12 +40,14 @@ void MascotCheer::setBatch(const QString& batch) {
     if (batch == batch_) return;
     batch_ = batch;
     emit batchChanged();
-    if (batch_.isEmpty()) return;  // nothing shown: the next batch starts it
-    startedAt_ = elapsed_();
-    update();
+    // Nothing shown, or not started yet (QML sets the batch before the component is complete):
+    // the next batch, or the start, begins the cheer.
+    if (batch_.isEmpty() || !elapsed_) return;
+    start();
 }
 
 void MascotCheer::update() {
+    if (!elapsed_) return;
     const double age = elapsed_() - startedAt_;
     const MascotMood mood = mascotMood({.phase = std::nullopt,
                                         .headline = 0,

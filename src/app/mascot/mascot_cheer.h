@@ -4,15 +4,15 @@
 // The short cheer after a clean: the mood of a clean that happened when the cheer appeared,
 // stepping along that clean's timeline (heart, then laugh, then the idle raccoon) and stopping
 // there. Each new `batch` (a clean shown, again or for the first time, by the same view; empty
-// while none is) starts the cheer again. Created by
-// CheerMascot.qml; its timer is a child, so it ends with the view.
+// while none is) starts the cheer again. Created by CheerMascot.qml, where it reads the steady clock
+// of its app context once the component is complete; its timer is a child, so it ends with the view.
 //
 // Thread: GUI thread.
 
 #include <QtQml/qqmlregistration.h>
 
-#include <QElapsedTimer>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <functional>
 
 #include "app/mascot/mascot_view_model.h"
@@ -21,19 +21,24 @@ class QTimer;
 
 namespace quillmoor {
 
-class MascotCheer : public QObject {
+class MascotCheer : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_NAMED_ELEMENT(CheerModel)
     Q_PROPERTY(quillmoor::MascotViewModel::Mood mood READ mood NOTIFY moodChanged)
     Q_PROPERTY(QString batch READ batch WRITE setBatch NOTIFY batchChanged)
 
 public:
-    // Seconds since the cheer appeared.
+    // Seconds on a steady clock.
     using Elapsed = std::function<double()>;
 
+    // Made by QML: the cheer starts when the component is complete, on its context's clock.
     explicit MascotCheer(QObject* parent = nullptr);
-    // For tests: a clock of their own instead of the real one.
+    // Made by C++: the cheer starts at once, on `elapsed`.
     MascotCheer(Elapsed elapsed, QObject* parent);
+
+    void classBegin() override {}
+    void componentComplete() override;
 
     MascotViewModel::Mood mood() const { return mood_; }
     QString batch() const { return batch_; }
@@ -50,7 +55,8 @@ signals:
     void batchChanged();
 
 private:
-    QElapsedTimer started_;
+    void start();
+
     Elapsed elapsed_;
     double startedAt_ = 0;  // the clock's reading when the cheer (re)started
     QString batch_;

@@ -252,9 +252,14 @@ private slots:
         cheer.setBatch(QStringLiteral("b"));
         QCOMPARE(int(cheer.mood()), int(MascotViewModel::Heart));
 
+        // The view steps along its context's clock, however long the load takes.
+        double steady = 100;
         QmlHarness h;
+        h.context().setSteadyClock([&] { return steady; });
         QVERIFY(h.load(QStringLiteral("CheerMascot { objectName: 'cheer'; size: 40 }")));
         QCOMPARE(h.root()->property("shownMood").toInt(), int(MascotViewModel::Heart));
+        steady += 1.62;
+        QTRY_COMPARE(h.root()->property("shownMood").toInt(), int(MascotViewModel::Laugh));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
