@@ -10,4 +10,10 @@ namespace quillmoor::test {
 
 inline constexpr int patientWaitMs = 30'000;
 
+// The bound of a wait for a whole program: the real app started, its window shown, its first scan
+// stored, its quit. A sanitized program (leak check at exit included) on a machine busy many times
+// over takes minutes for what takes a second on an idle one; like the patient bound, it costs
+// nothing while the state comes.
+inline constexpr int wholeAppWaitMs = 300'000;
+
 }  // namespace quillmoor::test

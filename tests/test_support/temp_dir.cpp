@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "test_support/remove_tree.h"
+
 namespace fs = std::filesystem;
 
 namespace quillmoor::test {
@@ -25,15 +27,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-        if (ec) ec.clear();
-    }
-    fs::remove_all(path_, ec);
+    removeTree(path_);
 }
 
 std::string TempDir::write(const std::string& relative, const std::string& contents) const {

@@ -22,11 +22,19 @@
 namespace quillmoor::testing {
 
 using test::patientWaitMs;
+using test::wholeAppWaitMs;
 
 // Waits until `ready` holds, handling events meanwhile; false when it still does not after the bound.
 template <typename Ready>
 [[nodiscard]] bool waitFor(Ready&& ready) {
     return QTest::qWaitFor(std::forward<Ready>(ready), patientWaitMs);
+}
+
+// Like waitFor, with the bound of a whole program (test::wholeAppWaitMs): for the real app's start,
+// window and quit.
+template <typename Ready>
+[[nodiscard]] bool waitForWholeApp(Ready&& ready) {
+    return QTest::qWaitFor(std::forward<Ready>(ready), wholeAppWaitMs);
 }
 
 // Like waitFor, but looks again after each turn of the event loop, so the caller acts in the very

@@ -9,7 +9,6 @@
 //     t.scan({t.hit("caches", ".cache/one", 3'000'000)});
 //     t.session->requestClean();
 
-#include <QTemporaryDir>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "core/session/quillmoor_session.h"
 #include "platform/trash.h"
 #include "support/locked.h"
+#include "test_support/temp_folder.h"
 
 namespace quillmoor::testing {
 
@@ -46,7 +46,7 @@ public:
     // (the disk as a scan reading it now would find it).
     void releaseScans();
 
-    QTemporaryDir dir;
+    test::TempFolder dir;
     std::string home;
     std::shared_ptr<RuleBook> book = std::make_shared<RuleBook>();
     platform::Trash trash;

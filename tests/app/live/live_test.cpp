@@ -19,7 +19,6 @@
 #include <QDBusContext>
 #include <QDBusVariant>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -30,7 +29,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 #include <string>
@@ -41,10 +39,12 @@
 #include "test_support/ci.h"
 #include "test_support/fixture_desktop.h"
 #include "test_support/hostile_names.h"
+#include "test_support/temp_folder.h"
 
 using quillmoor::testing::PrivateBus;
 using quillmoor::testing::QmlHarness;
 using quillmoor::testing::waitFor;
+using quillmoor::testing::waitForWholeApp;
 
 // The desktop's settings portal as far as the app asks it: the colour scheme, nothing else.
 class StandInPortal : public QObject, protected QDBusContext {
@@ -236,7 +236,7 @@ struct RunningApp {
     ~RunningApp() {
         if (process.state() == QProcess::NotRunning) return;
         process.kill();
-        process.waitForFinished(10'000);
+        process.waitForFinished(quillmoor::testing::wholeAppWaitMs);
     }
 };
 
@@ -263,7 +263,7 @@ private slots:
     void everyViewReadsInItsAppearance() {
         QFETCH(bool, dark);
         faults_.clear();
-        QTemporaryDir root;
+        quillmoor::test::TempFolder root;
         QVERIFY(root.isValid());
         const QString home = root.filePath("home");
         makeHome(home);
@@ -296,10 +296,7 @@ private slots:
         QVERIFY2(focusWindow(), "the main window did not take the keyboard focus");
         // The first scan of the small home ends by storing its results.
         const QString scanCache = home + "/.local/share/Quillmoor/scan-cache.json";
-        QElapsedTimer scanning;
-        scanning.start();
-        while (!QFile::exists(scanCache) && scanning.elapsed() < 60'000) QTest::qWait(100);
-        QVERIFY2(QFile::exists(scanCache), "the first scan did not finish");
+        QVERIFY2(waitForWholeApp([&] { return QFile::exists(scanCache); }), "the first scan did not finish");
         settle(1000);
 
         const QStringList sections{"overview", "cleanup", "storage", "apps", "large-files", "duplicates", "explore"};
@@ -353,7 +350,7 @@ private slots:
     // shader caches, the sound theme's cache) is never offered back: two runs, so the second
     // run's scan sees all the first one wrote.
     void anEmptyHomeOffersNothing() {
-        QTemporaryDir root;
+        quillmoor::test::TempFolder root;
         QVERIFY(root.isValid());
         const QString home = root.filePath("home");
         QVERIFY(QDir().mkpath(home));
@@ -368,10 +365,7 @@ private slots:
             RunningApp running;
             QProcess& app = running.process;
             QVERIFY2(launch(app, env), qPrintable("the main window did not appear: " + app.errorString()));
-            QElapsedTimer scanning;
-            scanning.start();
-            while (!QFile::exists(scanCache) && scanning.elapsed() < 60'000) QTest::qWait(100);
-            QVERIFY2(QFile::exists(scanCache), "the scan did not finish");
+            QVERIFY2(waitForWholeApp([&] { return QFile::exists(scanCache); }), "the scan did not finish");
             // An optimised build can finish this small scan before the window takes keys.
             QVERIFY2(quitByKeys(app), qPrintable(QStringLiteral("run %1: the app did not quit on Ctrl+Q: ").arg(run) +
                                                  QString::fromLocal8Bit(app.readAll())));
@@ -384,7 +378,7 @@ private:
     // The program's environment: `home` as its home, a runtime folder and a desktop (its apps,
     // packages and Flatpak installation) of its own under `root`, the virtual screen and the
     // private bus.
-    QProcessEnvironment appEnvironment(const QTemporaryDir& root, const QString& home) const {
+    QProcessEnvironment appEnvironment(const quillmoor::test::TempFolder& root, const QString& home) const {
         QDir().mkpath(root.filePath("runtime"));
         QFile::setPermissions(root.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         auto env = QProcessEnvironment::systemEnvironment();
@@ -405,7 +399,7 @@ private:
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(QUILLMOOR_EXECUTABLE), {});
-        if (!app.waitForStarted(10'000)) return false;
+        if (!app.waitForStarted(quillmoor::testing::wholeAppWaitMs)) return false;
         window_ = waitForWindow();
         return !window_.isEmpty();
     }
@@ -427,31 +421,32 @@ private:
         return ended && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     }
 
-    // Gives the main window the keyboard focus, asking again until it has it (within the patient
-    // bound): a window just mapped, or busy, may not take it at the first asking.
+    // Gives the main window the keyboard focus, asking again until it has it (within a whole
+    // program's bound): a window just mapped, or busy starting, may not take it at the first asking.
     bool focusWindow() {
-        return waitFor([&] { return xdotool({"windowfocus", "--sync", window_}); });
+        return waitForWholeApp([&] { return xdotool({"windowfocus", "--sync", window_}); });
     }
 
-    // Presses Ctrl+Q in the main window until the app has gone, within the patient bound: a key
-    // sent before the window takes keys is lost, and one more Ctrl+Q to a quitting app does nothing.
+    // Presses Ctrl+Q in the main window until the app has gone, within a whole program's bound (a
+    // sanitized exit checks for leaks): a key sent before the window takes keys is lost, and one
+    // more Ctrl+Q to a quitting app does nothing.
     bool quitByKeys(QProcess& app) {
-        return waitFor([&] {
+        return waitForWholeApp([&] {
             if (app.state() == QProcess::NotRunning) return true;
             if (xdotool({"windowfocus", "--sync", window_})) xdotool({"key", "ctrl+q"});
             return app.waitForFinished(1'000);
         });
     }
 
+    // The main window's id, once it shows (within a whole program's bound); empty when it does not.
     QString waitForWindow() {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60'000) {
+        QString found;
+        (void)waitForWholeApp([&] {
             if (xdotool({"search", "--onlyvisible", "--name", "^Quillmoor$"}) && !output_.isEmpty())
-                return output_.section(QLatin1Char('\n'), 0, 0);
-            QTest::qWait(250);
-        }
-        return {};
+                found = output_.section(QLatin1Char('\n'), 0, 0);
+            return !found.isEmpty();
+        });
+        return found;
     }
 
     // Whether the window comes to differ from `from` within the patient bound (a busy program

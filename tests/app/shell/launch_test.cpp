@@ -70,9 +70,9 @@ private slots:
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(QCoreApplication::applicationFilePath(),
                   {launchArgument, QString::fromLatin1(platform::loginLaunchFlag.data())});
-        // The child passes several states in turn (migration, instance guard, engine, main window),
-        // each of which a busy machine may hold up for as long as a wait's bound.
-        QVERIFY2(app.waitForFinished(4 * quillmoor::testing::patientWaitMs), "the application did not quit");
+        // The child passes several states in turn (migration, instance guard, engine, main window)
+        // and a sanitized exit: a whole program's start and quit.
+        QVERIFY2(app.waitForFinished(quillmoor::testing::wholeAppWaitMs), "the application did not quit");
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
 
