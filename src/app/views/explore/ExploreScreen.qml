@@ -117,7 +117,7 @@ FocusScope {
             spacing: 20
 
             // The map gives way to the list in a small window, so the list's footer keeps its
-            // buttons whole; in a large one the column, and the read-out under the chart, widen.
+            // buttons whole.
             ColumnLayout {
                 id: mapColumn
                 readonly property real side: vm.chartColumnWidth(parent.width, parent.spacing, listCard.narrowest)

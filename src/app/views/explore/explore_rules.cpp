@@ -289,9 +289,8 @@ bool fitsInLines(const QString& lead, const QString& name, const QString& tail, 
 
 qreal chartColumnWidth(qreal rowWidth, qreal spacing, qreal listNarrowest) {
     constexpr qreal column = 320;
-    constexpr qreal widest = 560;
     const qreal room = std::max<qreal>(0, rowWidth - spacing - listNarrowest);
-    return std::min(room, std::clamp(rowWidth / 3, column, widest));
+    return std::min(room, column);
 }
 
 Other other(const Explore::Cut& shown, const std::vector<Explore::Segment>& segments,

@@ -115,8 +115,8 @@ bool fitsInLines(const QString& lead, const QString& name, const QString& tail, 
                  int lines);
 
 // The width of the chart's column beside the list in a main row `rowWidth` wide, `spacing` between
-// them: a third of the row, at least the column's 320 px and at most 560, and never so wide that
-// the list gets less than `listNarrowest`.
+// them: the column's fixed 320 px, less what the list needs to keep `listNarrowest` in a small
+// window; a large window gives its room to the list.
 qreal chartColumnWidth(qreal rowWidth, qreal spacing, qreal listNarrowest);
 
 // What a read of the folder in view found directly in it: the names of its folders (links to
