@@ -284,6 +284,15 @@ private slots:
         QCOMPARE(line(Item({"/Users/me/Library/Caches", 5}), "/Users/me", false),
                  "Hovering: |Library \u203A Caches| \u00B7\u00A0" + unbreakable(formatBytes(5)));
         QCOMPARE(ExploreRules::relativeName("/opt/tools", ""), QString("opt \u203A tools"));
+        // The list's last row reads out what it is, its folder and its own figure.
+        const auto rest = [&](std::string root, std::string inView) {
+            const auto l = ExploreRules::restLine("Loose files", 2'000'000, root, inView);
+            return l.lead + "|" + l.name + "|" + l.tail + (l.note.isEmpty() ? QString() : "|" + l.note);
+        };
+        QCOMPARE(rest("/Users/me", "/Users/me"), "Hovering: Loose files in |your home folder|" + two);
+        QCOMPARE(rest("/Users/me", "/Users/me/Library/Caches"),
+                 "Hovering: Loose files in |Library \u203A Caches|" + two);
+        QCOMPARE(rest("", ""), "Hovering: Loose files on |the whole disk|" + two);
     }
 
     // "Other" of the folder in view is the inner ring's remainder, item for item and byte for
@@ -323,37 +332,52 @@ private slots:
         QCOMPARE(ExploreRules::otherRowText(other), text);
     }
 
-    // What "Other" holds, as the folder's read tells it, in the one wording the list's row and the
-    // read-out share: folders without an arc of their own and folders the scan's tree left out
-    // are small folders; files listed without an arc and the folder's own files are loose files.
+    // What "Other" holds, as the folder's read tells it: folders without an arc of their own and
+    // folders the scan's tree left out are small folders; files listed without an arc and the
+    // folder's own files are loose files. The list's last row holds only what has no row, so the
+    // rows and it add up to the folder, and it says what that alone is.
     void otherSaysWhatItHolds_data() {
         QTest::addColumn<QStringList>("listed");  // the folder's listed items: "name:bytes", a file ends ".f"
         QTest::addColumn<QStringList>("onDisk");  // what the read found beside them: a file ends ".f"
         QTest::addColumn<qint64>("unlisted");     // the bytes no listed item holds
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("rest");  // the list's last row; none when nothing is unlisted
         // 1/360 of 360,000 is 1,000: a 999-byte item has no arc.
         QTest::newRow("only small folders: listed and left out of the tree")
             << QStringList{"big:350000", "s1:999", "s2:999"} << QStringList{"tiny"} << qint64(8'002)
-            << "Other: small folders";
+            << "Other: small folders"
+            << "Folders under 1 MB";
         QTest::newRow("only small folders: those the tree left out (the top level)")
-            << QStringList{"big:350000"} << QStringList{"config", "desktop"} << qint64(10'000)
-            << "Other: small folders";
+            << QStringList{"big:350000"} << QStringList{"config", "desktop"} << qint64(10'000) << "Other: small folders"
+            << "Folders under 1 MB";
         QTest::newRow("only loose files: the folder's own")
-            << QStringList{"big:350000"} << QStringList{"notes.f", "todo.f"} << qint64(10'000) << "Other: loose files";
+            << QStringList{"big:350000"} << QStringList{"notes.f", "todo.f"} << qint64(10'000) << "Other: loose files"
+            << "Loose files";
         QTest::newRow("only loose files: a listed file without an arc")
-            << QStringList{"big:359001", "film.f:999"} << QStringList{} << qint64(0) << "Other: loose files";
-        QTest::newRow("both") << QStringList{"big:350000", "s1:999"} << QStringList{"notes.f"} << qint64(9'001)
-                              << "Other: small folders and loose files";
+            << QStringList{"big:359001", "film.f:999"} << QStringList{} << qint64(0) << "Other: loose files"
+            << QString();
+        QTest::newRow("both in Other, its small folders all listed")
+            << QStringList{"big:350000", "s1:999"} << QStringList{"notes.f"} << qint64(9'001)
+            << "Other: small folders and loose files"
+            << "Loose files";
         QTest::newRow("both, left out of the tree") << QStringList{"big:350000"} << QStringList{"tiny", "notes.f"}
-                                                    << qint64(10'000) << "Other: small folders and loose files";
+                                                    << qint64(10'000) << "Other: small folders and loose files"
+                                                    << "Loose files and folders under 1 MB";
+        QTest::newRow("many small items, each listed")
+            << QStringList{"big:320000", "s1:999", "s2:999", "s3:999", "s4:999",
+                           "s5:999",     "s6:999", "s7:999", "s8:999", "f9.f:999"}
+            << QStringList{} << qint64(31'009) << "Other: small folders and loose files"
+            << "The folder itself";
         QTest::newRow("neither: the folder's own entry")
-            << QStringList{"big:355904"} << QStringList{} << qint64(4'096) << "Other: the folder itself";
+            << QStringList{"big:355904"} << QStringList{} << qint64(4'096) << "Other: the folder itself"
+            << "The folder itself";
     }
     void otherSaysWhatItHolds() {
         QFETCH(QStringList, listed);
         QFETCH(QStringList, onDisk);
         QFETCH(qint64, unlisted);
         QFETCH(QString, text);
+        QFETCH(QString, rest);
         SizeNode node{"/r", 360'000, {}};
         ExploreRules::FolderContents contents;
         std::set<std::string, std::less<>> files;
@@ -376,11 +400,70 @@ private slots:
         const auto other = ExploreRules::other(shown, segments, files, contents);
         QCOMPARE(other.unlisted, unlisted);
         QCOMPARE(ExploreRules::otherRowText(other), text);
+        // The rows and the last row add up to the folder; the chart's "Other" may hold more.
+        std::int64_t rows = 0;
+        for (const auto& child : shown.children) rows += child.item.bytes;
+        QCOMPARE(rows + other.unlisted, node.bytes);
+        QVERIFY(other.bytes >= other.unlisted);
+        if (!rest.isEmpty()) QCOMPARE(ExploreRules::restRowText(other), rest);
         // The read-out of the chart's remainder says the same.
         const auto line = ExploreRules::hoverLine(std::pair{std::optional<std::string>(), other.bytes}, "/", false,
                                                   "/r", {}, ExploreRules::otherHolds(other));
         QCOMPARE("Other: " + line.note, text);
         QCOMPARE(line.lead + line.name, QString("Hovering: Other in r"));
+    }
+
+    // The read-out's name cut to what fits: whole; else the folders give way, the outermost first;
+    // once they are gone, the item's name is cut in its middle, keeping its start and its end.
+    // Here a name fits when the read-out (lead "Hovering: ", 10 characters, and a tail of 9) is at
+    // most `width` characters.
+    void aReadOutNameIsCutFoldersFirst_data() {
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown");
+        const QStringList deep{"Documents", "Reports", "2024", "annual_report_final_v3b.pdf"};
+        const QString gone = QStringLiteral("\u2026 \u203A ");
+        const QString to = QStringLiteral(" \u203A ");
+        // The whole path is 56 characters, the read-out 75.
+        QTest::newRow("whole") << deep << 75 << deep.join(to);
+        QTest::newRow("the outermost folder gone") << deep << 74 << gone + "Reports" + to + "2024" + to + deep.last();
+        QTest::newRow("two folders gone") << deep << 66 << gone + "2024" + to + deep.last();
+        QTest::newRow("every folder gone, the name whole") << deep << 50 << gone + deep.last();
+        QTest::newRow("the name cut in its middle") << deep << 39 << gone + "annual_r\u2026v3b.pdf";
+        QTest::newRow("the name cut to its ends") << deep << 26 << gone + "a\u2026f";
+        QTest::newRow("nothing fits") << deep << 3 << gone + "\u2026";
+        QTest::newRow("an item of the top level: no folder to give way")
+            << QStringList{"annual_report_final_v3b.pdf"} << 30 << "annua\u2026b.pdf";
+        // A name isolated for its direction stays isolated, its letters cut inside.
+        QTest::newRow("a right-to-left name")
+            << QStringList{"\u2068\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\u2069"} << 25
+            << "\u2068\u05E9\u05DC\u2026\u05DD\u2069";
+        // Letters with their marks and pairs of code units are never split.
+        QTest::newRow("letters of two code units")
+            << QStringList{"e\u0301e\u0301e\u0301e\u0301"} << 26 << "e\u0301e\u0301\u2026e\u0301";
+    }
+    void aReadOutNameIsCutFoldersFirst() {
+        QFETCH(QStringList, parts);
+        QFETCH(int, width);
+        QFETCH(QString, shown);
+        const auto fits = [&](const QString& name) { return 10 + name.size() + 9 <= width; };
+        QCOMPARE(ExploreRules::fitName(parts, fits), shown);
+    }
+
+    // The chart's column: the 320 px of its layout, a third of a wide row up to 560 px, and never
+    // so wide that the list beside it gets less than it needs.
+    void theChartColumnKeepsItsWidthBesideTheList() {
+        const struct {
+            qreal row;
+            qreal column;
+        } cases[] = {
+            {300, 0},     // too narrow for both: the list keeps its width
+            {647, 297},   // a 900 px window: the list's needs cut the column
+            {827, 320},   // the window the app opens with
+            {1147, 320},  // 1400 px
+            {1667, 320},  // 1920 px: the list takes the rest
+        };
+        for (const auto& c : cases) QCOMPARE(ExploreRules::chartColumnWidth(c.row, 20, 330), c.column);
     }
 
     // A hidden folder is named after a rule only for what it is or holds now: a cleaned-away

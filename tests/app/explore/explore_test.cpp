@@ -66,8 +66,10 @@ struct Home {
 // Projects (600 MB: Work 400 MB with old/, notes, plan), vm-images 200 MB, Library 10 MB (a folder
 // the gate protects), project (a Git repository, 10 MB), repofile (a ".git" file, 5 MB), .cache
 // 30 MB, a 100 kB file too small for an arc of its own, and a link (which the gate refuses).
-// `more` adds folders to the top and files to the scan's large files.
-void sampleHome(TestSession& t, const std::function<void(Home&, std::vector<SizeNode>&)>& more = {}) {
+// `more` adds folders to the top and files to the scan's large files; `own` bytes of the home lie
+// in no listed item (its own small files).
+void sampleHome(TestSession& t, const std::function<void(Home&, std::vector<SizeNode>&)>& more = {},
+                std::int64_t own = 0) {
     Home h(t);
     std::vector<SizeNode> top{
         h.folder("Projects", {h.folder("Projects/Work",
@@ -86,7 +88,7 @@ void sampleHome(TestSession& t, const std::function<void(Home&, std::vector<Size
     fs::create_symlink(t.home + "/Projects", t.home + "/link");
     top.push_back(SizeNode{t.home + "/link", 20 * MB, {}});
     if (more) more(h, top);
-    std::int64_t bytes = 0;
+    std::int64_t bytes = own;
     for (const auto& c : top) bytes += c.bytes;
     t.extras.tree = SizeNode{t.home, bytes, std::move(top)};
     t.scan({});
@@ -94,8 +96,8 @@ void sampleHome(TestSession& t, const std::function<void(Home&, std::vector<Size
 
 struct Fixture {
     // `more` adds to the sample home as sampleHome's does.
-    explicit Fixture(const std::function<void(Home&, std::vector<SizeNode>&)>& more = {}) {
-        sampleHome(t, more);
+    explicit Fixture(const std::function<void(Home&, std::vector<SizeNode>&)>& more = {}, std::int64_t own = 0) {
+        sampleHome(t, more, own);
         model.setStores(&walked, &moved);
         model.setFileManager(&files);
         model.setSession(t.session.get());
@@ -184,10 +186,10 @@ private slots:
         QCOMPARE(f.model.centreHelp(), QString());
         QCOMPARE(f.model.hoverLead(), QString("Click a ring to zoom in"));
         QCOMPARE(f.model.crumbs()->count(), 1);
-        // The small file has a row and no arc: the list's "Other", as the chart's, holds it.
-        QVERIFY(f.model.hasRest());
-        QCOMPARE(f.model.restText(), formatBytes(100'000));
-        QTRY_COMPARE(f.model.restLabel(), QString("Other: loose files"));
+        // The small file has a row and no arc: the chart's "Other" holds it, and the list has no
+        // last row, since every byte of the home is in a row.
+        QVERIFY(!f.model.hasRest());
+        QCOMPARE(f.model.restBytes(), std::int64_t(0));
         QVERIFY(!f.model.loading());
         // Documents' ring-1 children follow the ring-0 arcs; the small file has no arc and a grey swatch.
         QCOMPARE(f.arcOf("small.txt"), -1);
@@ -475,13 +477,14 @@ private slots:
              "Projects"},
         };
         for (const auto& c : cases) {
-            Fixture f;
+            Fixture f({}, 4'096);  // the home's own files: the list's last row
             for (const auto& step : c.steps) step(f);
             const QString reads(c.reads);
             const QString readOut = f.model.hoverLead() + f.model.hoverName();
             int lit = -1;
             if (reads == "Other") {
-                QVERIFY2(readOut.startsWith("Hovering: Other in "), qPrintable(c.name + (": " + readOut)));
+                QVERIFY2(readOut == "Hovering: " + f.model.restLabel() + " in your home folder",
+                         qPrintable(c.name + (": " + readOut)));
                 for (std::size_t i = 0; i < f.model.segments().size(); ++i)
                     if (f.model.segments()[i].ring == 0 && !f.model.segments()[i].path) lit = int(i);
                 QVERIFY2(f.model.restLit(), c.name);
@@ -550,12 +553,13 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
-    // The ring's "Other" is the list's: at each level the inner ring's remainder and the list's
-    // last row hold the same items (those too small for an arc of their own, listed as rows above
-    // it, and what the scan did not list one by one) with the same figure, and say alike what
-    // those are, as the folder on disk holds them: small folders (listed or too small for the
-    // scan's tree), loose files, or both. Each remainder's read-out names the folder it belongs to.
-    void theRingsOtherIsTheListsOther() {
+    // The list adds up: at each level its rows and its last row hold the folder's bytes once each.
+    // The last row holds only what has no row of its own (the folder's own files not listed one
+    // by one, its folders too small for the scan's tree), and says which of those it is. The
+    // chart's "Other" keeps its small items, each with its row above: hovered, it reads its own
+    // figure and lights those rows and the last row; the last row hovered reads its figure and
+    // lights the "Other" that holds it. Each remainder's read-out names the folder it belongs to.
+    void theListAddsUpToTheFolder() {
         TestSession t;
         sampleHome(t, [](Home& h, std::vector<SizeNode>& top) {
             std::vector<SizeNode> items{h.file("Downloads/big.iso", 500 * MB)};
@@ -586,44 +590,79 @@ private slots:
             return -1;
         };
         const auto readOut = [&] { return model.hoverLead() + model.hoverName() + model.hoverTail(); };
-        const QString size = QStringLiteral(" \u00B7\u00A0");
-        struct Level {
+        const QString dot = QStringLiteral(" \u00B7\u00A0");
+        const SizeNode& home = t.extras.tree;
+        const auto folderBytes = [&](const std::string& path) {
+            if (path == home.path) return home.bytes;
+            for (const auto& c : home.children)
+                if (c.path == path) return c.bytes;
+            return std::int64_t(-1);
+        };
+        const struct Level {
             const char* folder;  // empty: the home folder
             const char* name;
-            const char* label;
+            const char* otherLabel;  // the chart's "Other"
             std::int64_t other;
+            const char* restLabel;  // the list's last row, none when it has no bytes
+            std::int64_t rest;
+            const char* smallRow;  // a row the chart's "Other" holds
+        } levels[] = {
+            {"", "your home folder", "Other: loose files", 100'000, "", 0, "small.txt"},
+            {"Downloads", "Downloads", "Other: small folders and loose files", 40 * MB + 300'000, "Loose files",
+             300'000, "s7"},
+            {"Pictures", "Pictures", "Other: small folders", 12'300'000, "Folders under 1 MB", 12'300'000, nullptr},
         };
-        for (const Level& level :
-             {Level{"", "your home folder", "Other: loose files", 100'000},
-              Level{"Downloads", "Downloads", "Other: small folders and loose files", 40 * MB + 300'000},
-              Level{"Pictures", "Pictures", "Other: small folders", 12'300'000}}) {
+        for (const Level& level : levels) {
             const std::string folder = std::string(level.folder).empty() ? t.home : t.home + "/" + level.folder;
             model.openCrumb(ExploreRules::rowKey(t.home));
             if (folder != t.home) model.zoomInto(ExploreRules::rowKey(folder));
             QVERIFY(postedCallsHandled());
             model.applyPendingRefresh();
             QCOMPARE(model.atRoot(), folder == t.home);
-            QCOMPARE(model.restText(), formatBytes(level.other));
-            QTRY_COMPARE(model.restLabel(), QString(level.label));
+            // The rows and the last row add up to the folder, byte for byte.
+            std::int64_t rows = 0;
+            for (int i = 0; i < model.rows()->count(); ++i) rows += model.rows()->row(i).bytes;
+            QCOMPARE(rows + model.restBytes(), folderBytes(folder));
+            QCOMPARE(model.restBytes(), level.rest);
+            QCOMPARE(model.hasRest(), level.rest >= 1);
+            if (level.rest >= 1) {
+                QCOMPARE(model.restText(), formatBytes(level.rest));
+                QTRY_COMPARE(model.restLabel(), QString(level.restLabel));
+            }
+            // The chart's "Other" keeps the small items: its own figure, its own words.
             const int inner = remainder(std::nullopt);
             QVERIFY(inner >= 0);
             QCOMPARE(model.segments()[std::size_t(inner)].bytes, level.other);
-            QCOMPARE(model.chart()->items()->value(inner, 0).toString(), QString(level.label));
+            QTRY_COMPARE(model.chart()->items()->value(inner, 0).toString(), QString(level.otherLabel));
             model.pointChart(inner);
-            QCOMPARE(readOut(), "Hovering: Other in " + QString(level.name) + size + unbreakable(model.restText()));
-            QCOMPARE("Other: " + model.hoverNote(), QString(level.label));
+            QCOMPARE(readOut(),
+                     "Hovering: Other in " + QString(level.name) + dot + unbreakable(formatBytes(level.other)));
+            QCOMPARE("Other: " + model.hoverNote(), QString(level.otherLabel));
+            QVERIFY(model.otherLit());
+            QCOMPARE(model.restLit(), level.rest >= 1);
+            // It lights the rows it holds, and no row with an arc of its own.
+            for (int i = 0; i < model.rows()->count(); ++i) {
+                const bool inOther = model.rows()->value(i, ExploreRows::inOther).toBool();
+                QCOMPARE(inOther, !ExploreRules::ringZeroIndex(model.segments(), model.rows()->path(i)).has_value());
+            }
+            if (level.smallRow)
+                QVERIFY(model.rows()
+                            ->value(model.rows()->indexOfPath(folder + "/" + level.smallRow), ExploreRows::inOther)
+                            .toBool());
             model.pointChart(-1);
+            QVERIFY(!model.otherLit());
             QCOMPARE(model.hoverNote(), QString());
-            // The list's "Other" row reads out and lights the same remainder.
+            if (level.rest < 1) continue;
+            // The last row reads out its own figure and what it is, and lights the "Other" holding it.
             model.hoverRest(true);
             QCOMPARE(model.chartHovered(), inner);
             QVERIFY(model.restLit());
-            QCOMPARE(readOut(), "Hovering: Other in " + QString(level.name) + size + unbreakable(model.restText()));
-            QCOMPARE("Other: " + model.hoverNote(), QString(level.label));
+            QVERIFY(!model.otherLit());
+            QCOMPARE(readOut(), "Hovering: " + QString(level.restLabel) + " in " + QString(level.name) + dot +
+                                    unbreakable(formatBytes(level.rest)));
             model.hoverRest(false);
             QCOMPARE(model.chartHovered(), -1);
             QVERIFY(!model.restLit());
-            QCOMPARE(model.hoverNote(), QString());
         }
         // Seen from the home folder, Downloads' small items lie on the outer ring, named as its.
         model.openCrumb(ExploreRules::rowKey(t.home));
@@ -632,7 +671,7 @@ private slots:
         const int outer = remainder(t.home + "/Downloads");
         QVERIFY(outer >= 0);
         model.pointChart(outer);
-        QCOMPARE(readOut(), "Hovering: Small items in Downloads" + size + unbreakable(formatBytes(40 * MB)));
+        QCOMPARE(readOut(), "Hovering: Small items in Downloads" + dot + unbreakable(formatBytes(40 * MB)));
     }
 
     // Why a row won't move is read whole wherever the row is read: in its help tag, and in the
@@ -1375,13 +1414,16 @@ private slots:
     }
 
     // A name too long for one line beside the lead and the size, but not for two, is shown whole,
-    // on two lines, with its size; the list's "Other" row is hovered like every row.
+    // on two lines, with its size; the list's last row is hovered like every row.
     void aNameThatFitsOnTwoLinesIsShownWhole() {
         TestSession t;
         const std::string name = "Scanned letters from the old laptop, 2019";
-        sampleHome(t, [&](Home& home, std::vector<SizeNode>& top) {
-            top.push_back(home.folder(name, {home.file(name + "/x", 3 * MB)}));
-        });
+        sampleHome(
+            t,
+            [&](Home& home, std::vector<SizeNode>& top) {
+                top.push_back(home.folder(name, {home.file(name + "/x", 3 * MB)}));
+            },
+            4'096);
         QmlHarness h;
         ExploreModel* model = nullptr;
         openScreen(h, t, model);
@@ -1402,7 +1444,7 @@ private slots:
         QTRY_VERIFY(model->restLit());
         QTRY_VERIFY(model->chartHovered() >= 0);
         QCOMPARE(model->segments()[std::size_t(model->chartHovered())].path, std::nullopt);
-        QVERIFY((model->hoverLead() + model->hoverName() + model->hoverTail()).startsWith("Hovering: Other in "));
+        QCOMPARE(model->hoverLead() + model->hoverName(), "Hovering: " + model->restLabel() + " in your home folder");
         auto* wash = rest->parentItem()->findChild<QQuickItem*>("rowHighlight");
         QVERIFY(wash);
         QTRY_VERIFY(wash->property("washOpacity").toDouble() > 0);
@@ -1412,8 +1454,9 @@ private slots:
     }
 
     // Below the top level too, the read-out holds the whole path on up to two lines, and a path
-    // too long for two is cut in its middle only as much as two lines need: the folder it lies
-    // in does not push the name out, whatever the width the window leaves the chart.
+    // too long for two is cut only as much as two lines need: its folder gives way first, then
+    // the name is cut in its middle, keeping its start and its end, whatever the width the window
+    // leaves the chart.
     void aPathIsReadOutWholeOnTwoLinesAtEveryLevel() {
         TestSession t;
         const std::string longName =
@@ -1460,12 +1503,17 @@ private slots:
                     QVERIFY2(shown == path, qPrintable(where));
                     continue;
                 }
-                // Too long for two lines: both ends kept, the cut in between, and two full lines.
+                // Too long for two lines: the folder gone, both ends of the name kept, the cut in
+                // between, and two full lines.
                 QCOMPARE(line->property("lineCount").toInt(), 2);
-                QVERIFY2(shown.contains(ellipsis), qPrintable(where));
-                const auto cutAt = shown.indexOf(ellipsis);
-                QVERIFY2(path.startsWith(shown.left(cutAt)) && path.endsWith(shown.mid(cutAt + 1)), qPrintable(where));
-                QVERIFY2(shown.startsWith(markupEscaped("Documents \u203A Annual report of the")), qPrintable(where));
+                const QString gone = ellipsis + " \u203A ";
+                QVERIFY2(shown.startsWith(gone + markupEscaped("Annual report of the")), qPrintable(where));
+                const QString cutName = shown.mid(gone.size());
+                QVERIFY2(cutName.contains(ellipsis), qPrintable(where));
+                const auto cutAt = cutName.indexOf(ellipsis);
+                const QString whole = markupEscaped(QString::fromStdString(name));
+                QVERIFY2(whole.startsWith(cutName.left(cutAt)) && whole.endsWith(cutName.mid(cutAt + 1)),
+                         qPrintable(where));
                 QVERIFY2(shown.endsWith("final v2.pdf"), qPrintable(where));
                 // More than one line's worth of the path: it was cut to one line before.
                 QVERIFY2(shown.size() > path.size() / 2, qPrintable(where));
@@ -1475,6 +1523,70 @@ private slots:
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});
             QTRY_VERIFY(line->property("text").toString().contains(ellipsis));
             h.shoot("explore", "long-path");
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // Three levels down, a long file name keeps its start and its end at every window size: the
+    // folders give way first, and the name is cut in its middle only once they are gone. The
+    // read-out under the chart widens with the window (the screen's width in a window 900, 1400
+    // and 1920 px wide, less the sidebar's 212 and its 1 px rule), and the list keeps its own.
+    void theReadOutKeepsTheNameAtEveryWindowSize() {
+        TestSession t;
+        const std::string name =
+            "Annual report of the regional allotment society for the years 2019 to 2023 with appendices final v3.pdf";
+        QCOMPARE(name.size(), std::size_t(103));
+        const std::string deep = "Documents/Reports/2024";
+        sampleHome(t, [&](Home& home, std::vector<SizeNode>& top) {
+            const SizeNode file = home.file(deep + "/" + name, 367 * MB);
+            t.extras.topFiles.push_back(BigFile{file.path, file.bytes, Date::fromUnix(1'700'000'000), FileKind::other});
+            SizeNode year = home.folder(deep, {});
+            year.bytes = file.bytes;
+            SizeNode reports = home.folder("Documents/Reports", {year});
+            top.push_back(home.folder("Documents", {reports}));
+        });
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        model->zoomInto(ExploreRules::rowKey(t.home + "/" + deep));
+        QTRY_COMPARE(model->zoomedPath(), t.home + "/" + deep);
+        auto* stage = h.item("mapStage");
+        QTRY_VERIFY(stage->opacity() == 1.0 && stage->scale() == 1.0);
+        auto* line = h.item("hoverLine");
+        auto* list = h.item("exploreListCard");
+        QVERIFY(line && list);
+        const QString ellipsis(QChar(0x2026));
+        const QString whole = markupEscaped(QString::fromStdString(name));
+        const QString path = markupEscaped("Documents \u203A Reports \u203A 2024 \u203A ") + whole;
+        const auto shownName = [&] {
+            const QString text = line->property("text").toString();
+            const auto from = text.indexOf("<b>") + 3;
+            return text.mid(from, text.indexOf("</b>") - from);
+        };
+        qreal widthBefore = 0;
+        for (const int width : {687, 1187, 1707}) {
+            h.root()->setWidth(width);
+            model->hoverRow(ExploreRules::rowKey(t.home + "/" + deep + "/" + name));
+            QTRY_VERIFY(line->property("text").toString().contains(markupEscaped(model->hoverTail())));
+            QTRY_VERIFY(line->width() >= widthBefore);
+            const QString shown = shownName();
+            const QString where = QStringLiteral("at %1 px, %2 px wide: %3").arg(width).arg(line->width()).arg(shown);
+            QVERIFY2(line->property("lineCount").toInt() <= 2, qPrintable(where));
+            QVERIFY2(!line->property("truncated").toBool(), qPrintable(where));
+            QVERIFY2(list->width() >= list->property("narrowest").toReal(), qPrintable(where));
+            // The name keeps its start and its end; what is cut is folders first, then its middle.
+            QVERIFY2(shown.endsWith(markupEscaped("final v3.pdf")), qPrintable(where));
+            QVERIFY2(shown == path || shown.contains(ellipsis + " \u203A "), qPrintable(where));
+            const QString kept = shown.mid(shown.lastIndexOf(" \u203A ") + 3);
+            QVERIFY2(kept == whole || (kept.startsWith(markupEscaped("Annual report of the")) &&
+                                       whole.startsWith(kept.left(kept.indexOf(ellipsis))) &&
+                                       whole.endsWith(kept.mid(kept.indexOf(ellipsis) + 1))),
+                     qPrintable(where));
+            if (width == 687) QVERIFY2(kept != whole, qPrintable(where));  // the name cut, once its folders are gone
+            QVERIFY2(line->width() <= 320, qPrintable(where));  // the chart column's width at most
+            widthBefore = line->width();
+            h.shoot("explore", qPrintable(QStringLiteral("deep-path-%1").arg(width)));
         }
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }

@@ -83,6 +83,7 @@ Card {
                     covered: entry.model.covered
                     help: entry.model.help
                     zoomable: entry.model.zoomable
+                    inOther: entry.model.inOther
                     onZoomed: list.forceActiveFocus()
                 }
             }
@@ -98,8 +99,9 @@ Card {
                     color: Colors.cardBorder
                     opacity: 0.5
                 }
-                // Hovered like every row: it lights the chart's remainder and is read out under
-                // the chart, the one way to an "Other" too thin for the pointer on the ring.
+                // What has no row of its own, so the rows and it add up to the folder. Hovered like
+                // every row: it is read out under the chart and lights the chart's "Other", which
+                // holds it; that "Other" hovered lights it too.
                 Item {
                     width: parent.width
                     height: 30

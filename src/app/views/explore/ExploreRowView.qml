@@ -24,10 +24,12 @@ Item {
     required property bool covered
     required property string help
     required property bool zoomable
+    // Too small for an arc: the chart's "Other" holds it, and lights it when hovered.
+    required property bool inOther
 
     property ExploreModel vm
     property bool listFocused: false
-    readonly property bool lit: vm.litKey === key
+    readonly property bool lit: vm.litKey === key || (inOther && vm.otherLit)
     readonly property bool current: listFocused && vm.cursor === key
     readonly property bool hovered: hover.hovered
 

@@ -35,6 +35,8 @@ FocusScope {
         id: vm
         session: screen.session
         hasAccess: screen.hasAccess
+        hoverWidth: hoverLine.width
+        hoverFont: hoverLine.font
     }
 
     Rectangle { anchors.fill: parent; color: Colors.windowBackground }
@@ -118,7 +120,7 @@ FocusScope {
             // buttons whole.
             ColumnLayout {
                 id: mapColumn
-                readonly property real side: Math.max(0, Math.min(320, parent.width - parent.spacing - listCard.narrowest))
+                readonly property real side: vm.chartColumnWidth(parent.width, parent.spacing, listCard.narrowest)
                 Layout.preferredWidth: side
                 Layout.maximumWidth: side
                 Layout.alignment: Qt.AlignTop
@@ -128,51 +130,19 @@ FocusScope {
                     id: map
                     objectName: "ringMap"
                     vm: vm
-                    Layout.preferredWidth: Math.max(0, mapColumn.side - 20)
+                    Layout.preferredWidth: Math.max(0, Math.min(300, mapColumn.side - 20))
                     Layout.preferredHeight: Layout.preferredWidth
                     Layout.alignment: Qt.AlignHCenter
                 }
                 Text {
                     id: hoverLine
                     objectName: "hoverLine"
-                    // The read-out with the name given, its size after it. Escaped whole: styled text
-                    // folds a bare no-break space into a plain one, so a size's number and unit
-                    // would part at the wrap.
-                    function readOut(name) {
-                        return vm.hoverName === "" ? Format.escaped(vm.hoverLead)
-                            : Format.escaped(vm.hoverLead) + "<font color=\"" + Colors.primary + "\"><b>" + Format.escaped(name) + "</b></font>" + Format.escaped(vm.hoverTail)
-                    }
-                    // The whole path on up to two lines, at every level; when two lines can't hold
-                    // it, the path is cut in its middle only as much as they need (the widest cut
-                    // that still lays out on two lines, found by halving), and the size stays whole.
-                    function fit() {
-                        probe.text = readOut(Format.name(vm.hoverName))
-                        if (vm.hoverName === "" || probe.lineCount <= 2) {
-                            text = probe.text
-                            return
-                        }
-                        let low = 0
-                        let high = Math.ceil(cut.advanceWidth)
-                        cut.elideWidth = 0
-                        let best = readOut(cut.elidedText)
-                        while (low < high) {
-                            const mid = Math.ceil((low + high) / 2)
-                            cut.elideWidth = mid
-                            probe.text = readOut(cut.elidedText)
-                            if (probe.lineCount <= 2) {
-                                best = probe.text
-                                low = mid
-                            } else {
-                                high = mid - 1
-                            }
-                        }
-                        text = best
-                    }
-                    // Whatever the read-out is made of or laid out in: the text, the width, the
-                    // colour in its markup, the font.
-                    readonly property var fitFrom: [vm.hoverLead, vm.hoverName, vm.hoverTail, width, Colors.primary, font]
-                    onFitFromChanged: fit()
-                    Component.onCompleted: fit()
+                    // The read-out, its name cut by the view model to two lines of this width and
+                    // font. Escaped whole: styled text folds a bare no-break space into a plain
+                    // one, so a size's number and unit would part at the wrap.
+                    text: vm.hoverName === "" ? Format.escaped(vm.hoverLead)
+                        : Format.escaped(vm.hoverLead) + "<font color=\"" + Colors.primary + "\"><b>"
+                          + Format.escaped(Format.name(vm.hoverShownName)) + "</b></font>" + Format.escaped(vm.hoverTail)
                     Layout.fillWidth: true
                     Layout.minimumHeight: 30
                     horizontalAlignment: Text.AlignHCenter
@@ -183,26 +153,8 @@ FocusScope {
                     font.pixelSize: 12
                     color: Colors.secondary
 
-                    // The read-out laid out as it would show, to count its lines.
-                    Text {
-                        id: probe
-                        visible: false
-                        width: hoverLine.width
-                        wrapMode: hoverLine.wrapMode
-                        textFormat: Text.StyledText
-                        font: hoverLine.font
-                    }
-                    // The path cut in its middle to a width.
-                    TextMetrics {
-                        id: cut
-                        font.family: hoverLine.font.family
-                        font.pixelSize: hoverLine.font.pixelSize
-                        font.bold: true
-                        text: Format.name(vm.hoverName)
-                        elide: Text.ElideMiddle
-                    }
-                    // On the line under it: what an "Other" holds, in the words of the list's last row, or why
-                    // what is read out won't move.
+                    // On the line under it: what the chart's "Other" holds, or why what is read out
+                    // won't move.
                     Text {
                         objectName: "hoverNote"
                         textFormat: Text.PlainText

@@ -313,15 +313,17 @@ void ExploreModel::refreshChartAndRows(const Explore::Cut& shown, const std::str
     colors.reserve(segments.size());
     labels.reserve(segments.size());
     const auto& rules = session_->rules();
-    // The list's "Other" is the chart's: the same items, the same figure, the same words.
+    // The chart's "Other" holds the items too small for an arc, each with its row, and what has no
+    // row; the list's last row holds only the latter, so the rows and it add up to the folder.
     const ExploreRules::Other other = ExploreRules::other(shown, segments, shownFiles_, contents);
-    rest_ = other.bytes;
+    rest_ = other.unlisted;
     restText_ = formatBytes(rest_);
-    restLabel_ = ExploreRules::otherRowText(other);
+    restLabel_ = ExploreRules::restRowText(other);
+    otherLabel_ = ExploreRules::otherRowText(other);
     otherHolds_ = ExploreRules::otherHolds(other);
     for (const auto& s : segments) {
         colors.push_back(colorOf(s));
-        labels.push_back(ExploreRules::label(s, home, roots, rules, restLabel_, holdsNow()));
+        labels.push_back(ExploreRules::label(s, home, roots, rules, otherLabel_, holdsNow()));
     }
     std::unordered_map<std::string_view, std::size_t> ringZero;
     for (std::size_t i = 0; i < segments.size(); ++i)
@@ -337,8 +339,9 @@ void ExploreModel::refreshChartAndRows(const Explore::Cut& shown, const std::str
         const auto& c = child.item;
         const std::string& path = c.node->path;
         const auto at = ringZero.find(path);
-        rows.push_back({path, c.bytes, at == ringZero.end() ? grey : colors[at->second],
-                        !checked_.empty() && checked_.contains(path), coveredAll});
+        const bool inOther = at == ringZero.end();
+        rows.push_back({path, c.bytes, inOther ? grey : colors[at->second],
+                        !checked_.empty() && checked_.contains(path), coveredAll, inOther});
     }
     chart_.set(std::move(segments), std::move(colors), labels);
     if (rowsPath_ == node_->path) {

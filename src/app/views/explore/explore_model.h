@@ -20,6 +20,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -85,7 +86,14 @@ class ExploreModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString hoverName READ hoverName NOTIFY hoverChanged)
     Q_PROPERTY(QString hoverTail READ hoverTail NOTIFY hoverChanged)
     Q_PROPERTY(QString hoverNote READ hoverNote NOTIFY hoverChanged)
-    // The list's "Other" row is lit: it is hovered, or the chart's remainder it stands for is.
+    // The name as the read-out shows it: cut to lay out on two lines of `hoverWidth` pixels of
+    // `hoverFont` (the read-out's own, which QML binds).
+    Q_PROPERTY(QString hoverShownName READ hoverShownName NOTIFY hoverChanged)
+    Q_PROPERTY(qreal hoverWidth READ hoverWidth WRITE setHoverWidth NOTIFY fitChanged)
+    Q_PROPERTY(QFont hoverFont READ hoverFont WRITE setHoverFont NOTIFY fitChanged)
+    // The chart's "Other" is hovered, or focused by its keys: the rows it holds are lit.
+    Q_PROPERTY(bool otherLit READ otherLit NOTIFY hoverChanged)
+    // The list's last row is lit: it is hovered, or the chart's "Other" that holds it is.
     Q_PROPERTY(bool restLit READ restLit NOTIFY hoverChanged)
     Q_PROPERTY(QString cursor READ cursor NOTIFY cursorChanged)
     // selection
@@ -146,8 +154,10 @@ public:
     QString centreHelp() const { return atRoot_ ? QString() : QStringLiteral("Click to go back"); }
     bool loading() const { return loading_; }
     QString restText() const { return restText_; }
-    // What the list's "Other" row holds, the chart's remainder of the folder in view.
+    // What the list's last row holds: what has no row of its own in the folder in view.
     QString restLabel() const { return restLabel_; }
+    // Its bytes: the folder's, less its rows'.
+    std::int64_t restBytes() const { return rest_; }
     bool hasRest() const { return rest_ >= 1; }
     QColor restSwatch() const;
 
@@ -164,6 +174,16 @@ public:
     // A line of its own under the read-out: what its "Other" holds, or why what it reads out
     // won't move; empty for anything else.
     QString hoverNote() const { return hoverLine_.note; }
+    QString hoverShownName() const { return hoverShown_; }
+    qreal hoverWidth() const { return hoverWidth_; }
+    void setHoverWidth(qreal width);
+    QFont hoverFont() const { return hoverFont_; }
+    void setHoverFont(const QFont& font);
+    bool otherLit() const;
+    // The chart column's width beside the list (ExploreRules::chartColumnWidth).
+    Q_INVOKABLE qreal chartColumnWidth(qreal rowWidth, qreal spacing, qreal listNarrowest) const {
+        return ExploreRules::chartColumnWidth(rowWidth, spacing, listNarrowest);
+    }
     bool restLit() const;
     QString cursor() const { return cursor_.value_or(QString()); }
 
@@ -227,6 +247,7 @@ signals:
     void mapChanged();
     void hoverChanged();
     void cursorChanged();
+    void fitChanged();
     void selectionChanged();
     // The list's cursor moved to `key`: the view brings that row into view.
     void cursorMoved(const QString& key);
@@ -255,6 +276,9 @@ private:
     QCoro::Task<> readContents(std::string path);
     // explore_model_pointer.cpp: hover, focus and zoom.
     void refreshHover();
+    // The read-out's name cut to its width and font, and told when that changes it.
+    QString fitted() const;
+    void fitHover();
     // The newest place of the trail: the arc it is or lights (none when it has none).
     std::optional<int> newestArc() const;
     std::optional<int> restIndex() const;  // the inner ring's remainder, the list's "Other"
@@ -328,6 +352,7 @@ private:
     std::int64_t rest_ = 0;
     QString restText_;
     QString restLabel_;
+    QString otherLabel_;  // what the chart's "Other" is read as
     QString otherHolds_;
     // The folder in view as read for what its "Other" holds (none when it could not be read),
     // dropped when something moves or a scan ends; and the folder being read.
@@ -340,6 +365,9 @@ private:
 
     // derived (hover, selection)
     ExploreRules::HoverLine hoverLine_;
+    QString hoverShown_;
+    qreal hoverWidth_ = 0;
+    QFont hoverFont_;
     std::vector<std::string> ticked_;  // outermost ticked paths
     std::int64_t tickedBytes_ = 0;
     bool checking_ = false;  // the gate is still checking one of them

@@ -34,11 +34,14 @@ std::optional<int> ExploreModel::restIndex() const {
     return std::nullopt;
 }
 
-bool ExploreModel::restLit() const {
-    const HoverTrail::Spot* spot = trail_.newest();
-    if (spot && spot->kind == HoverTrail::Spot::Kind::rest) return true;
+bool ExploreModel::otherLit() const {
     const auto arc = newestArc();
     return arc && arc == restIndex();
+}
+
+bool ExploreModel::restLit() const {
+    const HoverTrail::Spot* spot = trail_.newest();
+    return hasRest() && ((spot && spot->kind == HoverTrail::Spot::Kind::rest) || otherLit());
 }
 
 QString ExploreModel::litKey() const {
@@ -50,6 +53,7 @@ void ExploreModel::refreshHover() {
     const auto& segments = chart_.segments();
     std::optional<std::pair<std::optional<std::string>, std::int64_t>> item;
     std::string otherIn;
+    bool rest = false;
     using Kind = HoverTrail::Spot::Kind;
     const HoverTrail::Spot* spot = trail_.newest();
     if (spot && spot->kind == Kind::arc && spot->arc >= 0 && spot->arc < int(segments.size())) {
@@ -61,10 +65,11 @@ void ExploreModel::refreshHover() {
         const int i = hinted ? spot->at : rows_.indexOfPath(spot->path);
         if (i >= 0) item.emplace(std::string(rows_.path(i)), rows_.row(i).bytes);
     } else if (spot && spot->kind == Kind::rest && hasRest()) {
-        item.emplace(std::nullopt, rest_);
+        rest = true;
     }
-    hoverLine_ = ExploreRules::hoverLine(item, rootPath_, atRoot_, node_ ? std::string_view(node_->path) : rootPath_,
-                                         otherIn, otherHolds_);
+    const std::string_view inView = node_ ? std::string_view(node_->path) : rootPath_;
+    hoverLine_ = rest ? ExploreRules::restLine(restLabel_, rest_, rootPath_, inView)
+                      : ExploreRules::hoverLine(item, rootPath_, atRoot_, inView, otherIn, otherHolds_);
     // What is read out says why it won't move, whether the pointer or the list's cursor is on it:
     // the row's own text may be cut, its help tag needs a pointer.
     if (item && item->first && hoverLine_.note.isEmpty()) {
@@ -74,7 +79,39 @@ void ExploreModel::refreshHover() {
             if (const auto it = problems_.find(path); it != problems_.end()) why = it->second;
         if (why) hoverLine_.note = ExploreRules::wontMove(*why);
     }
+    hoverShown_ = fitted();
     emit hoverChanged();
+}
+
+QString ExploreModel::fitted() const {
+    if (hoverLine_.name.isEmpty()) return {};
+    // Unlaid (no width yet), the name is whole.
+    if (hoverWidth_ <= 0) return hoverLine_.name;
+    const QStringList parts = hoverLine_.parts.isEmpty() ? QStringList{hoverLine_.name} : hoverLine_.parts;
+    return ExploreRules::fitName(parts, [&](const QString& name) {
+        return ExploreRules::fitsInLines(hoverLine_.lead, name, hoverLine_.tail, hoverFont_, hoverWidth_, 2);
+    });
+}
+
+void ExploreModel::fitHover() {
+    const QString shown = fitted();
+    if (shown == hoverShown_) return;
+    hoverShown_ = shown;
+    emit hoverChanged();
+}
+
+void ExploreModel::setHoverWidth(qreal width) {
+    if (qFuzzyCompare(width + 1, hoverWidth_ + 1)) return;
+    hoverWidth_ = width;
+    emit fitChanged();
+    fitHover();
+}
+
+void ExploreModel::setHoverFont(const QFont& font) {
+    if (font == hoverFont_) return;
+    hoverFont_ = font;
+    emit fitChanged();
+    fitHover();
 }
 
 void ExploreModel::pointChart(int index) {

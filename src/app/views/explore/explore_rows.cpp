@@ -13,8 +13,8 @@
 namespace quillmoor {
 
 const QList<QByteArray>& ExploreRows::roleList() {
-    static const QList<QByteArray> roles{"name",    "note",    "sizeText", "swatch", "refusal", "canTick",
-                                         "problem", "checked", "covered",  "help",   "zoomable"};
+    static const QList<QByteArray> roles{"name",    "note",    "sizeText", "swatch", "refusal",  "canTick",
+                                         "problem", "checked", "covered",  "help",   "zoomable", "inOther"};
     return roles;
 }
 
@@ -22,7 +22,7 @@ ExploreRows::ExploreRows(Texts texts, QObject* parent) : KeyedRowsModel(roleList
 
 ExploreRows::Row ExploreRows::row(int index) const {
     const Kept& row = kept(index);
-    return {pathOf(row), row.bytes, row.color, row.checked, row.covered};
+    return {pathOf(row), row.bytes, row.color, row.checked, row.covered, row.inOther};
 }
 
 std::string_view ExploreRows::path(int index) const {
@@ -68,6 +68,8 @@ QVariant ExploreRows::value(int index, int v) const {
         }
         case zoomable:
             return !texts_.zoomable || texts_.zoomable(path);
+        case inOther:
+            return row.inOther;
         case valueCount:
             break;
     }
@@ -102,7 +104,7 @@ void ExploreRows::keep(const std::vector<Row>& incoming, std::vector<Kept>& rows
             continue;
         }
         table[slot] = std::uint32_t(rows.size() - first);
-        rows.push_back(Kept{text.size(), row.path.size(), row.bytes, row.color, row.checked, row.covered});
+        rows.push_back(Kept{text.size(), row.path.size(), row.bytes, row.color, row.checked, row.covered, row.inOther});
         text.append(row.path);
     }
     if (dropped > 0) qCWarning(logApp) << "explore: rows dropped for a path listed twice:" << dropped;
@@ -126,6 +128,7 @@ void ExploreRows::setRows(const std::vector<Row>& incoming) {
         if (was.kept.color != to.kept.color) changed << firstValueRole + swatch;
         if (was.kept.checked != to.kept.checked) changed << firstValueRole + checked;
         if (was.kept.covered != to.kept.covered) changed << firstValueRole + covered;
+        if (was.kept.inOther != to.kept.inOther) changed << firstValueRole + inOther;
         was = std::move(to);
         if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
     });

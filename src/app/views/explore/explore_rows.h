@@ -43,6 +43,7 @@ public:
         covered,
         help,
         zoomable,  // a folder: the row shows its chevron on hover and offers "Zoom In"
+        inOther,   // too small for an arc of its own: the chart's "Other" holds it
         valueCount
     };
     static const QList<QByteArray>& roleList();
@@ -55,6 +56,7 @@ public:
         QColor color;
         bool checked = false;
         bool covered = false;
+        bool inOther = false;
     };
 
     // What a row's texts are made from; asked when a view reads them.
@@ -93,6 +95,7 @@ private:
         QColor color;
         bool checked = false;
         bool covered = false;
+        bool inOther = false;
     };
     // The diff of `setRows` matches rows by key; while it runs, the rows are these.
     struct Keyed {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "explore_rules.h"
 
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -156,12 +158,16 @@ QString label(const Explore::Segment& segment, std::string_view home, const std:
     return text;
 }
 
-QString relativeName(std::string_view path, std::string_view rootPath) {
+QStringList relativeParts(std::string_view path, std::string_view rootPath) {
     std::string_view rest = path;
     if (!rootPath.empty()) rest = rest.substr(std::min(rootPath.size(), rest.size()));
     QStringList parts;
     for (auto part : pathComponents(rest)) parts << displayText(part);
-    return parts.join(QStringLiteral(" \u203A "));
+    return parts;
+}
+
+QString relativeName(std::string_view path, std::string_view rootPath) {
+    return relativeParts(path, rootPath).join(QStringLiteral(" \u203A "));
 }
 
 HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, std::int64_t>>& item,
@@ -169,6 +175,7 @@ HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, st
                     const QString& holds) {
     if (!item)
         return {atRoot ? QStringLiteral("Click a ring to zoom in") : QStringLiteral("Click the centre to go back"),
+                {},
                 {},
                 {},
                 {}};
@@ -181,17 +188,109 @@ HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, st
             return {QStringLiteral("Hovering: "),
                     QStringLiteral("Small items in ") + relativeName(otherIn, rootPath),
                     size,
+                    {},
                     {}};
-        // The folder in view's "Other", as its list's last row holds it: the folder is the name,
-        // what it holds the line under it.
+        // The folder in view's "Other": the folder is the name, what it holds the line under it.
         if (inView.empty()) inView = rootPath;
         if (inView != rootPath)
-            return {QStringLiteral("Hovering: Other in "), relativeName(inView, rootPath), size, holds};
+            return {QStringLiteral("Hovering: Other in "), relativeName(inView, rootPath), size, holds,
+                    relativeParts(inView, rootPath)};
         if (rootPath.empty())
-            return {QStringLiteral("Hovering: Other on "), QStringLiteral("the whole disk"), size, holds};
-        return {QStringLiteral("Hovering: Other in "), QStringLiteral("your home folder"), size, holds};
+            return {QStringLiteral("Hovering: Other on "), QStringLiteral("the whole disk"), size, holds, {}};
+        return {QStringLiteral("Hovering: Other in "), QStringLiteral("your home folder"), size, holds, {}};
     }
-    return {QStringLiteral("Hovering: "), relativeName(*path, rootPath), size, {}};
+    return {QStringLiteral("Hovering: "), relativeName(*path, rootPath), size, {}, relativeParts(*path, rootPath)};
+}
+
+HoverLine restLine(const QString& label, std::int64_t bytes, std::string_view rootPath, std::string_view inView) {
+    const QString size = QStringLiteral(" \u00B7\u00A0") + unbreakable(formatBytes(bytes));
+    const QString lead = QStringLiteral("Hovering: ") + label;
+    if (inView.empty()) inView = rootPath;
+    if (inView != rootPath)
+        return {
+            lead + QStringLiteral(" in "), relativeName(inView, rootPath), size, {}, relativeParts(inView, rootPath)};
+    if (rootPath.empty()) return {lead + QStringLiteral(" on "), QStringLiteral("the whole disk"), size, {}, {}};
+    return {lead + QStringLiteral(" in "), QStringLiteral("your home folder"), size, {}, {}};
+}
+
+namespace {
+// The text in graphemes, so a cut never splits a letter from its marks or a surrogate pair.
+QStringList graphemes(const QString& text) {
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    while (finder.toNextBoundary() != -1) {
+        out << text.mid(from, finder.position() - from);
+        from = finder.position();
+    }
+    return out;
+}
+
+// `name` cut in its middle to `kept` of its graphemes, the start keeping the odd one; a name
+// isolated for its direction stays isolated.
+QString cutMiddle(const QStringList& letters, qsizetype kept, bool isolated) {
+    const qsizetype head = kept - kept / 2;
+    const qsizetype tail = kept / 2;
+    QString out =
+        letters.mid(0, head).join(QString()) + QChar(0x2026) + letters.mid(letters.size() - tail).join(QString());
+    return isolated ? QChar(0x2068) + out + QChar(0x2069) : out;
+}
+}  // namespace
+
+QString fitName(const QStringList& parts, const std::function<bool(const QString& name)>& fits) {
+    if (parts.isEmpty()) return {};
+    const QString joint = QStringLiteral(" \u203A ");
+    const QString whole = parts.join(joint);
+    if (fits(whole)) return whole;
+    // The folders give way, the outermost first: what is nearest the item says most about it, and
+    // the breadcrumb above shows the way down.
+    const QString gone = QString(QChar(0x2026)) + joint;
+    for (qsizetype dropped = 1; dropped < parts.size(); ++dropped) {
+        const QString shorter = gone + parts.mid(dropped).join(joint);
+        if (fits(shorter)) return shorter;
+    }
+    // Then the name, in its middle: the longest cut that fits, found by halving.
+    const QString prefix = parts.size() > 1 ? gone : QString();
+    QString name = parts.last();
+    const bool isolated = name.size() >= 2 && name.front() == QChar(0x2068) && name.back() == QChar(0x2069);
+    if (isolated) name = name.mid(1, name.size() - 2);
+    const QStringList letters = graphemes(name);
+    qsizetype low = 0;
+    qsizetype high = letters.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fits(prefix + cutMiddle(letters, mid, isolated)))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return prefix + cutMiddle(letters, low, isolated);
+}
+
+bool fitsInLines(const QString& lead, const QString& name, const QString& tail, const QFont& font, qreal width,
+                 int lines) {
+    if (width <= 0) return false;
+    QTextLayout layout(lead + name + tail, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QTextCharFormat strong;
+    strong.setFontWeight(QFont::Bold);
+    layout.setFormats({QTextLayout::FormatRange{int(lead.size()), int(name.size()), strong}});
+    layout.beginLayout();
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (++count > lines) break;
+    }
+    layout.endLayout();
+    return count <= lines;
+}
+
+qreal chartColumnWidth(qreal rowWidth, qreal spacing, qreal listNarrowest) {
+    constexpr qreal column = 320;
+    const qreal room = std::max<qreal>(0, rowWidth - spacing - listNarrowest);
+    return std::min(room, column);
 }
 
 Other other(const Explore::Cut& shown, const std::vector<Explore::Segment>& segments,
@@ -226,13 +325,14 @@ Other other(const Explore::Cut& shown, const std::vector<Explore::Segment>& segm
     if (out.unlisted >= 1) {
         if (!contents) {
             // Unread: its own files, or folders too small for the scan's tree.
-            out.folders = out.files = true;
+            out.unlistedFolders = out.unlistedFiles = true;
         } else {
-            if (std::any_of(contents->folders.begin(), contents->folders.end(),
-                            [&](const std::string& f) { return !listedNames.contains(f); }))
-                out.folders = true;
-            if (contents->others > listedFiles) out.files = true;
+            out.unlistedFolders = std::any_of(contents->folders.begin(), contents->folders.end(),
+                                              [&](const std::string& f) { return !listedNames.contains(f); });
+            out.unlistedFiles = contents->others > listedFiles;
         }
+        out.folders = out.folders || out.unlistedFolders;
+        out.files = out.files || out.unlistedFiles;
     }
     return out;
 }
@@ -246,6 +346,15 @@ QString otherHolds(const Other& other) {
 
 QString otherRowText(const Other& other) {
     return QStringLiteral("Other: ") + otherHolds(other);
+}
+
+QString restRowText(const Other& other) {
+    // The scan's tree leaves out the folders below its threshold, so those are what it names.
+    const QString under = QStringLiteral(" under ") + formatBytes(sizeTreeThreshold);
+    if (other.unlistedFolders && other.unlistedFiles) return QStringLiteral("Loose files and folders") + under;
+    if (other.unlistedFolders) return QStringLiteral("Folders") + under;
+    if (other.unlistedFiles) return QStringLiteral("Loose files");
+    return QStringLiteral("The folder itself");
 }
 
 namespace {

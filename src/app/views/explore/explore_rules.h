@@ -5,7 +5,9 @@
 // coloured, the display names and read-out texts, the chart's keys, the list cursor, the footer's
 // texts. The view model (explore_model.h) keeps the state and calls these.
 
+#include <QFont>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,8 +75,8 @@ using Holds = std::function<bool(std::string_view path, std::string_view name)>;
 // far more than that rule's kind, and once the rule's folder is cleaned away it holds none of it.
 std::optional<std::string> note(std::string_view path, std::string_view home, const std::vector<Rule>& rules,
                                 const Holds& holds);
-// What assistive technology reads for an arc: `otherText` for the inner ring's remainder (the
-// list's "Other" row), "Small items in Old" (an outer-ring one), or the name with the folder's note
+// What assistive technology reads for an arc: `otherText` for the inner ring's remainder (its
+// "Other: " text), "Small items in Old" (an outer-ring one), or the name with the folder's note
 // after ", ".
 QString label(const Explore::Segment& segment, std::string_view home, const std::vector<std::string>& diskRoots,
               const std::vector<Rule>& rules, const QString& otherText = {}, const Holds& holds = {});
@@ -85,16 +87,37 @@ struct HoverLine {
     QString name;  // shown strong
     QString tail;  // separator and size
     QString note;  // a line under it: what the folder's "Other" holds, when that is read out
+    // The name as the parts it is cut by (`fitName`): a path's folders and its item's name, or
+    // the name whole.
+    QStringList parts;
     bool operator==(const HoverLine&) const = default;
 };
 // `item`: the path (none for a remainder) and bytes of what is read out; none for nothing.
 // A remainder's read-out names its folder: the inner ring's is the "Other" of the folder in view
-// (`inView`), "Hovering: Other in " and the folder, with what it holds (`holds`, as the list's
-// last row says it) under it; an outer-ring one lumps the small items of `otherIn` ("Small items
-// in Downloads › Old").
+// (`inView`), "Hovering: Other in " and the folder, with what it holds (`holds`) under it; an outer-ring one lumps the
+// small items of `otherIn` ("Small items in Downloads › Old").
 HoverLine hoverLine(const std::optional<std::pair<std::optional<std::string>, std::int64_t>>& item,
                     std::string_view rootPath, bool atRoot, std::string_view inView = {}, std::string_view otherIn = {},
                     const QString& holds = {});
+
+// The read-out of the list's last row, what has no row of its own: "Hovering: ", what it is (as
+// the row says it), " in " and the folder in view (the whole disk "on"), then its size.
+HoverLine restLine(const QString& label, std::int64_t bytes, std::string_view rootPath, std::string_view inView);
+
+// The name of a read-out cut as `fits` allows (whether the read-out with that name lays out):
+// whole when it fits; else its folders give way first, the outermost first, to "… › "; once the
+// folders are gone, the item's own name is cut in its middle, keeping its start and its end, as
+// little as fitting needs. A name of one part is cut in its middle straight away.
+QString fitName(const QStringList& parts, const std::function<bool(const QString& name)>& fits);
+// Whether `lead`, `name` (strong) and `tail` lay out in at most `lines` lines of `width` pixels of
+// `font`, wrapped at words (anywhere in a word longer than a line), as the read-out wraps them.
+bool fitsInLines(const QString& lead, const QString& name, const QString& tail, const QFont& font, qreal width,
+                 int lines);
+
+// The width of the chart's column beside the list in a main row `rowWidth` wide, `spacing` between
+// them: the column's fixed 320 px, less what the list needs to keep `listNarrowest` in a small
+// window; a large window gives its room to the list.
+qreal chartColumnWidth(qreal rowWidth, qreal spacing, qreal listNarrowest);
 
 // What a read of the folder in view found directly in it: the names of its folders (links to
 // folders left out) and how many other entries it holds.
@@ -104,15 +127,19 @@ struct FolderContents {
     bool operator==(const FolderContents&) const = default;
 };
 
-// "Other" of the folder in view, as its chart's remainder and its list's last row both show it:
-// its items too small for an arc of their own (listed as rows too) and the bytes none of its items
-// holds (its own files the scan did not list, and its folders too small for the scan's tree), with
-// what kinds of item those are.
+// "Other" of the folder in view, its chart's inner remainder: its items too small for an arc of
+// their own (each with its row in the list) and the bytes none of its items holds (its own files
+// the scan did not list, and its folders too small for the scan's tree), with what kinds of item
+// those are. Only the unlisted bytes have no row: they alone are the list's last row, so the rows
+// and that row add up to the folder.
 struct Other {
     std::int64_t bytes = 0;
-    std::int64_t unlisted = 0;  // the bytes no listed item holds
-    bool folders = false;       // it holds folders
-    bool files = false;         // it holds files lying directly in the folder
+    // The bytes no listed item holds: the list's last row, the only part of "Other" without a row.
+    std::int64_t unlisted = 0;
+    bool folders = false;          // it holds folders
+    bool files = false;            // it holds files lying directly in the folder
+    bool unlistedFolders = false;  // the unlisted bytes hold folders too small for the scan's tree
+    bool unlistedFiles = false;    // they hold the folder's own files not listed one by one
     bool operator==(const Other&) const = default;
 };
 // `files`: the listed items known to be files (the scan's large files); `contents`: the folder as
@@ -123,10 +150,15 @@ Other other(const Explore::Cut& shown, const std::vector<Explore::Segment>& segm
 // What it holds: "small folders and loose files", "small folders", "loose files", or "the folder
 // itself" (its own entry, when it holds neither).
 QString otherHolds(const Other& other);
-// The list's row for it, and what the chart's remainder is read as: "Other: " and what it holds.
+// What the chart's remainder is read as: "Other: " and what it holds.
 QString otherRowText(const Other& other);
+// The list's last row, the unlisted bytes alone: "Loose files and folders under 1 MB" (1 MB the
+// scan's smallest folder), "Folders under 1 MB", "Loose files", or "The folder itself".
+QString restRowText(const Other& other);
 // A path relative to the map's root, its parts joined with " › ".
 QString relativeName(std::string_view path, std::string_view rootPath);
+// Those parts, outermost first.
+QStringList relativeParts(std::string_view path, std::string_view rootPath);
 
 // The chart's keys. Every key is handled; the result says what changes.
 enum class Key { left, right, up, down, enter, escape };
