@@ -20,15 +20,18 @@ Rectangle {
     color: Colors.cleanToast.surface
     border.width: 1
     border.color: Colors.cardBorder
+    // Out of sight it is nothing to a screen reader: no text whose changes it would hear, and no
+    // alert coming up. It then says its text as it shows, once.
     Accessible.role: Accessible.AlertMessage
-    Accessible.name: shell.toastText
+    Accessible.name: visible && onScreen ? shell.toastText : ""
+    Accessible.ignored: !(visible && onScreen)
 
     // Read out each time the capsule comes on screen with a clean (on this section or, shown
     // hidden first, on the next), and again with the undo's result.
     Announcement {
         objectName: "toastAnnouncement"
         item: toast
-        key: toast.onScreen ? toast.shell.toastKey : ""
+        key: toast.visible && toast.onScreen ? toast.shell.toastKey : ""
     }
 
     HoverHandler {

@@ -36,6 +36,7 @@ void Announcement::setKey(const QString& key) {
     if (key == key_) return;
     key_ = key;
     emit keyChanged();
+    if (key_.isEmpty()) said_.clear();
     if (key_.isEmpty() || pending_) return;
     // The item's name is bound to the same change; read it once every binding has run.
     pending_ = true;
@@ -47,8 +48,15 @@ void Announcement::post() {
     if (!item_ || key_.isEmpty()) return;
     QAccessibleEvent alert(item_, QAccessible::Alert);
     tell(alert);
-    QAccessibleEvent name(item_, QAccessible::NameChanged);
-    tell(name);
+    // A name that changed since the last reading was told by Qt Quick as it changed.
+    const QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item_);
+    const QString name = face ? face->text(QAccessible::Name) : QString();
+    if (name != said_) {
+        said_ = name;
+        return;
+    }
+    QAccessibleEvent again(item_, QAccessible::NameChanged);
+    tell(again);
 }
 
 }  // namespace quillmoor

@@ -2,12 +2,14 @@
 #pragma once
 
 // Reads an item's accessible name out to assistive technologies each time `key` turns to a new
-// value that is not empty: it raises an alert on the item and says its name changed, on the next
-// turn of the event loop, once the bindings of that change have settled.
+// value that is not empty: it raises an alert on the item, on the next turn of the event loop,
+// once the bindings of that change have settled, and says its name changed unless Qt Quick has
+// just said so itself (the name is not the one read out last). So the text reaches a screen
+// reader once per key: bind the name to "" while the item is out of sight, and `key` too.
 //
 // Qt 6.4 has no announcement event of its own (that came with 6.8). Its AT-SPI bridge passes the
 // name change on as "accessible-name" with the text and drops the alert, which other platforms
-// turn into a spoken alert; Qt Quick itself says when the item starts showing.
+// turn into a spoken alert.
 //
 // QML: `Announcement { item: capsule; key: capsule.onScreen ? shell.toastKey : "" }`.
 // Thread: GUI thread.
@@ -52,6 +54,8 @@ private:
 
     QPointer<QQuickItem> item_;
     QString key_;
+    // The name last read out; forgotten when the key empties, as the item goes out of sight.
+    QString said_;
     bool pending_ = false;
 };
 

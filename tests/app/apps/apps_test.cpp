@@ -26,6 +26,7 @@
 #include "model_context.h"
 #include "platform/tree_size.h"
 #include "qml_harness.h"
+#include "row_menu_keys.h"
 #include "settled.h"
 #include "support/path_text.h"
 #include "tab_chain.h"
@@ -205,6 +206,26 @@ private slots:
     void initTestCase() {
         qputenv("TZ", "UTC");
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // By keyboard: the Menu key and Shift+F10 open the chosen app's menu at its row.
+    void theCursorRowsMenuOpensByKeys() {
+        AppsHome f;
+        QmlHarness h;
+        AppsPageModel* model = nullptr;
+        openScreen(h, f.t, model);
+        QVERIFY(model);
+        QTRY_VERIFY(model->rows()->count() == 3);
+        model->select(QString::fromStdString(f.notes));
+        const auto row = [&]() -> QQuickItem* {
+            for (int i = 0; i < 3; ++i)
+                for (QQuickItem* item :
+                     QmlHarness::findAllNow(h.root(), qPrintable(QStringLiteral("appRow-%1").arg(i))))
+                    if (item->property("key").toString() == QString::fromStdString(f.notes)) return item;
+            return nullptr;
+        };
+        testing::checkRowMenuByKeys(h, h.item("appsList"), row, {"Reveal in Files"});
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     void listTabsSearchKeysAndFocusRequests() {

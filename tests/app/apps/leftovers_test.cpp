@@ -15,6 +15,7 @@
 #include "app/views/apps/leftovers_model.h"
 #include "qml_harness.h"
 #include "recording_file_manager.h"
+#include "row_menu_keys.h"
 #include "test_session.h"
 
 using namespace quillmoor;
@@ -216,6 +217,24 @@ private slots:
         auto asked = files.requests.front();
         std::sort(asked.begin(), asked.end());
         QCOMPARE(asked, (std::vector<std::string>{settings.path, data.path}));
+    }
+
+    // By keyboard: the Menu key and Shift+F10 open the cursor group's menu at its row.
+    void theCursorRowsMenuOpensByKeys() {
+        LeftoverHome f;
+        f.name("org.example.Gone", "Gone");
+        SCAN(f, {f.left("org.example.Gone", 20 * MB)});
+        QmlHarness h;
+        LeftoversModel* vm = nullptr;
+        loadPage(h, f, vm);
+        QVERIFY(vm);
+        vm->applyPendingRefresh();
+        QQuickItem* list = h.item("leftoversList");
+        list->forceActiveFocus();
+        QTRY_COMPARE(vm->cursor(), QString("org.example.Gone"));  // focus brings the cursor to the first row
+        const auto row = [&] { return h.items(h.root(), "tap-org.example.Gone").value(0)->parentItem()->parentItem(); };
+        testing::checkRowMenuByKeys(h, list, row, {"Reveal in Files"});
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // "Removed about …" moves on with the shell's minute ticks; under a minute it says "just now",

@@ -28,6 +28,7 @@
 #include "app/views/explore/walked_trees.h"
 #include "qml_harness.h"
 #include "recording_file_manager.h"
+#include "row_menu_keys.h"
 #include "settled.h"
 #include "support/path_text.h"
 #include "tab_chain.h"
@@ -1299,6 +1300,41 @@ private slots:
                                 .arg(head->implicitWidth())));
         QVERIFY2(h.warnings().isEmpty() && probe.warnings().isEmpty(),
                  qPrintable((h.warnings() + probe.warnings()).join('\n')));
+    }
+
+    // By keyboard: the Menu key and Shift+F10 open the cursor row's menu at that row, a folder's
+    // with "Zoom In" and "Reveal in Files", a file's with "Reveal in Files" alone. For a screen
+    // reader a folder's row zooms in as its press action, as a click does.
+    void theCursorRowsMenuOpensByKeys() {
+        TestSession t;
+        sampleHome(t, [&](Home& home, std::vector<SizeNode>&) {
+            const SizeNode big = home.file("big.iso", 300 * MB);
+            t.extras.topFiles = {BigFile{big.path, big.bytes, Date::fromUnix(1'700'000'000), FileKind::other}};
+        });
+        QmlHarness h;
+        ExploreModel* model = nullptr;
+        openScreen(h, t, model);
+        QVERIFY(model);
+        QQuickItem* list = h.item("exploreList");
+        const struct {
+            const char* row;
+            QStringList entries;
+        } rows[] = {{"vm-images", {"Zoom In", "Reveal in Files"}}, {"big.iso", {"Reveal in Files"}}};
+        for (const auto& r : rows) {
+            const std::string path = t.home + "/" + r.row;
+            model->setCursor(ExploreRules::rowKey(path));
+            testing::checkRowMenuByKeys(
+                h, list, [&] { return rowItem(h, path); }, r.entries);
+            if (QTest::currentTestFailed()) return;
+        }
+        QAccessibleInterface* folder = QAccessible::queryAccessibleInterface(rowItem(h, t.home + "/vm-images"));
+        QVERIFY(folder && folder->actionInterface());
+        QVERIFY(folder->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        folder->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(postedCallsHandled());
+        model->applyPendingRefresh();
+        QTRY_COMPARE(model->zoomedPath(), t.home + "/vm-images");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // A file has nothing inside to map: its row shows no chevron under the pointer, offers no

@@ -19,6 +19,7 @@
 #include "app/views/largefiles/large_files_model.h"
 #include "qml_harness.h"
 #include "recording_file_manager.h"
+#include "row_menu_keys.h"
 #include "settled.h"
 #include "tab_chain.h"
 #include "test_session.h"
@@ -504,6 +505,27 @@ private slots:
         list->forceActiveFocus(Qt::TabFocusReason);
         missed = missedByTab(h.view());
         QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("ticked: ") + missed.join(QStringLiteral(", "))));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // By keyboard: the Menu key and Shift+F10 open the cursor row's menu at that row.
+    void theCursorRowsMenuOpensByKeys() {
+        TestSession t;
+        sampleHome(t);
+        ScriptedLookups script;
+        QmlHarness h;
+        LargeFilesModel* model = nullptr;
+        openScreen(h, t, script, {900, 600}, model);
+        QVERIFY(model);
+        QTRY_VERIFY(model->rows()->count() > 0);
+        const QString key = ExploreRules::rowKey(t.home + "/Movies/wedding.mov");
+        model->setCursor(key);
+        const auto row = [&]() -> QQuickItem* {
+            for (QQuickItem* line : h.items(h.root(), "rowLine"))
+                if (line->parentItem()->property("key").toString() == key) return line->parentItem();
+            return nullptr;
+        };
+        testing::checkRowMenuByKeys(h, h.item("largeFilesList"), row, {"Preview", "Reveal in Files"});
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

@@ -4,7 +4,8 @@
 // of the test's own). It is driven by keyboard alone (xdotool), through every section, the window
 // menu, the clean confirmation and the results; each view is photographed from the screen, saved
 // to $QUILLMOOR_TEST_SHOTS, and checked: no light panel in dark mode, no dark panel in light mode,
-// and no QML warning in the program's output.
+// and no QML warning in the program's output. A screen reader's listener on the accessibility bus
+// hears a clean and its toast: nothing that is not on screen comes up, and the toast's text once.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <utime.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusVariant>
 #include <QDir>
@@ -230,6 +232,19 @@ QStringList foundPaths(const QString& scanCache) {
     return paths;
 }
 
+// A helper program of the test (the accessibility bus, its listener), ended with the test.
+struct Helper {
+    QProcess process;
+    ~Helper() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(10'000)) {
+            process.kill();
+            process.waitForFinished(10'000);
+        }
+    }
+};
+
 // The program on the virtual screen, killed at the end when it is still running.
 struct RunningApp {
     QProcess process;
@@ -344,6 +359,114 @@ private slots:
         const QStringList warnings = qmlWarnings(output);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
         QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(QLatin1Char('\n'))));
+    }
+
+    // What a screen reader hears over a clean on Cleanup and its toast on Overview, by keyboard
+    // alone: no dialog that is not on screen comes up (the screen that held the closed ones goes),
+    // and the toast's text comes once, as it shows, not while it waits hidden behind Cleanup's
+    // own result.
+    void aScreenReaderHearsOnlyWhatIsOnScreen() {
+        const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+        if (!QFile::exists(launcher)) QUILLMOOR_QSKIP_OUTSIDE_CI("at-spi2-core is not installed");
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import pyatspi"}) != 0)
+            QUILLMOOR_QSKIP_OUTSIDE_CI("python3-pyatspi is not installed");
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString home = root.filePath("home");
+        makeHome(home);
+        makeApps(root.filePath("desktop/share"), home);
+        auto env = appEnvironment(root, home);
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_CACHE_HOME", root.filePath("cache"));
+
+        // The accessibility bus, found through the private session bus, and the listener on it. They
+        // read the machine's own settings schemas, not the fixture desktop's.
+        auto helpers = QProcessEnvironment::systemEnvironment();
+        helpers.insert("DBUS_SESSION_BUS_ADDRESS", bus_.address());
+        helpers.insert("DISPLAY", virtualScreen->display);
+        helpers.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+        Helper bus;
+        bus.process.setProcessEnvironment(helpers);
+        bus.process.setProcessChannelMode(QProcess::MergedChannels);
+        bus.process.start(launcher, {"--launch-immediately"});
+        QVERIFY2(bus.process.waitForStarted(10'000), "at-spi-bus-launcher did not start");
+        QDBusConnection asking = bus_.connect(QStringLiteral("a11y-asking"));
+        const auto asked = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("a11y-asking")); });
+        QVERIFY2(
+            waitFor([&] { return asking.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(); }),
+            qPrintable("at-spi-bus-launcher did not offer the accessibility bus: " +
+                       QString::fromLocal8Bit(bus.process.readAll())));
+        Helper listener;
+        listener.process.setProcessEnvironment(helpers);
+        listener.process.setProcessChannelMode(QProcess::MergedChannels);
+        listener.process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUILLMOOR_A11Y_LISTENER)});
+        QStringList heard;
+        const auto hear = [&] {
+            while (listener.process.canReadLine()) heard << QString::fromUtf8(listener.process.readLine()).chopped(1);
+            return listener.process.state() != QProcess::NotRunning || listener.process.bytesAvailable() > 0;
+        };
+        QVERIFY2(waitFor([&] { return !hear() || heard.contains("ready"); }) && heard.contains("ready"),
+                 qPrintable("the listener did not start: " + heard.join(QLatin1Char('\n'))));
+
+        env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        RunningApp running;
+        QProcess& app = running.process;
+        QVERIFY2(launch(app, env), qPrintable("the main window did not appear: " + app.errorString()));
+        QVERIFY2(focusWindow(), "the main window did not take the keyboard focus");
+        const QString scanCache = home + "/.local/share/Quillmoor/scan-cache.json";
+        QVERIFY2(waitFor([&] { return QFile::exists(scanCache); }), "the first scan did not finish");
+        settle(1000);
+
+        // Cleanup, its clean, then Overview, where the toast shows.
+        QImage previous = grab();
+        QVERIFY(xdotool({"key", "Down"}));
+        QVERIFY2(changes(previous), "Down did not open Cleanup");
+        settle(600);
+        previous = grab();
+        QVERIFY(xdotool({"key", "ctrl+Return"}));
+        QVERIFY2(changes(previous), "Ctrl+Return did not ask to confirm the clean");
+        settle(400);
+        hear();
+        const qsizetype confirmed = heard.size();  // the confirmation before it was on screen
+        QVERIFY(xdotool({"key", "Return"}));
+        QVERIFY2(waitFor([&] { return !QFile::exists(home + "/.cache/pip/wheels/numpy.whl"); }),
+                 "Return in the confirmation did not clean");
+        settle(2500);
+        previous = grab();
+        QVERIFY(xdotool({"key", "Up"}));
+        QVERIFY2(changes(previous), "Up did not open Overview");
+        // The toast's text as a screen reader is handed it: a name given, or an alert coming up.
+        const auto toastLines = [&] {
+            QStringList lines;
+            for (const QString& line : heard) {
+                const QStringList f = line.split(QLatin1Char('\t'));
+                if (f.size() >= 4 && f[2] == QLatin1String("alert") &&
+                    (f[3].startsWith(QLatin1String("Freed ")) || f[3].startsWith(QLatin1String("Moved "))) &&
+                    (f[0] == QLatin1String("object:property-change:accessible-name") ||
+                     (f[0] == QLatin1String("object:state-changed:showing") && f[1] == QLatin1String("1"))))
+                    lines << line;
+            }
+            return lines;
+        };
+        QVERIFY2(waitFor([&] { return !hear() || !toastLines().isEmpty(); }) && !toastLines().isEmpty(),
+                 qPrintable("the toast was never heard:\n" + heard.join('\n')));
+        settle(1500);
+        QVERIFY2(quitByKeys(app), "the app did not quit on Ctrl+Q");
+        hear();
+
+        // Each line: event, detail, role, name, text.
+        QStringList cameUp;
+        for (const QString& line : heard.mid(confirmed)) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.size() >= 4 && f[0] == QLatin1String("object:state-changed:showing") && f[1] == QLatin1String("1") &&
+                (f[2] == QLatin1String("alert") || f[2] == QLatin1String("dialog")) && !toastLines().contains(line))
+                cameUp << line;
+        }
+        QVERIFY2(cameUp.isEmpty(), qPrintable("came up without being on screen:\n" + cameUp.join('\n')));
+        QVERIFY2(toastLines().size() == 1, qPrintable("the toast's text, heard not once:\n" + toastLines().join('\n')));
+        QVERIFY2(toastLines().first().startsWith(QLatin1String("object:property-change:accessible-name\t")),
+                 qPrintable(toastLines().first()));
     }
 
     // Whatever the program itself writes under a new, empty home (the graphics driver's and Qt's

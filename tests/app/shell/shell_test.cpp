@@ -668,6 +668,41 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
+    // Out of sight the capsule is nothing to a screen reader: no name (whose changes it would be
+    // told while the toast waits behind Cleanup's own result), no element. Shown, it has its text.
+    // (That the text reaches a screen reader once is the live check's, on a real accessibility bus.)
+    void aHiddenToastIsNothingToAScreenReader() {
+        auto clock = std::make_shared<Date>(Date::fromUnix(1'700'000'000));
+        auto session = makeSession(clock.get());
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("shell").value<ShellModel*>();
+        model->setSession(session.get());
+        // A first toast makes the capsule; it stays, hidden, for the next.
+        SessionTestAccess::setPhase(*session, Phase::done(report(2 * gb, 0)));
+        QTRY_VERIFY(model->toastShown());
+        QQuickItem* capsule = h.shownItem("cleanToast");
+        model->dismissToast();
+        QTRY_VERIFY(!capsule->isVisible());
+        model->setSection(int(Section::cleanup));
+        SessionTestAccess::setPhase(*session, Phase::done(report(gb, 0)));
+        QVERIFY(model->toast() && !model->toastShown());
+        QVERIFY(quillmoor::testing::postedCallsHandled());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(capsule);
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), QString());
+        QAccessibleInterface* parent = face->parent();
+        QVERIFY(parent);
+        QCOMPARE(parent->indexOfChild(face), -1);
+
+        model->setSection(int(Section::overview));
+        QTRY_VERIFY(capsule->isVisible());
+        QTRY_COMPARE(face->text(QAccessible::Name), QStringLiteral("Freed 1 GB"));
+        QCOMPARE(face->role(), QAccessible::AlertMessage);
+        model->setSession(nullptr);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // The menu button's tip shows while the pointer rests on it, and goes when its menu opens:
     // it would cover the menu's first entry and its "Ctrl+,".
     void theMenuTipGoesWhenTheMenuOpens() {

@@ -18,6 +18,7 @@ T.Menu {
     overlap: 1
 
     delegate: AppMenuItem {}
+    HiddenWhileClosed { popup: menu }
 
     contentItem: ListView {
         // As wide as the widest entry, so no entry is cut.

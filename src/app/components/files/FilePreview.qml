@@ -30,6 +30,7 @@ Popup {
     onEncodedPathChanged: encodedPath !== "" ? open() : close()
     onClosed: if (encodedPath !== "") dismissed()
     Component.onCompleted: if (encodedPath !== "") open()
+    HiddenWhileClosed { popup: preview }
 
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Motion.fadeDuration; easing: Motion.fadeEasing } }

@@ -6,7 +6,9 @@ import QtQuick
 // The keys in `keys` go to `act` (by default the view model's `listKey`), and when the view model
 // moves its cursor (`cursorMoved(key)`) the list scrolls that row into view. Focus coming into
 // the list while no row has the cursor (the first Tab into it) puts the cursor on the first row,
-// as the Down key would, so the row the keys will act on shows at once.
+// as the Down key would, so the row the keys will act on shows at once. The Menu key and Shift+F10
+// open the cursor row's menu at that row: the `openMenu()` of its delegate (or of a row the
+// delegate holds), which answers whether the row has one (RowPointer's `openAtRow()`).
 //
 //     ListView {
 //         id: list
@@ -36,9 +38,27 @@ QtObject {
     property bool plainKeysOnly: false
 
     function press(event) {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier)) {
+            event.accepted = openMenu()
+            return
+        }
         const key = keys[event.key]
         if (key === undefined || (plainKeysOnly && event.modifiers !== Qt.NoModifier)) return
         event.accepted = act(key)
+    }
+
+    // Opens the menu of the cursor row; false when no row has the cursor or it has no menu.
+    function openMenu() {
+        const index = viewModel.rows.indexOf(cursorKey)
+        if (cursorKey === "" || index < 0) return false
+        view.positionViewAtIndex(index, ListView.Contain)
+        // The delegate, or the row inside it under a divider.
+        const entry = view.itemAtIndex(index)
+        if (!entry) return false
+        const rows = [entry]
+        for (let i = 0; i < entry.children.length; ++i) rows.push(entry.children[i])
+        const row = rows.find((item) => typeof item.openMenu === "function")
+        return !!row && row.openMenu()
     }
 
     // Scrolls the row of `key` into view; a row not in the list leaves it where it is.

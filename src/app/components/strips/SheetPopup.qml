@@ -33,6 +33,8 @@ Popup {
     // Never past the window's edges: a sheet taller than the window is made shorter.
     margins: 12
     closePolicy: Popup.CloseOnEscape
+    HiddenWhileClosed { popup: sheet }
+
     background: Rectangle {
         radius: 12
         color: Colors.popoverCardFill

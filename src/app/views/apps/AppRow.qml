@@ -47,24 +47,25 @@ Item {
     }
 
     HoverHandler { id: hover }
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onClicked: (mouse) => {
-            if (mouse.button === Qt.RightButton) {
-                menu.popup()
-                return
-            }
-            row.picked()
-        }
+    RowPointer {
+        id: pointer
+        menuComponent: menuMaker
+        onLeftClicked: row.picked()
     }
 
-    AppMenu {
-        id: menu
-        objectName: "appRowMenu"
-        AppMenuItem {
-            text: "Reveal in Files"
-            onTriggered: row.revealed()
+    // The Menu key and Shift+F10 on the list's cursor row.
+    function openMenu() { return pointer.openAtRow() }
+
+    // Made at its first opening.
+    property alias menu: pointer.menu
+    Component {
+        id: menuMaker
+        AppMenu {
+            objectName: "appRowMenu"
+            AppMenuItem {
+                text: "Reveal in Files"
+                onTriggered: row.revealed()
+            }
         }
     }
 

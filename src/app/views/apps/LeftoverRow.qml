@@ -52,16 +52,13 @@ Item {
             current: row.ringShown
         }
 
-        MouseArea {
+        RowPointer {
             id: tap
             objectName: row.kind === "small" ? "tap-small" : "tap-" + row.rowKey
-            anchors.fill: parent
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            // Only an app's group has files to reveal.
+            menuComponent: row.kind === "group" ? menuMaker : null
             hoverEnabled: true
-            onClicked: (mouse) => {
-                if (mouse.button === Qt.RightButton && row.kind === "group") menu.popup()
-                else if (mouse.button === Qt.LeftButton) row.tapped()
-            }
+            onLeftClicked: row.tapped()
             AppToolTip { shown: row.help !== "" && tap.containsMouse; text: row.help; pointerX: tap.mouseX }
         }
 
@@ -124,12 +121,20 @@ Item {
         }
     }
 
-    AppMenu {
-        id: menu
-        AppMenuItem {
-            objectName: "reveal-" + row.rowKey
-            text: "Reveal in Files"
-            onTriggered: row.revealRequested()
+    // The Menu key and Shift+F10 on the list's cursor row.
+    function openMenu() { return tap.openAtRow() }
+
+    // Made at its first opening.
+    property alias menu: tap.menu
+    Component {
+        id: menuMaker
+        AppMenu {
+            objectName: "leftoverMenu"
+            AppMenuItem {
+                objectName: "reveal-" + row.rowKey
+                text: "Reveal in Files"
+                onTriggered: row.revealRequested()
+            }
         }
     }
 }

@@ -291,6 +291,7 @@ FocusScope {
                     focus: true
                     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                     onClosed: if (vm.confirming) vm.cancelClean()
+                    HiddenWhileClosed { popup: confirm }
                     background: Rectangle {
                         radius: 12
                         color: Colors.popoverCardFill

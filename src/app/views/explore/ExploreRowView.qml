@@ -47,6 +47,11 @@ Item {
     Accessible.selected: checked
     Accessible.description: refusal !== "" ? "Can't be moved to the Trash: " + refusal
                           : problem !== "" ? "Can't be moved to the Trash: " + problem : ""
+    // A folder's press is its "Zoom In", as a click is.
+    Accessible.onPressAction: if (row.zoomable) row.zoom()
+
+    // The Menu key and Shift+F10 on the list's cursor row.
+    function openMenu() { return pointer.openAtRow() }
 
     RowHighlight {
         hovered: row.hovered || row.lit
@@ -76,7 +81,7 @@ Item {
     }
     AppToolTip { shown: hover.hovered; text: row.help; pointerX: hover.point.position.x }
 
-    // Made on the first right click.
+    // Made at its first opening.
     property alias menu: pointer.menu
     Component {
         id: menuMaker

@@ -45,6 +45,9 @@ Item {
     Accessible.selected: checked
     Accessible.description: refusal !== "" ? "Can't be moved to the Trash: " + refusal : ""
 
+    // The Menu key and Shift+F10 on the list's cursor row.
+    function openMenu() { return pointer.openAtRow() }
+
     RowHighlight {
         hovered: row.hovered
         ticked: row.checked
@@ -62,7 +65,7 @@ Item {
     }
     AppToolTip { shown: row.help !== "" && hover.hovered; text: row.help; pointerX: hover.point.position.x }
 
-    // Made on the first right click.
+    // Made at its first opening.
     property alias menu: pointer.menu
     Component {
         id: menuMaker

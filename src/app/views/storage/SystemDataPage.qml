@@ -189,6 +189,7 @@ ScrollView {
                                     id: why
                                     objectName: "whyPopover"
                                     onOpenedChanged: page.whyShown = opened
+                                    HiddenWhileClosed { popup: why }
                                     y: -height - 6
                                     x: whyButton.width - width
                                     width: 300
