@@ -11,7 +11,7 @@ namespace quillmoor::platform {
 bool FolderRights::mayRemove(uid_t entryOwner) const {
     if (privileged) return true;
     if (!mayChange) return false;
-    return !sticky || entryOwner == owner || entryOwner == user;
+    return !sticky || entryOwner == user || owner == user;
 }
 
 RemovalRights RemovalRights::current() {
