@@ -71,6 +71,7 @@ bool FileTraversal::fillStatus(int dirFd, const char* relative, Entry& entry, bo
         entry.dev = entry.ino = entry.nlink = 0;
         entry.allocated = 0;
         entry.modified = {};
+        entry.mode = 0;
         return false;
     }
     entry.error = 0;
@@ -79,6 +80,9 @@ bool FileTraversal::fillStatus(int dirFd, const char* relative, Entry& entry, bo
     entry.nlink = static_cast<std::uint64_t>(st.st_nlink);
     entry.allocated = static_cast<std::int64_t>(st.st_blocks) * 512;
     entry.modified = st.st_mtim;
+    entry.mode = st.st_mode;
+    entry.owner = st.st_uid;
+    entry.group = st.st_gid;
     entry.dataless = false;
     if (S_ISDIR(st.st_mode)) {
         entry.info = Info::directory;
@@ -289,6 +293,7 @@ const FileTraversal::Entry* FileTraversal::read() {
             entry_.dev = entry_.ino = entry_.nlink = 0;
             entry_.allocated = 0;
             entry_.modified = {};
+            entry_.mode = 0;
         }
         entry_.path = path_;
         entry_.name = std::string_view(path_).substr(nameOffset);

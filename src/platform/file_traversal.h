@@ -72,6 +72,9 @@ public:
         std::uint64_t nlink = 0;
         std::int64_t allocated = 0;  // st_blocks * 512
         timespec modified{};
+        mode_t mode = 0;  // type and permission bits; 0 without status
+        uid_t owner = 0;
+        gid_t group = 0;
         bool dataless = false;  // contents not on the disk (never on Linux)
         int error = 0;          // errno of noStatus / directoryUnreadable
     };

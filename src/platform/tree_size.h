@@ -11,8 +11,19 @@
 
 namespace quillmoor::platform {
 
+struct TreeSize {
+    std::int64_t bytes = 0;
+    // Of `bytes`, what removing the tree's entries one by one could not take: when an entry lies in
+    // a folder the user may not change, it stays and so do the folders above it, and only the files
+    // that may go are counted as removable. The root's own entry is taken to be removable.
+    std::int64_t unremovable = 0;
+};
+
 // The bytes of `path` and everything below it (a file or link: its own size). 0 when it has no
 // status. Stops early, with what it counted so far, once `stop` is set.
-std::int64_t allocatedTreeBytes(const std::string& path, const std::atomic<bool>* stop = nullptr);
+TreeSize measuredTree(const std::string& path, const std::atomic<bool>* stop = nullptr);
+inline std::int64_t allocatedTreeBytes(const std::string& path, const std::atomic<bool>* stop = nullptr) {
+    return measuredTree(path, stop).bytes;
+}
 
 }  // namespace quillmoor::platform

@@ -39,7 +39,9 @@ std::vector<DataLocation> AppInfo::clearableCaches() const {
 std::int64_t AppInfo::clearableCachesBytes() const {
     std::int64_t total = 0;
     for (const auto& location : clearableCaches())
-        total = bytes::add(total, std::max<std::int64_t>(0, location.bytes.value_or(0) - location.folderBytes));
+        total =
+            bytes::add(total, std::max<std::int64_t>(0, location.bytes.value_or(0) -
+                                                            std::max(location.folderBytes, location.unremovableBytes)));
     return total;
 }
 
@@ -55,6 +57,7 @@ Json toJson(const DataLocation& location) {
     }
     if (location.usedByCopy) out["usedByCopy"] = true;
     if (location.folderBytes != 0) out["folderBytes"] = location.folderBytes;
+    if (location.unremovableBytes > 0) out["unremovableBytes"] = location.unremovableBytes;
     return out;
 }
 
@@ -83,6 +86,8 @@ DataLocation dataLocationFromJson(const Json& value) {
     location.usedByCopy = json::optional(value, "usedByCopy") && json::boolAt(value, "usedByCopy");
     if (const Json* folder = json::optional(value, "folderBytes"))
         location.folderBytes = json::asInt64(*folder, "folderBytes");
+    if (const Json* rest = json::optional(value, "unremovableBytes"))
+        location.unremovableBytes = std::max<std::int64_t>(0, json::asInt64(*rest, "unremovableBytes"));
     return location;
 }
 

@@ -47,6 +47,9 @@ struct DataLocation {
     // "~/.cache/<name>", a Flatpak app's "~/.var/app/<id>/cache"): the folder's own entry, which
     // stays. 0 for anything else.
     std::int64_t folderBytes = 0;
+    // Of a `caches` location's bytes, what a clear could not take: it lies in folders the user may
+    // not change (with the folders above it). 0 for anything else.
+    std::int64_t unremovableBytes = 0;
     const std::string& id() const { return path; }
     bool operator==(const DataLocation&) const = default;
 };
@@ -64,7 +67,8 @@ struct AppInfo {
     std::int64_t totalBytes() const;
     // The `caches` locations whose last component, lower-cased, does not begin with "com.apple.".
     std::vector<DataLocation> clearableCaches() const;
-    // What clearing them can take: their bytes less the folders a clear leaves (`folderBytes`).
+    // What clearing them can take: their bytes less the folders a clear leaves (`folderBytes`) and
+    // what lies out of the user's reach (`unremovableBytes`).
     std::int64_t clearableCachesBytes() const;
 
     bool operator==(const AppInfo&) const = default;

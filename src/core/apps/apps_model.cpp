@@ -331,6 +331,8 @@ void markSharedClaims(std::vector<AppInfo>& apps) {
 struct Pass {
     std::vector<AppInfo> apps;
     std::vector<std::vector<std::size_t>> pending;  // per app: indices of locations left to measure
+    // Per app: indices of caches whose size is known, walked only for what a clear can't take.
+    std::vector<std::vector<std::size_t>> reach;
 };
 
 }  // namespace
@@ -475,12 +477,19 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::shared_ptr<ScanQueue
                 app.version = info.string("CFBundleShortVersionString");
                 if (lastOpened) app.lastOpened = lastOpened(bundle.path);
             }
+            std::vector<std::size_t> reach;
             for (std::size_t i = 0; i < app.data.size(); ++i) {
-                if (std::find(toMeasure.begin(), toMeasure.end(), app.data[i].path) != toMeasure.end())
+                if (std::find(toMeasure.begin(), toMeasure.end(), app.data[i].path) != toMeasure.end()) {
                     pending.push_back(i);
+                } else if (app.data[i].kind == DataLocationKind::caches && app.data[i].bytes) {
+                    // Walked even when the scan's tree knows its size: only a walk tells what a
+                    // clear could not take.
+                    reach.push_back(i);
+                }
             }
             pass.apps.push_back(std::move(app));
             pass.pending.push_back(std::move(pending));
+            pass.reach.push_back(std::move(reach));
         }
         return pass;
     });
@@ -490,28 +499,37 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::shared_ptr<ScanQueue
     std::set<std::string> paths;
     for (std::size_t a = 0; a < pass.apps.size(); ++a) {
         for (const std::size_t i : pass.pending[a]) paths.insert(pass.apps[a].data[i].path);
+        for (const std::size_t i : pass.reach[a]) paths.insert(pass.apps[a].data[i].path);
     }
     if (paths.empty()) co_return std::move(pass.apps);
 
     // Many small folders: one direct walk each is far cheaper than a parallel scan per folder.
     auto measureWork = offMain(queue, [&paths, &queue, priority, stop] {
-        std::map<std::string, std::int64_t> sizes;
+        std::map<std::string, platform::TreeSize> sizes;
         std::atomic<bool> stopped{false};
         const std::stop_callback onStop(stop, [&stopped] { stopped = true; });
         DispatchQueue::applyToCurrentThread(priority);
         for (const auto& path : paths) {
             const bool skip = stopped.load() || SizeTreeLoader::refuses(path);
-            sizes[path] = skip ? 0 : platform::allocatedTreeBytes(path, &stopped);
-            if (stopped.load()) sizes[path] = 0;
+            sizes[path] = skip ? platform::TreeSize{} : platform::measuredTree(path, &stopped);
+            if (stopped.load()) sizes[path] = {};
         }
         DispatchQueue::applyToCurrentThread(queue.qos());
         return sizes;
     });
-    const std::map<std::string, std::int64_t> sizes = co_await measureWork;
+    const std::map<std::string, platform::TreeSize> sizes = co_await measureWork;
     for (std::size_t a = 0; a < pass.apps.size(); ++a) {
         for (const std::size_t i : pass.pending[a]) {
             auto& location = pass.apps[a].data[i];
-            if (const auto it = sizes.find(location.path); it != sizes.end()) location.bytes = it->second;
+            if (const auto it = sizes.find(location.path); it != sizes.end()) {
+                location.bytes = it->second.bytes;
+                if (location.kind == DataLocationKind::caches) location.unremovableBytes = it->second.unremovable;
+            }
+        }
+        for (const std::size_t i : pass.reach[a]) {
+            auto& location = pass.apps[a].data[i];
+            if (const auto it = sizes.find(location.path); it != sizes.end())
+                location.unremovableBytes = it->second.unremovable;
         }
     }
     co_return std::move(pass.apps);

@@ -79,6 +79,7 @@ Json toJson(const FindingItem& item) {
     if (item.tag) out["tag"] = pathToJson(*item.tag);
     out["locked"] = item.locked;
     out["defaultSelected"] = item.defaultSelected;
+    if (item.unremovableBytes > 0) out["unremovableBytes"] = item.unremovableBytes;
     return out;
 }
 
@@ -102,6 +103,8 @@ FindingItem findingItemFromJson(const Json& value) {
     if (const Json* tag = json::optional(value, "tag")) item.tag = pathFromJson(*tag, "tag");
     item.locked = json::boolAt(value, "locked");
     item.defaultSelected = json::boolAt(value, "defaultSelected");
+    if (const Json* rest = json::optional(value, "unremovableBytes"))
+        item.unremovableBytes = std::max<std::int64_t>(0, json::asInt64(*rest, "unremovableBytes"));
     return item;
 }
 

@@ -22,13 +22,16 @@ namespace quillmoor {
 struct FindingItem {
     std::string path;        // absolute path, exact bytes
     std::string name;        // display name chosen by the rule's child naming
-    std::int64_t bytes = 0;  // allocated size at scan time
+    std::int64_t bytes = 0;  // allocated size at scan time that a clean can take
     std::uint64_t inode = 0;
     Date modified;
     bool isDirectory = false;
     std::optional<std::string> tag;  // short status text ("In use", idle time of a project, ...)
     bool locked = false;             // shown, but never selectable or cleanable
     bool defaultSelected = false;    // ticked when the user has made no choice
+    // Allocated size at scan time beyond `bytes` that a clean could not take: it lies in folders
+    // the user may not change. Shown with its reason, never counted as cleanable.
+    std::int64_t unremovableBytes = 0;
 
     const std::string& id() const { return path; }
     bool operator==(const FindingItem&) const = default;
@@ -94,10 +97,12 @@ struct Finding {
     bool operator==(const Finding&) const = default;
 };
 
-// JSON: keys in field order; "tag" only when present. Paths and names use the lossless path form.
+// JSON: keys in field order; "tag" and "unremovableBytes" only when present. Paths and names use the lossless path
+// form.
 Json toJson(const FindingItem& item);
 Json toJson(const Finding& finding);
-// Throw DecodingError on a missing key or a wrong type ("tag" may be missing or null).
+// Throw DecodingError on a missing key or a wrong type ("tag" may be missing or null; a missing
+// "unremovableBytes" is 0).
 FindingItem findingItemFromJson(const Json& value);
 // Items come back in their stored order.
 Finding findingFromJson(const Json& value);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -149,13 +150,16 @@ FindingItem Tagging::item(const Hit& hit, const Rule& rule, const std::string& h
     FindingItem item;
     item.path = hit.path;
     item.name = std::move(name);
-    item.bytes = hit.bytes;
+    // Only what a clean can take is offered; an item of which it can take nothing is shown, locked.
+    item.unremovableBytes = std::clamp<std::int64_t>(hit.unremovableBytes, 0, std::max<std::int64_t>(hit.bytes, 0));
+    item.bytes = hit.bytes - item.unremovableBytes;
+    const bool outOfReach = item.unremovableBytes > 0 && item.bytes <= 0;
     item.inode = hit.inode;
     item.modified = hit.modified;
     item.isDirectory = hit.isDirectory;
     item.tag = std::move(tag);
-    item.locked = rule.safety == Safety::keep || tagLock;
-    item.defaultSelected = rule.safety == Safety::safe && !tagLock && candidate;
+    item.locked = rule.safety == Safety::keep || tagLock || outOfReach;
+    item.defaultSelected = rule.safety == Safety::safe && !tagLock && candidate && !outOfReach;
     return item;
 }
 

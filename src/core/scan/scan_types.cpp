@@ -24,6 +24,7 @@ Json toJson(const Hit& hit) {
     out["inode"] = hit.inode;
     out["modified"] = hit.modified.sinceReference();
     out["isDirectory"] = hit.isDirectory;
+    if (hit.unremovableBytes != 0) out["unremovableBytes"] = hit.unremovableBytes;
     return out;
 }
 
@@ -51,6 +52,8 @@ Hit hitFromJson(const Json& v) {
     h.inode = json::uint64At(v, "inode");
     h.modified = Date::fromReference(json::doubleAt(v, "modified"));
     h.isDirectory = json::boolAt(v, "isDirectory");
+    if (const Json* rest = json::optional(v, "unremovableBytes"))
+        h.unremovableBytes = json::asInt64(*rest, "unremovableBytes");
     return h;
 }
 

@@ -23,6 +23,8 @@ struct Hit {
     std::uint64_t inode = 0;
     Date modified;  // the path's own modification time
     bool isDirectory = false;
+    // Of `bytes`, what a clean could not take: the folders holding it may not be changed by the user.
+    std::int64_t unremovableBytes = 0;
     bool operator==(const Hit&) const = default;
 };
 

@@ -19,6 +19,7 @@
 #include "core/scan/job_collector.h"
 #include "platform/file_traversal.h"
 #include "platform/folder_listing.h"
+#include "platform/removal_rights.h"
 #include "platform/system_info.h"
 #include "support/dispatch_timer.h"
 #include "support/locked.h"
@@ -51,6 +52,25 @@ double continuousNow() {
 
 struct Context;
 
+// How much of a matched item a clean could take, judged from the rights of the folders holding its
+// entries. A deleted item goes entry by entry: when any entry cannot go, neither can the folders
+// above it, so only the files that may go are counted (folders' own sizes are small; when in doubt
+// they are not offered). An item moved to the Trash goes whole or not at all.
+struct Reach {
+    bool whole = false;          // moved whole: only the item's own entry decides
+    bool stuck = false;          // some entry cannot be taken
+    std::int64_t removable = 0;  // bytes of the files that can
+
+    void add(const Reach& other) {
+        stuck = stuck || other.stuck;
+        removable += other.removable;
+    }
+    std::int64_t unremovable(std::int64_t bytes) const {
+        if (!stuck) return 0;
+        return whole ? bytes : std::max<std::int64_t>(0, bytes - removable);
+    }
+};
+
 // A matched folder whose subtree several jobs walk. Its hit is delivered once every part has
 // reported its bytes; if one never does (its job stalled, was cancelled or never started), the
 // sum is incomplete and the hit is dropped, as the hit of a stalled job is.
@@ -59,6 +79,7 @@ struct SplitHit {
     Hit hit;
     int parts = 0;  // parts not yet ended
     bool failed = false;
+    Reach reach;
 };
 
 // One job's share of a split hit. Ended once, by report(); a share dropped unreported fails.
@@ -73,12 +94,13 @@ public:
     HitPart& operator=(const HitPart&) = delete;
 
     // Adds the share's bytes; the last part delivers the hit into the scan's pending hits.
-    void report(Context& ctx, std::int64_t bytes) { end(&ctx, bytes); }
+    void report(Context& ctx, std::int64_t bytes, const Reach& reach) { end(&ctx, bytes, &reach); }
     // A part for a folder handed off below this one.
     std::shared_ptr<HitPart> another() const { return std::make_shared<HitPart>(split_); }
+    bool whole() const { return split_ && split_->reach.whole; }
 
 private:
-    void end(Context* ctx, std::int64_t bytes);
+    void end(Context* ctx, std::int64_t bytes, const Reach* reach = nullptr);
     std::shared_ptr<SplitHit> split_;
 };
 
@@ -90,6 +112,7 @@ struct Job {
     // The folders this one lies in, down from the root: a folder met again below it (a bind mount
     // of a parent) is passed over, whichever job meets it.
     std::vector<FileTraversal::FolderID> above;
+    platform::FolderRights holder{};  // what the folder holding this one allows
 };
 
 struct Lease {
@@ -127,6 +150,7 @@ struct Context {
     Locked<ExtrasBuilder> extras;
     Walker::FileKeySet gated;
     std::unordered_set<std::string> excluded;
+    platform::RemovalRights rights;
     ClaimedFolders claimed;
     // Whether running jobs should hand off the sub-folders they meet: fewer jobs wait than may run
     // at once. Written under the schedule lock, read by every walk without it.
@@ -139,17 +163,21 @@ struct Context {
     explicit Context(Walker w) : walker(std::move(w)) {}
 };
 
-void HitPart::end(Context* ctx, std::int64_t bytes) {
+void HitPart::end(Context* ctx, std::int64_t bytes, const Reach* reach) {
     if (!split_) return;
     std::optional<Hit> done;
     {
         std::lock_guard lock(split_->mutex);
         if (ctx) {
             split_->hit.bytes += bytes;
+            if (reach) split_->reach.add(*reach);
         } else {
             split_->failed = true;
         }
-        if (--split_->parts == 0 && !split_->failed) done = std::move(split_->hit);
+        if (--split_->parts == 0 && !split_->failed) {
+            done = std::move(split_->hit);
+            done->unremovableBytes = split_->reach.unremovable(done->bytes);
+        }
     }
     split_.reset();
     if (done) ctx->state.withLock([&](Collected& c) { c.pending.push_back(std::move(*done)); });
@@ -335,7 +363,12 @@ struct OpenHit {
     std::uint64_t inode = 0;
     Date modified;
     std::shared_ptr<HitPart> part;  // set once part of the folder is handed off: bytes are this job's share
-    Hit hit() && { return Hit{std::move(ruleID), std::move(path), bytes, inode, modified, true}; }
+    Reach reach{};                  // of this job's share
+    Hit hit() && {
+        Hit out{std::move(ruleID), std::move(path), bytes, inode, modified, true};
+        out.unremovableBytes = reach.unremovable(bytes);
+        return out;
+    }
 };
 
 std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Lease& lease) {
@@ -362,10 +395,24 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
         // Inside a matched folder: nothing is matched, every byte is the job's share of its hit.
         open.emplace();
         open->part = job.part;
+        open->reach.whole = job.part->whole();
         stop = 0;
     }
+    // What the folder at each level allows for its entries; [level - 1] holds an entry.
+    std::vector<platform::FolderRights> rightsAt;
+    const auto holderOf = [&](int level) -> const platform::FolderRights& {
+        return level == 0 ? job.holder : rightsAt[static_cast<std::size_t>(level - 1)];
+    };
+    const auto mayRemove = [&](const FileTraversal::Entry& entry) {
+        return holderOf(entry.level).mayRemove(entry.owner);
+    };
     // Shares of split hits closed since the last hand-over; reported with the counts.
-    std::vector<std::pair<std::shared_ptr<HitPart>, std::int64_t>> shares;
+    struct Share {
+        std::shared_ptr<HitPart> part;
+        std::int64_t bytes = 0;
+        Reach reach;
+    };
+    std::vector<Share> shares;
     std::uint64_t counter = 0;
     std::string absolute;  // reused for the matcher's filter check
 
@@ -379,7 +426,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
         });
         files = bytes = inaccessible = 0;
         hits.clear();
-        for (auto& [part, share] : shares) part->report(ctx, share);
+        for (auto& share : shares) share.part->report(ctx, share.bytes, share.reach);
         shares.clear();
     };
     const auto flush = [&] {
@@ -390,7 +437,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
 
     const auto closeHit = [&] {
         if (open->part) {
-            shares.emplace_back(std::move(open->part), open->bytes);
+            shares.push_back({std::move(open->part), open->bytes, open->reach});
         } else {
             hits.push_back(std::move(*open).hit());
         }
@@ -406,6 +453,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
             qCDebug(logScan) << "cannot walk" << job.path.c_str() << ":" << reason.c_str();
         }
         inaccessible = 1;
+        if (open) open->reach.stuck = true;
         // A part of a matched folder that vanished or cannot be read still ends its share, so the
         // hit of the folder is delivered with what the other parts found.
         if (open) closeHit();
@@ -429,6 +477,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                     collector.noteProjectMarker(e->level, e->name);
                     traversal.skip();
                     inaccessible += 1;
+                    if (open && !open->reach.whole) open->reach.stuck = true;
                 } else if (!ctx.excluded.empty() && ctx.excluded.contains(std::string(e->path))) {
                     collector.noteProjectMarker(e->level, e->name);
                     traversal.skip();
@@ -437,8 +486,8 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                     collector.noteProjectMarker(1, e->name);
                     collector.handedOff();
                     traversal.skip();
-                    children.push_back(
-                        Job{std::string(e->path), job.depth + 1, stop < 0, nullptr, traversal.openFolders()});
+                    children.push_back(Job{std::string(e->path), job.depth + 1, stop < 0, nullptr,
+                                           traversal.openFolders(), holderOf(e->level)});
                     handedOff = true;
                 } else if (e->level >= 1 && e->dev == ctx.rootDev && e->path.size() < handOffPathLimit &&
                            ctx.wantsWork.load(std::memory_order_relaxed)) {
@@ -446,11 +495,13 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                     collector.noteProjectMarker(e->level, e->name);
                     collector.handedOff();
                     traversal.skip();
-                    Job child{std::string(e->path), job.depth + e->level, stop < 0, nullptr, traversal.openFolders()};
+                    Job child{std::string(e->path),    job.depth + e->level, stop < 0, nullptr,
+                              traversal.openFolders(), holderOf(e->level)};
                     if (open) {
                         if (!open->part) {
                             auto whole = std::make_shared<SplitHit>();
                             whole->hit = Hit{open->ruleID, open->path, 0, open->inode, open->modified, true};
+                            whole->reach.whole = open->reach.whole;
                             open->part = std::make_shared<HitPart>(std::move(whole));
                         }
                         child.part = open->part->another();
@@ -460,9 +511,13 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                 } else {
                     const std::int64_t size = e->allocated;
                     bytes += size;
+                    const auto level = static_cast<std::size_t>(e->level);
+                    if (rightsAt.size() <= level) rightsAt.resize(level + 1);
+                    rightsAt[level] = ctx.rights.folder(e->mode, e->owner, e->group);
                     collector.enter(e->level, e->path, size, e->modified);
                     if (open) {
                         open->bytes += size;
+                        if (!open->reach.whole && !mayRemove(*e)) open->reach.stuck = true;
                     } else if (stop < 0 && e->path.size() > prefix) {
                         const std::string_view rel = relativeOf(e->path);
                         if (!w.matcher.mayMatchBelow(rel)) {
@@ -472,6 +527,9 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                             if (const Rule* rule = w.matcher.match(rel, absolute, true)) {
                                 open =
                                     OpenHit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified), nullptr};
+                                // A folder moved whole needs its own write right too (its ".." changes).
+                                open->reach.whole = rule->action == CleanAction::trash;
+                                open->reach.stuck = !mayRemove(*e) || (open->reach.whole && !rightsAt[level].mayChange);
                                 stop = e->level;
                             }
                         }
@@ -484,12 +542,15 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                 collector.leave(e->level, e->path);
                 break;
             case Info::directoryUnreadable:
+                // What cannot be listed cannot be emptied.
                 inaccessible += 1;
+                if (open && !open->reach.whole) open->reach.stuck = true;
                 closeAt(e->level);
                 collector.leave(e->level, e->path);
                 break;
             case Info::noStatus:
                 inaccessible += 1;
+                if (open && !open->reach.whole) open->reach.stuck = true;
                 break;
             case Info::directoryCycle:
                 // Already counted where the walk first entered it.
@@ -514,12 +575,21 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                 }
                 if (open) {
                     open->bytes += size;
+                    if (!open->reach.whole) {
+                        if (mayRemove(*e)) {
+                            open->reach.removable += size;
+                        } else {
+                            open->reach.stuck = true;
+                        }
+                    }
                 } else if (regular && stop < 0 && e->path.size() > prefix) {
                     const std::string_view rel = relativeOf(e->path);
                     if (w.matcher.mayMatchBelow(rel)) {
                         absolute.assign(e->path);
                         if (const Rule* rule = w.matcher.match(rel, absolute, false)) {
-                            hits.push_back(Hit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified), false});
+                            Hit hit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified), false};
+                            if (!mayRemove(*e)) hit.unremovableBytes = size;
+                            hits.push_back(std::move(hit));
                         }
                     }
                 }
@@ -625,6 +695,7 @@ AsyncStream<ScanEvent> Walker::scan() const {
         ctx->claimed = ClaimedFolders(walker.claimed, ctx->prefixLength);
         ctx->extras.withLock([&](ExtrasBuilder& b) { b.claimed = walker.claimed; });
         ctx->gated = promptGated(walker.protectedHome);
+        ctx->rights = platform::RemovalRights::current();
         // The context holds the queues through its walker: they outlive every job and timer.
         ctx->jobs = &walker.queues->jobs(walker.priority);
         ctx->timers = &walker.queues->timers(walker.priority);

@@ -255,6 +255,35 @@ private slots:
         QCOMPARE(plain.freeShare, 0.35);
     }
 
+    // What lies in folders the user may not change is not offered: every figure counts only what a
+    // clean can take, an item of which nothing can go is locked and unticked, and each says what stays.
+    void whatACleanCannotTakeIsNotOffered() {
+        TestSession t;
+        Hit locked = t.hit("caches", ".cache/appx", 9'000'000);
+        locked.unremovableBytes = 9'000'000;
+        Hit partly = t.hit("caches", ".cache/partly", 4'000'000);
+        partly.unremovableBytes = 3'000'000;
+        t.scan({locked, partly, t.hit("caches", ".cache/normal", 2'000'000)});
+        CleanupModel model;
+        model.setSession(t.session.get());
+        QCOMPARE(model.headlineText(), QStringLiteral("3 MB"));
+        QCOMPARE(column(*model.rows(), "sizeText").at(1), QStringLiteral("3 MB"));
+        QCOMPARE(column(*model.rows(), "checkState").at(1), QStringLiteral("on"));
+        model.toggleExpanded("caches");
+        const auto value = [&](const char* relative, CleanupRows::Value v) {
+            return model.rows()->value(model.rowOf(CleanupModel::itemKey(t.home + "/" + relative)), v);
+        };
+        QCOMPARE(value(".cache/appx", CleanupRows::selectable).toBool(), false);
+        QCOMPARE(value(".cache/appx", CleanupRows::selected).toBool(), false);
+        QCOMPARE(value(".cache/appx", CleanupRows::stuckText).toString(),
+                 QStringLiteral("9 MB can't be removed: the folder holding it can't be changed"));
+        QCOMPARE(value(".cache/partly", CleanupRows::sizeText).toString(), QStringLiteral("1 MB"));
+        QCOMPARE(value(".cache/partly", CleanupRows::selected).toBool(), true);
+        QCOMPARE(value(".cache/partly", CleanupRows::stuckText).toString(),
+                 QStringLiteral("3 MB can't be removed: the folder holding it can't be changed"));
+        QCOMPARE(value(".cache/normal", CleanupRows::stuckText).toString(), QString());
+    }
+
     // The view model over a real session: rows, ticks, search expansion, the clean and the undo.
     void modelOverASession() {
         TestSession t;

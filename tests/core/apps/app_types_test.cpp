@@ -40,6 +40,16 @@ TEST(AppInfo, DerivedTotalsCountAbsentSizesAsZeroAndLeaveSystemCachesOut) {
     emptied.data[1].folderBytes = 4096;
     EXPECT_EQ(emptied.clearableCachesBytes(), 0);
     EXPECT_EQ(emptied.totalBytes(), a.totalBytes() + 4096);  // the folders still take their room
+
+    // What lies out of the user's reach stays too: the larger of the two is left out.
+    emptied.data[1].folderBytes = 4;
+    emptied.data[1].unremovableBytes = 15;
+    EXPECT_EQ(emptied.clearableCachesBytes(), 5);
+    emptied.data[1].unremovableBytes = 20;
+    EXPECT_EQ(emptied.clearableCachesBytes(), 0);
+    EXPECT_EQ(appInfoFromJson(toJson(emptied)), emptied);
+    EXPECT_EQ(toJson(emptied).at("data").at(1).at("unremovableBytes"), 20);
+    EXPECT_FALSE(toJson(a).at("data").at(1).contains("unremovableBytes"));
 }
 
 TEST(AppInfoJson, RoundTripsAndLeavesAbsentValuesOut) {

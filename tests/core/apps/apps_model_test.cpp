@@ -268,6 +268,35 @@ TEST_F(InventoryTest, ClearableCachesAreWhatAClearCanTake) {
     }
 }
 
+// What lies in a folder the user may not change stays through a clear, and so does the folder
+// holding it: Clear caches counts only the files that can go, and nothing once none can. Root may
+// change every folder, so the case runs as nobody.
+TEST_F(InventoryTest, ClearableCachesLeaveOutWhatTheUserCannotRemove) {
+    if (const auto status = test::rerunAsNobody()) {
+        EXPECT_EQ(*status, 0);
+        return;
+    }
+    if (::geteuid() == 0) QUILLMOOR_SKIP_OUTSIDE_CI("root may change every folder, and there is no user nobody");
+    const std::string ownCache = dir.mkdir("home/.cache/paint");
+    dir.write("home/.cache/paint/free.bin", std::string(60'000, 'c'));
+    dir.write("home/.cache/paint/locked/kept.bin", std::string(40'000, 's'));
+    ASSERT_EQ(::chmod((ownCache + "/locked").c_str(), 0555), 0);
+    AppBundle launcher{dir / "usr/share/applications/paint.desktop", "paint", "Paint", 1000};
+    launcher.desktop = DesktopFacts{AppSource::package, launcher.path, dir / "usr/bin/paint", {}, "", "", {"paint"}};
+    const auto measured = [&] {
+        const auto apps = QCoro::waitFor(AppsModel::inventory(std::make_shared<ScanQueues>(), {launcher}, home, nullptr,
+                                                              QualityOfService::userInitiated, {}));
+        return apps.empty() ? std::int64_t(-1) : apps[0].clearableCachesBytes();
+    };
+    struct stat st {};
+    ASSERT_EQ(::lstat((ownCache + "/free.bin").c_str(), &st), 0);
+    EXPECT_EQ(measured(), std::int64_t(st.st_blocks) * 512);
+
+    // Cleared as far as it goes: what is left can't go, and nothing is offered.
+    std::filesystem::remove(ownCache + "/free.bin");
+    EXPECT_EQ(measured(), 0);
+}
+
 TEST_F(InventoryTest, BadInputIsSkippedOrShownWithItsFallback) {
     const auto odd = test::makeBundle(dir, "apps/Odd\xff.app", test::xmlInfo("tld.maker.Odd"));
     const auto huge =

@@ -107,6 +107,24 @@ TEST(FindingJson, TagMayBeMissingOrNull) {
     EXPECT_EQ(findingItemFromJson(j), item("/h/a", 1));
 }
 
+// What a clean can't take is stored only when there is some, so a cache written before it was
+// kept still loads (as all within reach), and one written now loads in a build that ignores it.
+TEST(FindingJson, TheUnremovablePartIsStoredOnlyWhenThereIsSome) {
+    FindingItem partly = item("/h/a", 10);
+    partly.unremovableBytes = 4096;
+    const Json j = toJson(partly);
+    EXPECT_EQ(j.at("unremovableBytes"), 4096);
+    EXPECT_EQ(findingItemFromJson(j), partly);
+    EXPECT_FALSE(toJson(item("/h/a", 10)).contains("unremovableBytes"));
+
+    Json negative = j;
+    negative["unremovableBytes"] = -5;
+    EXPECT_EQ(findingItemFromJson(negative).unremovableBytes, 0);
+    Json wrong = j;
+    wrong["unremovableBytes"] = "4096";
+    EXPECT_THROW(findingItemFromJson(wrong), DecodingError);
+}
+
 TEST(FindingJson, EveryOtherKeyIsRequiredWithItsType) {
     const Json good = toJson(item("/h/a", 1));
     for (const char* key : {"path", "name", "bytes", "inode", "modified", "isDirectory", "locked", "defaultSelected"}) {

@@ -209,6 +209,33 @@ TEST(TaggingItem, FlagsFollowSafetyAndTaggers) {
     }
 }
 
+// Only what a clean can take is offered: the item's bytes are that part, the rest is told apart,
+// and an item of which nothing can go is shown locked, never ticked.
+TEST(TaggingItem, WhatLiesInFoldersTheUserMayNotChangeIsNotOffered) {
+    const struct {
+        const char* label;
+        std::int64_t unremovable;
+        std::int64_t bytes;
+        std::int64_t kept;
+        bool locked;
+        bool preselected;
+    } cases[] = {
+        {"all within reach", 0, 4096, 0, false, true},
+        {"partly out of reach", 1024, 3072, 1024, false, true},
+        {"wholly out of reach", 4096, 0, 4096, true, false},
+        {"a stored figure larger than the item", 9000, 0, 4096, true, false},
+    };
+    for (const auto& c : cases) {
+        Hit hit = makeHit("/h/.cache/appx");
+        hit.unremovableBytes = c.unremovable;
+        const FindingItem item = Tagging::item(hit, makeRule(Safety::safe, std::nullopt), "/h", context());
+        EXPECT_EQ(item.bytes, c.bytes) << c.label;
+        EXPECT_EQ(item.unremovableBytes, c.kept) << c.label;
+        EXPECT_EQ(item.locked, c.locked) << c.label;
+        EXPECT_EQ(item.defaultSelected, c.preselected) << c.label;
+    }
+}
+
 TEST(TaggingItem, AToolchainInUseIsLockedWhateverItsAge) {
     const Rule rule = makeRule(Safety::review, Tagger::staleTool);
     const TagContext inUse = context({}, {}, {"/h/.pyenv/versions/3.11.4"});

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "scan_test_support.h"
+#include "test_support/ci.h"
 #include "test_support/private_mounts.h"
 #include "test_support/temp_dir.h"
 
@@ -94,6 +97,56 @@ TEST(Walker, MatchedFolderSumsItsSubtreeIntoOneHitAndFilesHitOnTheirOwn) {
     EXPECT_EQ(hitAt(hits, dir / "notes/link.log"), nullptr);  // links are counted, never matched
     EXPECT_EQ(hits.size(), 3u);
     EXPECT_EQ(outcome.finished->summary.bytes, duBytes(dir.path()));
+}
+
+// A clean takes only what lies in folders the user may change: a deleted item entry by entry (an
+// entry that stays keeps the folders above it, so only the files that may go count), an item
+// moved to the Trash whole or not at all. Root may change every folder, so the case runs as nobody.
+TEST(Walker, HitsTellWhatLiesInFoldersTheUserMayNotChange) {
+    if (const auto status = rerunAsNobody()) {
+        EXPECT_EQ(*status, 0);
+        return;
+    }
+    if (::geteuid() == 0) QUILLMOOR_SKIP_OUTSIDE_CI("root may change every folder, and there is no user nobody");
+    TempDir dir;
+    const std::string blob(9000, 'b');
+    dir.write(".cache/locked/sub/a.bin", blob);
+    dir.write(".cache/locked/sub/b.bin", blob);
+    dir.write(".cache/partly/free.bin", blob);
+    dir.write(".cache/partly/sub/kept.bin", blob);
+    dir.write(".cache/open/sub/a.bin", blob);
+    dir.write("logs/old.log", blob);
+    dir.write("keep/one.log", blob);
+    dir.write("Stuck/Old/x", blob);
+    dir.write("Movable/Old/sub/x", blob);
+    for (const char* folder : {".cache/locked/sub", ".cache/partly/sub", "logs", "Stuck", "Movable/Old/sub"}) {
+        ASSERT_EQ(::chmod((dir / folder).c_str(), 0555), 0) << folder;
+    }
+    Rule trash = makeRule("moved", {"Stuck/Old", "Movable/Old"});
+    trash.action = CleanAction::trash;
+    Rule deleted = makeRule("caches", {".cache/*", "logs/*.log", "keep/*.log"});
+    deleted.action = CleanAction::deleteRegenerable;
+    const auto outcome = runScan(makeWalker(dir.path(), {deleted, trash}));
+    const auto hits = outcome.hits();
+
+    const struct {
+        const char* path;
+        std::int64_t unremovable;
+    } cases[] = {
+        {".cache/locked", duBytes(dir / ".cache/locked")},
+        {".cache/partly", duBytes(dir / ".cache/partly") - allocatedSize(dir / ".cache/partly/free.bin")},
+        {".cache/open", 0},
+        {"logs/old.log", allocatedSize(dir / "logs/old.log")},
+        {"keep/one.log", 0},
+        {"Stuck/Old", duBytes(dir / "Stuck/Old")},
+        {"Movable/Old", 0},
+    };
+    for (const auto& c : cases) {
+        const Hit* hit = hitAt(hits, dir / c.path);
+        ASSERT_NE(hit, nullptr) << c.path;
+        EXPECT_EQ(hit->unremovableBytes, c.unremovable) << c.path;
+        EXPECT_EQ(hit->bytes, hit->isDirectory ? duBytes(dir / c.path) : allocatedSize(dir / c.path)) << c.path;
+    }
 }
 
 // Reads a scan to its end, cancelling it once it has counted more than `limit` files: a walk that

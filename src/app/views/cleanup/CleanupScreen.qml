@@ -701,6 +701,7 @@ FocusScope {
                         required isDirectory
                         required tag
                         required tagActive
+                        required stuckText
                         required sizeText
                         required selectable
                         required selected

@@ -16,6 +16,8 @@ Item {
     property bool isDirectory
     property string tag
     property bool tagActive
+    // How much a clean can't take, and why; empty for most rows.
+    property string stuckText
     property string sizeText
     property bool selectable
     property bool selected
@@ -33,7 +35,7 @@ Item {
     signal reveal()
     signal look()
 
-    implicitHeight: 40
+    implicitHeight: stuckText === "" ? 40 : 54
     Accessible.role: Accessible.ListItem
     Accessible.name: title
 
@@ -137,6 +139,16 @@ Item {
                         HoverHandler { id: sourceHover }
                     }
                 }
+            }
+            Text {
+                textFormat: Text.PlainText
+                objectName: "stuck-" + row.itemKey
+                visible: row.stuckText !== ""
+                text: row.stuckText
+                font.pixelSize: 11
+                color: Colors.secondary
+                elide: Text.ElideRight
+                Layout.fillWidth: true
             }
         }
         Text {

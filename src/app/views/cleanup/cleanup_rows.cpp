@@ -13,11 +13,17 @@
 
 namespace quillmoor {
 
+QString CleanupRows::stuckLine(const FindingItem& item) {
+    if (item.unremovableBytes < 1) return {};
+    return QStringLiteral("%1 can't be removed: the folder holding it can't be changed")
+        .arg(formatBytes(item.unremovableBytes));
+}
+
 const QList<QByteArray>& CleanupRows::roleList() {
-    static const QList<QByteArray> roles{"kind",        "findingId",  "title",    "detail",     "sizeText", "ofText",
-                                         "checkState",  "selectable", "expanded", "colorValue", "inkLight", "keep",
-                                         "safety",      "path",       "tag",      "locked",     "selected", "delay",
-                                         "isDirectory", "symbol",     "tagActive"};
+    static const QList<QByteArray> roles{"kind",        "findingId",  "title",     "detail",     "sizeText", "ofText",
+                                         "checkState",  "selectable", "expanded",  "colorValue", "inkLight", "keep",
+                                         "safety",      "path",       "tag",       "locked",     "selected", "delay",
+                                         "isDirectory", "symbol",     "tagActive", "stuckText"};
     return roles;
 }
 
@@ -55,6 +61,8 @@ QVariant CleanupRows::itemValue(const Row& row, Value v) const {
             return item.tag ? displayText(*item.tag) : QString();
         case tagActive:
             return item.tag && Tagging::isActiveTag(*item.tag);
+        case stuckText:
+            return stuckLine(item);
         case locked:
             return item.locked;
         case selected:

@@ -54,9 +54,12 @@ public:
         isDirectory,
         symbol,     // a finding's icon name
         tagActive,  // the item's tag says its project is still in use
+        stuckText,  // how much of the item a clean can't take, and why; empty for most
         valueCount
     };
     static const QList<QByteArray>& roleList();
+    // The line under an item that a clean can't take whole: how much stays, and why.
+    static QString stuckLine(const FindingItem& item);
 
     // What the items of one finding share.
     struct FindingContext {
