@@ -238,9 +238,9 @@ struct Helper {
     ~Helper() {
         if (process.state() == QProcess::NotRunning) return;
         process.terminate();
-        if (!process.waitForFinished(10'000)) {
+        if (!process.waitForFinished(quillmoor::testing::patientWaitMs)) {
             process.kill();
-            process.waitForFinished(10'000);
+            process.waitForFinished(quillmoor::testing::patientWaitMs);
         }
     }
 };
@@ -370,7 +370,7 @@ private slots:
         if (!QFile::exists(launcher)) QUILLMOOR_QSKIP_OUTSIDE_CI("at-spi2-core is not installed");
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import pyatspi"}) != 0)
             QUILLMOOR_QSKIP_OUTSIDE_CI("python3-pyatspi is not installed");
-        QTemporaryDir root;
+        quillmoor::test::TempFolder root;
         QVERIFY(root.isValid());
         const QString home = root.filePath("home");
         makeHome(home);
@@ -390,7 +390,7 @@ private slots:
         bus.process.setProcessEnvironment(helpers);
         bus.process.setProcessChannelMode(QProcess::MergedChannels);
         bus.process.start(launcher, {"--launch-immediately"});
-        QVERIFY2(bus.process.waitForStarted(10'000), "at-spi-bus-launcher did not start");
+        QVERIFY2(bus.process.waitForStarted(quillmoor::testing::patientWaitMs), "at-spi-bus-launcher did not start");
         QDBusConnection asking = bus_.connect(QStringLiteral("a11y-asking"));
         const auto asked = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("a11y-asking")); });
         QVERIFY2(
@@ -415,7 +415,7 @@ private slots:
         QVERIFY2(launch(app, env), qPrintable("the main window did not appear: " + app.errorString()));
         QVERIFY2(focusWindow(), "the main window did not take the keyboard focus");
         const QString scanCache = home + "/.local/share/Quillmoor/scan-cache.json";
-        QVERIFY2(waitFor([&] { return QFile::exists(scanCache); }), "the first scan did not finish");
+        QVERIFY2(waitForWholeApp([&] { return QFile::exists(scanCache); }), "the first scan did not finish");
         settle(1000);
 
         // Cleanup, its clean, then Overview, where the toast shows.
