@@ -175,22 +175,173 @@ int listFolder(int folderFd, std::vector<std::string>& names) {
     return readError;
 }
 
+bool isSpecialEntry(unsigned mode) {
+    return S_ISSOCK(mode) || S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode);
+}
+
+std::string specialEntryReason(unsigned mode, std::string_view shown, bool inside, bool moving) {
+    const char* kind = S_ISSOCK(mode)   ? "a socket a program may be listening on"
+                       : S_ISFIFO(mode) ? "a named pipe a program may be using"
+                                        : "a device node";
+    std::string text =
+        "\u201c" + displayText(shown).toStdString() + "\u201d " + (inside ? "inside " : "") + "is " + kind;
+    if (moving) return text + (inside ? " \u2014 nothing was moved" : " \u2014 it stays where it is");
+    return text + (inside ? " \u2014 it stays, with the folders that hold it" : " \u2014 it stays");
+}
+
+namespace {
+
+// The entries of the open folder with the type the listing gives (DT_UNKNOWN when it gives none).
+int listFolderTyped(int folderFd, std::vector<std::pair<std::string, unsigned char>>& entries) {
+    const int listFd = ::openat(folderFd, ".", listableFlags);
+    if (listFd < 0) return errno;
+    DIR* stream = ::fdopendir(listFd);
+    if (!stream) {
+        const int err = errno;
+        ::close(listFd);
+        return err;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (!isDotName(entry->d_name)) entries.emplace_back(entry->d_name, entry->d_type);
+        errno = 0;
+    }
+    const int readError = errno;
+    ::closedir(stream);
+    return readError;
+}
+
+std::string joined(const std::vector<std::string>& names, const std::string& last = {}) {
+    std::string out;
+    for (const auto& piece : names) out += (out.empty() ? "" : "/") + piece;
+    if (!last.empty()) out += (out.empty() ? "" : "/") + last;
+    return out;
+}
+
+}  // namespace
+
+std::optional<FileError> findSpecialEntry(int folderFd, const std::string& name, std::uint64_t device,
+                                          std::uint64_t inode, std::string_view pathForMessages) {
+    const std::string path(pathForMessages);
+    FolderChain chain(folderFd);
+    // Per folder entered: its name and the sub-folders still to look through.
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> pending;
+    // "Couldn't move “<item>” to the Trash: <why>."
+    const auto refuse = [&](int code, const std::string& why) {
+        FileError e = FileError::posix(code, "move to the Trash", path);
+        e.description = "Couldn't move \u201c" + displayText(std::string(lastComponent(path))).toStdString() +
+                        "\u201d to the Trash: " + why + ".";
+        return e;
+    };
+    const auto unreadable = [&](int code, const std::string& shown) {
+        if (code == ENOENT || code == ESTALE) return FileError::posix(ESTALE, "move to the Trash", path);
+        return refuse(
+            code, (shown.empty() ? std::string("it") : "\u201c" + displayText(shown).toStdString() + "\u201d inside") +
+                      " can't be read");
+    };
+    const auto special = [&](unsigned mode, const std::string& entry) {
+        return refuse(EBUSY, specialEntryReason(mode, joined(names, entry), true, true));
+    };
+    const auto enter = [&](const std::string& folder, std::uint64_t dev,
+                           std::uint64_t ino) -> std::optional<FileError> {
+        // Named only when needed: a deep tree's names are long.
+        const auto shown = [&] { return pending.empty() ? std::string() : joined(names, folder); };
+        if (chain.depth() >= maxTreeDepth) {
+            return refuse(E2BIG, "its folders are nested more than " + std::to_string(maxTreeDepth) + " levels deep");
+        }
+        if (const int err = chain.enter(folder, dev, ino)) return unreadable(err, shown());
+        if (!pending.empty()) names.push_back(folder);
+        pending.emplace_back();
+        // Another file system mounted here does not move with the folder; the caller refuses that.
+        if (isMountRoot(chain.current())) return std::nullopt;
+        std::vector<std::pair<std::string, unsigned char>> entries;
+        if (const int err = listFolderTyped(chain.current(), entries)) return unreadable(err, joined(names));
+        for (auto& [entry, type] : entries) {
+            if (type == DT_DIR) {
+                pending.back().push_back(std::move(entry));
+                continue;
+            }
+            unsigned mode = 0;
+            if (type == DT_SOCK) mode = S_IFSOCK;
+            if (type == DT_FIFO) mode = S_IFIFO;
+            if (type == DT_CHR) mode = S_IFCHR;
+            if (type == DT_BLK) mode = S_IFBLK;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(chain.current(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno == ENOENT) continue;
+                    return unreadable(errno, joined(names));
+                }
+                if (S_ISDIR(st.st_mode)) {
+                    pending.back().push_back(std::move(entry));
+                    continue;
+                }
+                mode = st.st_mode;
+            }
+            if (isSpecialEntry(mode)) return special(mode, entry);
+        }
+        return std::nullopt;
+    };
+    if (auto e = enter(name, device, inode)) return e;
+    while (!pending.empty()) {
+        if (pending.back().empty()) {
+            pending.pop_back();
+            if (!pending.empty()) names.pop_back();
+            if (const int err = chain.leave()) return unreadable(err, {});
+            continue;
+        }
+        const std::string entry = std::move(pending.back().back());
+        pending.back().pop_back();
+        struct stat st {};
+        if (::fstatat(chain.current(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            return unreadable(errno, joined(names, entry));
+        }
+        if (isSpecialEntry(st.st_mode)) return special(st.st_mode, entry);
+        if (!S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != device) continue;
+        if (auto e = enter(entry, st.st_dev, st.st_ino)) return e;
+    }
+    return std::nullopt;
+}
+
 std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std::uint64_t device,
                                       std::string_view pathForMessages, const RemovedBytes& removed) {
     const std::string path(pathForMessages);
-    // One level per folder entered: its own status, the sub-folders still to delete, and whether
-    // anything inside failed (then the folder stays, and so does every folder above it).
+    const std::string itemName(lastComponent(path).empty() ? path : std::string(lastComponent(path)));
+    // One level per folder entered: its name, its own status, the sub-folders still to delete, and
+    // whether anything inside failed (then the folder stays, and so does every folder above it).
     struct Level {
+        std::string name;
         struct stat self {};
         std::vector<std::string> folders;
         bool failed = false;
     };
     std::vector<Level> levels;
     std::optional<FileError> firstError;
+    std::int64_t stayedFiles = 0;
+    std::int64_t stayedBytes = 0;
+    // The current folder (or `entry` inside it) as the item's own path below itself: "" for the item.
+    const auto inside = [&](const std::string& entry = {}) {
+        std::string out;
+        for (std::size_t i = 1; i < levels.size(); ++i) out += (out.empty() ? "" : "/") + levels[i].name;
+        if (!entry.empty()) out += (out.empty() ? "" : "/") + entry;
+        return out;
+    };
+    const auto noteFailed = [&] {
+        if (!levels.empty()) levels.back().failed = true;
+    };
+    const auto cause = [&](int code, std::string description) {
+        if (!firstError) {
+            firstError = FileError::posix(code, "delete", path);
+            firstError->description = std::move(description);
+        }
+        noteFailed();
+    };
     // Messages name the entry alone: a full path is never built below the top.
     const auto fail = [&](int code, const std::string& entry) {
         if (!firstError) firstError = FileError::posix(code, "delete", entry);
-        if (!levels.empty()) levels.back().failed = true;
+        noteFailed();
     };
     // Deletes the entry `entry` (status `entrySt`) of the open folder `at` and tells its blocks:
     // a folder's own blocks count as much as a file's, so a tree of many folders is seen to go.
@@ -201,7 +352,32 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
     };
     const auto removeEntry = [&](int at, const std::string& entry, const struct stat& entrySt,
                                  const std::string& shown) {
-        if (const int err = unlinkCounted(at, entry, entrySt); err != 0 && err != ENOENT) fail(err, shown);
+        if (isSpecialEntry(entrySt.st_mode)) {
+            cause(EBUSY, specialEntryReason(entrySt.st_mode, levels.empty() ? itemName : inside(entry), !levels.empty(),
+                                            false));
+            return;
+        }
+        const int err = unlinkCounted(at, entry, entrySt);
+        if (err == 0 || err == ENOENT) return;
+        if (!S_ISDIR(entrySt.st_mode)) {
+            ++stayedFiles;
+            stayedBytes += static_cast<std::int64_t>(entrySt.st_blocks) * 512;
+        }
+        // Inside the item, a folder that refuses to let an entry go is what keeps it.
+        if (!levels.empty() && (err == EACCES || err == EPERM || err == EROFS)) {
+            const std::string folder = inside();
+            cause(err, "\u201c" + displayText(folder.empty() ? itemName : folder).toStdString() + "\u201d " +
+                           (folder.empty() ? "" : "inside ") + "can't be changed");
+            return;
+        }
+        fail(err, shown);
+    };
+    const auto finish = [&]() -> std::optional<FileError> {
+        if (firstError) {
+            firstError->stayedFiles = stayedFiles;
+            firstError->stayedBytes = stayedBytes;
+        }
+        return firstError;
     };
 
     struct stat st {};
@@ -210,7 +386,7 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
     }
     if (!S_ISDIR(st.st_mode)) {
         removeEntry(folderFd, name, st, path);
-        return firstError;
+        return finish();
     }
     if (static_cast<std::uint64_t>(st.st_dev) != device) return FileError::posix(EXDEV, "delete", path);
 
@@ -240,7 +416,7 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
             fail(err, shown);
             return false;
         }
-        levels.push_back(Level{entrySt, {}, false});
+        levels.push_back(Level{entry, entrySt, {}, false});
         if (isMountRoot(chain.current())) {
             fail(EXDEV, shown);
             return true;
@@ -263,7 +439,7 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
         return true;
     };
 
-    if (!enter(name, st)) return firstError;
+    if (!enter(name, st)) return finish();
     while (!levels.empty()) {
         Level& level = levels.back();
         if (!level.folders.empty()) {
@@ -285,7 +461,8 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
         levels.pop_back();
         if (const int err = chain.leave()) {
             // The way back up is gone (a parent moved while we were below it): stop here.
-            return firstError ? firstError : FileError::posix(err, "delete", path);
+            if (!firstError) firstError = FileError::posix(err, "delete", path);
+            return finish();
         }
         if (failed) {
             if (!levels.empty()) levels.back().failed = true;
@@ -293,7 +470,7 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
             removeEntry(chain.current(), done, self, levels.empty() ? path : done);
         }
     }
-    return firstError;
+    return finish();
 }
 
 std::optional<FileError> removeItem(const std::string& path, const EntryIdentity& expected, bool resolveParent,

@@ -25,6 +25,11 @@ struct FileError {
     int code = 0;
     std::string description;
     std::shared_ptr<const FileError> underlying;
+    // For a delete that took only part of a folder: the entries other than folders that stayed
+    // (sockets, pipes and device nodes not counted) and the bytes they take. What was in folders
+    // that could not be read is not known and not counted.
+    std::int64_t stayedFiles = 0;
+    std::int64_t stayedBytes = 0;
 
     // "Couldn't <what> “<name>”: <strerror>." for errno `code`.
     static FileError posix(int code, std::string_view what, std::string_view path);
@@ -129,9 +134,26 @@ private:
 // Lists the names (without "." and "..") of the open folder; errno on failure.
 int listFolder(int folderFd, std::vector<std::string>& names);
 
+// Sockets, named pipes and device nodes: a running program may be using one, so nothing here ever
+// deletes or moves one.
+bool isSpecialEntry(unsigned mode);
+// Why such an entry was left, in a few words: `shown` names it (relative to the item acted on),
+// `inside` when it lies inside the item rather than being it, `moving` for a move to the Trash.
+std::string specialEntryReason(unsigned mode, std::string_view shown, bool inside, bool moving);
+
+// Whether the folder `name` of the open folder (status `device`/`inode`) holds a socket, named pipe
+// or device node anywhere below it, staying on its own file system. Reads each folder once and
+// looks at an entry's status only where the listing does not tell its type. An error that says
+// which entry holds one (EBUSY), or why the folder could not be looked through; nullopt when clear.
+std::optional<FileError> findSpecialEntry(int folderFd, const std::string& name, std::uint64_t device,
+                                          std::uint64_t inode, std::string_view pathForMessages);
+
 // Deletes `name` inside the open folder: a file or link with unlinkat, a folder with everything
 // inside it, staying on `device` and its own mount (a mount point below, bind mounts included,
 // or a folder that is itself a mount point is left alone and makes the delete fail with EXDEV).
+// Sockets, named pipes and device nodes are left in place, with the folders holding them, and make
+// it fail (EBUSY). A failure names its first cause and counts what stayed (stayedFiles/Bytes); a
+// folder that does not let its entries go is named as the one that can't be changed.
 // The tree is walked without recursion (see FolderChain), so its depth never exhausts the stack
 // or the descriptors; past maxTreeDepth it fails (E2BIG) and deletes what lies above.
 // `removed`, when set, is told the allocated bytes of each entry (file, link or folder) as it is

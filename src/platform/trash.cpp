@@ -230,6 +230,13 @@ Trash::Moved Trash::moveToTrash(const std::string& path, const EntryIdentity& ex
                                displayText(*mount).toStdString() + "\u201d.";
             return {{}, busy};
         }
+        // A socket, pipe or device node inside would go with the folder, away from whatever uses it.
+        if (auto special = findSpecialEntry(parent.get(), name, st.device, st.inode, path)) return {{}, *special};
+    } else if (isSpecialEntry(st.mode)) {
+        FileError busy = FileError::posix(EBUSY, "move to the Trash", path);
+        busy.description = "Couldn't move \u201c" + displayText(name).toStdString() +
+                           "\u201d to the Trash: " + specialEntryReason(st.mode, name, false, true) + ".";
+        return {{}, busy};
     }
 
     // The home Trash when it is on the item's device, else the Trash of the item's own device.

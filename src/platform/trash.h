@@ -47,7 +47,10 @@ public:
     // Moves the entry at the absolute `path` (a link as the link itself) to the Trash of its device,
     // after checking it is still `expected`. The parent folder must be written without symbolic links.
     // A folder that holds a mounted file system anywhere below it is refused (EBUSY, a sentence that
-    // says so): the mount would end up inside the Trash, where emptying cannot delete it.
+    // says so): the mount would end up inside the Trash, where emptying cannot delete it. So is a
+    // socket, named pipe or device node, and a folder that holds one (EBUSY, naming it): a program
+    // using it would lose it. The folder is looked through right before the move, through the same
+    // opened parent and checked identity.
     //
     // `beforeMove`, when given, is called once the item's name in the Trash is taken (its
     // ".trashinfo" written), right before the item goes there, with the path it will have and the

@@ -22,6 +22,7 @@ void CleanReport::add(const CleanReport& other) {
     permissionDenied.insert(other.permissionDenied.begin(), other.permissionDenied.end());
     for (const auto& [path, removed] : other.partlyRemoved)
         partlyRemoved[path] = bytes::add(partlyRemoved[path], removed);
+    for (const auto& [path, left] : other.stayed) stayed[path] = left;
     if (other.ledgerError) {
         ledgerError = other.ledgerError;
         ledgerFile = other.ledgerFile;
@@ -77,6 +78,16 @@ std::string progress(const CleanProgress& p, const Format& format) {
 
 std::string notificationTitle(const CleanReport& report, const Format& format) {
     return "Quillmoor cleaned " + format(report.cleanedBytes());
+}
+
+std::string skipReason(const CleanReport& report, const std::string& path, const Format& format) {
+    const auto failure = report.failures.find(path);
+    const std::string reason = failure == report.failures.end() ? std::string() : failure->second;
+    const auto left = report.stayed.find(path);
+    if (left == report.stayed.end() || left->second.files < 1) return reason;
+    const std::int64_t files = left->second.files;
+    return std::to_string(files) + (files == 1 ? " file (" : " files (") + format(left->second.bytes) + ") stayed" +
+           (reason.empty() ? std::string() : " \u2014 " + reason);
 }
 
 }  // namespace CleanCopy

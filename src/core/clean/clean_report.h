@@ -28,6 +28,13 @@ struct CleanReport {
     // Failed items whose deletion removed part of them first: path -> the bytes it removed, so
     // what is left of them can be told before the next scan measures it.
     std::map<std::string, std::int64_t> partlyRemoved;
+    // Failed items of which files stayed: path -> how many (folders not counted) and their bytes.
+    struct Stayed {
+        std::int64_t files = 0;
+        std::int64_t bytes = 0;
+        bool operator==(const Stayed&) const = default;
+    };
+    std::map<std::string, Stayed> stayed;
     // Set when the undo ledger could not be saved after the moves (its entries are kept in the
     // ledger's journal and saved later); the sentence says why and may name the ledger's file,
     // handed over beside it so that a screen can write that path the way it writes every path.
@@ -43,7 +50,8 @@ struct CleanReport {
     std::int64_t freedBytes() const;
 
     // Merges another report: sums add up (the bytes partly removed of a shared path too), the
-    // other's failure text wins for a shared path, the sets are united; this report's batch stays.
+    // other's failure text and what stayed win for a shared path, the sets are united; this
+    // report's batch stays.
     void add(const CleanReport& other);
 
     bool operator==(const CleanReport&) const = default;
@@ -78,6 +86,9 @@ using Format = std::function<std::string(std::int64_t)>;
 std::string summary(std::int64_t freed, std::int64_t trashed, const Format& format);
 std::string progress(const CleanProgress& progress, const Format& format);
 std::string notificationTitle(const CleanReport& report, const Format& format);
+// Why the item at `path` was not cleaned, with how much of it stayed when files did:
+// "2 files (15.2 MB) stayed — <reason>"; the reason alone otherwise.
+std::string skipReason(const CleanReport& report, const std::string& path, const Format& format);
 }  // namespace CleanCopy
 
 }  // namespace quillmoor

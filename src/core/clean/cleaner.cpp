@@ -66,6 +66,8 @@ struct Failed {
     std::string reason;
     bool permissionDenied = false;
     std::int64_t removedBytes = 0;  // what a deletion removed before it failed: free now all the same
+    std::int64_t stayedFiles = 0;   // the files a deletion left, and their bytes
+    std::int64_t stayedBytes = 0;
 };
 using Outcome = std::variant<Done, Failed>;
 
@@ -380,7 +382,9 @@ Outcome removeOne(const Cleaner::State& state, const CleanItem& entry, Tracker& 
                                  removed = bytes::add(removed, amount);
                                  tracker.advance(entry.item, amount);
                              });
-    if (error) return Failed{entry.item.path, actionReason(*error, entry.item), false, removed};
+    if (error)
+        return Failed{entry.item.path,   actionReason(*error, entry.item), false, removed, error->stayedFiles,
+                      error->stayedBytes};
     return Done{entry.item, entry.rule.action, std::nullopt};
 }
 
@@ -443,6 +447,7 @@ QCoro::Task<CleanReport> report(std::shared_ptr<const Cleaner::State> state, std
             // done view agrees with the progress that showed it going.
             out.deletedBytes = bytes::add(out.deletedBytes, failed->removedBytes);
             if (failed->removedBytes > 0) out.partlyRemoved[failed->path] = failed->removedBytes;
+            if (failed->stayedFiles > 0) out.stayed[failed->path] = {failed->stayedFiles, failed->stayedBytes};
             qCWarning(logClean) << "Not cleaned:" << failed->reason.c_str();
             continue;
         }

@@ -31,6 +31,7 @@
 #include "support/path_text.h"
 #include "tab_chain.h"
 #include "test_session.h"
+#include "test_support/listening_socket.h"
 
 using namespace quillmoor;
 using namespace quillmoor::testing;
@@ -1044,6 +1045,32 @@ private slots:
         QVERIFY(m->pick()->outcome()->text().startsWith(QStringLiteral("Cleared ")));
         QCOMPARE(m->pick()->outcome()->tone(), QStringLiteral("done"));
         QCOMPARE(f.sound.played(), 1);
+    }
+
+    // With the rule book the app ships, clearing caches never takes a socket a program listens on:
+    // the rest goes, and the strip says what was cleared, what stayed and why.
+    void clearCachesLeavesASocketAndSaysWhy() {
+        AppsHome f;
+        const std::string sock = f.caches + "/ipc/live.sock";
+        write(f.caches + "/ipc/x.bin", QByteArray(3000, 'x'));
+        const test::ListeningSocket listener(sock);
+        QVERIFY(listener.listening());
+        *f.t.book = RuleBook::bundled();
+        f.t.scan({});
+        auto m = f.model();
+        m->select(QString::fromStdString(f.notes));
+        QTRY_VERIFY(!m->running());
+        m->requestClearCaches();
+        m->confirmClearCaches();
+        QTRY_VERIFY(!m->busy());
+        QVERIFY(!exists(f.caches + "/blob") && !exists(f.caches + "/ipc/x.bin"));
+        QVERIFY(test::ListeningSocket::accepts(sock));
+        QVERIFY(m->pick()->outcome()->text().startsWith(QStringLiteral("Cleared ")));
+        QCOMPARE(m->pick()->outcome()->tone(), QStringLiteral("warning"));
+        QCOMPARE(m->pick()->outcome()->lines(),
+                 QStringList{QStringLiteral("tld.maker.Notes wasn't cleared: \u201cipc/live.sock\u201d inside is a "
+                                            "socket a program may be listening on \u2014 it stays, with the folders "
+                                            "that hold it")});
     }
 
     // With the rule book the app ships, a Flatpak app's caches clear: everything inside its cache

@@ -92,7 +92,8 @@ private slots:
              true},
             {"trash left some other way", report(0, 2 * GB), 0, 0, "Freed 0 bytes", true, false, "", "Freed_0_bytes",
              false},
-            {"nothing at all", report(0, 0), 0, 0, "Freed 0 bytes", true, false, rebuilds, "Freed_0_bytes", false},
+            {"nothing at all", report(0, 0), 0, 0, "Nothing could be cleaned", false, false, "",
+             "Nothing_could_be_cleaned", false},
         };
         for (const auto& c : cases) {
             DoneModel m;
@@ -198,6 +199,49 @@ private slots:
         m.setInputs({report(GB, 0, {{"/x", "Gone."}}), {500 * GB, 100 * GB}, GB, 0, 99 * GB, "/home/ana"});
         QCOMPARE(m.failuresLabel(), QStringLiteral("1 item skipped"));
         QCOMPARE(m.failures()->count(), 1);
+    }
+
+    // A clean that took nothing is no success: no tick, no "Freed 0 bytes", and the reasons open at
+    // once. One that freed part says both: what it freed, and of each item what stayed and why.
+    void nothingOrPartCleaned() {
+        const std::string appx = "/home/ana/.cache/appx";
+        auto nothing = report(0, 0, {{appx, "\u201csub\u201d inside can't be changed"}});
+        nothing.stayed = {{appx, {2, 9'420'000}}};
+        DoneModel none;
+        none.setInputs({nothing, {500 * GB, 72'780'000'000}, 0, 0, 72'780'000'000, "/home/ana"});
+        QVERIFY(none.nothingCleaned());
+        QCOMPARE(none.headlineText(), QStringLiteral("Nothing could be cleaned"));
+        QCOMPARE(none.headlineAt(0), none.headlineShown());
+        QVERIFY(!none.barShown());
+        QCOMPARE(none.undoHelp(), QString());
+        QCOMPARE(failureRows(none),
+                 QStringList{QStringLiteral("~/.cache/appx | 2 files (9.4 MB) stayed \u2014 \u201csub\u201d inside "
+                                            "can't be changed")});
+
+        auto part = report(32'500'000, 0, {{appx, "\u201csub\u201d inside can't be changed"}});
+        part.stayed = {{appx, {2, 17'000'000}}};
+        part.partlyRemoved = {{appx, 500'000}};
+        part.cleanedIDs = {"/home/ana/.cache/other"};
+        DoneModel some;
+        some.setInputs({part, {500 * GB, 72'780'000'000}, 32'500'000, 0, 72'750'000'000, "/home/ana"});
+        QVERIFY(!some.nothingCleaned());
+        QCOMPARE(some.headlineText(), QStringLiteral("Freed 32.5 MB"));
+        QCOMPARE(failureRows(some),
+                 QStringList{QStringLiteral("~/.cache/appx | 2 files (17 MB) stayed \u2014 \u201csub\u201d inside "
+                                            "can't be changed")});
+
+        for (DoneModel* m : {&none, &some}) {
+            QmlHarness h;
+            h.view().setInitialProperties({{QStringLiteral("result"), QVariant::fromValue(m)}});
+            QVERIFY2(h.load(QStringLiteral("qrc:/qml/Quillmoor/views/cleanup/DoneView.qml")),
+                     qPrintable(h.warnings().join(QLatin1Char('\n'))));
+            waitForAnimations();
+            QCOMPARE(h.item("doneCheck")->isVisible(), m == &some);
+            QCOMPARE(h.item("skippedList")->isVisible(), m == &none);
+            QCOMPARE(h.item("doneHeadline")->property("text").toString().replace(QChar(0x00A0), QLatin1Char(' ')),
+                     m->headlineText());
+            h.shoot("results", m == &none ? "nothing-cleaned" : "part-cleaned");
+        }
     }
 
     // The headline's lines break only between its parts, and the break takes the separator away:

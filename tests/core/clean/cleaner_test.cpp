@@ -25,8 +25,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/rules/rule_book.h"
 #include "gate_fixture.h"
 #include "support/path_text.h"
+#include "test_support/ci.h"
+#include "test_support/listening_socket.h"
 #include "test_support/log_capture.h"
 
 namespace quillmoor {
@@ -399,6 +402,89 @@ TEST_F(CleanerTest, AnItemFailingMidwayKeepsWhatItDeleted) {
     // The report agrees: what went of the failed item is freed too, and it says of which item.
     EXPECT_EQ(report.deletedBytes, 500);
     EXPECT_EQ(report.partlyRemoved, (std::map<std::string, std::int64_t>{{f.home + "/.cache/half", 400}}));
+}
+
+// A deletion that a folder keeps from finishing counts what stayed (files and bytes) and names the
+// folder that can't be changed, whether it is the item or a folder inside it; the rest of the item
+// goes. With the shipped caches rule, as the home's owner: as root the case runs as nobody.
+TEST(CleanerAsUser, WhatAFolderKeepsIsCountedAndTheFolderNamed) {
+    if (const auto status = test::rerunAsNobody()) {
+        EXPECT_EQ(*status, 0);
+        return;
+    }
+    if (::geteuid() == 0) QUILLMOOR_SKIP_OUTSIDE_CI("root deletes in every folder, and there is no user nobody");
+    test::GateFixture f;
+    const Rule caches = *RuleBook::bundled().rule("userCaches");
+    f.dir.write("home/.cache/appx/sub/locked1.bin", std::string(8000, 'a'));
+    f.dir.write("home/.cache/appx/sub/locked2.bin", std::string(20000, 'b'));
+    f.dir.write("home/.cache/flat/f.bin", std::string(3000, 'f'));
+    f.dir.write("home/.cache/mixed/free.bin", std::string(9000, 'm'));
+    f.dir.write("home/.cache/mixed/kept/k.bin", std::string(5000, 'k'));
+    const auto blocks = [&](const std::string& relative) {
+        struct stat st {};
+        ::lstat((f.home + "/" + relative).c_str(), &st);
+        return std::int64_t(st.st_blocks) * 512;
+    };
+    const std::vector<std::string> locked{".cache/appx/sub", ".cache/flat", ".cache/mixed/kept"};
+    for (const auto& folder : locked) ::chmod((f.home + "/" + folder).c_str(), 0555);
+    std::vector<CleanItem> items;
+    for (const char* name : {".cache/appx", ".cache/flat", ".cache/mixed"}) items.push_back({f.item(name), caches});
+    platform::Trash trash(f.home + "/.local/share/Trash");
+    auto ledger = std::make_shared<UndoLedger>(f.dir / "support/ledger.json", 604800, &Date::now, trash, f.home);
+    const auto report = QCoro::waitFor(Cleaner(
+                                           f.gate(), ledger, [] { return std::int64_t{0}; }, trash)
+                                           .clean(items));
+    for (const auto& folder : locked) ::chmod((f.home + "/" + folder).c_str(), 0755);
+
+    const std::string appx = f.home + "/.cache/appx";
+    const std::string flat = f.home + "/.cache/flat";
+    const std::string mixed = f.home + "/.cache/mixed";
+    EXPECT_TRUE(report.cleanedIDs.empty());
+    EXPECT_EQ(report.failures,
+              (std::map<std::string, std::string>{{appx, "\u201csub\u201d inside can't be changed"},
+                                                  {flat, "\u201cflat\u201d can't be changed"},
+                                                  {mixed, "\u201ckept\u201d inside can't be changed"}}));
+    EXPECT_EQ(report.stayed,
+              (std::map<std::string, CleanReport::Stayed>{
+                  {appx, {2, blocks(".cache/appx/sub/locked1.bin") + blocks(".cache/appx/sub/locked2.bin")}},
+                  {flat, {1, blocks(".cache/flat/f.bin")}},
+                  {mixed, {1, blocks(".cache/mixed/kept/k.bin")}}}));
+    EXPECT_FALSE(fs::exists(mixed + "/free.bin"));  // the rest of the item went
+    const auto format = [](std::int64_t bytes) { return std::to_string(bytes) + " B"; };
+    EXPECT_EQ(CleanCopy::skipReason(report, appx, format),
+              std::to_string(report.stayed.at(appx).files) + " files (" + format(report.stayed.at(appx).bytes) +
+                  ") stayed \u2014 \u201csub\u201d inside can't be changed");
+    EXPECT_EQ(CleanCopy::skipReason(report, flat, format),
+              "1 file (" + format(report.stayed.at(flat).bytes) + ") stayed \u2014 \u201cflat\u201d can't be changed");
+}
+
+// Nothing is moved to the Trash with a socket in it, nor a socket itself: a program listening on
+// it would lose it. The sentence names what holds it back.
+TEST_F(CleanerTest, ASocketAndAFolderHoldingOneStayOutOfTheTrash) {
+    const std::string sock = f.dir.mkdir("home/Old/run") + "/app.sock";
+    const test::ListeningSocket inFolder(sock);
+    f.dir.write("home/Old/notes.txt", "n");
+    const std::string lone = f.home + "/lone.sock";
+    const test::ListeningSocket alone(lone);
+    ASSERT_TRUE(inFolder.listening() && alone.listening());
+    f.dir.write("home/Fine/a.txt", "a");
+    const auto report = QCoro::waitFor(cleaner().trashPicks({{f.item("Old"), PickKind::userFile},
+                                                             {f.item("lone.sock"), PickKind::userFile},
+                                                             {f.item("Fine"), PickKind::userFile}},
+                                                            QUuid::createUuid()));
+    EXPECT_EQ(report.cleanedIDs, std::set<std::string>{f.home + "/Fine"});
+    EXPECT_EQ(report.failures,
+              (std::map<std::string, std::string>{
+                  {f.home + "/Old",
+                   "Couldn't move \u201cOld\u201d to the Trash: \u201crun/app.sock\u201d inside is a socket a program "
+                   "may be listening on \u2014 nothing was moved."},
+                  {lone,
+                   "Couldn't move \u201clone.sock\u201d to the Trash: \u201clone.sock\u201d is a socket a program may "
+                   "be listening on \u2014 it stays where it is."}}));
+    EXPECT_TRUE(report.permissionDenied.empty());
+    EXPECT_TRUE(test::ListeningSocket::accepts(sock));
+    EXPECT_TRUE(test::ListeningSocket::accepts(lone));
+    EXPECT_TRUE(fs::exists(f.home + "/Old/notes.txt"));
 }
 
 TEST_F(CleanerTest, PermissionRefusalsOfMovesAreMarked) {

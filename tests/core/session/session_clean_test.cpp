@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/stat.h>
+
 #include <future>
 
 #include "platform/file_ops.h"
 #include "session_fixture.h"
+#include "test_support/listening_socket.h"
 
 namespace quillmoor::test {
 namespace {
@@ -171,6 +174,47 @@ TEST_F(SessionClean, APartlyDeletedItemCountsOnlyWhatIsLeft) {
     EXPECT_TRUE(session->selection().selected.contains(half.path));
     EXPECT_EQ(session->headlineBytes(), 4'000'000);
     EXPECT_EQ(session->lastCleanFreedBytes(), 40'300'000);
+}
+
+// With the rule book the app ships, a clean of caches never takes a socket or a named pipe a
+// program may be using (the session bus listens in ~/.cache/at-spi when there is no runtime
+// folder): each stays with the folders holding it, everything else of its item goes, and the
+// report says why in one sentence.
+TEST_F(SessionClean, ACleanLeavesSocketsAndPipesWithTheFoldersHoldingThem) {
+    *book = RuleBook::bundled();
+    const std::string bus = dir.mkdir("home/.cache/at-spi") + "/bus_0";
+    const test::ListeningSocket listener(bus);
+    ASSERT_TRUE(listener.listening());
+    const std::string log = dir.write("home/.cache/at-spi/old.log", std::string(3000, 'l'));
+    const std::string pipe = dir.mkdir("home/.cache/pipes/sub") + "/fifo";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string nextToPipe = dir.write("home/.cache/pipes/sub/x.bin", "x");
+    const std::string aside = dir.mkdir("home/.cache/pipes/aside");
+    dir.write("home/.cache/pipes/aside/y.bin", "y");
+    dir.write("home/.cache/someapp/blob", std::string(5000, 's'));
+    const Hit atspi = hit("userCaches", ".cache/at-spi", 8000, true);
+    const Hit pipes = hit("userCaches", ".cache/pipes", 8000, true);
+    const Hit someapp = hit("userCaches", ".cache/someapp", 5000, true);
+    scanned({atspi, pipes, someapp});
+
+    const CleanReport report = confirm();
+    EXPECT_EQ(report.cleanedIDs, (std::set<std::string>{someapp.path}));
+    EXPECT_FALSE(exists(someapp.path));
+    EXPECT_TRUE(exists(bus));
+    EXPECT_TRUE(test::ListeningSocket::accepts(bus));  // a new client still reaches the bus
+    EXPECT_FALSE(exists(log));
+    EXPECT_TRUE(exists(pipe));
+    EXPECT_FALSE(exists(nextToPipe));
+    EXPECT_FALSE(exists(aside));
+    EXPECT_EQ(report.failures,
+              (std::map<std::string, std::string>{
+                  {atspi.path,
+                   "\u201cbus_0\u201d inside is a socket a program may be listening on \u2014 it stays, with the "
+                   "folders that hold it"},
+                  {pipes.path,
+                   "\u201csub/fifo\u201d inside is a named pipe a program may be using \u2014 it stays, with the "
+                   "folders that hold it"}}));
+    EXPECT_TRUE(report.stayed.empty());  // no file stayed, only what may be in use
 }
 
 TEST_F(SessionClean, LeftoversOfInstalledAppsAreKeptWithTheirReason) {

@@ -465,7 +465,11 @@ QCoro::Task<> AppsPageModel::runClearCaches(AppInfo app) {
     if (!guard) co_return;
     if (!report.failures.empty())
         qCInfo(logApp) << "apps: caches not cleared:" << report.failures.size() << "of" << app.bundle.name.c_str();
-    route_->setOutcome(AppsOutcome::CachesCleared{app.bundle.name, report.deletedBytes, report.failures});
+    // Each item not cleared says how much of it stayed, and why.
+    AppsOutcome::Failures failures;
+    const auto format = [](std::int64_t bytes) { return formatBytes(bytes).toStdString(); };
+    for (const auto& [path, reason] : report.failures) failures[path] = CleanCopy::skipReason(report, path, format);
+    route_->setOutcome(AppsOutcome::CachesCleared{app.bundle.name, report.deletedBytes, std::move(failures)});
     if (report.deletedBytes >= 1 && sound_) sound_->play();
     busy_ = false;
     clearingProgress_.end();

@@ -4,9 +4,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmoor
 
-// The results of a clean, laid over the cleanup screen until the user leaves it: a tick, the
-// headline counting up to the bytes freed, free space now against before (a sentence and a bar
-// that grows), deleting this clean's Trash items for good, the skipped items with their reasons,
+// The results of a clean, laid over the cleanup screen until the user leaves it: a tick (none, and
+// the reasons open, when nothing could be cleaned), the headline counting up to the bytes freed,
+// free space now against before (a sentence and a bar that grows), deleting this clean's Trash items for good, the skipped items with their reasons,
 // a note when the undo record was not saved, Undo (Ctrl+Z) and a way back to what is left. Its figures come from `result`; its actions leave
 // through the signals.
 Rectangle {
@@ -61,8 +61,10 @@ Rectangle {
         width: Math.min(parent.width - 48, 560)
         spacing: 0
 
+        // A clean that took nothing has no success to mark.
         SuccessCheck {
             objectName: "doneCheck"
+            visible: !view.result.nothingCleaned
             Layout.alignment: Qt.AlignHCenter
             shown: view.shown
             size: 52
@@ -75,7 +77,7 @@ Rectangle {
             id: headline
             objectName: "doneHeadline"
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 14
+            Layout.topMargin: view.result.nothingCleaned ? 0 : 14
             Layout.maximumWidth: room
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -161,7 +163,8 @@ Rectangle {
             Layout.preferredWidth: 420
             Layout.maximumWidth: 420
             spacing: 4
-            property bool open: false
+            // Open at first when they are all the clean has to tell.
+            property bool open: view.result.nothingCleaned
 
             Text {
                 textFormat: Text.PlainText

@@ -75,12 +75,19 @@ void DoneModel::setInputs(DoneInputs inputs) {
     QList<KeyedListModel::Row> rows;
     // The report's map is ordered by path already: ascending byte order, which is code point order.
     for (const auto& [path, reason] : in_.report.failures)
-        rows.append({CleanupModel::itemKey(path), {displayPath(keyText(path), in_.home), displayText(reason)}});
+        rows.append(
+            {CleanupModel::itemKey(path),
+             {displayPath(keyText(path), in_.home), displayText(CleanCopy::skipReason(in_.report, path, format))}});
     failures_.setRows(std::move(rows));
     emit changed();
 }
 
+bool DoneModel::nothingCleaned() const {
+    return in_.report.cleanedIDs.empty() && in_.report.cleanedBytes() < 1 && in_.freed < 1 && in_.trashed < 1;
+}
+
 QString DoneModel::headlineText() const {
+    if (nothingCleaned()) return QStringLiteral("Nothing could be cleaned");
     return displayText(CleanCopy::summary(in_.freed, in_.trashed, format));
 }
 
@@ -157,7 +164,7 @@ QString DoneModel::ledgerNote() const {
 }
 
 QString DoneModel::undoHelp() const {
-    if (in_.trashed != 0) return {};
+    if (in_.trashed != 0 || nothingCleaned()) return {};
     // The session grows the freed bytes only by deleting this clean's Trash items: that tells a
     // confirmed delete from items that left the Trash some other way, even on a rebuilt screen.
     const bool deleted = emptied_ || (in_.report.trashedBytes > 0 && in_.freed > in_.report.freedBytes());

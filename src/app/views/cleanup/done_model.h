@@ -54,6 +54,7 @@ class DoneModel : public QObject {
     Q_PROPERTY(QString headlineText READ headlineText NOTIFY changed)
     Q_PROPERTY(QString headlineShown READ headlineShown NOTIFY changed)
     Q_PROPERTY(bool headlineLarge READ headlineLarge NOTIFY changed)
+    Q_PROPERTY(bool nothingCleaned READ nothingCleaned NOTIFY changed)
     Q_PROPERTY(bool barShown READ barShown NOTIFY changed)
     Q_PROPERTY(QString freeText READ freeText NOTIFY changed)
     Q_PROPERTY(double beforeShare READ beforeShare NOTIFY changed)
@@ -82,8 +83,10 @@ public:
     QString headlineShown() const;
     // The free-space bar tells what the clean freed; with nothing freed there is nothing to show.
     bool barShown() const { return in_.freed >= 1; }
-    // The 40-point form: nothing of the clean is left in the Trash.
-    bool headlineLarge() const { return in_.trashed < 1; }
+    // The 40-point form: nothing of the clean is left in the Trash, and something was cleaned.
+    bool headlineLarge() const { return in_.trashed < 1 && !nothingCleaned(); }
+    // The clean took nothing at all: no success to mark, and the reasons are what it has to say.
+    bool nothingCleaned() const;
     // The headline on its way up from 0, `fraction` of the way to the bytes freed, laid out as
     // headlineShown is.
     Q_INVOKABLE QString headlineAt(double fraction) const;
