@@ -11,6 +11,8 @@
 //
 // Thread: GUI thread. The context must outlive every engine it is installed on.
 
+#include <qcoro/qcorotask.h>
+
 #include <QJSEngine>
 #include <QObject>
 #include <chrono>
@@ -29,6 +31,7 @@
 #include "app/store_shelf.h"
 #include "platform/gui/appearance_source.h"
 #include "platform/gui/file_manager.h"
+#include "support/continuous_timer.h"
 
 class QQmlEngine;
 
@@ -103,6 +106,12 @@ public:
     const QString& systemName() const { return systemName_; }
     void setSystemName(QString name) { systemName_ = std::move(name); }
 
+    // The screens' timed waits (the pause before a clean's results): on the continuous clock unless
+    // a test sets a sleeper of its own, which then decides when each wait ends.
+    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    const Sleep& sleep() const { return sleep_; }
+    void setSleep(Sleep sleep) { sleep_ = std::move(sleep); }
+
     // Seconds since the user's last input; none when the desktop cannot tell. Unknown until the
     // application installs the desktop's source.
     using IdleSource = std::function<std::optional<double>()>;
@@ -133,6 +142,7 @@ private:
     SteadyClock steadyClock_ = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
+    Sleep sleep_ = &ContinuousTimer::sleep;
 };
 
 }  // namespace quillmoor

@@ -13,18 +13,24 @@
 namespace quillmoor::test {
 
 std::optional<int> rerunAsNobody() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) return std::nullopt;
+    return rerunAsNobody({std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()});
+}
+
+std::optional<int> rerunAsNobody(const std::vector<std::string>& arguments) {
     const passwd* nobody = ::getpwnam("nobody");
     if (::geteuid() != 0 || !nobody) return std::nullopt;
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::vector<const char*> argv{"/proc/self/exe"};
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child < 0) return std::nullopt;
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(125);
-        const char* argv[] = {"/proc/self/exe", filter.c_str(), nullptr};
-        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::execv(argv[0], const_cast<char* const*>(argv.data()));
         ::_exit(126);
     }
     int status = 0;

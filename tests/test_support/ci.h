@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmoor::test {
 
@@ -21,6 +23,9 @@ inline bool inCI() {
 // that root would pass by reading everything: the copy, not being root, runs the case's body.
 // The copy's exit status, or nullopt when not root or there is no user "nobody".
 std::optional<int> rerunAsNobody();
+// The same for any test program: the copy is started with `arguments` (for a Qt Test program, the
+// name of the test function, QTest::currentTestFunction()).
+std::optional<int> rerunAsNobody(const std::vector<std::string>& arguments);
 
 }  // namespace quillmoor::test
 

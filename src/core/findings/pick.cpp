@@ -40,6 +40,16 @@ bool pickGone(const std::string& path) {
     return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
 }
 
+std::optional<FindingItem> pickTicked(const std::string& path, std::int64_t bytes) {
+    if (auto item = pickItem(path, bytes)) return item;
+    if (pickGone(path)) return std::nullopt;
+    FindingItem unreached;
+    unreached.path = path;
+    unreached.name = std::string(lastComponent(path));
+    unreached.bytes = bytes;
+    return unreached;
+}
+
 std::optional<std::string> bundleIdentifier(const std::string& appPath) {
     const platform::Fd app(::open(appPath.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!app.valid()) return std::nullopt;

@@ -24,6 +24,10 @@ std::optional<FindingItem> pickItem(const std::string& path, std::optional<std::
 // longer one. An entry behind a folder that can't be gone through is not gone, only out of reach,
 // and the gate's check of it says why.
 bool pickGone(const std::string& path);
+// What a screen's tick on a listed path has the gate check: its item; or, when the path is out of
+// reach (a folder on the way locked since the scan), an item of what the list knows (path, name,
+// bytes), which the gate refuses for that cause. nullopt only when the path is gone.
+std::optional<FindingItem> pickTicked(const std::string& path, std::int64_t bytes);
 
 // "CFBundleIdentifier" of "<app>/Contents/Info.plist" (XML or binary), read without following
 // links and only from a regular file of at most 1 MiB; nullopt when unreadable or not a string.

@@ -7,18 +7,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "app/components/text/formatters.h"
 #include "app/views/cleanup/all_clean_model.h"
 #include "app/views/cleanup/cleanup_model.h"
 #include "app/views/cleanup/done_model.h"
 #include "cleanup_session.h"
+#include "model_context.h"
 #include "platform/device_sources.h"
 #include "qml_harness.h"
 #include "support/path_text.h"
 #include "tab_chain.h"
+#include "test_support/manual_sleeper.h"
 
 using namespace quillmoor;
 using quillmoor::testing::cleanWith;
@@ -604,6 +608,61 @@ private slots:
         QCOMPARE(after.result()->headlineText(), QStringLiteral("Freed 4 GB"));
         after.dismissDone();
         QVERIFY(!after.resultReady());
+    }
+
+    // After a clean the results wait 0.4 s (not at all with Reduce Motion), and the Trash sound
+    // comes with them; a result the session moved on from during the wait never shows and makes no
+    // sound. Time is the test's: each wait ends when it says so.
+    void resultsWaitThenSound_data() {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<bool>("movedOn");  // the result is reviewed away during the wait
+        QTest::newRow("motion") << false << false;
+        QTest::newRow("reduce motion") << true << false;
+        QTest::newRow("moved on") << false << true;
+    }
+    void resultsWaitThenSound() {
+        QFETCH(bool, reduceMotion);
+        QFETCH(bool, movedOn);
+        quillmoor::testing::ModelContext context;
+        test::ManualSleeper sleeper;
+        context.context().setSleep([&sleeper](std::chrono::milliseconds wait) { return sleeper.sleep(wait); });
+        auto* appearance = static_cast<platform::ManualAppearanceSource*>(context.context().appearance());
+        appearance->set({.dark = false, .reduceMotion = reduceMotion, .accent = std::nullopt});
+        const auto played = [&] { return context.context().trashSound()->played(); };
+
+        TestSession t;
+        t.scan({t.hit("downloads", "Downloads/a.zip", GB)});
+        CleanupModel model;
+        context.attach(model);
+        model.setSession(t.session.get());
+        // What the screen showed and played as the phase turned to done (after the model heard it).
+        std::optional<std::pair<bool, int>> atDone;
+        connect(t.session.get(), &QuillmoorSession::phaseChanged, &model, [&] {
+            if (t.session->phase().is(Kind::done)) atDone = {model.resultReady(), played()};
+        });
+        model.toggleAll("downloads");
+        model.requestClean();
+        QVERIFY(model.confirming());
+        model.clean();
+        QTRY_VERIFY(atDone);
+        QVERIFY(t.session->phase().report.trashedBytes > 0);
+
+        if (reduceMotion) {
+            QVERIFY(atDone->first);
+            QCOMPARE(atDone->second, 1);
+            QVERIFY(sleeper.asked.empty());
+            QCOMPARE(played(), 1);
+            return;
+        }
+        QVERIFY(!atDone->first);
+        QCOMPARE(played(), 0);  // the sound waits with the results
+        QCOMPARE(sleeper.asked, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(400)}));
+        QVERIFY(sleeper.waiting());
+        QVERIFY(!model.resultReady());
+        if (movedOn) t.session->dismissDone();
+        sleeper.wake();
+        QCOMPARE(model.resultReady(), !movedOn);
+        QCOMPARE(played(), movedOn ? 0 : 1);
     }
 
     // The road on screen over a real session: scan, clean, results, undo, clean again, delete the

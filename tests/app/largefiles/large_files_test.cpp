@@ -2,10 +2,12 @@
 // The large-files screen over a real session on a temporary home: last-opened dates looked up in
 // batches off the GUI thread, ticks checked by the gate, moving to the Trash and undo across
 // rescans, the keys, and the screen itself in light and dark.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "settled.h"
 #include "tab_chain.h"
 #include "test_session.h"
+#include "test_support/ci.h"
 
 using namespace quillmoor;
 using namespace quillmoor::testing;
@@ -312,6 +315,41 @@ private slots:
         QVERIFY(!f.model.checked().contains(f.path("Movies/wedding.mov")));
         QVERIFY(f.model.checked().contains(f.path("Movies/holiday.mkv")));
         QVERIFY(f.model.problems().empty());
+    }
+
+    // A file whose folder was locked after the scan is out of reach, not gone: its tick is refused
+    // for that cause, and the row stays with its bytes.
+    void aFileOutOfReachStaysWithItsReason() {
+        // Root goes through every folder: as root the case runs in a copy of this program as nobody.
+        if (const auto status = test::rerunAsNobody({QTest::currentTestFunction()})) {
+            QCOMPARE(*status, 0);
+            return;
+        }
+        if (::geteuid() == 0) QUILLMOOR_QSKIP_OUTSIDE_CI("root reads every folder, and there is no user nobody");
+        Fixture f;
+        f.model.setThresholdIndex(2);  // over 100 MB
+        const std::string clip = f.path("Clips/short.webm");
+        // The count and the total, whatever the last-opened answers add after them.
+        const auto figures = [&] { return f.model.summaryText().section(QStringLiteral(" total"), 0, 0); };
+        const QString before = figures();
+        const std::string folder = f.path("Clips");
+        QVERIFY(::chmod(folder.c_str(), 0) == 0);
+        const auto unlock = qScopeGuard([&] { ::chmod(folder.c_str(), 0700); });
+
+        f.model.toggle(f.key("Clips/short.webm"));
+        QTRY_VERIFY(!f.model.checked().contains(clip));
+        QVERIFY(!f.moved.contains(clip));
+        const auto problem = f.model.problems().find(clip);
+        QVERIFY(problem != f.model.problems().end());
+        QCOMPARE(problem->second, std::string("The folder holding it can't be opened"));
+        f.model.applyPendingRefresh();
+        const int row = f.model.rows()->indexOf(f.key("Clips/short.webm"));
+        QVERIFY(row >= 0);
+        QCOMPARE(f.model.rows()->value(row, LargeFileRows::problem).toString(),
+                 QStringLiteral("The folder holding it can't be opened"));
+        QCOMPARE(figures(), before);
+        QVERIFY(std::ranges::count(f.listed(), std::string("Clips/short.webm")) == 1);
+        QVERIFY(!f.model.movable());
     }
 
     // Move, rescan (the file is gone from it), undo: listed again; move and undo once more before

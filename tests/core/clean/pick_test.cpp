@@ -88,6 +88,12 @@ TEST(PickTest, ItemFromAPath) {
     EXPECT_EQ(file->bytes % 512, 0);
     EXPECT_EQ(pickItem(file->path, 7)->bytes, 7);
     EXPECT_FALSE(file->defaultSelected || file->locked || file->tag);
+    // A tick on a path within reach gets the item itself; on one gone, nothing.
+    const auto ticked = pickTicked(file->path, 7);
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(ticked->inode, file->inode);
+    EXPECT_EQ(ticked->bytes, 7);
+    EXPECT_FALSE(pickTicked(f.home + "/missing", 7));
 }
 
 TEST(PickTest, PickPathChecksFilesFoldersAndApps) {
@@ -277,10 +283,13 @@ TEST(PickTest, AnItemOutOfReachIsRefusedForWhatKeepsItOut) {
         // by the gate as what the tick knows of it, and refused for the same cause.
         EXPECT_FALSE(pickItem(item.path)) << c.name;
         EXPECT_EQ(pickGone(item.path), c.removed) << c.name;
-        FindingItem unreached;
-        unreached.path = item.path;
-        unreached.name = item.name;
-        EXPECT_EQ(gate.checkPick(unreached, PickKind::userFile), c.expected) << c.name << ", ticked now";
+        const auto ticked = pickTicked(item.path, 4096);
+        EXPECT_EQ(!ticked, c.removed) << c.name;
+        if (ticked) {
+            EXPECT_EQ(ticked->name, item.name) << c.name;
+            EXPECT_EQ(ticked->bytes, 4096) << c.name;
+            EXPECT_EQ(gate.checkPick(*ticked, PickKind::userFile), c.expected) << c.name << ", ticked now";
+        }
         ::chmod((f.home + "/Parent").c_str(), 0700);
     }
 }

@@ -25,7 +25,7 @@ namespace {
 using Kind = QuillmoorSession::Phase::Kind;
 
 constexpr int searchDebounceMs = 150;
-constexpr int resultWaitMs = 400;
+constexpr std::chrono::milliseconds resultWait{400};
 
 QString stateName(CheckState state) {
     switch (state) {
@@ -289,11 +289,9 @@ void CleanupModel::clean() {
     startDisk_ = session_->disk();
     startFreed_ = session_->freedToday();
     lastProgress_.reset();
-    // The clean runs to its end whether or not the screen is still there.
-    whenAlive(this, session_->confirmClean(), [this] {
-        if (session_ && session_->phase().is(Kind::done) && session_->phase().report.trashedBytes > 0)
-            TrashSoundPlayer::playFor(this);
-    });
+    // The clean runs to its end whether or not the screen is still there; its end shows through
+    // the phase (presentDone).
+    whenAlive(this, session_->confirmClean(), [] {});
     refreshIfPending();
 }
 
@@ -426,16 +424,29 @@ std::optional<std::string> CleanupModel::itemPath(const QString& key) {
 void CleanupModel::onPhaseChanged() {
     const auto& phase = session_->phase();
     if (phase.is(Kind::done)) {
-        const CleanReport report = phase.report;
-        QTimer::singleShot(resultWaitMs, this, [this, report] {
-            if (!session_ || !(session_->phase() == QuillmoorSession::Phase::done(report))) return;
-            showResult(report);
-            refresh();
-        });
+        presentDone(phase.report);
     } else if (doneReport_) {
         doneReport_.reset();
     }
     scheduleRefresh();
+}
+
+QCoro::Task<> CleanupModel::presentDone(CleanReport report) {
+    const QPointer guard(this);
+    auto* engine = qmlEngine(this);
+    const AppContext* context = engine ? AppContext::of(engine) : nullptr;
+    // The clean's last figures settle first; with Reduce Motion the results come at once.
+    if (!context || !context->motion()->reduced()) {
+        const AppContext::Sleep sleep = context ? context->sleep() : AppContext::Sleep(&ContinuousTimer::sleep);
+        auto waiting = sleep(resultWait);
+        co_await waiting;
+        if (!guard) co_return;
+    }
+    // A result the session has moved on from is never shown, and makes no sound.
+    if (!session_ || !(session_->phase() == QuillmoorSession::Phase::done(report))) co_return;
+    showResult(report);
+    refresh();
+    if (report.trashedBytes > 0) TrashSoundPlayer::playFor(this);
 }
 
 void CleanupModel::showResult(const CleanReport& report) {

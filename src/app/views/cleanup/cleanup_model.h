@@ -246,6 +246,8 @@ private:
     void onPhaseChanged();
     // Shows the screen the session calls for, unless the user is on the other (see allCleanShown).
     void settleScreen();
+    // Shows a finished clean's results after the wait, while that clean is still the session's.
+    QCoro::Task<> presentDone(CleanReport report);
     void showResult(const CleanReport& report);
     QString rootPath() const;
 

@@ -78,16 +78,9 @@ QCoro::Task<> ExploreModel::check(std::string path, std::int64_t bytes, std::uin
     };
     if (!session) co_return;
     auto probing = offMain(session->pickQueue(), [path, bytes]() -> std::optional<Probe> {
-        auto item = pickItem(path, bytes);
-        if (!item && pickGone(path)) return std::nullopt;
-        if (!item) {
-            // There, but a folder on the way was locked since the scan: the gate says why.
-            FindingItem unreached;
-            unreached.path = path;
-            unreached.name = std::string(lastComponent(path));
-            unreached.bytes = bytes;
-            return Probe{std::move(unreached), false};
-        }
+        // Out of reach is not gone: such an item comes back for the gate to refuse.
+        auto item = pickTicked(path, bytes);
+        if (!item) return std::nullopt;
         struct stat st {};
         const bool repository = item->isDirectory && ::lstat((path + "/.git").c_str(), &st) == 0;
         return Probe{std::move(*item), repository};

@@ -503,7 +503,8 @@ QCoro::Task<> LargeFilesModel::check(std::string path, std::int64_t bytes, std::
         return it != tickTokens_.end() && it->second == token;
     };
     if (!session) co_return;
-    auto making = offMain(session->pickQueue(), [path, bytes] { return pickItem(path, bytes); });
+    // Out of reach is not gone: such an item comes back for the gate to refuse.
+    auto making = offMain(session->pickQueue(), [path, bytes] { return pickTicked(path, bytes); });
     auto item = co_await making;
     if (!guard || !session || !current()) co_return;
     if (!item) {
