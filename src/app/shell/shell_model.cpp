@@ -13,6 +13,9 @@ using shell::PhaseKind;
 using shell::Section;
 
 ShellModel::ShellModel(QObject* parent) : QObject(parent) {
+    // A named child, so that a test drives the toast's time instead of racing the clock.
+    toastTimer_.setParent(this);
+    toastTimer_.setObjectName(QStringLiteral("toastTimer"));
     toastTimer_.setInterval(toastTickMs);
     connect(&toastTimer_, &QTimer::timeout, this, &ShellModel::tickToast);
     minuteTimer_.setSingleShot(true);

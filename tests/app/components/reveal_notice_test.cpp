@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -110,14 +111,21 @@ private slots:
         QCOMPARE(told.count(), 1);
         QVERIFY(expiry->isActive());
         QTest::qWait(20);  // part of the notice's life
-        const int left = expiry->remainingTime();
+        // The time starts over at the second failure, not before it was asked: what is left then is
+        // at least the whole life less the time since the asking (less the two clocks' rounding),
+        // however long the machine stalls anywhere; time left over from the first failure is 20 ms
+        // short of that at least.
+        QElapsedTimer sinceAsked;
+        sinceAsked.start();
         notice.reportFailure("/home/ana/a.txt");  // the same line again: the time starts over
         QCOMPARE(told.count(), 1);
         QCOMPARE(notice.text(), QString("No file manager could be opened to show \u201Ca.txt\u201D."));
+        const qint64 left = expiry->remainingTime();
+        const qint64 since = sinceAsked.elapsed();
+        const qint64 life = std::chrono::milliseconds(std::chrono::hours(1)).count();
         QVERIFY2(
-            expiry->remainingTime() > left,
-            qPrintable(
-                QStringLiteral("%1 ms left, %2 before the second failure").arg(expiry->remainingTime()).arg(left)));
+            left >= life - since - 2,
+            qPrintable(QStringLiteral("%1 ms left, %2 ms after the second failure was asked").arg(left).arg(since)));
         expiry->setInterval(0);  // its time runs out
         QTRY_COMPARE(notice.text(), QString());
         QCOMPARE(told.count(), 2);

@@ -52,7 +52,9 @@ struct Script {
         return [this](const std::string&, const std::vector<std::string>&, std::int64_t,
                       const Duplicates::ProgressCallback& progress, const Duplicates::CancelCheck& isCancelled) {
             progress(first);
-            const auto until = std::chrono::steady_clock::now() + 10s;
+            // Never for ever (the script may outlive a test that failed), but never before a test
+            // that is merely slow lets it go.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing::patientWaitMs);
             while (!release && !isCancelled() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(2ms);
             if (isCancelled()) sawCancel = true;

@@ -6,7 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -25,8 +25,10 @@ namespace {
 // What a fake idle service does when asked.
 struct Behaviour {
     qulonglong milliseconds = 0;
-    QString error = {};         // answer with this D-Bus error instead
-    unsigned long stallMs = 0;  // answer only after this long
+    QString error = {};  // answer with this D-Bus error instead
+    // Answer only once this turns false (or after the patient bound), then set `answered`.
+    std::shared_ptr<std::atomic<bool>> hold = {};
+    std::shared_ptr<std::atomic<bool>> answered = {};
 };
 
 // The services live on a thread of their own: the lookup blocks the thread that asks.
@@ -40,7 +42,11 @@ public:
 protected:
     qulonglong answer() {
         ++calls;
-        if (behaviour.stallMs) QThread::msleep(behaviour.stallMs);
+        if (behaviour.hold) {
+            QDeadlineTimer guard(quillmoor::testing::patientWaitMs);
+            while (*behaviour.hold && !guard.hasExpired()) QThread::msleep(5);
+            *behaviour.answered = true;
+        }
         if (!behaviour.error.isEmpty()) sendErrorReply(behaviour.error, QStringLiteral("not here"));
         return behaviour.milliseconds;
     }
@@ -117,6 +123,8 @@ private slots:
 
     void asksTheServicesInOrderThenTheLastResort() {
         const QDBusConnection client = bus_.connect(QStringLiteral("client-order"));
+        // A budget the answers of the fakes always come within, however busy the machine.
+        const std::chrono::milliseconds patient(quillmoor::testing::patientWaitMs);
         int lastResortCalls = 0;
         const auto lastResort = [&]() -> std::optional<double> {
             ++lastResortCalls;
@@ -124,41 +132,46 @@ private slots:
         };
 
         // Nothing on the bus: the last resort answers, and without one the time is unknown.
-        QCOMPARE(secondsSinceLastInput(client, lastResort), std::optional<double>(7.0));
-        QCOMPARE(secondsSinceLastInput(client, {}), std::nullopt);
+        QCOMPARE(secondsSinceLastInput(client, lastResort, patient), std::optional<double>(7.0));
+        QCOMPARE(secondsSinceLastInput(client, {}, patient), std::nullopt);
 
         // The screensaver alone, in milliseconds.
         std::unique_ptr<Hosted<FakeScreenSaver>> saver(screenSaverOn(bus_, {.milliseconds = 1500}));
         QVERIFY(saver->registered());
-        QCOMPARE(secondsSinceLastInput(client, lastResort), std::optional<double>(1.5));
+        QCOMPARE(secondsSinceLastInput(client, lastResort, patient), std::optional<double>(1.5));
         QCOMPARE(lastResortCalls, 1);
 
         // GNOME's monitor comes first.
         std::unique_ptr<Hosted<FakeIdleMonitor>> monitor(monitorOn(bus_, {.milliseconds = 120'000}));
         QVERIFY(monitor->registered());
-        QCOMPARE(secondsSinceLastInput(client, lastResort), std::optional<double>(120.0));
+        QCOMPARE(secondsSinceLastInput(client, lastResort, patient), std::optional<double>(120.0));
         QCOMPARE(saver->fake().calls.load(), 1);
 
         // A monitor that refuses leaves the answer to the screensaver; one that both refuse, to the
         // last resort.
         monitor->fake().behaviour.error = QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
-        QCOMPARE(secondsSinceLastInput(client, lastResort), std::optional<double>(1.5));
+        QCOMPARE(secondsSinceLastInput(client, lastResort, patient), std::optional<double>(1.5));
         saver->fake().behaviour.error = QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
-        QCOMPARE(secondsSinceLastInput(client, lastResort), std::optional<double>(7.0));
+        QCOMPARE(secondsSinceLastInput(client, lastResort, patient), std::optional<double>(7.0));
         QCOMPARE(lastResortCalls, 2);
     }
 
     // The lookup runs on the GUI thread: a service that hangs costs the budget, not its own timeout.
+    // The service holds its answer until the lookup has returned: one that waited for it would
+    // get the service's answer, or return only once the service let go of it.
     void aStalledServiceCostsNoMoreThanTheBudget() {
         const QDBusConnection client = bus_.connect(QStringLiteral("client-stall"));
-        std::unique_ptr<Hosted<FakeIdleMonitor>> monitor(monitorOn(bus_, {.milliseconds = 5000, .stallMs = 3000}));
+        auto hold = std::make_shared<std::atomic<bool>>(true);
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        std::unique_ptr<Hosted<FakeIdleMonitor>> monitor(
+            monitorOn(bus_, {.milliseconds = 5000, .hold = hold, .answered = answered}));
         QVERIFY(monitor->registered());
-        QElapsedTimer elapsed;
-        elapsed.start();
         QCOMPARE(secondsSinceLastInput(
                      client, [] { return std::optional<double>(2.0); }, std::chrono::milliseconds(200)),
                  std::optional<double>(2.0));
-        QVERIFY2(elapsed.elapsed() < 2000, "waited for the stalled service");
+        const bool waited = answered->load();
+        *hold = false;
+        QVERIFY2(!waited, "waited for the stalled service");
     }
 
     // Under Wayland the X extension would only see X clients' input; on X11 it answers.

@@ -315,12 +315,13 @@ private slots:
     }
 
     // Send states under a held transport: sending, a failure, a retry that hides the error at
-    // once, then acceptance and the close 1.6 s (here 20 ms) later.
+    // once, then acceptance and the close 1.6 s later. The test runs that time out itself: a busy
+    // machine may spend any short delay between two steps.
     void feedbackSendStates() {
         Rig rig;
         FeedbackModel sheet;
         sheet.setServices(rig.services.get());
-        sheet.setCloseDelay(20ms);
+        sheet.setCloseDelay(1h);
         QSignalSpy closed(&sheet, &FeedbackModel::closeRequested);
         sheet.setMessage(" \n\t ");
         QVERIFY(!sheet.canSend());
@@ -345,6 +346,7 @@ private slots:
         settle();
         QVERIFY(sheet.sent());
         QCOMPARE(closed.size(), 0);
+        sheet.setCloseDelay(0ms);  // the armed close's time runs out
         QTRY_COMPARE(closed.size(), 1);
         const Json body = json::parse(rig.transport->requests.back().body);
         QCOMPARE(body["message"].get<std::string>(), std::string("The map is slow"));

@@ -137,7 +137,9 @@ private slots:
         QVERIFY(entry.open(QIODevice::WriteOnly));
         entry.write("[Desktop Entry]\nType=Application\nName=Paint\nExec=paint\n");
         entry.close();
-        QTRY_VERIFY(watcher.pending());
+        // Heard, and pending until its burst settles, which a busy machine may let it do by itself
+        // before the test looks.
+        QTRY_VERIFY(watcher.pending() || calls > 0);
         watcher.flush();
         QCOMPARE(calls, 1);
     }

@@ -4,7 +4,9 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "app/app_context.h"
 #include "app/components/files/reveal_notice.h"
@@ -115,6 +117,14 @@ bool drawnWith(QmlHarness& h, const char* name, const QString& text) {
             return true;
     }
     return false;
+}
+
+// The toast goes after six seconds of its own ticks, which a busy machine can spend between two
+// steps of a test: its timer then ticks once an hour, and only the test moves its time on.
+void holdToast(ShellModel* model) {
+    auto* timer = model->findChild<QTimer*>(QStringLiteral("toastTimer"));
+    QVERIFY(timer);
+    timer->setInterval(std::chrono::hours(1));
 }
 
 void settle() {
@@ -479,6 +489,7 @@ private slots:
                      qPrintable(h.warnings().join('\n')));
             auto* model = h.root()->property("shell").value<ShellModel*>();
             QVERIFY(model);
+            holdToast(model);
             h.shoot("shell", "loading");
             model->setSection(int(Section::storage));
             h.shoot("shell", "loading-storage");
@@ -627,6 +638,7 @@ private slots:
         QmlHarness h;
         QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
         auto* model = h.root()->property("shell").value<ShellModel*>();
+        holdToast(model);
         model->setSession(t.session.get());
 
         // A clean that moved to the Trash (its result shows in the toast, on Overview), then its undo.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -156,26 +156,29 @@ private slots:
     }
 
     // A reading blocked in the kernel (a hung mount) does not hold up the poller's end: closing
-    // waits at most the queue's bound, and the late answer reaches nothing.
+    // waits at most the queue's bound, and the late answer reaches nothing. The reading is let go
+    // only once the poller is gone; should closing wait for it, a guard lets it go after the
+    // patient bound, and the test fails.
     void pollerGoesWhileAReadingHangs() {
         auto entered = std::make_shared<std::atomic<bool>>(false);
         auto release = std::make_shared<std::atomic<bool>>(false);
+        auto releasedByGuard = std::make_shared<std::atomic<bool>>(false);
         FreeSpace::Deps deps;
         deps.home = "/home/test";
-        deps.measure = [entered, release](const std::string&) {
+        deps.measure = [entered, release, releasedByGuard](const std::string&) {
             *entered = true;
-            while (!*release) std::this_thread::sleep_for(5ms);
+            QDeadlineTimer guard(testing::patientWaitMs);
+            while (!*release && !guard.hasExpired()) std::this_thread::sleep_for(5ms);
+            if (!*release) *releasedByGuard = true;
             return DiskInfo{500 * GB, 120 * GB};
         };
         deps.interval = 1h;
         auto poller = std::make_unique<FreeSpace>(std::move(deps));
         poller->start();
         QTRY_VERIFY(entered->load());
-        QElapsedTimer closing;
-        closing.start();
         poller.reset();
-        QVERIFY2(closing.elapsed() < 3000, "the poller waited for its blocked reading");
         *release = true;
+        QVERIFY2(!releasedByGuard->load(), "the poller waited for its blocked reading");
         QTest::qWait(50);  // the late answer is dropped by the coroutine's guard
     }
 

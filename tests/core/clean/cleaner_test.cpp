@@ -207,9 +207,9 @@ TEST_F(CleanerTest, AtMostFourDeletionsAtOnceAndMovesAfterAll) {
         int expected = peak.load();
         while (now > expected && !peak.compare_exchange_weak(expected, now)) {
         }
-        // The first deletions wait for each other (a while at most), so that a slow start of one of
-        // them on a loaded machine cannot hide the limit.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        // The first deletions wait for each other (the patient bound at most), so that a slow start
+        // of one of them on a loaded machine cannot hide the limit.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patientWaitMs);
         while (peak.load() < 4 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -732,7 +732,7 @@ TEST_F(CleanerTest, EmptyingTheTrashDropsTheUndoEntriesOfWhatItDeleted) {
 TEST_F(CleanerTest, ADroppedBatchStillFinishesAndRecordsItsEntries) {
     f.dir.write("home/a", "a");
     { auto dropped = cleaner().clean({entry("a", makeRule({"a"}, CleanAction::trash))}); }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::patientWaitMs);
     while (QCoro::waitFor(ledger->all()).empty() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -752,7 +752,7 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
 
     EXPECT_EXIT(
         {
-            ::alarm(20);
+            ::alarm(2 * test::patientWaitMs / 1000);  // a hang ends here, as a failure
             CleanerActions actions;
             actions.moveToTrash = [&](const GateTarget& t, const platform::Trash::BeforeMove& hook) {
                 if (++started == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -763,7 +763,8 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
                 {entry("a", makeRule({"a"}, CleanAction::trash)), entry("b", makeRule({"b"}, CleanAction::trash))});
             const test::LogCapture log("quillmoor.clean");
             waitForStart();
-            const bool finished = QCoro::waitFor(quitting.shutdown(std::chrono::seconds(10)));
+            // The item in flight ends on its own: a limit no stall of a busy machine reaches.
+            const bool finished = QCoro::waitFor(quitting.shutdown(std::chrono::milliseconds(test::patientWaitMs)));
             const CleanReport report = QCoro::waitFor(task);
             // The log line says "Not cleaned" once, before the reason.
             const bool sound =
@@ -777,7 +778,7 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
 
     EXPECT_EXIT(
         {
-            ::alarm(20);
+            ::alarm(2 * test::patientWaitMs / 1000);  // a hang ends here, as a failure
             CleanerActions actions;
             actions.moveToTrash = [&](const GateTarget&, const platform::Trash::BeforeMove&) -> platform::Trash::Moved {
                 ++started;

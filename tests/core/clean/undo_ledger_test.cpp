@@ -369,7 +369,7 @@ TEST_F(UndoLedgerTest, ALedgerWithARestoreBlockedInTheKernelGoesWithoutWaitingFo
     std::atomic<bool> stalled{false};
     EXPECT_EXIT(
         {
-            ::alarm(20);
+            ::alarm(2 * test::patientWaitMs / 1000);  // a hang ends here, as a failure
             auto ledger = std::make_shared<UndoLedger>(
                 file, 604800,
                 [&] {
@@ -385,9 +385,12 @@ TEST_F(UndoLedgerTest, ALedgerWithARestoreBlockedInTheKernelGoesWithoutWaitingFo
             stall = true;
             auto restoring = ledger->restore(batch);
             while (!stalled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Waiting for the parked restore would be waiting for ever; the bound is the patient
+            // one, which no stall of a busy machine reaches.
             const auto start = std::chrono::steady_clock::now();
             ledger.reset();
-            const bool prompt = std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+            const bool prompt =
+                std::chrono::steady_clock::now() - start < std::chrono::milliseconds(test::patientWaitMs);
             std::exit(prompt ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

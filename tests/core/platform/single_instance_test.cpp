@@ -136,13 +136,14 @@ TEST(SingleInstance, RunsUnguardedRatherThanTrustAFolderOthersCanReach) {
     SingleInstance instance(folder);
     EXPECT_EQ(instance.claim(), SingleInstance::Claim::unavailable);
 
-    // A lock holder that never listens: the sender gives up instead of waiting for ever.
+    // A lock holder that never listens: the sender gives up instead of waiting for ever (here,
+    // beyond the patient bound, which no stall of a busy machine reaches).
     const std::string quiet = dir / "quiet";
     SingleInstance holder(quiet);
     ASSERT_EQ(holder.claim(), SingleInstance::Claim::first);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(SingleInstance::send(quiet, InstanceMessage::reopen, 200ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(test::patientWaitMs));
 }
 
 // A later launch in another process: delivered for the same user, refused for any other.

@@ -20,7 +20,7 @@ TEST(WalkerQuitDeathTest, ExitDoesNotWaitForAJobThatNeverReturns) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            ::alarm(10);                                // a hanging exit fails the test instead of holding it up
+            ::alarm(2 * patientWaitMs / 1000);          // a hanging exit fails the test instead of holding it up
             auto gate = std::make_shared<StallGate>();  // never released
             Walker walker = makeWalker("/");
             walker.onJobStart = blockFrom(gate, 0);
@@ -77,10 +77,7 @@ TEST(WalkerQuit, QueuesLetGoDuringAParkedJobStayUntilTheScanEnds) {
     const auto finished = drain(stream).finished;
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->summary.files, 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!queues.expired() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(queues.expired());
+    EXPECT_TRUE(waitUntil([&] { return queues.expired(); }));
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST(SessionQueues, ExitDoesNotWaitForAParkedItem) {
     // The check runs in a fresh process: a forked copy of this one would inherit queues whose
     // workers it does not have.
     if (std::getenv("QUILLMOOR_PARKED_CHILD")) {
-        ::alarm(20);  // a hang ends here, as a failure
+        ::alarm(2 * quillmoor::test::patientWaitMs / 1000);  // a hang ends here, as a failure
         int never[2];
         if (::pipe(never) != 0) std::_Exit(3);
         {

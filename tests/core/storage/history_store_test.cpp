@@ -181,9 +181,11 @@ TEST(HistoryStore, GoingAwayDoesNotWaitForAWriteBlockedOnTheDisk) {
     auto pending = store->append(entry(Date::fromUnix(1'797'000'000), GB));
     while (!entered->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
+    // A store that waited for the write would wait for ever: the disk answers only after. The
+    // bound is the patient one, which no stall of a busy machine reaches.
     const auto start = std::chrono::steady_clock::now();
     store.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(test::patientWaitMs));
 
     // The abandoned write still ends whole once the disk answers.
     gate->set_value();

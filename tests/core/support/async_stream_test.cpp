@@ -94,7 +94,7 @@ TEST(DispatchQueue, UnboundedQueueNeverWaitsBehindABlockedItem) {
     }
     std::promise<void> ran;
     queue.async([&] { ran.set_value(); });
-    EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(ran.get_future().wait_for(std::chrono::milliseconds(patientWaitMs)), std::future_status::ready);
     release.set_value();
 }
 

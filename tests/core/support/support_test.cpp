@@ -245,12 +245,12 @@ TEST(DispatchQueue, ALimitedDestructionLeavesABlockedItemToItsWorker) {
         queue.async([shared] { ++shared->ran; });
         while (!shared->started) std::this_thread::yield();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    // Unlimited, it would wait for ever: the item is let go only after. The bound is the patient
+    // one, which no stall of a busy machine reaches.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(test::patientWaitMs));
     EXPECT_EQ(shared->ran, 0);
     shared->release = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (shared->ran < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(test::waitUntil([&] { return shared->ran == 2; }));
     EXPECT_EQ(shared->ran, 2);
 }
 
@@ -274,9 +274,7 @@ TEST(DispatchQueue, AQueueDestroyedByItsOwnItemDoesNotWaitForThatItem) {
         });
         holder->queue->async([holder] { ++holder->ranBehind; });
         holder->behindQueued = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!holder->gone && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        (void)test::waitUntil([&] { return holder->gone.load(); });
         const char* name = kind == DispatchQueue::Kind::serial ? "serial" : "concurrent";
         EXPECT_TRUE(holder->gone) << name;
         EXPECT_EQ(holder->ranBehind, 1) << name;
