@@ -603,7 +603,9 @@ private slots:
     // in the same window, and one after the toast was dismissed, each start their own.
     void eachCleanStartsACheer() {
         Date clock = Date::fromUnix(1'700'000'000);
+        double steady = 100;  // the cheer's clock: it moves only when the test moves it
         QmlHarness h;
+        h.context().setSteadyClock([&] { return steady; });
         QVERIFY2(h.load(QStringLiteral("AppShell { width: 900; height: 600 }")), qPrintable(h.warnings().join('\n')));
         auto* model = h.root()->property("shell").value<ShellModel*>();
         auto session = makeSession(&clock);
@@ -622,7 +624,8 @@ private slots:
             clean();
             QTRY_COMPARE(mood(), int(MascotViewModel::Heart));
             // The cheer moves on; the next clean must bring it back.
-            QTRY_VERIFY_WITH_TIMEOUT(mood() != int(MascotViewModel::Heart), 20'000);
+            steady += 1.62;
+            QTRY_VERIFY(mood() != int(MascotViewModel::Heart));
         }
         model->setSession(nullptr);
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
