@@ -19,6 +19,7 @@
 #include "platform/launch_runner.h"
 #include "platform/quiet_file.h"
 #include "platform/support_folder.h"
+#include "platform/trash.h"
 #include "platform/user_dirs.h"
 #include "support/atomic_file.h"
 #include "support/path_text.h"
@@ -246,33 +247,46 @@ AppImageName appImageName(std::string_view fileName) {
     return out;
 }
 
-std::vector<std::string> appImageFolders(const std::string& program, const std::string& home) {
+std::vector<std::string> appImageFolders(const std::string& program, const std::string& home,
+                                         const std::vector<std::string>& scanned) {
     std::vector<std::string> out{std::string(parentPath(program))};
-    if (!home.empty())
-        for (auto& folder : homeProgramFolders(home))
-            if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(std::move(folder));
+    const auto add = [&out](std::string folder) {
+        if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(std::move(folder));
+    };
+    if (!home.empty()) {
+        for (auto& folder : homeProgramFolders(home)) add(std::move(folder));
+        // Where the desktop puts what the browser fetched and what the user keeps at hand.
+        for (auto& folder : userFolders(home))
+            if (folder.key == "DOWNLOAD" || folder.key == "DESKTOP") add(std::move(folder.path));
+    }
+    for (const auto& folder : scanned) add(folder);
     return out;
 }
 
-std::vector<std::string> appImageCopies(const std::string& program, const std::string& home) {
+std::vector<std::string> appImageCopies(const std::string& program, const std::string& home,
+                                        const std::vector<std::string>& scanned) {
     std::vector<std::string> out;
     const std::string wanted = asciiLower(appImageName(lastComponent(program)).name);
     if (wanted.empty()) return out;
+    // A folder that only a link leads to from the home is not the user's place for programs.
+    const std::optional<std::string> realHome = home.empty() ? std::nullopt : realPath(home);
     // One file is one copy, whichever linked folder or name leads to it.
     using FileKey = std::pair<dev_t, ino_t>;
     std::set<FileKey> seen;
     struct stat own {};
     if (::stat(program.c_str(), &own) == 0) seen.emplace(own.st_dev, own.st_ino);
     std::set<std::string> read;  // folders by their real path
-    for (const auto& folder : appImageFolders(program, home)) {
+    const Trash trash;           // a copy in the Trash is not installed
+    for (const auto& folder : appImageFolders(program, home, scanned)) {
         const auto real = realPath(folder);
         if (!real || !read.insert(*real).second) continue;
+        if (realHome && *real != *realHome && !isInside(*real, *realHome)) continue;
         for (const auto& name : entryNames(folder)) {
             if (asciiLower(appImageName(name).name) != wanted) continue;
             const std::string path = joinPath(folder, name);
             struct stat st {};
             if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            if (!seen.emplace(st.st_dev, st.st_ino).second || !isAppImage(path)) continue;
+            if (!seen.emplace(st.st_dev, st.st_ino).second || !isAppImage(path) || trash.isInTrash(path)) continue;
             out.push_back(path);
         }
     }
@@ -387,7 +401,7 @@ std::vector<DesktopApp> desktopApps(const DesktopPlaces& places) {
                 app.bytes = allocatedBytes(program).value_or(0);
                 const AppImageName named = appImageName(lastComponent(program));
                 if (!app.version) app.version = named.version;
-                app.copies = appImageCopies(program, places.home);
+                app.copies = appImageCopies(program, places.home, places.appImageFolders);
                 app.icons = iconsOfItsOwn(app.entry, places, iconUses);
                 continue;
             }

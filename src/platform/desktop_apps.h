@@ -58,9 +58,8 @@ struct DesktopApp {
     std::string installFolder;
     std::string installManager;
     bool installOffered = false;
-    // An AppImage's other copies (appImageCopies): AppImages of the same name in its folder or
-    // the home's folders of programs, each still using the data that name stands for, with an
-    // entry of their own or not.
+    // An AppImage's other copies (appImageCopies): AppImages of the same name wherever the home
+    // keeps programs, each still using the data that name stands for, with an entry or not.
     std::vector<std::string> copies;
 };
 
@@ -73,6 +72,8 @@ struct DesktopPlaces {
     std::string dpkgRoot = "/var/lib/dpkg";
     std::string snapRoot = "/snap";
     std::string snapFiles = "/var/lib/snapd/snaps";
+    // The folders in which the home's last scan saw an AppImage: where copies are looked for too.
+    std::vector<std::string> appImageFolders;
 
     // This machine's: applicationFolders(), $PATH, messageLocales(), currentDesktops(), the home
     // folder, and dpkg's database in $DPKG_ADMINDIR when that names a folder (as dpkg reads it).
@@ -106,15 +107,21 @@ struct AppImageName {
 };
 AppImageName appImageName(std::string_view fileName);
 
-// Where copies of the AppImage `program` are looked for: its own folder, then the home's folders
-// of programs (homeProgramFolders), each once.
-std::vector<std::string> appImageFolders(const std::string& program, const std::string& home);
+// Where copies of the AppImage `program` are looked for, wherever users keep programs they run:
+// its own folder, the home's folders of programs (homeProgramFolders), the desktop's Downloads and
+// Desktop folders (as "user-dirs.dirs" names them, and their English names: userFolders), then
+// `scanned`, the folders in which the home's last scan saw an AppImage; each once. Reads
+// "user-dirs.dirs": not for the GUI thread.
+std::vector<std::string> appImageFolders(const std::string& program, const std::string& home,
+                                         const std::vector<std::string>& scanned = {});
 
 // The other AppImages in those folders whose name (appImageName, case ignored) is the one of
 // `program`'s file name, with an entry or not: copies of one app, each still using the data that
 // name stands for. `program` itself (under whichever path) is none; it need not be there any
-// more. Sorted.
-std::vector<std::string> appImageCopies(const std::string& program, const std::string& home);
+// more. A folder that cannot be read, or whose real path lies outside the home, is not searched;
+// a link is never a copy. Sorted.
+std::vector<std::string> appImageCopies(const std::string& program, const std::string& home,
+                                        const std::vector<std::string>& scanned = {});
 
 // True when the file starts like an AppImage (an ELF file with "AI" and type 1 or 2 at byte 8)
 // or its name ends in ".AppImage" (any case). The file is read with O_NOATIME only (its access

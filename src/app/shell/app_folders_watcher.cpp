@@ -32,14 +32,15 @@ std::vector<std::string> AppFoldersWatcher::desktopFolders() {
 }
 
 std::vector<std::string> AppFoldersWatcher::programFolders(const std::map<std::string, TrashedApp>& trashed,
-                                                           const std::string& home) {
+                                                           const std::string& home,
+                                                           const std::vector<std::string>& scanned) {
     std::vector<std::string> out;
     for (const auto& [id, app] : trashed) {
         if (!app.program) continue;
         // The gone file's name is all that tells it was an AppImage.
         const bool appImage = asciiLower(lastComponent(*app.program)).ends_with(".appimage");
         std::vector<std::string> folders{std::string(parentPath(*app.program))};
-        if (appImage) folders = platform::appImageFolders(*app.program, home);
+        if (appImage) folders = platform::appImageFolders(*app.program, home, scanned);
         for (auto& folder : folders)
             if (folder != home && std::find(out.begin(), out.end(), folder) == out.end())
                 out.push_back(std::move(folder));

@@ -35,10 +35,12 @@ public:
     // of each Flatpak installation and "/var/lib/snapd/desktop/applications", each once.
     static std::vector<std::string> desktopFolders();
     // Where the programs of the gone apps `trashed` would be back: each one's folder and, for an
-    // AppImage, every folder its copies are looked for in (platform::appImageFolders); each once,
-    // never `home` itself, whose every change would list the apps again.
+    // AppImage, every folder its copies are looked for in (platform::appImageFolders, with the
+    // folders the last scan saw AppImages in, `scanned`); each once, never `home` itself, whose
+    // every change would list the apps again. Reads "user-dirs.dirs": not for the GUI thread.
     static std::vector<std::string> programFolders(const std::map<std::string, TrashedApp>& trashed,
-                                                   const std::string& home);
+                                                   const std::string& home,
+                                                   const std::vector<std::string>& scanned = {});
 
     // Starts watching; a second call does nothing.
     void start();

@@ -35,6 +35,21 @@ QCoro::Task<void> probeAccess(DispatchQueue* queue, QPointer<ShellModel> shell, 
     }
 }
 
+// Follows the folders where the gone apps' programs would be back, as the session records them
+// now; the folders are worked out away from the GUI thread (they read "user-dirs.dirs").
+QCoro::Task<void> followGonePrograms(DispatchQueue* queue, QPointer<AppFoldersWatcher> folders,
+                                     QPointer<QuillmoorSession> session) {
+    if (!folders || !session) co_return;
+    const auto extras = session->extras();
+    std::function<std::vector<std::string>()> work = [trashed = session->trashedApps(), home = session->home(),
+                                                      scanned = extras ? extras->appImageFolders
+                                                                       : std::vector<std::string>{}] {
+        return AppFoldersWatcher::programFolders(trashed, home, scanned);
+    };
+    std::vector<std::string> found = co_await offMain(*queue, work);
+    if (folders) folders->setExtraFolders(std::move(found));
+}
+
 }  // namespace
 
 SessionWiring::SessionWiring(SessionLoader& loader, platform::UserDefaults& defaults,
@@ -103,11 +118,12 @@ void SessionWiring::sessionCreated() {
     appFolders_->start();
     // A gone app's program downloaded again where it was, or a copy of a gone AppImage where the
     // home keeps programs, makes its data its own again.
-    const auto followPrograms = [folders = QPointer<AppFoldersWatcher>(appFolders_.get()), listed] {
-        if (!folders || !listed) return;
-        folders->setExtraFolders(AppFoldersWatcher::programFolders(listed->trashedApps(), listed->home()));
+    const auto followPrograms = [this, folders = QPointer<AppFoldersWatcher>(appFolders_.get()), listed] {
+        [[maybe_unused]] auto task = followGonePrograms(&programFolders_, folders, listed);
     };
     connect(session, &QuillmoorSession::trashedAppsChanged, appFolders_.get(), followPrograms);
+    // A scan may have met AppImages in new folders.
+    connect(session, &QuillmoorSession::extrasChanged, appFolders_.get(), followPrograms);
     followPrograms();
     // An app trashed by hand is listed again with the desktop's own changes, in one refresh.
     const QPointer<AppFoldersWatcher> folders(appFolders_.get());

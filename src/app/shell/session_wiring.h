@@ -70,6 +70,9 @@ private:
     // for one stuck on a hung mount (logged past it).
     DispatchQueue accessProbes_{"quillmoor.access", DispatchQueue::Kind::serial, QualityOfService::utility, 0,
                                 DispatchQueue::ownedLimit};
+    // Where the gone apps' programs would be back, worked out off the GUI thread.
+    DispatchQueue programFolders_{"quillmoor.program-folders", DispatchQueue::Kind::serial, QualityOfService::utility,
+                                  0, DispatchQueue::ownedLimit};
 };
 
 }  // namespace quillmoor

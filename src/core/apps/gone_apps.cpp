@@ -32,7 +32,7 @@ bool GoneApps::known(std::string_view name) const {
         if (!names_.contains(lower)) return false;
         if (const auto found = programs_.find(lower); found != programs_.end()) program = found->second;
     }
-    return program.empty() || !isBack(program, home_);
+    return program.empty() || !isBack(program);
 }
 
 bool GoneApps::isLeftFile(const std::string& path) const {
@@ -43,7 +43,7 @@ bool GoneApps::isLeftFile(const std::string& path) const {
         if (found == leftFiles_.end()) return false;
         program = found->second.program;
     }
-    return !program.empty() && !isBack(program, home_);
+    return !program.empty() && !isBack(program);
 }
 
 std::map<std::string, GoneApps::LeftFile> GoneApps::leftFiles() const {
@@ -70,9 +70,24 @@ bool GoneApps::isThere(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
-bool GoneApps::isBack(const std::string& program, const std::string& home) {
+void GoneApps::setScannedFolders(std::vector<std::string> folders) {
+    const std::lock_guard lock(mutex_);
+    scanned_ = std::move(folders);
+}
+
+std::vector<std::string> GoneApps::scannedFolders() const {
+    const std::lock_guard lock(mutex_);
+    return scanned_;
+}
+
+bool GoneApps::isBack(const std::string& program, const std::string& home, const std::vector<std::string>& scanned) {
     // The program is not there, so only its name can say it was an AppImage.
-    return isThere(program) || (platform::isAppImage(program) && !platform::appImageCopies(program, home).empty());
+    return isThere(program) ||
+           (platform::isAppImage(program) && !platform::appImageCopies(program, home, scanned).empty());
+}
+
+bool GoneApps::isBack(const std::string& program) const {
+    return isBack(program, home_, scannedFolders());
 }
 
 }  // namespace quillmoor

@@ -11,8 +11,8 @@
 // An app whose program lived in the home folder is gone only while that program is: a name or a
 // file recorded with the program's path stops counting the moment a file is at that path again
 // (the user downloaded it anew) or, for an AppImage, while another copy of it lies in that folder
-// or in any of the home's folders of programs (an AppImage of the same name:
-// platform::appImageCopies), before any record is updated.
+// or anywhere the home keeps programs (an AppImage of the same name: platform::appImageCopies,
+// with the folders the last scan saw AppImages in), before any record is updated.
 //
 // Thread: any.
 
@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmoor {
 
@@ -29,6 +30,11 @@ class GoneApps {
 public:
     // `home`: the home folder, whose folders of programs hold an AppImage's copies.
     explicit GoneApps(std::string home) : home_(std::move(home)) {}
+
+    // The folders in which the home's last scan saw an AppImage (ScanExtras::appImageFolders):
+    // copies are looked for there too.
+    void setScannedFolders(std::vector<std::string> folders);
+    std::vector<std::string> scannedFolders() const;
 
     // A launcher entry or icon file left behind by a gone program.
     struct LeftFile {
@@ -58,8 +64,11 @@ public:
     static bool isThere(const std::string& path);
     // Whether the gone program at `program` is installed again: something is at its path, or, for
     // an AppImage (a name ending in ".AppImage"), another copy of it lies in its folder or in one
-    // of `home`'s folders of programs.
-    static bool isBack(const std::string& program, const std::string& home);
+    // of the places `home` keeps programs (platform::appImageFolders with `scanned`).
+    static bool isBack(const std::string& program, const std::string& home,
+                       const std::vector<std::string>& scanned = {});
+    // The same with this record's home and scanned folders.
+    bool isBack(const std::string& program) const;
 
 private:
     const std::string home_;
@@ -67,6 +76,7 @@ private:
     std::set<std::string, std::less<>> names_;
     std::map<std::string, std::string, std::less<>> programs_;
     std::map<std::string, LeftFile> leftFiles_;
+    std::vector<std::string> scanned_;
 };
 
 }  // namespace quillmoor

@@ -66,6 +66,7 @@ void ExtrasBuilder::merge(const JobCollector& collector, const std::string& path
         topFiles.resize(topFileLimit);
     }
     if (!collector.kinds.empty()) jobKinds[path] = collector.kinds;
+    appImageFolders.insert(collector.appImageFolders.begin(), collector.appImageFolders.end());
     for (const auto& pin : collector.toolchainPins) {
         if (toolchainPins.size() >= maxToolchainPins) break;
         toolchainPins.push_back(pin);
@@ -127,6 +128,7 @@ ScanExtras ExtrasBuilder::finish(const std::string& root) const {
     extras.kinds = kinds.toMap();
     for (const auto& [p, b] : topLevel) extras.codeProjects += folderTotal(p, b);
     extras.codeProjectCount = static_cast<std::int64_t>(topLevel.size());
+    extras.appImageFolders.assign(appImageFolders.begin(), appImageFolders.end());
     for (const std::string& relative : claimed) {
         const std::string path = root.ends_with('/') ? root + relative : root + "/" + relative;
         if (const auto it = dirs.find(path); it != dirs.end()) {

@@ -7,6 +7,7 @@
 //
 // Not thread-safe: the walker keeps it behind its extras lock.
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,7 @@ public:
     std::unordered_map<std::string, KindTotals> jobKinds;
     std::vector<std::string> claimed;        // root-relative folders whose totals finish() reports
     std::vector<std::string> toolchainPins;  // of every job, up to maxToolchainPins
+    std::set<std::string> appImageFolders;
 
 private:
     // The whole size of a folder recorded by its jobs, or `fallback` (the size one job saw).

@@ -13,6 +13,12 @@ bool isInstallerName(std::string_view name) {
     return name.starts_with("Install macOS") && name.ends_with(".app");
 }
 
+bool isAppImageName(std::string_view name) {
+    constexpr std::string_view suffix = ".appimage";
+    if (name.size() <= suffix.size()) return false;
+    return equalsIgnoringASCIICase(name.substr(name.size() - suffix.size()), suffix);
+}
+
 std::string_view nameOf(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -138,6 +144,10 @@ void JobCollector::noteFile(std::string_view name, std::string_view path, std::i
     if (stack.empty()) return;
     // Hidden and project folders count too: a project may live anywhere.
     if (isToolchainPinName(name) && toolchainPins.size() < maxToolchainPins) toolchainPins.emplace_back(path);
+    if (isAppImageName(name)) {
+        const std::string_view folder = path.substr(0, path.size() - std::min(path.size(), name.size() + 1));
+        if (appImageFolders.empty() || appImageFolders.back() != folder) appImageFolders.emplace_back(folder);
+    }
     Frame& f = stack.back();
     if (f.inInstaller) return;
     const bool top = bytes >= topFileThreshold;

@@ -85,7 +85,7 @@ public:
     // Adds a counted non-folder's bytes to the innermost open folder.
     void addBytes(std::int64_t bytes);
     // The file rule: a regular file (its bytes already added) seen in the innermost open folder;
-    // a version pin file is also recorded.
+    // a version pin file, and the folder of an AppImage, are also recorded.
     void noteFile(std::string_view name, std::string_view path, std::int64_t bytes, timespec modified);
     // A sub-folder of the innermost open folder is handed to another job: that folder and every
     // one above it are recorded whatever their size, so that the jobs' parts add up in the builder.
@@ -106,8 +106,9 @@ public:
     std::vector<Recorded> projects;
     std::vector<Installer> installers;
     std::vector<BigFile> topFiles;
-    std::vector<std::string> toolchainPins;  // wherever they lie, up to maxToolchainPins
-    KindTotals kinds;                        // set when the job's own folder is left
+    std::vector<std::string> toolchainPins;    // wherever they lie, up to maxToolchainPins
+    std::vector<std::string> appImageFolders;  // folders holding "*.AppImage" files, wherever they lie
+    KindTotals kinds;                          // set when the job's own folder is left
     std::int64_t total = 0;
 
 private:

@@ -112,6 +112,9 @@ Json toJson(const ScanExtras& extras) {
         claimed.push_back(std::move(folder));
     }
     out["claimed"] = std::move(claimed);
+    Json appImages = Json::array();
+    for (const auto& folder : extras.appImageFolders) appImages.push_back(pathToJson(folder));
+    out["appImageFolders"] = std::move(appImages);
     return out;
 }
 
@@ -168,6 +171,10 @@ ScanExtras scanExtrasFromJson(const Json& value) {
     if (const Json* claimed = json::optional(value, "claimed")) {
         if (!claimed->is_array()) throw DecodingError("Expected to decode an array for \"claimed\".");
         for (const Json& folder : *claimed) e.claimed[pathAt(folder, "path")] = json::int64At(folder, "bytes");
+    }
+    if (const Json* appImages = json::optional(value, "appImageFolders")) {
+        if (!appImages->is_array()) throw DecodingError("Expected to decode an array for \"appImageFolders\".");
+        for (const Json& folder : *appImages) e.appImageFolders.push_back(pathFromJson(folder, "appImageFolders"));
     }
     return e;
 }

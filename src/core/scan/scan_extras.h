@@ -3,8 +3,8 @@
 
 // By-products of a scan that screens show without walking the disk again: the size tree of
 // folders of at least 1 MiB, the largest files, totals per file kind of the user's own files,
-// and the size and number of code projects. Carried by the walker's finished event and stored
-// in the scan cache.
+// the size and number of code projects, and the folders that hold AppImages. Carried by the walker's finished event and
+// stored in the scan cache.
 
 #include <cstdint>
 #include <map>
@@ -68,6 +68,9 @@ struct ScanExtras {
     // (root-relative path -> bytes), whatever its size; folders the walk did not meet are absent.
     // The size tree alone drops folders below 1 MiB.
     std::map<std::string, std::int64_t> claimed;
+    // The folders holding a file named "*.AppImage" (any case) that the walk met, sorted: places
+    // where the user keeps programs, so where copies of an app are looked for.
+    std::vector<std::string> appImageFolders;
     bool operator==(const ScanExtras&) const = default;
 };
 
@@ -79,7 +82,8 @@ Json toJson(const BigFile& file);
 Json toJson(const KindTotal& total);
 Json toJson(const SizeNode& node);
 // "kinds" is written as a flat array alternating a kind's name and its KindTotal object; "claimed"
-// as an array of {"path", "bytes"} objects (absent in caches written before it, read as empty).
+// as an array of {"path", "bytes"} objects, "appImageFolders" as an array of paths (each absent in
+// caches written before it, read as empty).
 Json toJson(const ScanExtras& extras);
 
 // Decoders throw DecodingError on a missing key, a wrong type, an unknown kind or an odd "kinds" array.

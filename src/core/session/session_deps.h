@@ -63,7 +63,7 @@ struct SessionDeps {
     // gone, keyed by path; blocking, run with each inventory. Empty: none.
     std::function<std::map<std::string, GoneApps::LeftFile>()> leftLaunchers;
     // Whether a gone app's program is back at its place (GoneApps::isBack), blocking: asked off
-    // the GUI thread, on the inventory's queue. Empty: GoneApps::isBack with `home`.
+    // the GUI thread, on the inventory's queue. Empty: `goneApps`'s isBack.
     std::function<bool(const std::string& program)> programBack;
     std::function<Date()> now;
     std::shared_ptr<platform::UserDefaults> defaults;

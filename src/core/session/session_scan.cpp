@@ -342,6 +342,7 @@ QCoro::Task<void> QuillmoorSession::readScan(std::shared_ptr<ScanRun> run) {
             put(lastScanStarted_, std::optional<Date>(run->started), &QuillmoorSession::lastScanStartedChanged);
             put(lastScanGeneration_, run->generation, &QuillmoorSession::lastScanGenerationChanged);
             extras_ = extras;
+            deps_.goneApps->setScannedFolders(extras->appImageFolders);
             notify(&QuillmoorSession::extrasChanged);
             put(showingCachedResults_, false, &QuillmoorSession::showingCachedResultsChanged);
             put(freedToday_, qint64{storedFreed()}, &QuillmoorSession::freedTodayChanged);

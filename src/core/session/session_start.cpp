@@ -101,6 +101,8 @@ QCoro::Task<void> QuillmoorSession::start(bool rescanAfter) {
             appInventory_ = loaded->inventory;
             notify(&QuillmoorSession::appInventoryChanged);
         }
+        // Where the cached scan saw AppImages: copies of a gone app are looked for there too.
+        if (loaded->extras) deps_.goneApps->setScannedFolders(loaded->extras->appImageFolders);
         // The shown scan was walked with the gone names of then, which are taken as those of now.
         rememberGoneApps();
         walkedGone_ = goneNames_;

@@ -45,7 +45,7 @@ QuillmoorSession::QuillmoorSession(Deps deps, QObject* parent)
     if (!deps_.scanQueues) deps_.scanQueues = std::make_shared<ScanQueues>();
     if (!deps_.goneApps) deps_.goneApps = std::make_shared<GoneApps>(deps_.home);
     if (!deps_.programBack)
-        deps_.programBack = [home = deps_.home](const std::string& program) { return GoneApps::isBack(program, home); };
+        deps_.programBack = [gone = deps_.goneApps](const std::string& program) { return gone->isBack(program); };
     book_ = deps_.rules ? deps_.rules() : nullptr;
     if (!book_) book_ = std::make_shared<const RuleBook>();
     const auto empty = std::make_shared<const Findings>();

@@ -86,12 +86,15 @@ std::optional<QuillmoorSession::Measured> StorageMeasuring::measure(
     const std::vector<std::string>& flatpakRoots, const std::optional<platform::DesktopPlaces>& desktop) {
     const auto superseded = [&] { return request.superseded && request.superseded(); };
     if (superseded()) return std::nullopt;
-    std::vector<AppBundle> apps = QCoro::waitFor(
-        AppBundleScanner::scan(request.queues, request.appRoots, request.priority, flatpakRoots, desktop));
-
-    if (superseded()) return std::nullopt;
     static const ScanExtras noExtras;
     const ScanExtras& extras = request.extras ? *request.extras : noExtras;
+    // Copies of an AppImage are looked for in the folders this scan saw AppImages in too.
+    std::optional<platform::DesktopPlaces> places = desktop;
+    if (places) places->appImageFolders = extras.appImageFolders;
+    std::vector<AppBundle> apps = QCoro::waitFor(
+        AppBundleScanner::scan(request.queues, request.appRoots, request.priority, flatpakRoots, std::move(places)));
+
+    if (superseded()) return std::nullopt;
     const SizeNode& tree = extras.tree;
     std::optional<StorageProbe> probed = probe(extras, superseded);
     if (!probed || superseded()) return std::nullopt;

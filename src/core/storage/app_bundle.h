@@ -39,7 +39,7 @@ struct DesktopFacts {
     std::string installFolder = {};
     std::string installManager = {};
     bool installOffered = false;
-    // An AppImage's other copies in its folder or the home's folders of programs
+    // An AppImage's other copies wherever the home keeps programs
     // (platform::appImageCopies), listed or not.
     std::vector<std::string> copies = {};
     std::int64_t entryBytes = 0;  // the desktop file's allocated size, for a user's own app

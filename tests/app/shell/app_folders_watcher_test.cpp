@@ -53,9 +53,16 @@ private slots:
     }
 
     // Where gone apps' programs would be back: a program's own folder; for an AppImage, also every
-    // folder of the home that holds programs, where a copy of it keeps its data in use. Each once,
-    // never the home itself.
+    // folder of the home that holds programs, the desktop's Downloads and Desktop folders (as
+    // "user-dirs.dirs" names them, and by their English names) and the folders the last scan saw
+    // AppImages in, where a copy of it keeps its data in use. Each once, never the home itself.
     void theFoldersGoneProgramsWouldBeBackIn() {
+        QTemporaryDir config;
+        QFile dirs(config.path() + "/user-dirs.dirs");
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Telechargements\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+        dirs.close();
+        const test::ScopedVariable configHome("XDG_CONFIG_HOME", config.path().toStdString());
         const auto gone = [](const char* program) {
             TrashedApp app{"App", Date::fromUnix(0)};
             if (program) app.program = program;
@@ -66,8 +73,9 @@ private slots:
                                                         {"tune", gone("/h/tune")},
                                                         {"copy", gone("/h/bin/Inkpot.AppImage")},
                                                         {"sketch", gone(nullptr)}};
-        QCOMPARE(AppFoldersWatcher::programFolders(trashed, "/h"),
-                 (std::vector<std::string>{"/h/bin", "/h/Applications", "/h/.local/bin", "/h/Tools", "/h/Apps/paint"}));
+        QCOMPARE(AppFoldersWatcher::programFolders(trashed, "/h", {"/h/Stuff", "/h/bin"}),
+                 (std::vector<std::string>{"/h/bin", "/h/Applications", "/h/.local/bin", "/h/Telechargements",
+                                           "/h/Desktop", "/h/Downloads", "/h/Stuff", "/h/Tools", "/h/Apps/paint"}));
         QVERIFY(AppFoldersWatcher::programFolders({{"tune", gone("/h/tune")}}, "/h").empty());
     }
 

@@ -13,6 +13,7 @@
 #include "core/storage/app_bundle_scanner.h"
 #include "platform/app_registry.h"
 #include "platform/trash.h"
+#include "test_support/scoped_variable.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -244,10 +245,12 @@ TEST(Leftovers, LauncherAppDataIsLeftOverOnlyOnceItsAppIsKnownGone) {
 // What Leftovers offers of an AppImage trashed by hand: its data while its program is gone, and
 // the launcher entry and icon it left, in one group under the entry's name; nothing of another
 // entry, whatever its name's shape; none of it once a file is back at the program's path, or while
-// a copy of it lies in any folder of the home's programs.
+// a copy of it lies wherever the home keeps programs: its folders of programs, the desktop's
+// Downloads and Desktop, and the folders the last scan saw AppImages in.
 TEST(Leftovers, ALauncherLeftBehindIsOfferedWithTheDataWhileItsProgramIsGone) {
     test::TempDir dir;
     const std::string home = dir.mkdir("home");
+    const test::ScopedVariable configHome("XDG_CONFIG_HOME", home + "/.config");
     const std::string program = home + "/Applications/Inkpot.AppImage";
     const std::string entry = home + "/.local/share/applications/inkpot.desktop";
     const std::string icon = home + "/.local/share/icons/hicolor/48x48/apps/inkpot.png";
@@ -281,7 +284,8 @@ TEST(Leftovers, ALauncherLeftBehindIsOfferedWithTheDataWhileItsProgramIsGone) {
     EXPECT_EQ(groups[0].items.size(), 3u);
 
     // Another copy where the home keeps programs: none of it is left over, before any record
-    // changes; a download is no copy in use.
+    // changes; one in a folder no scan saw an AppImage in is no copy in use.
+    gone.setScannedFolders({home + "/Tools"});
     struct Copy {
         const char* file;
         bool inUse;
@@ -289,7 +293,8 @@ TEST(Leftovers, ALauncherLeftBehindIsOfferedWithTheDataWhileItsProgramIsGone) {
     for (const Copy copy :
          {Copy{"home/bin/Inkpot.AppImage", true}, Copy{"home/.local/bin/inkpot-2.0.AppImage", true},
           Copy{"home/Inkpot-x86_64.AppImage", true}, Copy{"home/Applications/Inkpot-3.0.AppImage", true},
-          Copy{"home/Downloads/Inkpot.AppImage", false}}) {
+          Copy{"home/Downloads/Inkpot.AppImage", true}, Copy{"home/Desktop/Inkpot-2.1.AppImage", true},
+          Copy{"home/Tools/Inkpot.AppImage", true}, Copy{"home/Documents/Inkpot.AppImage", false}}) {
         SCOPED_TRACE(copy.file);
         const std::string path = dir.write(copy.file, "AI");
         for (const auto& c : cases)

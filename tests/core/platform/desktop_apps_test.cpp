@@ -437,8 +437,9 @@ TEST(DesktopApps, AnAppImagesNameAndVersionComeFromItsFileName) {
     for (const auto& c : cases) EXPECT_EQ(appImageName(c.file), c.named) << c.file;
 }
 
-// Copies of one app: the AppImages of its name in its own folder and in every folder of the home
-// that holds programs, whichever has an entry; one file is one copy, whatever leads to it.
+// Copies of one app: the AppImages of its name in its own folder, in every folder of the home that
+// holds programs and in the desktop's Downloads and Desktop folders, whichever has an entry; one
+// file is one copy, whatever leads to it.
 TEST(DesktopApps, CopiesOfAnAppImageAreTheOthersOfItsNameWhereverHomeProgramsLive) {
     Desktop d;
     const TempDir& dir = d.dir;
@@ -449,7 +450,8 @@ TEST(DesktopApps, CopiesOfAnAppImageAreTheOthersOfItsNameWhereverHomeProgramsLiv
     const std::string inHome = program(dir, "home/Inkpot-1.0.AppImage");
     const std::string ownFolder = program(dir, "home/Tools/Inkpot-0.9.AppImage");
     program(dir, "home/Applications/Inkpotter-1.0.AppImage");
-    program(dir, "home/Downloads/Inkpot-2.3.AppImage");  // a download, not a program folder
+    const std::string inDownloads = program(dir, "home/Downloads/Inkpot-2.3.AppImage");
+    program(dir, "home/Documents/Inkpot-2.4.AppImage");  // not where programs are kept
     program(dir, "home/bin/inkpot");                     // a script of that name is no AppImage
     dir.write("home/Applications/Inkpot-notes.txt", "not an app");
     dir.mkdir("home/Applications/Inkpot-3.0.AppImage.d");
@@ -458,14 +460,17 @@ TEST(DesktopApps, CopiesOfAnAppImageAreTheOthersOfItsNameWhereverHomeProgramsLiv
     const auto apps = desktopApps(d.places());
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].version, std::optional<std::string>("2.1"));
-    EXPECT_EQ(apps[0].copies, (std::vector<std::string>{inLocalBin, newer, inHome, inBin}));
-    EXPECT_EQ(appImageCopies(inBin, d.home), (std::vector<std::string>{inLocalBin, old, newer, inHome}));
+    EXPECT_EQ(apps[0].copies, (std::vector<std::string>{inLocalBin, newer, inDownloads, inHome, inBin}));
+    EXPECT_EQ(appImageCopies(inBin, d.home), (std::vector<std::string>{inLocalBin, old, newer, inDownloads, inHome}));
     // A copy in a folder of its own finds those of the program folders, and they find it only
-    // from there.
-    EXPECT_EQ(appImageCopies(ownFolder, d.home), (std::vector<std::string>{inLocalBin, old, newer, inHome, inBin}));
+    // from there, or once a scan saw an AppImage in its folder.
+    EXPECT_EQ(appImageCopies(ownFolder, d.home),
+              (std::vector<std::string>{inLocalBin, old, newer, inDownloads, inHome, inBin}));
+    EXPECT_EQ(appImageCopies(inBin, d.home, {d.home + "/Tools"}),
+              (std::vector<std::string>{inLocalBin, old, newer, inDownloads, inHome, ownFolder}));
     // Gone from its folder, a copy still finds the others.
     ASSERT_EQ(::unlink(old.c_str()), 0);
-    EXPECT_EQ(appImageCopies(old, d.home), (std::vector<std::string>{inLocalBin, newer, inHome, inBin}));
+    EXPECT_EQ(appImageCopies(old, d.home), (std::vector<std::string>{inLocalBin, newer, inDownloads, inHome, inBin}));
 }
 
 // "~/bin" a link to "~/.local/bin": the program is not its own copy, and a file with two names is

@@ -31,10 +31,18 @@ TEST(ScanTypesJson, ExtrasRoundTripAndRefuseMalformedKinds) {
     extras.codeProjects = 5;
     extras.codeProjectCount = 1;
     extras.claimed = {{".cache", 8192}, {"caf\xe9/x", 4096}};  // any bytes, kept exactly
+    extras.appImageFolders = {"/h/Tools",
+                              "/h/T\xe9l\xe9"
+                              "chargements"};
     EXPECT_EQ(scanExtrasFromJson(Json::parse(toJson(extras).dump())), extras);
-    Json older = toJson(extras);  // a cache written before the claimed totals
+    Json older = toJson(extras);  // a cache written before the claimed totals and AppImage folders
     older.erase("claimed");
+    older.erase("appImageFolders");
     EXPECT_TRUE(scanExtrasFromJson(older).claimed.empty());
+    EXPECT_TRUE(scanExtrasFromJson(older).appImageFolders.empty());
+    Json notAList = toJson(extras);
+    notAList["appImageFolders"] = "/h/Tools";
+    EXPECT_THROW(scanExtrasFromJson(notAList), DecodingError);
 
     Json odd = toJson(extras);
     odd["kinds"].push_back("video");

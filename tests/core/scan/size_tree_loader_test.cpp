@@ -92,7 +92,7 @@ TEST(SizeTreeLoader, AStopFromAnotherThreadCancelsTheWalkOnTheAwaitingThread) {
     EXPECT_EQ(**handlerThread, std::this_thread::get_id());
 
     // The walk still ends with its final events; a stopped load answers the empty node.
-    continuation.yield(ScanFinished{ScanSummary{}, ScanExtras{SizeNode{"/x", 4096, {}}, {}, {}, 0, 0, {}}});
+    continuation.yield(ScanFinished{ScanSummary{}, ScanExtras{SizeNode{"/x", 4096, {}}, {}, {}, 0, 0, {}, {}}});
     continuation.finish();
     EXPECT_EQ(QCoro::waitFor(std::move(load)), (SizeNode{"/x", 0, {}}));
 }

@@ -273,6 +273,32 @@ TEST(Walker, FinishedEventCarriesThePinFilesOfEveryJob) {
     }
 }
 
+// Where the user keeps programs: every folder holding a file named "*.AppImage" (any case), hidden,
+// claimed or not UTF-8; never one only a link leads to, nor a link, a folder or another file of the name.
+TEST(Walker, FinishedEventCarriesTheFoldersHoldingAppImages) {
+    TempDir dir;
+    TempDir outside;
+    outside.write("Far.AppImage", "AI");
+    const std::string odd = "T\xffols";
+    for (const std::string& p : std::vector<std::string>{
+             "Tools/Inkpot.AppImage", "Tools/Other-1.0.AppImage", ".hidden/deep/sub/x.appimage", odd + "/Y.APPIMAGE",
+             "Library/Caches/z.AppImage", "docs/notes.txt", "docs/AppImage", "docs/.AppImage.txt"})
+        dir.write(p, "AI");
+    dir.mkdir("Folder.AppImage");
+    ASSERT_EQ(::symlink(outside.path().c_str(), (dir / "Linked").c_str()), 0);
+    ASSERT_EQ(::symlink((outside / "Far.AppImage").c_str(), (dir / "docs/Link.AppImage").c_str()), 0);
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        Walker walker = makeWalker(dir.path());
+        walker.jobLimit = jobs;
+        const auto outcome = runScan(walker);
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_EQ(
+            outcome.finished->extras.appImageFolders,
+            (std::vector<std::string>{dir / ".hidden/deep/sub", dir / "Library/Caches", dir / "Tools", dir / odd}));
+    }
+}
+
 TEST(Walker, ExcludedFolderIsNeitherCountedNorInaccessible) {
     TempDir dir;
     dir.write("keep/a", std::string(5000, 'a'));

@@ -12,6 +12,7 @@
 #include "platform/desktop_apps.h"
 #include "session_fixture.h"
 #include "support/path_text.h"
+#include "test_support/scoped_variable.h"
 
 namespace quillmoor::test {
 namespace {
@@ -26,6 +27,12 @@ protected:
         icon = dir.write("home/.local/share/icons/hicolor/48x48/apps/foo.png", "png");
         cache = std::string(parentPath(dir.write("home/.cache/foo/blob", "cached")));
         settings = std::string(parentPath(dir.write("home/.config/foo/settings.ini", "a=1")));
+    }
+
+    ~SessionAppLife() override {
+        // Before the desktop's folders are the host's again.
+        session.reset();
+        drain();
     }
 
     void writeEntry() {
@@ -63,6 +70,8 @@ protected:
                 places.applicationFolders = {home + "/.local/share/applications"};
                 places.home = home;
                 places.dpkgRoot = dir / "no-dpkg";
+                // As the storage measuring hands them on: where the scan saw AppImages.
+                if (request.extras) places.appImageFolders = request.extras->appImageFolders;
                 return std::optional(
                     QCoro::waitFor(AppsModel::inventory(request.queues, AppBundleScanner::desktopBundles(places), home,
                                                         nullptr, QualityOfService::utility, {})));
@@ -73,7 +82,7 @@ protected:
         };
         d.programBack = [this](const std::string& program) {
             if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++programLooksOnGui;
-            return GoneApps::isBack(program, home);
+            return gone->isBack(program);
         };
         d.leftLaunchers = [this] {
             platform::DesktopPlaces places;
@@ -117,9 +126,25 @@ protected:
             if (exists(icon) && gone->isLeftFile(icon))
                 hits.push_back(hit("appLeftovers", ".local/share/icons/hicolor/48x48/apps/foo.png", 1));
             batch(next, std::move(hits));
-            finish(next);
+            finish(next, 1, walkedExtras());
         }
         ADD_FAILURE() << "the scans did not come to rest";
+    }
+    // What the walker reports of the home besides findings: the folders holding "*.AppImage"
+    // files, the Trash's included, links never followed.
+    ScanExtras walkedExtras() const {
+        std::set<std::string> folders;
+        std::error_code error;
+        namespace fs = std::filesystem;
+        for (fs::recursive_directory_iterator it(home, fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (it->is_symlink() || !it->is_regular_file() || !asciiLower(name).ends_with(".appimage")) continue;
+            folders.insert(it->path().parent_path().string());
+        }
+        ScanExtras extras;
+        extras.appImageFolders.assign(folders.begin(), folders.end());
+        return extras;
     }
     bool rested() const {
         return session->phase().is(QuillmoorSession::Phase::Kind::ready) && session->inventoryIsCurrent() &&
@@ -164,6 +189,9 @@ protected:
     std::shared_ptr<GoneApps> gone;
     std::size_t fed = 0;
     std::atomic<int> programLooksOnGui = 0;  // looks for a gone program made on the GUI thread
+    // The desktop's folders and Trash are the fixture home's.
+    const ScopedVariable configHome{"XDG_CONFIG_HOME", home + "/.config"};
+    const ScopedVariable dataHome{"XDG_DATA_HOME", home + "/.local/share"};
 };
 
 // Uninstall, then Undo: the app and its data are as they were, in this session and the next.
@@ -591,6 +619,118 @@ TEST_F(SessionAppLife, LeftoversAreTheDiskOfNowWhateverOrderThingsArriveIn) {
                 if (!path.empty()) std::filesystem::remove(path);
             if (!exists(cache)) dir.write("home/.cache/foo/blob", "cached");
         }
+    }
+}
+
+// A copy of Foo that the launcher does not list, wherever the home keeps programs it runs: the
+// desktop's Downloads or Desktop folder (as "user-dirs.dirs" names it), or a folder in which the
+// scan saw an AppImage. There from the start, moved there while the sheet is open or arriving
+// after the uninstall, it keeps Foo's data: the sheet ticks none of it, it stays in place and is
+// never a leftover, now, after Scan Again and after a restart. A copy in the Trash, or one only a
+// link out of the home leads to, is none.
+TEST_F(SessionAppLife, ACopyWhereverTheHomeKeepsProgramsKeepsItsData) {
+    enum class Arrives { atStart, whileSheetOpen, afterUninstall };
+    struct Case {
+        const char* name;
+        const char* copy;  // the copy's file in the home; empty: none
+        Arrives arrives;
+        const char* userDirs;  // the "user-dirs.dirs" text, if any
+        const char* before;    // another AppImage there from the start, if any
+        bool keeps;            // whether the copy keeps Foo's data
+    };
+    const std::string translated =
+        "T\xe9l\xe9"
+        "chargements";  // not UTF-8
+    const std::string translatedDirs = "XDG_DOWNLOAD_DIR=\"$HOME/" + translated + "\"\n";
+    const std::string translatedCopy = translated + "/Foo.AppImage";
+    const std::vector<Case> cases{
+        {"in Downloads from the start", "Downloads/Foo.AppImage", Arrives::atStart, nullptr, nullptr, true},
+        {"on the Desktop from the start", "Desktop/foo-2.2-x86_64.AppImage", Arrives::atStart, nullptr, nullptr, true},
+        {"in a translated Downloads from the start", translatedCopy.c_str(), Arrives::atStart, translatedDirs.c_str(),
+         nullptr, true},
+        {"in a scanned folder from the start", "Tools/Foo.AppImage", Arrives::atStart, nullptr, nullptr, true},
+        {"moved from ~/bin to Downloads while the sheet is open", "Downloads/Foo.AppImage", Arrives::whileSheetOpen,
+         nullptr, nullptr, true},
+        {"in Downloads after the uninstall", "Downloads/Foo.AppImage", Arrives::afterUninstall, nullptr, nullptr, true},
+        {"in a scanned folder after the uninstall", "Tools/Foo.AppImage", Arrives::afterUninstall, nullptr,
+         "Tools/Other.AppImage", true},
+        {"in Downloads, a link out of the home", "Downloads/Foo.AppImage", Arrives::atStart,
+         "XDG_DOWNLOAD_DIR=\"$HOME/Linked\"\n", nullptr, false},
+    };
+    realInventory = true;
+    std::filesystem::remove(image);
+    std::filesystem::remove(entry);
+    dir.mkdir("outside");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image = dir.write("home/Apps/Foo-2.1.AppImage", "AI");
+        ::chmod(image.c_str(), 0755);
+        writeEntry();
+        if (c.userDirs) dir.write("home/.config/user-dirs.dirs", c.userDirs);
+        std::string copy = home + "/" + c.copy;
+        const bool linkedOut = !c.keeps;
+        if (linkedOut) {
+            // "~/Linked" leads out of the home; the file lies there, reached through a link too.
+            ASSERT_EQ(::symlink((dir / "outside").c_str(), (home + "/Linked").c_str()), 0);
+            copy = dir.write("outside/Foo.AppImage", "AI other");
+            ASSERT_EQ(::symlink((home + "/Linked/Foo.AppImage").c_str(), (home + "/Downloads-Foo.AppImage").c_str()),
+                      0);
+        }
+        if (c.before) dir.write(std::string("home/") + c.before, "AI other app");
+        const std::string bin = home + "/bin/Foo.AppImage";
+        if (c.arrives == Arrives::atStart && !linkedOut) dir.write(std::string("home/") + c.copy, "AI other");
+        if (c.arrives == Arrives::whileSheetOpen) dir.write("home/bin/Foo.AppImage", "AI other");
+        begin();
+        scanAgain();
+        ASSERT_EQ(session->appInventory().size(), 1u);
+        const AppInfo older = session->appInventory().front();
+
+        const UninstallPlan plan(older);
+        const bool copyInSheet = c.arrives != Arrives::afterUninstall && c.keeps;
+        int shared = 0;
+        for (const auto& item : plan.items) {
+            if (item.path != cache && item.path != settings) continue;
+            ++shared;
+            EXPECT_TRUE(!copyInSheet || !item.selected) << item.path;
+        }
+        EXPECT_EQ(shared, 2);
+        if (c.arrives == Arrives::whileSheetOpen) {
+            std::filesystem::create_directories(parentPath(copy));
+            ASSERT_EQ(::rename(bin.c_str(), copy.c_str()), 0);
+        }
+        ASSERT_TRUE(std::holds_alternative<CleanReport>(QCoro::waitFor(session->uninstall(plan))));
+        settleScans();
+        if (c.arrives == Arrives::afterUninstall) {
+            EXPECT_EQ(leftovers(), std::vector<std::string>{settings});
+            dir.write(std::string("home/") + c.copy, "AI other");
+            // What the folder watcher starts when a copy arrives where it looks.
+            QCoro::waitFor(session->refreshApps());
+            settleScans();
+        }
+        EXPECT_FALSE(exists(image));
+        const std::vector<std::string> expected = c.keeps ? std::vector<std::string>{} : std::vector{settings};
+        for (const char* when : {"at once", "after Scan Again", "after a restart"}) {
+            SCOPED_TRACE(when);
+            if (std::string(when) == "after Scan Again") scanAgain();
+            if (std::string(when) == "after a restart") {
+                restart();
+                scanAgain();
+            }
+            EXPECT_EQ(leftovers(), expected);
+            EXPECT_TRUE(exists(settings));
+            EXPECT_TRUE(!copyInSheet || exists(cache));
+        }
+        EXPECT_TRUE(exists(copy));
+
+        session.reset();
+        drain();
+        std::filesystem::remove(dir / "support/scan-cache.json");
+        defaults->remove(QuillmoorSession::trashedAppsKey);
+        defaults->remove(QuillmoorSession::lastUninstallKey);
+        for (const auto& path : {copy, entry, home + "/.config/user-dirs.dirs", home + "/Linked",
+                                 home + "/Downloads-Foo.AppImage", c.before ? home + "/" + c.before : std::string()})
+            if (!path.empty()) std::filesystem::remove(path);
+        if (!exists(cache)) dir.write("home/.cache/foo/blob", "cached");
     }
 }
 
