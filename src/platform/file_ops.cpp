@@ -156,7 +156,11 @@ int FolderChain::leave() {
     return 0;
 }
 
-int listFolder(int folderFd, std::vector<std::string>& names) {
+namespace {
+
+// Hands each entry of the open folder but "." and ".." to `take`; errno on failure.
+template <typename Take>
+int readFolder(int folderFd, Take&& take) {
     const int listFd = ::openat(folderFd, ".", listableFlags);
     if (listFd < 0) return errno;
     DIR* stream = ::fdopendir(listFd);
@@ -167,12 +171,18 @@ int listFolder(int folderFd, std::vector<std::string>& names) {
     }
     errno = 0;
     while (const dirent* entry = ::readdir(stream)) {
-        if (!isDotName(entry->d_name)) names.emplace_back(entry->d_name);
+        if (!isDotName(entry->d_name)) take(*entry);
         errno = 0;
     }
     const int readError = errno;
     ::closedir(stream);
     return readError;
+}
+
+}  // namespace
+
+int listFolder(int folderFd, std::vector<std::string>& names) {
+    return readFolder(folderFd, [&](const dirent& entry) { names.emplace_back(entry.d_name); });
 }
 
 bool isSpecialEntry(unsigned mode) {
@@ -193,22 +203,7 @@ namespace {
 
 // The entries of the open folder with the type the listing gives (DT_UNKNOWN when it gives none).
 int listFolderTyped(int folderFd, std::vector<std::pair<std::string, unsigned char>>& entries) {
-    const int listFd = ::openat(folderFd, ".", listableFlags);
-    if (listFd < 0) return errno;
-    DIR* stream = ::fdopendir(listFd);
-    if (!stream) {
-        const int err = errno;
-        ::close(listFd);
-        return err;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(stream)) {
-        if (!isDotName(entry->d_name)) entries.emplace_back(entry->d_name, entry->d_type);
-        errno = 0;
-    }
-    const int readError = errno;
-    ::closedir(stream);
-    return readError;
+    return readFolder(folderFd, [&](const dirent& entry) { entries.emplace_back(entry.d_name, entry.d_type); });
 }
 
 std::string joined(const std::vector<std::string>& names, const std::string& last = {}) {
