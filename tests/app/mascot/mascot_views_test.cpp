@@ -258,7 +258,7 @@ private slots:
         h.context().setSteadyClock([&] { return steady; });
         QVERIFY(h.load(QStringLiteral("CheerMascot { objectName: 'cheer'; size: 40 }")));
         QCOMPARE(h.root()->property("shownMood").toInt(), int(MascotViewModel::Heart));
-        steady += 1.62;
+        steady += 2;  // past the heart's 1.62 s
         QTRY_COMPARE(h.root()->property("shownMood").toInt(), int(MascotViewModel::Laugh));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }

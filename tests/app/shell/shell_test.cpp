@@ -615,6 +615,11 @@ private slots:
             auto* cheer = h.root()->findChild<QObject*>("cheerModel");
             return cheer ? cheer->property("mood").toInt() : -1;
         };
+        // The clean the cheer is for: set once the toast is on screen, which starts the cheer.
+        const auto cheered = [&h] {
+            auto* cheer = h.root()->findChild<QObject*>("cheerModel");
+            return cheer ? cheer->property("batch").toString() : QString();
+        };
         const auto clean = [&] {
             SessionTestAccess::setPhase(*session, Phase::done(report(gb, 0)));
             QTRY_VERIFY(model->toastShown());
@@ -622,9 +627,10 @@ private slots:
         for (const bool dismissedFirst : {false, false, true}) {
             if (dismissedFirst) model->dismissToast();
             clean();
-            QTRY_COMPARE(mood(), int(MascotViewModel::Heart));
+            QTRY_COMPARE(cheered(), model->toastKey());
+            QCOMPARE(mood(), int(MascotViewModel::Heart));
             // The cheer moves on; the next clean must bring it back.
-            steady += 1.62;
+            steady += 2;  // past the heart's 1.62 s
             QTRY_VERIFY(mood() != int(MascotViewModel::Heart));
         }
         model->setSession(nullptr);
