@@ -31,6 +31,7 @@
 #include "test_support/ci.h"
 #include "test_support/listening_socket.h"
 #include "test_support/log_capture.h"
+#include "test_support/remove_tree.h"
 
 namespace quillmoor {
 namespace {
@@ -772,6 +773,7 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
                 report.failures.at(f.home + "/b") == "Quillmoor was quitting" &&
                 log.count("Not cleaned: Quillmoor was quitting") == 1 && log.count("Not cleaned: Not cleaned") == 0 &&
                 QCoro::waitFor(ledger->entries(report.batch)).size() == 1;
+            test::removeTree(f.dir.path());  // this child's own fixture, which std::exit leaves
             std::exit(sound ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -789,6 +791,7 @@ TEST_F(CleanerTest, QuitStopsBeforeTheNextItemAndExitNeverWaitsForAStalledOne) {
             auto task = stalled.clean({entry("a", makeRule({"a"}, CleanAction::trash))});
             waitForStart();
             const bool finished = QCoro::waitFor(stalled.shutdown(std::chrono::milliseconds(200)));
+            test::removeTree(f.dir.path());
             std::exit(finished ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -22,6 +22,7 @@
 
 #include "support/atomic_file.h"
 #include "support/error_text.h"
+#include "test_support/remove_tree.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor {
@@ -381,7 +382,12 @@ TEST_F(UndoLedgerTest, ALedgerWithARestoreBlockedInTheKernelGoesWithoutWaitingFo
                     return now;
                 },
                 trash, home);
-            if (QCoro::waitFor(ledger->record({e}))) std::exit(2);
+            // This child's own fixture, which std::exit leaves behind.
+            const auto leave = [&](int code) {
+                test::removeTree(dir.path());
+                std::exit(code);
+            };
+            if (QCoro::waitFor(ledger->record({e}))) leave(2);
             stall = true;
             auto restoring = ledger->restore(batch);
             while (!stalled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -391,7 +397,7 @@ TEST_F(UndoLedgerTest, ALedgerWithARestoreBlockedInTheKernelGoesWithoutWaitingFo
             ledger.reset();
             const bool prompt =
                 std::chrono::steady_clock::now() - start < std::chrono::milliseconds(test::patientWaitMs);
-            std::exit(prompt ? 0 : 1);
+            leave(prompt ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
