@@ -1620,7 +1620,7 @@ private slots:
                                        whole.endsWith(kept.mid(kept.indexOf(ellipsis) + 1))),
                      qPrintable(where));
             if (width == 687) QVERIFY2(kept != whole, qPrintable(where));  // the name cut, once its folders are gone
-            QVERIFY2(line->width() <= 320, qPrintable(where));  // the chart column's width at most
+            QVERIFY2(line->width() <= 320, qPrintable(where));             // the chart column's width at most
             widthBefore = line->width();
             h.shoot("explore", qPrintable(QStringLiteral("deep-path-%1").arg(width)));
         }
