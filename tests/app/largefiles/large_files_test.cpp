@@ -608,7 +608,8 @@ private slots:
     }
 
     // A file ticked with the pointer and moved: its row goes, and with it what Preview and Reveal
-    // had to act on (the cursor and the pointer were on that row), so both are off.
+    // had to act on (the cursor and the pointer were on that row), so both are off. It is the
+    // last row: no other row slides up under the pointer and takes the hover.
     void previewAndRevealNeverActOnAMovedFile() {
         TestSession t;
         sampleHome(t);
@@ -619,7 +620,10 @@ private slots:
         QVERIFY(model);
         h.view().requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
-        const QString film = ExploreRules::rowKey(t.home + "/Movies/wedding.mov");
+        model->setThresholdIndex(2);  // over 100 MB: the clip is the smallest file listed
+        const std::string filmPath = t.home + "/Clips/short.webm";
+        const QString film = ExploreRules::rowKey(filmPath);
+        QTRY_COMPARE(model->rows()->indexOf(film), model->rows()->count() - 1);
         // The film's box, in its row as the list has laid it out.
         const auto filmTick = [&]() -> QQuickItem* {
             h.view().grabWindow();
@@ -645,12 +649,14 @@ private slots:
         auto* reveal = h.item("revealButton");
         QVERIFY(preview && reveal && preview->isEnabled() && reveal->isEnabled());
 
-        std::erase_if(t.extras.topFiles, [&](const BigFile& b) { return b.path == t.home + "/Movies/wedding.mov"; });
+        std::erase_if(t.extras.topFiles, [&](const BigFile& b) { return b.path == filmPath; });
         model->requestMove();
         QTRY_VERIFY(model->pick()->confirming());
         model->pick()->move();
         QTRY_VERIFY(!model->busy() && model->rows()->indexOf(film) == -1);
         QCOMPARE(model->selectionText(), QStringLiteral("None selected"));
+        // The pointer has not moved; what lies under it now is the list's empty end.
+        QTest::mouseMove(&h.view(), at);
         QVERIFY(model->targets().empty());
         QVERIFY(!preview->isEnabled() && !reveal->isEnabled());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
