@@ -2,8 +2,10 @@
 #include "qml_harness.h"
 
 #include <QDir>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 
 #include "app/app_style.h"
 #include "app/shell/screen_stores.h"
@@ -166,6 +168,21 @@ QRectF QmlHarness::placeOf(const char* objectName) {
 void QmlHarness::setAppearance(platform::Appearance appearance) {
     appearance_->set(appearance);
     view_->setColor(context_->palette()->windowBackground());
+    if (!waitFor([this] { return coloursSettled(view_->contentItem()); }))
+        QTest::qFail("A colour did not reach its value in the new appearance", __FILE__, __LINE__);
+}
+
+bool QmlHarness::coloursSettled(QQuickItem* under) {
+    // A Behavior is a child object of the item whose property it eases, and knows the value it
+    // eases towards.
+    for (QObject* child : under->children()) {
+        if (!child->inherits("QQuickBehavior")) continue;
+        const QVariant target = child->property("targetValue");
+        if (target.metaType().id() != QMetaType::QColor) continue;
+        if (child->property("targetProperty").value<QQmlProperty>().read() != target) return false;
+    }
+    const auto children = under->childItems();
+    return std::ranges::all_of(children, [](QQuickItem* item) { return coloursSettled(item); });
 }
 
 QImage QmlHarness::shoot(const QString& screen, const QString& state) {

@@ -68,6 +68,8 @@ public:
     // waiting for the next frame are laid out; an empty rectangle when it does not come.
     QRectF placeOf(const char* objectName);
 
+    // Switches the appearance and waits until every colour that eases into its new value (a
+    // button's fill) has arrived, so that the next picture shows the new look, not a blend.
     void setAppearance(platform::Appearance appearance);
     // Renders the window and, with $QUILLMOOR_TEST_SHOTS set, writes the picture there. Returns the
     // picture (for pixel probes).
@@ -79,6 +81,8 @@ public:
 
 private:
     QQuickItem* missing(const char* what, const char* objectName, std::source_location where);
+    // True when no colour under `under` is still easing towards a new value.
+    static bool coloursSettled(QQuickItem* under);
 
     platform::ManualAppearanceSource* appearance_;
     std::unique_ptr<AppContext> context_;
