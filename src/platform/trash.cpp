@@ -322,7 +322,8 @@ std::optional<FileError> Trash::restore(const std::string& trashed, const std::s
     return std::nullopt;
 }
 
-std::optional<FileError> Trash::deleteFromTrash(const std::string& trashed, const EntryIdentity& expected) const {
+std::optional<FileError> Trash::deleteFromTrash(const std::string& trashed, const EntryIdentity& expected,
+                                                const RemovedBytes& removed) const {
     const std::string name(lastComponent(trashed));
     if (name.empty() || name == "." || name == "..") return FileError::posix(EINVAL, "delete", trashed);
     FileError error;
@@ -330,7 +331,7 @@ std::optional<FileError> Trash::deleteFromTrash(const std::string& trashed, cons
     if (!folder.valid()) return error;
     EntryStat st;
     if (auto mismatch = statEntryAt(folder.get(), name, expected, &st, trashed)) return mismatch;
-    if (auto failed = removeTreeAt(folder.get(), name, st.device, trashed)) return failed;
+    if (auto failed = removeTreeAt(folder.get(), name, st.device, trashed, removed)) return failed;
     removeInfo(trashed);
     return std::nullopt;
 }

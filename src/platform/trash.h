@@ -68,7 +68,10 @@ public:
                                      const EntryIdentity& expected = {}) const;
 
     // Deletes `trashed` (a folder with its contents, on its own device only) and its ".trashinfo".
-    std::optional<FileError> deleteFromTrash(const std::string& trashed, const EntryIdentity& expected = {}) const;
+    // What may not go stays as removeTreeAt leaves it; `removed`, when set, is told the bytes of
+    // each entry deleted, also when the delete fails part way.
+    std::optional<FileError> deleteFromTrash(const std::string& trashed, const EntryIdentity& expected = {},
+                                             const RemovedBytes& removed = {}) const;
 
     // True when the entry lies inside the "files" folder of a Trash (the home Trash, "$top/.Trash/$uid"
     // or "$top/.Trash-$uid"). False for the Trash folders themselves, for a path with "." or ".."

@@ -14,6 +14,7 @@
 
 #include "platform/support_folder.h"
 #include "support/atomic_file.h"
+#include "support/byte_math.h"
 #include "support/error_text.h"
 #include "support/folder_set.h"
 #include "support/log.h"
@@ -67,6 +68,11 @@ struct UndoLedger::Core {
     std::vector<LedgerEntry> entriesNow(const QUuid& batch) const;
     RestoreReport restoreNow(const QUuid& batch);
     EmptyReport emptyNow(const QUuid& batch);
+    // The one place the empty deletes an item: what may not be taken stays, and the error says
+    // why; `removed` is told the bytes deleted as they go.
+    std::optional<platform::FileError> deleteItem(const LedgerEntry& e, const platform::RemovedBytes& removed) const;
+    // After a delete that took part of `e`: it keeps what is left, as the item is now.
+    void keepRest(LedgerEntry& e, std::int64_t removed) const;
     bool isStillTrashed(const LedgerEntry& entry) const;
 };
 
@@ -307,10 +313,23 @@ RestoreReport UndoLedger::Core::restoreNow(const QUuid& batch) {
     return report;
 }
 
+std::optional<platform::FileError> UndoLedger::Core::deleteItem(const LedgerEntry& e,
+                                                                const platform::RemovedBytes& removed) const {
+    return trash.deleteFromTrash(e.trashed, {e.device, e.inode}, removed);
+}
+
+void UndoLedger::Core::keepRest(LedgerEntry& e, std::int64_t removed) const {
+    e.bytes -= std::clamp<std::int64_t>(removed, 0, std::max<std::int64_t>(e.bytes, 0));
+    // Still the item moved (its device, inode and deletion date): what changed is ours.
+    const LedgerEntry found = LedgerEntry::identityAt(e.trashed);
+    if (found.inode == e.inode && found.device == e.device && found.deletionDate == e.deletionDate)
+        e.setIdentity(found);
+}
+
 EmptyReport UndoLedger::Core::emptyNow(const QUuid& batch) {
     EmptyReport report;
     std::set<QUuid> done;
-    for (const auto& e : all) {
+    for (auto& e : all) {
         if (e.batch != batch) continue;
         if (!exists(e.trashed)) {
             done.insert(e.id);
@@ -322,16 +341,25 @@ EmptyReport UndoLedger::Core::emptyNow(const QUuid& batch) {
             done.insert(e.id);
             continue;
         }
-        if (const auto error = trash.deleteFromTrash(e.trashed, {e.device, e.inode})) {
-            if (error->code == ESTALE) {
-                done.insert(e.id);
-            } else {
-                qCWarning(logClean) << "Not emptied from the Trash:" << error->description.c_str();
-            }
+        std::int64_t removed = 0;
+        const auto error = deleteItem(e, [&removed](std::int64_t amount) { removed = bytes::add(removed, amount); });
+        // Gone or changed under us before the delete began: not ours to count.
+        if (error && error->code == ESTALE) {
+            done.insert(e.id);
             continue;
         }
-        report.bytes += e.bytes;
-        done.insert(e.id);
+        if (!error || !exists(e.trashed)) {
+            report.bytes = bytes::add(report.bytes, e.bytes);
+            done.insert(e.id);
+            continue;
+        }
+        qCWarning(logClean) << "Not emptied from the Trash:" << error->description.c_str();
+        // What went is free all the same; the entry keeps the rest, which Undo can put back.
+        const std::int64_t before = e.bytes;
+        keepRest(e, removed);
+        report.bytes = bytes::add(report.bytes, before - e.bytes);
+        report.stayedBytes = bytes::add(report.stayedBytes, e.bytes);
+        report.stayed[e.original] = error->description;
     }
     std::erase_if(all, [&](const LedgerEntry& e) { return done.contains(e.id); });
     report.saveError = save();

@@ -56,9 +56,13 @@ struct RestoreReport {
     bool operator==(const RestoreReport&) const = default;
 };
 
+// What an empty deleted and what stayed. An item the delete took only part of keeps its entry,
+// with the bytes left and its identity as it is now, so Undo puts back what is left.
 struct EmptyReport {
-    std::int64_t bytes = 0;                // of the items deleted
-    std::optional<std::string> saveError;  // the ledger file could not be saved afterwards
+    std::int64_t bytes = 0;                     // deleted: whole items and the parts taken of the others
+    std::map<std::string, std::string> stayed;  // original path -> why its item stayed in the Trash
+    std::int64_t stayedBytes = 0;               // what the items that stayed still hold
+    std::optional<std::string> saveError;       // the ledger file could not be saved afterwards
     bool operator==(const EmptyReport&) const = default;
 };
 
@@ -99,7 +103,8 @@ public:
     QCoro::Task<std::vector<LedgerEntry>> entries(QUuid batch);
     // Puts the batch back; never replaces anything at an original path.
     QCoro::Task<RestoreReport> restore(QUuid batch);
-    // Deletes the batch's items from the Trash (whatever their age).
+    // Deletes the batch's items from the Trash (whatever their age). A socket, named pipe or device
+    // node stays, with the folders holding it, as does what the user may not delete.
     QCoro::Task<EmptyReport> emptyFromTrash(QUuid batch);
     // Drops the entries whose Trash item is one of `trashed` or lies inside one (they were deleted
     // from the Trash by other means) and saves when any was dropped; the save error.

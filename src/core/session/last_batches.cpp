@@ -247,8 +247,8 @@ QCoro::Task<RestoreReport> QuillmoorSession::LastBatches::undoClean(QUuid batch)
     co_return report;
 }
 
-QCoro::Task<std::int64_t> QuillmoorSession::LastBatches::emptyClean() {
-    if (!clean_ || !session_.deps_.ledger) co_return 0;
+QCoro::Task<EmptyReport> QuillmoorSession::LastBatches::emptyClean() {
+    if (!clean_ || !session_.deps_.ledger) co_return EmptyReport{};
     QPointer<QuillmoorSession> self(&session_);
     // Busy while it runs, so an automatic clean cannot slip in and take these figures.
     ActionScope action(session_);
@@ -259,7 +259,7 @@ QCoro::Task<std::int64_t> QuillmoorSession::LastBatches::emptyClean() {
     if (report.saveError)
         qCWarning(logSession) << "Emptied the trashed items, but the undo list was not saved:"
                               << report.saveError->c_str();
-    if (!self) co_return emptied;
+    if (!self) co_return report;
     if (clean_ == batch) {
         cleanFreedBytes_ = bytes::addCount(cleanFreedBytes_, emptied);
         session_.notify(&QuillmoorSession::lastCleanFreedBytesChanged);
@@ -267,12 +267,12 @@ QCoro::Task<std::int64_t> QuillmoorSession::LastBatches::emptyClean() {
     session_.addFreed(emptied);
     auto counting = trashedBytes(batch);
     const std::int64_t trashed = co_await counting;
-    if (!self) co_return emptied;
+    if (!self) co_return report;
     if (clean_ == batch)
         session_.put(cleanTrashedBytes_, qint64{trashed}, &QuillmoorSession::lastBatchTrashedBytesChanged);
     auto refreshing = session_.refreshDisk();
     co_await refreshing;
-    co_return emptied;
+    co_return report;
 }
 
 QCoro::Task<std::int64_t> QuillmoorSession::LastBatches::trashedBytes(QUuid batch) {

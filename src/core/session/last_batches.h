@@ -72,8 +72,8 @@ public:
     // Puts the clean's `batch` back; the findings it dropped return with what came back
     // (`bringBack`), then a rescan starts.
     QCoro::Task<RestoreReport> undoClean(QUuid batch);
-    // Empties the last clean's trashed items for good; the bytes emptied.
-    QCoro::Task<std::int64_t> emptyClean();
+    // Empties the last clean's trashed items for good: what it deleted and what stayed.
+    QCoro::Task<EmptyReport> emptyClean();
 
 private:
     using Refresh = QCoro::Task<void> (LastBatches::*)();

@@ -265,7 +265,9 @@ public:
     void dismissDone();
 
     QCoro::Task<RestoreReport> undo();
-    QCoro::Task<std::int64_t> emptyTrashedFromLastClean();
+    // Deletes the last clean's Trash items for good: what went and what stayed (nothing after a
+    // phase other than done).
+    QCoro::Task<EmptyReport> emptyTrashedFromLastClean();
 
     // The operations that publish `cleanProgress` take an optional `actionId`, an identity the caller
     // chooses: the progress of that run carries it, and `cleanProgressOf(actionId)` finds it while

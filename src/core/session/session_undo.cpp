@@ -46,8 +46,8 @@ void QuillmoorSession::bringBack(const RestoreReport& report) {
     changeSelection([&](Selection& selection) { selection.select(again, *findings_); });
 }
 
-QCoro::Task<std::int64_t> QuillmoorSession::emptyTrashedFromLastClean() {
-    if (!phase_.is(Phase::Kind::done)) co_return 0;
+QCoro::Task<EmptyReport> QuillmoorSession::emptyTrashedFromLastClean() {
+    if (!phase_.is(Phase::Kind::done)) co_return EmptyReport{};
     auto emptying = batches_->emptyClean();
     co_return co_await emptying;
 }

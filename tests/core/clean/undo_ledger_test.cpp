@@ -243,7 +243,9 @@ TEST_F(UndoLedgerTest, EmptyDeletesOnlyWhatItRecorded) {
     fs::remove(gone.trashed);
     replaceWithNewFile(swapped.trashed, "not ours");
 
-    EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(batch)), (EmptyReport{5, std::nullopt}));
+    EmptyReport onlyKept;
+    onlyKept.bytes = 5;
+    EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(batch)), onlyKept);
     EXPECT_FALSE(exists(kept.trashed));
     EXPECT_EQ(slurp(swapped.trashed), "not ours");
     EXPECT_TRUE(exists(other.trashed));
@@ -253,6 +255,57 @@ TEST_F(UndoLedgerTest, EmptyDeletesOnlyWhatItRecorded) {
     fs::remove(file);
     EXPECT_EQ(QCoro::waitFor(ledger->emptyFromTrash(QUuid::createUuid())), EmptyReport{});
     EXPECT_TRUE(exists(file));
+}
+
+// A named pipe a program made inside a trashed folder stays, with the folders that hold it; the
+// rest is deleted and counts as freed, and the entry keeps what is left, so Undo puts it back.
+TEST_F(UndoLedgerTest, AnEmptyLeavesAPipeAndUndoPutsBackTheRest) {
+    auto ledger = open();
+    const std::string jar = dir.write("home/jars/top.jar", std::string(40'000, 'j'));
+    dir.write("home/jars/org/lib.jar", std::string(40'000, 'l'));
+    const auto allocated = [](const std::string& path) {
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        return std::int64_t(st.st_blocks) * 512;
+    };
+    const std::int64_t jarBytes = allocated(jar) + allocated(home + "/jars/org/lib.jar");
+    const auto moved = trash.moveToTrash(home + "/jars");
+    ASSERT_FALSE(moved.error);
+    LedgerEntry e;
+    e.id = QUuid::createUuid();
+    e.batch = batch;
+    e.original = home + "/jars";
+    e.trashed = moved.trashed;
+    e.bytes = 1'000'000;
+    e.date = now;
+    e.isDirectory = true;
+    e.setIdentity(LedgerEntry::identityAt(moved.trashed));
+    QCoro::waitFor(ledger->record({e}));
+    const std::string pipe = moved.trashed + "/org/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    const EmptyReport emptied = QCoro::waitFor(ledger->emptyFromTrash(batch));
+    EXPECT_EQ(emptied.bytes, jarBytes);
+    EXPECT_EQ(emptied.stayedBytes, 1'000'000 - jarBytes);
+    EXPECT_EQ(emptied.stayed,
+              (std::map<std::string, std::string>{
+                  {e.original,
+                   "\u201corg/pipe\u201d inside is a named pipe a program may be using \u2014 it stays, with the "
+                   "folders that hold it"}}));
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const auto left = QCoro::waitFor(ledger->entries(batch));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().bytes, 1'000'000 - jarBytes);
+
+    const RestoreReport undone = QCoro::waitFor(ledger->restore(batch));
+    EXPECT_TRUE(undone.skipped.empty());
+    ASSERT_EQ(undone.restored.size(), 1u);
+    ASSERT_EQ(::lstat((e.original + "/org/pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(exists(jar));
+    EXPECT_TRUE(QCoro::waitFor(ledger->all()).empty());
 }
 
 // Another tool emptied the Trash and trashed a new file under the same name, which got the freed

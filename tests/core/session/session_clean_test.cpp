@@ -86,7 +86,7 @@ TEST_F(SessionClean, OperationsInEachPhase) {
                 EXPECT_EQ(QCoro::waitFor(session->undo()), RestoreReport{});
                 break;
             case Op::empty:
-                EXPECT_EQ(QCoro::waitFor(session->emptyTrashedFromLastClean()), 0);
+                EXPECT_EQ(QCoro::waitFor(session->emptyTrashedFromLastClean()).bytes, 0);
                 break;
             case Op::clearLeftovers:
                 EXPECT_TRUE(QCoro::waitFor(session->clearLeftovers({home + "/x"})).cleanedIDs.empty());

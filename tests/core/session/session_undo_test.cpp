@@ -97,12 +97,12 @@ TEST_F(SessionUndo, EmptyingCountsAsRunningAndFreesTheBatchOnce) {
     SessionTestAccess::setPhase(*session, Phase::ready());
     EXPECT_TRUE(QCoro::waitFor(session->autoClean({"oldInstallers"})).cleanedIDs.empty());
     SessionTestAccess::setPhase(*session, done);
-    EXPECT_EQ(QCoro::waitFor(std::move(emptying)), 10);
+    EXPECT_EQ(QCoro::waitFor(std::move(emptying)).bytes, 10);
     EXPECT_EQ(session->actionsRunning(), 0);
     EXPECT_EQ(session->lastCleanFreedBytes(), 10);
     EXPECT_EQ(session->lastBatchTrashedBytes(), 0);
     EXPECT_EQ(session->freedToday(), 10);
-    EXPECT_EQ(QCoro::waitFor(session->emptyTrashedFromLastClean()), 0);
+    EXPECT_EQ(QCoro::waitFor(session->emptyTrashedFromLastClean()).bytes, 0);
     EXPECT_EQ(session->freedToday(), 10);
 }
 

@@ -6,9 +6,10 @@ import Quillmoor
 
 // The results of a clean, laid over the cleanup screen until the user leaves it: a tick (none, and
 // the reasons open, when nothing could be cleaned), the headline counting up to the bytes freed,
-// free space now against before (a sentence and a bar that grows), deleting this clean's Trash items for good, the skipped items with their reasons,
-// a note when the undo record was not saved, Undo (Ctrl+Z) and a way back to what is left. Its figures come from `result`; its actions leave
-// through the signals.
+// free space now against before (a sentence and a bar that grows), deleting this clean's Trash
+// items for good and what that left there, the skipped items with their reasons, a note when the
+// undo record was not saved, Undo (Ctrl+Z) and a way back to what is left. Its figures come from
+// `result`; its actions leave through the signals.
 Rectangle {
     id: view
 
@@ -151,6 +152,21 @@ Rectangle {
             fontSize: 12.5
             shownWhen: view.result.canEmpty
             onActivated: confirmEmpty.open()
+        }
+
+        // What the delete from the Trash left there, and why.
+        Text {
+            textFormat: Text.PlainText
+            objectName: "emptyNote"
+            visible: text !== ""
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            Layout.maximumWidth: 480
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: view.result.emptyNote
+            font.pixelSize: 12
+            color: Colors.secondary
         }
 
         // The skipped items, collapsed at first.

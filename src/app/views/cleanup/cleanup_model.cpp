@@ -311,8 +311,12 @@ void CleanupModel::undo() {
 
 void CleanupModel::emptyTrashed() {
     if (!session_) return;
-    // The result is the session's to publish: the figures arrive through its properties.
-    whenAlive(this, session_->emptyTrashedFromLastClean(), [](std::int64_t) {});
+    // The figures are the session's to publish and arrive through its properties; what stayed in
+    // the Trash, and why, is told on the results of the clean it was asked for.
+    const QUuid batch = done_.inputs().report.batch;
+    whenAlive(this, session_->emptyTrashedFromLastClean(), [this, batch](const EmptyReport& outcome) {
+        if (doneReport_ && done_.inputs().report.batch == batch) done_.setEmptied(outcome);
+    });
 }
 
 void CleanupModel::dismissDone() {

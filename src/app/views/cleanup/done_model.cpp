@@ -68,6 +68,7 @@ void DoneModel::setInputs(DoneInputs inputs) {
     const bool fresh = !(inputs.report == in_.report);
     if (fresh) {
         emptied_ = false;
+        emptyOutcome_.reset();
     } else {
         inputs.availableBefore = in_.availableBefore;
     }
@@ -171,6 +172,27 @@ QString DoneModel::undoHelp() const {
     if (deleted) return QStringLiteral("Nothing to undo — the Trash items were permanently deleted");
     if (in_.report.trashedBytes == 0) return QStringLiteral("Nothing to undo — everything cleaned rebuilds itself");
     return {};
+}
+
+QString DoneModel::emptyNote() const {
+    if (!emptyOutcome_ || emptyOutcome_->stayed.empty()) return {};
+    const EmptyReport& outcome = *emptyOutcome_;
+    QStringList lines{
+        outcome.bytes >= 1
+            ? QStringLiteral("Deleted %1 for good · %2 stayed in the Trash")
+                  .arg(formatBytes(outcome.bytes), formatBytes(outcome.stayedBytes))
+            : QStringLiteral("Nothing was deleted · %1 stays in the Trash").arg(formatBytes(outcome.stayedBytes))};
+    // The map is ordered by path already.
+    for (const auto& [path, reason] : outcome.stayed) {
+        const QString shown = displayPath(keyText(path), in_.home);
+        lines << shown + QStringLiteral(" — ") + displayText(reason);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void DoneModel::setEmptied(EmptyReport outcome) {
+    emptyOutcome_ = std::move(outcome);
+    emit changed();
 }
 
 void DoneModel::confirmEmpty() {

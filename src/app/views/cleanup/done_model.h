@@ -3,8 +3,8 @@
 
 // The results screen of a clean: the headline that counts up to the bytes freed, free space now
 // against before the clean, the offer to delete this clean's Trash items for good, the items the
-// clean skipped with their reasons, a note when the undo record was not saved, and Undo with its
-// help. It reads only its inputs, which the
+// clean skipped with their reasons, what a delete of those items left in the Trash and why, a note
+// when the undo record was not saved, and Undo with its help. It reads only its inputs, which the
 // cleanup screen's model hands it from the session; its actions go back through the screen.
 //
 // The free space before the clean is taken from the first inputs of a report and kept while that
@@ -24,6 +24,7 @@
 
 #ifndef Q_MOC_RUN
 #include "core/clean/clean_report.h"
+#include "core/clean/undo_ledger.h"
 #include "core/scan/scan_types.h"
 #endif
 
@@ -66,6 +67,7 @@ class DoneModel : public QObject {
     Q_PROPERTY(bool reclaiming READ reclaiming NOTIFY changed)
     Q_PROPERTY(QString reclaimNote READ reclaimNote NOTIFY changed)
     Q_PROPERTY(QString ledgerNote READ ledgerNote NOTIFY changed)
+    Q_PROPERTY(QString emptyNote READ emptyNote NOTIFY changed)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
     Q_PROPERTY(QString undoHelp READ undoHelp NOTIFY changed)
 
@@ -106,12 +108,17 @@ public:
     // reason. Undo stays offered: every move was journaled before it happened, and Undo reads the
     // journal again.
     QString ledgerNote() const;
+    // Empty unless the delete from the Trash left something there: what it deleted and what
+    // stayed, then a line per item that stayed with its reason, sorted by path.
+    QString emptyNote() const;
     bool canUndo() const { return in_.trashed >= 1; }
     QString undoHelp() const;
     bool emptied() const { return emptied_; }
 
     // The user confirmed deleting this clean's Trash items for good.
     Q_INVOKABLE void confirmEmpty();
+    // What that delete did, once done; kept while this report is shown.
+    void setEmptied(EmptyReport outcome);
 
 signals:
     void changed();
@@ -119,6 +126,7 @@ signals:
 private:
     DoneInputs in_;
     bool emptied_ = false;
+    std::optional<EmptyReport> emptyOutcome_;
     KeyedListModel failures_;
 };
 
