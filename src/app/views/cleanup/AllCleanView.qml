@@ -5,9 +5,9 @@ import QtQuick.Layouts
 import Quillmoor
 
 // What the cleanup screen shows when nothing safe is left to clean: a tick, what was freed today
-// and the free space, "Checking again…" while a scan runs, the findings still worth a look (their
-// tick boxes tick the whole finding), the findings never touched, and Undo of the last clean.
-// Ticks and Undo leave through the signals.
+// and the free space, what stays that no clean can take, "Checking again…" while a scan runs, the
+// findings still worth a look (their tick boxes tick the whole finding), the findings never
+// touched, and Undo of the last clean. Ticks and Undo leave through the signals.
 ScrollView {
     id: view
 
@@ -77,6 +77,7 @@ ScrollView {
             spacing: 0
             Accessible.role: Accessible.StaticText
             Accessible.name: "Nothing left to clean safely. " + freedLine.plain
+                + (view.model.stayText !== "" ? ". " + view.model.stayText : "")
 
             SuccessCheck {
                 objectName: "allCleanCheck"
@@ -126,6 +127,20 @@ ScrollView {
                     font.pixelSize: 13
                     color: Colors.secondary
                 }
+            }
+            // What stays that no clean can take, and why: the disk may still be full.
+            Text {
+                objectName: "stayLine"
+                textFormat: Text.PlainText
+                visible: text !== ""
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 4
+                Layout.maximumWidth: Math.min(680, view.availableWidth - 44)
+                text: view.model.stayText
+                elide: Text.ElideMiddle
+                font.pixelSize: 12
+                color: Colors.secondary
+                Accessible.ignored: true
             }
             // Used on the left, free on the right.
             Item {

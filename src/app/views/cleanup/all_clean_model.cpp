@@ -5,7 +5,10 @@
 
 #include "app/components/tasks/session_link.h"
 #include "app/components/text/formatters.h"
+#include "app/components/text/key_text.h"
+#include "cleanup_figures.h"
 #include "cleanup_model.h"
+#include "cleanup_rows.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
 
@@ -41,6 +44,7 @@ void AllCleanModel::refresh() {
     in.freedToday = session_->freedToday();
     in.reviewable = session_->reviewableBytes();
     in.lastBatchTrashed = session_->lastBatchTrashedBytes();
+    in.home = keyText(session_->home());
     setInputs(std::move(in));
 }
 
@@ -84,6 +88,27 @@ QString AllCleanModel::freeNowText() const {
 double AllCleanModel::freeShare() const {
     if (in_.disk.total < 1) return 0;
     return std::clamp(double(in_.disk.available) / double(in_.disk.total), 0.0, 1.0);
+}
+
+QString AllCleanModel::stayText() const {
+    if (!in_.findings) return {};
+    std::int64_t total = 0;
+    std::size_t count = 0;
+    const FindingItem* largest = nullptr;
+    for (const auto& finding : *in_.findings) {
+        if (finding.rule.safety == Safety::keep) continue;
+        for (const auto& item : finding.items) {
+            if (item.unremovableBytes < 1) continue;
+            total = bytes::add(total, item.unremovableBytes);
+            ++count;
+            if (!largest || item.unremovableBytes > largest->unremovableBytes) largest = &item;
+        }
+    }
+    if (!largest) return {};
+    const QString shown = displayPath(keyText(largest->path), in_.home);
+    return formatBytes(total) + QStringLiteral(" stays that no clean can take \u00B7 ") +
+           (count > 1 ? QStringLiteral("the largest, ") : QString()) + shown + QStringLiteral(": ") +
+           CleanupRows::stuckReason(*largest);
 }
 
 QString AllCleanModel::worthHeader() const {

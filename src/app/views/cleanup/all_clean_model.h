@@ -2,10 +2,10 @@
 #pragma once
 
 // The all-clean screen: nothing safe is left to clean. What was freed today and the free space,
-// whether a new scan is checking again, the findings still worth a look (those the user may still
-// tick, largest first), the findings the system never touches, and Undo of the last clean while
-// its Trash items can come back. It reads the session and changes nothing: ticks and Undo go
-// through the cleanup screen.
+// what stays that no clean can take (and why), whether a new scan is checking again, the findings still worth a look
+// (those the user may still tick, largest first), the findings the system never touches, and Undo of the last clean
+// while its Trash items can come back. It reads the session and changes nothing: ticks and Undo go through the cleanup
+// screen.
 //
 // QML: `AllCleanModel { session: ... }`. Thread: GUI thread.
 
@@ -42,6 +42,7 @@ struct AllCleanInputs {
     std::int64_t freedToday = 0;
     std::int64_t reviewable = 0;
     std::int64_t lastBatchTrashed = 0;
+    QString home;  // shown as "~" in paths
 };
 
 class AllCleanModel : public QObject {
@@ -51,6 +52,7 @@ class AllCleanModel : public QObject {
     Q_PROPERTY(QString freedTodayText READ freedTodayText NOTIFY changed)
     Q_PROPERTY(QString freeNowText READ freeNowText NOTIFY changed)
     Q_PROPERTY(double freeShare READ freeShare NOTIFY changed)
+    Q_PROPERTY(QString stayText READ stayText NOTIFY changed)
     Q_PROPERTY(bool checking READ checking NOTIFY changed)
     Q_PROPERTY(quillmoor::KeyedListModel* worth READ worth CONSTANT)
     Q_PROPERTY(QString worthHeader READ worthHeader NOTIFY changed)
@@ -70,6 +72,9 @@ public:
     QString freedTodayText() const;
     QString freeNowText() const;
     double freeShare() const;
+    // "" when a clean could take everything found; else how much stays that no clean can take,
+    // with the path and reason of the largest such item. Findings never touched are the footer's.
+    QString stayText() const;
     bool checking() const { return in_.scanning; }
     KeyedListModel* worth() { return &worth_; }
     QString worthHeader() const;

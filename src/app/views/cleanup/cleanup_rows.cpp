@@ -13,10 +13,14 @@
 
 namespace quillmoor {
 
+QString CleanupRows::stuckReason(const FindingItem& item) {
+    if (item.unremovableBytes < 1) return {};
+    return QStringLiteral("the folder holding it can't be changed");
+}
+
 QString CleanupRows::stuckLine(const FindingItem& item) {
     if (item.unremovableBytes < 1) return {};
-    return QStringLiteral("%1 can't be removed: the folder holding it can't be changed")
-        .arg(formatBytes(item.unremovableBytes));
+    return formatBytes(item.unremovableBytes) + QStringLiteral(" can't be removed: ") + stuckReason(item);
 }
 
 const QList<QByteArray>& CleanupRows::roleList() {

@@ -60,6 +60,8 @@ public:
     static const QList<QByteArray>& roleList();
     // The line under an item that a clean can't take whole: how much stays, and why.
     static QString stuckLine(const FindingItem& item);
+    // Why a clean can't take the item's unremovable bytes; "" when it can take them all.
+    static QString stuckReason(const FindingItem& item);
 
     // What the items of one finding share.
     struct FindingContext {
