@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The results and all-clean screens: their figures, the undo and empty-from-Trash flows over a
 // real session, a screen rebuilt mid-clean, and the whole road from scan to all clean on screen.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
@@ -17,6 +19,7 @@
 #include "app/views/cleanup/cleanup_model.h"
 #include "app/views/cleanup/done_model.h"
 #include "cleanup_session.h"
+#include "core/rules/rule_book.h"
 #include "model_context.h"
 #include "platform/device_sources.h"
 #include "qml_harness.h"
@@ -60,10 +63,25 @@ void emptyFromTrashBehindOurBack(const TestSession& t, const QString& name) {
         if (entry.startsWith(name)) QVERIFY(QFile::remove(files.filePath(entry)));
 }
 
-// The screen's entrance (its figures count up, its rows fade in) runs its length: pictures and
-// pixel probes see the screen at rest.
-void waitForAnimations() {
-    QTest::qWait(900);
+// A folder under home (made when missing) and the hit a scan reports for it.
+Hit folderHit(const TestSession& t, const std::string& ruleID, const std::string& relative, std::int64_t bytes,
+              std::int64_t unremovable = 0) {
+    const std::string path = t.home + "/" + relative;
+    QDir().mkpath(QString::fromStdString(path));
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return Hit{ruleID, path, bytes, std::uint64_t(st.st_ino), Date::fromTimespec(st.st_mtim), true, unremovable};
+}
+
+// A file of `size` bytes at `path`; the bytes it takes on the disk.
+std::int64_t writeAllocated(const std::string& path, qint64 size) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) return 0;
+    file.write(QByteArray(size, 'j'));
+    file.close();
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return std::int64_t(st.st_blocks) * 512;
 }
 
 }  // namespace
@@ -239,11 +257,12 @@ private slots:
             h.view().setInitialProperties({{QStringLiteral("result"), QVariant::fromValue(m)}});
             QVERIFY2(h.load(QStringLiteral("qrc:/qml/Quillmoor/views/cleanup/DoneView.qml")),
                      qPrintable(h.warnings().join(QLatin1Char('\n'))));
-            waitForAnimations();
+            // The headline counts up to its figure.
+            QTRY_COMPARE(h.item("doneHeadline")->property("text").toString().replace(QChar(0x00A0), QLatin1Char(' ')),
+                         m->headlineText());
             QCOMPARE(h.item("doneCheck")->isVisible(), m == &some);
             QCOMPARE(h.item("skippedList")->isVisible(), m == &none);
-            QCOMPARE(h.item("doneHeadline")->property("text").toString().replace(QChar(0x00A0), QLatin1Char(' ')),
-                     m->headlineText());
+            h.waitForRest();
             h.shoot("results", m == &none ? "nothing-cleaned" : "part-cleaned");
         }
     }
@@ -329,7 +348,7 @@ private slots:
         vm->clean();
         auto* results = h.item("results");
         auto* toggle = h.shownItem("skippedToggle");
-        waitForAnimations();
+        h.waitForRest();
 
         const QList<QQuickItem*> met = testing::walkTab(h.view());
         QVERIFY(met.size() >= 3);
@@ -388,7 +407,7 @@ private slots:
         h.view().setInitialProperties({{QStringLiteral("result"), QVariant::fromValue(&m)}});
         QVERIFY2(h.load(QStringLiteral("qrc:/qml/Quillmoor/views/cleanup/DoneView.qml")),
                  qPrintable(h.warnings().join(QLatin1Char('\n'))));
-        waitForAnimations();
+        h.waitForRest();
         QTRY_VERIFY(h.item("ledgerNote")->isVisible());
         QCOMPARE(h.item("ledgerNote")->property("text").toString(), m.ledgerNote());
         QVERIFY(h.item("doneUndo")->isEnabled());
@@ -452,7 +471,7 @@ private slots:
         QVERIFY(cleanWith(t, *vm, {}));  // the caches are ticked already
         QCOMPARE(h.shownItem("reclaimNote")->property("text").toString(),
                  QStringLiteral("Fixture OS is still reclaiming some space \u2014 it can take a minute to show up."));
-        waitForAnimations();
+        h.waitForRest();
         h.shoot("results", "reclaiming");
     }
 
@@ -501,6 +520,68 @@ private slots:
         QCOMPARE(m.keepText(), QString());
     }
 
+    // With the rule book the app ships, a clean moves the Maven repository to the Trash, and a
+    // program then makes a named pipe inside it there. Deleting the clean's Trash items for good
+    // takes the jars and leaves the pipe with its folders: only what went counts as freed, the
+    // results say what stayed and why, and Undo puts back the rest.
+    void emptyThatLeavesAPipe() {
+        TestSession t;
+        *t.book = RuleBook::bundled();
+        const std::string repo = t.home + "/.m2/repository";
+        QVERIFY(QDir().mkpath(QString::fromStdString(repo + "/org")));
+        const std::int64_t jars =
+            writeAllocated(repo + "/org/lib.jar", 1'000'000) + writeAllocated(repo + "/top.jar", 1'000'000);
+        t.scan({folderHit(t, "mavenRepository", ".m2/repository", 5'000'000)});
+        CleanupModel model;
+        QVERIFY(cleanWith(t, model, "mavenRepository"));
+        DoneModel* result = model.result();
+        QCOMPARE(result->headlineText(), QStringLiteral("Moved 5 MB to the Trash · Empty Trash to free it"));
+        const auto moved = QCoro::waitFor(t.ledger->all());
+        QCOMPARE(moved.size(), std::size_t(1));
+        const std::string pipe = moved.front().trashed + "/org/pipe";
+        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+
+        result->confirmEmpty();
+        model.emptyTrashed();
+        QTRY_VERIFY(!result->emptyNote().isEmpty());
+        QCOMPARE(
+            result->emptyNote(),
+            QStringLiteral("Deleted %1 for good · %2 stayed in the Trash\n~/.m2/repository — \u201corg/pipe\u201d "
+                           "inside is a named pipe a program may be using — it stays, with the folders that hold it")
+                .arg(formatBytes(jars), formatBytes(5'000'000 - jars)));
+        QTRY_COMPARE(
+            result->headlineText(),
+            QStringLiteral("Freed %1 · %2 moved to Trash").arg(formatBytes(jars), formatBytes(5'000'000 - jars)));
+        QVERIFY(result->canUndo());
+        struct stat st {};
+        QVERIFY(::lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+
+        model.undo();
+        QTRY_VERIFY(t.session->phase().is(Kind::ready));
+        QCOMPARE(model.undoAlertText(), QString());
+        QVERIFY(::lstat((repo + "/org/pipe").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+        QVERIFY(!QFile::exists(QString::fromStdString(repo + "/org/lib.jar")));
+    }
+
+    // With the rule book the app ships, caches the user may not change are found but locked, so
+    // nothing is left to clean safely: the all-clean screen says how much stays and why.
+    void allCleanSaysWhatStays() {
+        TestSession t;
+        *t.book = RuleBook::bundled();
+        t.scan({folderHit(t, "userCaches", ".cache/pip-root", 21'000'000, 21'000'000),
+                folderHit(t, "userCaches", ".cache/other-root", 3'000'000, 3'000'000)});
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_VERIFY(vm->allClean());
+        QCOMPARE(h.shownItem("stayLine")->property("text").toString(),
+                 QStringLiteral("24 MB stays that no clean can take · the largest, ~/.cache/pip-root: the folder "
+                                "holding it can't be changed"));
+        h.waitForRest();
+        h.shoot("allclean", "what-stays");
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // Deleting this clean's Trash items twice: the second time there is nothing left to free.
     void emptyTrashedTwice() {
         TestSession t;
@@ -520,7 +601,7 @@ private slots:
         QCOMPARE(result->undoHelp(), QStringLiteral("Nothing to undo — the Trash items were permanently deleted"));
 
         const auto freed = t.session->lastCleanFreedBytes();
-        QCOMPARE(QCoro::waitFor(t.session->emptyTrashedFromLastClean()), std::int64_t(0));
+        QCOMPARE(QCoro::waitFor(t.session->emptyTrashedFromLastClean()).bytes, std::int64_t(0));
         model.emptyTrashed();
         QTRY_VERIFY(!t.session->isBusy());
         QCOMPARE(t.session->lastCleanFreedBytes(), freed);
@@ -695,7 +776,7 @@ private slots:
         QVERIFY(h.item("results"));
         watch.stop();
         QVERIFY2(!shownMeanwhile.join(' ').contains(QStringLiteral("0 bytes")), qPrintable(shownMeanwhile.join(", ")));
-        waitForAnimations();
+        h.waitForRest();
         // Laid out with no-break spaces inside each phrase, too wide for one line: a part a line.
         QTRY_COMPARE(h.item("doneHeadline")->property("text").toString().replace(QChar(0x00A0), QLatin1Char(' ')),
                      QStringLiteral("Freed 4.86 GB\n2.3 GB moved to Trash"));
@@ -723,7 +804,7 @@ private slots:
         vm->requestClean();
         vm->clean();
         QVERIFY(h.item("results"));
-        waitForAnimations();
+        h.waitForRest();
         QVERIFY(h.click("emptyTrashed"));
         QTRY_VERIFY(h.item("confirmEmptyTitle")->isVisible());
         QCOMPARE(h.item("confirmEmptyTitle")->property("text").toString(),
@@ -733,7 +814,7 @@ private slots:
         QTRY_COMPARE(t.session->lastBatchTrashedBytes(), qint64(0));
         QTRY_COMPARE(h.item("doneHeadline")->property("text").toString(), QStringLiteral("Freed\u00A02.3\u00A0GB"));
         QVERIFY(!h.item("doneUndo")->isEnabled());
-        waitForAnimations();
+        h.waitForRest();
         h.shoot("results", "deleted-for-good");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("results", "deleted-for-good");
@@ -743,7 +824,7 @@ private slots:
         QVERIFY(h.click("doneReview"));
         QTRY_VERIFY(vm->allClean());
         QVERIFY(h.item("allClean"));
-        waitForAnimations();
+        h.waitForRest();
         QVERIFY(h.item("worth-downloads"));
         QVERIFY(!h.item("undoLastClean")->isVisible());
         h.shoot("allclean", "worth-a-look");
@@ -800,7 +881,7 @@ private slots:
         h.root()->setProperty("allCleanFixture", QVariant::fromValue<QObject*>(&allClean));
         QTRY_VERIFY(h.item("galleryDone") && h.item("galleryAllClean"));
         h.item("galleryDone")->setProperty("skippedOpen", true);
-        waitForAnimations();
+        h.waitForRest();
         h.shoot("gallery", "results-allclean");
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("gallery", "results-allclean");

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 
 #include "app/app_style.h"
 #include "app/shell/screen_stores.h"
@@ -183,6 +184,38 @@ bool QmlHarness::coloursSettled(QQuickItem* under) {
     }
     const auto children = under->childItems();
     return std::ranges::all_of(children, [](QQuickItem* item) { return coloursSettled(item); });
+}
+
+void QmlHarness::waitForRest(std::source_location where) {
+    // What starts moving once the screen is up starts first: a deferred entrance (Qt.callLater),
+    // and what eases to the sizes the next frame lays out.
+    if (!postedCallsHandled()) QTest::qFail("Posted calls were not handled", where.file_name(), int(where.line()));
+    view_->grabWindow();
+    if (!waitFor([this] { return motionSettled(view_->contentItem()); }))
+        QTest::qFail("Something on screen was still moving", where.file_name(), int(where.line()));
+}
+
+bool QmlHarness::motionSettled(QObject* under) {
+    // A list's delegates are its content item's visual children, not always its objects'.
+    QList<QObject*> children = under->children();
+    if (auto* item = qobject_cast<QQuickItem*>(under))
+        for (QQuickItem* visual : item->childItems())
+            if (!children.contains(visual)) children << visual;
+    for (QObject* child : children) {
+        if (child->inherits("QQuickBehavior")) {
+            const QVariant target = child->property("targetValue");
+            if (!target.isValid()) continue;  // never eased anything
+            const QVariant now = child->property("targetProperty").value<QQmlProperty>().read();
+            bool numbers = false;
+            const double to = target.toDouble(&numbers);
+            if (numbers ? std::abs(now.toDouble() - to) > 1e-6 : now != target) return false;
+        } else if (child->inherits("QQuickAbstractAnimation")) {
+            // A spinner's animation runs for ever: only one that ends is waited for.
+            if (child->property("running").toBool() && child->property("loops").toInt() == 1) return false;
+        }
+        if (!motionSettled(child)) return false;
+    }
+    return true;
 }
 
 QImage QmlHarness::shoot(const QString& screen, const QString& state) {

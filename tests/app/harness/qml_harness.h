@@ -71,6 +71,10 @@ public:
     // Switches the appearance and waits until every colour that eases into its new value (a
     // button's fill) has arrived, so that the next picture shows the new look, not a blend.
     void setAppearance(platform::Appearance appearance);
+    // Waits until nothing on screen moves any more: every Behavior has reached the value it eases
+    // towards and no animation that ends is still running (an entrance that counts up, grows or
+    // fades in is over). The test fails when that does not come within the patient bound.
+    void waitForRest(std::source_location where = std::source_location::current());
     // Renders the window and, with $QUILLMOOR_TEST_SHOTS set, writes the picture there. Returns the
     // picture (for pixel probes).
     QImage shoot(const QString& screen, const QString& state);
@@ -83,6 +87,9 @@ private:
     QQuickItem* missing(const char* what, const char* objectName, std::source_location where);
     // True when no colour under `under` is still easing towards a new value.
     static bool coloursSettled(QQuickItem* under);
+    // True when every Behavior among `under`'s descendants is at its target and no animation there
+    // that ends is running.
+    static bool motionSettled(QObject* under);
 
     platform::ManualAppearanceSource* appearance_;
     std::unique_ptr<AppContext> context_;
