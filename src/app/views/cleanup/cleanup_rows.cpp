@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/held_text.h"
 #include "app/components/text/key_text.h"
 #include "cleanup_figures.h"
 #include "core/findings/tagging.h"
@@ -14,9 +15,7 @@
 namespace quillmoor {
 
 QString CleanupRows::stuckLine(const FindingItem& item) {
-    if (item.unremovableBytes < 1) return {};
-    return QStringLiteral("%1 can't be removed: the folder holding it can't be changed")
-        .arg(formatBytes(item.unremovableBytes));
+    return heldText(item.unremovableBytes, item.hold);
 }
 
 const QList<QByteArray>& CleanupRows::roleList() {

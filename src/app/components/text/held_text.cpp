@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "held_text.h"
+
+#include "app/components/text/formatters.h"
+
+namespace quillmoor {
+
+QString heldText(std::int64_t bytes, const platform::Hold& hold) {
+    if (bytes < 1) return {};
+    platform::Hold shown = hold;
+    if (shown.cause == platform::HoldCause::none) shown.cause = platform::HoldCause::lockedFolder;
+    return QStringLiteral("%1 can't be removed: %2")
+        .arg(formatBytes(bytes), QString::fromStdString(platform::holdReason(shown)));
+}
+
+}  // namespace quillmoor
