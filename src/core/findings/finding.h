@@ -99,8 +99,8 @@ struct Finding {
     bool operator==(const Finding&) const = default;
 };
 
-// JSON: keys in field order; "tag", "unremovableBytes" and "hold" only when present. Paths and names use the lossless path
-// form.
+// JSON: keys in field order; "tag", "unremovableBytes" and "hold" only when present. Paths and names use the lossless
+// path form.
 Json toJson(const FindingItem& item);
 Json toJson(const Finding& finding);
 // Throw DecodingError on a missing key or a wrong type ("tag" may be missing or null; a missing

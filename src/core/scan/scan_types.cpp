@@ -90,7 +90,8 @@ platform::Hold holdFromJson(const Json& value) {
         if (cause == name) hold.cause = known;
     }
     if (const Json* at = json::optional(value, "at")) hold.at = pathFromJson(*at, "at");
-    if (const Json* mode = json::optional(value, "mode")) hold.mode = static_cast<unsigned>(json::asInt64(*mode, "mode"));
+    if (const Json* mode = json::optional(value, "mode"))
+        hold.mode = static_cast<unsigned>(json::asInt64(*mode, "mode"));
     if (const Json* count = json::optional(value, "specials")) hold.specials = json::asInt64(*count, "specials");
     return hold;
 }

@@ -42,7 +42,8 @@ TEST(TakeRule, EachCauseSaysWhyInItsOwnWords) {
         {{HoldCause::mount, {}}, "another file system is mounted here"},
         {{HoldCause::mount, "x"}, "another file system is mounted inside it, at \u201cx\u201d"},
         {{HoldCause::special, deep, S_IFSOCK, 1},
-         "\u201c\u2026/another-long-one/yet-another/listening.socket\u201d inside is a socket a program may be listening on"},
+         "\u201c\u2026/another-long-one/yet-another/listening.socket\u201d inside is a socket a program may be "
+         "listening on"},
     };
     for (const auto& c : cases) EXPECT_EQ(holdReason(c.hold), c.expected) << c.hold.at;
 }

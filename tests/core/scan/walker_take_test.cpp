@@ -59,10 +59,8 @@ TEST(WalkerTake, OffersWhatACleanTakesAndNothingItSkips) {
         HoldCause cause;
         std::int64_t specials;
     } cases[] = {
-        {".cache/someapp", HoldCause::none, 0},
-        {".cache/at-spi", HoldCause::special, 1},
-        {".cache/mixed", HoldCause::special, 1},
-        {".var/app/org.example.App/cache", HoldCause::special, 2},
+        {".cache/someapp", HoldCause::none, 0},    {".cache/at-spi", HoldCause::special, 1},
+        {".cache/mixed", HoldCause::special, 1},   {".var/app/org.example.App/cache", HoldCause::special, 2},
         {".m2/repository", HoldCause::special, 1},  // moved whole: all or nothing
     };
     for (const auto& c : cases) {
