@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/take_rule.h"
 #include "support/error_text.h"
 #include "support/path_text.h"
 
@@ -189,10 +190,14 @@ bool isSpecialEntry(unsigned mode) {
     return S_ISSOCK(mode) || S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode);
 }
 
+const char* specialEntryKind(unsigned mode) {
+    return S_ISSOCK(mode)   ? "a socket a program may be listening on"
+           : S_ISFIFO(mode) ? "a named pipe a program may be using"
+                            : "a device node";
+}
+
 std::string specialEntryReason(unsigned mode, std::string_view shown, bool inside, bool moving) {
-    const char* kind = S_ISSOCK(mode)   ? "a socket a program may be listening on"
-                       : S_ISFIFO(mode) ? "a named pipe a program may be using"
-                                        : "a device node";
+    const char* kind = specialEntryKind(mode);
     std::string text =
         "\u201c" + displayText(shown).toStdString() + "\u201d " + (inside ? "inside " : "") + "is " + kind;
     if (moving) return text + (inside ? " \u2014 nothing was moved" : " \u2014 it stays where it is");
@@ -235,8 +240,13 @@ std::optional<FileError> findSpecialEntry(int folderFd, const std::string& name,
             code, (shown.empty() ? std::string("it") : "\u201c" + displayText(shown).toStdString() + "\u201d inside") +
                       " can't be read");
     };
+    // Every special file is counted; the first one met is named.
+    Hold specials{HoldCause::special, {}, 0, 0};
     const auto special = [&](unsigned mode, const std::string& entry) {
-        return refuse(EBUSY, specialEntryReason(mode, joined(names, entry), true, true));
+        if (specials.specials++ == 0) {
+            specials.at = joined(names, entry);
+            specials.mode = mode;
+        }
     };
     const auto enter = [&](const std::string& folder, std::uint64_t dev,
                            std::uint64_t ino) -> std::optional<FileError> {
@@ -274,7 +284,7 @@ std::optional<FileError> findSpecialEntry(int folderFd, const std::string& name,
                 }
                 mode = st.st_mode;
             }
-            if (isSpecialEntry(mode)) return special(mode, entry);
+            if (isSpecialEntry(mode)) special(mode, entry);
         }
         return std::nullopt;
     };
@@ -293,10 +303,14 @@ std::optional<FileError> findSpecialEntry(int folderFd, const std::string& name,
             if (errno == ENOENT) continue;
             return unreadable(errno, joined(names, entry));
         }
-        if (isSpecialEntry(st.st_mode)) return special(st.st_mode, entry);
+        if (isSpecialEntry(st.st_mode)) {
+            special(st.st_mode, entry);
+            continue;
+        }
         if (!S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != device) continue;
         if (auto e = enter(entry, st.st_dev, st.st_ino)) return e;
     }
+    if (specials.specials > 0) return refuse(EBUSY, holdReason(specials) + " \u2014 nothing was moved");
     return std::nullopt;
 }
 
@@ -386,12 +400,18 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
     if (static_cast<std::uint64_t>(st.st_dev) != device) return FileError::posix(EXDEV, "delete", path);
 
     FolderChain chain(folderFd);
+    // Another file system mounted at the item or inside it stays, and says so.
+    const auto mounted = [&](const std::string& at) {
+        std::string why = holdReason({HoldCause::mount, at, 0, 0});
+        why.front() = 'A';
+        cause(EXDEV, std::move(why));
+    };
     // Enters the folder `entry` (status `entrySt`) of the current one and deletes its files; false
     // when it was not entered (already gone, or failed and noted).
     const auto enter = [&](const std::string& entry, const struct stat& entrySt) {
         const std::string& shown = levels.empty() ? path : entry;
         if (static_cast<std::uint64_t>(entrySt.st_dev) != device) {
-            fail(EXDEV, shown);
+            mounted(levels.empty() ? std::string() : inside(entry));
             return false;
         }
         if (chain.depth() >= maxTreeDepth) {
@@ -413,7 +433,7 @@ std::optional<FileError> removeTreeAt(int folderFd, const std::string& name, std
         }
         levels.push_back(Level{entry, entrySt, {}, false});
         if (isMountRoot(chain.current())) {
-            fail(EXDEV, shown);
+            mounted(inside());
             return true;
         }
         std::vector<std::string> names;

@@ -137,6 +137,8 @@ int listFolder(int folderFd, std::vector<std::string>& names);
 // Sockets, named pipes and device nodes: a running program may be using one, so nothing here ever
 // deletes or moves one.
 bool isSpecialEntry(unsigned mode);
+// What such an entry is, in a few words ("a socket a program may be listening on").
+const char* specialEntryKind(unsigned mode);
 // Why such an entry was left, in a few words: `shown` names it (relative to the item acted on),
 // `inside` when it lies inside the item rather than being it, `moving` for a move to the Trash.
 std::string specialEntryReason(unsigned mode, std::string_view shown, bool inside, bool moving);
@@ -144,7 +146,8 @@ std::string specialEntryReason(unsigned mode, std::string_view shown, bool insid
 // Whether the folder `name` of the open folder (status `device`/`inode`) holds a socket, named pipe
 // or device node anywhere below it, staying on its own file system. Reads each folder once and
 // looks at an entry's status only where the listing does not tell its type. An error that says
-// which entry holds one (EBUSY), or why the folder could not be looked through; nullopt when clear.
+// how many it holds and names the first (EBUSY), or why the folder could not be looked through;
+// nullopt when clear.
 std::optional<FileError> findSpecialEntry(int folderFd, const std::string& name, std::uint64_t device,
                                           std::uint64_t inode, std::string_view pathForMessages);
 

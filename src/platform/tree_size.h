@@ -9,14 +9,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/take_rule.h"
+
 namespace quillmoor::platform {
 
 struct TreeSize {
     std::int64_t bytes = 0;
-    // Of `bytes`, what removing the tree's entries one by one could not take: when an entry lies in
-    // a folder the user may not change, it stays and so do the folders above it, and only the files
-    // that may go are counted as removable. The root's own entry is taken to be removable.
+    // Of `bytes`, what removing the tree's entries one by one could not take (see take_rule.h):
+    // an entry that stays keeps the folders above it. The root's own holder is taken to let it go.
     std::int64_t unremovable = 0;
+    Hold hold = {};  // why, when something stays
 };
 
 // The bytes of `path` and everything below it (a file or link: its own size). 0 when it has no

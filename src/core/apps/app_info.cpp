@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/scan/scan_types.h"
 #include "support/byte_math.h"
 #include "support/path_text.h"
 
@@ -58,6 +59,7 @@ Json toJson(const DataLocation& location) {
     if (location.usedByCopy) out["usedByCopy"] = true;
     if (location.folderBytes != 0) out["folderBytes"] = location.folderBytes;
     if (location.unremovableBytes > 0) out["unremovableBytes"] = location.unremovableBytes;
+    if (location.hold.cause != platform::HoldCause::none) out["hold"] = toJson(location.hold);
     return out;
 }
 
@@ -88,6 +90,7 @@ DataLocation dataLocationFromJson(const Json& value) {
         location.folderBytes = json::asInt64(*folder, "folderBytes");
     if (const Json* rest = json::optional(value, "unremovableBytes"))
         location.unremovableBytes = std::max<std::int64_t>(0, json::asInt64(*rest, "unremovableBytes"));
+    if (const Json* hold = json::optional(value, "hold")) location.hold = holdFromJson(*hold);
     return location;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/storage/app_bundle.h"
+#include "platform/take_rule.h"
 #include "support/date.h"
 #include "support/enum_names.h"
 #include "support/json.h"
@@ -50,6 +51,7 @@ struct DataLocation {
     // Of a `caches` location's bytes, what a clear could not take: it lies in folders the user may
     // not change (with the folders above it). 0 for anything else.
     std::int64_t unremovableBytes = 0;
+    platform::Hold hold = {};  // why, when something stays
     const std::string& id() const { return path; }
     bool operator==(const DataLocation&) const = default;
 };
@@ -75,7 +77,8 @@ struct AppInfo {
 };
 
 // DataLocation: {"kind", "path", "bytes" (left out when absent), "alsoUsedBy" (left out when empty),
-// "usedByCopy" (left out when false), "folderBytes" (left out when 0)}.
+// "usedByCopy" (left out when false), "folderBytes" (left out when 0), "unremovableBytes" (left out
+// when 0), "hold" (left out when nothing stays)}.
 // AppInfo: {"bundle", "version" (optional), "isApple", "data", "lastOpened" (optional), "sharedID"};
 // a missing "sharedID" reads as false. Reading throws DecodingError.
 Json toJson(const DataLocation& location);

@@ -523,13 +523,18 @@ QCoro::Task<std::vector<AppInfo>> AppsModel::inventory(std::shared_ptr<ScanQueue
             auto& location = pass.apps[a].data[i];
             if (const auto it = sizes.find(location.path); it != sizes.end()) {
                 location.bytes = it->second.bytes;
-                if (location.kind == DataLocationKind::caches) location.unremovableBytes = it->second.unremovable;
+                if (location.kind == DataLocationKind::caches) {
+                    location.unremovableBytes = it->second.unremovable;
+                    location.hold = it->second.hold;
+                }
             }
         }
         for (const std::size_t i : pass.reach[a]) {
             auto& location = pass.apps[a].data[i];
-            if (const auto it = sizes.find(location.path); it != sizes.end())
+            if (const auto it = sizes.find(location.path); it != sizes.end()) {
                 location.unremovableBytes = it->second.unremovable;
+                location.hold = it->second.hold;
+            }
         }
     }
     co_return std::move(pass.apps);

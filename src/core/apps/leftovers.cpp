@@ -68,6 +68,8 @@ std::vector<LeftoverGroup> Leftovers::group(const std::optional<Finding>& findin
     std::unordered_map<std::string, std::size_t> indexOf;
     std::map<std::string, std::string> entryNames;  // lower-cased desktop id -> the entry's name
     for (const auto& item : finding->items) {
+        // What no clean can take is never offered here; Cleanup shows it with its reason.
+        if (item.locked) continue;
         const auto left = leftFiles.find(item.path);
         std::string id = left != leftFiles.end() ? left->second.id : appIdentifier(item.path);
         if (id.empty()) continue;

@@ -17,7 +17,6 @@
 #include <utility>
 #include <variant>
 
-#include "core/clean/move_lanes.h"
 #include "support/byte_math.h"
 #include "support/dispatch_queue.h"
 #include "support/log.h"
@@ -52,9 +51,6 @@ struct Cleaner::State {
 namespace {
 
 constexpr std::size_t deletionWidth = 4;
-// Moves to the Trash in flight at once, one per lane: renames into the one Trash folder take turns
-// in the kernel, so more would mostly wait there.
-constexpr std::size_t moveWidth = 6;
 
 struct Done {
     FindingItem item;
@@ -372,6 +368,13 @@ std::string actionReason(const platform::FileError& error, const FindingItem& it
     return error.description;
 }
 
+// A delete that stopped at what a clean never takes: a special file, a mount, a folder that can't be
+// changed.
+bool isHeld(const platform::FileError& error) {
+    return error.code == EBUSY || error.code == EXDEV || error.code == EACCES || error.code == EPERM ||
+           error.code == EROFS;
+}
+
 Outcome removeOne(const Cleaner::State& state, const CleanItem& entry, Tracker& tracker) {
     const auto target = state.gate.resolvedTarget(entry.item, entry.rule);
     if (!target) return Failed{entry.item.path, Cleaner::reason(target.error(), entry.item.name), false};
@@ -382,6 +385,12 @@ Outcome removeOne(const Cleaner::State& state, const CleanItem& entry, Tracker& 
                                  removed = bytes::add(removed, amount);
                                  tracker.advance(entry.item, amount);
                              });
+    if (error && entry.item.unremovableBytes > 0 && removed > 0 && isHeld(*error)) {
+        // The scan knew this part stays and offered only the rest: what went is what was offered.
+        FindingItem taken = entry.item;
+        taken.bytes = removed;
+        return Done{std::move(taken), entry.rule.action, std::nullopt};
+    }
     if (error)
         return Failed{entry.item.path,   actionReason(*error, entry.item), false, removed, error->stayedFiles,
                       error->stayedBytes};
@@ -524,74 +533,28 @@ struct MoveRequest {
     std::function<GateResult<GateTarget>()> check;
 };
 
-// Moves the requests to the Trash in lanes (see move_lanes.h), at most `moveWidth` at once, and
-// appends their outcomes to `outcomes` in batch order, so the batch's ledger record keeps it. Runs
-// on the batch's loop thread and blocks it until every move started has finished.
-void moveInLanes(DispatchQueue& queue, const std::shared_ptr<const Cleaner::State>& state,
-                 const std::vector<MoveRequest>& requests, const QUuid& batch, Tracker& tracker,
-                 std::vector<Outcome>& outcomes) {
-    if (requests.empty()) return;
-    std::vector<std::optional<Outcome>> done(requests.size());
-    Completions<std::pair<std::size_t, Outcome>> completions;
-    std::size_t running = 0;
-    const auto start = [&](std::size_t i) {
-        const MoveRequest* request = &requests[i];
-        tracker.start(*request->item);
-        ++running;
-        queue.async([state, request, batch, i, &completions] {
-            completions.push(
-                {i, guarded(*request->item, [&] { return moveOne(*state, *request->item, batch, request->check()); })});
-        });
-    };
-    // The first item heads its lane whatever the plan: it moves while the lanes are planned.
-    const bool firstStarted = !state->quitting();
-    if (firstStarted) start(0);
-
-    std::vector<std::size_t> laneOf;
-    try {
-        std::vector<std::string> paths;
-        paths.reserve(requests.size());
-        for (const auto& request : requests) paths.push_back(request.item->path);
-        laneOf = moveLanes(paths);
-    } catch (const std::exception& e) {
-        // The first move is in flight and points into this frame: go on, one item at a time.
-        qCWarning(logClean) << "Moving one item at a time: the folders could not be compared:" << e.what();
-        laneOf.assign(requests.size(), 0);
-    }
-
-    // Each lane's items in batch order; the lanes whose next item may start, by that item's place.
-    std::vector<std::deque<std::size_t>> lanes;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (laneOf[i] >= lanes.size()) lanes.resize(laneOf[i] + 1);
-        lanes[laneOf[i]].push_back(i);
-    }
-    std::set<std::size_t> startable;
-    for (const auto& lane : lanes) {
-        if (!(firstStarted && lane.front() == 0)) startable.insert(lane.front());
-    }
-    const auto startNext = [&] {
-        const std::size_t i = *startable.begin();
-        startable.erase(startable.begin());
-        start(i);
-    };
-    while (!startable.empty() && running < moveWidth && !state->quitting()) startNext();
-    while (running > 0) {
-        std::pair<std::size_t, Outcome> finished = completions.next();
-        const std::size_t i = finished.first;
-        --running;
-        tracker.finish(*requests[i].item, finished.second);
-        done[i] = std::move(finished.second);
-        auto& lane = lanes[laneOf[i]];
-        lane.pop_front();
-        if (!lane.empty()) startable.insert(lane.front());
-        while (!startable.empty() && running < moveWidth && !state->quitting()) startNext();
-    }
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (!done[i]) {
-            done[i] = notStarted(*requests[i].item);
-            tracker.finish(*requests[i].item, *done[i]);
+// Moves the requests to the Trash one after another in batch order, so an item never races
+// another inside or around it, and appends their outcomes to `outcomes` in that order (the
+// batch's ledger record keeps it). Runs on the batch's loop thread and blocks it until the move in
+// flight has finished.
+void moveInTurn(DispatchQueue& queue, const std::shared_ptr<const Cleaner::State>& state,
+                const std::vector<MoveRequest>& requests, const QUuid& batch, Tracker& tracker,
+                std::vector<Outcome>& outcomes) {
+    Completions<Outcome> completions;
+    for (const auto& request : requests) {
+        if (state->quitting()) {
+            Outcome outcome = notStarted(*request.item);
+            tracker.finish(*request.item, outcome);
+            outcomes.push_back(std::move(outcome));
+            continue;
         }
-        outcomes.push_back(std::move(*done[i]));
+        tracker.start(*request.item);
+        queue.async([state, item = request.item, check = &request.check, batch, &completions] {
+            completions.push(guarded(*item, [&] { return moveOne(*state, *item, batch, (*check)()); }));
+        });
+        Outcome outcome = completions.next();
+        tracker.finish(*request.item, outcome);
+        outcomes.push_back(std::move(outcome));
     }
 }
 
@@ -646,7 +609,7 @@ Cleaner::Queues::Queues()
               DispatchQueue::ownedLimit),
       work("quillmoor.cleaner", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 0,
            DispatchQueue::ownedLimit),
-      trash("quillmoor.cleaner.trash", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, moveWidth,
+      trash("quillmoor.cleaner.trash", DispatchQueue::Kind::concurrent, QualityOfService::userInitiated, 0,
             DispatchQueue::ownedLimit),
       quit("quillmoor.cleaner.quit", DispatchQueue::Kind::serial, QualityOfService::userInitiated, 0,
            DispatchQueue::ownedLimit) {}
@@ -691,7 +654,7 @@ QCoro::Task<CleanReport> Cleaner::clean(std::vector<CleanItem> items, Progress p
                                  std::vector<Outcome> outcomes;
                                  outcomes.reserve(total);
                                  deleteAll(queues->work, state, deletions, tracker, outcomes);
-                                 moveInLanes(queues->trash, state, moves, batch, tracker, outcomes);
+                                 moveInTurn(queues->trash, state, moves, batch, tracker, outcomes);
                                  return outcomes;
                              });
     CleanReport result = co_await cleaning;
@@ -714,7 +677,7 @@ QCoro::Task<CleanReport> Cleaner::trashPicks(std::vector<PickedItem> picks, QUui
         runBatch(queues->batches, tracker, state, batch, before, [&queues, &state, &requests, &batch, &tracker] {
             std::vector<Outcome> outcomes;
             outcomes.reserve(requests.size());
-            moveInLanes(queues->trash, state, requests, batch, tracker, outcomes);
+            moveInTurn(queues->trash, state, requests, batch, tracker, outcomes);
             return outcomes;
         });
     CleanReport result = co_await moving;

@@ -8,9 +8,8 @@
 // through the opened parent folder, checking that the entry still has the device and inode the
 // gate saw (so a folder swapped for a link after the check cannot redirect it). Deletions run at
 // most four at a time on the concurrent queue "quillmoor.cleaner"; moves to the Trash run on the
-// concurrent queue "quillmoor.cleaner.trash", after all deletions of the batch: items of one folder
-// one after another in batch order, items of different folders side by side (a batch where one item
-// lies inside another moves one item at a time). Each move writes its ".trashinfo" exclusively
+// concurrent queue "quillmoor.cleaner.trash", after all deletions of the batch, one after another in
+// batch order. Each move writes its ".trashinfo" exclusively
 // first and is journaled in the undo ledger as it happens (a move whose journal line cannot be
 // written does not happen); a batch's entries are then recorded in one call at its end, in batch
 // order. No per-item failure stops
@@ -112,7 +111,7 @@ private:
     struct Queues {
         DispatchQueue batches;  // "quillmoor.cleaner.batches": each batch's loop, a thread of its own
         DispatchQueue work;     // "quillmoor.cleaner", concurrent: deletions
-        DispatchQueue trash;    // "quillmoor.cleaner.trash", concurrent: moves to the Trash
+        DispatchQueue trash;    // "quillmoor.cleaner.trash", concurrent: moves to the Trash, one per batch at a time
         DispatchQueue quit;     // "quillmoor.cleaner.quit": shutdown's wait for the batches to end
         Queues();
     };

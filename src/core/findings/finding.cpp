@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/scan/scan_types.h"
 #include "support/path_text.h"
 
 namespace quillmoor {
@@ -80,6 +81,7 @@ Json toJson(const FindingItem& item) {
     out["locked"] = item.locked;
     out["defaultSelected"] = item.defaultSelected;
     if (item.unremovableBytes > 0) out["unremovableBytes"] = item.unremovableBytes;
+    if (item.hold.cause != platform::HoldCause::none) out["hold"] = toJson(item.hold);
     return out;
 }
 
@@ -105,6 +107,7 @@ FindingItem findingItemFromJson(const Json& value) {
     item.defaultSelected = json::boolAt(value, "defaultSelected");
     if (const Json* rest = json::optional(value, "unremovableBytes"))
         item.unremovableBytes = std::max<std::int64_t>(0, json::asInt64(*rest, "unremovableBytes"));
+    if (const Json* hold = json::optional(value, "hold")) item.hold = holdFromJson(*hold);
     return item;
 }
 

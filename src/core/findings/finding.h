@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/rules/rule.h"
+#include "platform/take_rule.h"
 #include "support/date.h"
 #include "support/json.h"
 
@@ -32,6 +33,7 @@ struct FindingItem {
     // Allocated size at scan time beyond `bytes` that a clean could not take: it lies in folders
     // the user may not change. Shown with its reason, never counted as cleanable.
     std::int64_t unremovableBytes = 0;
+    platform::Hold hold = {};  // why, when something can't be taken
 
     const std::string& id() const { return path; }
     bool operator==(const FindingItem&) const = default;
@@ -97,8 +99,8 @@ struct Finding {
     bool operator==(const Finding&) const = default;
 };
 
-// JSON: keys in field order; "tag" and "unremovableBytes" only when present. Paths and names use the lossless path
-// form.
+// JSON: keys in field order; "tag", "unremovableBytes" and "hold" only when present. Paths and names use the lossless
+// path form.
 Json toJson(const FindingItem& item);
 Json toJson(const Finding& finding);
 // Throw DecodingError on a missing key or a wrong type ("tag" may be missing or null; a missing

@@ -91,9 +91,14 @@ void FindingsBuilder::addToolchainsInUse(const std::set<std::string>& folders) {
         for (std::size_t i = 0; i < finding.items.size(); ++i) {
             const FindingItem& item = finding.items[i];
             if (!folders.contains(item.path)) continue;
-            const Hit hit{finding.rule.id,      item.path,     item.bytes + item.unremovableBytes,
-                          item.inode,           item.modified, item.isDirectory,
-                          item.unremovableBytes};
+            const Hit hit{finding.rule.id,
+                          item.path,
+                          item.bytes + item.unremovableBytes,
+                          item.inode,
+                          item.modified,
+                          item.isDirectory,
+                          item.unremovableBytes,
+                          item.hold};
             FindingItem tagged = Tagging::item(hit, finding.rule, home_, context_);
             tagged.name = item.name;
             finding.items.edit()[i] = std::move(tagged);

@@ -153,6 +153,7 @@ FindingItem Tagging::item(const Hit& hit, const Rule& rule, const std::string& h
     // Only what a clean can take is offered; an item of which it can take nothing is shown, locked.
     item.unremovableBytes = std::clamp<std::int64_t>(hit.unremovableBytes, 0, std::max<std::int64_t>(hit.bytes, 0));
     item.bytes = hit.bytes - item.unremovableBytes;
+    item.hold = hit.hold;
     const bool outOfReach = item.unremovableBytes > 0 && item.bytes <= 0;
     item.inode = hit.inode;
     item.modified = hit.modified;

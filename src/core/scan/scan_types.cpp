@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/scan/scan_types.h"
 
+#include <array>
+#include <utility>
+
 #include "platform/system_info.h"
 #include "support/path_text.h"
 
@@ -25,6 +28,7 @@ Json toJson(const Hit& hit) {
     out["modified"] = hit.modified.sinceReference();
     out["isDirectory"] = hit.isDirectory;
     if (hit.unremovableBytes != 0) out["unremovableBytes"] = hit.unremovableBytes;
+    if (hit.hold.cause != platform::HoldCause::none) out["hold"] = toJson(hit.hold);
     return out;
 }
 
@@ -54,7 +58,42 @@ Hit hitFromJson(const Json& v) {
     h.isDirectory = json::boolAt(v, "isDirectory");
     if (const Json* rest = json::optional(v, "unremovableBytes"))
         h.unremovableBytes = json::asInt64(*rest, "unremovableBytes");
+    if (const Json* hold = json::optional(v, "hold")) h.hold = holdFromJson(*hold);
     return h;
+}
+
+namespace {
+constexpr std::array<std::pair<platform::HoldCause, std::string_view>, 4> holdNames{{
+    {platform::HoldCause::lockedFolder, "lockedFolder"},
+    {platform::HoldCause::unreadable, "unreadable"},
+    {platform::HoldCause::special, "special"},
+    {platform::HoldCause::mount, "mount"},
+}};
+}  // namespace
+
+Json toJson(const platform::Hold& hold) {
+    Json out = Json::object();
+    for (const auto& [cause, name] : holdNames) {
+        if (cause == hold.cause) out["cause"] = std::string(name);
+    }
+    if (!hold.at.empty()) out["at"] = pathToJson(hold.at);
+    if (hold.mode != 0) out["mode"] = hold.mode;
+    if (hold.specials != 0) out["specials"] = hold.specials;
+    return out;
+}
+
+platform::Hold holdFromJson(const Json& value) {
+    platform::Hold hold;
+    hold.cause = platform::HoldCause::lockedFolder;
+    const std::string cause = json::stringAt(value, "cause");
+    for (const auto& [known, name] : holdNames) {
+        if (cause == name) hold.cause = known;
+    }
+    if (const Json* at = json::optional(value, "at")) hold.at = pathFromJson(*at, "at");
+    if (const Json* mode = json::optional(value, "mode"))
+        hold.mode = static_cast<unsigned>(json::asInt64(*mode, "mode"));
+    if (const Json* count = json::optional(value, "specials")) hold.specials = json::asInt64(*count, "specials");
+    return hold;
 }
 
 ScanSummary scanSummaryFromJson(const Json& v) {

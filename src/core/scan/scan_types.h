@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/scan/scan_extras.h"
+#include "platform/take_rule.h"
 #include "support/date.h"
 #include "support/json.h"
 
@@ -23,8 +24,9 @@ struct Hit {
     std::uint64_t inode = 0;
     Date modified;  // the path's own modification time
     bool isDirectory = false;
-    // Of `bytes`, what a clean could not take: the folders holding it may not be changed by the user.
+    // Of `bytes`, what a clean could not take (see take_rule.h), and why.
     std::int64_t unremovableBytes = 0;
+    platform::Hold hold = {};
     bool operator==(const Hit&) const = default;
 };
 
@@ -79,6 +81,10 @@ Json toJson(const ScanSummary& summary);
 Json toJson(const DiskInfo& disk);
 // Decoders throw DecodingError on a missing key or a wrong type.
 Hit hitFromJson(const Json& value);
+// {"cause", "at" (left out when empty), "mode" and "specials" (left out when 0)}; a cause this
+// version does not know reads as a folder that can't be changed. Throws DecodingError.
+Json toJson(const platform::Hold& hold);
+platform::Hold holdFromJson(const Json& value);
 ScanSummary scanSummaryFromJson(const Json& value);
 DiskInfo diskInfoFromJson(const Json& value);
 

@@ -21,6 +21,7 @@
 #include "platform/folder_listing.h"
 #include "platform/removal_rights.h"
 #include "platform/system_info.h"
+#include "platform/take_rule.h"
 #include "support/dispatch_timer.h"
 #include "support/locked.h"
 #include "support/log.h"
@@ -52,25 +53,6 @@ double continuousNow() {
 
 struct Context;
 
-// How much of a matched item a clean could take, judged from the rights of the folders holding its
-// entries. A deleted item goes entry by entry: when any entry cannot go, neither can the folders
-// above it, so only the files that may go are counted (folders' own sizes are small; when in doubt
-// they are not offered). An item moved to the Trash goes whole or not at all.
-struct Reach {
-    bool whole = false;          // moved whole: only the item's own entry decides
-    bool stuck = false;          // some entry cannot be taken
-    std::int64_t removable = 0;  // bytes of the files that can
-
-    void add(const Reach& other) {
-        stuck = stuck || other.stuck;
-        removable += other.removable;
-    }
-    std::int64_t unremovable(std::int64_t bytes) const {
-        if (!stuck) return 0;
-        return whole ? bytes : std::max<std::int64_t>(0, bytes - removable);
-    }
-};
-
 // A matched folder whose subtree several jobs walk. Its hit is delivered once every part has
 // reported its bytes; if one never does (its job stalled, was cancelled or never started), the
 // sum is incomplete and the hit is dropped, as the hit of a stalled job is.
@@ -79,29 +61,42 @@ struct SplitHit {
     Hit hit;
     int parts = 0;  // parts not yet ended
     bool failed = false;
-    Reach reach;
+    platform::TakeReach reach;
+    // Every part made, by index: the part it was handed off from (-1 for the first) and whether its
+    // own walk kept something.
+    struct Part {
+        int from = -1;
+        bool kept = false;
+    };
+    std::vector<Part> made;
 };
 
 // One job's share of a split hit. Ended once, by report(); a share dropped unreported fails.
 class HitPart {
 public:
-    explicit HitPart(std::shared_ptr<SplitHit> split) : split_(std::move(split)) {
+    explicit HitPart(std::shared_ptr<SplitHit> split, int from = -1) : split_(std::move(split)) {
         std::lock_guard lock(split_->mutex);
         split_->parts += 1;
+        index_ = static_cast<int>(split_->made.size());
+        split_->made.push_back({from, false});
     }
     ~HitPart() { end(nullptr, 0); }
     HitPart(const HitPart&) = delete;
     HitPart& operator=(const HitPart&) = delete;
 
     // Adds the share's bytes; the last part delivers the hit into the scan's pending hits.
-    void report(Context& ctx, std::int64_t bytes, const Reach& reach) { end(&ctx, bytes, &reach); }
+    void report(Context& ctx, std::int64_t bytes, const platform::TakeReach& reach) { end(&ctx, bytes, &reach); }
     // A part for a folder handed off below this one.
-    std::shared_ptr<HitPart> another() const { return std::make_shared<HitPart>(split_); }
-    bool whole() const { return split_ && split_->reach.whole; }
+    std::shared_ptr<HitPart> another() const { return std::make_shared<HitPart>(split_, index_); }
+    int index() const { return index_; }
+    bool whole() const { return split_ && split_->reach.whole(); }
+    // Where the matched folder's own path ends in the paths of the entries below it.
+    std::size_t rootLength() const { return split_ ? split_->hit.path.size() + 1 : 0; }
 
 private:
-    void end(Context* ctx, std::int64_t bytes, const Reach* reach = nullptr);
+    void end(Context* ctx, std::int64_t bytes, const platform::TakeReach* reach = nullptr);
     std::shared_ptr<SplitHit> split_;
+    int index_ = 0;
 };
 
 struct Job {
@@ -163,20 +158,31 @@ struct Context {
     explicit Context(Walker w) : walker(std::move(w)) {}
 };
 
-void HitPart::end(Context* ctx, std::int64_t bytes, const Reach* reach) {
+void HitPart::end(Context* ctx, std::int64_t bytes, const platform::TakeReach* reach) {
     if (!split_) return;
     std::optional<Hit> done;
     {
         std::lock_guard lock(split_->mutex);
         if (ctx) {
             split_->hit.bytes += bytes;
-            if (reach) split_->reach.add(*reach);
+            if (reach) {
+                split_->reach.add(*reach);
+                split_->made[static_cast<std::size_t>(index_)].kept = reach->stuck();
+            }
         } else {
             split_->failed = true;
         }
         if (--split_->parts == 0 && !split_->failed) {
+            // A part keeps something when its own walk did or a part handed off from it does; parts
+            // are made after the one they come from.
+            auto& made = split_->made;
+            for (auto i = made.size(); i-- > 1;) {
+                if (made[i].kept && made[i].from >= 0) made[static_cast<std::size_t>(made[i].from)].kept = true;
+            }
+            split_->reach.settle([&](int part) { return made[static_cast<std::size_t>(part)].kept; });
             done = std::move(split_->hit);
             done->unremovableBytes = split_->reach.unremovable(done->bytes);
+            done->hold = split_->reach.hold();
         }
     }
     split_.reset();
@@ -363,11 +369,16 @@ struct OpenHit {
     std::uint64_t inode = 0;
     Date modified;
     std::shared_ptr<HitPart> part;  // set once part of the folder is handed off: bytes are this job's share
-    Reach reach{};                  // of this job's share
+    platform::TakeReach reach{};    // of this job's share
+    std::size_t rootLength = 0;     // where the folder's own path ends in its entries' paths
     Hit hit() && {
         Hit out{std::move(ruleID), std::move(path), bytes, inode, modified, true};
         out.unremovableBytes = reach.unremovable(bytes);
+        out.hold = reach.hold();
         return out;
+    }
+    std::string_view inside(std::string_view entryPath) const {
+        return entryPath.size() > rootLength ? entryPath.substr(rootLength) : std::string_view();
     }
 };
 
@@ -395,7 +406,8 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
         // Inside a matched folder: nothing is matched, every byte is the job's share of its hit.
         open.emplace();
         open->part = job.part;
-        open->reach.whole = job.part->whole();
+        open->reach = platform::TakeReach(job.part->whole());
+        open->rootLength = job.part->rootLength();
         stop = 0;
     }
     // What the folder at each level allows for its entries; [level - 1] holds an entry.
@@ -410,7 +422,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
     struct Share {
         std::shared_ptr<HitPart> part;
         std::int64_t bytes = 0;
-        Reach reach;
+        platform::TakeReach reach;
     };
     std::vector<Share> shares;
     std::uint64_t counter = 0;
@@ -453,7 +465,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
             qCDebug(logScan) << "cannot walk" << job.path.c_str() << ":" << reason.c_str();
         }
         inaccessible = 1;
-        if (open) open->reach.stuck = true;
+        if (open) open->reach.hold(platform::HoldCause::unreadable, open->inside(job.path));
         // A part of a matched folder that vanished or cannot be read still ends its share, so the
         // hit of the folder is delivered with what the other parts found.
         if (open) closeHit();
@@ -477,10 +489,14 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                     collector.noteProjectMarker(e->level, e->name);
                     traversal.skip();
                     inaccessible += 1;
-                    if (open && !open->reach.whole) open->reach.stuck = true;
+                    if (open) {
+                        open->reach.passOver();
+                        open->reach.hold(platform::HoldCause::unreadable, open->inside(e->path));
+                    }
                 } else if (!ctx.excluded.empty() && ctx.excluded.contains(std::string(e->path))) {
                     collector.noteProjectMarker(e->level, e->name);
                     traversal.skip();
+                    if (open) open->reach.passOver();
                 } else if (split && e->level == 1 && !open && e->dev == ctx.rootDev &&
                            e->path.size() < handOffPathLimit) {
                     collector.noteProjectMarker(1, e->name);
@@ -501,10 +517,11 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                         if (!open->part) {
                             auto whole = std::make_shared<SplitHit>();
                             whole->hit = Hit{open->ruleID, open->path, 0, open->inode, open->modified, true};
-                            whole->reach.whole = open->reach.whole;
+                            whole->reach = platform::TakeReach(open->reach.whole());
                             open->part = std::make_shared<HitPart>(std::move(whole));
                         }
                         child.part = open->part->another();
+                        open->reach.passOver(child.part->index());
                     }
                     enqueue(shared, {std::move(child)}, nullptr);
                     handedOff = true;
@@ -517,7 +534,7 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                     collector.enter(e->level, e->path, size, e->modified);
                     if (open) {
                         open->bytes += size;
-                        if (!open->reach.whole && !mayRemove(*e)) open->reach.stuck = true;
+                        open->reach.enter(*e, mayRemove(*e), ctx.rootDev, open->inside(e->path));
                     } else if (stop < 0 && e->path.size() > prefix) {
                         const std::string_view rel = relativeOf(e->path);
                         if (!w.matcher.mayMatchBelow(rel)) {
@@ -527,9 +544,12 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                             if (const Rule* rule = w.matcher.match(rel, absolute, true)) {
                                 open =
                                     OpenHit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified), nullptr};
+                                const bool whole = rule->action == CleanAction::trash;
+                                open->reach = platform::TakeReach(whole);
+                                open->rootLength = absolute.size() + 1;
                                 // A folder moved whole needs its own write right too (its ".." changes).
-                                open->reach.whole = rule->action == CleanAction::trash;
-                                open->reach.stuck = !mayRemove(*e) || (open->reach.whole && !rightsAt[level].mayChange);
+                                open->reach.enter(*e, mayRemove(*e) && (!whole || rightsAt[level].mayChange),
+                                                  ctx.rootDev, {});
                                 stop = e->level;
                             }
                         }
@@ -538,19 +558,23 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                 break;
             }
             case Info::directoryPost:
+                if (open) open->reach.leave();
                 closeAt(e->level);
                 collector.leave(e->level, e->path);
                 break;
             case Info::directoryUnreadable:
-                // What cannot be listed cannot be emptied.
+                // What cannot be listed can be neither emptied nor looked through before a move.
                 inaccessible += 1;
-                if (open && !open->reach.whole) open->reach.stuck = true;
+                if (open) {
+                    open->reach.hold(platform::HoldCause::unreadable, open->inside(e->path));
+                    open->reach.leave();
+                }
                 closeAt(e->level);
                 collector.leave(e->level, e->path);
                 break;
             case Info::noStatus:
                 inaccessible += 1;
-                if (open && !open->reach.whole) open->reach.stuck = true;
+                if (open) open->reach.hold(platform::HoldCause::unreadable, open->inside(e->path));
                 break;
             case Info::directoryCycle:
                 // Already counted where the walk first entered it.
@@ -575,20 +599,17 @@ std::vector<Job> walk(const Job& job, const std::shared_ptr<Context>& shared, Le
                 }
                 if (open) {
                     open->bytes += size;
-                    if (!open->reach.whole) {
-                        if (mayRemove(*e)) {
-                            open->reach.removable += size;
-                        } else {
-                            open->reach.stuck = true;
-                        }
-                    }
+                    open->reach.file(*e, mayRemove(*e), ctx.rootDev, open->inside(e->path));
                 } else if (regular && stop < 0 && e->path.size() > prefix) {
                     const std::string_view rel = relativeOf(e->path);
                     if (w.matcher.mayMatchBelow(rel)) {
                         absolute.assign(e->path);
                         if (const Rule* rule = w.matcher.match(rel, absolute, false)) {
                             Hit hit{rule->id, absolute, size, e->ino, dateFromTimespec(e->modified), false};
-                            if (!mayRemove(*e)) hit.unremovableBytes = size;
+                            platform::TakeReach reach(rule->action == CleanAction::trash);
+                            reach.file(*e, mayRemove(*e), ctx.rootDev, {});
+                            hit.unremovableBytes = reach.unremovable(size);
+                            hit.hold = reach.hold();
                             hits.push_back(std::move(hit));
                         }
                     }

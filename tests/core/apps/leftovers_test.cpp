@@ -106,6 +106,15 @@ TEST(Leftovers, FoldersRecordedTogetherForOneRemovedAppAreOneGroup) {
     EXPECT_EQ(groups[2].id, "tune");
 }
 
+// What no clean can take (a data folder a program's socket keeps) is never offered as a leftover.
+TEST(Leftovers, LockedItemsAreNeverOffered) {
+    FindingItem held = item("/h/.local/share/tld.maker.Held", "Held", 0);
+    held.locked = true;
+    held.unremovableBytes = 4096;
+    const Finding f = leftovers({held, item("/h/.local/share/tld.maker.Tool", "Tool", 5)});
+    EXPECT_EQ(ids(Leftovers::group(f, {}, {})), std::vector<std::string>{"tld.maker.Tool"});
+}
+
 TEST(Leftovers, LargerGroupsFirstThenIdentifierOrder) {
     const Finding f =
         leftovers({item("/h/Library/Caches/tld.b.App", "B", 10 * MB), item("/h/Library/Caches/tld.a.App", "A", 10 * MB),

@@ -27,6 +27,7 @@
 
 #include "core/rules/rule_book.h"
 #include "gate_fixture.h"
+#include "platform/tree_size.h"
 #include "support/path_text.h"
 #include "test_support/ci.h"
 #include "test_support/listening_socket.h"
@@ -459,6 +460,26 @@ TEST(CleanerAsUser, WhatAFolderKeepsIsCountedAndTheFolderNamed) {
               "1 file (" + format(report.stayed.at(flat).bytes) + ") stayed \u2014 \u201cflat\u201d can't be changed");
 }
 
+// A delete of an item whose socket the scan already left out of the offer takes what was offered
+// and is done: the socket stays, and the bytes told are the bytes that went.
+TEST_F(CleanerTest, ADeleteThatLeavesOnlyWhatTheScanKeptIsDone) {
+    f.dir.write("home/.cache/mixed/data/free.bin", std::string(20000, 'm'));
+    const std::string sock = f.dir.mkdir("home/.cache/mixed/run") + "/bus";
+    const test::ListeningSocket listening(sock);
+    ASSERT_TRUE(listening.listening());
+    const platform::TreeSize size = platform::measuredTree(f.home + "/.cache/mixed");
+    ASSERT_GT(size.unremovable, 0);
+    CleanItem mixed = entry(".cache/mixed", makeRule({".cache/*"}));
+    mixed.item.bytes = size.bytes - size.unremovable;
+    mixed.item.unremovableBytes = size.unremovable;
+    const auto report = QCoro::waitFor(cleaner().clean({mixed}));
+    EXPECT_EQ(report.cleanedIDs, std::set<std::string>{f.home + "/.cache/mixed"});
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_EQ(report.deletedBytes, mixed.item.bytes);
+    EXPECT_TRUE(test::ListeningSocket::accepts(sock));
+    EXPECT_FALSE(fs::exists(f.home + "/.cache/mixed/data"));
+}
+
 // Nothing is moved to the Trash with a socket in it, nor a socket itself: a program listening on
 // it would lose it. The sentence names what holds it back.
 TEST_F(CleanerTest, ASocketAndAFolderHoldingOneStayOutOfTheTrash) {
@@ -567,29 +588,25 @@ TEST_F(CleanerTest, PicksGoToTheTrashUnderTheCallersBatch) {
     EXPECT_EQ(Cleaner::reason(GateError::outsideHome(), "x"), "Outside your home folder");
 }
 
-// Items of different folders move side by side, items of one folder one after another in batch
-// order; each item's ".trashinfo" is written before it moves, and the ledger holds the batch in
-// batch order.
-TEST_F(CleanerTest, FoldersMoveSideBySideAndTheLedgerKeepsTheBatchOrder) {
+// Moves to the Trash run one after another in batch order, whatever folders they lie in, so an item
+// never races another inside or around it; each item's ".trashinfo" is written before it moves,
+// and the ledger holds the batch in batch order.
+TEST_F(CleanerTest, MovesRunOneAfterAnotherInBatchOrder) {
     std::vector<PickedItem> picks;
-    for (int i = 0; i < 48; ++i) {
-        const std::string relative = "stuff/f" + std::to_string(i % 6) + "/item" + std::to_string(i);
+    for (int i = 0; i < 12; ++i) {
+        const std::string relative = "stuff/f" + std::to_string(i % 4) + "/item" + std::to_string(i);
         f.dir.write("home/" + relative, relative);
         picks.push_back({*pickItem(f.home + "/" + relative), PickKind::userFile});
     }
     std::mutex mutex;
-    std::map<std::string, int> busy;  // folder -> moves running in it
     int running = 0;
     int peak = 0;
-    bool folderOverlap = false;
     bool infoMissing = false;
-    std::vector<std::string> order;  // of the moves as they started, per folder
+    std::vector<std::string> order;  // of the moves as they started
     CleanerActions actions;
     actions.moveToTrash = [&](const GateTarget& t, const platform::Trash::BeforeMove& hook) {
-        const std::string folder(parentPath(t.path));
         {
             std::lock_guard lock(mutex);
-            folderOverlap = folderOverlap || ++busy[folder] > 1;
             peak = std::max(peak, ++running);
             order.push_back(t.path);
         }
@@ -601,31 +618,21 @@ TEST_F(CleanerTest, FoldersMoveSideBySideAndTheLedgerKeepsTheBatchOrder) {
             }
             return hook(trashed, date);
         };
-        // Long enough that moves of different folders meet even on a loaded machine.
+        // Long enough that moves run side by side would meet even on a loaded machine.
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         auto moved = trash.moveToTrash(t.path, {t.device, t.inode}, checkInfo);
         std::lock_guard lock(mutex);
-        --busy[folder];
         --running;
         return moved;
     };
     const QUuid batch = QUuid::createUuid();
     const auto report = QCoro::waitFor(cleaner(actions).trashPicks(picks, batch));
     EXPECT_EQ(report.cleanedIDs.size(), picks.size());
-    EXPECT_FALSE(folderOverlap);
     EXPECT_FALSE(infoMissing);
-    EXPECT_GT(peak, 1);
-    // Within a folder, the moves started in batch order.
-    for (int folder = 0; folder < 6; ++folder) {
-        std::vector<std::string> started;
-        for (const auto& path : order) {
-            if (path.find("/f" + std::to_string(folder) + "/") != std::string::npos) started.push_back(path);
-        }
-        std::vector<std::string> expected;
-        for (std::size_t i = static_cast<std::size_t>(folder); i < picks.size(); i += 6)
-            expected.push_back(picks[i].item.path);
-        EXPECT_EQ(started, expected) << folder;
-    }
+    EXPECT_EQ(peak, 1);
+    std::vector<std::string> expected;
+    for (const auto& pick : picks) expected.push_back(pick.item.path);
+    EXPECT_EQ(order, expected);
     const auto entries = QCoro::waitFor(ledger->entries(batch));
     ASSERT_EQ(entries.size(), picks.size());
     for (std::size_t i = 0; i < picks.size(); ++i) {

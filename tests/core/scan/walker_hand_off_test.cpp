@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +47,8 @@ void buildDeepFolder(const TempDir& dir) {
         dir.write(top + "/cache/k/w.log", "w");
     }
     dir.write(c + "p3/m1/n1/notes.txt", std::string(60000, 'n'));
+    // A pipe deep inside keeps the folders above it, whichever job meets it.
+    ASSERT_EQ(::mkfifo((dir / (c + "p7/m1/n1/o0/pipe")).c_str(), 0600), 0);
     writeAllocated(dir.write(c + "p4/m0/big.dat", ""), 3 * MiB);
     writeAllocated(dir.write(c + "p4/m0/n0/o/q/r/deeper.dat", ""), 2 * MiB);
     writeAllocated(dir.write(c + "p6/film.mp4", ""), 101 * MiB);
@@ -110,6 +113,10 @@ TEST(WalkerHandOff, DeepFolderSharedByJobsGivesWhatOneJobGives) {
         if (rules.front().id == "all") {
             ASSERT_EQ(one.hits.size(), 1u);
             EXPECT_EQ(one.hits[0].bytes, duBytes(dir / "a/b/c"));
+            std::int64_t kept = 0;
+            for (const char* folder : {"a/b/c", "a/b/c/p7", "a/b/c/p7/m1", "a/b/c/p7/m1/n1", "a/b/c/p7/m1/n1/o0"})
+                kept += allocatedSize(dir / folder);
+            EXPECT_EQ(one.hits[0].unremovableBytes, kept);
         } else {
             for (int p = 0; p < 10; ++p) {
                 const std::string cache = dir / ("a/b/c/p" + std::to_string(p) + "/cache");

@@ -111,8 +111,10 @@ Card {
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: Colors.secondary
-                    maximumLineCount: 1
-                    elide: Text.ElideMiddle
+                    // A reason reads whole: cut in its middle it would lose what keeps the item.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
                     Layout.fillWidth: true
                     Layout.leftMargin: 24
                     HoverHandler { id: lineHover }

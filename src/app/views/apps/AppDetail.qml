@@ -131,6 +131,25 @@ Card {
                 enabled: !pane.vm.running && !pane.vm.busy
                 onClicked: pane.vm.requestClearCaches()
             }
+            RowLayout {
+                objectName: "cachesHeld"
+                visible: pane.vm.cachesHeldText !== ""
+                Layout.fillWidth: true
+                spacing: 6
+                Icon {
+                    name: "lock.fill"
+                    color: Colors.secondary
+                    size: 12
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: pane.vm.cachesHeldText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: Colors.secondary
+                }
+            }
             Row {
                 objectName: "systemApp"
                 visible: pane.vm.isSystemApp

@@ -11,9 +11,11 @@
 #include "app/components/lists/list_cursor.h"
 #include "app/components/tasks/session_link.h"
 #include "app/components/text/formatters.h"
+#include "app/components/text/held_text.h"
 #include "app/components/text/key_text.h"
 #include "core/apps/apps_model.h"
 #include "platform/trash_sound.h"
+#include "support/byte_math.h"
 #include "support/log.h"
 #include "support/path_text.h"
 
@@ -353,6 +355,19 @@ QString AppsPageModel::clearCachesHelp() const {
     const QString name = displayText(app->bundle.name);
     return running() ? QStringLiteral("Quit %1 first").arg(name)
                      : QStringLiteral("Delete the temporary files %1 rebuilds on its own").arg(name);
+}
+
+QString AppsPageModel::cachesHeldText() const {
+    const AppInfo* app = selectedApp();
+    if (!app) return {};
+    std::int64_t held = 0;
+    platform::Hold first;
+    for (const auto& location : app->clearableCaches()) {
+        if (location.hold.cause == platform::HoldCause::none) continue;
+        held = bytes::add(held, location.unremovableBytes);
+        if (first.cause == platform::HoldCause::none) first = location.hold;
+    }
+    return heldText(held, first);
 }
 
 bool AppsPageModel::isSystemApp() const {

@@ -87,6 +87,7 @@ class AppsPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(quillmoor::KeyedListModel* breakdown READ breakdown CONSTANT)
     Q_PROPERTY(QString clearCachesText READ clearCachesText NOTIFY detailChanged)  // "" when nothing to clear
     Q_PROPERTY(QString clearCachesHelp READ clearCachesHelp NOTIFY detailChanged)
+    Q_PROPERTY(QString cachesHeldText READ cachesHeldText NOTIFY detailChanged)  // "" when all can go
     Q_PROPERTY(bool isSystemApp READ isSystemApp NOTIFY detailChanged)
     Q_PROPERTY(QString systemText READ systemText NOTIFY detailChanged)
     Q_PROPERTY(QString systemHelp READ systemHelp NOTIFY detailChanged)
@@ -158,6 +159,7 @@ public:
     KeyedListModel* breakdown() { return &breakdown_; }
     QString clearCachesText() const;
     QString clearCachesHelp() const;
+    QString cachesHeldText() const;
     bool isSystemApp() const;
     QString systemText() const { return QStringLiteral("Part of %1").arg(systemName_); }
     QString systemHelp() const {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/held_text.h"
 #include "app/components/text/key_text.h"
 #include "cleanup_figures.h"
 #include "core/findings/tagging.h"
@@ -15,12 +16,11 @@ namespace quillmoor {
 
 QString CleanupRows::stuckReason(const FindingItem& item) {
     if (item.unremovableBytes < 1) return {};
-    return QStringLiteral("the folder holding it can't be changed");
+    return heldReason(item.hold);
 }
 
 QString CleanupRows::stuckLine(const FindingItem& item) {
-    if (item.unremovableBytes < 1) return {};
-    return formatBytes(item.unremovableBytes) + QStringLiteral(" can't be removed: ") + stuckReason(item);
+    return heldText(item.unremovableBytes, item.hold);
 }
 
 const QList<QByteArray>& CleanupRows::roleList() {
