@@ -25,6 +25,7 @@
 #include "core/clean/safety_gate.h"
 #include "model_context.h"
 #include "platform/tree_size.h"
+#include "popup_heard.h"
 #include "qml_harness.h"
 #include "row_menu_keys.h"
 #include "settled.h"
@@ -1478,9 +1479,19 @@ Rectangle {
         QStringList missed;
         QTRY_VERIFY2((missed = missedByTab(h.view())).isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
 
-        // The sheet: the focus starts on Cancel, Return does not confirm, Escape cancels.
+        // The sheet, heard whole as it opens: the focus starts on Cancel, Return does not confirm,
+        // Escape cancels.
         model->requestUninstall();
         QTRY_VERIFY(h.item("uninstallCancel")->hasActiveFocus());
+        auto* uninstallPopup = h.root()->findChild<QObject*>("uninstallPopup");
+        QVERIFY(uninstallPopup);
+        const testing::HeardPopup sheet = testing::heardPopup(uninstallPopup);
+        QCOMPARE(sheet.role, QAccessible::Dialog);
+        QCOMPARE(sheet.name, QStringLiteral("Uninstall Notes?"));
+        QCOMPARE(sheet.description, QStringLiteral("These 3 items will move to the Trash. You can undo for 7 days. "
+                                                   "Move 16 KB to Trash."));
+        QCOMPARE(sheet.firstText, sheet.name);
+        QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", false}));
         QTest::keyClick(&h.view(), Qt::Key_Return);  // presses Cancel at most
         QTRY_VERIFY(!model->sheetOpen());
         QVERIFY(!model->busy() && exists(f.notes));
@@ -1493,6 +1504,21 @@ Rectangle {
         QTest::keyClick(&h.view(), Qt::Key_Escape);
         QTRY_VERIFY(!model->sheetOpen());
         QVERIFY(exists(f.notes));
+
+        // Clearing caches deletes them for good: the alert opens on Cancel, and Return cancels.
+        model->requestClearCaches();
+        auto* cachesAlert = h.root()->findChild<QObject*>("clearCachesAlert");
+        QVERIFY(cachesAlert);
+        QTRY_VERIFY(cachesAlert->property("opened").toBool());
+        const testing::HeardPopup alert = testing::heardPopup(cachesAlert);
+        QCOMPARE(alert.role, QAccessible::Dialog);
+        QCOMPARE(alert.name, QStringLiteral("Clear Notes's caches?"));
+        QCOMPARE(alert.description,
+                 QStringLiteral("Temporary files Notes rebuilds on its own. They're deleted, not moved to the Trash."));
+        QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", true}));
+        QTest::keyClick(&h.view(), Qt::Key_Return);
+        QTRY_VERIFY(!cachesAlert->property("visible").toBool());
+        QVERIFY(!model->busy() && exists(f.caches + "/blob"));
 
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});

@@ -63,6 +63,10 @@ class CleanupModel : public QObject {
     Q_PROPERTY(QString cleanButtonText READ cleanButtonText NOTIFY figuresChanged)
     Q_PROPERTY(bool canClean READ canClean NOTIFY stateChanged)
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY figuresChanged)
+    // What the confirmation says under its title (ConfirmSheet::message), and whether part of the
+    // clean cannot be undone, made while it is open.
+    Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY figuresChanged)
+    Q_PROPERTY(bool confirmCannotBeUndone READ confirmCannotBeUndone NOTIFY figuresChanged)
     // The confirmation's sections and rows (ConfirmSheet::lines), made while it is open.
     Q_PROPERTY(quillmoor::KeyedListModel* confirmLines READ confirmLines CONSTANT)
     // Which of the all-clean screen and the findings list shows. The one the user is on
@@ -124,6 +128,8 @@ public:
     bool canClean() const;
     QString confirmTitle() const;
     KeyedListModel* confirmLines() { return &confirmLines_; }
+    const QString& confirmMessage() const { return confirmMessage_; }
+    bool confirmCannotBeUndone() const { return confirmCannotBeUndone_; }
     bool allCleanShown() const { return allCleanShown_; }
     // The user is on the screen shown: the pointer over its list (on the all-clean screen also the
     // keyboard in it). The screen sets it.
@@ -257,6 +263,8 @@ private:
     CleanupRows rows_;
     KeyedListModel segments_;
     KeyedListModel confirmLines_;
+    QString confirmMessage_;
+    bool confirmCannotBeUndone_ = false;
     bool allCleanShown_ = false;
     bool screenHeld_ = false;
     FindingQueryMemo memo_;
@@ -292,8 +300,8 @@ private:
     std::shared_ptr<const void> shownRows_;
     std::optional<std::uint64_t> toldEdits_;  // the session's selection edit the rows' ticks show
     using StateValues = std::tuple<bool, bool, bool, bool, bool, bool, bool, bool, bool>;
-    using FigureValues = std::tuple<QString, QString, QString, QString, QString, double, double, double, QString,
-                                    QString, QString, QString, QString>;
+    using FigureValues = std::tuple<QString, QString, QString, QString, QString, QString, bool, double, double, double,
+                                    QString, QString, QString, QString, QString>;
     using ProgressValues = CleanProgressTexts;
     using QueryValues = std::tuple<int, int, QString, QString, QString>;
     std::optional<StateValues> toldState_;
