@@ -1485,12 +1485,10 @@ Rectangle {
         QTRY_VERIFY(h.item("uninstallCancel")->hasActiveFocus());
         auto* uninstallPopup = h.root()->findChild<QObject*>("uninstallPopup");
         QVERIFY(uninstallPopup);
-        const testing::HeardPopup sheet = testing::heardPopup(uninstallPopup);
-        QCOMPARE(sheet.role, QAccessible::Dialog);
-        QCOMPARE(sheet.name, QStringLiteral("Uninstall Notes?"));
-        QCOMPARE(sheet.description, QStringLiteral("These 3 items will move to the Trash. You can undo for 7 days. "
-                                                   "Move 16 KB to Trash."));
-        QCOMPARE(sheet.firstText, sheet.name);
+        QCOMPARE(testing::heardPopup(uninstallPopup),
+                 testing::dialogHeard(QStringLiteral("Uninstall Notes?"),
+                                      QStringLiteral("These 3 items will move to the Trash. You can undo for 7 days. "
+                                                     "Move 16 KB to Trash.")));
         QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", false}));
         QTest::keyClick(&h.view(), Qt::Key_Return);  // presses Cancel at most
         QTRY_VERIFY(!model->sheetOpen());
@@ -1510,11 +1508,11 @@ Rectangle {
         auto* cachesAlert = h.root()->findChild<QObject*>("clearCachesAlert");
         QVERIFY(cachesAlert);
         QTRY_VERIFY(cachesAlert->property("opened").toBool());
-        const testing::HeardPopup alert = testing::heardPopup(cachesAlert);
-        QCOMPARE(alert.role, QAccessible::Dialog);
-        QCOMPARE(alert.name, QStringLiteral("Clear Notes's caches?"));
-        QCOMPARE(alert.description,
-                 QStringLiteral("Temporary files Notes rebuilds on its own. They're deleted, not moved to the Trash."));
+        QCOMPARE(
+            testing::heardPopup(cachesAlert),
+            testing::dialogHeard(
+                QStringLiteral("Clear Notes's caches?"),
+                QStringLiteral("Temporary files Notes rebuilds on its own. They're deleted, not moved to the Trash.")));
         QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", true}));
         QTest::keyClick(&h.view(), Qt::Key_Return);
         QTRY_VERIFY(!cachesAlert->property("visible").toBool());

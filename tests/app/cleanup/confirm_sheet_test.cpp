@@ -135,12 +135,10 @@ private slots:
         tick("/.local/share/Trash/files/old.iso");
         QVERIFY(openByKeys());
         QVERIFY(vm->confirming());
-        const testing::HeardPopup heard = testing::heardPopup(confirmation);
-        QCOMPARE(heard.role, QAccessible::Dialog);
-        QCOMPARE(heard.name, vm->confirmTitle());
-        QCOMPARE(heard.description, QStringLiteral("Deleted now — rebuilds itself. Moved to Trash — Undo for 7 days. "
-                                                   "Emptied from Trash — cannot be undone."));
-        QCOMPARE(heard.firstText, heard.name);
+        QCOMPARE(testing::heardPopup(confirmation),
+                 testing::dialogHeard(vm->confirmTitle(),
+                                      QStringLiteral("Deleted now — rebuilds itself. Moved to Trash — Undo for 7 days. "
+                                                     "Emptied from Trash — cannot be undone.")));
         QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", true}));
 
         QCOMPARE(column(*vm->confirmLines(), "title"),

@@ -735,11 +735,8 @@ private slots:
         emptyLink->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&h.view(), Qt::Key_Space);
         QTRY_VERIFY(confirmEmpty->property("opened").toBool());
-        const testing::HeardPopup heard = testing::heardPopup(confirmEmpty);
-        QCOMPARE(heard.role, QAccessible::Dialog);
-        QCOMPARE(heard.name, QStringLiteral("Permanently delete 2.3 GB?"));
-        QCOMPARE(heard.description, QStringLiteral("This can't be undone."));
-        QCOMPARE(heard.firstText, heard.name);
+        QCOMPARE(testing::heardPopup(confirmEmpty), testing::dialogHeard(QStringLiteral("Permanently delete 2.3 GB?"),
+                                                                         QStringLiteral("This can't be undone.")));
         QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", true}));
         QTest::keyClick(&h.view(), Qt::Key_Return);
         QTRY_VERIFY(!confirmEmpty->property("visible").toBool());

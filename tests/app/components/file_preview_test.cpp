@@ -206,12 +206,10 @@ private slots:
         auto* preview = h.root()->findChild<QObject*>("filePreview");
         QTRY_VERIFY(preview->property("opened").toBool());
         QTRY_COMPARE(preview->property("model").value<FilePreviewModel*>()->kind(), QStringLiteral("text"));
-        const testing::HeardPopup heard = testing::heardPopup(preview);
-        QCOMPARE(heard.role, QAccessible::Dialog);
-        QCOMPARE(heard.name, QStringLiteral("a b.txt"));
-        QCOMPARE(heard.description, h.item("previewDetails")->property("text").toString());
-        QVERIFY(!heard.description.isEmpty());
-        QCOMPARE(heard.firstText, heard.name);
+        QVERIFY(!h.item("previewDetails")->property("text").toString().isEmpty());
+        QCOMPARE(
+            testing::heardPopup(preview),
+            testing::dialogHeard(QStringLiteral("a b.txt"), h.item("previewDetails")->property("text").toString()));
         QTest::keyClick(&h.view(), Qt::Key_Escape);
         QTRY_VERIFY(!preview->property("visible").toBool());
         QTRY_VERIFY(h.item("opener")->hasActiveFocus());

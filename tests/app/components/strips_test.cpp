@@ -675,11 +675,8 @@ private slots:
         h.item("opener")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&h.view(), Qt::Key_Space);
         QTRY_VERIFY(popup->property("opened").toBool());
-        const testing::HeardPopup heard = testing::heardPopup(popup);
-        QCOMPARE(heard.role, QAccessible::Dialog);
-        QCOMPARE(heard.name, QStringLiteral("Permanently delete 2 GB?"));
-        QCOMPARE(heard.description, QStringLiteral("This can't be undone."));
-        QCOMPARE(heard.firstText, heard.name);
+        QCOMPARE(testing::heardPopup(popup), testing::dialogHeard(QStringLiteral("Permanently delete 2 GB?"),
+                                                                  QStringLiteral("This can't be undone.")));
         const testing::HeardFocus first{destructive ? "Cancel" : "Delete", true};
         QCOMPARE(testing::heardFocus(h.view()), first);
         const QHash<QChar, Qt::Key> typed{{'R', Qt::Key_Return}, {'S', Qt::Key_Space}, {'T', Qt::Key_Tab}};

@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QTest>
+#include <memory>
 
 namespace quillmoor::testing {
 
@@ -17,7 +18,14 @@ struct HeardPopup {
     QString name;
     QString description;
     QString firstText;  // the first text read inside it: its title
+    bool operator==(const HeardPopup&) const = default;
 };
+
+// A pop-up as it is to be heard: a dialog named by its title, described by its message, and its
+// title read first inside it.
+inline HeardPopup dialogHeard(const QString& title, const QString& message) {
+    return {QAccessible::Dialog, title, message, title};
+}
 
 // The first text (or heading) of `face`'s shown descendants, in the tree's order.
 inline QString firstTextUnder(QAccessibleInterface* face) {
@@ -57,6 +65,12 @@ inline HeardFocus heardFocus(QQuickWindow& window) {
 }
 
 }  // namespace quillmoor::testing
+
+inline char* toString(const quillmoor::testing::HeardPopup& heard) {
+    const std::unique_ptr<char[]> role(QTest::toString(heard.role));
+    return QTest::toString(QStringLiteral("%1 \"%2\" (%3), first \"%4\"")
+                               .arg(QString::fromLatin1(role.get()), heard.name, heard.description, heard.firstText));
+}
 
 inline char* toString(const quillmoor::testing::HeardFocus& heard) {
     return QTest::toString(heard.name + (heard.isDefault ? QStringLiteral(" (default)") : QString()));

@@ -595,11 +595,10 @@ private slots:
             moveButton->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(&h.view(), Qt::Key_Space);
             QTRY_VERIFY(sheet->property("opened").toBool());
-            const testing::HeardPopup heard = testing::heardPopup(sheet);
-            QCOMPARE(heard.role, QAccessible::Dialog);
-            QCOMPARE(heard.name, QStringLiteral("Move 1 file to the Trash?"));
-            QCOMPARE(heard.description, QStringLiteral("You can undo for 7 days. Total %1.").arg(formatBytes(4 * GB)));
-            QCOMPARE(heard.firstText, heard.name);
+            QCOMPARE(
+                testing::heardPopup(sheet),
+                testing::dialogHeard(QStringLiteral("Move 1 file to the Trash?"),
+                                     QStringLiteral("You can undo for 7 days. Total %1.").arg(formatBytes(4 * GB))));
             QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Move to Trash", true}));
             QTest::keyClick(&h.view(), moves ? Qt::Key_Return : Qt::Key_Escape);
             QTRY_VERIFY(!sheet->property("visible").toBool());
