@@ -481,14 +481,16 @@ void CleanupModel::emitChanges() {
         told = std::move(now);
         emit(this->*notify)();
     };
+    tell(toldConfirm_, std::optional(ConfirmValues{confirmTitle(), confirmMessage_, confirmCannotBeUndone_}),
+         &CleanupModel::confirmChanged);
     tell(toldState_,
          std::optional(StateValues{scanning(), cleaning(), confirming(), busy(), allClean(), allCleanShown(),
                                    screenHeld_, canClean(), resultReady()}),
          &CleanupModel::stateChanged);
     tell(toldFigures_,
-         std::optional(FigureValues{headlineText(), captionText(), subtitleText(), cleanButtonText(), confirmTitle(),
-                                    confirmMessage_, confirmCannotBeUndone_, elseShare_, freedShare_, freeShare_,
-                                    freeText(), totalText(), afterText(), safeFilterText(), reviewFilterText()}),
+         std::optional(FigureValues{headlineText(), captionText(), subtitleText(), cleanButtonText(), elseShare_,
+                                    freedShare_, freeShare_, freeText(), totalText(), afterText(), safeFilterText(),
+                                    reviewFilterText()}),
          &CleanupModel::figuresChanged);
     tell(toldProgress_, std::optional(progressTexts_), &CleanupModel::cleanProgressChanged);
     tell(toldQuery_, std::optional(QueryValues{filter(), sort(), noMatchesText(), noMatchesHint(), noMatchesSymbol()}),
