@@ -142,6 +142,7 @@ Item {
                             id: windowMenu
                             parent: menuButton
                             objectName: "windowMenu"
+                            title: "Menu"
                             y: parent.height + 4
                             x: parent.width - width
                             AppMenuItem {

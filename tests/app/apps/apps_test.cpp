@@ -25,6 +25,7 @@
 #include "core/clean/safety_gate.h"
 #include "model_context.h"
 #include "platform/tree_size.h"
+#include "popup_heard.h"
 #include "qml_harness.h"
 #include "row_menu_keys.h"
 #include "settled.h"
@@ -1478,9 +1479,17 @@ Rectangle {
         QStringList missed;
         QTRY_VERIFY2((missed = missedByTab(h.view())).isEmpty(), qPrintable(missed.join(QStringLiteral(", "))));
 
-        // The sheet: the focus starts on Cancel, Return does not confirm, Escape cancels.
+        // The sheet, heard whole as it opens: the focus starts on Cancel, Return does not confirm,
+        // Escape cancels.
         model->requestUninstall();
         QTRY_VERIFY(h.item("uninstallCancel")->hasActiveFocus());
+        auto* uninstallPopup = h.root()->findChild<QObject*>("uninstallPopup");
+        QVERIFY(uninstallPopup);
+        QCOMPARE(testing::heardPopup(uninstallPopup),
+                 testing::dialogHeard(QStringLiteral("Uninstall Notes?"),
+                                      QStringLiteral("These 3 items will move to the Trash. You can undo for 7 days. "
+                                                     "Move 16 KB to Trash.")));
+        QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", false}));
         QTest::keyClick(&h.view(), Qt::Key_Return);  // presses Cancel at most
         QTRY_VERIFY(!model->sheetOpen());
         QVERIFY(!model->busy() && exists(f.notes));
@@ -1493,6 +1502,21 @@ Rectangle {
         QTest::keyClick(&h.view(), Qt::Key_Escape);
         QTRY_VERIFY(!model->sheetOpen());
         QVERIFY(exists(f.notes));
+
+        // Clearing caches deletes them for good: the alert opens on Cancel, and Return cancels.
+        model->requestClearCaches();
+        auto* cachesAlert = h.root()->findChild<QObject*>("clearCachesAlert");
+        QVERIFY(cachesAlert);
+        QTRY_VERIFY(cachesAlert->property("opened").toBool());
+        QCOMPARE(
+            testing::heardPopup(cachesAlert),
+            testing::dialogHeard(
+                QStringLiteral("Clear Notes's caches?"),
+                QStringLiteral("Temporary files Notes rebuilds on its own. They're deleted, not moved to the Trash.")));
+        QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", true}));
+        QTest::keyClick(&h.view(), Qt::Key_Return);
+        QTRY_VERIFY(!cachesAlert->property("visible").toBool());
+        QVERIFY(!model->busy() && exists(f.caches + "/blob"));
 
         for (const bool dark : {false, true}) {
             h.setAppearance({.dark = dark, .reduceMotion = false, .accent = std::nullopt});

@@ -6,6 +6,8 @@
 
 #include "app/views/cleanup/cleanup_model.h"
 #include "cleanup_session.h"
+#include "patient_waits.h"
+#include "popup_heard.h"
 #include "qml_harness.h"
 #include "test_session.h"
 
@@ -78,10 +80,23 @@ private slots:
                  (QStringList{"Moved to Trash — Undo for 7 days|false||falsefalse",
                               "some name|false|· 2 of 5|truefalse", "lockedToo name|false||falsetrue",
                               "Emptied from Trash — cannot be undone|true||falsefalse", "bin name|false||truetrue"}));
+
+        // What it says under its title, and whether any of it cannot be undone: what leaves the
+        // Trash for good.
+        QCOMPARE(ConfirmSheet::message(findings, selection),
+                 QStringLiteral("Moved to Trash — Undo for 7 days. Emptied from Trash — cannot be undone."));
+        QVERIFY(ConfirmSheet::cannotBeUndone(findings, selection));
+        selection.selected.erase("/t/1");
+        QCOMPARE(ConfirmSheet::message(findings, selection), QStringLiteral("Moved to Trash — Undo for 7 days."));
+        QVERIFY(!ConfirmSheet::cannotBeUndone(findings, selection));
+        QCOMPARE(ConfirmSheet::message(findings, Selection{}), QString());
     }
 
-    // The confirmation on screen with its three sections, light and dark; Esc cancels it and
-    // Return cleans.
+    // The confirmation on screen with its three sections, light and dark, heard whole as it
+    // opens: its title, then what the clean does. Esc cancels it and gives the keyboard back to
+    // the Clean button. A clean that only deletes what rebuilds itself and moves to the Trash opens
+    // on Clean and Return cleans; one that empties the Trash opens on Cancel, so Return cancels and
+    // Tab reaches Clean.
     void confirmationOnScreen() {
         TestSession t;
         t.book->rules.push_back(rule("trash", ".local/share/Trash/files/*", CleanAction::emptyTrash, Safety::review));
@@ -94,12 +109,37 @@ private slots:
         auto* vm = quillmoor::testing::showCleanupScreen(h, t);
         QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
         QTRY_VERIFY(vm->rows()->count() > 0);
-        for (const char* path :
-             {"/Downloads/Setup-2.4.deb", "/Downloads/holiday.zip", "/.local/share/Trash/files/old.iso"})
+        const auto tick = [&](const char* path) {
             t.session->changeSelection([&](Selection& s) { s.toggle(t.home + path, t.session->findings()); });
-        vm->requestClean();
+        };
+        tick("/Downloads/Setup-2.4.deb");
+        tick("/Downloads/holiday.zip");
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
+        QQuickItem* cleanButton = h.item("cleanButton");
+        auto* confirmation = h.root()->findChild<QObject*>("confirmation");
+        QVERIFY(confirmation);
+        const auto openByKeys = [&] {
+            cleanButton->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&h.view(), Qt::Key_Space);
+            return QTest::qWaitFor([&] { return confirmation->property("opened").toBool(); }, testing::patientWaitMs);
+        };
+        QVERIFY(openByKeys());
+        QCOMPARE(testing::heardPopup(confirmation).description,
+                 QStringLiteral("Deleted now — rebuilds itself. Moved to Trash — Undo for 7 days."));
+        QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Clean", true}));
+        QTest::keyClick(&h.view(), Qt::Key_Escape);
+        QTRY_VERIFY(t.session->phase().is(Kind::ready));
+        QTRY_VERIFY(cleanButton->hasActiveFocus());
+
+        tick("/.local/share/Trash/files/old.iso");
+        QVERIFY(openByKeys());
         QVERIFY(vm->confirming());
-        QTRY_VERIFY(h.item("confirmClean")->isVisible());
+        QCOMPARE(testing::heardPopup(confirmation),
+                 testing::dialogHeard(vm->confirmTitle(),
+                                      QStringLiteral("Deleted now — rebuilds itself. Moved to Trash — Undo for 7 days. "
+                                                     "Emptied from Trash — cannot be undone.")));
+        QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", true}));
 
         QCOMPARE(column(*vm->confirmLines(), "title"),
                  (QStringList{"Deleted now — rebuilds itself", "caches", "Moved to Trash — Undo for 7 days",
@@ -112,11 +152,13 @@ private slots:
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         h.shoot("cleanup", "confirmation");
 
-        QTest::keyClick(&h.view(), Qt::Key_Escape);
+        QTest::keyClick(&h.view(), Qt::Key_Return);
         QTRY_VERIFY(t.session->phase().is(Kind::ready));
         QTRY_VERIFY(!h.findNow("confirmClean") || !h.findNow("confirmClean")->isVisible());
-        vm->requestClean();
-        QTRY_VERIFY(h.item("confirmClean")->isVisible());
+        QTRY_VERIFY(cleanButton->hasActiveFocus());
+        QVERIFY(openByKeys());
+        QTest::keyClick(&h.view(), Qt::Key_Tab);
+        QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Clean", false}));
         QTest::keyClick(&h.view(), Qt::Key_Return);
         QTRY_VERIFY(t.session->phase().is(Kind::done));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));

@@ -22,6 +22,7 @@
 #include "core/rules/rule_book.h"
 #include "model_context.h"
 #include "platform/device_sources.h"
+#include "popup_heard.h"
 #include "qml_harness.h"
 #include "support/path_text.h"
 #include "tab_chain.h"
@@ -805,6 +806,24 @@ private slots:
         vm->clean();
         QVERIFY(h.item("results"));
         h.waitForRest();
+        // By keys, the alert is heard whole and opens on Cancel: Return deletes nothing, and the
+        // keyboard is back on the link.
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
+        auto* confirmEmpty = h.root()->findChild<QObject*>("confirmEmpty");
+        QVERIFY(confirmEmpty);
+        QQuickItem* emptyLink = h.item("emptyTrashed");
+        emptyLink->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(confirmEmpty->property("opened").toBool());
+        QCOMPARE(testing::heardPopup(confirmEmpty), testing::dialogHeard(QStringLiteral("Permanently delete 2.3 GB?"),
+                                                                         QStringLiteral("This can't be undone.")));
+        QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", true}));
+        QTest::keyClick(&h.view(), Qt::Key_Return);
+        QTRY_VERIFY(!confirmEmpty->property("visible").toBool());
+        QTRY_VERIFY(emptyLink->hasActiveFocus());
+        QVERIFY(t.session->lastBatchTrashedBytes() > 0);
+
         QVERIFY(h.click("emptyTrashed"));
         QTRY_VERIFY(h.item("confirmEmptyTitle")->isVisible());
         QCOMPARE(h.item("confirmEmptyTitle")->property("text").toString(),

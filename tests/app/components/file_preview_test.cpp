@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "popup_heard.h"
+#include "qml_harness.h"
+
 using namespace quillmoor;
 using Kind = FilePreview::Kind;
 
@@ -180,6 +183,37 @@ private slots:
         QVERIFY(model.details().contains(QStringLiteral(" · ")));
         model.setEncodedPath({});
         QCOMPARE(model.kind(), QString());
+    }
+
+    // The preview is heard by the item's name, described by its details, as it opens; closed, the
+    // keyboard is back on what opened it.
+    void heardAndClosedBackToItsOpener() {
+        QTemporaryDir dir;
+        const auto text = write(dir, "a b.txt", "hello");
+        testing::QmlHarness h;
+        QVERIFY(h.load(QStringLiteral(
+            "Item {\n"
+            "  width: 800; height: 600\n"
+            "  property string path\n"
+            "  BorderedButton { objectName: 'opener'; text: 'Preview'; onClicked: preview.encodedPath = parent.path }\n"
+            "  FilePreview { id: preview; onDismissed: encodedPath = '' }\n"
+            "}")));
+        h.root()->setProperty("path", QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding("/")));
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
+        h.item("opener")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        auto* preview = h.root()->findChild<QObject*>("filePreview");
+        QTRY_VERIFY(preview->property("opened").toBool());
+        QTRY_COMPARE(preview->property("model").value<FilePreviewModel*>()->kind(), QStringLiteral("text"));
+        QVERIFY(!h.item("previewDetails")->property("text").toString().isEmpty());
+        QCOMPARE(
+            testing::heardPopup(preview),
+            testing::dialogHeard(QStringLiteral("a b.txt"), h.item("previewDetails")->property("text").toString()));
+        QTest::keyClick(&h.view(), Qt::Key_Escape);
+        QTRY_VERIFY(!preview->property("visible").toBool());
+        QTRY_VERIFY(h.item("opener")->hasActiveFocus());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };
 

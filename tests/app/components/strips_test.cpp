@@ -17,6 +17,7 @@
 #include "app/components/strips/pick_outcome.h"
 #include "app/components/strips/trash_confirm.h"
 #include "app/components/text/figure_fit.h"
+#include "popup_heard.h"
 #include "qml_harness.h"
 #include "settled.h"
 
@@ -568,32 +569,31 @@ private slots:
         QFETCH(int, cancels);
         QmlHarness h(looks(false));
         const bool trash = sheet == QLatin1String("trash");
-        QVERIFY(h.load(trash
-                           ? QStringLiteral("Item {\n"
-                                            "  id: root; width: 700; height: 560\n"
-                                            "  property int cancels: 0\n"
-                                            "  property int moves: 0\n"
-                                            "  SheetPopup {\n"
-                                            "    id: popup; objectName: 'popup'\n"
-                                            "    contentItem: TrashConfirmSheet {\n"
-                                            "      confirm: TrashConfirm { objectName: 'confirm' }\n"
-                                            "      onCancelled: { root.cancels++; popup.close() }\n"
-                                            "      onMoved: { root.moves++; popup.close() }\n"
-                                            "    }\n"
-                                            "  }\n"
-                                            "}")
-                           : QStringLiteral("Item {\n"
-                                            "  id: root; width: 700; height: 560\n"
-                                            "  property int closes: 0\n"
-                                            "  property int moves: 0\n"
-                                            "  readonly property int cancels: closes - moves\n"
-                                            "  AlertDialog {\n"
-                                            "    objectName: 'popup'; title: 'Empty the Trash?'; acceptText: 'Empty'\n"
-                                            "    rejectText: 'Cancel'; destructive: true\n"
-                                            "    onConfirmed: root.moves++\n"
-                                            "    onClosed: root.closes++\n"
-                                            "  }\n"
-                                            "}")));
+        QVERIFY(h.load(trash ? QStringLiteral("Item {\n"
+                                              "  id: root; width: 700; height: 560\n"
+                                              "  property int cancels: 0\n"
+                                              "  property int moves: 0\n"
+                                              "  SheetPopup {\n"
+                                              "    id: popup; objectName: 'popup'\n"
+                                              "    contentItem: TrashConfirmSheet {\n"
+                                              "      confirm: TrashConfirm { objectName: 'confirm' }\n"
+                                              "      onCancelled: { root.cancels++; popup.close() }\n"
+                                              "      onMoved: { root.moves++; popup.close() }\n"
+                                              "    }\n"
+                                              "  }\n"
+                                              "}")
+                             : QStringLiteral("Item {\n"
+                                              "  id: root; width: 700; height: 560\n"
+                                              "  property int closes: 0\n"
+                                              "  property int moves: 0\n"
+                                              "  readonly property int cancels: closes - moves\n"
+                                              "  AlertDialog {\n"
+                                              "    objectName: 'popup'; title: 'Put it back?'; acceptText: 'Put Back'\n"
+                                              "    rejectText: 'Cancel'\n"
+                                              "    onConfirmed: root.moves++\n"
+                                              "    onClosed: root.closes++\n"
+                                              "  }\n"
+                                              "}")));
         if (trash)
             h.root()->findChild<TrashConfirm*>("confirm")->setItems({trashItem("/home/ana/a.iso", 5000, false)}, home);
         const QHash<QString, const char*> parts =
@@ -629,6 +629,64 @@ private slots:
         QTRY_VERIFY(!popup->property("visible").toBool());
         QCOMPARE(h.root()->property("moves").toInt(), moves);
         QCOMPARE(h.root()->property("cancels").toInt(), cancels);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // An alert is heard whole as it opens: its title as its name, its message as its description,
+    // the title first inside it. One that confirms what cannot be undone opens on Cancel, the
+    // default: Return and Space cancel, and only Tab reaches the button that does it.
+    void anAlertIsHeardAndWhatCannotBeUndoneOpensOnCancel_data() {
+        QTest::addColumn<bool>("destructive");
+        QTest::addColumn<QString>("keys");  // typed once it is open: R Return, S Space, T Tab
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("for good, Return") << true << "R"
+                                          << "Cancel" << false;
+        QTest::newRow("for good, Space") << true << "S"
+                                         << "Cancel" << false;
+        QTest::newRow("for good, Tab, Return") << true << "TR"
+                                               << "Delete" << true;
+        QTest::newRow("for good, Tab, Tab, Return") << true << "TTR"
+                                                    << "Cancel" << false;
+        QTest::newRow("undoable, Return") << false << "R"
+                                          << "Delete" << true;
+    }
+    void anAlertIsHeardAndWhatCannotBeUndoneOpensOnCancel() {
+        QFETCH(bool, destructive);
+        QFETCH(QString, keys);
+        QFETCH(QString, focused);
+        QFETCH(bool, confirmed);
+        QmlHarness h(looks(false));
+        QVERIFY(h.load(QStringLiteral(
+            "Item {\n"
+            "  id: root; width: 700; height: 560\n"
+            "  property bool confirmed: false\n"
+            "  BorderedButton { id: opener; objectName: 'opener'; text: 'Empty'; onClicked: alert.open() }\n"
+            "  AlertDialog {\n"
+            "    id: alert; objectName: 'popup'; title: 'Permanently delete 2 GB?'\n"
+            "    message: \"This can't be undone.\"; acceptText: 'Delete'; rejectText: 'Cancel'\n"
+            "    onConfirmed: root.confirmed = true\n"
+            "  }\n"
+            "}")));
+        auto* popup = h.root()->findChild<QObject*>("popup");
+        popup->setProperty("destructive", destructive);
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
+        h.item("opener")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QCOMPARE(testing::heardPopup(popup), testing::dialogHeard(QStringLiteral("Permanently delete 2 GB?"),
+                                                                  QStringLiteral("This can't be undone.")));
+        const testing::HeardFocus first{destructive ? "Cancel" : "Delete", true};
+        QCOMPARE(testing::heardFocus(h.view()), first);
+        const QHash<QChar, Qt::Key> typed{{'R', Qt::Key_Return}, {'S', Qt::Key_Space}, {'T', Qt::Key_Tab}};
+        for (const QChar key : keys) {
+            if (key == 'R' || key == 'S') QCOMPARE(testing::heardFocus(h.view()).name, focused);
+            QTest::keyClick(&h.view(), typed.value(key));
+        }
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(h.root()->property("confirmed").toBool(), confirmed);
+        QTRY_VERIFY(h.item("opener")->hasActiveFocus());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

@@ -3,8 +3,9 @@
 
 // The keyboard's way to a list row's menu, checked the same for every list whose rows have one:
 // the Menu key and Shift+F10 each open the cursor row's menu at that row (under its text), with
-// its first entry that acts highlighted and `entries` (the texts of the entries it shows), and
-// Escape closes it again. QVERIFY-style: check QTest::currentTestFailed() after it.
+// its first entry that acts highlighted and `entries` (the texts of the entries it shows), heard as
+// a menu named by the row's name, and Escape closes it again, the keyboard back on the list.
+// QVERIFY-style: check QTest::currentTestFailed() after it.
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "patient_waits.h"
+#include "popup_heard.h"
 #include "qml_harness.h"
 
 namespace quillmoor::testing {
@@ -60,6 +62,9 @@ inline void checkRowMenuByKeys(QmlHarness& h, QQuickItem* list, const std::funct
         const auto [shown, highlighted] = shownEntries(menu);
         QCOMPARE(shown, entries);
         QCOMPARE(highlighted, 0);
+        const HeardPopup heard = heardPopup(menu);
+        QCOMPARE(heard.role, QAccessible::PopupMenu);
+        QCOMPARE(heard.name, at->property("name").toString());
         // A screen reader finds the entries as the menu's items.
         for (int i = 0; i < shown.size(); ++i) {
             QQuickItem* entry = nullptr;
@@ -72,6 +77,7 @@ inline void checkRowMenuByKeys(QmlHarness& h, QQuickItem* list, const std::funct
         }
         QTest::keyClick(&h.view(), Qt::Key_Escape);
         QTRY_VERIFY2(!menu->property("visible").toBool(), qPrintable(press));
+        QTRY_VERIFY2(list->hasActiveFocus(), qPrintable(press));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/components/text/formatters.h"
 #include "app/views/explore/explore_rules.h"
 #include "app/views/largefiles/large_files_model.h"
+#include "popup_heard.h"
 #include "qml_harness.h"
 #include "recording_file_manager.h"
 #include "row_menu_keys.h"
@@ -567,9 +568,10 @@ private slots:
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
-    // The keyboard stays on the screen around the move sheet: cancelled, it is back on the Move
-    // button that opened it; moved (the button now has nothing to move), on the list. Tab goes on
-    // from there instead of starting over from the window.
+    // The move sheet is heard whole as it opens (its title, then that it can be undone and how
+    // much moves), on Move to Trash, the default. The keyboard stays on the screen around it:
+    // cancelled, it is back on the Move button that opened it; moved (the button now has nothing
+    // to move), on the list. Tab goes on from there instead of starting over from the window.
     void theKeyboardStaysAfterTheSheet() {
         TestSession t;
         sampleHome(t);
@@ -593,6 +595,11 @@ private slots:
             moveButton->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(&h.view(), Qt::Key_Space);
             QTRY_VERIFY(sheet->property("opened").toBool());
+            QCOMPARE(
+                testing::heardPopup(sheet),
+                testing::dialogHeard(QStringLiteral("Move 1 file to the Trash?"),
+                                     QStringLiteral("You can undo for 7 days. Total %1.").arg(formatBytes(4 * GB))));
+            QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Move to Trash", true}));
             QTest::keyClick(&h.view(), moves ? Qt::Key_Return : Qt::Key_Escape);
             QTRY_VERIFY(!sheet->property("visible").toBool());
             if (moves) {

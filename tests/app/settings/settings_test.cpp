@@ -2,6 +2,7 @@
 // The Settings window's tabs, the feedback sheet and the consent prompt over fakes: an in-memory
 // store, a fake backend transport, a notification server that comes and goes, a tray host, a
 // folder picker and an autostart folder of our own. Pictures of each in light and dark.
+#include <QAccessible>
 #include <QCoro/QCoroTask>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -422,6 +423,33 @@ private slots:
     }
 
     // Pictures of each tab, the sheet and the prompt, light and dark; the window starts on General.
+    // The feedback sheet and the consent prompt are heard as dialogs, by their title, described by
+    // what they ask.
+    void theSheetsAreHeardWhole() {
+        Rig rig;
+        const struct {
+            QString source;
+            QString name;
+            QString description;
+        } sheets[] = {
+            {"FeedbackSheet { services: testServices; title: \"Report a Problem\" }", "Report a Problem",
+             "What works, what doesn't, what you wish Quillmoor did."},
+            {"ConsentPrompt { services: testServices }", "Help improve Quillmoor?",
+             "Share anonymous usage and crash reports with the developer. Quillmoor never sends file names or paths."},
+        };
+        for (const auto& sheet : sheets) {
+            testing::QmlHarness h;
+            h.view().rootContext()->setContextProperty(QStringLiteral("testServices"), rig.services.get());
+            QVERIFY2(h.load(sheet.source), qPrintable(h.warnings().join('\n')));
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(h.root());
+            QVERIFY(face);
+            QCOMPARE(face->role(), QAccessible::Dialog);
+            QCOMPARE(face->text(QAccessible::Name), sheet.name);
+            QCOMPARE(face->text(QAccessible::Description), sheet.description);
+            QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+        }
+    }
+
     void pictures() {
         Rig rig;
         rig.presence.set(false);

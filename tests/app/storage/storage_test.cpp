@@ -7,6 +7,7 @@
 #include "app/components/text/formatters.h"
 #include "app/views/storage/storage_models.h"
 #include "core/session/quillmoor_session.h"
+#include "popup_heard.h"
 #include "qml_harness.h"
 #include "tab_chain.h"
 #include "test_session.h"
@@ -297,6 +298,23 @@ private slots:
         QVERIFY(h.click("category_systemData"));
         QVERIFY(h.item("whyButton_unexplained"));
         QTRY_COMPARE(walk("system data"), QString());
+
+        // "Why?" opened by keys is heard whole and takes the keyboard; Escape gives it back.
+        QQuickItem* why = h.item("whyButton_unexplained");
+        why->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(h.item("systemData")->property("whyShown").toBool());
+        const testing::HeardPopup heard = testing::heardPopup(why->findChild<QObject*>("whyPopover"));
+        QCOMPARE(heard.role, QAccessible::Dialog);
+        QCOMPARE(heard.name, QStringLiteral("Why some space can't be explained"));
+        QVERIFY2(
+            heard.description.startsWith(QStringLiteral("Some folders can't be read without administrator rights")) &&
+                heard.description.endsWith(QStringLiteral("There's nothing you need to do.")),
+            qPrintable(heard.description));
+        QCOMPARE(heard.firstText, heard.name);
+        QTest::keyClick(&h.view(), Qt::Key_Escape);
+        QTRY_VERIFY(!h.item("systemData")->property("whyShown").toBool());
+        QTRY_VERIFY(why->hasActiveFocus());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 };

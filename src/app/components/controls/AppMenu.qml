@@ -6,6 +6,8 @@ import Quillmoor
 // A pop-up menu: a rounded panel in the menu colour with a soft shadow, kept 8 px inside the
 // window, its entries AppMenuItem (also for Actions added to it) and AppMenuSeparator. Opens with
 // the first entry highlighted when opened by keyboard; Up, Down, Return and Escape work as usual.
+// A screen reader hears it by its `title` (a row's menu: the row's name); closed, the keyboard
+// goes back to what opened it.
 T.Menu {
     id: menu
 
@@ -19,6 +21,8 @@ T.Menu {
 
     delegate: AppMenuItem {}
     HiddenWhileClosed { popup: menu }
+    KeyboardReturn { popup: menu }
+    PopupAccessible { popup: menu; name: menu.title }
 
     contentItem: ListView {
         // As wide as the widest entry, so no entry is cut.

@@ -6,7 +6,8 @@ import Quillmoor
 
 // The in-app preview of one item: an image or the start of a text file, else a tile with the
 // item's kind and size. Open while `encodedPath` (the item's exact path, percent-encoded) is not
-// empty. Left/Up and Right/Down ask for the previous or next item; Space and Esc close.
+// empty. Left/Up and Right/Down ask for the previous or next item; Space and Esc close, and the
+// keyboard goes back to what opened it. Heard by the item's name, described by its details.
 Popup {
     id: preview
 
@@ -31,6 +32,8 @@ Popup {
     onClosed: if (encodedPath !== "") dismissed()
     Component.onCompleted: if (encodedPath !== "") open()
     HiddenWhileClosed { popup: preview }
+    KeyboardReturn { popup: preview }
+    PopupAccessible { popup: preview; name: Format.name(fileModel.name); description: fileModel.details }
 
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.standardDuration; easing: Motion.standardEasing } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Motion.fadeDuration; easing: Motion.fadeEasing } }
@@ -71,6 +74,8 @@ Popup {
                         objectName: "previewName"
                         Layout.fillWidth: true
                         text: Format.name(fileModel.name)
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: Colors.primary
@@ -80,6 +85,8 @@ Popup {
                         textFormat: Text.PlainText
                         objectName: "previewDetails"
                         text: fileModel.details
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         font.pixelSize: 12
                         color: Colors.secondary
                     }

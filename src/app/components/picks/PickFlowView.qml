@@ -54,8 +54,11 @@ ColumnLayout {
         objectName: block.name + "Confirm"
         visible: block.confirms && block.pick.confirming
         keyboardAfter: block.keyboardAfter
+        title: trashSheet.title
+        message: trashSheet.description
         onClosed: if (block.pick.confirming) block.pick.cancel()
         contentItem: TrashConfirmSheet {
+            id: trashSheet
             confirm: block.pick.confirm
             onCancelled: block.pick.cancel()
             onMoved: block.pick.move()

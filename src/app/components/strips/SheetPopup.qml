@@ -7,23 +7,15 @@ import Quillmoor
 // inside it while it shows. Tab cycles through its controls only, Return reaches the content's
 // default action, Escape closes it (act on `closed`). Every confirmation sheet is one of these.
 // Closed, it hands the keyboard back to the control that had it, or to `keyboardAfter` (the
-// screen's list) when that control can no longer take it, so Tab never starts over from the window.
+// screen's list) when that control can no longer take it (KeyboardReturn).
 Popup {
     id: sheet
 
-    property Item keyboardAfter: null
-    // The control that had the keyboard when the sheet opened, and how it got it: reached by Tab,
-    // it shows its focus ring again.
-    property Item keyboardBefore: null
-    property int keyboardBeforeReason: Qt.OtherFocusReason
-    // Set while the control the keyboard went back to holds it: when what the sheet did disables
-    // or hides that control a moment later (a Move button with nothing left to move), its focus
-    // would fall to the window, so it goes on to `keyboardAfter`.
-    property Item keyboardBack: null
-    readonly property bool keyboardBackHeld: !!keyboardBack && keyboardBack.activeFocus
-    readonly property bool keyboardBackTakes: !keyboardBack || takesKeyboard(keyboardBack)
-
-    function takesKeyboard(item) { return !!item && item.visible && item.enabled }
+    property alias keyboardAfter: keyboard.keyboardAfter
+    // Named for a screen reader by its title, described by its message (the amount, and what
+    // cannot be undone): both are read as it opens, before its content.
+    property string title
+    property string message
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -41,34 +33,6 @@ Popup {
         border.color: Colors.popoverCardBorder
     }
 
-    onAboutToShow: {
-        keyboardBack = null
-        keyboardBefore = parent ? parent.Window.activeFocusItem : null
-        keyboardBeforeReason = keyboardBefore && keyboardBefore.focusReason !== undefined
-                               ? keyboardBefore.focusReason : Qt.OtherFocusReason
-    }
-    // The popup has just given the keyboard to the window's content item.
-    onClosed: {
-        const before = keyboardBefore
-        keyboardBefore = null
-        if (takesKeyboard(before)) {
-            before.forceActiveFocus(keyboardBeforeReason)
-            keyboardBack = before.activeFocus ? before : null
-        } else if (takesKeyboard(keyboardAfter)) {
-            keyboardAfter.forceActiveFocus(Qt.PopupFocusReason)
-        }
-    }
-    // Moved on by the user: leave it.
-    onKeyboardBackHeldChanged: if (!keyboardBackHeld) Qt.callLater(forgetKeyboardBack)
-    function forgetKeyboardBack() {
-        if (keyboardBack && !keyboardBack.activeFocus && takesKeyboard(keyboardBack)) keyboardBack = null
-    }
-    // Disabled, the control has lost the keyboard to the window; hidden, it would keep it unseen.
-    // Once the focus has settled, the list.
-    onKeyboardBackTakesChanged: if (!keyboardBackTakes) Qt.callLater(passKeyboardOn)
-    function passKeyboardOn() {
-        if (!keyboardBack || takesKeyboard(keyboardBack)) return
-        keyboardBack = null
-        if (takesKeyboard(keyboardAfter)) keyboardAfter.forceActiveFocus(Qt.PopupFocusReason)
-    }
+    KeyboardReturn { id: keyboard; popup: sheet }
+    PopupAccessible { popup: sheet; name: sheet.title; description: sheet.message }
 }

@@ -12,6 +12,11 @@ FocusScope {
     id: sheet
 
     property TrashConfirm confirm
+    // What a screen reader hears as the sheet opens: the title, then that it can be undone and
+    // how much moves.
+    readonly property string title: confirm ? confirm.title : ""
+    readonly property string message: "You can undo for 7 days."
+    readonly property string description: message + (confirm ? " Total " + confirm.totalText + "." : "")
 
     signal cancelled()
     signal moved()
@@ -39,8 +44,10 @@ FocusScope {
 
         Text {
             objectName: "trashTitle"
-            text: sheet.confirm ? sheet.confirm.title : ""
+            text: sheet.title
             textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font.pixelSize: 16
             font.weight: Font.DemiBold
             font.letterSpacing: -0.3
@@ -49,7 +56,9 @@ FocusScope {
             Layout.fillWidth: true
         }
         Text {
-            text: "You can undo for 7 days."
+            text: sheet.message
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.pixelSize: 13
             color: Colors.secondary
             Layout.topMargin: 4
@@ -232,6 +241,7 @@ FocusScope {
                 text: "Move to Trash"
                 focus: true
                 Accessible.name: text
+                Accessible.defaultButton: true
                 onClicked: sheet.moved()
             }
         }

@@ -62,6 +62,7 @@ Item {
         id: menuMaker
         AppMenu {
             objectName: "appRowMenu"
+            title: Format.name(row.name)
             AppMenuItem {
                 text: "Reveal in Files"
                 onTriggered: row.revealed()

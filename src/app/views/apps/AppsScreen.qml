@@ -306,6 +306,8 @@ FocusScope {
         id: uninstallPopup
         objectName: "uninstallPopup"
         keyboardAfter: list
+        title: vm.sheet.title
+        message: vm.sheet.description
         onClosed: vm.cancelUninstall()
         onOpened: sheetContent.forceActiveFocus()
         contentItem: UninstallSheet {

@@ -130,6 +130,7 @@ Item {
         id: menuMaker
         AppMenu {
             objectName: "leftoverMenu"
+            title: Format.name(row.name)
             AppMenuItem {
                 objectName: "reveal-" + row.rowKey
                 text: "Reveal in Files"

@@ -45,6 +45,8 @@ FocusScope {
                 Layout.fillWidth: true
                 text: root.sheet ? root.sheet.title : ""
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -61,6 +63,8 @@ FocusScope {
             Layout.fillWidth: true
             Layout.topMargin: 6
             text: root.sheet ? root.sheet.subtitle : ""
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font.pixelSize: 13
             color: Colors.secondary
@@ -72,6 +76,8 @@ FocusScope {
             Layout.fillWidth: true
             Layout.topMargin: 8
             text: root.sheet ? root.sheet.refusal : ""
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 13

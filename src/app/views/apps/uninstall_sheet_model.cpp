@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/views/apps/uninstall_sheet_model.h"
 
+#include <QStringList>
+
 #include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
 #include "app/views/apps/apps_rules.h"
@@ -74,6 +76,12 @@ QString UninstallSheetModel::subtitle() const {
 bool UninstallSheetModel::choosable() const {
     return plan_ && std::any_of(plan_->items.begin(), plan_->items.end(),
                                 [](const UninstallItem& item) { return item.measured; });
+}
+
+QString UninstallSheetModel::description() const {
+    QStringList parts{subtitle(), choosable() ? moveText() + u'.' : QString(), refusal()};
+    parts.removeAll(QString());
+    return parts.join(u' ');
 }
 
 QString UninstallSheetModel::moveText() const {

@@ -39,6 +39,9 @@ class UninstallSheetModel : public QObject {
     // together at their "/"s: a line never breaks right after one.
     Q_PROPERTY(QString refusal READ refusal NOTIFY planChanged)
     Q_PROPERTY(QString removeCommand READ removeCommand NOTIFY planChanged)
+    // What a screen reader hears after the title as the sheet opens: the subtitle, how much would
+    // move (when anything can be ticked), then the refusal or note.
+    Q_PROPERTY(QString description READ description NOTIFY planChanged)
     // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured), measured, selected.
     Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
 
@@ -58,6 +61,7 @@ public:
     bool choosable() const;
     QString refusal() const;
     QString removeCommand() const;
+    QString description() const;
     KeyedListModel* rows() { return &rows_; }
 
     // Flips a measured row's tick; nothing for an unmeasured row or an unknown key.

@@ -278,7 +278,8 @@ FocusScope {
 
                 // Lists what the clean will do to each finding, grouped by how it goes: deleted,
                 // moved to the Trash, emptied from the Trash for good (in red). Return cleans, Esc
-                // cancels; it closes when the clean starts or is cancelled, never by itself.
+                // cancels; it closes when the clean starts or is cancelled, never by itself. A clean
+                // that empties the Trash cannot be undone: it opens on Cancel, and Return cancels.
                 Popup {
                     id: confirm
                     objectName: "confirmation"
@@ -287,11 +288,15 @@ FocusScope {
                     width: 360
                     padding: 18
                     visible: vm.confirming
-                    // Takes the keyboard when it opens: Return cleans, Esc cancels.
+                    // Takes the keyboard when it opens: Return presses the default, Esc cancels.
                     focus: true
                     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                    onOpened: vm.confirmCannotBeUndone ? cancelClean.forceActiveFocus(Qt.TabFocusReason)
+                                                       : confirmClean.forceActiveFocus()
                     onClosed: if (vm.confirming) vm.cancelClean()
                     HiddenWhileClosed { popup: confirm }
+                    KeyboardReturn { popup: confirm; keyboardAfter: list }
+                    PopupAccessible { popup: confirm; name: vm.confirmTitle; description: vm.confirmMessage }
                     background: Rectangle {
                         radius: 12
                         color: Colors.popoverCardFill
@@ -303,6 +308,8 @@ FocusScope {
                             textFormat: Text.PlainText
                             objectName: "confirmTitle"
                             text: vm.confirmTitle
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
                             font.letterSpacing: -0.3
@@ -429,14 +436,20 @@ FocusScope {
                             spacing: 8
                             Item { Layout.fillWidth: true }
                             BorderedButton {
+                                id: cancelClean
                                 objectName: "cancelClean"
                                 text: "Cancel"
+                                pressesOnReturn: vm.confirmCannotBeUndone || visualFocus
+                                Accessible.defaultButton: vm.confirmCannotBeUndone
                                 onClicked: vm.cancelClean()
                             }
                             ProminentButton {
+                                id: confirmClean
                                 objectName: "confirmClean"
                                 text: "Clean"
                                 focus: true
+                                pressesOnReturn: !vm.confirmCannotBeUndone || visualFocus
+                                Accessible.defaultButton: !vm.confirmCannotBeUndone
                                 onClicked: vm.clean()
                             }
                         }

@@ -485,14 +485,16 @@ void CleanupModel::emitChanges() {
         told = std::move(now);
         emit(this->*notify)();
     };
+    tell(toldConfirm_, std::optional(ConfirmValues{confirmTitle(), confirmMessage_, confirmCannotBeUndone_}),
+         &CleanupModel::confirmChanged);
     tell(toldState_,
          std::optional(StateValues{scanning(), cleaning(), confirming(), busy(), allClean(), allCleanShown(),
                                    screenHeld_, canClean(), resultReady()}),
          &CleanupModel::stateChanged);
     tell(toldFigures_,
-         std::optional(FigureValues{headlineText(), captionText(), subtitleText(), cleanButtonText(), confirmTitle(),
-                                    elseShare_, freedShare_, freeShare_, freeText(), totalText(), afterText(),
-                                    safeFilterText(), reviewFilterText()}),
+         std::optional(FigureValues{headlineText(), captionText(), subtitleText(), cleanButtonText(), elseShare_,
+                                    freedShare_, freeShare_, freeText(), totalText(), afterText(), safeFilterText(),
+                                    reviewFilterText()}),
          &CleanupModel::figuresChanged);
     tell(toldProgress_, std::optional(progressTexts_), &CleanupModel::cleanProgressChanged);
     tell(toldQuery_, std::optional(QueryValues{filter(), sort(), noMatchesText(), noMatchesHint(), noMatchesSymbol()}),
@@ -513,7 +515,11 @@ void CleanupModel::refresh() {
         progressTexts_ =
             shownProgress_ ? CleanProgressTexts::of(*shownProgress_, cleaningTotal_) : CleanProgressTexts{};
         // Made as the confirmation opens, and kept as it closes.
-        if (confirming()) confirmLines_.setRows(ConfirmSheet::lines(session_->findings(), session_->selection()));
+        if (confirming()) {
+            confirmLines_.setRows(ConfirmSheet::lines(session_->findings(), session_->selection()));
+            confirmMessage_ = ConfirmSheet::message(session_->findings(), session_->selection());
+            confirmCannotBeUndone_ = ConfirmSheet::cannotBeUndone(session_->findings(), session_->selection());
+        }
 
         QList<KeyedListModel::Row> segmentRows;
         std::vector<std::int64_t> bytes;

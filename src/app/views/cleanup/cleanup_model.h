@@ -62,7 +62,11 @@ class CleanupModel : public QObject {
     Q_PROPERTY(QString progressValue READ progressValue NOTIFY cleanProgressChanged)
     Q_PROPERTY(QString cleanButtonText READ cleanButtonText NOTIFY figuresChanged)
     Q_PROPERTY(bool canClean READ canClean NOTIFY stateChanged)
-    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY figuresChanged)
+    // The confirmation's title, what it says under it (ConfirmSheet::message) and whether part of
+    // the clean cannot be undone, made while it is open; told before it opens, so it opens whole.
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY confirmChanged)
+    Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY confirmChanged)
+    Q_PROPERTY(bool confirmCannotBeUndone READ confirmCannotBeUndone NOTIFY confirmChanged)
     // The confirmation's sections and rows (ConfirmSheet::lines), made while it is open.
     Q_PROPERTY(quillmoor::KeyedListModel* confirmLines READ confirmLines CONSTANT)
     // Which of the all-clean screen and the findings list shows. The one the user is on
@@ -124,6 +128,8 @@ public:
     bool canClean() const;
     QString confirmTitle() const;
     KeyedListModel* confirmLines() { return &confirmLines_; }
+    const QString& confirmMessage() const { return confirmMessage_; }
+    bool confirmCannotBeUndone() const { return confirmCannotBeUndone_; }
     bool allCleanShown() const { return allCleanShown_; }
     // The user is on the screen shown: the pointer over its list (on the all-clean screen also the
     // keyboard in it). The screen sets it.
@@ -214,6 +220,7 @@ signals:
     // One notify per group of properties, emitted only when a value of the group changed.
     void stateChanged();    // scanning, cleaning, confirming, busy, allClean(Shown), screenHeld, canClean, resultReady
     void figuresChanged();  // the header's texts, the disk bar's shares and texts, the filter chips
+    void confirmChanged();  // confirmTitle, confirmMessage, confirmCannotBeUndone
     void cleanProgressChanged();  // the progress block's texts and fraction
     void queryChanged();          // filter, sort, noMatchesText, noMatchesHint, noMatchesSymbol
     void searchTextChanged();
@@ -257,6 +264,8 @@ private:
     CleanupRows rows_;
     KeyedListModel segments_;
     KeyedListModel confirmLines_;
+    QString confirmMessage_;
+    bool confirmCannotBeUndone_ = false;
     bool allCleanShown_ = false;
     bool screenHeld_ = false;
     FindingQueryMemo memo_;
@@ -292,12 +301,14 @@ private:
     std::shared_ptr<const void> shownRows_;
     std::optional<std::uint64_t> toldEdits_;  // the session's selection edit the rows' ticks show
     using StateValues = std::tuple<bool, bool, bool, bool, bool, bool, bool, bool, bool>;
-    using FigureValues = std::tuple<QString, QString, QString, QString, QString, double, double, double, QString,
-                                    QString, QString, QString, QString>;
+    using FigureValues = std::tuple<QString, QString, QString, QString, double, double, double, QString, QString,
+                                    QString, QString, QString>;
+    using ConfirmValues = std::tuple<QString, QString, bool>;
     using ProgressValues = CleanProgressTexts;
     using QueryValues = std::tuple<int, int, QString, QString, QString>;
     std::optional<StateValues> toldState_;
     std::optional<FigureValues> toldFigures_;
+    std::optional<ConfirmValues> toldConfirm_;
     std::optional<ProgressValues> toldProgress_;
     std::optional<QueryValues> toldQuery_;
 };

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "confirm_sheet.h"
 
+#include <QStringList>
+#include <algorithm>
+
 #include "app/components/text/formatters.h"
 #include "app/components/text/key_text.h"
 #include "support/byte_math.h"
@@ -47,6 +50,19 @@ std::vector<ConfirmSheet::Row> ConfirmSheet::rows(const std::vector<Finding>& fi
         if (row.picked > 0) out.push_back(std::move(row));
     }
     return out;
+}
+
+QString ConfirmSheet::message(const std::vector<Finding>& findings, const Selection& selection) {
+    QStringList sentences;
+    for (const Section& section : sections())
+        if (!rows(findings, selection, section.action).empty()) sentences << sectionTitle(section.action) + u'.';
+    return sentences.join(u' ');
+}
+
+bool ConfirmSheet::cannotBeUndone(const std::vector<Finding>& findings, const Selection& selection) {
+    return std::ranges::any_of(sections(), [&](const Section& section) {
+        return section.danger && !rows(findings, selection, section.action).empty();
+    });
 }
 
 QString ConfirmSheet::pickedText(const Row& row) {

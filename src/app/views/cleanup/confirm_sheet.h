@@ -42,6 +42,12 @@ struct ConfirmSheet {
     // The rows of one action: its findings with a picked item, in the order of `findings`.
     static std::vector<Row> rows(const std::vector<Finding>& findings, const Selection& selection, CleanAction action);
 
+    // What the confirmation says of the clean as a whole, read after its title: the titles of its
+    // sections with rows, as sentences, in their order.
+    static QString message(const std::vector<Finding>& findings, const Selection& selection);
+    // Part of the clean leaves the Trash for good: nothing brings it back.
+    static bool cannotBeUndone(const std::vector<Finding>& findings, const Selection& selection);
+
     // "· 3 of 5" when not every item that can be cleaned is picked, else "".
     static QString pickedText(const Row& row);
 

@@ -87,6 +87,7 @@ Item {
         id: menuMaker
         AppMenu {
             objectName: "rowMenu"
+            title: Format.name(row.name)
             // Kept out of sight, not out of the menu: a reused row may be a folder again.
             AppMenuItem {
                 objectName: "zoomInItem"

@@ -71,6 +71,7 @@ Item {
         id: menuMaker
         AppMenu {
             objectName: "rowMenu"
+            title: Format.name(row.name)
             AppMenuItem { text: "Preview"; onTriggered: row.vm.look(row.key) }
             AppMenuItem { text: "Reveal in Files"; onTriggered: row.vm.reveal(row.key) }
         }

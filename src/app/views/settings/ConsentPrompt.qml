@@ -14,6 +14,10 @@ FocusScope {
     implicitWidth: 340
     implicitHeight: column.implicitHeight + 48
     focus: true
+    // Heard as it opens by its question, then what it asks for.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: question.text
+    Accessible.description: ask.text
 
     ConsentPromptModel {
         id: vm
@@ -51,6 +55,7 @@ FocusScope {
             Icon { anchors.centerIn: parent; name: "hand.raised.fill"; color: Colors.accentInk; size: 22 }
         }
         Text {
+            id: question
             Layout.topMargin: 14
             Layout.alignment: Qt.AlignHCenter
             text: "Help improve Quillmoor?"
@@ -61,6 +66,9 @@ FocusScope {
             Accessible.name: text
         }
         Text {
+            id: ask
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.topMargin: 6
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

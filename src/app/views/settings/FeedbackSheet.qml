@@ -24,6 +24,10 @@ Item {
     }
 
     Keys.onEscapePressed: vm.cancel()
+    // Heard as it opens by its title, then what it asks for.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: sheet.title
+    Accessible.description: ask.text
 
     ColumnLayout {
         id: form
@@ -45,6 +49,9 @@ Item {
             Accessible.name: text
         }
         Text {
+            id: ask
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.topMargin: 4
             Layout.fillWidth: true
             text: "What works, what doesn't, what you wish Quillmoor did."

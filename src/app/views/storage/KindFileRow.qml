@@ -39,6 +39,7 @@ Item {
     AppMenu {
         id: menu
         objectName: "fileMenu"
+        title: Format.name(row.name)
         AppMenuItem {
             text: "Reveal in Files"
             onTriggered: row.revealRequested()

@@ -185,11 +185,21 @@ ScrollView {
                                 symbol: "info.circle"
                                 text: "Why?"
                                 onClicked: why.open()
+                                // Takes the keyboard, so a screen reader reads it as it opens;
+                                // Escape closes it and the keyboard goes back to the button.
                                 Popup {
                                     id: why
                                     objectName: "whyPopover"
+                                    focus: true
                                     onOpenedChanged: page.whyShown = opened
                                     HiddenWhileClosed { popup: why }
+                                    KeyboardReturn { popup: why }
+                                    PopupAccessible {
+                                        popup: why
+                                        name: whyTitle.text
+                                        description: [unreadable.text, snapshots.text, snapshotSentence.text,
+                                                      nothingToDo.text].filter((line) => line !== "").join(" ")
+                                    }
                                     y: -height - 6
                                     x: whyButton.width - width
                                     width: 300
@@ -203,6 +213,9 @@ ScrollView {
                                     contentItem: ColumnLayout {
                                         spacing: 8
                                         Text {
+                                            id: whyTitle
+                                            Accessible.role: Accessible.Heading
+                                            Accessible.name: text
                                             text: "Why some space can't be explained"
                                             color: Colors.primary
                                             font.pixelSize: 13
@@ -211,6 +224,9 @@ ScrollView {
                                             Layout.fillWidth: true
                                         }
                                         Text {
+                                            id: unreadable
+                                            Accessible.role: Accessible.StaticText
+                                            Accessible.name: text
                                             text: "Some folders can't be read without administrator rights: other users' files, system folders such as /var and /opt, and what containers and virtual machines keep there. They count as used, but no one here can look inside."
                                             color: Colors.primary
                                             font.pixelSize: 12
@@ -218,6 +234,9 @@ ScrollView {
                                             Layout.fillWidth: true
                                         }
                                         Text {
+                                            id: snapshots
+                                            Accessible.role: Accessible.StaticText
+                                            Accessible.name: text
                                             text: "File systems such as Btrfs and ZFS can also keep snapshots. A snapshot holds on to files as they were, even after you delete them, until it is removed."
                                             color: Colors.primary
                                             font.pixelSize: 12
@@ -225,6 +244,9 @@ ScrollView {
                                             Layout.fillWidth: true
                                         }
                                         Text {
+                                            id: snapshotSentence
+                                            Accessible.role: Accessible.StaticText
+                                            Accessible.name: text
                                             textFormat: Text.PlainText
                                             objectName: "snapshotSentence"
                                             visible: text.length > 0
@@ -235,6 +257,9 @@ ScrollView {
                                             Layout.fillWidth: true
                                         }
                                         Text {
+                                            id: nothingToDo
+                                            Accessible.role: Accessible.StaticText
+                                            Accessible.name: text
                                             text: "Quillmoor can't look inside either, so it shows the leftover here. There's nothing you need to do."
                                             color: Colors.secondary
                                             font.pixelSize: 12
