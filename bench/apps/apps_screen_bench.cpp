@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppContext context(std::make_unique<platform::ManualAppearanceSource>());
     stockScreenStores(context);
-    context.store<RunningApps>()->setCheck([](const std::string&) { return false; });
+    context.store<RunningApps>()->setCheck([](const std::string&, const std::string&) { return false; });
     Bench bench;
     std::printf("%zu apps in the inventory\n", bench.session->appInventory().size());
 

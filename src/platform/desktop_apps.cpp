@@ -268,7 +268,12 @@ std::vector<std::string> appImageCopies(const std::string& program, const std::s
     std::vector<std::string> out;
     const std::string wanted = asciiLower(appImageName(lastComponent(program)).name);
     if (wanted.empty()) return out;
-    // A folder that only a link leads to from the home is not the user's place for programs.
+    // The folders named for programs are the user's wherever a link of theirs leads them (a data
+    // disk); a folder the scan happened to see is the user's place for programs only in the home.
+    std::vector<std::string> folders = appImageFolders(program, home);
+    const std::size_t named = folders.size();
+    for (const auto& folder : scanned)
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     const std::optional<std::string> realHome = home.empty() ? std::nullopt : realPath(home);
     // One file is one copy, whichever linked folder or name leads to it.
     using FileKey = std::pair<dev_t, ino_t>;
@@ -277,10 +282,12 @@ std::vector<std::string> appImageCopies(const std::string& program, const std::s
     if (::stat(program.c_str(), &own) == 0) seen.emplace(own.st_dev, own.st_ino);
     std::set<std::string> read;  // folders by their real path
     const Trash trash;           // a copy in the Trash is not installed
-    for (const auto& folder : appImageFolders(program, home, scanned)) {
+    for (std::size_t at = 0; at < folders.size(); ++at) {
+        const std::string& folder = folders[at];
         const auto real = realPath(folder);
         if (!real || !read.insert(*real).second) continue;
-        if (realHome && *real != *realHome && !isInside(*real, *realHome)) continue;
+        const bool inHome = !realHome || *real == *realHome || isInside(*real, *realHome);
+        if (!inHome && at >= named) continue;
         for (const auto& name : entryNames(folder)) {
             if (asciiLower(appImageName(name).name) != wanted) continue;
             const std::string path = joinPath(folder, name);

@@ -118,8 +118,9 @@ std::vector<std::string> appImageFolders(const std::string& program, const std::
 // The other AppImages in those folders whose name (appImageName, case ignored) is the one of
 // `program`'s file name, with an entry or not: copies of one app, each still using the data that
 // name stands for. `program` itself (under whichever path) is none; it need not be there any
-// more. A folder that cannot be read, or whose real path lies outside the home, is not searched;
-// a link is never a copy. Sorted.
+// more. A folder that cannot be read is not searched, nor is one of `scanned` whose real path lies
+// outside the home; the folders named for programs (its own, the home's, Downloads and Desktop)
+// are searched wherever a link leads them. A link is never a copy, nor is a file in a Trash. Sorted.
 std::vector<std::string> appImageCopies(const std::string& program, const std::string& home,
                                         const std::vector<std::string>& scanned = {});
 

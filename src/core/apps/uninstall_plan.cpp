@@ -46,6 +46,21 @@ std::string otherApps(const std::vector<std::string>& names) {
     return names[0] + " and " + std::to_string(names.size() - 1) + " other apps";
 }
 
+// One data location's row: ticked unless it is settings or someone else uses it too.
+UninstallItem dataRow(const AppInfo& app, const DataLocation& location) {
+    std::optional<std::string> note;
+    if (location.kind == DataLocationKind::preferences) note = "keep if you might reinstall";
+    if (!location.alsoUsedBy.empty()) note = "Also used by " + otherApps(location.alsoUsedBy);
+    if (app.sharedID || location.usedByCopy) note = UninstallPlan::copyNote(app);
+    if (!location.bytes) note = "Needs Full Disk Access";
+    std::string label = baseLabel(location.kind);
+    if (note) label += " \u00B7 " + *note;
+    const bool measured = location.bytes.has_value();
+    const bool selected = measured && location.kind != DataLocationKind::preferences && !app.sharedID &&
+                          !location.usedByCopy && location.alsoUsedBy.empty();
+    return {std::move(label), location.path, location.bytes.value_or(0), selected, false, measured};
+}
+
 bool isOurs(const AppInfo& app) {
     const auto& facts = app.bundle.desktop;
     return facts &&
@@ -87,18 +102,33 @@ UninstallPlan::UninstallPlan(AppInfo info, const std::optional<std::vector<std::
     for (const auto& location : app.data) {
         // A folder inside the app's own goes with the app's row.
         if (!refusal && isWithin(location.path, app.bundle.path)) continue;
-        std::optional<std::string> note;
-        if (location.kind == DataLocationKind::preferences) note = "keep if you might reinstall";
-        if (!location.alsoUsedBy.empty()) note = "Also used by " + otherApps(location.alsoUsedBy);
-        if (app.sharedID || location.usedByCopy) note = "Another copy of " + app.bundle.name + " still uses this";
-        if (!location.bytes) note = "Needs Full Disk Access";
-        std::string label = baseLabel(location.kind);
-        if (note) label += " \u00B7 " + *note;
-        const bool measured = location.bytes.has_value();
-        const bool selected = measured && location.kind != DataLocationKind::preferences && !app.sharedID &&
-                              !location.usedByCopy && location.alsoUsedBy.empty();
-        items.push_back({std::move(label), location.path, location.bytes.value_or(0), selected, false, measured});
+        items.push_back(dataRow(app, location));
     }
+}
+
+std::vector<std::string> UninstallPlan::keepForCopies() {
+    std::vector<std::string> unticked;
+    if (app.sharedID) return unticked;
+    for (auto& location : app.data) {
+        if (location.usedByCopy) continue;
+        location.usedByCopy = true;
+        for (auto& item : items) {
+            if (item.isBundle || item.path != location.path) continue;
+            if (item.selected && item.measured) unticked.push_back(item.path);
+            item = dataRow(app, location);
+        }
+    }
+    return unticked;
+}
+
+std::string UninstallPlan::copyNote(const AppInfo& app) {
+    return "Another copy of " + app.bundle.name + " still uses this";
+}
+
+std::string UninstallPlan::runsFrom(const AppInfo& app) {
+    const auto& facts = app.bundle.desktop;
+    if (!facts) return {};
+    return refusalFor(app) ? facts->executable.value_or(std::string()) : app.bundle.path;
 }
 
 std::int64_t UninstallPlan::selectedBytes() const {

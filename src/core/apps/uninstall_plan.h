@@ -93,6 +93,17 @@ struct UninstallPlan {
     // without it, and that entry's own icons. Returns false for an unmeasured row or an unknown
     // path, which stay as they were.
     bool tick(const std::string& path, bool selected);
+    // Another copy of the app was found since the plan was made: every data row not yet known to
+    // be used by a copy becomes one (unticked, saying "Another copy of <name> still uses this"),
+    // and its location is marked so. Rows known already keep the tick the user gave them. Returns
+    // the paths of the rows it unticked.
+    std::vector<std::string> keepForCopies();
+    // "Another copy of <name> still uses this".
+    static std::string copyNote(const AppInfo& app);
+    // What a process of a launcher app runs from, for telling whether it runs: the file or folder
+    // we would move (an AppImage, the user's own program), else the program its entry runs; ""
+    // for other apps, which the app registry knows by their identifier.
+    static std::string runsFrom(const AppInfo& app);
     // What `plan` still offers once its app went elsewhere (the user trashed it meanwhile): the
     // rows `exists` still finds but the app's own (its launcher entry, its data), ticked as they
     // were, with `gone` set.

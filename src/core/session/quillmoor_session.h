@@ -355,8 +355,15 @@ public:
     DispatchQueue& measureQueue() const { return queues_->measure; }
     // Where scans, app listings and walks for the screens run (see ScanQueues).
     const std::shared_ptr<ScanQueues>& scanQueues() const { return deps_.scanQueues; }
-    // Whether an app (by bundle identifier) runs, asked of the session's app registry; any thread.
-    const std::function<bool(const std::string&)>& appRunningCheck() const { return deps_.tagContext.isAppRunning; }
+    // Whether an app runs, as an uninstall judges it: a process of the app the session's registry
+    // knows by `bundleID`, or one running from `runsFrom` (UninstallPlan::runsFrom: an AppImage by
+    // its "APPIMAGE" too; "" for none). Any thread; reads /proc.
+    using RunningCheck = std::function<bool(const std::string& bundleID, const std::string& runsFrom)>;
+    RunningCheck appRunningCheck() const;
+    // The other copies of an AppImage app on disk now, wherever copies are looked for
+    // (platform::appImageCopies, with the folders the last scan saw AppImages in); none for any
+    // other app. Looked for off the GUI thread.
+    QCoro::Task<std::vector<std::string>> copiesOf(AppInfo app);
     // For quitting: the cleaner to stop (Cleaner::shutdown); null when the session has none.
     const std::shared_ptr<const Cleaner>& cleanerToStop() const { return deps_.cleaner; }
 

@@ -6,6 +6,7 @@
 #include "core/findings/pick.h"
 #include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
+#include "platform/desktop_apps.h"
 #include "support/byte_math.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -56,18 +57,47 @@ QCoro::Task<CleanReport> moveApp(std::shared_ptr<const Cleaner> cleaner, std::op
     co_return result;
 }
 
+bool isAppImage(const AppInfo& app) {
+    return app.bundle.desktop && app.bundle.desktop->source == AppSource::appImage;
+}
+
 }  // namespace
+
+QuillmoorSession::RunningCheck QuillmoorSession::appRunningCheck() const {
+    return [registry = deps_.tagContext.isAppRunning, install = deps_.isInstallRunning](const std::string& bundleID,
+                                                                                        const std::string& runsFrom) {
+        return (registry && !bundleID.empty() && registry(bundleID)) ||
+               (install && !runsFrom.empty() && install(runsFrom));
+    };
+}
+
+QCoro::Task<std::vector<std::string>> QuillmoorSession::copiesOf(AppInfo app) {
+    if (!isAppImage(app)) co_return std::vector<std::string>{};
+    auto looking = offMain(pickQueue(), [program = app.bundle.path, home = deps_.home, gone = deps_.goneApps] {
+        return platform::appImageCopies(program, home, gone ? gone->scannedFolders() : std::vector<std::string>{});
+    });
+    co_return co_await looking;
+}
 
 QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(UninstallPlan plan, QUuid actionId) {
     QPointer<QuillmoorSession> self(this);
     ActionScope action(*this);
     if (plan.app.isApple) co_return UninstallError::appleApp;
 
+    CleanReport report(QUuid::createUuid());
+    // Copies are looked for again now: one that came since the sheet looked keeps the data.
+    auto looking = copiesOf(plan.app);
+    const std::vector<std::string> copies = co_await looking;
+    if (!self) co_return report;
+    if (!copies.empty()) {
+        qCInfo(logApps) << "Uninstall keeps the data another copy of the app uses:" << copies.size() << "copies";
+        for (const auto& path : plan.keepForCopies()) report.failures[path] = UninstallPlan::copyNote(plan.app);
+    }
+
     std::vector<UninstallItem> ticked;
     for (const auto& row : plan.items)
         if (row.selected && row.measured) ticked.push_back(row);
 
-    CleanReport report(QUuid::createUuid());
     // An app we do not remove ourselves (a package, a snap, a Flatpak app) has no app row: only
     // its data moves, and never a row that claims to be the app.
     if (plan.refusal) {
@@ -83,16 +113,12 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
         for (const auto& row : ticked) report.failures[row.path] = notOurs;
         co_return report;
     }
-    if (deps_.tagContext.isAppRunning && deps_.tagContext.isAppRunning(*bundleID)) co_return UninstallError::running;
-    if (const auto& facts = plan.app.bundle.desktop) {
-        std::string running = plan.refusal ? facts->executable.value_or(std::string()) : plan.app.bundle.path;
-        // A ticked install folder is checked whole: any of its programs running keeps it.
-        if (!plan.refusal)
-            for (const auto& row : ticked)
-                if (row.isBundle) running = row.path;
-        if (!running.empty() && deps_.isInstallRunning && deps_.isInstallRunning(running))
-            co_return UninstallError::running;
-    }
+    std::string runsFrom = UninstallPlan::runsFrom(plan.app);
+    // A ticked install folder is checked whole: any of its programs running keeps it.
+    if (plan.app.bundle.desktop && !plan.refusal)
+        for (const auto& row : ticked)
+            if (row.isBundle) runsFrom = row.path;
+    if (appRunningCheck()(*bundleID, runsFrom)) co_return UninstallError::running;
     if (ticked.empty()) co_return report;
     if (!deps_.cleaner) co_return report;
 

@@ -33,6 +33,7 @@
 #include "tab_chain.h"
 #include "test_session.h"
 #include "test_support/listening_socket.h"
+#include "test_support/scoped_variable.h"
 
 using namespace quillmoor;
 using namespace quillmoor::testing;
@@ -68,6 +69,7 @@ struct AppsHome {
     explicit AppsHome(bool refuse = false)
         : t([this, refuse](QuillmoorSession::Deps& d) {
               d.tagContext.isAppRunning = [running = running](const std::string&) { return running->load(); };
+              d.isInstallRunning = [from = runningFrom](const std::string& path) { return from->get() == path; };
               // As an inventory does: the apps whose bundle is there. While `holdInventory` is set
               // the pass waits (at most 5 s) after listing them, with `inventoryHeld` set.
               d.inventory = [apps = inventory, hold = holdInventory,
@@ -135,10 +137,11 @@ struct AppsHome {
             SafetyGate(home, home, env), d.ledger, [] { return std::int64_t{1'000'000'000}; }, trash, actions);
     }
 
-    // The view model, with its own stores, a fixed clock and a counted sound.
-    std::unique_ptr<AppsPageModel> model() {
+    // The view model, with its own stores (`answering`, where given, for the one that answers "no
+    // app runs"), a fixed clock and a counted sound.
+    std::unique_ptr<AppsPageModel> model(RunningApps* answering = nullptr) {
         auto m = std::make_unique<AppsPageModel>();
-        m->setServices(&moved, &runningApps, nullptr);
+        m->setServices(&moved, answering ? answering : &runningApps, nullptr);
         m->setClock([] { return now; });
         m->setSystemName("Debian");
         m->setTrashSound(&sound);
@@ -147,12 +150,14 @@ struct AppsHome {
     }
 
     std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+    // A program or folder a process runs from, as /proc tells it.
+    std::shared_ptr<Locked<std::string>> runningFrom = std::make_shared<Locked<std::string>>();
     std::shared_ptr<std::vector<AppInfo>> inventory = std::make_shared<std::vector<AppInfo>>();
     std::shared_ptr<std::atomic<bool>> holdInventory = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> inventoryHeld = std::make_shared<std::atomic<bool>>(false);
     TestSession t;
     RecentlyMoved moved;
-    RunningApps runningApps{[](const std::string&) { return false; }};
+    RunningApps runningApps{[](const std::string&, const std::string&) { return false; }};
     TrashSoundPlayer sound{[] {}};
     std::string notes, support, caches, tool, toolCache, old;
 };
@@ -188,7 +193,7 @@ QStringList names(AppsPageModel& m) {
 // named `systemName` where given), its first inventory shown; `model` stays null when the screen
 // did not load.
 void openScreen(QmlHarness& h, TestSession& t, AppsPageModel*& model, const QString& systemName = {}) {
-    h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
+    h.context().store<RunningApps>()->setCheck([](const std::string&, const std::string&) { return false; });
     h.context().trashSound()->setPlayer([] {});
     QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 620 }")), qPrintable(h.warnings().join('\n')));
     model = h.root()->property("model").value<AppsPageModel*>();
@@ -333,7 +338,7 @@ private slots:
             d.inventory = [apps](const QuillmoorSession::InventoryRequest&) { return std::optional(apps); };
         }));
         RecentlyMoved moved;
-        RunningApps running{[](const std::string&) { return false; }};
+        RunningApps running{[](const std::string&, const std::string&) { return false; }};
         AppsPageModel m;
         m.setServices(&moved, &running, nullptr);
         m.setClock([] { return now; });
@@ -1112,10 +1117,94 @@ private slots:
         QTRY_COMPARE(m->clearCachesText(), QString());
     }
 
+    // Inkpot's AppImage, listed with its data. While a process runs from the AppImage, Inkpot
+    // runs. A newer copy downloaded after the apps were listed: the sheet looks again as it opens
+    // and keeps the data the copy uses, saying so; Move takes the AppImage and its entry only.
+    void aRunningAppImageAndACopyDownloadedAfterTheScan() {
+        AppsHome f;
+        const test::ScopedVariable configHome("XDG_CONFIG_HOME", f.t.home + "/.config");
+        const test::ScopedVariable dataHome("XDG_DATA_HOME", f.t.home + "/.local/share");
+        const std::string image = write(f.t.home + "/Applications/Inkpot.AppImage", QByteArray(8192, 'i'));
+        const std::string entry = write(f.t.home + "/.local/share/applications/inkpot.desktop",
+                                        "[Desktop Entry]\nType=Application\nName=Inkpot\n");
+        const std::string settings = f.t.home + "/.config/Inkpot";
+        const std::string appData = f.t.home + "/.local/share/Inkpot";
+        const std::string cache = f.t.home + "/.cache/inkpot";
+        for (const auto& folder : {settings, appData, cache}) write(folder + "/file", QByteArray(4096, 'd'));
+        AppInfo inkpot;
+        inkpot.bundle = AppBundle{image, "inkpot", "Inkpot", 8192};
+        inkpot.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
+        inkpot.bundle.desktop->entryBytes = 4096;
+        inkpot.data = {DataLocation{DataLocationKind::preferences, settings, 4096},
+                       DataLocation{DataLocationKind::applicationSupport, appData, 4096},
+                       DataLocation{DataLocationKind::caches, cache, 4096}};
+        f.inventory->push_back(inkpot);
+        f.t.scan({});
+        RunningApps running;  // answered by the session's own check
+        auto m = f.model(&running);
+        f.runningFrom->set(image);
+        m->select(QString::fromStdString(image));
+        QTRY_COMPARE(m->quitNote(), QStringLiteral("Quit Inkpot before uninstalling"));
+        QVERIFY(m->running());
+        f.runningFrom->set({});
+        m->checkRunning();
+        QTRY_VERIFY(!m->running());
+
+        write(f.t.home + "/Downloads/Inkpot-2.3-x86_64.AppImage", "AI");
+        m->requestUninstall();
+        const auto rows = [&] {
+            QStringList out;
+            for (const auto& row : m->sheet()->rows()->rows())
+                out << row.values[0].toString() + " | " + row.values[1].toString() + " | " +
+                           (row.values[6].toBool() ? "ticked" : "not ticked");
+            return out;
+        };
+        const QString copy = QStringLiteral("Another copy of Inkpot still uses this");
+        QTRY_COMPARE(rows(),
+                     (QStringList{"Inkpot.AppImage |  | ticked", "Launcher entry |  | ticked",
+                                  "Settings | " + copy + " | not ticked", "App data | " + copy + " | not ticked",
+                                  "Cache | " + copy + " | not ticked"}));
+        QCOMPARE(m->sheet()->subtitle(),
+                 QStringLiteral("These 2 items will move to the Trash. You can undo for 7 days."));
+        m->confirmUninstall();
+        QTRY_VERIFY(!m->busy());
+        QVERIFY(m->pick()->outcome()->text().startsWith(QStringLiteral("Moved Inkpot to the Trash")));
+        QVERIFY(m->pick()->outcome()->lines().isEmpty());
+        QVERIFY(!exists(image) && !exists(entry));
+        QVERIFY(exists(settings) && exists(appData) && exists(cache));
+        QVERIFY(settled(f.t));
+    }
+
+    // Clearing the caches of the app the pane shows (chosen by nobody: the first) moves it down
+    // the list as its figures shrink; the pane stays on it and shows its new figures.
+    void thePaneStaysOnTheAppWhoseCachesWereCleared() {
+        AppsHome f;
+        write(f.toolCache + "/big", QByteArray(100'000, 'b'));
+        AppInfo& tool = (*f.inventory)[1];
+        tool.bundle.bytes = 1000;
+        tool.data[0].bytes = platform::allocatedTreeBytes(f.toolCache);
+        *f.t.book = RuleBook::bundled();
+        f.t.scan({});
+        auto m = f.model();
+        QCOMPARE(names(*m), (QStringList{"Tool", "Notes", "Old"}));
+        QCOMPARE(m->selectedKey().toStdString(), f.tool);
+        QTRY_VERIFY(!m->running());
+        m->requestClearCaches();
+        m->confirmClearCaches();
+        QTRY_VERIFY(!m->busy());
+        QTRY_VERIFY(!f.t.session->isBusy() && f.t.session->inventoryIsCurrent() && !f.t.session->checkingApps());
+        tool.data[0].bytes = platform::allocatedTreeBytes(f.toolCache);
+        QCoro::waitFor(f.t.session->refreshApps());
+        m->applyPendingRefresh();
+        QCOMPARE(names(*m), (QStringList{"Notes", "Tool", "Old"}));
+        QCOMPARE(m->selectedKey().toStdString(), f.tool);
+        QCOMPARE(m->detailTotal(), formatBytes(tool.bundle.bytes + *tool.data[0].bytes));
+    }
+
     // Answers come off the GUI thread, with the app's id; a pane never starts enabled.
     void runningAppsAreCheckedOffTheGuiThread() {
         QThread* checkedOn = nullptr;
-        RunningApps running([&checkedOn](const std::string& id) {
+        RunningApps running([&checkedOn](const std::string& id, const std::string&) {
             checkedOn = QThread::currentThread();
             return id == "tld.maker.Notes";
         });
@@ -1164,7 +1253,7 @@ private slots:
     void aStartingFlatpakIsSeenWithoutAPoll() {
         QTemporaryDir runtime;
         std::atomic<bool> live = false;
-        RunningApps running([&live](const std::string&) { return live.load(); });
+        RunningApps running([&live](const std::string&, const std::string&) { return live.load(); });
         running.watchInstances(runtime.path());
         QSignalSpy answered(&running, &RunningApps::answered);
         running.refresh("/f/org.a.Notes", std::string("org.a.Notes"));

@@ -326,7 +326,7 @@ private slots:
         t.scan({});
         QTRY_COMPARE(t.session->appInventory().size(), inventory.size());
         QmlHarness h;
-        h.context().store<RunningApps>()->setCheck([](const std::string&) { return false; });
+        h.context().store<RunningApps>()->setCheck([](const std::string&, const std::string&) { return false; });
         QVERIFY2(h.load(QStringLiteral("AppsScreen { width: 980; height: 1000 }")),
                  qPrintable(h.warnings().join('\n')));
         h.view().resize(980, 1000);

@@ -370,7 +370,7 @@ private slots:
 
             RecentlyMoved moved;
             WalkedTrees walked;
-            RunningApps running{[](const std::string&) { return false; }};
+            RunningApps running{[](const std::string&, const std::string&) { return false; }};
             ExploreModel map;
             map.setStores(&walked, &moved);
             map.setSession(t.session.get());
@@ -452,7 +452,7 @@ private slots:
             write(t.ledger->file() + "/occupied", "a folder where the file goes");
 
             RecentlyMoved moved;
-            RunningApps running{[](const std::string&) { return false; }};
+            RunningApps running{[](const std::string&, const std::string&) { return false; }};
             AppsPageModel shelf;
             shelf.setServices(&moved, &running, nullptr);
             shelf.setSession(t.session.get());

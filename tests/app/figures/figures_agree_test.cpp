@@ -73,7 +73,7 @@ private slots:
         QTRY_COMPARE(int(t.session->appInventory().size()), 3);
 
         RecentlyMoved moved;
-        RunningApps running{[](const std::string&) { return false; }};
+        RunningApps running{[](const std::string&, const std::string&) { return false; }};
         AppsPageModel apps;
         apps.setServices(&moved, &running, nullptr);
         apps.setClock([] { return now; });

@@ -14,7 +14,7 @@ ModelContext::ModelContext()
           std::make_unique<AppContext>(std::make_unique<platform::ManualAppearanceSource>(platform::Appearance{}))),
       engine_(std::make_unique<QQmlEngine>()) {
     stockScreenStores(*context_);
-    context_->store<RunningApps>()->setCheck([](const std::string&) { return false; });
+    context_->store<RunningApps>()->setCheck([](const std::string&, const std::string&) { return false; });
     context_->trashSound()->setPlayer([] {});
     context_->install(*engine_);
 }

@@ -54,6 +54,27 @@ TEST(UninstallPlan, LabelsNotesAndTicksPerLocation) {
     EXPECT_EQ(shared.selectedBytes(), 1000);
 }
 
+// A copy found after the plan was made: each data row that did not know of a copy yet is
+// unticked and says so, and only the rows it unticked are returned; a row the user ticked knowing
+// of a copy keeps the tick, and the app row stays as it was.
+TEST(UninstallPlan, ACopyFoundLaterKeepsTheDataNotKnownToBeItsToo) {
+    UninstallPlan plan(app({{DataLocationKind::applicationSupport, "/h/AS/Notes", 10},
+                            {DataLocationKind::caches, "/h/C/Notes", 20, {}, true},
+                            {DataLocationKind::preferences, "/h/P/Notes", 30},
+                            {DataLocationKind::logs, "/h/L/Notes", std::nullopt}}));
+    ASSERT_TRUE(plan.tick("/h/C/Notes", true));
+    EXPECT_EQ(plan.keepForCopies(), std::vector<std::string>{"/h/AS/Notes"});
+    const std::string copy = " \u00B7 Another copy of Notes still uses this";
+    const std::vector<UninstallItem> expected{
+        {"Notes.app", "/Applications/Notes.app", 1000, true, true, true},
+        {"App data" + copy, "/h/AS/Notes", 10, false, false, true},
+        {"Cache" + copy, "/h/C/Notes", 20, true, false, true},
+        {"Settings" + copy, "/h/P/Notes", 30, false, false, true},
+        {"Logs \u00B7 Needs Full Disk Access", "/h/L/Notes", 0, false, false, false}};
+    EXPECT_EQ(plan.items, expected);
+    EXPECT_TRUE(plan.keepForCopies().empty());
+}
+
 // A folder other apps claim too is never ticked and names them; one inside the app's own folder
 // goes with the app's row.
 TEST(UninstallPlan, SharedAndInnerLocations) {

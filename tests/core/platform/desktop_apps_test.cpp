@@ -13,11 +13,13 @@
 #include "platform/dpkg_database.h"
 #include "platform/install_folder.h"
 #include "platform/launch_runner.h"
+#include "test_support/scoped_variable.h"
 #include "test_support/temp_dir.h"
 
 namespace quillmoor::platform {
 namespace {
 
+using test::ScopedVariable;
 using test::TempDir;
 
 std::string program(const TempDir& dir, const std::string& relative, const std::string& contents = "#!/bin/sh\n") {
@@ -485,6 +487,27 @@ TEST(DesktopApps, AnAppImageThroughALinkedFolderIsOneCopy) {
     const std::string other = program(dir, "home/Applications/Inkpot-2.0.AppImage");
     ASSERT_EQ(::link(other.c_str(), (d.home + "/Inkpot-2.0.AppImage").c_str()), 0);
     EXPECT_EQ(appImageCopies(image, d.home).size(), 1u);
+}
+
+// The folders named for programs (the program's own, "~/Applications", Downloads, Desktop) hold
+// copies wherever a link of the user's leads them, to a data disk say; a folder only a scan saw is
+// searched inside the home alone.
+TEST(DesktopApps, CopiesLieWhereverTheUsersLinksLeadTheirFolders) {
+    Desktop d;
+    const TempDir& dir = d.dir;
+    const ScopedVariable configHome("XDG_CONFIG_HOME", d.home + "/.config");
+    for (const char* folder : {"Portable", "Applications", "Downloads", "Desktop", "Tools"})
+        ASSERT_EQ(::symlink(dir.mkdir(std::string("disk/") + folder).c_str(), (d.home + "/" + folder).c_str()), 0);
+    program(dir, "disk/Portable/Inkpot.AppImage");
+    program(dir, "disk/Portable/Inkpot-2.1.AppImage");
+    program(dir, "disk/Applications/Inkpot-2.2.AppImage");
+    program(dir, "disk/Downloads/Inkpot-2.3-x86_64.AppImage");
+    program(dir, "disk/Desktop/Inkpot-2.4.AppImage");
+    program(dir, "disk/Tools/Inkpot-2.5.AppImage");
+    EXPECT_EQ(appImageCopies(d.home + "/Portable/Inkpot.AppImage", d.home, {d.home + "/Tools"}),
+              (std::vector<std::string>{
+                  d.home + "/Applications/Inkpot-2.2.AppImage", d.home + "/Desktop/Inkpot-2.4.AppImage",
+                  d.home + "/Downloads/Inkpot-2.3-x86_64.AppImage", d.home + "/Portable/Inkpot-2.1.AppImage"}));
 }
 
 // The user's own entry that hands an app id, a URL or a script to a runner is a shortcut: the

@@ -624,19 +624,21 @@ TEST_F(SessionAppLife, LeftoversAreTheDiskOfNowWhateverOrderThingsArriveIn) {
 
 // A copy of Foo that the launcher does not list, wherever the home keeps programs it runs: the
 // desktop's Downloads or Desktop folder (as "user-dirs.dirs" names it), or a folder in which the
-// scan saw an AppImage. There from the start, moved there while the sheet is open or arriving
-// after the uninstall, it keeps Foo's data: the sheet ticks none of it, it stays in place and is
-// never a leftover, now, after Scan Again and after a restart. A copy in the Trash, or one only a
-// link out of the home leads to, is none.
+// scan saw an AppImage, also where a link of the user's leads Downloads out of the home. There
+// from the start, moved there while the sheet is open, downloaded after the apps were listed or
+// arriving after the uninstall, it keeps Foo's data: the sheet ticks none of it (the uninstall
+// keeps what it ticked, saying why), it stays in place and is never a leftover, now, after Scan
+// Again and after a restart. A copy in the Trash is none.
 TEST_F(SessionAppLife, ACopyWhereverTheHomeKeepsProgramsKeepsItsData) {
-    enum class Arrives { atStart, whileSheetOpen, afterUninstall };
+    enum class Arrives { atStart, whileSheetOpen, beforeUninstall, afterUninstall };
     struct Case {
         const char* name;
         const char* copy;  // the copy's file in the home; empty: none
         Arrives arrives;
-        const char* userDirs;  // the "user-dirs.dirs" text, if any
-        const char* before;    // another AppImage there from the start, if any
-        bool keeps;            // whether the copy keeps Foo's data
+        const char* userDirs;    // the "user-dirs.dirs" text, if any
+        const char* before;      // another AppImage there from the start, if any
+        bool keeps;              // whether the copy keeps Foo's data
+        bool linkedOut = false;  // the copy lies out of the home, in "~/Linked", a link
     };
     const std::string translated =
         "T\xe9l\xe9"
@@ -651,11 +653,14 @@ TEST_F(SessionAppLife, ACopyWhereverTheHomeKeepsProgramsKeepsItsData) {
         {"in a scanned folder from the start", "Tools/Foo.AppImage", Arrives::atStart, nullptr, nullptr, true},
         {"moved from ~/bin to Downloads while the sheet is open", "Downloads/Foo.AppImage", Arrives::whileSheetOpen,
          nullptr, nullptr, true},
+        {"downloaded after the apps were listed", "Downloads/Foo-2.3-x86_64.AppImage", Arrives::beforeUninstall,
+         nullptr, nullptr, true},
         {"in Downloads after the uninstall", "Downloads/Foo.AppImage", Arrives::afterUninstall, nullptr, nullptr, true},
         {"in a scanned folder after the uninstall", "Tools/Foo.AppImage", Arrives::afterUninstall, nullptr,
          "Tools/Other.AppImage", true},
         {"in Downloads, a link out of the home", "Downloads/Foo.AppImage", Arrives::atStart,
-         "XDG_DOWNLOAD_DIR=\"$HOME/Linked\"\n", nullptr, false},
+         "XDG_DOWNLOAD_DIR=\"$HOME/Linked\"\n", nullptr, true, true},
+        {"in the Trash", ".local/share/Trash/files/Foo.AppImage", Arrives::atStart, nullptr, nullptr, false},
     };
     realInventory = true;
     std::filesystem::remove(image);
@@ -668,7 +673,7 @@ TEST_F(SessionAppLife, ACopyWhereverTheHomeKeepsProgramsKeepsItsData) {
         writeEntry();
         if (c.userDirs) dir.write("home/.config/user-dirs.dirs", c.userDirs);
         std::string copy = home + "/" + c.copy;
-        const bool linkedOut = !c.keeps;
+        const bool linkedOut = c.linkedOut;
         if (linkedOut) {
             // "~/Linked" leads out of the home; the file lies there, reached through a link too.
             ASSERT_EQ(::symlink((dir / "outside").c_str(), (home + "/Linked").c_str()), 0);
@@ -686,7 +691,8 @@ TEST_F(SessionAppLife, ACopyWhereverTheHomeKeepsProgramsKeepsItsData) {
         const AppInfo older = session->appInventory().front();
 
         const UninstallPlan plan(older);
-        const bool copyInSheet = c.arrives != Arrives::afterUninstall && c.keeps;
+        const bool copyInSheet = (c.arrives == Arrives::atStart || c.arrives == Arrives::whileSheetOpen) && c.keeps;
+        const bool keepsCache = c.keeps && c.arrives != Arrives::afterUninstall;
         int shared = 0;
         for (const auto& item : plan.items) {
             if (item.path != cache && item.path != settings) continue;
@@ -698,7 +704,13 @@ TEST_F(SessionAppLife, ACopyWhereverTheHomeKeepsProgramsKeepsItsData) {
             std::filesystem::create_directories(parentPath(copy));
             ASSERT_EQ(::rename(bin.c_str(), copy.c_str()), 0);
         }
-        ASSERT_TRUE(std::holds_alternative<CleanReport>(QCoro::waitFor(session->uninstall(plan))));
+        if (c.arrives == Arrives::beforeUninstall) dir.write(std::string("home/") + c.copy, "AI other");
+        const auto result = QCoro::waitFor(session->uninstall(plan));
+        ASSERT_TRUE(std::holds_alternative<CleanReport>(result));
+        if (c.arrives == Arrives::beforeUninstall) {
+            EXPECT_EQ(std::get<CleanReport>(result).failures,
+                      (std::map<std::string, std::string>{{cache, "Another copy of Foo still uses this"}}));
+        }
         settleScans();
         if (c.arrives == Arrives::afterUninstall) {
             EXPECT_EQ(leftovers(), std::vector<std::string>{settings});
@@ -718,7 +730,7 @@ TEST_F(SessionAppLife, ACopyWhereverTheHomeKeepsProgramsKeepsItsData) {
             }
             EXPECT_EQ(leftovers(), expected);
             EXPECT_TRUE(exists(settings));
-            EXPECT_TRUE(!copyInSheet || exists(cache));
+            EXPECT_EQ(exists(cache), keepsCache);
         }
         EXPECT_TRUE(exists(copy));
 

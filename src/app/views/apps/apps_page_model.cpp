@@ -169,6 +169,7 @@ bool AppsPageModel::showWhatIsLeft() {
     sheet_.setPlan(std::move(plan), session_ ? session_->home() : std::string(), now(), listed);
     pick_.request(std::move(picks));
     emit confirmChanged();
+    lookForCopies();
     return true;
 }
 
@@ -305,7 +306,7 @@ void AppsPageModel::refreshDetail() {
 void AppsPageModel::checkRunning() {
     const AppInfo* app = selectedApp();
     if (!app || !running_) return;
-    running_->refresh(app->id(), app->bundle.bundleID);
+    running_->refresh(app->id(), app->bundle.bundleID, UninstallPlan::runsFrom(*app));
 }
 
 QString AppsPageModel::detailName() const {
@@ -464,6 +465,8 @@ void AppsPageModel::confirmClearCaches() {
     clearing_.reset();
     emit confirmChanged();
     if (busy()) return;
+    // The pane stays on this app while its new, smaller figures move it down the list.
+    chosen_ = app.id();
     busy_ = true;
     clearingText_ = QStringLiteral("Clearing %1's caches").arg(displayText(app.bundle.name));
     emit stripChanged();
@@ -509,6 +512,21 @@ void AppsPageModel::requestUninstall() {
     sheet_.setPlan(std::move(plan), session_->home(), now(), displayText(AppsModel::copyName(*app, inventory()).whole));
     pick_.request(std::move(picks));
     emit confirmChanged();
+    lookForCopies();
+}
+
+QCoro::Task<> AppsPageModel::lookForCopies() {
+    if (!session_ || !sheet_.plan()) co_return;
+    const QPointer guard(this);
+    const UninstallPlan asked = *sheet_.plan();
+    auto looking = session_->copiesOf(asked.app);
+    const std::vector<std::string> copies = co_await looking;
+    // Only into the sheet it was asked for: the same app, still (or again) gone or not.
+    if (!guard || copies.empty() || !sheet_.plan() || sheet_.plan()->id() != asked.id() ||
+        sheet_.plan()->gone != asked.gone)
+        co_return;
+    qCInfo(logApp) << "apps: another copy of the app of the open uninstall sheet keeps its data";
+    sheet_.keepForCopies();
 }
 
 void AppsPageModel::cancelUninstall() {

@@ -248,6 +248,9 @@ private:
     static std::vector<PickFlow::Pick> picksOf(const UninstallPlan& plan, bool tickedOnly);
     void onConfirmChanged();
     QCoro::Task<> runClearCaches(AppInfo app);
+    // Looks, off the GUI thread, for copies of the open sheet's app that came since the apps were
+    // listed; one found keeps the data, and the sheet says so.
+    QCoro::Task<> lookForCopies();
 
     QPointer<QuillmoorSession> session_;
     QList<QMetaObject::Connection> sessionConnections_;

@@ -20,8 +20,9 @@ RunningApps::RunningApps(Check check, QObject* parent)
 void RunningApps::followSession(Check sessionCheck) {
     if (own_) return;
     // An empty check answers false, as the session's own does.
-    check_ = sessionCheck ? std::move(sessionCheck) : Check([](const std::string&) { return false; });
-    if (last_) refresh(last_->first, last_->second);
+    check_ =
+        sessionCheck ? std::move(sessionCheck) : Check([](const std::string&, const std::string&) { return false; });
+    if (last_) refresh(last_->appID, last_->bundleID, last_->runsFrom);
 }
 
 void RunningApps::watchInstances(const QString& runtimeDir) {
@@ -42,11 +43,11 @@ void RunningApps::onFolderChanged() {
     const QString instances = QDir(runtimeDir_).filePath(QStringLiteral(".flatpak"));
     if (!watcher_.directories().contains(instances) && QFileInfo(instances).isDir()) watcher_.addPath(instances);
     if (!last_) return;
-    if (asking_.contains(last_->first)) {
-        askAgain_.insert(last_->first);
+    if (asking_.contains(last_->appID)) {
+        askAgain_.insert(last_->appID);
         return;
     }
-    refresh(last_->first, last_->second);
+    refresh(last_->appID, last_->bundleID, last_->runsFrom);
 }
 
 std::optional<bool> RunningApps::known(const std::string& appID) const {
@@ -54,26 +55,28 @@ std::optional<bool> RunningApps::known(const std::string& appID) const {
     return it == answers_.end() ? std::nullopt : std::optional(it->second);
 }
 
-void RunningApps::refresh(const std::string& appID, const std::optional<std::string>& bundleID) {
+void RunningApps::refresh(const std::string& appID, const std::optional<std::string>& bundleID,
+                          const std::string& runsFrom) {
     if (!bundleID || bundleID->empty()) {
         settle(appID, false);
         return;
     }
-    last_.emplace(appID, *bundleID);
+    last_ = Asked{appID, *bundleID, runsFrom};
     if (!check_) return;  // asked again once the session's check comes
     if (!asking_.insert(appID).second) return;
     QPointer<RunningApps> self(this);
-    checks_.async([self, check = check_, appID, id = *bundleID] {
-        const bool running = check(id);
-        postQueued(qApp, [self, appID, running] {
-            if (self) self->settle(appID, running);
+    checks_.async([self, check = check_, asked = *last_] {
+        const bool running = check(asked.bundleID, asked.runsFrom);
+        postQueued(qApp, [self, id = asked.appID, running] {
+            if (self) self->settle(id, running);
         });
     });
 }
 
 void RunningApps::settle(const std::string& appID, bool running) {
     asking_.erase(appID);
-    if (askAgain_.erase(appID) && last_ && last_->first == appID) refresh(last_->first, last_->second);
+    if (askAgain_.erase(appID) && last_ && last_->appID == appID)
+        refresh(last_->appID, last_->bundleID, last_->runsFrom);
     const auto before = known(appID);
     answers_[appID] = running;
     if (before != running) emit answered(keyText(appID));

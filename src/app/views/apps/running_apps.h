@@ -2,8 +2,10 @@
 #pragma once
 
 // Whether the apps the Apps screen shows are running, asked through the session's own running
-// check (the app registry of its deps) (a ".app": a process whose executable lies in the bundle; a Flatpak:
-// a live instance under $XDG_RUNTIME_DIR/.flatpak/). The registry reads /proc, so every check
+// check, the one its uninstall judges by (the app registry of its deps: a ".app", a process whose
+// executable lies in the bundle; a Flatpak, a live instance under $XDG_RUNTIME_DIR/.flatpak/; and
+// a launcher app, a process running from what UninstallPlan::runsFrom names, an AppImage by its
+// "APPIMAGE" too). The check reads /proc, so every check
 // runs on a queue of its own, never on the GUI thread; answers come back on the GUI thread with
 // the app's id. The last answer per app is kept for the life of the app (one on the app context's store shelf), so a
 // new detail pane starts from it; an app never asked about counts as running until its first
@@ -31,8 +33,8 @@ namespace quillmoor {
 class RunningApps : public QObject {
     Q_OBJECT
 public:
-    // By bundle identifier; called on the check queue.
-    using Check = std::function<bool(const std::string& bundleID)>;
+    // By bundle identifier and what the app runs from ("" for neither); called on the check queue.
+    using Check = std::function<bool(const std::string& bundleID, const std::string& runsFrom)>;
 
     // Without a check, the session's answers once the screen hands it over (followSession); until
     // then no app is asked about, so none counts as stopped.
@@ -54,9 +56,11 @@ public:
 
     // The last answer for the app `appID` (its bundle path); absent before the first.
     std::optional<bool> known(const std::string& appID) const;
-    // Asks again, off the GUI thread; an app without an identifier is never running. A check of
-    // the same app already under way is not repeated.
-    void refresh(const std::string& appID, const std::optional<std::string>& bundleID);
+    // Asks again, off the GUI thread, by the app's identifier and what it runs from
+    // (UninstallPlan::runsFrom); an app without an identifier is never running. A check of the
+    // same app already under way is not repeated.
+    void refresh(const std::string& appID, const std::optional<std::string>& bundleID,
+                 const std::string& runsFrom = {});
 
 signals:
     void answered(const QString& appID);
@@ -69,8 +73,14 @@ private:
     bool own_ = false;  // a check given by a test, which the session's never replaces
     std::map<std::string, bool> answers_;
     std::set<std::string> asking_;
-    std::set<std::string> askAgain_;                           // changed while a check of theirs was under way
-    std::optional<std::pair<std::string, std::string>> last_;  // the app asked about last, its id
+    std::set<std::string> askAgain_;  // changed while a check of theirs was under way
+    // The app asked about last, with what it was asked by.
+    struct Asked {
+        std::string appID;
+        std::string bundleID;
+        std::string runsFrom;
+    };
+    std::optional<Asked> last_;
     QFileSystemWatcher watcher_;
     QString runtimeDir_;
     // Its items hold nothing of this object: going waits at most ownedLimit for a /proc read that

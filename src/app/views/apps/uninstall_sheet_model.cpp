@@ -102,6 +102,12 @@ int UninstallSheetModel::chosen() const {
                              [](const UninstallItem& item) { return item.selected && item.measured; }));
 }
 
+void UninstallSheetModel::keepForCopies() {
+    if (!plan_) return;
+    plan_->keepForCopies();
+    refresh();
+}
+
 void UninstallSheetModel::toggle(const QString& key) {
     if (!plan_) return;
     for (const auto& item : plan_->items) {

@@ -64,6 +64,9 @@ public:
     QString description() const;
     KeyedListModel* rows() { return &rows_; }
 
+    // Another copy of the app was found: its data rows stay and say so (UninstallPlan::keepForCopies).
+    void keepForCopies();
+
     // Flips a measured row's tick; nothing for an unmeasured row or an unknown key.
     Q_INVOKABLE void toggle(const QString& key);
 
