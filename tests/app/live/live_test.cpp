@@ -424,27 +424,41 @@ private slots:
         QVERIFY2(reader.catchUp(), "the listener did not catch up");
 
         // Each step: keys, then the state heard that says they were handled, then all the app said
-        // by then. What came up or took the focus off screen is kept for the end.
+        // by then. Faults are told at the end, also when a step fails.
         QStringList faults;
-        const auto step = [&](const char* keys, const std::function<bool(const Heard&)>& handled) {
+        const auto told = qScopeGuard([&] {
+            faults.removeDuplicates();
+            for (const QString& fault : std::as_const(faults)) qWarning().noquote() << fault;
+        });
+        // Only what comes after the state is judged: before it, the screen may still have been shown.
+        const auto step = [&](const QStringList& keys, const quillmoor::testing::HeardTest& handled) {
             const qsizetype from = reader.count();
-            return xdotool({"key", keys}) && reader.waitHeard(from, handled) && reader.catchUp() &&
-                   (faults << reader.offScreen(from, QString::fromLatin1(keys)), true);
+            if (!xdotool(QStringList{"key"} + keys) || !reader.waitHeard(from, handled) || !reader.catchUp())
+                return false;
+            faults << reader.offScreen(reader.indexOf(from, handled), keys.join(QLatin1Char(' ')));
+            return true;
         };
         const auto sectionNamed = [](const Heard& h) {
-            return h.role == QLatin1String("heading") &&
-                   h.type == QLatin1String("object:property-change:accessible-name");
+            return h.role == QLatin1String("heading") && h.is("object:property-change:accessible-name");
         };
-        const auto opened = [](const Heard& h) {
-            return h.type == QLatin1String("object:state-changed:showing") && h.detail == 1 &&
-                   (h.role == QLatin1String("dialog") || h.role == QLatin1String("alert"));
+        const auto popUp = [](int showing) {
+            return [showing](const Heard& h) {
+                return h.is("object:state-changed:showing") && h.detail == showing &&
+                       (h.role == QLatin1String("dialog") || h.role == QLatin1String("alert") ||
+                        h.role == QLatin1String("menu") || h.role == QLatin1String("popup menu"));
+            };
         };
-        const auto closed = [](const Heard& h) {
-            return h.type == QLatin1String("object:state-changed:showing") && h.detail == 0 &&
-                   (h.role == QLatin1String("dialog") || h.role == QLatin1String("alert"));
+        const auto focused = [](const Heard& h) { return h.is("object:state-changed:focused") && h.detail == 1; };
+        // A pop-up closed by Escape gives the focus back to `opener`.
+        const auto closesOnto = [&](const QString& what, const QString& opener) {
+            if (!step({"Escape"}, popUp(0))) return false;
+            const ScreenReader::Focus focus = reader.focus();
+            if (!focus.onScreen || !focus.focused || focus.name != opener)
+                faults << "after " + what + " closed, the focus is on " + focus.text() + ", not on " + opener;
+            return true;
         };
 
-        QVERIFY2(step("Down", sectionNamed), qPrintable("Down did not open Cleanup:\n" + reader.transcript()));
+        QVERIFY2(step({"Down"}, sectionNamed), qPrintable("Down did not open Cleanup:\n" + reader.transcript()));
         const QList<Heard> cleanButtons = reader.all(0, [](const Heard& h) {
             return h.role == QLatin1String("push button") && h.name.startsWith(QLatin1String("Clean ")) &&
                    h.name.endsWith(QStringLiteral("…"));
@@ -452,48 +466,54 @@ private slots:
         QVERIFY2(!cleanButtons.isEmpty(), qPrintable("no Clean button was heard:\n" + reader.transcript()));
         const QString cleanButton = cleanButtons.last().name;
 
-        // The confirmation, its title and message, and back to the Clean button on Escape.
-        const QString title = cleanButton.chopped(1) + QLatin1Char('?');  // "Clean 3.4 MB…" -> "Clean 3.4 MB?"
+        // The confirmation, by its title and message, closed by Escape, then opened again and confirmed.
+        const QString title = cleanButton.chopped(1) + QLatin1Char('?');  // "Clean 3.4 MB…": "Clean 3.4 MB?"
         qsizetype from = reader.count();
-        QVERIFY2(step("ctrl+Return", opened),
+        QVERIFY2(step({"ctrl+Return"}, popUp(1)),
                  qPrintable("Ctrl+Return did not open the confirmation:\n" + reader.transcript()));
-        const Heard dialog = reader.first(from, opened);
+        const Heard dialog = reader.first(from, popUp(1));
         if (dialog.name != title || dialog.description.isEmpty())
             faults << QStringLiteral("the confirmation came up as %1, not \"%2\" with its message")
                           .arg(dialog.shown(), title);
-        QVERIFY2(step("Escape", closed), qPrintable("Escape did not close the confirmation:\n" + reader.transcript()));
-        ScreenReader::Focus focus = reader.focus();
-        if (!focus.onScreen || !focus.focused || focus.name != cleanButton)
-            faults << "after the confirmation closed, the focus is on " + focus.text() + ", not " + cleanButton;
-
-        // The clean, and the results.
-        QVERIFY2(step("ctrl+Return", opened), "Ctrl+Return did not open the confirmation again");
+        QVERIFY2(closesOnto("the confirmation", cleanButton), "Escape did not close the confirmation");
+        QVERIFY2(step({"ctrl+Return"}, popUp(1)), "Ctrl+Return did not open the confirmation again");
         from = reader.count();
-        QVERIFY2(step("Return",
+        QVERIFY2(step({"Return"},
                       [](const Heard& h) {
                           return h.role == QLatin1String("heading") && h.name.startsWith(QLatin1String("Freed "));
                       }),
                  qPrintable("Return in the confirmation did not clean:\n" + reader.transcript()));
         QVERIFY2(!QFile::exists(home + "/.cache/pip/wheels/numpy.whl"), "the clean left what it said it freed");
         faults << reader.progressFaults(from);
-        focus = reader.focus();
-        if (!focus.onScreen || !focus.focused ||
-            !(focus.name.startsWith(QLatin1String("Freed ")) || focus.name == QLatin1String("Undo") ||
-              focus.name == QLatin1String("Review what's left")))
-            faults << "after the clean, the focus is on " + focus.text() + ", not on the results";
+        const ScreenReader::Focus results = reader.focus();
+        if (!results.onScreen || !results.focused ||
+            !(results.name.startsWith(QLatin1String("Freed ")) || results.name == QLatin1String("Undo") ||
+              results.name == QLatin1String("Review what's left")))
+            faults << "after the clean, the focus is on " + results.text() + ", not on the results";
+
+        // Back by Shift+Tab to the window's menu, opened and closed, then on to the sections.
+        for (int presses = 0; reader.focus().name != QLatin1String("Menu"); ++presses)
+            QVERIFY2(presses < 8 && step({"shift+Tab"}, focused), "Shift+Tab did not reach the window's menu");
+        from = reader.count();
+        QVERIFY2(step({"space"}, popUp(1)),
+                 qPrintable("Space did not open the window's menu:\n" + reader.transcript()));
+        if (reader.first(from, popUp(1)).name.isEmpty()) faults << QStringLiteral("the window's menu has no name");
+        QVERIFY2(closesOnto("the window's menu", QStringLiteral("Menu")), "Escape did not close the window's menu");
+        while (reader.focus().name != QLatin1String("Settings"))
+            QVERIFY2(step({"shift+Tab"}, focused), "Shift+Tab did not reach Settings");
 
         // Overview, where the toast shows, then every other section in turn.
         from = reader.count();
-        QVERIFY2(step("Up", sectionNamed), "Up did not open Overview");
+        QVERIFY2(step({"shift+Tab", "Up"}, sectionNamed), "Up did not open Overview");
         const auto toast = [](const Heard& h) {
             return h.role == QLatin1String("alert") &&
                    (h.name.startsWith(QLatin1String("Freed ")) || h.name.startsWith(QLatin1String("Moved "))) &&
-                   (h.type == QLatin1String("object:property-change:accessible-name") ||
-                    (h.type == QLatin1String("object:state-changed:showing") && h.detail == 1));
+                   (h.is("object:property-change:accessible-name") ||
+                    (h.is("object:state-changed:showing") && h.detail == 1));
         };
         QVERIFY2(reader.waitHeard(from, toast), qPrintable("the toast was never heard:\n" + reader.transcript()));
         for (int section = 0; section < 6; ++section)
-            QVERIFY2(step("Down", sectionNamed),
+            QVERIFY2(step({"Down"}, sectionNamed),
                      qPrintable(QStringLiteral("Down did not open section %1").arg(section + 2)));
         QVERIFY2(quitByKeys(app), "the app did not quit on Ctrl+Q");
 
@@ -502,9 +522,7 @@ private slots:
             faults << QStringLiteral("the toast's text was heard %1 times, first as %2")
                           .arg(toastHeard.size())
                           .arg(toastHeard.isEmpty() ? QString() : toastHeard.first().type);
-        faults.removeDuplicates();
-        for (const QString& fault : faults) qWarning().noquote() << fault;
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, each above").arg(faults.size())));
+        QVERIFY2(faults.isEmpty(), "what a screen reader heard was wrong: each fault follows");
     }
 
     // Whatever the program itself writes under a new, empty home (the graphics driver's and Qt's

@@ -100,6 +100,11 @@ public:
         const qsizetype at = find(from, test);
         return at < 0 ? Heard{} : events_[at];
     }
+    // The index of the first event from index `from` on that passes `test`, or count() when none does.
+    qsizetype indexOf(qsizetype from, const HeardTest& test) const {
+        const qsizetype at = find(from, test);
+        return at < 0 ? events_.size() : at;
+    }
     QList<Heard> all(qsizetype from, const HeardTest& test) const {
         QList<Heard> found;
         for (qsizetype i = from; i < events_.size(); ++i)
@@ -121,19 +126,28 @@ public:
         return found;
     }
 
-    // How the progress was told from index `from` on: the progress bar keeps its name, its changes
-    // come at most about once a second (one more than the whole seconds between the first and
-    // the last, and the first itself), and its end ("100 percent…") comes once.
+    // How the progress was told from index `from` on: a progress bar keeps its name, its changes
+    // come at most about once a second (two, and one more for each whole second between the first
+    // and the last), and its end ("100 percent…") comes once.
     QStringList progressFaults(qsizetype from) const {
         QStringList faults;
-        const QList<Heard> changes =
-            all(from, [](const Heard& h) { return h.role == QLatin1String("progress bar") && h.changed(); });
+        // A description cleared as the bar goes says nothing.
+        const QList<Heard> changes = all(from, [](const Heard& h) {
+            return h.role == QLatin1String("progress bar") && h.changed() &&
+                   !(h.is("object:property-change:accessible-description") && h.description.isEmpty());
+        });
         for (const Heard& h : changes)
             if (h.name != QLatin1String("Cleaning progress")) faults << "the progress bar was named " + h.shown();
         if (changes.isEmpty()) return faults << QStringLiteral("the progress was never heard");
         const double span = changes.last().seconds - changes.first().seconds;
-        if (changes.size() > std::floor(span) + 2)
-            faults << QStringLiteral("the progress changed %1 times in %2 s").arg(changes.size()).arg(span, 0, 'f', 1);
+        if (changes.size() > std::floor(span) + 2) {
+            QStringList told;
+            for (const Heard& h : changes) told << QStringLiteral("%1 s: %2").arg(h.seconds).arg(h.shown());
+            faults << QStringLiteral("the progress changed %1 times in %2 s: %3")
+                          .arg(changes.size())
+                          .arg(span, 0, 'f', 1)
+                          .arg(told.join(QLatin1String("; ")));
+        }
         qsizetype ends = 0;
         for (const Heard& h : changes)
             ends += h.description.startsWith(QLatin1String("100 ")) || h.text.startsWith(QLatin1String("100 "));
