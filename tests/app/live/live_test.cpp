@@ -5,7 +5,8 @@
 // menu, the clean confirmation and the results; each view is photographed from the screen, saved
 // to $QUILLMOOR_TEST_SHOTS, and checked: no light panel in dark mode, no dark panel in light mode,
 // and no QML warning in the program's output. A screen reader's listener on the accessibility bus
-// hears a clean and its toast: nothing that is not on screen comes up, and the toast's text once.
+// (screen_reader.h) follows a clean, a menu and every section: what each dialog is called, where
+// the focus goes, how the progress is told, and that nothing off screen comes up.
 
 #include <fcntl.h>
 #include <poll.h>
