@@ -123,6 +123,10 @@ public:
     using SteadyClock = std::function<double()>;
     const SteadyClock& steadyClock() const { return steadyClock_; }
     void setSteadyClock(SteadyClock clock) { steadyClock_ = std::move(clock); }
+    // The continuous clock the steady clock is unless a test sets its own.
+    static double steadySeconds() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
 
 private:
     [[noreturn]] static void missingStore(const std::type_info& type);
@@ -139,9 +143,7 @@ private:
     StoreShelf stores_;
     QString systemName_ = QStringLiteral("Linux");
     IdleSource idleSource_ = [] { return std::optional<double>(); };
-    SteadyClock steadyClock_ = [] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    };
+    SteadyClock steadyClock_ = &AppContext::steadySeconds;
     Sleep sleep_ = &ContinuousTimer::sleep;
 };
 

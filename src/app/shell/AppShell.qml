@@ -212,6 +212,9 @@ Item {
                                      : model.section === Navigation.Cleanup ? cleanupScanning
                                      : loading
                 }
+                // The screen a section switch lets go is hidden whole before it is destroyed, so none
+                // of it comes up for a screen reader as it goes.
+                QuietTeardown { item: detail.item }
 
                 // The capsule (and its raccoon, whose picture is read when made) is made at the
                 // first clean's toast: the first frame never builds what it does not show.

@@ -86,7 +86,10 @@ Rectangle {
             help: "Put back what the clean moved to the Trash"
             onClicked: toast.shell.undo()
         }
+        // Undone, the link goes: the keyboard it had goes on to the dismiss button.
+        KeyboardHandOn { from: undo; to: dismiss }
         CloseButton {
+            id: dismiss
             objectName: "toastDismiss"
             help: "Dismiss"
             Layout.leftMargin: 2

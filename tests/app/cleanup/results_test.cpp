@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "platform/device_sources.h"
 #include "popup_heard.h"
 #include "qml_harness.h"
+#include "shown_while_gone.h"
 #include "support/path_text.h"
 #include "tab_chain.h"
 #include "test_support/manual_sleeper.h"
@@ -369,6 +371,39 @@ private slots:
         }));
         QTest::keyClick(&h.view(), Qt::Key_Space);
         QTRY_VERIFY(results->property("skippedOpen").toBool());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // By keyboard through a clean and its undo: the results take the keyboard on their first action,
+    // the empty-from-Trash alert opens and is cancelled, and Undo hands the keyboard to the findings.
+    // Each stop has a name, and nothing of the results or of their closed alert comes up for a
+    // screen reader as they go.
+    void aCleanAndItsUndoByKeyboard() {
+        TestSession t;
+        t.scan(t.sampleHits());
+        QmlHarness h;
+        auto* vm = quillmoor::testing::showCleanupScreen(h, t);
+        QVERIFY2(vm, qPrintable(h.warnings().join(QLatin1Char('\n'))));
+        QTRY_COMPARE(vm->rows()->count(), 5);
+        vm->toggleExpanded("downloads");
+        vm->toggleItem(CleanupModel::itemKey(t.home + "/Downloads/holiday.zip"));
+        vm->requestClean();
+        vm->clean();
+        QPointer<QQuickItem> results = h.item("results");
+        const auto holder = [&] { return h.view().activeFocusItem(); };
+        QTRY_VERIFY(holder() && holder()->objectName() == QLatin1String("emptyTrashed"));
+        QVERIFY2(testing::unnamed({holder()}).isEmpty(), qPrintable(testing::unnamed({holder()}).join(", ")));
+
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(h.item("confirmEmptyTitle")->isVisible());
+        QTest::keyClick(&h.view(), Qt::Key_Escape);
+        QTRY_VERIFY(!h.item("confirmEmptyTitle")->isVisible());
+        testing::ShownWhileGone gone(h.root());
+        QTest::keyClick(&h.view(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(!results);
+        QVERIFY2(gone.seen().isEmpty(), qPrintable(gone.seen().join('\n')));
+        QTRY_COMPARE(holder(), h.item("findingsList"));
+        QVERIFY2(testing::unnamed({holder()}).isEmpty(), qPrintable(testing::unnamed({holder()}).join(", ")));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

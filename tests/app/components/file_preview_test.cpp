@@ -17,6 +17,7 @@
 
 #include "popup_heard.h"
 #include "qml_harness.h"
+#include "test_support/temp_folder.h"
 
 using namespace quillmoor;
 using Kind = FilePreview::Kind;
@@ -48,7 +49,7 @@ class FilePreviewTest : public QObject {
 
 private slots:
     void kinds() {
-        QTemporaryDir dir;
+        test::TempFolder dir;
         const auto text = write(dir, "notes.txt", "Größe: 12 MB\nline two\n");
         const auto image = write(dir, "photo.png", png({40, 30}));
         const auto misnamed = write(dir, "photo.txt", png({4, 3}));
@@ -84,8 +85,6 @@ private slots:
             const auto p = inspectFile(c.path);
             QVERIFY2(p.kind == c.kind, c.name);
         }
-        // QTemporaryDir cannot remove a name that is not UTF-8.
-        ::unlink(latin1.c_str());
         const auto t = inspectFile(text);
         QCOMPARE(t.text, QStringLiteral("Größe: 12 MB\nline two\n"));
         QVERIFY(!t.truncated);
@@ -94,7 +93,7 @@ private slots:
 
     // A long text shows its beginning, cut on a character boundary.
     void longTextIsCut() {
-        QTemporaryDir dir;
+        test::TempFolder dir;
         QByteArray data(qsizetype(previewTextBytes) - 1, 'a');
         data += "é and more";  // the "é" straddles the end of what is read
         const auto p = inspectFile(write(dir, "long.txt", data));
@@ -104,7 +103,7 @@ private slots:
     }
 
     void imagesAreBounded() {
-        QTemporaryDir dir;
+        test::TempFolder dir;
         const auto path = write(dir, "big.png", png({400, 200}));
         QCOMPARE(loadPreviewImage(path, {100, 100}).size(), QSize(100, 50));
         QCOMPARE(loadPreviewImage(path, {}).size(), QSize(400, 200));  // never enlarged
@@ -119,8 +118,8 @@ private slots:
     // A file the desktop has made a thumbnail of shows that thumbnail: the large one first, only
     // when made for this version of the file, found by the MD5 of the file's escaped URI.
     void desktopThumbnails() {
-        QTemporaryDir dir;
-        QTemporaryDir cache;
+        test::TempFolder dir;
+        test::TempFolder cache;
         const std::string video = write(dir, "clip \xc3\xa9 1.mov",
                                         QByteArray("\0\0\0\x18"
                                                    "ftypqt  ",
@@ -166,7 +165,7 @@ private slots:
     }
 
     void model() {
-        QTemporaryDir dir;
+        test::TempFolder dir;
         const auto text = write(dir, "a b.txt", "hello");
         const auto image = write(dir, "p.png", png({4, 4}));
         WorkQueues queues;

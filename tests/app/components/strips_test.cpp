@@ -274,6 +274,46 @@ private slots:
         QCOMPARE(picks.fraction(), 0.5);
     }
 
+    // A screen reader hears the progress at most once a second, whatever the rate of the figures,
+    // and the end at once, once; a new action's first value at once. The clock is the test's.
+    void progressIsReadOutAtAPaceAReaderFollows() {
+        double now = 100;
+        ActionProgress strip;
+        strip.setClock([&] { return now; });
+        QSignalSpy said(&strip, &ActionProgress::accessibleValueChanged);
+        QUuid action = strip.begin(nullptr);
+        const struct {
+            double at;
+            int done;
+            QString heard;  // the value said after this step
+        } steps[] = {
+            {100.1, 1, "0 percent, 0 of 0"},                                          // the action's first value stands
+            {100.9, 2, "0 percent, 0 of 0"},      {101.0, 3, "30 percent, 3 of 10"},  // a second on: the newest value
+            {101.5, 4, "30 percent, 3 of 10"},    {101.99, 5, "30 percent, 3 of 10"},
+            {102.2, 6, "60 percent, 6 of 10"},    {102.3, 10, "100 percent, 10 of 10"},  // the end at once
+            {104.0, 10, "100 percent, 10 of 10"},                                        // and once
+        };
+        for (const auto& step : steps) {
+            now = step.at;
+            strip.offer(progress(step.done, 10, step.done * 1000, 0, action));
+            QCOMPARE(strip.fraction(), step.done / 10.0);  // the figures follow every step
+            QCOMPARE(strip.accessibleValue(), step.heard);
+        }
+        QCOMPARE(said.count(), 3);
+        // The next action starts afresh, within the second.
+        now = 104.2;
+        action = strip.begin(nullptr);
+        QCOMPARE(strip.accessibleValue(), QStringLiteral("0 percent, 0 of 0"));
+        // A clean of 85 steps over 4.6 seconds: heard about once a second, its end once.
+        said.clear();
+        for (int done = 1; done <= 85; ++done) {
+            now = 104.2 + 4.6 * done / 85;
+            strip.offer(progress(done, 85, done * 1000, 0, action));
+        }
+        QCOMPARE(strip.accessibleValue(), QStringLiteral("100 percent, 85 of 85"));
+        QVERIFY2(said.count() >= 4 && said.count() <= 6, qPrintable(QString::number(said.count())));
+    }
+
     // The sheet's title, total and rows for one file, one folder, many files, mixed and none.
     void trashSheetTexts_data() {
         QTest::addColumn<std::vector<TrashConfirmItem>>("items");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
@@ -1476,6 +1477,19 @@ private slots:
 
         auto* rest = h.item("restRow");
         QVERIFY(rest && rest->isVisible());
+        // A screen reader reads it after the rows, where it is drawn.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(h.item("exploreList"));
+        QVERIFY(list);
+        int restAt = -1;
+        int lastRowAt = -1;
+        for (int i = 0; i < list->childCount(); ++i) {
+            const QObject* read = list->child(i) ? list->child(i)->object() : nullptr;
+            if (read == rest)
+                restAt = i;
+            else if (read && QByteArray(read->metaObject()->className()).startsWith("ExploreRowView"))
+                lastRowAt = i;
+        }
+        QVERIFY2(lastRowAt >= 0 && restAt > lastRowAt, qPrintable(QStringLiteral("%1 %2").arg(restAt).arg(lastRowAt)));
         QTest::mouseMove(&h.view(), rest->mapToScene(QPointF(rest->width() / 2, rest->height() / 2)).toPoint());
         QTRY_VERIFY(model->restLit());
         QTRY_VERIFY(model->chartHovered() >= 0);

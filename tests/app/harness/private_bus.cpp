@@ -6,6 +6,7 @@
 
 #include "patient_waits.h"
 #include "settled.h"
+#include "test_support/owned_process.h"
 
 namespace quillmoor::testing {
 
@@ -52,6 +53,7 @@ bool PrivateBus::start() {
                    .arg(dir_.path())
                    .toUtf8());
     file.close();
+    test::endWithThisProgram(daemon_);
     daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                                   QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted(patientWaitMs) || !daemon_.waitForReadyRead(patientWaitMs)) return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tab_chain.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -88,7 +89,16 @@ QStringList controlsMissed(QQuickWindow& window, const QList<QQuickItem*>& met) 
 QStringList missedByTab(QQuickWindow& window) {
     const QList<QQuickItem*> met = walkTab(window);
     if (met.size() < 2) return {QStringLiteral("(Tab moved the focus nowhere)")};
-    return controlsMissed(window, met);
+    return controlsMissed(window, met) + unnamed(met.mid(1));
+}
+
+QStringList unnamed(const QList<QQuickItem*>& met) {
+    QStringList nameless;
+    for (QQuickItem* item : met) {
+        const QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item);
+        if (!face || face->text(QAccessible::Name).trimmed().isEmpty()) nameless << "unnamed: " + describe(item);
+    }
+    return nameless;
 }
 
 }  // namespace quillmoor::testing

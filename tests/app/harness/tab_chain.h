@@ -2,7 +2,7 @@
 #pragma once
 
 // The keyboard's Tab chain of a window, for screen tests: every enabled control a screen shows
-// must be reached by Tab.
+// must be reached by Tab, and every stop must have a name a screen reader can say.
 //
 //     QVERIFY2(missedByTab(h.view()).isEmpty(), qPrintable(missedByTab(h.view()).join(", ")));
 
@@ -23,7 +23,10 @@ QList<QQuickItem*> walkTab(QQuickWindow& window, int presses = 200);
 // type and text. The rows of a list that is one Tab stop itself are left out: its keys reach them.
 QStringList controlsMissed(QQuickWindow& window, const QList<QQuickItem*>& met);
 
-// Both: the shown controls one round of Tab misses.
+// The items of `met` a screen reader would name as nothing: no accessible name, or an empty one.
+QStringList unnamed(const QList<QQuickItem*>& met);
+
+// Both, and the names: the shown controls one round of Tab misses, and what it reaches unnamed.
 QStringList missedByTab(QQuickWindow& window);
 
 }  // namespace quillmoor::testing

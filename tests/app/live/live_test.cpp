@@ -5,7 +5,8 @@
 // menu, the clean confirmation and the results; each view is photographed from the screen, saved
 // to $QUILLMOOR_TEST_SHOTS, and checked: no light panel in dark mode, no dark panel in light mode,
 // and no QML warning in the program's output. A screen reader's listener on the accessibility bus
-// hears a clean and its toast: nothing that is not on screen comes up, and the toast's text once.
+// (screen_reader.h) follows a clean, a menu and every section: what each dialog is called, where
+// the focus goes, how the progress is told, and that nothing off screen comes up.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -38,13 +39,17 @@
 
 #include "private_bus.h"
 #include "qml_harness.h"
+#include "screen_reader.h"
 #include "test_support/ci.h"
 #include "test_support/fixture_desktop.h"
 #include "test_support/hostile_names.h"
+#include "test_support/owned_process.h"
 #include "test_support/temp_folder.h"
 
+using quillmoor::testing::Heard;
 using quillmoor::testing::PrivateBus;
 using quillmoor::testing::QmlHarness;
+using quillmoor::testing::ScreenReader;
 using quillmoor::testing::waitFor;
 using quillmoor::testing::waitForWholeApp;
 
@@ -77,8 +82,11 @@ struct VirtualScreen {
     void start() {
         int fds[2];
         if (::pipe(fds) != 0) return;
+        const pid_t test = ::getpid();
         pid = ::fork();
         if (pid == 0) {
+            // Asked to end, Xvfb removes its socket and lock from /tmp; killed, it would leave them.
+            quillmoor::test::endWithParent(test);
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             const std::string geometry = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
@@ -361,11 +369,14 @@ private slots:
         QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(QLatin1Char('\n'))));
     }
 
-    // What a screen reader hears over a clean on Cleanup and its toast on Overview, by keyboard
-    // alone: no dialog that is not on screen comes up (the screen that held the closed ones goes),
-    // and the toast's text comes once, as it shows, not while it waits hidden behind Cleanup's
-    // own result.
-    void aScreenReaderHearsOnlyWhatIsOnScreen() {
+    // What a screen reader hears, by keyboard alone: Cleanup, its confirmation opened and closed by
+    // Escape, opened again and confirmed, the clean and its results, then the toast on Overview and
+    // every other section. A dialog comes up named by its title and described by its message; a
+    // closed pop-up gives the focus back to what opened it, and a clean to its results; the progress
+    // keeps its name, changes at most about once a second and tells its end once; nothing that is
+    // not on screen comes up or takes the focus, over the section switches and the pop-ups; the
+    // toast's text comes once, as it shows.
+    void aScreenReaderHearsEachStepAsShown() {
         const QString launcher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
         if (!QFile::exists(launcher)) QUILLMOOR_QSKIP_OUTSIDE_CI("at-spi2-core is not installed");
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {"-c", "import pyatspi"}) != 0)
@@ -375,6 +386,9 @@ private slots:
         const QString home = root.filePath("home");
         makeHome(home);
         makeApps(root.filePath("desktop/share"), home);
+        // A clean of a few thousand files: long enough for the progress to move many times.
+        for (int i = 0; i < 3000; ++i)
+            writeFile(home + QStringLiteral("/.cache/go-build/%1/f%2").arg(i % 30).arg(i), 64);
         auto env = appEnvironment(root, home);
         env.insert("XDG_DATA_HOME", home + "/.local/share");
         env.insert("XDG_CONFIG_HOME", home + "/.config");
@@ -389,6 +403,7 @@ private slots:
         Helper bus;
         bus.process.setProcessEnvironment(helpers);
         bus.process.setProcessChannelMode(QProcess::MergedChannels);
+        quillmoor::test::endWithThisProgram(bus.process);
         bus.process.start(launcher, {"--launch-immediately"});
         QVERIFY2(bus.process.waitForStarted(quillmoor::testing::patientWaitMs), "at-spi-bus-launcher did not start");
         QDBusConnection asking = bus_.connect(QStringLiteral("a11y-asking"));
@@ -397,17 +412,8 @@ private slots:
             waitFor([&] { return asking.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value(); }),
             qPrintable("at-spi-bus-launcher did not offer the accessibility bus: " +
                        QString::fromLocal8Bit(bus.process.readAll())));
-        Helper listener;
-        listener.process.setProcessEnvironment(helpers);
-        listener.process.setProcessChannelMode(QProcess::MergedChannels);
-        listener.process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUILLMOOR_A11Y_LISTENER)});
-        QStringList heard;
-        const auto hear = [&] {
-            while (listener.process.canReadLine()) heard << QString::fromUtf8(listener.process.readLine()).chopped(1);
-            return listener.process.state() != QProcess::NotRunning || listener.process.bytesAvailable() > 0;
-        };
-        QVERIFY2(waitFor([&] { return !hear() || heard.contains("ready"); }) && heard.contains("ready"),
-                 qPrintable("the listener did not start: " + heard.join(QLatin1Char('\n'))));
+        ScreenReader reader;
+        QVERIFY2(reader.start(helpers), qPrintable("the listener did not start: " + reader.transcript()));
 
         env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         RunningApp running;
@@ -416,57 +422,108 @@ private slots:
         QVERIFY2(focusWindow(), "the main window did not take the keyboard focus");
         const QString scanCache = home + "/.local/share/Quillmoor/scan-cache.json";
         QVERIFY2(waitForWholeApp([&] { return QFile::exists(scanCache); }), "the first scan did not finish");
-        settle(1000);
+        QVERIFY2(reader.catchUp(), "the listener did not catch up");
 
-        // Cleanup, its clean, then Overview, where the toast shows.
-        QImage previous = grab();
-        QVERIFY(xdotool({"key", "Down"}));
-        QVERIFY2(changes(previous), "Down did not open Cleanup");
-        settle(600);
-        previous = grab();
-        QVERIFY(xdotool({"key", "ctrl+Return"}));
-        QVERIFY2(changes(previous), "Ctrl+Return did not ask to confirm the clean");
-        settle(400);
-        hear();
-        const qsizetype confirmed = heard.size();  // the confirmation before it was on screen
-        QVERIFY(xdotool({"key", "Return"}));
-        QVERIFY2(waitFor([&] { return !QFile::exists(home + "/.cache/pip/wheels/numpy.whl"); }),
-                 "Return in the confirmation did not clean");
-        settle(2500);
-        previous = grab();
-        QVERIFY(xdotool({"key", "Up"}));
-        QVERIFY2(changes(previous), "Up did not open Overview");
-        // The toast's text as a screen reader is handed it: a name given, or an alert coming up.
-        const auto toastLines = [&] {
-            QStringList lines;
-            for (const QString& line : heard) {
-                const QStringList f = line.split(QLatin1Char('\t'));
-                if (f.size() >= 4 && f[2] == QLatin1String("alert") &&
-                    (f[3].startsWith(QLatin1String("Freed ")) || f[3].startsWith(QLatin1String("Moved "))) &&
-                    (f[0] == QLatin1String("object:property-change:accessible-name") ||
-                     (f[0] == QLatin1String("object:state-changed:showing") && f[1] == QLatin1String("1"))))
-                    lines << line;
-            }
-            return lines;
+        // Each step: keys, then the state heard that says they were handled, then all the app said
+        // by then. Faults are told at the end, also when a step fails.
+        QStringList faults;
+        const auto told = qScopeGuard([&] {
+            faults.removeDuplicates();
+            for (const QString& fault : std::as_const(faults)) qWarning().noquote() << fault;
+        });
+        // Only what comes after the state is judged: before it, the screen may still have been shown.
+        const auto step = [&](const QStringList& keys, const quillmoor::testing::HeardTest& handled) {
+            const qsizetype from = reader.count();
+            if (!xdotool(QStringList{"key"} + keys) || !reader.waitHeard(from, handled) || !reader.catchUp())
+                return false;
+            faults << reader.offScreen(reader.indexOf(from, handled), keys.join(QLatin1Char(' ')));
+            return true;
         };
-        QVERIFY2(waitFor([&] { return !hear() || !toastLines().isEmpty(); }) && !toastLines().isEmpty(),
-                 qPrintable("the toast was never heard:\n" + heard.join('\n')));
-        settle(1500);
-        QVERIFY2(quitByKeys(app), "the app did not quit on Ctrl+Q");
-        hear();
+        const auto sectionNamed = [](const Heard& h) {
+            return h.role == QLatin1String("heading") && h.is("object:property-change:accessible-name");
+        };
+        const auto popUp = [](int showing) {
+            return [showing](const Heard& h) {
+                return h.is("object:state-changed:showing") && h.detail == showing &&
+                       (h.role == QLatin1String("dialog") || h.role == QLatin1String("alert") ||
+                        h.role == QLatin1String("menu") || h.role == QLatin1String("popup menu"));
+            };
+        };
+        const auto focused = [](const Heard& h) { return h.is("object:state-changed:focused") && h.detail == 1; };
+        // A pop-up closed by Escape gives the focus back to `opener`.
+        const auto closesOnto = [&](const QString& what, const QString& opener) {
+            if (!step({"Escape"}, popUp(0))) return false;
+            const ScreenReader::Focus focus = reader.focus();
+            if (!focus.onScreen || !focus.focused || focus.name != opener)
+                faults << "after " + what + " closed, the focus is on " + focus.text() + ", not on " + opener;
+            return true;
+        };
 
-        // Each line: event, detail, role, name, text.
-        QStringList cameUp;
-        for (const QString& line : heard.mid(confirmed)) {
-            const QStringList f = line.split(QLatin1Char('\t'));
-            if (f.size() >= 4 && f[0] == QLatin1String("object:state-changed:showing") && f[1] == QLatin1String("1") &&
-                (f[2] == QLatin1String("alert") || f[2] == QLatin1String("dialog")) && !toastLines().contains(line))
-                cameUp << line;
-        }
-        QVERIFY2(cameUp.isEmpty(), qPrintable("came up without being on screen:\n" + cameUp.join('\n')));
-        QVERIFY2(toastLines().size() == 1, qPrintable("the toast's text, heard not once:\n" + toastLines().join('\n')));
-        QVERIFY2(toastLines().first().startsWith(QLatin1String("object:property-change:accessible-name\t")),
-                 qPrintable(toastLines().first()));
+        QVERIFY2(step({"Down"}, sectionNamed), qPrintable("Down did not open Cleanup:\n" + reader.transcript()));
+        const QList<Heard> cleanButtons = reader.all(0, [](const Heard& h) {
+            return h.role == QLatin1String("push button") && h.name.startsWith(QLatin1String("Clean ")) &&
+                   h.name.endsWith(QStringLiteral("…"));
+        });
+        QVERIFY2(!cleanButtons.isEmpty(), qPrintable("no Clean button was heard:\n" + reader.transcript()));
+        const QString cleanButton = cleanButtons.last().name;
+
+        // The confirmation, by its title and message, closed by Escape, then opened again and confirmed.
+        const QString title = cleanButton.chopped(1) + QLatin1Char('?');  // "Clean 3.4 MB…": "Clean 3.4 MB?"
+        qsizetype from = reader.count();
+        QVERIFY2(step({"ctrl+Return"}, popUp(1)),
+                 qPrintable("Ctrl+Return did not open the confirmation:\n" + reader.transcript()));
+        const Heard dialog = reader.first(from, popUp(1));
+        if (dialog.name != title || dialog.description.isEmpty())
+            faults << QStringLiteral("the confirmation came up as %1, not \"%2\" with its message")
+                          .arg(dialog.shown(), title);
+        QVERIFY2(closesOnto("the confirmation", cleanButton), "Escape did not close the confirmation");
+        QVERIFY2(step({"ctrl+Return"}, popUp(1)), "Ctrl+Return did not open the confirmation again");
+        from = reader.count();
+        QVERIFY2(step({"Return"},
+                      [](const Heard& h) {
+                          return h.role == QLatin1String("heading") && h.name.startsWith(QLatin1String("Freed "));
+                      }),
+                 qPrintable("Return in the confirmation did not clean:\n" + reader.transcript()));
+        QVERIFY2(!QFile::exists(home + "/.cache/pip/wheels/numpy.whl"), "the clean left what it said it freed");
+        faults << reader.progressFaults(from);
+        const ScreenReader::Focus results = reader.focus();
+        if (!results.onScreen || !results.focused ||
+            !(results.name.startsWith(QLatin1String("Freed ")) || results.name == QLatin1String("Undo") ||
+              results.name == QLatin1String("Review what's left")))
+            faults << "after the clean, the focus is on " + results.text() + ", not on the results";
+
+        // Back by Shift+Tab to the window's menu, opened and closed, then on to the sections.
+        for (int presses = 0; reader.focus().name != QLatin1String("Menu"); ++presses)
+            QVERIFY2(presses < 8 && step({"shift+Tab"}, focused), "Shift+Tab did not reach the window's menu");
+        from = reader.count();
+        QVERIFY2(step({"space"}, popUp(1)),
+                 qPrintable("Space did not open the window's menu:\n" + reader.transcript()));
+        if (reader.first(from, popUp(1)).name.isEmpty()) faults << QStringLiteral("the window's menu has no name");
+        QVERIFY2(closesOnto("the window's menu", QStringLiteral("Menu")), "Escape did not close the window's menu");
+        while (reader.focus().name != QLatin1String("Settings"))
+            QVERIFY2(step({"shift+Tab"}, focused), "Shift+Tab did not reach Settings");
+
+        // Overview, where the toast shows, then every other section in turn.
+        from = reader.count();
+        QVERIFY2(step({"shift+Tab", "Up"}, sectionNamed), "Up did not open Overview");
+        const auto toast = [](const Heard& h) {
+            return h.role == QLatin1String("alert") &&
+                   (h.name.startsWith(QLatin1String("Freed ")) || h.name.startsWith(QLatin1String("Moved "))) &&
+                   (h.is("object:property-change:accessible-name") ||
+                    (h.is("object:state-changed:showing") && h.detail == 1));
+        };
+        QVERIFY2(reader.waitHeard(from, toast), qPrintable("the toast was never heard:\n" + reader.transcript()));
+        for (int section = 0; section < 6; ++section)
+            QVERIFY2(step({"Down"}, sectionNamed),
+                     qPrintable(QStringLiteral("Down did not open section %1").arg(section + 2)));
+        QVERIFY2(quitByKeys(app), "the app did not quit on Ctrl+Q");
+
+        const QList<Heard> toastHeard = reader.all(from, toast);
+        if (toastHeard.size() != 1 || !toastHeard.first().is("object:property-change:accessible-name"))
+            faults << QStringLiteral("the toast's text was heard %1 times, first as %2")
+                          .arg(toastHeard.size())
+                          .arg(toastHeard.isEmpty() ? QString() : toastHeard.first().type);
+        QVERIFY2(faults.isEmpty(), "what a screen reader heard was wrong: each fault follows");
     }
 
     // Whatever the program itself writes under a new, empty home (the graphics driver's and Qt's
@@ -521,6 +578,7 @@ private:
     bool launch(QProcess& app, const QProcessEnvironment& env) {
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
+        quillmoor::test::endWithThisProgram(app);
         app.start(QStringLiteral(QUILLMOOR_EXECUTABLE), {});
         if (!app.waitForStarted(quillmoor::testing::wholeAppWaitMs)) return false;
         window_ = waitForWindow();

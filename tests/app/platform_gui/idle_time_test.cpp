@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/idle_time.h"
 
-#include <unistd.h>
-
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -16,6 +14,7 @@
 
 #include "private_bus.h"
 #include "test_support/ci.h"
+#include "test_support/owned_process.h"
 
 using namespace quillmoor::platform;
 using quillmoor::testing::PrivateBus;
@@ -176,23 +175,29 @@ private slots:
 
     // Under Wayland the X extension would only see X clients' input; on X11 it answers.
     void x11AnswersOnlyOnAnX11Session() {
-        const QString display = QStringLiteral(":%1").arg(200 + ::getpid() % 700);
+        // A display of the test's own, picked by Xvfb, that goes with the test however it ends: its
+        // socket and lock are removed only by an Xvfb that is asked to end, never by a kill.
         QProcess xvfb;
-        xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!xvfb.waitForStarted(3000)) QUILLMOOR_QSKIP_OUTSIDE_CI("Xvfb is not available");
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
-        QTRY_VERIFY(QFileInfo::exists(socket) || xvfb.state() != QProcess::Running);
-        if (xvfb.state() != QProcess::Running) QUILLMOOR_QSKIP_OUTSIDE_CI("Xvfb did not start");
+        quillmoor::test::endWithThisProgram(xvfb);
+        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp"});
+        const auto ended = qScopeGuard([&] {
+            xvfb.terminate();
+            xvfb.waitForFinished(quillmoor::testing::patientWaitMs);
+        });
+        if (!xvfb.waitForStarted(quillmoor::testing::patientWaitMs))
+            QUILLMOOR_QSKIP_OUTSIDE_CI("Xvfb is not available");
+        // Xvfb names its display once it takes clients.
+        QTRY_VERIFY(xvfb.canReadLine() || xvfb.state() != QProcess::Running);
+        if (!xvfb.canReadLine()) QUILLMOOR_QSKIP_OUTSIDE_CI("Xvfb did not start");
+        const QByteArray display = ":" + xvfb.readLine().trimmed();
 
-        qputenv("DISPLAY", display.toUtf8());
+        qputenv("DISPLAY", display);
         qputenv("XDG_SESSION_TYPE", "wayland");
         QCOMPARE(x11SecondsSinceLastInput(), std::nullopt);
         qputenv("XDG_SESSION_TYPE", "x11");
         const auto idle = x11SecondsSinceLastInput();
         QVERIFY(idle.has_value());
         QVERIFY(*idle >= 0 && *idle < 600);
-        xvfb.terminate();
-        xvfb.waitForFinished(3000);
     }
 
 private:

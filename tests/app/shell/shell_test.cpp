@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAccessible>
 #include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "platform/user_defaults.h"
 #include "qml_harness.h"
 #include "settled.h"
+#include "shown_while_gone.h"
 #include "test_session.h"
 
 namespace quillmoor {
@@ -552,6 +554,37 @@ private slots:
         }
     }
 
+    // Section by section by keyboard, and back to the first: nothing of the screen that goes (its
+    // headings, labels, buttons, progress, the content of its closed pop-ups) comes up for a screen
+    // reader as it is torn down.
+    void aScreenThatGoesComesUpForNoOne() {
+        Date clock = Date::fromUnix(1'700'000'000);
+        QmlHarness h;
+        QVERIFY2(h.load(QStringLiteral("AppShell { width: 1080; height: 720 }")), qPrintable(h.warnings().join('\n')));
+        auto* model = h.root()->property("shell").value<ShellModel*>();
+        QVERIFY(model);
+        holdToast(model);
+        auto session = makeSession(&clock);
+        SessionTestAccess::setPhase(*session, Phase::ready());
+        model->setSession(session.get());
+        h.item("sectionList")->forceActiveFocus();
+        const auto screen = [&] { return h.item("detail")->property("item").value<QQuickItem*>(); };
+        testing::ShownWhileGone gone(h.root());
+        for (int i = 1; i <= shell::sectionCount; ++i) {
+            QPointer<QQuickItem> leaving = screen();
+            QVERIFY(leaving);
+            if (i < shell::sectionCount)
+                QTest::keyClick(&h.view(), Qt::Key_Down);
+            else
+                model->setSection(int(Section::overview));
+            QTRY_VERIFY(!leaving);
+            QVERIFY2(gone.seen().isEmpty(), qPrintable(QString::number(i) + ": " + gone.seen().join('\n')));
+            gone.watch();
+        }
+        model->setSession(nullptr);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
     // Before the session is loaded, Overview shows the first scan's card at zero with its raccoon and
     // progress lines (saying what Quillmoor can see once access is known to be off), and Cleanup its
     // header in the scanning state with nothing below it; the other sections wait with a spinner.
@@ -638,7 +671,8 @@ private slots:
     }
 
     // The toast's text reaches assistive technologies each time the capsule comes on screen: a
-    // clean on the section in view, the undo's result, a second clean with the same text, and a
+    // clean on the section in view, the undo's result (its link pressed by keyboard, which then
+    // leaves the keyboard on the dismiss button), a second clean with the same text, and a
     // clean kept hidden behind Cleanup's own result until another section shows it.
     void toastIsReadOutAsItShows() {
         ToastAlerts alerts;
@@ -661,8 +695,13 @@ private slots:
         QCOMPARE(alerts.names().last(), model->toastText());
         QVERIFY(quillmoor::testing::settled(t));
         QVERIFY(model->toastCanUndo());
-        model->undo();
+        h.item("toastUndo")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
         QTRY_VERIFY(model->toastUndone());
+        // The link gone with what it did, its keyboard is on the dismiss button, named.
+        QTRY_COMPARE(h.view().activeFocusItem(), h.item("toastDismiss"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(h.view().activeFocusItem())->text(QAccessible::Name),
+                 QStringLiteral("Dismiss"));
         QTRY_COMPARE(alerts.names().size(), 2);
         QCOMPARE(alerts.names().last(), model->toastText());
         QVERIFY(quillmoor::testing::settled(t));

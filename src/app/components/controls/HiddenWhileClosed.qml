@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 import QtQuick.Templates as T
+import Quillmoor
 
 // Put in every pop-up: while it is closed its content is hidden itself, not only inside the hidden
-// pop-up. Qt Quick shows the children of an item it destroys, so without it a screen reader hears
-// a closed dialog or menu come up, as the screen that held it goes.
-Binding {
+// pop-up, and as the pop-up goes everything in it is hidden itself too. Qt Quick shows the children
+// of an item it destroys, so without it a screen reader hears a closed dialog or menu come up, and
+// each heading, label and button in it, as the screen that held it goes.
+QtObject {
+    id: hidden
+
     required property T.Popup popup
 
-    target: popup.contentItem
-    property: "visible"
-    value: popup.visible
+    readonly property Binding whileClosed: Binding {
+        target: hidden.popup.contentItem
+        property: "visible"
+        value: hidden.popup.visible
+    }
+    readonly property QuietTeardown teardown: QuietTeardown {}
+
+    Component.onDestruction: teardown.hide(popup.contentItem)
 }

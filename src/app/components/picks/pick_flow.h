@@ -84,6 +84,8 @@ public:
     void setSession(QuillmoorSession* session);
     // The app's move-to-Trash sound (AppContext's); none plays without one.
     void setSound(TrashSoundPlayer* sound) { sound_ = sound; }
+    // The app's steady clock (AppContext's), which paces what a screen reader hears of the progress.
+    void setClock(ReadingPace::Clock clock) { progress_.setClock(std::move(clock)); }
 
     QString state() const;
     QString progressText() const;

@@ -14,8 +14,10 @@ Card {
     property ActionProgress progress
 
     padding: 0
+    // One name for as long as it runs (the text names each item as it goes, too fast to be read
+    // out); the value comes at a pace a screen reader can follow.
     Accessible.role: Accessible.ProgressBar
-    Accessible.name: text
+    Accessible.name: "Cleaning progress"
     Accessible.description: progress ? progress.accessibleValue : ""
 
     Item {

@@ -91,6 +91,8 @@ Card {
                     Layout.minimumWidth: implicitWidth
                     onClicked: strip.actionTriggered()
                 }
+                // The action gone (an Undo done) or disabled while it runs: its keyboard to Dismiss.
+                KeyboardHandOn { from: action; to: dismiss }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
                 CloseButton {
                     id: dismiss

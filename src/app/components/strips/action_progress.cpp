@@ -29,13 +29,17 @@ ActionProgressDisplay ActionProgressDisplay::of(const CleanProgress& progress) {
     return out;
 }
 
-ActionProgress::ActionProgress(QObject* parent) : QObject(parent), display_(ActionProgressDisplay::of({})) {}
+ActionProgress::ActionProgress(QObject* parent) : QObject(parent), display_(ActionProgressDisplay::of({})) {
+    pace_.offer(display_.value);
+}
 
 QUuid ActionProgress::begin(QuillmoorSession* session) {
     end();
     session_ = session;
     action_ = QUuid::createUuid();
     show(CleanProgress{});
+    pace_.restart();
+    if (pace_.offer(display_.value)) emit accessibleValueChanged();
     if (session_)
         connection_ = connect(session_, &QuillmoorSession::cleanProgressChanged, this, &ActionProgress::follow);
     return action_;
@@ -62,6 +66,8 @@ void ActionProgress::show(const CleanProgress& progress) {
     if (next == display_) return;
     display_ = std::move(next);
     emit changed();
+    if (pace_.offer(display_.value, display_.total >= 1 && display_.done == display_.total))
+        emit accessibleValueChanged();
 }
 
 }  // namespace quillmoor

@@ -12,6 +12,8 @@
 // ActionProgress: `begin(session)` returns a new action identity for the caller to hand to the
 // session's operation; from then on only progress carrying that identity is shown. Two screens
 // whose actions overlap each see their own. `show` sets a progress directly (fixtures).
+// Its accessible value keeps a ReadingPace on the clock handed to `setClock` (the app's steady
+// clock): a screen reader hears it at most once a second, and the action's end once.
 //
 // Thread: GUI thread.
 
@@ -21,6 +23,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include "app/components/strips/reading_pace.h"
 #include "core/clean/clean_report.h"
 
 namespace quillmoor {
@@ -45,12 +48,14 @@ class ActionProgress : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString figures READ figures NOTIFY changed)
     Q_PROPERTY(double fraction READ fraction NOTIFY changed)
-    Q_PROPERTY(QString accessibleValue READ accessibleValue NOTIFY changed)
+    Q_PROPERTY(QString accessibleValue READ accessibleValue NOTIFY accessibleValueChanged)
     // Changes with the cleaned bytes; the figures roll when it does.
     Q_PROPERTY(QString figuresKey READ figuresKey NOTIFY changed)
 
 public:
     explicit ActionProgress(QObject* parent = nullptr);
+
+    void setClock(ReadingPace::Clock clock) { pace_.setClock(std::move(clock)); }
 
     // Follows a new action of `session` (dropping the one followed before) and returns its identity.
     QUuid begin(QuillmoorSession* session);
@@ -65,11 +70,13 @@ public:
 
     QString figures() const { return display_.figures; }
     double fraction() const { return display_.fraction; }
-    QString accessibleValue() const { return display_.value; }
+    // The value as a screen reader is told it, at its pace.
+    QString accessibleValue() const { return pace_.said(); }
     QString figuresKey() const { return QString::number(display_.bytesCleaned); }
 
 signals:
     void changed();
+    void accessibleValueChanged();
 
 private:
     void follow();
@@ -78,6 +85,7 @@ private:
     QMetaObject::Connection connection_;
     QUuid action_;
     ActionProgressDisplay display_;
+    ReadingPace pace_;
 };
 
 }  // namespace quillmoor

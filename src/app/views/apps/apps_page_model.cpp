@@ -59,6 +59,8 @@ void AppsPageModel::attachServices() {
     if (!files_) files_ = context.fileManager();
     systemName_ = context.systemName();
     if (!sound_) setTrashSound(context.trashSound());
+    pick_.setClock(context.steadyClock());
+    clearingProgress_.setClock(context.steadyClock());
     connect(moved_, &RecentlyMoved::changed, this, &AppsPageModel::invalidate);
     connect(running_, &RunningApps::answered, this, [this](const QString& id) {
         if (id.toStdString() == detailFor_) emit detailChanged();

@@ -44,6 +44,7 @@ void LeftoversModel::classBegin() {
         if (auto* context = AppContext::of(engine)) {
             if (!files_) files_ = context->fileManager();
             pick_.setSound(context->trashSound());
+            pick_.setClock(context->steadyClock());
         }
 }
 

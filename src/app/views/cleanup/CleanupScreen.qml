@@ -807,6 +807,18 @@ FocusScope {
             onReview: vm.dismissDone()
         }
     }
+    // Undo and Review let the results go: hidden whole first, so none of them comes up as they go.
+    // The keyboard they held goes on to the findings (or the all-clean screen), once they are gone.
+    QuietTeardown {
+        item: results.item
+        onItemChanged: if (!item) Qt.callLater(screen.keyboardAfterResults)
+    }
+    function keyboardAfterResults() {
+        const holder = screen.Window.activeFocusItem
+        if (holder && holder.activeFocusOnTab && holder.visible && holder.enabled) return
+        if (vm.allCleanShown && allClean.item) allClean.item.focusFinding("")
+        else list.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     AlertDialog {
         id: undoAlert

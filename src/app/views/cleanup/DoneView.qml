@@ -47,8 +47,21 @@ Rectangle {
     // Swallows clicks and wheels meant for the findings underneath.
     MouseArea { anchors.fill: parent; hoverEnabled: true; onWheel: (wheel) => wheel.accepted = true }
 
-    // Once on screen, the entrance runs.
-    Component.onCompleted: Qt.callLater(() => { view.shown = true })
+    // A screen reader names the results by their headline as the keyboard comes into them.
+    Accessible.role: Accessible.Pane
+    Accessible.name: view.result.headlineText
+
+    // Once on screen, the entrance runs, and the keyboard goes to the first action: nothing under
+    // the results takes it, so Tab would start over from the window.
+    Component.onCompleted: Qt.callLater(() => { view.shown = true; view.takeKeyboard() })
+    function takeKeyboard() {
+        for (const action of [emptyLink, disclosure, undoButton, reviewButton]) {
+            if (action.visible && action.enabled && action.activeFocusOnTab) {
+                action.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
 
     Shortcut {
         sequence: "Ctrl+Z"
@@ -145,6 +158,7 @@ Rectangle {
         }
 
         LinkButton {
+            id: emptyLink
             objectName: "emptyTrashed"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 14

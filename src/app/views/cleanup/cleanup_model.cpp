@@ -464,6 +464,19 @@ void CleanupModel::showResult(const CleanReport& report) {
                      context ? context->systemName() : QStringLiteral("Linux")});
 }
 
+void CleanupModel::paceProgress() {
+    if (!cleaning()) {
+        // Each clean's first figures are said at once, on the app's clock.
+        if (const auto* context = qmlEngine(this) ? AppContext::of(qmlEngine(this)) : nullptr)
+            for (auto* pace : {&figuresPace_, &valuePace_}) pace->setClock(context->steadyClock());
+        figuresPace_.restart();
+        valuePace_.restart();
+    }
+    const bool last = shownProgress_ && shownProgress_->total >= 1 && shownProgress_->done >= shownProgress_->total;
+    figuresPace_.offer(progressTexts_.figures, last);
+    valuePace_.offer(progressTexts_.value, last);
+}
+
 QString CleanupModel::rootPath() const {
     if (!session_) return {};
     const auto extras = session_->extras();
@@ -514,6 +527,7 @@ void CleanupModel::refresh() {
         shownProgress_ = figures.progress;
         progressTexts_ =
             shownProgress_ ? CleanProgressTexts::of(*shownProgress_, cleaningTotal_) : CleanProgressTexts{};
+        paceProgress();
         // Made as the confirmation opens, and kept as it closes.
         if (confirming()) {
             confirmLines_.setRows(ConfirmSheet::lines(session_->findings(), session_->selection()));

@@ -25,6 +25,7 @@
 #include "app/components/files/reveal_notice.h"
 #include "app/components/findings/finding_stats.h"
 #include "app/components/lists/keyed_list_model.h"
+#include "app/components/strips/reading_pace.h"
 #include "app/components/tasks/coalesced_call.h"
 #include "cleanup_figures.h"
 #include "cleanup_rows.h"
@@ -121,9 +122,10 @@ public:
     double progressFraction() const { return progressTexts_.fraction; }
     QString cleanedText() const { return progressTexts_.cleaned; }
     QString cleanedOfText() const { return progressTexts_.cleanedOf; }
-    QString cleanedName() const { return progressTexts_.figures; }
+    // The figures and the bar as a screen reader is told them, at a pace it can follow.
+    QString cleanedName() const { return figuresPace_.said(); }
     QString progressText() const { return progressTexts_.progress; }
-    QString progressValue() const { return progressTexts_.value; }
+    QString progressValue() const { return valuePace_.said(); }
     QString cleanButtonText() const;
     bool canClean() const;
     QString confirmTitle() const;
@@ -245,6 +247,8 @@ private:
     void scheduleRefresh();
     void refreshIfPending();
     void refresh();
+    // Hands the progress texts a screen reader follows to their paces.
+    void paceProgress();
     void rebuildRows();
     // Emits the notify of each property group whose values changed since the last time.
     void emitChanges();
@@ -295,6 +299,8 @@ private:
     std::int64_t shownHeadline_ = 0;
     std::optional<CleanProgress> shownProgress_;
     CleanProgressTexts progressTexts_;
+    ReadingPace figuresPace_;
+    ReadingPace valuePace_;
 
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
     RowsBasis rowsBasis_;

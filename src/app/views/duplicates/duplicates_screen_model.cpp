@@ -29,6 +29,7 @@ void DuplicatesScreenModel::attachStores() {
     if (model_) return;  // set by a test (setStores)
     AppContext& context = AppContext::ofViewModel(this);
     pick_.setSound(context.trashSound());
+    pick_.setClock(context.steadyClock());
     if (!files_) files_ = context.fileManager();
     setStores(context.store<DuplicatesModel>(), context.recentlyMoved());
 }

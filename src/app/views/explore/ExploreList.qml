@@ -145,6 +145,9 @@ Card {
                 }
             }
 
+            // The remainder is read after the rows, where it is drawn.
+            ReadLast { item: list.footerItem }
+
             Keys.onPressed: (event) => cursor.press(event)
             ListCursor {
                 id: cursor

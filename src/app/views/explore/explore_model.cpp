@@ -53,6 +53,7 @@ void ExploreModel::attachStores() {
     walked_ = context.store<WalkedTrees>();
     moved_ = context.recentlyMoved();
     pick_.setSound(context.trashSound());
+    pick_.setClock(context.steadyClock());
     if (!files_) files_ = context.fileManager();
     dark_ = context.palette()->dark();
     connect(context.palette(), &Palette::darkChanged, this,

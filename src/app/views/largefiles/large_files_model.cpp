@@ -67,6 +67,7 @@ void LargeFilesModel::attachServices() {
     moved_ = context.recentlyMoved();
     lastOpened_ = context.store<LastOpened>();
     pick_.setSound(context.trashSound());
+    pick_.setClock(context.steadyClock());
     if (!files_) files_ = context.fileManager();
     if (homeTrash_.empty()) homeTrash_ = platform::homeTrashFolder();
     watchMoved();

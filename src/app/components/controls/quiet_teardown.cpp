@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/components/controls/quiet_teardown.h"
+
+#include <vector>
+
+namespace quillmoor {
+
+QuietTeardown::QuietTeardown(QObject* parent) : QObject(parent) {}
+
+void QuietTeardown::setItem(QQuickItem* item) {
+    if (item == item_) return;
+    hideWhole(item_);
+    item_ = item;
+    emit itemChanged();
+}
+
+void QuietTeardown::hideWhole(QQuickItem* root) {
+    if (!root) return;
+    // From the top: once the root is hidden, hiding what is under it changes nothing a reader sees.
+    std::vector<QQuickItem*> pending{root};
+    while (!pending.empty()) {
+        QQuickItem* item = pending.back();
+        pending.pop_back();
+        item->setVisible(false);
+        const auto children = item->childItems();
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
+}
+
+}  // namespace quillmoor

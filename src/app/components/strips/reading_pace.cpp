@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/components/strips/reading_pace.h"
+
+#include "app/app_context.h"
+
+namespace quillmoor {
+
+ReadingPace::ReadingPace(Clock clock) {
+    setClock(std::move(clock));
+}
+
+void ReadingPace::setClock(Clock clock) {
+    // Without the app's clock (a model made alone), the steady clock it stands for.
+    clock_ = clock ? std::move(clock) : Clock(&AppContext::steadySeconds);
+}
+
+bool ReadingPace::offer(const QString& value, bool last) {
+    if (value == said_) return false;
+    const double now = clock_();
+    if (saidAny_ && !last && now - saidAt_ < interval) return false;
+    said_ = value;
+    saidAt_ = now;
+    saidAny_ = true;
+    return true;
+}
+
+void ReadingPace::restart() {
+    saidAny_ = false;
+}
+
+}  // namespace quillmoor

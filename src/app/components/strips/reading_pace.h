@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// How often a value that changes while an action runs (a progress bar's value, a running figure)
+// reaches a screen reader: a reader told every change stutters or falls silent. A new value is said
+// once a second has passed since the last one said, the last value of an action at once; a value
+// is never said twice in a row. Between those, the value said before stands, and a later change
+// carries the newest value: the visible figures follow every change, the said one only its pace.
+//
+// The clock is the app's steady clock (AppContext::steadyClock), in seconds; a test hands in one it
+// moves itself.
+//
+// Thread: GUI thread.
+
+#include <QString>
+#include <functional>
+
+namespace quillmoor {
+
+class ReadingPace {
+public:
+    using Clock = std::function<double()>;
+
+    explicit ReadingPace(Clock clock = {});
+
+    void setClock(Clock clock);
+    // Takes `value` as the one said when it is due (`last`: the action's final value, due at once).
+    // True when the value said changed.
+    bool offer(const QString& value, bool last = false);
+    // A new action: its first value is said at once.
+    void restart();
+    const QString& said() const { return said_; }
+
+    // How long a said value stands at least, in seconds.
+    static constexpr double interval = 1.0;
+
+private:
+    Clock clock_;
+    QString said_;
+    double saidAt_ = 0;
+    bool saidAny_ = false;
+};
+
+}  // namespace quillmoor
