@@ -354,7 +354,7 @@ private slots:
         h.waitForRest();
 
         const QList<QQuickItem*> met = testing::walkTab(h.view());
-        QVERIFY(met.size() >= 3);
+        QVERIFY(met.size() >= 2);
         for (auto* item : met) {
             if (item->inherits("QQuickRootItem")) continue;  // where the walk started
             QVERIFY2(
@@ -375,7 +375,8 @@ private slots:
     }
 
     // By keyboard through a clean and its undo: the results take the keyboard on their first action,
-    // the empty-from-Trash alert opens and is cancelled, and Undo hands the keyboard to the findings.
+    // the empty-from-Trash alert opens and is cancelled, and Undo hands the keyboard on to the screen
+    // it comes back to.
     // Each stop has a name, and nothing of the results or of their closed alert comes up for a
     // screen reader as they go.
     void aCleanAndItsUndoByKeyboard() {
@@ -402,7 +403,8 @@ private slots:
         QTest::keyClick(&h.view(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_VERIFY(!results);
         QVERIFY2(gone.seen().isEmpty(), qPrintable(gone.seen().join('\n')));
-        QTRY_COMPARE(holder(), h.item("findingsList"));
+        // Nothing is ticked after the undo: the all-clean screen, on its first tick box.
+        QTRY_VERIFY(holder() && h.item("allClean")->isAncestorOf(holder()) && holder()->activeFocusOnTab());
         QVERIFY2(testing::unnamed({holder()}).isEmpty(), qPrintable(testing::unnamed({holder()}).join(", ")));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }

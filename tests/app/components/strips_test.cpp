@@ -280,8 +280,8 @@ private slots:
         double now = 100;
         ActionProgress strip;
         strip.setClock([&] { return now; });
-        QSignalSpy said(&strip, &ActionProgress::accessibleValueChanged);
         QUuid action = strip.begin(nullptr);
+        QSignalSpy said(&strip, &ActionProgress::accessibleValueChanged);
         const struct {
             double at;
             int done;

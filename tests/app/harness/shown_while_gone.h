@@ -11,6 +11,7 @@
 //     QTRY_VERIFY(!oldScreen);                      // and is destroyed
 //     QVERIFY2(gone.seen().isEmpty(), qPrintable(gone.seen().join('\n')));
 
+#include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSet>
@@ -35,10 +36,10 @@ public:
             const QString name = QStringLiteral("%1 \"%2\" %3")
                                      .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName(),
                                           item->property("text").toString());
-            QObject::connect(item, &QQuickItem::visibleChanged, item, [this, item, name] {
+            QObject::connect(item, &QQuickItem::visibleChanged, &context_, [this, item, name] {
                 if (item->isVisible() && !item->window()) seen_ << name;
             });
-            QObject::connect(item, &QObject::destroyed, [this, item] { watched_.remove(item); });
+            QObject::connect(item, &QObject::destroyed, &context_, [this, item] { watched_.remove(item); });
         }
     }
 
@@ -46,6 +47,7 @@ public:
     void clear() { seen_.clear(); }
 
 private:
+    QObject context_;  // its connections go with it
     QPointer<QQuickItem> root_;
     QSet<QQuickItem*> watched_;
     QStringList seen_;

@@ -53,7 +53,7 @@ QString describe(const QQuickItem* item) {
 
 }  // namespace
 
-QList<QQuickItem*> walkTab(QQuickWindow& window, int presses) {
+QList<QQuickItem*> walkTab(QQuickWindow& window, int presses, QStringList* nameless) {
     window.requestActivate();
     if (!QTest::qWaitForWindowActive(&window, patientWaitMs)) return {};
     QList<QQuickItem*> met;
@@ -63,6 +63,8 @@ QList<QQuickItem*> walkTab(QQuickWindow& window, int presses) {
         QQuickItem* now = window.activeFocusItem();
         if (!now || met.contains(now)) break;
         met << now;
+        // Named as it holds the keyboard: some controls show (and are read) only while they do.
+        if (nameless) *nameless << unnamed({now});
     }
     return met;
 }
@@ -87,9 +89,10 @@ QStringList controlsMissed(QQuickWindow& window, const QList<QQuickItem*>& met) 
 }
 
 QStringList missedByTab(QQuickWindow& window) {
-    const QList<QQuickItem*> met = walkTab(window);
+    QStringList nameless;
+    const QList<QQuickItem*> met = walkTab(window, 200, &nameless);
     if (met.size() < 2) return {QStringLiteral("(Tab moved the focus nowhere)")};
-    return controlsMissed(window, met) + unnamed(met.mid(1));
+    return controlsMissed(window, met) + nameless;
 }
 
 QStringList unnamed(const QList<QQuickItem*>& met) {

@@ -16,7 +16,8 @@ namespace quillmoor::testing {
 
 // Presses Tab from wherever the focus is until it comes back to an item it held before (at most
 // `presses` times); every item that held the active focus, in order, the first one included.
-QList<QQuickItem*> walkTab(QQuickWindow& window, int presses = 200);
+// `nameless`, when given, gets those of them (after the first) `unnamed` finds as they hold it.
+QList<QQuickItem*> walkTab(QQuickWindow& window, int presses = 200, QStringList* nameless = nullptr);
 
 // The enabled controls shown in `window` (buttons, segmented controls, switches, steppers, links,
 // fields, tick boxes) that no item of `met` is or holds, each named by its objectName or its

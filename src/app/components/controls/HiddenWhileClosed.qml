@@ -19,5 +19,6 @@ QtObject {
     }
     readonly property QuietTeardown teardown: QuietTeardown {}
 
-    Component.onDestruction: teardown.hide(popup.contentItem)
+    // The whole pop-up: its content, and its background beside it.
+    Component.onDestruction: teardown.hide(popup.contentItem ? popup.contentItem.parent : null)
 }

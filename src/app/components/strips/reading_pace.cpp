@@ -25,6 +25,7 @@ bool ReadingPace::offer(const QString& value, bool last) {
 }
 
 void ReadingPace::restart() {
+    said_.clear();
     saidAny_ = false;
 }
 

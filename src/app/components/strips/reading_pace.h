@@ -27,7 +27,7 @@ public:
     // Takes `value` as the one said when it is due (`last`: the action's final value, due at once).
     // True when the value said changed.
     bool offer(const QString& value, bool last = false);
-    // A new action: its first value is said at once.
+    // A new action: its first value is said at once (again, when the last one ended on it).
     void restart();
     const QString& said() const { return said_; }
 

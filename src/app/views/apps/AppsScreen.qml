@@ -147,6 +147,9 @@ FocusScope {
                             required property int index
                             required property var model
                             width: list.width
+                            // The list hands its keyboard to the chosen app's entry: named for a screen reader.
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: entry.model.name
                             Rectangle {
                                 visible: entry.index > 0
                                 width: parent.width

@@ -15,6 +15,9 @@ FocusScope {
 
     activeFocusOnTab: true
     onActiveFocusChanged: vm.mapFocused = activeFocus
+    // The Tab stop is the "Disk map" group itself: a screen reader names what the keyboard is on.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Disk map"
 
 
     Keys.onPressed: (event) => {
@@ -127,8 +130,6 @@ FocusScope {
     Item {
         objectName: "diskMap"
         anchors.fill: parent
-        Accessible.role: Accessible.Grouping
-        Accessible.name: "Disk map"
         Repeater {
             model: block.vm.chart.items
             delegate: Item {
