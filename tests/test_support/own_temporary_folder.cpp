@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -78,6 +79,9 @@ void useOwnTemporaryFolder() {
     if (current && own && std::strcmp(current, own) == 0 && writable(current)) return;
     std::string folder = std::string(writable(current) ? current : "/tmp") + "/qm-XXXXXX";
     if (!::mkdtemp(folder.data())) return;
+    // Searchable by all, as the system's folder is: a test that drops to another user in a child
+    // reaches the fixtures it opened for that user.
+    ::chmod(folder.c_str(), 0711);
     if (!startWatcher(folder)) {
         ::rmdir(folder.c_str());
         return;

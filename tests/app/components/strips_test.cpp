@@ -15,6 +15,7 @@
 #include "app/components/strips/action_progress.h"
 #include "app/components/strips/outcome_model.h"
 #include "app/components/strips/pick_outcome.h"
+#include "app/components/strips/reading_pace.h"
 #include "app/components/strips/trash_confirm.h"
 #include "app/components/text/figure_fit.h"
 #include "popup_heard.h"
@@ -300,6 +301,12 @@ private slots:
             QCOMPARE(strip.accessibleValue(), step.heard);
         }
         QCOMPARE(said.count(), 3);
+        // A figure that still settles after the end (the bytes freed) is shown, never said again.
+        ReadingPace pace([&] { return now; });
+        QVERIFY(pace.offer(QStringLiteral("100 percent, 4.3 MB freed"), true));
+        QVERIFY(!pace.offer(QStringLiteral("100 percent, 4.4 MB freed"), true));
+        pace.restart();
+        QVERIFY(pace.offer(QStringLiteral("0 percent"), false));
         // The next action starts afresh, within the second.
         now = 104.2;
         action = strip.begin(nullptr);

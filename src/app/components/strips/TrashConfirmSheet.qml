@@ -57,6 +57,7 @@ FocusScope {
         }
         Text {
             text: sheet.message
+            textFormat: Text.PlainText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             font.pixelSize: 13

@@ -15,18 +15,21 @@ void ReadingPace::setClock(Clock clock) {
 }
 
 bool ReadingPace::offer(const QString& value, bool last) {
-    if (value == said_) return false;
+    // The end is said once: a figure that still settles after it (the bytes freed) is only shown.
+    if (value == said_ || ended_) return false;
     const double now = clock_();
     if (saidAny_ && !last && now - saidAt_ < interval) return false;
     said_ = value;
     saidAt_ = now;
     saidAny_ = true;
+    ended_ = last;
     return true;
 }
 
 void ReadingPace::restart() {
     said_.clear();
     saidAny_ = false;
+    ended_ = false;
 }
 
 }  // namespace quillmoor

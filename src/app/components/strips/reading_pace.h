@@ -3,9 +3,10 @@
 
 // How often a value that changes while an action runs (a progress bar's value, a running figure)
 // reaches a screen reader: a reader told every change stutters or falls silent. A new value is said
-// once a second has passed since the last one said, the last value of an action at once; a value
-// is never said twice in a row. Between those, the value said before stands, and a later change
-// carries the newest value: the visible figures follow every change, the said one only its pace.
+// once a second has passed since the last one said, the last value of an action at once and then
+// nothing more until the next action; a value is never said twice in a row. Between those, the value said before
+// stands, and a later change carries the newest value: the visible figures follow every change, the said one only its
+// pace.
 //
 // The clock is the app's steady clock (AppContext::steadyClock), in seconds; a test hands in one it
 // moves itself.
@@ -39,6 +40,7 @@ private:
     QString said_;
     double saidAt_ = 0;
     bool saidAny_ = false;
+    bool ended_ = false;  // the action's last value was said
 };
 
 }  // namespace quillmoor
