@@ -44,11 +44,11 @@ while (($#)); do
 done
 [[ $load =~ ^[0-9]+$ ]] || { echo "--load takes a number of burners, not '$load'." >&2; exit 2; }
 [[ -d $build/tests ]] || { echo "No test programs in $build/tests: build first." >&2; exit 2; }
-[[ -n $logs ]] || logs=$(mktemp -d -t quillmoor-stress.XXXXXX)
-mkdir -p "$logs"
-
 mapfile -t programs < <(find "$build/tests" -maxdepth 1 -type f -executable -printf '%f\n' | grep -E "$pattern" | sort)
 ((${#programs[@]})) || { echo "No test program in $build/tests matches $pattern." >&2; exit 2; }
+# Made only once there is something to run, so a pattern that matches nothing leaves nothing behind.
+[[ -n $logs ]] || logs=$(mktemp -d -t quillmoor-stress.XXXXXX)
+mkdir -p "$logs"
 
 export QT_QPA_PLATFORM=offscreen
 # A run's one limit is the timeout below, as ctest's is for the app tests: Qt Test's watchdog for a
