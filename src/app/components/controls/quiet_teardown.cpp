@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/components/controls/quiet_teardown.h"
 
+#include <QQmlProperty>
 #include <vector>
 
 namespace quillmoor {
@@ -21,7 +22,8 @@ void QuietTeardown::hideWhole(QQuickItem* root) {
     while (!pending.empty()) {
         QQuickItem* item = pending.back();
         pending.pop_back();
-        item->setVisible(false);
+        // Written as QML writes it, so a binding of its own can't show it again while it goes.
+        QQmlProperty::write(item, QStringLiteral("visible"), false);
         const auto children = item->childItems();
         pending.insert(pending.end(), children.begin(), children.end());
     }
