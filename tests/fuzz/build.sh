@@ -49,7 +49,8 @@ fuzz_target property_list_fuzz "$src/platform/property_list.cpp" $(pkg-config --
 
 # The undo ledger's file decoder.
 fuzz_target ledger_fuzz "$src/core/clean/ledger_entry.cpp" \
-  "$src/platform/trash.cpp" "$src/platform/file_ops.cpp" "$src/platform/support_folder.cpp"
+  "$src/platform/trash.cpp" "$src/platform/file_ops.cpp" "$src/platform/take_rule.cpp" \
+  "$src/platform/support_folder.cpp"
 
 /usr/lib/qt6/libexec/moc "$src/platform/user_defaults.h" -o "$out/moc_user_defaults.cpp"
 fuzz_target defaults_fuzz "$src/platform/user_defaults.cpp" "$out/moc_user_defaults.cpp"
