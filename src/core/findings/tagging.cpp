@@ -154,7 +154,8 @@ FindingItem Tagging::item(const Hit& hit, const Rule& rule, const std::string& h
     item.unremovableBytes = std::clamp<std::int64_t>(hit.unremovableBytes, 0, std::max<std::int64_t>(hit.bytes, 0));
     item.bytes = hit.bytes - item.unremovableBytes;
     item.hold = hit.hold;
-    const bool outOfReach = item.unremovableBytes > 0 && item.bytes <= 0;
+    const bool outOfReach =
+        item.bytes <= 0 && (item.unremovableBytes > 0 || item.hold.cause != platform::HoldCause::none);
     item.inode = hit.inode;
     item.modified = hit.modified;
     item.isDirectory = hit.isDirectory;

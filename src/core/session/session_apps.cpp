@@ -2,10 +2,10 @@
 // Apps: clearing the leftovers of deleted apps, the automatic clean, and clearing one app's caches.
 
 #include <dirent.h>
-#include <ftw.h>
 #include <sys/stat.h>
 
 #include <QPointer>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "core/findings/pick.h"
 #include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
+#include "platform/tree_size.h"
 #include "support/log.h"
 #include "support/off_main.h"
 #include "support/path_text.h"
@@ -28,21 +29,6 @@ std::optional<std::string> realPath(const std::string& path) {
     char buffer[PATH_MAX];
     if (!::realpath(path.c_str(), buffer)) return std::nullopt;
     return std::string(buffer);
-}
-
-// The bytes a folder's tree takes on disk, links not followed, on its own file system: what
-// clearing it frees. Off the GUI thread.
-thread_local std::int64_t treeSum = 0;
-std::int64_t treeBytes(const std::string& path) {
-    treeSum = 0;
-    ::nftw(
-        path.c_str(),
-        [](const char*, const struct stat* st, int type, FTW*) {
-            if (type != FTW_NS) treeSum += std::int64_t(st->st_blocks) * 512;
-            return 0;
-        },
-        16, FTW_PHYS | FTW_MOUNT);
-    return treeSum;
 }
 
 constexpr const char* linkReason = "it is a link, and what it points to is left alone";
@@ -80,7 +66,9 @@ CacheItems cacheItems(const std::string& home, const std::vector<DataLocation>& 
         if (!flatpakRoot || std::string(lastComponent(resolved)) != "cache") return false;
         return parentPath(parentPath(resolved)) == *flatpakRoot;
     };
-    const auto add = [&](const std::string& path, std::optional<std::int64_t> bytes) {
+    // `bytes`, `unremovable` and `hold` as the app's measure found them, when it measured `path`.
+    const auto add = [&](const std::string& path, std::optional<std::int64_t> bytes, std::int64_t unremovable = 0,
+                         const platform::Hold& hold = {}) {
         const std::string name = std::string(lastComponent(path));
         if (name.empty() || name == "." || name == "..") return;
         struct stat st {};
@@ -89,12 +77,19 @@ CacheItems cacheItems(const std::string& home, const std::vector<DataLocation>& 
             out.refused[path] = linkReason;
             return;
         }
-        // A folder listed inside a cache folder comes without a size: it is measured, so that what
-        // clearing it frees is told.
-        if (!bytes && S_ISDIR(st.st_mode)) bytes = treeBytes(path);
+        // An entry listed inside a cache folder comes without a size: it is measured by the rule every
+        // clean follows, so that what clearing it frees is told and what stays is known beforehand.
+        platform::TreeSize measured{bytes.value_or(0), unremovable, hold};
+        if (!bytes) measured = platform::measuredTree(path);
+        bytes = std::max<std::int64_t>(0, measured.bytes - measured.unremovable);
+        // Nothing of it can go (a socket, a pipe, a folder holding only such): the app's pane already
+        // says why it stays; it is no item to clear.
+        if (*bytes < 1 && measured.hold.cause != platform::HoldCause::none) return;
         auto item = pickItem(path, bytes);
         if (!item) return;
         item->name = appName;
+        item->unremovableBytes = measured.unremovable;
+        item->hold = measured.hold;
         out.items.push_back(std::move(*item));
     };
     const auto addChildren = [&](const std::string& folder) {
@@ -115,12 +110,12 @@ CacheItems cacheItems(const std::string& home, const std::vector<DataLocation>& 
         if (S_ISLNK(st.st_mode)) {
             out.refused[location.path] = linkReason;
         } else if (parent && ((cachesRoot && *parent == *cachesRoot) || isFlatpakCache(*parent))) {
-            add(location.path, location.bytes);
+            add(location.path, location.bytes, location.unremovableBytes, location.hold);
         } else if (parent && xdgRoot && *parent == *xdgRoot) {
             if (isFolder)
                 addChildren(location.path);
             else
-                add(location.path, location.bytes);
+                add(location.path, location.bytes, location.unremovableBytes, location.hold);
         } else if (isFolder && name == "cache" && parent && flatpakRoot &&
                    std::string(parentPath(*parent)) == *flatpakRoot) {
             addChildren(location.path);

@@ -3,6 +3,8 @@
 // an old app: its lists, keys and focus requests; uninstalling with the sheet and putting back;
 // the uninstalls that move nothing; clearing caches; the running check off the GUI thread; and
 // the screen with its sheet, light and dark.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +62,15 @@ QByteArray info(const std::string& id, const std::string& name) {
 
 bool exists(const std::string& path) {
     return QFileInfo::exists(QString::fromStdString(path));
+}
+
+// The open uninstall sheet's rows, one line each: "<name> | <notes> | ticked" or "... | not ticked".
+QStringList sheetRows(AppsPageModel& m) {
+    QStringList out;
+    for (const auto& row : m.sheet()->rows()->rows())
+        out << row.values[0].toString() + " | " + row.values[1].toString() + " | " +
+                   (row.values[6].toBool() ? "ticked" : "not ticked");
+    return out;
 }
 
 // A home with "Notes.app" (with its data and caches), the Flatpak "Tool" (with a cache) and
@@ -160,6 +171,35 @@ struct AppsHome {
     RunningApps runningApps{[](const std::string&, const std::string&) { return false; }};
     TrashSoundPlayer sound{[] {}};
     std::string notes, support, caches, tool, toolCache, old;
+};
+
+// Inkpot's AppImage in "~/Applications" with its launcher entry, settings, app data and cache,
+// added to the home's inventory (listed at its next scan).
+struct InkpotHome {
+    explicit InkpotHome(AppsHome& f)
+        : configHome("XDG_CONFIG_HOME", f.t.home + "/.config"), dataHome("XDG_DATA_HOME", f.t.home + "/.local/share") {
+        const std::string home = f.t.home;
+        paths = {write(home + "/Applications/Inkpot.AppImage", QByteArray(8192, 'i')),
+                 write(home + "/.local/share/applications/inkpot.desktop",
+                       "[Desktop Entry]\nType=Application\nName=Inkpot\n"),
+                 home + "/.config/Inkpot", home + "/.local/share/Inkpot", home + "/.cache/inkpot"};
+        const auto& [image, entry, settings, appData, cache] = paths;
+        for (const auto& folder : {settings, appData, cache}) write(folder + "/file", QByteArray(4096, 'd'));
+        AppInfo inkpot;
+        inkpot.bundle = AppBundle{image, "inkpot", "Inkpot", 8192};
+        inkpot.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
+        inkpot.bundle.desktop->entryBytes = 4096;
+        inkpot.data = {DataLocation{DataLocationKind::preferences, settings, 4096},
+                       DataLocation{DataLocationKind::applicationSupport, appData, 4096},
+                       DataLocation{DataLocationKind::caches, cache, 4096}};
+        f.inventory->push_back(inkpot);
+    }
+
+    const test::ScopedVariable configHome;
+    const test::ScopedVariable dataHome;
+    struct Paths {
+        std::string image, entry, settings, appData, cache;
+    } paths;
 };
 
 // An AppImage `file` of `bytes` in the home /home/u's ~/Applications, named `name`, listed by the
@@ -1117,28 +1157,48 @@ private slots:
         QTRY_COMPARE(m->clearCachesText(), QString());
     }
 
+    // A Flatpak app's cache with a folder holding only a pipe and a listening socket, measured as the
+    // inventory measures it: the clear offers and takes everything else, says it cleared it all,
+    // and leaves the folder, the pipe and the socket; nothing of it is told as a failure.
+    void clearCachesLeavesWhatTheMeasureKnewStays() {
+        AppsHome f;
+        const std::string run = f.toolCache + "/run";
+        write(f.toolCache + "/sub/c2.bin", QByteArray(40'000, 's'));
+        QVERIFY(QDir().mkpath(QString::fromStdString(run)));
+        QCOMPARE(::mkfifo((run + "/pipe").c_str(), 0600), 0);
+        const test::ListeningSocket listener(run + "/sock");
+        QVERIFY(listener.listening());
+        AppInfo& tool = (*f.inventory)[1];
+        const platform::TreeSize measured = platform::measuredTree(f.toolCache);
+        QVERIFY(measured.hold.cause == platform::HoldCause::special);
+        tool.data[0].bytes = measured.bytes;
+        tool.data[0].unremovableBytes = measured.unremovable;
+        tool.data[0].hold = measured.hold;
+        *f.t.book = RuleBook::bundled();
+        f.t.scan({});
+        auto m = f.model();
+        m->select(QString::fromStdString(f.tool));
+        QTRY_VERIFY(!m->running());
+        const std::int64_t before = platform::allocatedTreeBytes(f.toolCache);
+        m->requestClearCaches();
+        m->confirmClearCaches();
+        QTRY_VERIFY(!m->busy());
+        const std::int64_t gone = before - platform::allocatedTreeBytes(f.toolCache);
+        QCOMPARE(gone, measured.bytes - measured.unremovable);
+        QCOMPARE(m->pick()->outcome()->text(), QStringLiteral("Cleared %1 of Tool's caches").arg(formatBytes(gone)));
+        QCOMPARE(m->pick()->outcome()->tone(), QStringLiteral("done"));
+        QCOMPARE(m->pick()->outcome()->lines(), QStringList());
+        QVERIFY(test::ListeningSocket::accepts(run + "/sock") && exists(run + "/pipe"));
+        QVERIFY(!exists(f.toolCache + "/blob") && !exists(f.toolCache + "/sub"));
+    }
+
     // Inkpot's AppImage, listed with its data. While a process runs from the AppImage, Inkpot
     // runs. A newer copy downloaded after the apps were listed: the sheet looks again as it opens
     // and keeps the data the copy uses, saying so; Move takes the AppImage and its entry only.
     void aRunningAppImageAndACopyDownloadedAfterTheScan() {
         AppsHome f;
-        const test::ScopedVariable configHome("XDG_CONFIG_HOME", f.t.home + "/.config");
-        const test::ScopedVariable dataHome("XDG_DATA_HOME", f.t.home + "/.local/share");
-        const std::string image = write(f.t.home + "/Applications/Inkpot.AppImage", QByteArray(8192, 'i'));
-        const std::string entry = write(f.t.home + "/.local/share/applications/inkpot.desktop",
-                                        "[Desktop Entry]\nType=Application\nName=Inkpot\n");
-        const std::string settings = f.t.home + "/.config/Inkpot";
-        const std::string appData = f.t.home + "/.local/share/Inkpot";
-        const std::string cache = f.t.home + "/.cache/inkpot";
-        for (const auto& folder : {settings, appData, cache}) write(folder + "/file", QByteArray(4096, 'd'));
-        AppInfo inkpot;
-        inkpot.bundle = AppBundle{image, "inkpot", "Inkpot", 8192};
-        inkpot.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
-        inkpot.bundle.desktop->entryBytes = 4096;
-        inkpot.data = {DataLocation{DataLocationKind::preferences, settings, 4096},
-                       DataLocation{DataLocationKind::applicationSupport, appData, 4096},
-                       DataLocation{DataLocationKind::caches, cache, 4096}};
-        f.inventory->push_back(inkpot);
+        const InkpotHome ink(f);
+        const auto& [image, entry, settings, appData, cache] = ink.paths;
         f.t.scan({});
         RunningApps running;  // answered by the session's own check
         auto m = f.model(&running);
@@ -1152,15 +1212,8 @@ private slots:
 
         write(f.t.home + "/Downloads/Inkpot-2.3-x86_64.AppImage", "AI");
         m->requestUninstall();
-        const auto rows = [&] {
-            QStringList out;
-            for (const auto& row : m->sheet()->rows()->rows())
-                out << row.values[0].toString() + " | " + row.values[1].toString() + " | " +
-                           (row.values[6].toBool() ? "ticked" : "not ticked");
-            return out;
-        };
         const QString copy = QStringLiteral("Another copy of Inkpot still uses this");
-        QTRY_COMPARE(rows(),
+        QTRY_COMPARE(sheetRows(*m),
                      (QStringList{"Inkpot.AppImage |  | ticked", "Launcher entry |  | ticked",
                                   "Settings | " + copy + " | not ticked", "App data | " + copy + " | not ticked",
                                   "Cache | " + copy + " | not ticked"}));

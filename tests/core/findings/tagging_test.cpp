@@ -210,23 +210,30 @@ TEST(TaggingItem, FlagsFollowSafetyAndTaggers) {
 }
 
 // Only what a clean can take is offered: the item's bytes are that part, the rest is told apart,
-// and an item of which nothing can go is shown locked, never ticked.
+// and an item of which nothing can go is shown locked, never ticked; so is one held with no blocks
+// of its own to count (a file system mounted there, whose folder takes none).
 TEST(TaggingItem, WhatLiesInFoldersTheUserMayNotChangeIsNotOffered) {
     const struct {
         const char* label;
+        std::int64_t found;
+        platform::HoldCause hold;
         std::int64_t unremovable;
         std::int64_t bytes;
         std::int64_t kept;
         bool locked;
         bool preselected;
     } cases[] = {
-        {"all within reach", 0, 4096, 0, false, true},
-        {"partly out of reach", 1024, 3072, 1024, false, true},
-        {"wholly out of reach", 4096, 0, 4096, true, false},
-        {"a stored figure larger than the item", 9000, 0, 4096, true, false},
+        {"all within reach", 4096, platform::HoldCause::none, 0, 4096, 0, false, true},
+        {"partly out of reach", 4096, platform::HoldCause::lockedFolder, 1024, 3072, 1024, false, true},
+        {"wholly out of reach", 4096, platform::HoldCause::lockedFolder, 4096, 0, 4096, true, false},
+        {"a stored figure larger than the item", 4096, platform::HoldCause::lockedFolder, 9000, 0, 4096, true, false},
+        {"a mount without blocks", 0, platform::HoldCause::mount, 0, 0, 0, true, false},
+        {"an empty folder", 0, platform::HoldCause::none, 0, 0, 0, false, true},
     };
     for (const auto& c : cases) {
         Hit hit = makeHit("/h/.cache/appx");
+        hit.bytes = c.found;
+        hit.hold.cause = c.hold;
         hit.unremovableBytes = c.unremovable;
         const FindingItem item = Tagging::item(hit, makeRule(Safety::safe, std::nullopt), "/h", context());
         EXPECT_EQ(item.bytes, c.bytes) << c.label;
