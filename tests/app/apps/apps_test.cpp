@@ -5,10 +5,12 @@
 // the screen with its sheet, light and dark.
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -409,7 +411,16 @@ private slots:
         sheet->toggle(QString::fromStdString(f.caches));
         QCOMPARE(sheet->moveText(), QStringLiteral("Move 12 KB to Trash"));
 
+        // The sheet is told closed while it still says what it said, and emptied after: a screen
+        // reader never hears it renamed or emptied as it goes.
+        QStringList titlesAsItCloses;
+        const auto watch = QObject::connect(m.get(), &AppsPageModel::confirmChanged, m.get(), [&] {
+            if (!m->sheetOpen() && titlesAsItCloses.isEmpty()) titlesAsItCloses << sheet->title();
+        });
         m->confirmUninstall();
+        QObject::disconnect(watch);
+        QCOMPARE(titlesAsItCloses, QStringList{QStringLiteral("Uninstall Notes?")});
+        QCOMPARE(sheet->title(), QString());  // emptied after
         QVERIFY(!m->sheetOpen());
         QVERIFY(m->busy());
         QTRY_VERIFY(!m->busy());
@@ -1632,6 +1643,21 @@ Rectangle {
                                       QStringLiteral("These 3 items will move to the Trash. You can undo for 7 days. "
                                                      "Move 16 KB to Trash.")));
         QCOMPARE(testing::heardFocus(h.view()), (testing::HeardFocus{"Cancel", false}));
+        // Each row is heard once, with where it is and its size; its tick box is the one check box.
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem* row = h.item(qPrintable(QStringLiteral("uninstallRow-%1").arg(i)));
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row);
+            QVERIFY(face);
+            QCOMPARE(face->role(), QAccessible::ListItem);
+            QVERIFY2(face->text(QAccessible::Name).count(QStringLiteral(", ")) >= 2,
+                     qPrintable(face->text(QAccessible::Name)));
+            int boxes = 0;
+            for (QQuickItem* inside : row->findChildren<QQuickItem*>()) {
+                QAccessibleInterface* part = QAccessible::queryAccessibleInterface(inside);
+                if (part && part->role() == QAccessible::CheckBox && inside->isVisible()) ++boxes;
+            }
+            QCOMPARE(boxes, 1);
+        }
         QTest::keyClick(&h.view(), Qt::Key_Return);  // presses Cancel at most
         QTRY_VERIFY(!model->sheetOpen());
         QVERIFY(!model->busy() && exists(f.notes));
@@ -1641,8 +1667,12 @@ Rectangle {
         QTest::keyClick(&h.view(), Qt::Key_Enter);
         QTest::keyClick(&h.view(), Qt::Key_Return);
         QVERIFY(model->sheetOpen() && !model->busy());
+        // Closed, the sheet forgets its rows; none of them comes up as it goes.
+        QList<QPointer<QQuickItem>> ticks;
+        for (int i = 0; i < 3; ++i) ticks << h.item(qPrintable(QStringLiteral("uninstallTick-%1").arg(i)));
         QTest::keyClick(&h.view(), Qt::Key_Escape);
         QTRY_VERIFY(!model->sheetOpen());
+        for (const QPointer<QQuickItem>& tick : ticks) QVERIFY(!tick || !tick->isVisible());
         QVERIFY(exists(f.notes));
 
         // Clearing caches deletes them for good: the alert opens on Cancel, and Return cancels.

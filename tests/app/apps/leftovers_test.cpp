@@ -16,6 +16,7 @@
 #include "qml_harness.h"
 #include "recording_file_manager.h"
 #include "row_menu_keys.h"
+#include "tab_chain.h"
 #include "test_session.h"
 
 using namespace quillmoor;
@@ -234,6 +235,41 @@ private slots:
         QTRY_COMPARE(vm->cursor(), QString("org.example.Gone"));  // focus brings the cursor to the first row
         const auto row = [&] { return h.items(h.root(), "tap-org.example.Gone").value(0)->parentItem()->parentItem(); };
         testing::checkRowMenuByKeys(h, list, row, {"Reveal in Files"});
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+    // By keyboard, the last leftovers moved to the Trash: the list goes, and the keyboard it held
+    // goes on to the strip of the move, never staying in a list no one sees.
+    void theKeyboardOutlivesTheLastRow() {
+        LeftoverHome f;
+        f.name("org.example.Gone", "Gone");
+        SCAN(f, {f.left("org.example.Gone", 20 * MB)});
+        QmlHarness h;
+        LeftoversModel* vm = nullptr;
+        loadPage(h, f, vm);
+        QVERIFY(vm);
+        vm->applyPendingRefresh();
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
+        QQuickItem* list = h.item("leftoversList");
+        list->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(vm->cursor(), QString("org.example.Gone"));
+        QVERIFY(vm->isTicked("org.example.Gone"));
+        h.item("leftoversClear")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QTRY_VERIFY(vm->pick()->confirming());
+        QTRY_VERIFY(h.view().activeFocusItem() && h.view().activeFocusItem()->objectName() != "leftoversClear");
+        f.t.hits = {};                               // the rescan after the move finds it gone
+        QTest::keyClick(&h.view(), Qt::Key_Return);  // Move to Trash, the default
+        QTRY_VERIFY(!vm->pick()->confirming());
+        QTRY_COMPARE(vm->state(), QString("none"));
+        QTRY_COMPARE(vm->pick()->state(), QString("pick"));
+        const auto holder = [&] { return h.view().activeFocusItem(); };
+        // Its Undo, or Dismiss while Undo waits for the rescan the move started.
+        QTRY_VERIFY(holder() && h.item("leftoversOutcome")->isAncestorOf(holder()));
+        QVERIFY(holder()->isVisible() && holder()->activeFocusOnTab());
+        QCOMPARE(testing::unnamed({holder()}), QStringList());
+        QTRY_VERIFY(!f.t.session->isBusy());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 

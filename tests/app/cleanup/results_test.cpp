@@ -351,6 +351,9 @@ private slots:
         auto* results = h.item("results");
         auto* toggle = h.shownItem("skippedToggle");
         h.waitForRest();
+        // What the results cover is not on screen, so a screen reader hears none of it showing.
+        for (const char* covered : {"cleanButton", "search", "findingsList"})
+            QVERIFY2(!h.item(covered)->isVisible(), covered);
 
         const QList<QQuickItem*> met = testing::walkTab(h.view());
         QVERIFY(met.size() >= 2);

@@ -214,6 +214,46 @@ private slots:
         QTRY_VERIFY(h.item("opener")->hasActiveFocus());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
+
+    // Closed by Space (the owner lets the item go at once), the preview fades out still named and
+    // described by its item: a screen reader never hears it renamed or emptied as it goes.
+    void heardWholeAsItFades() {
+        QTemporaryDir dir;
+        const auto text = write(dir, "a b.txt", "hello");
+        testing::QmlHarness h;
+        QVERIFY(h.load(QStringLiteral(
+            "Item {\n"
+            "  width: 800; height: 600\n"
+            "  property string path\n"
+            "  BorderedButton { objectName: 'opener'; text: 'Preview'; onClicked: preview.encodedPath = parent.path }\n"
+            "  FilePreview { id: preview; onDismissed: encodedPath = '' }\n"
+            "}")));
+        h.root()->setProperty("path", QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding("/")));
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
+        h.item("opener")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        auto* preview = h.root()->findChild<QObject*>("filePreview");
+        QTRY_VERIFY(preview->property("opened").toBool());
+        QTRY_COMPARE(preview->property("model").value<FilePreviewModel*>()->kind(), QStringLiteral("text"));
+        const testing::HeardPopup open = testing::heardPopup(preview);
+        QCOMPARE(open.name, QStringLiteral("a b.txt"));
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QVERIFY(preview->property("visible").toBool());  // fading out
+        int looks = 0;
+        while (preview->property("visible").toBool()) {
+            const testing::HeardPopup heard = testing::heardPopup(preview);
+            QCOMPARE(heard.name, open.name);
+            QCOMPARE(heard.description, open.description);
+            ++looks;
+            QTest::qWait(10);
+        }
+        QVERIFY(looks > 0);
+        QTRY_VERIFY(h.item("opener")->hasActiveFocus());
+        // Closed, it lets the item go.
+        QCOMPARE(preview->property("model").value<FilePreviewModel*>()->encodedPath(), QString());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
 };
 
 QTEST_MAIN(FilePreviewTest)

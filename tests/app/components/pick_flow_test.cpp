@@ -244,6 +244,31 @@ private slots:
     // One file, a copy of a kept one, shown by the explore, large-files and duplicates screens
     // (and left out by the Apps screen while the app's store holds it): moved on one screen and
     // put back from another, every screen shows it gone, then back, whichever screen did what.
+    // The sheet closes (confirming turns false) while it still lists what it listed, and empties
+    // only then: a screen reader never hears a closing sheet renamed "Move 0 items…".
+    void theSheetClosesBeforeItEmpties() {
+        for (const bool moving : {true, false}) {
+            Flow f;
+            f.flow.request(f.picks);
+            QVERIFY(f.flow.confirming());
+            const QString title = f.flow.confirm()->title();
+            QCOMPARE(f.flow.confirm()->count(), 2);
+            QStringList heardAsItCloses;
+            QObject::connect(&f.flow, &PickFlow::confirmChanged, &f.flow, [&] {
+                if (!f.flow.confirming())
+                    heardAsItCloses << f.flow.confirm()->title() +
+                                           QStringLiteral(" (%1)").arg(f.flow.confirm()->count());
+            });
+            if (moving)
+                f.flow.move();
+            else
+                f.flow.cancel();
+            QCOMPARE(heardAsItCloses, QStringList{title + QStringLiteral(" (2)")});
+            QCOMPARE(f.flow.confirm()->count(), 0);  // emptied after
+            QTRY_VERIFY(!f.flow.busy());
+        }
+    }
+
     void everyScreenAgreesAfterAMoveAndAnUndo() {
         enum Screen { explore, large, duplicates };
         const char* const names[] = {"explore", "large files", "duplicates"};

@@ -295,7 +295,17 @@ private slots:
         QTRY_COMPARE(walk("files"), QString());
         QVERIFY(h.click("storageBack"));
         QTRY_VERIFY(!h.findNow("kindFiles"));
-        QVERIFY(h.click("category_systemData"));
+        // Opened by keys, the page takes the keyboard under its title, so a screen reader says where
+        // it is.
+        h.item("category_systemData")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Return);
+        QTRY_VERIFY(h.findNow("systemData"));
+        const auto onThePage = [&] {
+            QQuickItem* holder = h.view().activeFocusItem();
+            return holder && (holder == h.item("systemData") || h.item("systemData")->isAncestorOf(holder));
+        };
+        QTRY_VERIFY(onThePage());
+        QCOMPARE(testing::unnamed({h.view().activeFocusItem()}), QStringList());
         QVERIFY(h.item("whyButton_unexplained"));
         QTRY_COMPARE(walk("system data"), QString());
 
@@ -312,6 +322,13 @@ private slots:
                 heard.description.endsWith(QStringLiteral("There's nothing you need to do.")),
             qPrintable(heard.description));
         QCOMPARE(heard.firstText, heard.name);
+        // The keyboard is on its title: a screen reader hears the popover come into focus.
+        const auto holder = [&] {
+            QQuickItem* item = h.view().activeFocusItem();
+            return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        };
+        QTRY_VERIFY(holder() && holder()->role() == QAccessible::Heading);
+        QCOMPARE(holder()->text(QAccessible::Name), heard.name);
         QTest::keyClick(&h.view(), Qt::Key_Escape);
         QTRY_VERIFY(!h.item("systemData")->property("whyShown").toBool());
         QTRY_VERIFY(why->hasActiveFocus());

@@ -28,8 +28,22 @@ Popup {
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onEncodedPathChanged: encodedPath !== "" ? open() : close()
-    onClosed: if (encodedPath !== "") dismissed()
+    // The item shown: it stays while the preview fades out, so a screen reader never hears the
+    // preview renamed or emptied as it goes; it is let go once the preview has closed.
+    property string shownPath: encodedPath
+    onEncodedPathChanged: {
+        if (encodedPath !== "") {
+            shownPath = encodedPath
+            open()
+        } else {
+            close()
+            if (!visible) shownPath = ""
+        }
+    }
+    onClosed: {
+        if (encodedPath !== "") dismissed()
+        else shownPath = ""
+    }
     Component.onCompleted: if (encodedPath !== "") open()
     HiddenWhileClosed { popup: preview }
     KeyboardReturn { popup: preview }
@@ -40,7 +54,7 @@ Popup {
 
     FilePreviewModel {
         id: fileModel
-        encodedPath: preview.encodedPath
+        encodedPath: preview.shownPath
     }
 
     background: Rectangle {

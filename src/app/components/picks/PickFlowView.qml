@@ -40,7 +40,10 @@ ColumnLayout {
         text: block.progressText
         progress: block.progress
     }
+    // The strip of the move's outcome (with its Undo).
+    readonly property Item outcomeStrip: outcomeStrip
     PickOutcomeStrip {
+        id: outcomeStrip
         objectName: block.outcomeName
         visible: block.outcomeShown
         Layout.fillWidth: true

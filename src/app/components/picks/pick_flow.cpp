@@ -63,10 +63,10 @@ void PickFlow::cancel() {
     // A sheet closed without moving forgets what it listed: a later move never takes it.
     picks_.clear();
     refuse_ = {};
+    // Closed first, then emptied: the sheet goes while it still says what it said, so a screen
+    // reader never hears it renamed ("Move 0 items…") as it goes.
+    if (std::exchange(confirming_, false)) emit confirmChanged();
     confirm_.setItems({}, {});
-    if (!confirming_) return;
-    confirming_ = false;
-    emit confirmChanged();
 }
 
 void PickFlow::move() {

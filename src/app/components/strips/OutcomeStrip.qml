@@ -26,6 +26,12 @@ Card {
     Accessible.role: Accessible.Grouping
     Accessible.name: text
 
+    // Gives the keyboard to the action, or to Dismiss without one (or while it runs).
+    function takeKeyboard() {
+        if (action.visible && action.enabled) action.forceActiveFocus(Qt.TabFocusReason)
+        else dismiss.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Item {
         width: strip.width
         implicitHeight: column.implicitHeight + 18

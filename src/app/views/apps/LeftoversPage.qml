@@ -24,6 +24,37 @@ Item {
         onScrollToRow: (index) => cursor.showIndex(index)
         onFocusList: list.forceActiveFocus()
     }
+    // The list held the keyboard when it was last shown.
+    property bool listHadKeyboard: false
+    // Set while the keyboard waits for the strip of the move to show.
+    property bool keyboardToStrip: false
+    function keyboardOffTheList() {
+        listHadKeyboard = false
+        keyboardToStrip = true
+        Qt.callLater(keyboardOnToStrip)
+    }
+    function keyboardOnToStrip() {
+        if (!keyboardToStrip) return
+        const holder = page.Window.activeFocusItem
+        // The user went on meanwhile, to something shown: leave it.
+        if (holder && holder.visible && holder.activeFocusOnTab && !list.isAncestorOf(holder) && holder !== list) {
+            keyboardToStrip = false
+            return
+        }
+        const strip = pickFlow.outcomeStrip
+        if (!strip.visible) return  // waits for the strip (onVisibleChanged below)
+        keyboardToStrip = false
+        strip.takeKeyboard()
+    }
+    Connections {
+        target: pickFlow.outcomeStrip
+        function onVisibleChanged() { if (page.keyboardToStrip && pickFlow.outcomeStrip.visible) Qt.callLater(page.keyboardOnToStrip) }
+    }
+    Connections {
+        target: vm
+        // Back to a list (an Undo): nothing waits any more.
+        function onListChanged() { if (vm.state === "list") page.keyboardToStrip = false }
+    }
     Connections {
         target: page.navigation
         function onMinuteTicked() { vm.tickMinute() }
@@ -125,6 +156,10 @@ Item {
         // ---- list
         Card {
             visible: vm.state === "list"
+            // Gone with its last row while its list held the keyboard (the last leftovers moved to
+            // the Trash): the keyboard goes on to the strip of the move, never staying in a list
+            // no one sees.
+            onVisibleChanged: if (!visible && page.listHadKeyboard) page.keyboardOffTheList()
             padding: 0
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -146,7 +181,11 @@ Item {
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 Accessible.role: Accessible.List
                 Accessible.name: "Leftovers"
-                onActiveFocusChanged: vm.listFocused = activeFocus
+                onActiveFocusChanged: {
+                    vm.listFocused = activeFocus
+                    // Lost as the list hides (its effective visibility goes first): still held.
+                    if (activeFocus || visible) page.listHadKeyboard = activeFocus
+                }
                 Keys.onPressed: (event) => cursor.press(event)
                 ListCursor {
                     id: cursor
@@ -203,6 +242,6 @@ Item {
             onDismissed: vm.dismissNothingLeft()
         }
         RevealStrip { objectName: "leftoversRevealStrip"; notice: vm.revealNotice; Layout.fillWidth: true }
-        PickFlowView { pick: vm.pick; name: "leftovers"; outcomeName: "leftoversOutcome"; busy: vm.undoWaits; keyboardAfter: list }
+        PickFlowView { id: pickFlow; pick: vm.pick; name: "leftovers"; outcomeName: "leftoversOutcome"; busy: vm.undoWaits; keyboardAfter: list }
     }
 }

@@ -22,6 +22,7 @@ FocusScope {
     implicitWidth: 460
     implicitHeight: column.implicitHeight + 44
     Keys.onEscapePressed: root.cancelled()
+    QuietTeardown { id: quietRows }
     // Swallowed, so no button under the focus takes it either.
     Keys.onReturnPressed: (event) => event.accepted = true
     Keys.onEnterPressed: (event) => event.accepted = true
@@ -147,6 +148,10 @@ FocusScope {
                 width: list.width
                 Repeater {
                     model: root.sheet ? root.sheet.rows : null
+                    // A row let go (the sheet closed and forgot its plan) is hidden whole first:
+                    // Qt Quick shows the children of an item it destroys, and a screen reader
+                    // would hear each tick box of the closed sheet come up.
+                    onItemRemoved: (index, item) => quietRows.hide(item)
                     delegate: Column {
                         id: entry
                         required property int index
@@ -164,12 +169,11 @@ FocusScope {
                             objectName: "uninstallRow-" + entry.index
                             width: parent.width
                             implicitHeight: content.implicitHeight + 16
-                            Accessible.role: Accessible.CheckBox
-                            Accessible.name: entry.model.name
-                            Accessible.checkable: entry.model.measured
-                            Accessible.checked: entry.model.selected
-                            Accessible.onToggleAction: root.sheet.toggle(entry.model.key)
-                            Accessible.onPressAction: root.sheet.toggle(entry.model.key)
+                            // Heard once as a row with where it is and its size; its tick box
+                            // inside is the check box (a second one here said the name twice).
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: [Format.name(entry.model.name), Format.name(entry.model.path),
+                                              entry.model.size].filter((part) => part !== "").join(", ")
                             MouseArea {
                                 anchors.fill: parent
                                 enabled: entry.model.measured

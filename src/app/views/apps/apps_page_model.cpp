@@ -533,6 +533,15 @@ QCoro::Task<> AppsPageModel::lookForCopies() {
 
 void AppsPageModel::cancelUninstall() {
     pick_.cancel();
+    closeSheet();
+}
+
+void AppsPageModel::closeSheet() {
+    if (!sheet_.plan() || sheetClosing_) return;
+    sheetClosing_ = true;
+    emit confirmChanged();
+    sheetClosing_ = false;
+    // Closed by what the signal set off (its own onClosed may have emptied it already).
     if (!sheet_.plan()) return;
     sheet_.setPlan(std::nullopt, {}, now());
     emit confirmChanged();
@@ -552,8 +561,11 @@ std::vector<PickFlow::Pick> AppsPageModel::picksOf(const UninstallPlan& plan, bo
 }
 
 void AppsPageModel::onConfirmChanged() {
-    // The flow's sheet closed (the move began): the sheet forgets its plan.
-    if (!pick_.confirming() && sheet_.plan()) sheet_.setPlan(std::nullopt, {}, now());
+    // The flow's sheet closed (the move began): the sheet closes, then forgets its plan.
+    if (!pick_.confirming() && sheet_.plan()) {
+        closeSheet();
+        return;
+    }
     emit confirmChanged();
 }
 

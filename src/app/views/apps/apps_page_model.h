@@ -186,7 +186,7 @@ public:
     QString cachesMessage() const;
     QString cachesButton() const;
     // Open also over a plan with no rows (an app we do not remove, without data): it says why.
-    bool sheetOpen() const { return sheet_.plan().has_value(); }
+    bool sheetOpen() const { return sheet_.plan().has_value() && !sheetClosing_; }
     UninstallSheetModel* sheet() { return &sheet_; }
 
     // The ids shown, in order (tests and the benchmark read them).
@@ -266,8 +266,13 @@ private:
     QString query_;
     QString leftoverFocus_;
     std::optional<std::string> chosen_;  // the app last chosen by click or key
+    // Closes the uninstall sheet, then forgets its plan: the sheet goes while it still says what it
+    // said, so a screen reader never hears it renamed or emptied as it goes.
+    void closeSheet();
     std::optional<AppInfo> clearing_;
     bool busy_ = false;  // clearing caches
+    // Set while the uninstall sheet is told closed before its plan goes (closeSheet).
+    bool sheetClosing_ = false;
     QString clearingText_;
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
 

@@ -62,6 +62,7 @@ FocusScope {
         anchors.fill: parent
         anchors.topMargin: screen.accessBanner ? banner.height + 12 : 0
         active: vm.allCleanShown
+        visible: !screen.resultsCover
         opacity: active ? 1 : 0
         scale: active || Motion.reduced ? 1 : 0.98
         Behavior on opacity { NumberAnimation { duration: Motion.standardDuration; easing: Motion.standardEasing } }
@@ -107,7 +108,9 @@ FocusScope {
         anchors.fill: parent
         anchors.topMargin: screen.accessBanner ? banner.height + 12 : 0
         spacing: 0
-        visible: opacity > 0
+        // Under the results, once they cover it, nothing here is on screen, so none of it shows
+        // for a screen reader either.
+        visible: opacity > 0 && !screen.resultsCover
         opacity: vm.allCleanShown ? 0 : 1
         // Under the results nothing here takes the keyboard: Tab goes to the results' own controls.
         enabled: !results.active
@@ -789,6 +792,8 @@ FocusScope {
         }
     }
 
+    // The results cover the findings (and the all-clean screen) whole: faded in, they hide them.
+    readonly property bool resultsCover: results.item ? results.item.opacity === 1 : false
     // The results of the finished clean, over everything, until the user leaves them.
     Loader {
         id: results

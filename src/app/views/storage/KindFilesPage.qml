@@ -15,6 +15,8 @@ Item {
     property alias session: vm.session
     property alias group: vm.group
     readonly property string title: vm.title
+    // Pushed, the page takes the keyboard: a screen reader names it by its title.
+    Accessible.name: title
 
     KindFilesModel { id: vm }
 

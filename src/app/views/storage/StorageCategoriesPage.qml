@@ -13,6 +13,8 @@ ScrollView {
     property alias session: vm.session
     property var colorOf
     readonly property string title: "Storage"
+    // Pushed, the page takes the keyboard: a screen reader names it by its title.
+    Accessible.name: title
     signal sectionRequested(int section)
     signal pageRequested(string route, string group)
 

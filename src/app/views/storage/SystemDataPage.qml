@@ -13,6 +13,8 @@ ScrollView {
     property alias session: vm.session
     property var colorOf
     readonly property string title: "System Data"
+    // Pushed, the page takes the keyboard: a screen reader names it by its title.
+    Accessible.name: title
     property bool whyShown: false
     signal sectionRequested(int section)
 
@@ -192,6 +194,9 @@ ScrollView {
                                     objectName: "whyPopover"
                                     focus: true
                                     onOpenedChanged: page.whyShown = opened
+                                    // Its title takes the keyboard, so a screen reader hears the
+                                    // popover come into focus: its title and message, then the title.
+                                    onOpened: whyTitle.forceActiveFocus(Qt.PopupFocusReason)
                                     HiddenWhileClosed { popup: why }
                                     KeyboardReturn { popup: why }
                                     PopupAccessible {
@@ -214,6 +219,7 @@ ScrollView {
                                         spacing: 8
                                         Text {
                                             id: whyTitle
+                                            objectName: "whyTitle"
                                             Accessible.role: Accessible.Heading
                                             Accessible.name: text
                                             text: "Why some space can't be explained"
