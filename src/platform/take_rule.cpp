@@ -47,8 +47,7 @@ void TakeReach::hold(HoldCause cause, std::string_view relative, unsigned mode) 
     if (cause == HoldCause::special) hold_.specials += 1;
     const Hold met{cause, std::string(relative), mode, 0};
     const bool known = known_.cause != HoldCause::none;
-    if (hold_.cause == HoldCause::none ||
-        (known && tellsSame(hold_, known_) && !tellsSame(met, known_))) {
+    if (hold_.cause == HoldCause::none || (known && tellsSame(hold_, known_) && !tellsSame(met, known_))) {
         hold_.cause = cause;
         hold_.at = relative;
         hold_.mode = mode;

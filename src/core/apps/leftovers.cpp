@@ -50,7 +50,8 @@ std::int64_t LeftoverGroup::bytes() const {
 }
 
 bool LeftoverGroup::held() const {
-    return !items.empty() && std::all_of(items.begin(), items.end(), [](const FindingItem& item) { return item.locked; });
+    return !items.empty() &&
+           std::all_of(items.begin(), items.end(), [](const FindingItem& item) { return item.locked; });
 }
 
 const FindingItem* LeftoverGroup::heldItem() const {

@@ -52,14 +52,15 @@ struct Leftovers {
     static std::string appIdentifier(std::string_view itemPath);
 
     // Groups the items of the "appLeftovers" finding by lower-cased app identifier, dropping items
-    // of installed apps (`excluding` holds lower-cased bundle identifiers), items without an
+    // of installed apps (`excluding` holds lower-cased bundle identifiers) and items without an
     // identifier. A locked item (no clean can take it) stays in its group, to be shown with its
-    // reason; it never counts in the group's bytes and a clear never takes it. Identifiers `trashed` recorded under one name within a few
-    // seconds (the several data names of one launcher app) make one group. A group whose identifier is in `trashed`
-    // (keyed by lower-cased identifier) takes its name and date from there; otherwise the first item named apart from
-    // its identifier names it and the newest item date dates it. Larger groups first, then by id. Empty without a
-    // finding. A launcher entry or icon of `leftFiles` (keyed by path) goes with the group of its entry's desktop id,
-    // which the entry's name names when nothing recorded does.
+    // reason; it never counts in the group's bytes and a clear never takes it. Identifiers
+    // `trashed` recorded under one name within a few seconds (the several data names of one
+    // launcher app) make one group. A group whose identifier is in `trashed` (keyed by lower-cased
+    // identifier) takes its name and date from there; otherwise the first item named apart from
+    // its identifier names it and the newest item date dates it. Larger groups first, then by id.
+    // Empty without a finding. A launcher entry or icon of `leftFiles` (keyed by path) goes with
+    // the group of its entry's desktop id, which the entry's name names when nothing recorded does.
     static std::vector<LeftoverGroup> group(const std::optional<Finding>& finding,
                                             const std::set<std::string>& excluding,
                                             const std::map<std::string, TrashedApp>& trashed,

@@ -402,7 +402,9 @@ private slots:
     void theSheetHoldsBackAnAppImageTheGateWouldRefuse() {
         AppsHome f;
         const std::string outside = std::string(parentPath(f.t.home)) + "/elsewhere";
-        write(outside + "/Draw.AppImage", "\x7f" "ELF image");
+        write(outside + "/Draw.AppImage",
+              "\x7f"
+              "ELF image");
         QVERIFY(QFile::link(QString::fromStdString(outside), QString::fromStdString(f.t.home + "/Programs")));
         const std::string image = f.t.home + "/Programs/Draw.AppImage";
         const std::string entry =

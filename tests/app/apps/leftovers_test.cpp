@@ -11,11 +11,10 @@
 #include <QTest>
 #include <algorithm>
 
-#include "core/rules/rule_book.h"
-
 #include "app/components/navigation/navigation.h"
 #include "app/shell/shell_rules.h"
 #include "app/views/apps/leftovers_model.h"
+#include "core/rules/rule_book.h"
 #include "qml_harness.h"
 #include "recording_file_manager.h"
 #include "row_menu_keys.h"
@@ -158,8 +157,9 @@ private slots:
         vm.setSession(f.t.session.get());
         vm.applyPendingRefresh();
         QCOMPARE(rowKeys(vm), (QStringList{"org.example.Mixed", "org.example.Held"}));
-        const QString stuck = QStringLiteral("4 KB can't be removed: \u201cbus\u201d inside is a socket a program may "
-                                             "be listening on");
+        const QString stuck = QStringLiteral(
+            "4 KB can't be removed: \u201cbus\u201d inside is a socket a program may "
+            "be listening on");
         QCOMPARE(vm.rows()->value(1, LeftoverRows::stuckText).toString(), stuck);
         QCOMPARE(vm.rows()->value(1, LeftoverRows::tickable).toBool(), false);
         QCOMPARE(vm.rows()->value(1, LeftoverRows::checkState).toString(), QString("off"));

@@ -11,8 +11,8 @@ namespace quillmoor {
 using namespace LeftoverRules;
 
 const QList<QByteArray>& LeftoverRows::roleList() {
-    static const QList<QByteArray> roles{"kind",    "name",     "letter",   "detail",   "sizeText", "checkState",
-                                         "help",    "indented", "divider",  "expanded", "tickable", "stuckText"};
+    static const QList<QByteArray> roles{"kind", "name",     "letter",  "detail",   "sizeText", "checkState",
+                                         "help", "indented", "divider", "expanded", "tickable", "stuckText"};
     return roles;
 }
 
@@ -26,8 +26,8 @@ const LeftoverRows::Texts& LeftoverRows::textsOf(const Row& row) const {
         // A group no clean can take any of shows no size to take: its line says what stays.
         const QString size = group.held() ? QStringLiteral("\u2014") : formatBytes(group.bytes());
         row.texts = std::make_shared<const Texts>(Texts{displayText(group.displayName.value_or(group.id)),
-                                                        tileLetter(group.displayName), detailText(group, *dates_),
-                                                        size, helpText(group, home_), LeftoverRules::stuckText(group)});
+                                                        tileLetter(group.displayName), detailText(group, *dates_), size,
+                                                        helpText(group, home_), LeftoverRules::stuckText(group)});
     }
     return *row.texts;
 }
@@ -73,7 +73,13 @@ QList<int> LeftoverRows::changedRoles(const LeftoverGroup& was, const LeftoverGr
     };
     if (was.displayName != now.displayName) add(name), add(letter), add(detail);
     if (was.removedAbout != now.removedAbout) add(detail);
-    if (was.items != now.items) add(detail), add(sizeText), add(help), add(stuckText);
+    if (was.items != now.items) add(detail), add(sizeText), add(help);
+    // The line of what stays follows the first locked item, when it came, went or changed.
+    const FindingItem* wasHeld = was.heldItem();
+    const FindingItem* nowHeld = now.heldItem();
+    if (!wasHeld != !nowHeld ||
+        (wasHeld && (wasHeld->unremovableBytes != nowHeld->unremovableBytes || !(wasHeld->hold == nowHeld->hold))))
+        add(stuckText);
     return roles;
 }
 

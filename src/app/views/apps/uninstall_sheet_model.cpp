@@ -131,10 +131,10 @@ void UninstallSheetModel::refresh() {
             if (item.held) parts.push_back(displayText(*item.held));
             // Every row its size, a shortcut's own entry too: the rows add up to the Move button.
             const QString size = item.measured ? formatBytes(item.bytes) : QStringLiteral("\u2014");
-            rows.push_back({keyText(item.path),
-                            {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
-                             displayText(item.path), size, item.measured, item.selected && item.tickable(),
-                             item.tickable()}});
+            rows.push_back(
+                {keyText(item.path),
+                 {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
+                  displayText(item.path), size, item.measured, item.selected && item.tickable(), item.tickable()}});
         }
     }
     rows_.setRows(std::move(rows));
