@@ -29,6 +29,12 @@ HoldCause entryHold(const FileTraversal::Entry& entry, bool holderLetsGo, std::u
     return holderLetsGo ? HoldCause::none : HoldCause::lockedFolder;
 }
 
+bool tellsSame(const Hold& a, const Hold& b) {
+    if (a.cause != b.cause) return false;
+    if (a.cause == HoldCause::lockedFolder) return parentPath(a.at) == parentPath(b.at);
+    return a.at == b.at;
+}
+
 void TakeReach::keepOpenFolders() {
     // A folder that stays keeps every folder above it: once one is kept, so are those above.
     for (auto it = open_.rbegin(); it != open_.rend() && it->goes; ++it) it->goes = false;
@@ -39,7 +45,9 @@ void TakeReach::hold(HoldCause cause, std::string_view relative, unsigned mode) 
     // Renamed whole, an item takes along what lies in folders the user may not change.
     if (whole_ && cause == HoldCause::lockedFolder && !relative.empty()) return;
     if (cause == HoldCause::special) hold_.specials += 1;
-    if (hold_.cause == HoldCause::none) {
+    const Hold met{cause, std::string(relative), mode, 0};
+    const bool known = known_.cause != HoldCause::none;
+    if (hold_.cause == HoldCause::none || (known && tellsSame(hold_, known_) && !tellsSame(met, known_))) {
         hold_.cause = cause;
         hold_.at = relative;
         hold_.mode = mode;

@@ -51,6 +51,9 @@ public:
     bool whole() const { return whole_; }
     bool stuck() const { return hold_.cause != HoldCause::none; }
     const Hold& hold() const { return hold_; }
+    // A hold told already (what the scan found): the hold kept is then the first one met that
+    // tells something else (see tellsSame), and this one only when nothing else is met.
+    void knowing(const Hold& known) { known_ = known; }
 
     // An entry that is no folder, with its bytes; `relative` names it inside the item.
     void file(const FileTraversal::Entry& entry, bool holderLetsGo, std::uint64_t device, std::string_view relative);
@@ -92,10 +95,15 @@ private:
 
     bool whole_ = false;
     Hold hold_;
+    Hold known_;  // cause `none`: nothing told already
     std::int64_t removable_ = 0;
     std::vector<Folder> open_;
     std::vector<Folder> waiting_;  // folders that go if their parts do
 };
+
+// Whether two holds tell the same: one cause at one place (for a locked folder, the folder that
+// can't be changed). The count of special files is not compared.
+bool tellsSame(const Hold& a, const Hold& b);
 
 // Why an item can't be taken, in a few words ("“bus” inside is a socket a program may be listening
 // on"); `fit` cuts a long path from its front, keeping its last name whole.

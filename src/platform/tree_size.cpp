@@ -13,7 +13,7 @@
 
 namespace quillmoor::platform {
 
-TreeSize measuredTree(const std::string& path, const std::atomic<bool>* stop) {
+TreeSize measuredTree(const std::string& path, const std::atomic<bool>* stop, const Hold& known) {
     FileTraversal walk(path, false);
     if (!walk.open()) return {};
     const RemovalRights rights = RemovalRights::current();
@@ -21,6 +21,7 @@ TreeSize measuredTree(const std::string& path, const std::atomic<bool>* stop) {
     std::int64_t total = 0;
     std::uint64_t device = 0;
     TakeReach reach;
+    reach.knowing(known);
     const auto lets = [&](const FileTraversal::Entry& entry) {
         return entry.level == 0 || rightsAt[static_cast<std::size_t>(entry.level - 1)].mayRemove(entry.owner);
     };

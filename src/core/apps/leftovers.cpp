@@ -44,8 +44,19 @@ std::optional<std::size_t> sameRemoval(const std::string& key, const std::vector
 
 std::int64_t LeftoverGroup::bytes() const {
     std::int64_t total = 0;
-    for (const auto& item : items) total = bytes::add(total, item.bytes);
+    for (const auto& item : items)
+        if (!item.locked) total = bytes::add(total, item.bytes);
     return total;
+}
+
+bool LeftoverGroup::held() const {
+    return !items.empty() &&
+           std::all_of(items.begin(), items.end(), [](const FindingItem& item) { return item.locked; });
+}
+
+const FindingItem* LeftoverGroup::heldItem() const {
+    const auto it = std::find_if(items.begin(), items.end(), [](const FindingItem& item) { return item.locked; });
+    return it == items.end() ? nullptr : &*it;
 }
 
 std::string Leftovers::appIdentifier(std::string_view itemPath) {
@@ -68,8 +79,7 @@ std::vector<LeftoverGroup> Leftovers::group(const std::optional<Finding>& findin
     std::unordered_map<std::string, std::size_t> indexOf;
     std::map<std::string, std::string> entryNames;  // lower-cased desktop id -> the entry's name
     for (const auto& item : finding->items) {
-        // What no clean can take is never offered here; Cleanup shows it with its reason.
-        if (item.locked) continue;
+        // What no clean can take stays with its group: shown with its reason, never offered.
         const auto left = leftFiles.find(item.path);
         std::string id = left != leftFiles.end() ? left->second.id : appIdentifier(item.path);
         if (id.empty()) continue;

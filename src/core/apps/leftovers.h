@@ -30,8 +30,14 @@ struct LeftoverGroup {
     std::vector<FindingItem> items;          // in the finding's order
     std::optional<Date> removedAbout;        // when the app went to the Trash, else its items' newest date
 
-    // The items' bytes summed (saturating at the ends of the 64-bit range).
+    // The bytes a clear takes: the items' bytes summed (saturating at the ends of the 64-bit range),
+    // a locked item's never counted.
     std::int64_t bytes() const;
+    // Whether no clean can take any of it: it has items and every one is locked. Such a group is
+    // shown with its reason, never ticked and never counted.
+    bool held() const;
+    // The first locked item, whose hold the group's row tells; none when no item is locked.
+    const FindingItem* heldItem() const;
 
     bool operator==(const LeftoverGroup&) const = default;
 };
@@ -46,13 +52,15 @@ struct Leftovers {
     static std::string appIdentifier(std::string_view itemPath);
 
     // Groups the items of the "appLeftovers" finding by lower-cased app identifier, dropping items
-    // of installed apps (`excluding` holds lower-cased bundle identifiers), items without an
-    // identifier and locked items (no clean can take them). Identifiers `trashed` recorded under one name within a few
-    // seconds (the several data names of one launcher app) make one group. A group whose identifier is in `trashed`
-    // (keyed by lower-cased identifier) takes its name and date from there; otherwise the first item named apart from
-    // its identifier names it and the newest item date dates it. Larger groups first, then by id. Empty without a
-    // finding. A launcher entry or icon of `leftFiles` (keyed by path) goes with the group of its entry's desktop id,
-    // which the entry's name names when nothing recorded does.
+    // of installed apps (`excluding` holds lower-cased bundle identifiers) and items without an
+    // identifier. A locked item (no clean can take it) stays in its group, to be shown with its
+    // reason; it never counts in the group's bytes and a clear never takes it. Identifiers
+    // `trashed` recorded under one name within a few seconds (the several data names of one
+    // launcher app) make one group. A group whose identifier is in `trashed` (keyed by lower-cased
+    // identifier) takes its name and date from there; otherwise the first item named apart from
+    // its identifier names it and the newest item date dates it. Larger groups first, then by id.
+    // Empty without a finding. A launcher entry or icon of `leftFiles` (keyed by path) goes with
+    // the group of its entry's desktop id, which the entry's name names when nothing recorded does.
     static std::vector<LeftoverGroup> group(const std::optional<Finding>& finding,
                                             const std::set<std::string>& excluding,
                                             const std::map<std::string, TrashedApp>& trashed,

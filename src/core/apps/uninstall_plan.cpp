@@ -115,7 +115,10 @@ std::vector<std::string> UninstallPlan::keepForCopies() {
         for (auto& item : items) {
             if (item.isBundle || item.path != location.path) continue;
             if (item.selected && item.measured) unticked.push_back(item.path);
+            std::optional<std::string> held = std::move(item.held);
             item = dataRow(app, location);
+            if (held) item.selected = false;
+            item.held = std::move(held);
         }
     }
     return unticked;
@@ -134,7 +137,7 @@ std::string UninstallPlan::runsFrom(const AppInfo& app) {
 std::int64_t UninstallPlan::selectedBytes() const {
     std::int64_t total = 0;
     for (const auto& item : items) {
-        if (item.selected && item.measured) total = bytes::add(total, item.bytes);
+        if (item.selected && item.tickable()) total = bytes::add(total, item.bytes);
     }
     return total;
 }
@@ -191,7 +194,7 @@ bool UninstallPlan::isShortcut(const AppInfo& app) {
 bool UninstallPlan::tick(const std::string& path, bool selected) {
     const auto row =
         std::find_if(items.begin(), items.end(), [&](const UninstallItem& item) { return item.path == path; });
-    if (row == items.end() || !row->measured) return false;
+    if (row == items.end() || !row->tickable()) return false;
     row->selected = selected;
     if (!row->isBundle || !app.bundle.desktop || !app.bundle.desktop->executable) return true;
     const auto entry = userEntryOf(app);
@@ -202,8 +205,22 @@ bool UninstallPlan::tick(const std::string& path, bool selected) {
                std::any_of(icons.begin(), icons.end(), [&](const auto& icon) { return icon.path == item.path; });
     };
     for (auto& item : items)
-        if (follows(item) && !item.isBundle && item.measured) item.selected = selected;
+        if (follows(item) && !item.isBundle && item.tickable()) item.selected = selected;
     return true;
+}
+
+std::vector<std::string> UninstallPlan::holdBack(const std::map<std::string, std::string>& refused) {
+    std::vector<std::string> held;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto reason = refused.find(items[i].path);
+        if (reason == refused.end() || items[i].held) continue;
+        // What goes along with the app row stays unticked with it.
+        if (items[i].isBundle && items[i].tickable()) tick(items[i].path, false);
+        items[i].selected = false;
+        items[i].held = reason->second;
+        held.push_back(items[i].path);
+    }
+    return held;
 }
 
 UninstallPlan UninstallPlan::leftBy(UninstallPlan plan, const std::function<bool(const std::string&)>& exists) {

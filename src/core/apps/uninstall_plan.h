@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,13 @@ struct UninstallItem {
     bool selected = false;
     bool isBundle = false;
     bool measured = true;  // false when the location could not be read
+    // Why the safety gate would refuse to move it where it lies ("Outside your home folder"):
+    // such a row is shown, never ticked and never tickable (UninstallPlan::holdBack).
+    std::optional<std::string> held = std::nullopt;
 
     const std::string& id() const { return path; }
+    // Whether the user may tick it: measured and not held back.
+    bool tickable() const { return measured && !held; }
     bool operator==(const UninstallItem&) const = default;
 };
 
@@ -67,7 +73,7 @@ struct UninstallPlan {
     explicit UninstallPlan(AppInfo app, const std::optional<std::vector<std::string>>& appRoots = std::nullopt);
 
     const std::string& id() const { return app.bundle.path; }
-    // Bytes of the rows both ticked and measured.
+    // Bytes of the rows both ticked and tickable (measured, not held back).
     std::int64_t selectedBytes() const;
 
     // Why the app itself is not ours to move: "Remove <name> with your software manager — its data
@@ -88,10 +94,15 @@ struct UninstallPlan {
     static std::optional<std::string> userEntryOf(const AppInfo& app);
     // Whether the app is a shortcut: its bundle is its launcher entry.
     static bool isShortcut(const AppInfo& app);
+    // The rows the gate would refuse where they lie (`refused`: path -> its reason, as the gate's
+    // sentence says it) stay in the plan, unticked, never tickable, with that reason. An app row
+    // held back leaves the launcher entry and icons that go with it unticked too (they may still be
+    // ticked). Returns the paths of the rows held back.
+    std::vector<std::string> holdBack(const std::map<std::string, std::string>& refused);
     // Ticks or unticks the row at `path`; the app row (an AppImage, a program, an install folder)
     // takes the launcher entry starting the program inside it along, which would start nothing
     // without it, and that entry's own icons. Returns false for an unmeasured row or an unknown
-    // path, which stay as they were.
+    // path, which stay as they were, and for a row held back (never ticked).
     bool tick(const std::string& path, bool selected);
     // Another copy of the app was found since the plan was made: every data row not yet known to
     // be used by a copy becomes one (unticked, saying "Another copy of <name> still uses this"),

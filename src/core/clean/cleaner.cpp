@@ -17,6 +17,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/take_rule.h"
+#include "platform/tree_size.h"
 #include "support/byte_math.h"
 #include "support/dispatch_queue.h"
 #include "support/log.h"
@@ -375,6 +377,24 @@ bool isHeld(const platform::FileError& error) {
            error.code == EROFS;
 }
 
+// Whether more of an item stayed (`left`, measured after its delete stopped) than the scan said
+// would: more bytes, or a hold the scan did not tell (a stored item without its hold compares by
+// bytes alone).
+bool stayedMore(const platform::TreeSize& left, const FindingItem& item) {
+    if (left.bytes > item.unremovableBytes) return true;
+    if (item.hold.cause == platform::HoldCause::none) return false;
+    return !platform::tellsSame(left.hold, item.hold) || left.hold.specials > item.hold.specials;
+}
+
+// The sentence for what stayed of an item: its hold's reason, starting with a capital.
+std::string stayedReason(const platform::Hold& hold) {
+    platform::Hold told = hold;
+    if (told.cause == platform::HoldCause::none) told.cause = platform::HoldCause::lockedFolder;
+    std::string text = platform::holdReason(told);
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') text.front() = char(text.front() - 'a' + 'A');
+    return text;
+}
+
 Outcome removeOne(const Cleaner::State& state, const CleanItem& entry, Tracker& tracker) {
     const auto target = state.gate.resolvedTarget(entry.item, entry.rule);
     if (!target) return Failed{entry.item.path, Cleaner::reason(target.error(), entry.item.name), false};
@@ -386,10 +406,16 @@ Outcome removeOne(const Cleaner::State& state, const CleanItem& entry, Tracker& 
                                  tracker.advance(entry.item, amount);
                              });
     if (error && entry.item.unremovableBytes > 0 && removed > 0 && isHeld(*error)) {
-        // The scan knew this part stays and offered only the rest: what went is what was offered.
-        FindingItem taken = entry.item;
-        taken.bytes = removed;
-        return Done{std::move(taken), entry.rule.action, std::nullopt};
+        // The scan knew part of this item stays and offered only the rest. What stays is looked at
+        // as the scan looked: when it is only what the scan said, what went is what was offered.
+        const platform::TreeSize left = platform::measuredTree(target.value().path, nullptr, entry.item.hold);
+        if (!stayedMore(left, entry.item)) {
+            FindingItem taken = entry.item;
+            taken.bytes = removed;
+            return Done{std::move(taken), entry.rule.action, std::nullopt};
+        }
+        // Something held came since the scan: the item is partly cleaned, and what stays says why.
+        return Failed{entry.item.path, stayedReason(left.hold), false, removed, error->stayedFiles, error->stayedBytes};
     }
     if (error)
         return Failed{entry.item.path,   actionReason(*error, entry.item), false, removed, error->stayedFiles,

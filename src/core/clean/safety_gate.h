@@ -84,6 +84,11 @@ public:
     void stopWalks() const { walksStopped_->store(true); }
     // The text-only checks for a path offered as a pick; reads no file.
     std::optional<GateError> pickRefusal(const std::string& path) const;
+    // The checks of pickTarget that go by where a pick lies, its path resolved as the move resolves
+    // it (the links among its folders followed: a linked "~/Applications" leads where it points):
+    // what a move of it would be refused for before the entry itself is looked at. Reads the
+    // folders of the path only, so a screen can ask it of the few rows it offers.
+    std::optional<GateError> pickPlaceRefusal(const FindingItem& item, PickKind kind) const;
 
     const std::string& home() const { return home_; }
     const std::string& realHome() const { return realHome_; }
@@ -116,6 +121,13 @@ public:
     std::optional<GateError> denyOwnData(const std::vector<std::string>& components) const;
 
 private:
+    // Where a pick lies, resolved, once its place passed the checks; `isApp` for an app bundle
+    // directly in an app folder.
+    struct Placed {
+        std::string path;
+        bool isApp = false;
+    };
+    GateResult<Placed> pickPlace(const FindingItem& item, PickKind kind) const;
     // A user folder itself, or a folder that holds one (never what lies inside it).
     std::optional<GateError> denyUserFolder(const std::vector<std::string>& components) const;
     std::optional<GateError> userPickRefusal(const std::string& path) const;

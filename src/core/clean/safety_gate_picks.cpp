@@ -154,23 +154,36 @@ std::optional<GateError> SafetyGate::pickRefusal(const std::string& path) const 
     return userPickRefusal(path);
 }
 
-GateResult<GateTarget> SafetyGate::pickTarget(const FindingItem& item, PickKind kind) const {
-    if (item.locked) return GateError::notActionable();
+GateResult<SafetyGate::Placed> SafetyGate::pickPlace(const FindingItem& item, PickKind kind) const {
     auto resolved = resolve(item);
     if (!resolved) return resolved.error();
-    const std::string path = resolved.value();
+    const std::string& path = resolved.value();
     const std::string lower = asciiLower(path);
-    bool isApp = false;
     if (lower.ends_with(".app") &&
         std::find(appRoots_.begin(), appRoots_.end(), std::string(parentPath(lower))) != appRoots_.end()) {
         if (auto e = denySystemAndRealHome(path)) return *e;
-        isApp = true;
-    } else if (kind == PickKind::appBundle) {
+        return Placed{path, true};
+    }
+    if (kind == PickKind::appBundle) {
         if (auto e = denySystemAndRealHome(path)) return *e;
         return GateError::notActionable();
-    } else if (auto e = userPickRefusal(path)) {
-        return *e;
     }
+    if (auto e = userPickRefusal(path)) return *e;
+    return Placed{path, false};
+}
+
+std::optional<GateError> SafetyGate::pickPlaceRefusal(const FindingItem& item, PickKind kind) const {
+    if (item.locked) return GateError::notActionable();
+    const auto placed = pickPlace(item, kind);
+    return placed ? std::nullopt : std::optional(placed.error());
+}
+
+GateResult<GateTarget> SafetyGate::pickTarget(const FindingItem& item, PickKind kind) const {
+    if (item.locked) return GateError::notActionable();
+    auto placed = pickPlace(item, kind);
+    if (!placed) return placed.error();
+    const std::string path = placed.value().path;
+    const bool isApp = placed.value().isApp;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return notReached(path, errno);
     if (auto e = requireUnchanged(st, item)) return *e;

@@ -294,6 +294,12 @@ public:
     // Once the app went (or when the plan says it is gone already) it is recorded as gone with the
     // names of its data, so what the user kept shows in Leftovers after the scan that follows.
     QCoro::Task<UninstallResult> uninstall(UninstallPlan plan, QUuid actionId = {});
+    // The rows of `plan` the uninstall's gate would refuse by where they lie (an AppImage in a
+    // "~/Applications" linked to a folder outside the home), each with the gate's reason: the
+    // uninstall sheet holds them back (UninstallPlan::holdBack). Asks the very check the move
+    // makes, with the kind the uninstall moves each row as; a row gone meanwhile is left to the
+    // uninstall to report. Reads the rows' folders on the calling thread (a plan has few rows).
+    std::map<std::string, std::string> uninstallRefusals(const UninstallPlan& plan) const;
     // Puts the last uninstall back and forgets the gone record the uninstall made; a rescan follows
     // when anything came back.
     QCoro::Task<RestoreReport> undoUninstall();

@@ -134,10 +134,12 @@ QCoro::Task<CleanReport> QuillmoorSession::clearLeftovers(std::set<std::string> 
     auto following = followPrograms();
     co_await following;
     if (!self) co_return CleanReport(QUuid::createUuid());
+    // What the list offers: a locked item is shown there with its reason, never taken.
     std::set<std::string> shown;
     if (const auto groups = leftovers())
         for (const auto& group : *groups)
-            for (const auto& item : group.items) shown.insert(item.path);
+            for (const auto& item : group.items)
+                if (!item.locked) shown.insert(item.path);
     std::vector<CleanItem> request;
     for (const auto& finding : *findings_) {
         if (finding.rule.id != "appLeftovers") continue;

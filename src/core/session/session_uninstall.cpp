@@ -57,6 +57,13 @@ QCoro::Task<CleanReport> moveApp(std::shared_ptr<const Cleaner> cleaner, std::op
     co_return result;
 }
 
+// How the uninstall moves a row: an AppImage or a user's own app folder is a file of the user's,
+// not an app bundle; data rows are the user's files.
+PickKind moveKind(const UninstallPlan& plan, const UninstallItem& row) {
+    if (!row.isBundle) return PickKind::userFile;
+    return plan.app.bundle.desktop ? PickKind::userFile : PickKind::appBundle;
+}
+
 bool isAppImage(const AppInfo& app) {
     return app.bundle.desktop && app.bundle.desktop->source == AppSource::appImage;
 }
@@ -158,10 +165,9 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
         const Paired& pair = *at;
         if (!pair.item) continue;
         if (at == bundleRow) {
-            // An AppImage or a user's own app folder is a file of the user's, not an app bundle.
-            bundle = PickedItem{*pair.item, plan.app.bundle.desktop ? PickKind::userFile : PickKind::appBundle};
+            bundle = PickedItem{*pair.item, moveKind(plan, pair.row)};
         } else if (!pair.row.isBundle) {
-            data.push_back(PickedItem{*pair.item, PickKind::userFile});
+            data.push_back(PickedItem{*pair.item, moveKind(plan, pair.row)});
         }
     }
 
@@ -218,6 +224,21 @@ QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(Unins
     auto ending = batches_->endUninstall(report, std::move(stored));
     co_await ending;
     co_return report;
+}
+
+std::map<std::string, std::string> QuillmoorSession::uninstallRefusals(const UninstallPlan& plan) const {
+    std::map<std::string, std::string> refused;
+    if (!deps_.cleaner) return refused;
+    const SafetyGate& gate = deps_.cleaner->gate();
+    for (const auto& row : plan.items) {
+        FindingItem item;
+        item.path = row.path;
+        item.name = plan.app.bundle.name;
+        const auto error = gate.pickPlaceRefusal(item, moveKind(plan, row));
+        if (!error || error->kind == GateError::Kind::changedSinceScan) continue;
+        refused[row.path] = Cleaner::reason(*error, std::string(lastComponent(row.path)));
+    }
+    return refused;
 }
 
 QCoro::Task<RestoreReport> QuillmoorSession::undoUninstall() {

@@ -447,6 +447,54 @@ private slots:
         QVERIFY(settled(f.t));          // the rescan the undo asks for as it ends
     }
 
+    // An AppImage in a folder of the home that links outside it: the uninstall's gate would refuse
+    // it, so the sheet shows its row unticked and not tickable, with the gate's reason among its
+    // notes, and Move counts only what the gate lets go; the move leaves the AppImage where it is.
+    void theSheetHoldsBackAnAppImageTheGateWouldRefuse() {
+        AppsHome f;
+        const std::string outside = std::string(parentPath(f.t.home)) + "/elsewhere";
+        write(outside + "/Draw.AppImage",
+              "\x7f"
+              "ELF image");
+        QVERIFY(QFile::link(QString::fromStdString(outside), QString::fromStdString(f.t.home + "/Programs")));
+        const std::string image = f.t.home + "/Programs/Draw.AppImage";
+        const std::string entry =
+            write(f.t.home + "/.local/share/applications/draw.desktop",
+                  QByteArray::fromStdString("[Desktop Entry]\nType=Application\nName=Draw\nExec=" + image + "\n"));
+        const std::string config = write(f.t.home + "/.config/draw/draw.ini", "a=1");
+        AppInfo draw;
+        draw.bundle = AppBundle{image, "draw", "Draw", 8192};
+        draw.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
+        draw.bundle.desktop->entryBytes = 4096;
+        draw.data = {DataLocation{DataLocationKind::applicationSupport, std::string(parentPath(config)), 4096}};
+        f.inventory->push_back(draw);
+        f.t.scan({});
+        auto m = f.model();
+        m->select(QString::fromStdString(image));
+        QTRY_VERIFY(!m->running());
+        m->requestUninstall();
+        QVERIFY(m->sheetOpen());
+        auto* sheet = m->sheet();
+        const auto rows = [&] { return sheet->rows()->rows(); };
+        QCOMPARE(rows().size(), 3);
+        QCOMPARE(rows()[0].values[3].toString(), QString::fromStdString(image));
+        QCOMPARE(rows()[0].values[1].toString(), QStringLiteral("Outside your home folder"));
+        QCOMPARE(rows()[0].values[6].toBool(), false);  // selected
+        QCOMPARE(rows()[0].values[7].toBool(), false);  // tickable
+        QCOMPARE(rows()[1].values[6].toBool(), false);  // its launcher entry stays with it
+        QCOMPARE(rows()[1].values[7].toBool(), true);
+        QCOMPARE(rows()[2].values[6].toBool(), true);
+        sheet->toggle(QString::fromStdString(image));
+        QCOMPARE(rows()[0].values[6].toBool(), false);
+        QCOMPARE(sheet->subtitle(), QStringLiteral("This item will move to the Trash. You can undo for 7 days."));
+        QCOMPARE(sheet->moveText(), QStringLiteral("Move 4 KB to Trash"));
+
+        m->confirmUninstall();
+        QTRY_VERIFY(!m->busy());
+        QVERIFY(exists(image) && exists(entry));
+        QVERIFY(!exists(config));
+    }
+
     // The button says what the sheet offers; a user's own app's sheet shows its launcher entry
     // with its size, as every other row, and an empty choice reads as none.
     void theButtonAndSheetSayWhatWillHappen() {

@@ -82,6 +82,10 @@ private slots:
                                 << Told{{1, 1, {"checkState"}}};
         QTest::newRow("bytes") << std::function<void(Page&)>([](Page& p) { p.groups[1].items[0].bytes = 90 * MB; })
                                << false << Told{{1, 1, {"detail", "help", "sizeText"}}};
+        QTest::newRow("nothing of it can go any more") << std::function<void(Page&)>([](Page& p) {
+            p.groups[1].items[0].locked = true;
+            p.groups[1].items[0].unremovableBytes = 4096;
+        }) << false << Told{{1, 1, {"checkState", "detail", "help", "sizeText", "stuckText", "tickable"}}};
         QTest::newRow("a name found") << std::function<void(Page&)>([](Page& p) { p.groups[2].displayName = "Écrin"; })
                                       << false << Told{{2, 2, {"checkState", "detail", "letter", "name"}}};
         QTest::newRow("removal date") << std::function<void(Page&)>([](Page& p) {

@@ -3,6 +3,7 @@
 // confirmation, clear and undo, and the page's pictures.
 
 #include <qcoro/qcorotask.h>
+#include <sys/stat.h>
 
 #include <QFileInfo>
 #include <QQuickItem>
@@ -13,6 +14,7 @@
 #include "app/components/navigation/navigation.h"
 #include "app/shell/shell_rules.h"
 #include "app/views/apps/leftovers_model.h"
+#include "core/rules/rule_book.h"
 #include "qml_harness.h"
 #include "recording_file_manager.h"
 #include "row_menu_keys.h"
@@ -132,6 +134,62 @@ private slots:
         vm.applyPendingRefresh();
         QVERIFY(!vm.focusRequest());
         QCOMPARE(vm.nothingLeft(), QString("Gone Player"));
+    }
+
+    // A leftover no clean can take (a program's socket holds it) is listed with what stays and why,
+    // in the line Cleanup's rows use, its box off and never ticked, and it counts in no total; a
+    // clear of a group that holds one takes the rest and leaves it. With the shipped rule.
+    void aLockedLeftoverIsShownWithItsReasonAndNeverTaken() {
+        LeftoverHome f;
+        for (auto& rule : f.t.book->rules)
+            if (rule.id == "appLeftovers") rule = *RuleBook::bundled().rule("appLeftovers");
+        f.name("org.example.Held", "Held");
+        f.name("org.example.Mixed", "Mixed");
+        const auto locked = [&](const std::string& relative) {
+            Hit hit = f.t.hit("appLeftovers", relative, 4096);
+            hit.unremovableBytes = 4096;
+            hit.hold = platform::Hold{platform::HoldCause::special, "bus", S_IFSOCK, 1};
+            return hit;
+        };
+        const std::vector<Hit> hits{locked(".var/app/org.example.Held"), f.left("org.example.Mixed", 30 * MB),
+                                    locked(".config/org.example.Mixed")};
+        SCAN(f, hits);
+        LeftoversModel vm;
+        vm.setSession(f.t.session.get());
+        vm.applyPendingRefresh();
+        QCOMPARE(rowKeys(vm), (QStringList{"org.example.Mixed", "org.example.Held"}));
+        const QString stuck = QStringLiteral(
+            "4 KB can't be removed: \u201cbus\u201d inside is a socket a program may "
+            "be listening on");
+        QCOMPARE(vm.rows()->value(1, LeftoverRows::stuckText).toString(), stuck);
+        QCOMPARE(vm.rows()->value(1, LeftoverRows::tickable).toBool(), false);
+        QCOMPARE(vm.rows()->value(1, LeftoverRows::checkState).toString(), QString("off"));
+        QCOMPARE(vm.rows()->value(1, LeftoverRows::sizeText).toString(), QString("\u2014"));
+        QVERIFY(!vm.isTicked("org.example.Held"));
+        vm.tapGroup("org.example.Held");
+        vm.toggleGroup("org.example.Held");
+        vm.listKey(LeftoversModel::KeySpace);
+        QVERIFY(!vm.isTicked("org.example.Held"));
+        QCOMPARE(vm.rows()->value(1, LeftoverRows::checkState).toString(), QString("off"));
+        // The group with one it can take: ticked, its line says what stays, its size is what goes.
+        QVERIFY(vm.isTicked("org.example.Mixed"));
+        QCOMPARE(vm.rows()->value(0, LeftoverRows::tickable).toBool(), true);
+        QCOMPARE(vm.rows()->value(0, LeftoverRows::stuckText).toString(), stuck);
+        QCOMPARE(vm.rows()->value(0, LeftoverRows::sizeText).toString(), QString("30 MB"));
+        QCOMPARE(vm.totalText(), QString("30 MB"));
+        QCOMPARE(vm.clearText(), QString("Clear selected · 30 MB"));
+        QCOMPARE(vm.countText(), QString("1 app · everything goes to the Trash, undo for 7 days"));
+
+        vm.requestClear();
+        QVERIFY(vm.pick()->confirming());
+        QCOMPARE(vm.pick()->confirm()->count(), 1);
+        f.t.hits = {hits[0], hits[2]};
+        vm.pick()->move();
+        QTRY_VERIFY(!vm.busy());
+        QVERIFY(!f.exists("org.example.Mixed"));
+        QVERIFY(f.exists("org.example.Held"));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(f.t.home + "/.config/org.example.Mixed")));
+        QCOMPARE(vm.pick()->outcome()->text(), QString("Moved leftovers of 1 app to the Trash · 30 MB"));
     }
 
     // The sheet's items are what moves: a rescan that adds a group while it is open moves nothing

@@ -106,13 +106,27 @@ TEST(Leftovers, FoldersRecordedTogetherForOneRemovedAppAreOneGroup) {
     EXPECT_EQ(groups[2].id, "tune");
 }
 
-// What no clean can take (a data folder a program's socket keeps) is never offered as a leftover.
-TEST(Leftovers, LockedItemsAreNeverOffered) {
+// What no clean can take (a data folder a program's socket keeps) stays in its group, to be shown
+// with its reason, and never counts: a group of nothing else is held, one with more counts the rest.
+TEST(Leftovers, LockedItemsAreListedButNeverCounted) {
     FindingItem held = item("/h/.local/share/tld.maker.Held", "Held", 0);
     held.locked = true;
     held.unremovableBytes = 4096;
-    const Finding f = leftovers({held, item("/h/.local/share/tld.maker.Tool", "Tool", 5)});
-    EXPECT_EQ(ids(Leftovers::group(f, {}, {})), std::vector<std::string>{"tld.maker.Tool"});
+    held.hold = platform::Hold{platform::HoldCause::special, "bus", S_IFSOCK, 1};
+    FindingItem heldToo = item("/h/.config/tld.maker.Tool", "Tool", 7);
+    heldToo.locked = true;
+    const Finding f = leftovers({held, item("/h/.local/share/tld.maker.Tool", "Tool", 5), heldToo});
+    const auto groups = Leftovers::group(f, {}, {});
+    ASSERT_EQ(ids(groups), (std::vector<std::string>{"tld.maker.Tool", "tld.maker.Held"}));
+    EXPECT_FALSE(groups[0].held());
+    EXPECT_EQ(groups[0].bytes(), 5);
+    EXPECT_EQ(groups[0].items.size(), 2u);
+    ASSERT_TRUE(groups[0].heldItem());
+    EXPECT_EQ(groups[0].heldItem()->path, "/h/.config/tld.maker.Tool");
+    EXPECT_TRUE(groups[1].held());
+    EXPECT_EQ(groups[1].bytes(), 0);
+    ASSERT_TRUE(groups[1].heldItem());
+    EXPECT_EQ(groups[1].heldItem()->hold, held.hold);
 }
 
 TEST(Leftovers, LargerGroupsFirstThenIdentifierOrder) {

@@ -472,12 +472,49 @@ TEST_F(CleanerTest, ADeleteThatLeavesOnlyWhatTheScanKeptIsDone) {
     CleanItem mixed = entry(".cache/mixed", makeRule({".cache/*"}));
     mixed.item.bytes = size.bytes - size.unremovable;
     mixed.item.unremovableBytes = size.unremovable;
+    mixed.item.hold = size.hold;
     const auto report = QCoro::waitFor(cleaner().clean({mixed}));
     EXPECT_EQ(report.cleanedIDs, std::set<std::string>{f.home + "/.cache/mixed"});
     EXPECT_TRUE(report.failures.empty());
     EXPECT_EQ(report.deletedBytes, mixed.item.bytes);
     EXPECT_TRUE(test::ListeningSocket::accepts(sock));
     EXPECT_FALSE(fs::exists(f.home + "/.cache/mixed/data"));
+}
+
+// A delete that meets something held the scan did not see (a named pipe made since, in a folder
+// the scan offered whole) is no success: the item is partly cleaned, what went counts as freed,
+// and the reason names the pipe. With the shipped caches rule.
+TEST_F(CleanerTest, ADeleteThatLeavesMoreThanTheScanKeptIsPartlyCleanedAndNamesWhatStayed) {
+    const Rule caches = *RuleBook::bundled().rule("userCaches");
+    f.dir.write("home/.cache/mixed/data/free.bin", std::string(20000, 'm'));
+    f.dir.write("home/.cache/mixed/late/old.bin", std::string(9000, 'o'));
+    const std::string sock = f.dir.mkdir("home/.cache/mixed/run") + "/bus";
+    const test::ListeningSocket listening(sock);
+    ASSERT_TRUE(listening.listening());
+    const platform::TreeSize size = platform::measuredTree(f.home + "/.cache/mixed");
+    ASSERT_GT(size.unremovable, 0);
+    CleanItem mixed = entry(".cache/mixed", caches);
+    mixed.item.bytes = size.bytes - size.unremovable;
+    mixed.item.unremovableBytes = size.unremovable;
+    mixed.item.hold = size.hold;
+    // After the scan: a pipe where the scan saw only what could go.
+    const std::string pipe = f.home + "/.cache/mixed/late/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    const auto report = QCoro::waitFor(cleaner().clean({mixed}));
+    const std::string path = f.home + "/.cache/mixed";
+    EXPECT_TRUE(report.cleanedIDs.empty());
+    EXPECT_EQ(report.failures,
+              (std::map<std::string, std::string>{
+                  {path, "2 sockets, pipes or device nodes inside may be in use, \u201clate/pipe\u201d among them"}}));
+    ASSERT_TRUE(report.partlyRemoved.contains(path));
+    EXPECT_GT(report.partlyRemoved.at(path), 0);
+    EXPECT_EQ(report.deletedBytes, report.partlyRemoved.at(path));
+    const auto format = [](std::int64_t bytes) { return std::to_string(bytes) + " B"; };
+    EXPECT_EQ(CleanCopy::skipReason(report, path, format), report.failures.at(path));
+    EXPECT_FALSE(fs::exists(path + "/data") || fs::exists(path + "/late/old.bin"));
+    EXPECT_TRUE(test::ListeningSocket::accepts(sock));
+    EXPECT_TRUE(fs::exists(pipe));
 }
 
 // Nothing is moved to the Trash with a socket in it, nor a socket itself: a program listening on

@@ -82,5 +82,26 @@ TEST(TakeRule, MeasuredTreeOffersWhatADeleteTakes) {
     }
 }
 
+// Told what a scan found, a measure names the first hold that tells something else, whichever
+// the walk meets first, and the known one when nothing else holds; a locked folder is told by the
+// folder, not by which of its entries was met.
+TEST(TakeRule, AMeasureToldTheKnownHoldNamesAnother) {
+    test::TempDir dir;
+    dir.mkdir("item/a");
+    dir.mkdir("item/z");
+    ASSERT_EQ(::mkfifo((dir / "item/a/known").c_str(), 0600), 0);
+    const Hold known = measuredTree(dir / "item").hold;
+    ASSERT_EQ(known.at, "a/known");
+    EXPECT_EQ(measuredTree(dir / "item", nullptr, known).hold, known);
+    ASSERT_EQ(::mkfifo((dir / "item/z/new").c_str(), 0600), 0);
+    const Hold told = measuredTree(dir / "item", nullptr, known).hold;
+    EXPECT_EQ(told.cause, HoldCause::special);
+    EXPECT_EQ(told.at, "z/new");
+    EXPECT_EQ(told.specials, 2);
+    EXPECT_FALSE(tellsSame(told, known));
+    EXPECT_TRUE(tellsSame({HoldCause::lockedFolder, "sub/one", 0, 0}, {HoldCause::lockedFolder, "sub/two", 0, 0}));
+    EXPECT_FALSE(tellsSame({HoldCause::lockedFolder, "sub/one", 0, 0}, {HoldCause::unreadable, "sub/one", 0, 0}));
+}
+
 }  // namespace
 }  // namespace quillmoor::platform

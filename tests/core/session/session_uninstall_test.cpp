@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Uninstalling an app with its data and putting it back, and the uninstalls that must move nothing.
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 
 #include "core/apps/app_fixture.h"
 #include "session_fixture.h"
@@ -116,6 +119,61 @@ TEST_F(SessionUninstall, AnAppImageGoesToTheTrashWithItsEntryAndComesBack) {
     EXPECT_EQ(restored.restored.size(), 3u);
     EXPECT_EQ(slurp(settings), "a=1");
     EXPECT_TRUE(exists(image) && exists(entry));
+}
+
+// An AppImage in a "~/Applications" that is a link to a folder outside the home: the gate refuses
+// to move it there, so the plan the sheet shows holds its row back, unticked and not tickable, with
+// the gate's own reason; a move of it asked anyway is refused with those very words. Its data,
+// inside the home, still goes.
+TEST_F(SessionUninstall, AnAppImageInALinkedApplicationsFolderIsHeldBackForTheGatesReason) {
+    ready();
+    const std::string outside = dir.mkdir("elsewhere/apps");
+    dir.write("elsewhere/apps/Tool.AppImage",
+              "\x7f"
+              "ELF image");
+    std::filesystem::remove_all(home + "/Applications");
+    ASSERT_EQ(::symlink(outside.c_str(), (home + "/Applications").c_str()), 0);
+    const std::string image = home + "/Applications/Tool.AppImage";
+    const std::string entry = dir.write("home/.local/share/applications/tool.desktop",
+                                        "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + image + "\n");
+    const std::string settings = dir.write("home/.config/tool/settings.ini", "a=1");
+    AppInfo app;
+    app.bundle = AppBundle{image, "tool", "Tool", 4096};
+    app.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
+    app.bundle.desktop->entryBytes = 4096;
+    app.data = {DataLocation{DataLocationKind::applicationSupport, std::string(parentPath(settings)), 4096}};
+    UninstallPlan plan(app);
+    ASSERT_FALSE(plan.refusal);
+    ASSERT_EQ(plan.items.size(), 3u);
+    ASSERT_TRUE(plan.items[0].isBundle && plan.items[0].selected);
+
+    // What the sheet shows: the gate's check of where each row lies.
+    const auto refused = session->uninstallRefusals(plan);
+    EXPECT_EQ(refused, (std::map<std::string, std::string>{{image, "Outside your home folder"}}));
+    EXPECT_EQ(plan.holdBack(refused), std::vector<std::string>{image});
+    EXPECT_EQ(plan.items[0].held, std::optional<std::string>("Outside your home folder"));
+    EXPECT_FALSE(plan.items[0].selected || plan.items[0].tickable());
+    EXPECT_FALSE(plan.tick(image, true));
+    EXPECT_FALSE(plan.items[0].selected);
+    EXPECT_FALSE(plan.items[1].selected);  // its launcher entry stays with it, unticked
+    EXPECT_TRUE(plan.items[1].tickable());
+    EXPECT_TRUE(plan.items[2].selected);
+    EXPECT_EQ(plan.selectedBytes(), 4096);
+
+    // The gate agrees at the move: the row ticked regardless is refused for the sheet's reason.
+    UninstallPlan forced = plan;
+    forced.items[0].selected = true;
+    const CleanReport refusedMove = reportOf(QCoro::waitFor(session->uninstall(forced)));
+    EXPECT_EQ(refusedMove.failures, (std::map<std::string, std::string>{{image, *plan.items[0].held}}));
+    EXPECT_TRUE(refusedMove.cleanedIDs.empty());
+    EXPECT_TRUE(exists(image) && exists(settings));
+
+    // As the sheet leaves it: the data goes, the AppImage stays and nothing fails.
+    const CleanReport report = reportOf(QCoro::waitFor(session->uninstall(plan)));
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_EQ(report.cleanedIDs, std::set<std::string>{std::string(parentPath(settings))});
+    EXPECT_TRUE(exists(image) && exists(entry));
+    EXPECT_FALSE(exists(settings));
 }
 
 TEST_F(SessionUninstall, ATickedInstallFolderStaysWhileAnyOfItsProgramsRuns) {

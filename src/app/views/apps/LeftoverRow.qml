@@ -6,7 +6,8 @@ import Quillmoor
 
 // One row of the Leftovers list: a deleted app's group, or the row that stands for the folded
 // small groups. A click on a group ticks it; a click on the small row folds or unfolds; the tick
-// box of the small row ticks all small groups. The ring shows the keyboard cursor.
+// box of the small row ticks all small groups. The ring shows the keyboard cursor. A group no
+// clean can take any of is shown with what stays and why, its box off and faded: it never ticks.
 Item {
     id: row
 
@@ -21,6 +22,8 @@ Item {
     property bool indented
     property bool divider
     property bool expanded
+    property bool tickable: true
+    property string stuckText
     property bool ringShown
 
     signal tapped()
@@ -29,7 +32,7 @@ Item {
 
     implicitHeight: body.implicitHeight + 16 + (divider ? 1 : 0)
     Accessible.role: Accessible.ListItem
-    Accessible.name: name + ", " + sizeText
+    Accessible.name: name + ", " + sizeText + (stuckText !== "" ? ", " + stuckText : "")
     Accessible.selected: checkState === "on"
     Accessible.onPressAction: row.tapped()
 
@@ -74,6 +77,8 @@ Item {
                 size: 14
                 checkState: row.checkState
                 accessibleName: row.name
+                enabled: row.tickable
+                opacity: row.tickable ? 1 : 0.4
                 onToggled: row.toggled()
             }
             GhostIcon { letter: row.letter }
@@ -101,6 +106,18 @@ Item {
                     maximumLineCount: 1
                     Layout.fillWidth: row.kind === "group"
                 }
+                Text {
+                    objectName: "stuck-" + row.rowKey
+                    visible: row.stuckText !== ""
+                    text: row.stuckText
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: Colors.secondary
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
             }
             Icon {
                 visible: row.kind === "small"
@@ -116,7 +133,7 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
-                color: Colors.primary
+                color: row.tickable ? Colors.primary : Colors.secondary
             }
         }
     }

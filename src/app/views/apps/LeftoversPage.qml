@@ -221,6 +221,8 @@ Item {
                     indented: model.indented
                     divider: model.divider
                     expanded: model.expanded
+                    tickable: model.tickable
+                    stuckText: model.stuckText
                     ringShown: vm.listFocused && vm.cursor === model.key
                     onTapped: {
                         list.forceActiveFocus()

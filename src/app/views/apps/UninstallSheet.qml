@@ -6,9 +6,10 @@ import Quillmoor
 
 // The confirmation before an app is uninstalled: what would move to the Trash, one row for the
 // app and one per kind of data, each ticked or not; Cancel (Escape) and Move. Return never
-// confirms and the focus starts on Cancel: moving an app is never one key away. Unmeasured rows
-// never toggle. A sheet with nothing to tick (an app removed elsewhere that keeps no data here)
-// only says what to do, with one button that closes it. The sheet decides nothing: `sheet` holds
+// confirms and the focus starts on Cancel: moving an app is never one key away. Unmeasured rows,
+// and rows the uninstall's gate would refuse (their reason among their notes), never toggle. A
+// sheet with nothing to tick (an app removed elsewhere that keeps no data here) only says what to
+// do, with one button that closes it. The sheet decides nothing: `sheet` holds
 // the plan, the caller closes it.
 FocusScope {
     id: root
@@ -176,7 +177,7 @@ FocusScope {
                                               entry.model.size].filter((part) => part !== "").join(", ")
                             MouseArea {
                                 anchors.fill: parent
-                                enabled: entry.model.measured
+                                enabled: entry.model.tickable
                                 onClicked: root.sheet.toggle(entry.model.key)
                             }
                             RowLayout {
@@ -187,8 +188,8 @@ FocusScope {
                                 TriStateCheckbox {
                                     objectName: "uninstallTick-" + entry.index
                                     size: 14
-                                    enabled: entry.model.measured
-                                    opacity: entry.model.measured ? 1 : 0.4
+                                    enabled: entry.model.tickable
+                                    opacity: entry.model.tickable ? 1 : 0.4
                                     checkState: entry.model.selected ? "on" : "off"
                                     accessibleName: entry.model.name
                                     onToggled: root.sheet.toggle(entry.model.key)

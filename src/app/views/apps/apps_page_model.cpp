@@ -509,6 +509,8 @@ void AppsPageModel::requestUninstall() {
     // An app removed elsewhere (a package, a snap, a Flatpak app) opens the sheet too: it says who
     // removes the app and offers only its data.
     UninstallPlan plan(*app, session_->appRoots());
+    // What the uninstall's gate would refuse where it lies is shown, never offered.
+    plan.holdBack(session_->uninstallRefusals(plan));
     // Every row, so the sheet opens even with none ticked yet (its Move stays off).
     auto picks = picksOf(plan, false);
     sheet_.setPlan(std::move(plan), session_->home(), now(), displayText(AppsModel::copyName(*app, inventory()).whole));

@@ -11,8 +11,8 @@ namespace quillmoor {
 using namespace LeftoverRules;
 
 const QList<QByteArray>& LeftoverRows::roleList() {
-    static const QList<QByteArray> roles{"kind",       "name", "letter",   "detail",  "sizeText",
-                                         "checkState", "help", "indented", "divider", "expanded"};
+    static const QList<QByteArray> roles{"kind", "name",     "letter",  "detail",   "sizeText", "checkState",
+                                         "help", "indented", "divider", "expanded", "tickable", "stuckText"};
     return roles;
 }
 
@@ -23,9 +23,11 @@ const LeftoverRows::Texts& LeftoverRows::textsOf(const Row& row) const {
     if (!row.texts) {
         const LeftoverGroup& group = (*groups_)[std::size_t(row.group)];
         if (!dates_) dates_.emplace(now_);
+        // A group no clean can take any of shows no size to take: its line says what stays.
+        const QString size = group.held() ? QStringLiteral("\u2014") : formatBytes(group.bytes());
         row.texts = std::make_shared<const Texts>(Texts{displayText(group.displayName.value_or(group.id)),
-                                                        tileLetter(group.displayName), detailText(group, *dates_),
-                                                        formatBytes(group.bytes()), helpText(group, home_)});
+                                                        tileLetter(group.displayName), detailText(group, *dates_), size,
+                                                        helpText(group, home_), LeftoverRules::stuckText(group)});
     }
     return *row.texts;
 }
@@ -54,6 +56,10 @@ QVariant LeftoverRows::value(int index, int v) const {
             return row.divider;
         case expanded:
             return row.expanded;
+        case tickable:
+            return row.tickable;
+        case stuckText:
+            return small ? QString() : textsOf(row).stuck;
         case valueCount:
             break;
     }
@@ -68,6 +74,12 @@ QList<int> LeftoverRows::changedRoles(const LeftoverGroup& was, const LeftoverGr
     if (was.displayName != now.displayName) add(name), add(letter), add(detail);
     if (was.removedAbout != now.removedAbout) add(detail);
     if (was.items != now.items) add(detail), add(sizeText), add(help);
+    // The line of what stays follows the first locked item, when it came, went or changed.
+    const FindingItem* wasHeld = was.heldItem();
+    const FindingItem* nowHeld = now.heldItem();
+    if (!wasHeld != !nowHeld ||
+        (wasHeld && (wasHeld->unremovableBytes != nowHeld->unremovableBytes || !(wasHeld->hold == nowHeld->hold))))
+        add(stuckText);
     return roles;
 }
 
@@ -94,6 +106,7 @@ void LeftoverRows::build(Groups groups, const Folding& folding, const Choice& ch
         row.key = keyText(all[i].id);
         row.group = int(i);
         row.checkState = ticked(choice, all[i]) ? on : off;
+        row.tickable = LeftoverRules::tickable(all[i]);
         row.indented = indent;
         row.divider = !target.isEmpty();
         target.append(std::move(row));
@@ -103,14 +116,16 @@ void LeftoverRows::build(Groups groups, const Folding& folding, const Choice& ch
     } else {
         for (std::size_t i : folding.big) add(i, false);
         std::size_t ticks = 0;
+        std::size_t tickables = 0;  // a held group is never ticked, so never keeps the box from "on"
         std::int64_t bytes = 0;
         for (std::size_t i : folding.small) {
             ticks += ticked(choice, all[i]) ? 1 : 0;
+            tickables += LeftoverRules::tickable(all[i]) ? 1 : 0;
             bytes = bytes::add(bytes, all[i].bytes());
         }
         Row row;
         row.key = keyText(smallRowID());
-        row.checkState = ticks == folding.small.size() ? on : ticks > 0 ? QStringLiteral("mixed") : off;
+        row.checkState = ticks > 0 && ticks == tickables ? on : ticks > 0 ? QStringLiteral("mixed") : off;
         row.divider = !target.isEmpty();
         row.expanded = smallExpanded;
         row.smallName = QString::number(folding.small.size()) + QStringLiteral(" more small ones");
@@ -140,6 +155,7 @@ void LeftoverRows::build(Groups groups, const Folding& folding, const Choice& ch
         if (kept.indented != next.indented) changed << role(indented);
         if (kept.divider != next.divider) changed << role(divider);
         if (kept.expanded != next.expanded) changed << role(expanded);
+        if (kept.tickable != next.tickable) changed << role(tickable);
         kept = std::move(next);
         told.note(index, changed);
     });

@@ -34,7 +34,23 @@ class LeftoverRows : public KeyedRowsModel {
     QML_UNCREATABLE("Lists come from view models")
 
 public:
-    enum Value { kind, name, letter, detail, sizeText, checkState, help, indented, divider, expanded, valueCount };
+    // `tickable`: false for a group no clean can take any of (shown unticked, its box off);
+    // `stuckText`: what of the group no clean can take, and why, or "".
+    enum Value {
+        kind,
+        name,
+        letter,
+        detail,
+        sizeText,
+        checkState,
+        help,
+        indented,
+        divider,
+        expanded,
+        tickable,
+        stuckText,
+        valueCount
+    };
     static const QList<QByteArray>& roleList();
 
     using Groups = std::shared_ptr<const std::vector<LeftoverGroup>>;
@@ -51,7 +67,7 @@ public:
 
 private:
     struct Texts {
-        QString name, letter, detail, size, help;
+        QString name, letter, detail, size, help, stuck;
     };
     struct Row {
         QString key;
@@ -60,6 +76,7 @@ private:
         bool indented = false;
         bool divider = false;
         bool expanded = false;
+        bool tickable = true;
         QString smallName, smallSize;                // the small row's texts
         mutable std::shared_ptr<const Texts> texts;  // a group's, once read
     };

@@ -220,7 +220,7 @@ QString LeftoversModel::totalText() const {
 }
 
 QString LeftoversModel::countText() const {
-    return countLine(groups_->size());
+    return countLine(clearableCount(*groups_));
 }
 
 QString LeftoversModel::clearText() const {
@@ -334,8 +334,10 @@ void LeftoversModel::requestClear() {
     for (const auto& group : *groups_) {
         if (!ticked(choice_, group)) continue;
         confirmed.push_back(group);
+        // A locked item stays: shown with its reason, never taken.
         for (const auto& item : group.items)
-            picks.push_back({item, {item.path, item.bytes, item.isDirectory, std::nullopt, false, false}});
+            if (!item.locked)
+                picks.push_back({item, {item.path, item.bytes, item.isDirectory, std::nullopt, false, false}});
     }
     route_->setGroups(std::move(confirmed));
     pick_.request(std::move(picks));

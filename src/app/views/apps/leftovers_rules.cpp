@@ -3,9 +3,11 @@
 
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 
 #include "app/components/text/formatters.h"
+#include "app/components/text/held_text.h"
 #include "app/components/text/key_text.h"
 #include "support/path_text.h"
 #include "support/shown_text.h"
@@ -19,15 +21,26 @@ std::string smallRowID() {
 }
 
 bool ticked(const Choice& choice, const LeftoverGroup& group) {
+    if (!tickable(group)) return false;
     if (const auto entry = choice.find(group.id); entry != choice.end()) return entry->second;
     return group.displayName.has_value();
 }
 
+bool tickable(const LeftoverGroup& group) {
+    return !group.held();
+}
+
 void toggleAll(Choice& choice, const std::vector<const LeftoverGroup*>& groups) {
-    if (groups.empty()) return;
+    bool any = false;
     bool all = true;
-    for (const auto* group : groups) all = all && ticked(choice, *group);
-    for (const auto* group : groups) choice[group->id] = !all;
+    for (const auto* group : groups) {
+        if (!tickable(*group)) continue;
+        any = true;
+        all = all && ticked(choice, *group);
+    }
+    if (!any) return;
+    for (const auto* group : groups)
+        if (tickable(*group)) choice[group->id] = !all;
 }
 
 Folding fold(const std::vector<LeftoverGroup>& groups, bool smallExpanded) {
@@ -99,6 +112,17 @@ QString detailText(const LeftoverGroup& group, const RelativeDateTexts& now) {
         return QStringLiteral("Removed just now · ") + places;
     return QStringLiteral("Removed about ") + now.text(*group.removedAbout, DatePresentation::named, DateUnits::wide) +
            QStringLiteral(" · ") + places;
+}
+
+QString stuckText(const LeftoverGroup& group) {
+    const FindingItem* item = group.heldItem();
+    if (!item) return {};
+    // A lock without a measured stay (an older stored item) still says why, without a size.
+    const QString line = heldText(item->unremovableBytes, item->hold);
+    if (!line.isEmpty()) return line;
+    QString reason = heldReason(item->hold);
+    if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
+    return reason;
 }
 
 QString helpText(const LeftoverGroup& group, const std::string& home) {
@@ -174,6 +198,10 @@ QString clearTitle(std::int64_t selectedBytes) {
 QString clearHelp(bool ready, bool checkingApps, bool inventoryIsCurrent) {
     if (ready && !checkingApps) return inventoryIsCurrent ? QString() : QStringLiteral("Scan again to clear leftovers");
     return QStringLiteral("Wait for the scan to finish");
+}
+
+std::size_t clearableCount(const std::vector<LeftoverGroup>& groups) {
+    return std::size_t(std::count_if(groups.begin(), groups.end(), [](const LeftoverGroup& g) { return tickable(g); }));
 }
 
 QString countLine(std::size_t groups) {

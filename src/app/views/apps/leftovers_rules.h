@@ -34,9 +34,13 @@ std::string smallRowID();
 using Choice = std::map<std::string, bool>;
 
 // A group is ticked by its entry in `choice`, else exactly when it has a display name: a group
-// whose app could not be named is offered for review, never preselected.
+// whose app could not be named is offered for review, never preselected. A group no clean can take
+// any of (LeftoverGroup::held) is never ticked, whatever `choice` says.
 bool ticked(const Choice& choice, const LeftoverGroup& group);
-// Unticks all of `groups` when every one is ticked, else ticks them all. Empty: nothing.
+// Whether the user may tick the group: not when no clean can take any of it.
+bool tickable(const LeftoverGroup& group);
+// Unticks all of the tickable `groups` when every one is ticked, else ticks them all; a held group
+// keeps no entry. None tickable: nothing.
 void toggleAll(Choice& choice, const std::vector<const LeftoverGroup*>& groups);
 
 // How the list is laid out. Folding needs at least 7 groups, one big one and at least 2 small
@@ -74,6 +78,10 @@ QString tileLetter(const std::optional<std::string>& displayName);
 // just now" under a minute), the places alone without a date.
 QString detailText(const LeftoverGroup& group, const QDateTime& now);
 QString detailText(const LeftoverGroup& group, const RelativeDateTexts& now);
+// What no clean can take of the group, in the line Cleanup's rows use for a locked item
+// ("8 KB can't be removed: “bus” inside is a socket a program may be listening on"), of its first
+// locked item; "" when none of its items is locked.
+QString stuckText(const LeftoverGroup& group);
 // The row's tooltip: the items' paths, one per line, "~/..." under `home`.
 QString helpText(const LeftoverGroup& group, const std::string& home);
 
@@ -127,5 +135,7 @@ QString clearTitle(std::int64_t selectedBytes);
 QString clearHelp(bool ready, bool checkingApps, bool inventoryIsCurrent);
 // "1 app" or "<n> apps", then " · everything goes to the Trash, undo for 7 days".
 QString countLine(std::size_t groups);
+// The groups a clear may take something of (held ones left out), for the count line.
+std::size_t clearableCount(const std::vector<LeftoverGroup>& groups);
 
 }  // namespace quillmoor::LeftoverRules

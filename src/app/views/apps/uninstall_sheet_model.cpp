@@ -11,7 +11,7 @@
 namespace quillmoor {
 
 UninstallSheetModel::UninstallSheetModel(QObject* parent)
-    : QObject(parent), rows_({"name", "notes", "path", "fullPath", "size", "measured", "selected"}) {}
+    : QObject(parent), rows_({"name", "notes", "path", "fullPath", "size", "measured", "selected", "tickable"}) {}
 
 void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string home, Date now, QString listed) {
     plan_ = std::move(plan);
@@ -99,7 +99,7 @@ QString UninstallSheetModel::moveText(std::int64_t bytes) {
 int UninstallSheetModel::chosen() const {
     if (!plan_) return 0;
     return int(std::count_if(plan_->items.begin(), plan_->items.end(),
-                             [](const UninstallItem& item) { return item.selected && item.measured; }));
+                             [](const UninstallItem& item) { return item.selected && item.tickable(); }));
 }
 
 void UninstallSheetModel::keepForCopies() {
@@ -127,11 +127,14 @@ void UninstallSheetModel::refresh() {
             // Unreadable here means unreadable, not a missing privacy grant.
             for (auto& note : parts)
                 if (note == QLatin1String("Needs Full Disk Access")) note = QStringLiteral("Not readable");
+            // A row the uninstall's gate would refuse says why, in the gate's words.
+            if (item.held) parts.push_back(displayText(*item.held));
             // Every row its size, a shortcut's own entry too: the rows add up to the Move button.
             const QString size = item.measured ? formatBytes(item.bytes) : QStringLiteral("\u2014");
-            rows.push_back({keyText(item.path),
-                            {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
-                             displayText(item.path), size, item.measured, item.selected && item.measured}});
+            rows.push_back(
+                {keyText(item.path),
+                 {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
+                  displayText(item.path), size, item.measured, item.selected && item.tickable(), item.tickable()}});
         }
     }
     rows_.setRows(std::move(rows));

@@ -5,7 +5,8 @@
 // subtitle and Move text that follow them. It moves nothing: the Apps screen's view model reads
 // the edited plan when the user confirms.
 //
-// A row that was not measured never toggles and never counts, whatever its tick says.
+// A row that was not measured, or that the uninstall's gate would refuse where it lies (held back,
+// its reason among its notes), never toggles and never counts, whatever its tick says.
 //
 // Thread: GUI thread.
 
@@ -42,7 +43,8 @@ class UninstallSheetModel : public QObject {
     // What a screen reader hears after the title as the sheet opens: the subtitle, how much would
     // move (when anything can be ticked), then the refusal or note.
     Q_PROPERTY(QString description READ description NOTIFY planChanged)
-    // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured), measured, selected.
+    // Roles: name, notes, path ("~/..."), fullPath, size ("—" when unmeasured), measured, selected,
+    // tickable (measured and not held back by the gate; a held row's notes end with the gate's reason).
     Q_PROPERTY(quillmoor::KeyedListModel* rows READ rows CONSTANT)
 
 public:
@@ -67,7 +69,7 @@ public:
     // Another copy of the app was found: its data rows stay and say so (UninstallPlan::keepForCopies).
     void keepForCopies();
 
-    // Flips a measured row's tick; nothing for an unmeasured row or an unknown key.
+    // Flips a tickable row's tick; nothing for an unmeasured or held row or an unknown key.
     Q_INVOKABLE void toggle(const QString& key);
 
 signals:
