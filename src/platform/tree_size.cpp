@@ -13,14 +13,14 @@
 
 namespace quillmoor::platform {
 
-TreeSize measuredTree(const std::string& path, const std::atomic<bool>* stop, const Hold& known) {
+TreeSize measuredTree(const std::string& path, const std::atomic<bool>* stop, const Hold& known, bool whole) {
     FileTraversal walk(path, false);
     if (!walk.open()) return {};
     const RemovalRights rights = RemovalRights::current();
     std::vector<FolderRights> rightsAt;  // of the folder at each level
     std::int64_t total = 0;
     std::uint64_t device = 0;
-    TakeReach reach;
+    TakeReach reach(whole);
     reach.knowing(known);
     const auto lets = [&](const FileTraversal::Entry& entry) {
         return entry.level == 0 || rightsAt[static_cast<std::size_t>(entry.level - 1)].mayRemove(entry.owner);

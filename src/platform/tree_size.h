@@ -24,7 +24,10 @@ struct TreeSize {
 // The bytes of `path` and everything below it (a file or link: its own size). 0 when it has no
 // status. Stops early, with what it counted so far, once `stop` is set. With a `known` hold (what
 // a scan found), the hold told is the first one met that tells something else, when there is one.
-TreeSize measuredTree(const std::string& path, const std::atomic<bool>* stop = nullptr, const Hold& known = {});
+// `whole`: the tree goes by one rename (to the Trash), so anything held inside keeps all of it
+// (see TakeReach).
+TreeSize measuredTree(const std::string& path, const std::atomic<bool>* stop = nullptr, const Hold& known = {},
+                      bool whole = false);
 inline std::int64_t allocatedTreeBytes(const std::string& path, const std::atomic<bool>* stop = nullptr) {
     return measuredTree(path, stop).bytes;
 }

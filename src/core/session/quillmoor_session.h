@@ -370,6 +370,9 @@ public:
     // (platform::appImageCopies, with the folders the last scan saw AppImages in); none for any
     // other app. Looked for off the GUI thread.
     QCoro::Task<std::vector<std::string>> copiesOf(AppInfo app);
+    // Of `paths` (an uninstall's rows), those a move to the Trash can't take whole, with why (a
+    // socket or pipe inside, a mount, a folder that can't be read). Walked off the GUI thread.
+    QCoro::Task<std::map<std::string, std::string>> heldRows(std::vector<std::string> paths);
     // For quitting: the cleaner to stop (Cleaner::shutdown); null when the session has none.
     const std::shared_ptr<const Cleaner>& cleanerToStop() const { return deps_.cleaner; }
 

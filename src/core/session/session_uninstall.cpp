@@ -7,6 +7,7 @@
 #include "core/session/last_batches.h"
 #include "core/session/quillmoor_session.h"
 #include "platform/desktop_apps.h"
+#include "platform/tree_size.h"
 #include "support/byte_math.h"
 #include "support/log.h"
 #include "support/off_main.h"
@@ -84,6 +85,19 @@ QCoro::Task<std::vector<std::string>> QuillmoorSession::copiesOf(AppInfo app) {
         return platform::appImageCopies(program, home, gone ? gone->scannedFolders() : std::vector<std::string>{});
     });
     co_return co_await looking;
+}
+
+QCoro::Task<std::map<std::string, std::string>> QuillmoorSession::heldRows(std::vector<std::string> paths) {
+    auto walking = offMain(pickQueue(), [paths = std::move(paths)] {
+        std::map<std::string, std::string> held;
+        for (const auto& path : paths) {
+            const platform::TreeSize measured = platform::measuredTree(path, nullptr, {}, true);
+            if (measured.hold.cause != platform::HoldCause::none)
+                held[path] = "can't be moved: " + platform::holdReason(measured.hold);
+        }
+        return held;
+    });
+    co_return co_await walking;
 }
 
 QCoro::Task<QuillmoorSession::UninstallResult> QuillmoorSession::uninstall(UninstallPlan plan, QUuid actionId) {

@@ -1287,6 +1287,36 @@ private slots:
         QVERIFY(settled(f.t));
     }
 
+    // An app data folder holding a socket a program listens on can't go to the Trash whole: the
+    // sheet, looking as it opens, unticks it for good and says why, and Move takes the rest.
+    void theSheetKeepsDataAMoveCannotTakeWhole() {
+        AppsHome f;
+        const InkpotHome ink(f);
+        const auto& [image, entry, settings, appData, cache] = ink.paths;
+        const test::ListeningSocket listener(appData + "/ipc/live.sock");
+        QVERIFY(listener.listening());
+        f.t.scan({});
+        auto m = f.model();
+        m->select(QString::fromStdString(image));
+        QTRY_VERIFY(!m->running());
+        m->requestUninstall();
+        const QString held = QStringLiteral(
+            "can't be moved: \u201cipc/live.sock\u201d inside is a socket a program may be listening on");
+        const QStringList expected{"Inkpot.AppImage |  | ticked", "Launcher entry |  | ticked",
+                                   "Settings | keep if you might reinstall | not ticked",
+                                   "App data | " + held + " | not ticked", "Cache |  | ticked"};
+        QTRY_COMPARE(sheetRows(*m), expected);
+        m->sheet()->toggle(QString::fromStdString(appData));
+        QCOMPARE(sheetRows(*m), expected);
+        m->confirmUninstall();
+        QTRY_VERIFY(!m->busy());
+        QVERIFY(m->pick()->outcome()->text().startsWith(QStringLiteral("Moved Inkpot to the Trash")));
+        QVERIFY(m->pick()->outcome()->lines().isEmpty());
+        QVERIFY(!exists(image) && !exists(entry) && !exists(cache) && exists(settings));
+        QVERIFY(test::ListeningSocket::accepts(appData + "/ipc/live.sock") && exists(appData + "/file"));
+        QVERIFY(settled(f.t));
+    }
+
     // Clearing the caches of the app the pane shows (chosen by nobody: the first) moves it down
     // the list as its figures shrink; the pane stays on it and shows its new figures.
     void thePaneStaysOnTheAppWhoseCachesWereCleared() {

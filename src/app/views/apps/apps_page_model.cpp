@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <map>
 
 #include "app/app_context.h"
 #include "app/components/lists/list_cursor.h"
@@ -171,7 +172,7 @@ bool AppsPageModel::showWhatIsLeft() {
     sheet_.setPlan(std::move(plan), session_ ? session_->home() : std::string(), now(), listed);
     pick_.request(std::move(picks));
     emit confirmChanged();
-    lookForCopies();
+    lookAgain();
     return true;
 }
 
@@ -516,21 +517,31 @@ void AppsPageModel::requestUninstall() {
     sheet_.setPlan(std::move(plan), session_->home(), now(), displayText(AppsModel::copyName(*app, inventory()).whole));
     pick_.request(std::move(picks));
     emit confirmChanged();
-    lookForCopies();
+    lookAgain();
 }
 
-QCoro::Task<> AppsPageModel::lookForCopies() {
+QCoro::Task<> AppsPageModel::lookAgain() {
     if (!session_ || !sheet_.plan()) co_return;
     const QPointer guard(this);
     const UninstallPlan asked = *sheet_.plan();
+    // Only into the sheet it was asked for: the same app, still (or again) gone or not.
+    const auto stillAsked = [&] {
+        return guard && sheet_.plan() && sheet_.plan()->id() == asked.id() && sheet_.plan()->gone == asked.gone;
+    };
     auto looking = session_->copiesOf(asked.app);
     const std::vector<std::string> copies = co_await looking;
-    // Only into the sheet it was asked for: the same app, still (or again) gone or not.
-    if (!guard || copies.empty() || !sheet_.plan() || sheet_.plan()->id() != asked.id() ||
-        sheet_.plan()->gone != asked.gone)
-        co_return;
-    qCInfo(logApp) << "apps: another copy of the app of the open uninstall sheet keeps its data";
-    sheet_.keepForCopies();
+    if (!stillAsked()) co_return;
+    if (!copies.empty()) {
+        qCInfo(logApp) << "apps: another copy of the app of the open uninstall sheet keeps its data";
+        sheet_.keepForCopies();
+    }
+    std::vector<std::string> rows;
+    for (const auto& item : asked.items) rows.push_back(item.path);
+    auto walking = session_->heldRows(std::move(rows));
+    const std::map<std::string, std::string> held = co_await walking;
+    if (!stillAsked() || held.empty()) co_return;
+    qCInfo(logApp) << "apps: the open uninstall sheet holds back" << held.size() << "rows a move can't take whole";
+    sheet_.holdBack(held);
 }
 
 void AppsPageModel::cancelUninstall() {

@@ -248,9 +248,10 @@ private:
     static std::vector<PickFlow::Pick> picksOf(const UninstallPlan& plan, bool tickedOnly);
     void onConfirmChanged();
     QCoro::Task<> runClearCaches(AppInfo app);
-    // Looks, off the GUI thread, for copies of the open sheet's app that came since the apps were
-    // listed; one found keeps the data, and the sheet says so.
-    QCoro::Task<> lookForCopies();
+    // Looks again from the disk, off the GUI thread, as the sheet opens: a copy of the app that came
+    // since the apps were listed keeps the data, and a row a move can't take whole (a socket
+    // inside, a mount) is held back; the sheet says why.
+    QCoro::Task<> lookAgain();
 
     QPointer<QuillmoorSession> session_;
     QList<QMetaObject::Connection> sessionConnections_;

@@ -108,6 +108,12 @@ void UninstallSheetModel::keepForCopies() {
     refresh();
 }
 
+void UninstallSheetModel::holdBack(const std::map<std::string, std::string>& held) {
+    if (!plan_) return;
+    plan_->holdBack(held);
+    refresh();
+}
+
 void UninstallSheetModel::toggle(const QString& key) {
     if (!plan_) return;
     for (const auto& item : plan_->items) {

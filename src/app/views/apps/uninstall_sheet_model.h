@@ -13,7 +13,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QObject>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "app/components/lists/keyed_list_model.h"
 #include "core/apps/uninstall_plan.h"
@@ -68,6 +70,9 @@ public:
 
     // Another copy of the app was found: its data rows stay and say so (UninstallPlan::keepForCopies).
     void keepForCopies();
+    // Rows found held since the sheet opened: shown, never tickable, saying why
+    // (UninstallPlan::holdBack).
+    void holdBack(const std::map<std::string, std::string>& held);
 
     // Flips a tickable row's tick; nothing for an unmeasured or held row or an unknown key.
     Q_INVOKABLE void toggle(const QString& key);
