@@ -295,7 +295,7 @@ FocusScope {
                                                        : confirmClean.forceActiveFocus()
                     onClosed: if (vm.confirming) vm.cancelClean()
                     HiddenWhileClosed { popup: confirm }
-                    KeyboardReturn { popup: confirm; keyboardAfter: list }
+                    KeyboardReturn { popup: confirm; opener: cleanButton; keyboardAfter: list }
                     PopupAccessible { popup: confirm; name: vm.confirmTitle; description: vm.confirmMessage }
                     background: Rectangle {
                         radius: 12
