@@ -779,6 +779,42 @@ private slots:
         QCOMPARE(played(), movedOn ? 0 : 1);
     }
 
+    // A reader fetches the bar's value as it comes to its change, so a value said sooner than a
+    // second after the one before is heard as the newer one, twice. A clean that ends within the
+    // second of its first value holds its end back until that second is up, then says it once.
+    // The clocks are the test's.
+    void eachValueSaidStandsASecond() {
+        quillmoor::testing::ModelContext context;
+        double steady = 100;  // moves only when the test moves it
+        context.context().setSteadyClock([&] { return steady; });
+        test::ManualSleeper sleeper;
+        context.context().setSleep([&sleeper](std::chrono::milliseconds wait) { return sleeper.sleep(wait); });
+        TestSession t;
+        t.scan({t.hit("downloads", "Downloads/a.zip", GB)});
+        CleanupModel model;
+        context.attach(model);
+        model.setSession(t.session.get());
+        QStringList said;
+        connect(&model, &CleanupModel::cleanProgressChanged, &model, [&] {
+            const QString value = model.progressValue();
+            if (!value.isEmpty() && (said.isEmpty() || said.last() != value)) said << value;
+        });
+        model.toggleAll("downloads");
+        model.requestClean();
+        t.hold = true;  // the first value is said before the clean moves
+        model.clean();
+        QTRY_COMPARE(said.size(), 1);
+        t.hold = false;
+        QTRY_VERIFY(sleeper.waiting());  // the clean is over, its results wait
+        QVERIFY2(said.size() == 1 && !said.first().startsWith(QLatin1String("100 ")), qPrintable(said.join(" | ")));
+        steady += ReadingPace::interval;
+        QTRY_VERIFY2(said.last().startsWith(QLatin1String("100 ")), qPrintable(said.join(" | ")));
+        QCOMPARE(said.size(), 2);
+        sleeper.wake();
+        QVERIFY(model.resultReady());
+        QCOMPARE(said.size(), 2);
+    }
+
     // The road on screen over a real session: scan, clean, results, undo, clean again, delete the
     // Trash items for good, review, all clean.
     void wholeRoadOnScreen() {

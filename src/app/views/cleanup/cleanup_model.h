@@ -301,6 +301,8 @@ private:
     CleanProgressTexts progressTexts_;
     ReadingPace figuresPace_;
     ReadingPace valuePace_;
+    // The clean's end, held back until the value said before it has stood its time.
+    QTimer progressDue_;
 
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
     RowsBasis rowsBasis_;
@@ -310,7 +312,7 @@ private:
     using FigureValues = std::tuple<QString, QString, QString, QString, double, double, double, QString, QString,
                                     QString, QString, QString>;
     using ConfirmValues = std::tuple<QString, QString, bool>;
-    using ProgressValues = CleanProgressTexts;
+    using ProgressValues = std::tuple<CleanProgressTexts, QString, QString>;  // with the values said
     using QueryValues = std::tuple<int, int, QString, QString, QString>;
     std::optional<StateValues> toldState_;
     std::optional<FigureValues> toldFigures_;
