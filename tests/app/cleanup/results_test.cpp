@@ -780,10 +780,10 @@ private slots:
     }
 
     // A reader fetches the bar's value as it comes to its change, so a value said sooner than a
-    // second after the one before is heard as the newer one, twice. A clean that ends within the
-    // second of its first value holds its end back until that second is up, then says it once.
-    // The clocks are the test's.
-    void eachValueSaidStandsASecond() {
+    // second after the one before, or amid all that comes up as the clean starts, is heard as the
+    // newer one, twice. A clean over within the second it began says only its end, once. The
+    // clocks are the test's.
+    void aShortCleanSaysItsEndAlone() {
         quillmoor::testing::ModelContext context;
         double steady = 100;  // moves only when the test moves it
         context.context().setSteadyClock([&] { return steady; });
@@ -801,18 +801,17 @@ private slots:
         });
         model.toggleAll("downloads");
         model.requestClean();
-        t.hold = true;  // the first value is said before the clean moves
+        t.hold = true;  // the clean shows its figures before it moves
         model.clean();
-        QTRY_COMPARE(said.size(), 1);
+        QTRY_VERIFY(!model.progressText().isEmpty());
         t.hold = false;
         QTRY_VERIFY(sleeper.waiting());  // the clean is over, its results wait
-        QVERIFY2(said.size() == 1 && !said.first().startsWith(QLatin1String("100 ")), qPrintable(said.join(" | ")));
-        steady += ReadingPace::interval;
-        QTRY_VERIFY2(said.last().startsWith(QLatin1String("100 ")), qPrintable(said.join(" | ")));
-        QCOMPARE(said.size(), 2);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(QLatin1String("100 ")), qPrintable(said.first()));
+        steady += 2 * ReadingPace::interval;
         sleeper.wake();
         QVERIFY(model.resultReady());
-        QCOMPARE(said.size(), 2);
+        QCOMPARE(said.size(), 1);
     }
 
     // The road on screen over a real session: scan, clean, results, undo, clean again, delete the

@@ -33,7 +33,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -529,18 +528,6 @@ private slots:
             faults << QStringLiteral("the toast's text was heard %1 times, first as %2")
                           .arg(toastHeard.size())
                           .arg(toastHeard.isEmpty() ? QString() : toastHeard.first().type);
-        // Known and not mended yet: told, not failed, so every other check keeps its hold. The
-        // listener, like a reader, fetches the bar's value as it comes to its change; each value
-        // now stands a second, but a listener more than a second behind (on a loaded machine) still
-        // hears the value before the end as the end, or two values a second apart close together.
-        const QStringList stillOpen{QStringLiteral("the end of the progress was told"),
-                                    QStringLiteral("the progress changed")};
-        for (qsizetype at = faults.size() - 1; at >= 0; --at) {
-            if (std::none_of(stillOpen.begin(), stillOpen.end(),
-                             [&](const QString& known) { return faults[at].startsWith(known); }))
-                continue;
-            qInfo().noquote() << "still open:" << faults.takeAt(at);
-        }
         QVERIFY2(faults.isEmpty(), "what a screen reader heard was wrong: each fault follows");
     }
 

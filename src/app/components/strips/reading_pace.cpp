@@ -34,6 +34,11 @@ void ReadingPace::restart() {
     ended_ = false;
 }
 
+void ReadingPace::hold() {
+    saidAt_ = clock_();
+    saidAny_ = true;
+}
+
 double ReadingPace::dueIn() const {
     return saidAny_ ? std::max(0.0, saidAt_ + interval - clock_()) : 0.0;
 }

@@ -481,15 +481,22 @@ void CleanupModel::paceProgress() {
         figuresPace_.restart();
         valuePace_.restart();
         progressDue_.stop();
+        paceHeld_ = false;
+    } else if (!paceHeld_) {
+        // The clean's first value waits its second, out of all that comes up as the clean starts.
+        figuresPace_.hold();
+        valuePace_.hold();
+        paceHeld_ = true;
     }
     const bool last = shownProgress_ && shownProgress_->total >= 1 && shownProgress_->done >= shownProgress_->total;
     // A reader fetches a value as it comes to its change, so a value changed again sooner than the
     // pace allows is heard as the newer one, twice. The end too waits until the value said before
-    // it has stood its time, and is said then, unless the results have taken the bar's place.
+    // it has stood its time, and is said then, unless the results have taken the bar's place; with
+    // nothing said before it, at once.
     double due = 0;
     for (const auto& [pace, value] :
          {std::pair{&figuresPace_, &progressTexts_.figures}, std::pair{&valuePace_, &progressTexts_.value}}) {
-        if (last && !pace->ended() && pace->dueIn() > 0)
+        if (last && !pace->ended() && !pace->said().isEmpty() && pace->dueIn() > 0)
             due = std::max(due, pace->dueIn());
         else
             pace->offer(*value, last);

@@ -303,6 +303,7 @@ private:
     ReadingPace valuePace_;
     // The clean's end, held back until the value said before it has stood its time.
     QTimer progressDue_;
+    bool paceHeld_ = false;  // the running clean's first value waits
 
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
     RowsBasis rowsBasis_;
