@@ -837,6 +837,9 @@ private slots:
         h.setAppearance({});
         vm->cancelClean();
         QVERIFY(t.session->phase().is(Kind::ready));
+        // Closed, it leaves the keyboard on Clean, which the shortcut stands for, not on the list.
+        QTRY_VERIFY(h.item("cleanButton")->hasActiveFocus());
+        QVERIFY(!list->hasActiveFocus());
         h.setAppearance({.dark = true, .reduceMotion = false, .accent = std::nullopt});
         QTest::qWait(600);  // the opened rows' entrance ends, for the picture
         h.shoot("cleanup", "findings");

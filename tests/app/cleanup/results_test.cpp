@@ -782,6 +782,41 @@ private slots:
         QCOMPARE(played(), movedOn ? 0 : 1);
     }
 
+    // A reader fetches the bar's value as it comes to its change, so a value said sooner than a
+    // second after the one before, or amid all that comes up as the clean starts, is heard as the
+    // newer one, twice. A clean over within the second it began says only its end, once. The
+    // clocks are the test's.
+    void aShortCleanSaysItsEndAlone() {
+        quillmoor::testing::ModelContext context;
+        double steady = 100;  // moves only when the test moves it
+        context.context().setSteadyClock([&] { return steady; });
+        test::ManualSleeper sleeper;
+        context.context().setSleep([&sleeper](std::chrono::milliseconds wait) { return sleeper.sleep(wait); });
+        TestSession t;
+        t.scan({t.hit("downloads", "Downloads/a.zip", GB)});
+        CleanupModel model;
+        context.attach(model);
+        model.setSession(t.session.get());
+        QStringList said;
+        connect(&model, &CleanupModel::cleanProgressChanged, &model, [&] {
+            const QString value = model.progressValue();
+            if (!value.isEmpty() && (said.isEmpty() || said.last() != value)) said << value;
+        });
+        model.toggleAll("downloads");
+        model.requestClean();
+        t.hold = true;  // the clean shows its figures before it moves
+        model.clean();
+        QTRY_VERIFY(!model.progressText().isEmpty());
+        t.hold = false;
+        QTRY_VERIFY(sleeper.waiting());  // the clean is over, its results wait
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(QLatin1String("100 ")), qPrintable(said.first()));
+        steady += 2 * ReadingPace::interval;
+        sleeper.wake();
+        QVERIFY(model.resultReady());
+        QCOMPARE(said.size(), 1);
+    }
+
     // The road on screen over a real session: scan, clean, results, undo, clean again, delete the
     // Trash items for good, review, all clean.
     void wholeRoadOnScreen() {

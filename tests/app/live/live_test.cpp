@@ -33,7 +33,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -529,19 +528,6 @@ private slots:
             faults << QStringLiteral("the toast's text was heard %1 times, first as %2")
                           .arg(toastHeard.size())
                           .arg(toastHeard.isEmpty() ? QString() : toastHeard.first().type);
-        // Known and not mended yet: told, not failed, so every other check keeps its hold. A scroll
-        // bar comes up before the confirmation is on screen; the keyboard goes back to the sections
-        // list as the confirmation closes (it had it when Ctrl+Return opened it), which reports no
-        // focus; the clean's end is said again as its bar goes, and a value now and then twice.
-        const QStringList stillOpen{
-            QStringLiteral("ctrl+Return: shown scroll bar"), QStringLiteral("after the confirmation closed"),
-            QStringLiteral("the end of the progress was told"), QStringLiteral("the progress changed")};
-        for (qsizetype at = faults.size() - 1; at >= 0; --at) {
-            if (std::none_of(stillOpen.begin(), stillOpen.end(),
-                             [&](const QString& known) { return faults[at].startsWith(known); }))
-                continue;
-            qInfo().noquote() << "still open:" << faults.takeAt(at);
-        }
         QVERIFY2(faults.isEmpty(), "what a screen reader heard was wrong: each fault follows");
     }
 

@@ -2,15 +2,19 @@
 import QtQuick
 import QtQuick.Templates as T
 
-// Put in every pop-up that takes the keyboard: closed, it hands the keyboard back to the control
-// that had it when it opened, or to `keyboardAfter` (the screen's list) when that control can no
-// longer take it, so Tab never starts over from the window. A pop-up it opened as it closed (a
-// menu's entry opening a sheet) keeps the keyboard.
+// Put in every pop-up that takes the keyboard: closed, it hands the keyboard back to its `opener`,
+// else to the control that had it when it opened, or to `keyboardAfter` (the screen's list) when
+// that control can no longer take it, so Tab never starts over from the window. A pop-up it opened
+// as it closed (a menu's entry opening a sheet) keeps the keyboard.
 QtObject {
     id: back
 
     required property T.Popup popup
     property Item keyboardAfter: null
+    // The control a pop-up that a shortcut opens from anywhere stands for (the button it hangs
+    // from): closed, the keyboard lands there, on a control that says so, not back wherever the
+    // shortcut was typed. Taken through the shortcut, it shows its focus ring.
+    property Item opener: null
     // The control that had the keyboard when the pop-up opened, and how it got it: reached by Tab,
     // it shows its focus ring again.
     property Item keyboardBefore: null
@@ -54,9 +58,10 @@ QtObject {
     function giveBack(before, left) {
         const now = focusedItem()
         if (now !== left || inAnotherPopup(now)) return
-        if (takesKeyboard(before)) {
-            before.forceActiveFocus(keyboardBeforeReason)
-            keyboardBack = before.activeFocus ? before : null
+        const to = takesKeyboard(opener) ? opener : before
+        if (takesKeyboard(to)) {
+            to.forceActiveFocus(to === before ? keyboardBeforeReason : Qt.ShortcutFocusReason)
+            keyboardBack = to.activeFocus ? to : null
         } else if (takesKeyboard(keyboardAfter)) {
             keyboardAfter.forceActiveFocus(Qt.PopupFocusReason)
         }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/components/strips/reading_pace.h"
 
+#include <algorithm>
+
 #include "app/app_context.h"
 
 namespace quillmoor {
@@ -30,6 +32,15 @@ void ReadingPace::restart() {
     said_.clear();
     saidAny_ = false;
     ended_ = false;
+}
+
+void ReadingPace::hold() {
+    saidAt_ = clock_();
+    saidAny_ = true;
+}
+
+double ReadingPace::dueIn() const {
+    return saidAny_ ? std::max(0.0, saidAt_ + interval - clock_()) : 0.0;
 }
 
 }  // namespace quillmoor

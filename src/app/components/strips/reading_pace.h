@@ -30,7 +30,14 @@ public:
     bool offer(const QString& value, bool last = false);
     // A new action: its first value is said at once (again, when the last one ended on it).
     void restart();
+    // Nothing more is said for a second from now, the action's last value alone excepted: an
+    // action's display coming up changes much at once, and a value said among it is fetched late.
+    void hold();
+    // Seconds until a new value may be said after the one said last: 0 when it may now.
+    double dueIn() const;
     const QString& said() const { return said_; }
+    // The action's last value was said.
+    bool ended() const { return ended_; }
 
     // How long a said value stands at least, in seconds.
     static constexpr double interval = 1.0;

@@ -298,7 +298,7 @@ FocusScope {
                                                        : confirmClean.forceActiveFocus()
                     onClosed: if (vm.confirming) vm.cancelClean()
                     HiddenWhileClosed { popup: confirm }
-                    KeyboardReturn { popup: confirm; keyboardAfter: list }
+                    KeyboardReturn { popup: confirm; opener: cleanButton; keyboardAfter: list }
                     PopupAccessible { popup: confirm; name: vm.confirmTitle; description: vm.confirmMessage }
                     background: Rectangle {
                         radius: 12
@@ -326,13 +326,21 @@ FocusScope {
                             objectName: "confirmLines"
                             Layout.fillWidth: true
                             Layout.topMargin: 14
-                            Layout.preferredHeight: Math.min(confirmColumn.implicitHeight,
-                                                             Math.max(120, screen.height - 200 - Layout.topMargin))
+                            // The most the rows may take before they scroll.
+                            readonly property real room: Math.max(120, screen.height - 200 - Layout.topMargin)
+                            Layout.preferredHeight: Math.min(confirmColumn.implicitHeight, room)
                             contentHeight: confirmColumn.implicitHeight
-                            clip: contentHeight > height
-                            interactive: contentHeight > height
+                            // Told by the rows against the room, not by the height laid out: that
+                            // comes a frame after the rows as the pop-up opens, and the scroll bar
+                            // would come and go before it is on screen.
+                            clip: contentHeight > room
+                            interactive: contentHeight > room
                             boundsBehavior: Flickable.StopAtBounds
-                            ScrollBar.vertical: ScrollBar { policy: confirmScroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+                            ScrollBar.vertical: ScrollBar {
+                                policy: confirmScroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+                                // Never up before the pop-up is, nor after it has gone.
+                                visible: policy !== ScrollBar.AlwaysOff && confirm.opened
+                            }
                             Column {
                                 id: confirmColumn
                                 width: confirmScroll.width

@@ -2,7 +2,11 @@
 #include "cleanup_model.h"
 
 #include <QQmlEngine>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <deque>
+#include <utility>
 
 #include "app/app_context.h"
 #include "app/components/disk/disk_bar_layout.h"
@@ -53,6 +57,11 @@ CleanupModel::CleanupModel(QObject* parent)
     searchDebounce_.setSingleShot(true);
     searchDebounce_.setInterval(searchDebounceMs);
     connect(&searchDebounce_, &QTimer::timeout, this, &CleanupModel::flushSearch);
+    progressDue_.setSingleShot(true);
+    connect(&progressDue_, &QTimer::timeout, this, [this] {
+        paceProgress();
+        emitChanges();
+    });
 }
 
 void CleanupModel::setSession(QObject* object) {
@@ -471,10 +480,28 @@ void CleanupModel::paceProgress() {
             for (auto* pace : {&figuresPace_, &valuePace_}) pace->setClock(context->steadyClock());
         figuresPace_.restart();
         valuePace_.restart();
+        progressDue_.stop();
+        paceHeld_ = false;
+    } else if (!paceHeld_) {
+        // The clean's first value waits its second, out of all that comes up as the clean starts.
+        figuresPace_.hold();
+        valuePace_.hold();
+        paceHeld_ = true;
     }
     const bool last = shownProgress_ && shownProgress_->total >= 1 && shownProgress_->done >= shownProgress_->total;
-    figuresPace_.offer(progressTexts_.figures, last);
-    valuePace_.offer(progressTexts_.value, last);
+    // A reader fetches a value as it comes to its change, so a value changed again sooner than the
+    // pace allows is heard as the newer one, twice. The end too waits until the value said before
+    // it has stood its time, and is said then, unless the results have taken the bar's place; with
+    // nothing said before it, at once.
+    double due = 0;
+    for (const auto& [pace, value] :
+         {std::pair{&figuresPace_, &progressTexts_.figures}, std::pair{&valuePace_, &progressTexts_.value}}) {
+        if (last && !pace->ended() && !pace->said().isEmpty() && pace->dueIn() > 0)
+            due = std::max(due, pace->dueIn());
+        else
+            pace->offer(*value, last);
+    }
+    if (due > 0) progressDue_.start(std::chrono::milliseconds(std::llround(std::ceil(due * 1000))));
 }
 
 QString CleanupModel::rootPath() const {
@@ -509,7 +536,8 @@ void CleanupModel::emitChanges() {
                                     freedShare_, freeShare_, freeText(), totalText(), afterText(), safeFilterText(),
                                     reviewFilterText()}),
          &CleanupModel::figuresChanged);
-    tell(toldProgress_, std::optional(progressTexts_), &CleanupModel::cleanProgressChanged);
+    tell(toldProgress_, std::optional(ProgressValues{progressTexts_, figuresPace_.said(), valuePace_.said()}),
+         &CleanupModel::cleanProgressChanged);
     tell(toldQuery_, std::optional(QueryValues{filter(), sort(), noMatchesText(), noMatchesHint(), noMatchesSymbol()}),
          &CleanupModel::queryChanged);
 }

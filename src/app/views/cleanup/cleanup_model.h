@@ -301,6 +301,9 @@ private:
     CleanProgressTexts progressTexts_;
     ReadingPace figuresPace_;
     ReadingPace valuePace_;
+    // The clean's end, held back until the value said before it has stood its time.
+    QTimer progressDue_;
+    bool paceHeld_ = false;  // the running clean's first value waits
 
     CoalescedCall refreshCall_{this, [this] { refresh(); }};
     RowsBasis rowsBasis_;
@@ -310,7 +313,7 @@ private:
     using FigureValues = std::tuple<QString, QString, QString, QString, double, double, double, QString, QString,
                                     QString, QString, QString>;
     using ConfirmValues = std::tuple<QString, QString, bool>;
-    using ProgressValues = CleanProgressTexts;
+    using ProgressValues = std::tuple<CleanProgressTexts, QString, QString>;  // with the values said
     using QueryValues = std::tuple<int, int, QString, QString, QString>;
     std::optional<StateValues> toldState_;
     std::optional<FigureValues> toldFigures_;
