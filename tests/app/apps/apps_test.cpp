@@ -1293,6 +1293,7 @@ private slots:
         AppsHome f;
         const InkpotHome ink(f);
         const auto& [image, entry, settings, appData, cache] = ink.paths;
+        QVERIFY(QDir().mkpath(QString::fromStdString(appData + "/ipc")));
         const test::ListeningSocket listener(appData + "/ipc/live.sock");
         QVERIFY(listener.listening());
         f.t.scan({});
