@@ -64,6 +64,15 @@ void loadPage(QmlHarness& h, LeftoverHome& f, LeftoversModel*& vm) {
     vm = h.root()->property("model").value<LeftoversModel*>();
 }
 
+// The page over one leftover of "Gone" (20 MB), scanned and shown: `vm` is the page's model.
+void loadGonesPage(QmlHarness& h, LeftoverHome& f, LeftoversModel*& vm) {
+    f.name("org.example.Gone", "Gone");
+    SCAN(f, {f.left("org.example.Gone", 20 * MB)});
+    loadPage(h, f, vm);
+    QVERIFY(vm);
+    vm->applyPendingRefresh();
+}
+
 }  // namespace
 
 class LeftoversTest : public QObject {
@@ -281,13 +290,10 @@ private slots:
     // By keyboard: the Menu key and Shift+F10 open the cursor group's menu at its row.
     void theCursorRowsMenuOpensByKeys() {
         LeftoverHome f;
-        f.name("org.example.Gone", "Gone");
-        SCAN(f, {f.left("org.example.Gone", 20 * MB)});
         QmlHarness h;
         LeftoversModel* vm = nullptr;
-        loadPage(h, f, vm);
-        QVERIFY(vm);
-        vm->applyPendingRefresh();
+        loadGonesPage(h, f, vm);
+        if (QTest::currentTestFailed()) return;
         QQuickItem* list = h.item("leftoversList");
         list->forceActiveFocus();
         QTRY_COMPARE(vm->cursor(), QString("org.example.Gone"));  // focus brings the cursor to the first row
@@ -300,13 +306,10 @@ private slots:
     // goes on to the strip of the move, never staying in a list no one sees.
     void theKeyboardOutlivesTheLastRow() {
         LeftoverHome f;
-        f.name("org.example.Gone", "Gone");
-        SCAN(f, {f.left("org.example.Gone", 20 * MB)});
         QmlHarness h;
         LeftoversModel* vm = nullptr;
-        loadPage(h, f, vm);
-        QVERIFY(vm);
-        vm->applyPendingRefresh();
+        loadGonesPage(h, f, vm);
+        if (QTest::currentTestFailed()) return;
         h.view().requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
         QQuickItem* list = h.item("leftoversList");

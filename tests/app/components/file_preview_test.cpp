@@ -188,23 +188,10 @@ private slots:
     // keyboard is back on what opened it.
     void heardAndClosedBackToItsOpener() {
         QTemporaryDir dir;
-        const auto text = write(dir, "a b.txt", "hello");
         testing::QmlHarness h;
-        QVERIFY(h.load(QStringLiteral(
-            "Item {\n"
-            "  width: 800; height: 600\n"
-            "  property string path\n"
-            "  BorderedButton { objectName: 'opener'; text: 'Preview'; onClicked: preview.encodedPath = parent.path }\n"
-            "  FilePreview { id: preview; onDismissed: encodedPath = '' }\n"
-            "}")));
-        h.root()->setProperty("path", QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding("/")));
-        h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
-        h.item("opener")->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(&h.view(), Qt::Key_Space);
-        auto* preview = h.root()->findChild<QObject*>("filePreview");
-        QTRY_VERIFY(preview->property("opened").toBool());
-        QTRY_COMPARE(preview->property("model").value<FilePreviewModel*>()->kind(), QStringLiteral("text"));
+        QObject* preview = nullptr;
+        openByKeyboard(h, write(dir, "a b.txt", "hello"), preview);
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!h.item("previewDetails")->property("text").toString().isEmpty());
         QCOMPARE(
             testing::heardPopup(preview),
@@ -219,23 +206,10 @@ private slots:
     // described by its item: a screen reader never hears it renamed or emptied as it goes.
     void heardWholeAsItFades() {
         QTemporaryDir dir;
-        const auto text = write(dir, "a b.txt", "hello");
         testing::QmlHarness h;
-        QVERIFY(h.load(QStringLiteral(
-            "Item {\n"
-            "  width: 800; height: 600\n"
-            "  property string path\n"
-            "  BorderedButton { objectName: 'opener'; text: 'Preview'; onClicked: preview.encodedPath = parent.path }\n"
-            "  FilePreview { id: preview; onDismissed: encodedPath = '' }\n"
-            "}")));
-        h.root()->setProperty("path", QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding("/")));
-        h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
-        h.item("opener")->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(&h.view(), Qt::Key_Space);
-        auto* preview = h.root()->findChild<QObject*>("filePreview");
-        QTRY_VERIFY(preview->property("opened").toBool());
-        QTRY_COMPARE(preview->property("model").value<FilePreviewModel*>()->kind(), QStringLiteral("text"));
+        QObject* preview = nullptr;
+        openByKeyboard(h, write(dir, "a b.txt", "hello"), preview);
+        if (QTest::currentTestFailed()) return;
         const testing::HeardPopup open = testing::heardPopup(preview);
         QCOMPARE(open.name, QStringLiteral("a b.txt"));
         QTest::keyClick(&h.view(), Qt::Key_Space);
@@ -253,6 +227,28 @@ private slots:
         // Closed, it lets the item go.
         QCOMPARE(preview->property("model").value<FilePreviewModel*>()->encodedPath(), QString());
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
+    }
+
+private:
+    // Loads a button that opens the preview of `file`, opens it by Space on the button and waits
+    // for its text: `preview` is the open preview.
+    void openByKeyboard(testing::QmlHarness& h, const std::string& file, QObject*& preview) {
+        QVERIFY(h.load(QStringLiteral(
+            "Item {\n"
+            "  width: 800; height: 600\n"
+            "  property string path\n"
+            "  BorderedButton { objectName: 'opener'; text: 'Preview'; onClicked: preview.encodedPath = parent.path }\n"
+            "  FilePreview { id: preview; onDismissed: encodedPath = '' }\n"
+            "}")));
+        h.root()->setProperty("path", QString::fromLatin1(QByteArray::fromStdString(file).toPercentEncoding("/")));
+        h.view().requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), testing::patientWaitMs));
+        h.item("opener")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        preview = h.root()->findChild<QObject*>("filePreview");
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->property("opened").toBool());
+        QTRY_COMPARE(preview->property("model").value<FilePreviewModel*>()->kind(), QStringLiteral("text"));
     }
 };
 

@@ -15,6 +15,17 @@ namespace {
 
 using Result = QuillmoorSession::UninstallResult;
 
+// "Tool", the AppImage at `image` with its launcher entry `entry`, its data the folder of
+// `settings`.
+AppInfo toolAppImage(const std::string& image, const std::string& entry, const std::string& settings) {
+    AppInfo app;
+    app.bundle = AppBundle{image, "tool", "Tool", 4096};
+    app.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
+    app.bundle.desktop->entryBytes = 4096;
+    app.data = {DataLocation{DataLocationKind::applicationSupport, std::string(parentPath(settings)), 4096}};
+    return app;
+}
+
 class SessionUninstall : public SessionFixture {
 protected:
     SessionUninstall() {
@@ -102,11 +113,7 @@ TEST_F(SessionUninstall, AnAppImageGoesToTheTrashWithItsEntryAndComesBack) {
     const std::string entry = dir.write("home/.local/share/applications/tool.desktop",
                                         "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + image + "\n");
     const std::string settings = dir.write("home/.config/tool/settings.ini", "a=1");
-    AppInfo app;
-    app.bundle = AppBundle{image, "tool", "Tool", 4096};
-    app.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
-    app.data = {DataLocation{DataLocationKind::applicationSupport, std::string(parentPath(settings)), 4096}};
-    UninstallPlan plan(app);
+    UninstallPlan plan(toolAppImage(image, entry, settings));
     ASSERT_FALSE(plan.refusal);
     ASSERT_EQ(plan.items.size(), 3u);
     for (auto& row : plan.items) row.selected = true;
@@ -137,12 +144,7 @@ TEST_F(SessionUninstall, AnAppImageInALinkedApplicationsFolderIsHeldBackForTheGa
     const std::string entry = dir.write("home/.local/share/applications/tool.desktop",
                                         "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + image + "\n");
     const std::string settings = dir.write("home/.config/tool/settings.ini", "a=1");
-    AppInfo app;
-    app.bundle = AppBundle{image, "tool", "Tool", 4096};
-    app.bundle.desktop = DesktopFacts{AppSource::appImage, entry, image, {}, "", "", {}, false};
-    app.bundle.desktop->entryBytes = 4096;
-    app.data = {DataLocation{DataLocationKind::applicationSupport, std::string(parentPath(settings)), 4096}};
-    UninstallPlan plan(app);
+    UninstallPlan plan(toolAppImage(image, entry, settings));
     ASSERT_FALSE(plan.refusal);
     ASSERT_EQ(plan.items.size(), 3u);
     ASSERT_TRUE(plan.items[0].isBundle && plan.items[0].selected);
