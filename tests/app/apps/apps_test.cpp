@@ -66,12 +66,15 @@ bool exists(const std::string& path) {
     return QFileInfo::exists(QString::fromStdString(path));
 }
 
-// The open uninstall sheet's rows, one line each: "<name> | <notes> | ticked" or "... | not ticked".
+// The open uninstall sheet's rows, one line each: "<name> | <notes> | ticked" or "... | not ticked",
+// with "| <why> " before the tick for a row held back.
 QStringList sheetRows(AppsPageModel& m) {
     QStringList out;
-    for (const auto& row : m.sheet()->rows()->rows())
+    for (const auto& row : m.sheet()->rows()->rows()) {
+        const QString held = row.values[8].toString();
         out << row.values[0].toString() + " | " + row.values[1].toString() + " | " +
-                   (row.values[6].toBool() ? "ticked" : "not ticked");
+                   (held.isEmpty() ? QString() : held + " | ") + (row.values[6].toBool() ? "ticked" : "not ticked");
+    }
     return out;
 }
 
@@ -478,7 +481,7 @@ private slots:
         const auto rows = [&] { return sheet->rows()->rows(); };
         QCOMPARE(rows().size(), 3);
         QCOMPARE(rows()[0].values[3].toString(), QString::fromStdString(image));
-        QCOMPARE(rows()[0].values[1].toString(), QStringLiteral("Outside your home folder"));
+        QCOMPARE(rows()[0].values[8].toString(), QStringLiteral("Outside your home folder"));
         QCOMPARE(rows()[0].values[6].toBool(), false);  // selected
         QCOMPARE(rows()[0].values[7].toBool(), false);  // tickable
         QCOMPARE(rows()[1].values[6].toBool(), false);  // its launcher entry stays with it
@@ -1305,7 +1308,7 @@ private slots:
             "can't be moved: \u201cipc/live.sock\u201d inside is a socket a program may be listening on");
         const QStringList expected{"Inkpot.AppImage |  | ticked", "Launcher entry |  | ticked",
                                    "Settings | keep if you might reinstall | not ticked",
-                                   "App data | " + held + " | not ticked", "Cache |  | ticked"};
+                                   "App data |  | " + held + " | not ticked", "Cache |  | ticked"};
         QTRY_COMPARE(sheetRows(*m), expected);
         m->sheet()->toggle(QString::fromStdString(appData));
         QCOMPARE(sheetRows(*m), expected);

@@ -263,7 +263,9 @@ private slots:
         locked.unremovableBytes = 9'000'000;
         Hit partly = t.hit("caches", ".cache/partly", 4'000'000);
         partly.unremovableBytes = 3'000'000;
-        t.scan({locked, partly, t.hit("caches", ".cache/normal", 2'000'000)});
+        Hit mount = t.hit("caches", ".cache/x", 0);  // a file system mounted there: its folder takes none
+        mount.hold.cause = platform::HoldCause::mount;
+        t.scan({locked, partly, mount, t.hit("caches", ".cache/normal", 2'000'000)});
         CleanupModel model;
         model.setSession(t.session.get());
         QCOMPARE(model.headlineText(), QStringLiteral("3 MB"));
@@ -281,6 +283,9 @@ private slots:
         QCOMPARE(value(".cache/partly", CleanupRows::selected).toBool(), true);
         QCOMPARE(value(".cache/partly", CleanupRows::stuckText).toString(),
                  QStringLiteral("3 MB can't be removed: the folder holding it can't be changed"));
+        QCOMPARE(value(".cache/x", CleanupRows::selectable).toBool(), false);
+        QCOMPARE(value(".cache/x", CleanupRows::stuckText).toString(),
+                 QStringLiteral("Can't be removed: another file system is mounted here"));
         QCOMPARE(value(".cache/normal", CleanupRows::stuckText).toString(), QString());
     }
 

@@ -12,7 +12,10 @@ QString heldReason(const platform::Hold& hold) {
 }
 
 QString heldText(std::int64_t bytes, const platform::Hold& hold) {
-    if (bytes < 1) return {};
+    // Held with no blocks of its own to count (a file system mounted there): only why.
+    if (bytes < 1)
+        return hold.cause == platform::HoldCause::none ? QString()
+                                                       : QStringLiteral("Can't be removed: %1").arg(heldReason(hold));
     return QStringLiteral("%1 can't be removed: %2").arg(formatBytes(bytes), heldReason(hold));
 }
 

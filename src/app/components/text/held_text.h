@@ -15,7 +15,8 @@ namespace quillmoor {
 // Why an item stays, without its size: "“bus” inside is a socket a program may be listening on".
 QString heldReason(const platform::Hold& hold);
 
-// "" when nothing stays (`bytes` below 1).
+// "Can't be removed: <why>" for a hold of no bytes (a mount whose folder takes none); "" when
+// nothing stays.
 QString heldText(std::int64_t bytes, const platform::Hold& hold);
 
 }  // namespace quillmoor

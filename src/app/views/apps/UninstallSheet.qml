@@ -174,7 +174,7 @@ FocusScope {
                             // inside is the check box (a second one here said the name twice).
                             Accessible.role: Accessible.ListItem
                             Accessible.name: [Format.name(entry.model.name), Format.name(entry.model.path),
-                                              entry.model.size].filter((part) => part !== "").join(", ")
+                                              entry.model.size, entry.model.held].filter((part) => part !== "").join(", ")
                             MouseArea {
                                 anchors.fill: parent
                                 enabled: entry.model.tickable
@@ -260,6 +260,18 @@ FocusScope {
                                         }
                                         HoverHandler { id: pathHover }
                                         AppToolTip { shown: pathHover.hovered; text: entry.model.fullPath }
+                                    }
+                                    // Why a move can't take it: whole, on lines of its own.
+                                    Text {
+                                        objectName: "uninstallHeld"
+                                        visible: entry.model.held !== ""
+                                        Layout.fillWidth: true
+                                        Layout.preferredWidth: 0
+                                        text: entry.model.held
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.Wrap
+                                        font.pixelSize: 12
+                                        color: Colors.secondary
                                     }
                                 }
                                 Text {

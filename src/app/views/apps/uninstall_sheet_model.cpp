@@ -11,7 +11,8 @@
 namespace quillmoor {
 
 UninstallSheetModel::UninstallSheetModel(QObject* parent)
-    : QObject(parent), rows_({"name", "notes", "path", "fullPath", "size", "measured", "selected", "tickable"}) {}
+    : QObject(parent),
+      rows_({"name", "notes", "path", "fullPath", "size", "measured", "selected", "tickable", "held"}) {}
 
 void UninstallSheetModel::setPlan(std::optional<UninstallPlan> plan, std::string home, Date now, QString listed) {
     plan_ = std::move(plan);
@@ -134,13 +135,12 @@ void UninstallSheetModel::refresh() {
             for (auto& note : parts)
                 if (note == QLatin1String("Needs Full Disk Access")) note = QStringLiteral("Not readable");
             // A row the uninstall's gate would refuse says why, in the gate's words.
-            if (item.held) parts.push_back(displayText(*item.held));
             // Every row its size, a shortcut's own entry too: the rows add up to the Move button.
             const QString size = item.measured ? formatBytes(item.bytes) : QStringLiteral("\u2014");
-            rows.push_back(
-                {keyText(item.path),
-                 {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
-                  displayText(item.path), size, item.measured, item.selected && item.tickable(), item.tickable()}});
+            rows.push_back({keyText(item.path),
+                            {name, parts.join(QStringLiteral(" \u00B7 ")), displayText(tildePath(item.path, home_)),
+                             displayText(item.path), size, item.measured, item.selected && item.tickable(),
+                             item.tickable(), item.held ? displayText(*item.held) : QString()}});
         }
     }
     rows_.setRows(std::move(rows));

@@ -15,7 +15,7 @@
 namespace quillmoor {
 
 QString CleanupRows::stuckReason(const FindingItem& item) {
-    if (item.unremovableBytes < 1) return {};
+    if (item.unremovableBytes < 1 && item.hold.cause == platform::HoldCause::none) return {};
     return heldReason(item.hold);
 }
 
