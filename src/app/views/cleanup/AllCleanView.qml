@@ -137,7 +137,10 @@ ScrollView {
                 Layout.topMargin: 4
                 Layout.maximumWidth: Math.min(680, view.availableWidth - 44)
                 text: view.model.stayText
-                elide: Text.ElideMiddle
+                // Wrapped, never cut: a cut in the middle would take the path's last name and the
+                // start of the reason.
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: 12
                 color: Colors.secondary
                 Accessible.ignored: true
