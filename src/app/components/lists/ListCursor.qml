@@ -9,6 +9,9 @@ import QtQuick
 // as the Down key would, so the row the keys will act on shows at once. The Menu key and Shift+F10
 // open the cursor row's menu at that row: the `openMenu()` of its delegate (or of a row the
 // delegate holds), which answers whether the row has one (RowPointer's `openAtRow()`).
+// The view's current item follows the cursor, so the list hands its keyboard to the cursor row:
+// a focused ListView says nothing to a screen reader, a focused row is read by its name (the
+// delegate is the named row).
 //
 //     ListView {
 //         id: list
@@ -52,11 +55,12 @@ QtObject {
         const index = viewModel.rows.indexOf(cursorKey)
         if (cursorKey === "" || index < 0) return false
         view.positionViewAtIndex(index, ListView.Contain)
-        // The delegate, or the row inside it under a divider.
+        // The delegate, or the row inside it under a divider (in a column of its own).
         const entry = view.itemAtIndex(index)
         if (!entry) return false
         const rows = [entry]
-        for (let i = 0; i < entry.children.length; ++i) rows.push(entry.children[i])
+        for (let at = 0; at < rows.length && at < 16; ++at)
+            for (let i = 0; i < rows[at].children.length; ++i) rows.push(rows[at].children[i])
         const row = rows.find((item) => typeof item.openMenu === "function")
         return !!row && row.openMenu()
     }
@@ -77,9 +81,20 @@ QtObject {
         if (view.activeFocus && cursorKey === "" && view.count > 0 && down !== undefined) act(down)
     }
 
+    // The view's current item is the cursor row, none while no row has the cursor. Asked again
+    // whenever the view may have moved its current item itself (rows added, removed or reset).
+    function followCursor() {
+        const index = cursorKey === "" ? -1 : viewModel.rows.indexOf(cursorKey)
+        if (view.currentIndex !== index) view.currentIndex = index
+    }
+    onCursorKeyChanged: followCursor()
+    Component.onCompleted: followCursor()
+
     readonly property Connections enter: Connections {
         target: cursor.view
         function onActiveFocusChanged() { if (cursor.view.activeFocus) Qt.callLater(cursor.enterFirst) }
+        function onCurrentIndexChanged() { Qt.callLater(cursor.followCursor) }
+        function onCountChanged() { Qt.callLater(cursor.followCursor) }
     }
 
     readonly property Connections follow: Connections {

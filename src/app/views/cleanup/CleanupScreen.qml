@@ -660,6 +660,8 @@ FocusScope {
                         readonly property int delay: -1
                         width: ListView.view.width
                         height: 36
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: groupRow.title + ", " + groupRow.sizeText
                         Text {
                             textFormat: Text.PlainText
                             objectName: "groupTitle"

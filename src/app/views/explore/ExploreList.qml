@@ -54,37 +54,44 @@ Card {
             Accessible.role: Accessible.List
             Accessible.name: "Items"
 
-            delegate: Column {
+            delegate: FocusScope {
                 id: entry
                 required property int index
                 required property var model
                 width: list.width
-                Rectangle {
-                    visible: entry.index > 0
+                height: rows.implicitHeight
+                // The list hands its keyboard to the current entry; the entry hands it to its named row.
+                Column {
+                    id: rows
                     width: parent.width
-                    height: 1
-                    color: Colors.cardBorder
-                    opacity: 0.5
-                }
-                ExploreRowView {
-                    width: parent.width
-                    vm: card.vm
-                    listFocused: list.activeFocus
-                    index: entry.index
-                    key: entry.model.key
-                    name: entry.model.name
-                    note: entry.model.note
-                    sizeText: entry.model.sizeText
-                    swatch: entry.model.swatch
-                    refusal: entry.model.refusal
-                    canTick: entry.model.canTick
-                    problem: entry.model.problem
-                    checked: entry.model.checked
-                    covered: entry.model.covered
-                    help: entry.model.help
-                    zoomable: entry.model.zoomable
-                    inOther: entry.model.inOther
-                    onZoomed: list.forceActiveFocus()
+                    Rectangle {
+                        visible: entry.index > 0
+                        width: parent.width
+                        height: 1
+                        color: Colors.cardBorder
+                        opacity: 0.5
+                    }
+                    ExploreRowView {
+                        focus: true
+                        width: parent.width
+                        vm: card.vm
+                        listFocused: list.activeFocus
+                        index: entry.index
+                        key: entry.model.key
+                        name: entry.model.name
+                        note: entry.model.note
+                        sizeText: entry.model.sizeText
+                        swatch: entry.model.swatch
+                        refusal: entry.model.refusal
+                        canTick: entry.model.canTick
+                        problem: entry.model.problem
+                        checked: entry.model.checked
+                        covered: entry.model.covered
+                        help: entry.model.help
+                        zoomable: entry.model.zoomable
+                        inOther: entry.model.inOther
+                        onZoomed: list.forceActiveFocus()
+                    }
                 }
             }
 

@@ -161,36 +161,43 @@ FocusScope {
                             NumberAnimation { property: "y"; duration: Motion.standardDuration; easing: Motion.standardEasing }
                         }
 
-                        delegate: Column {
+                        delegate: FocusScope {
                             id: entry
                             required property int index
                             required property var model
                             width: ListView.view.width - 2 * ListInset.edge
-                            Rectangle {
-                                visible: entry.index > 0
+                            height: rows.implicitHeight
+                            // The list hands its keyboard to the current entry; the entry hands it to its named row.
+                            Column {
+                                id: rows
                                 width: parent.width
-                                height: 1
-                                color: Colors.cardBorder
-                                opacity: 0.5
-                            }
-                            LargeFileRow {
-                                width: parent.width
-                                vm: screen.model
-                                index: entry.index
-                                key: entry.model.key
-                                name: entry.model.name
-                                kind: entry.model.kind
-                                location: entry.model.location
-                                sizeText: entry.model.sizeText
-                                useText: entry.model.useText
-                                useLook: entry.model.useLook
-                                stale: entry.model.stale
-                                useHelp: entry.model.useHelp
-                                refusal: entry.model.refusal
-                                problem: entry.model.problem
-                                checked: entry.model.checked
-                                help: entry.model.help
-                                onClicked: list.forceActiveFocus()
+                                Rectangle {
+                                    visible: entry.index > 0
+                                    width: parent.width
+                                    height: 1
+                                    color: Colors.cardBorder
+                                    opacity: 0.5
+                                }
+                                LargeFileRow {
+                                    focus: true
+                                    width: parent.width
+                                    vm: screen.model
+                                    index: entry.index
+                                    key: entry.model.key
+                                    name: entry.model.name
+                                    kind: entry.model.kind
+                                    location: entry.model.location
+                                    sizeText: entry.model.sizeText
+                                    useText: entry.model.useText
+                                    useLook: entry.model.useLook
+                                    stale: entry.model.stale
+                                    useHelp: entry.model.useHelp
+                                    refusal: entry.model.refusal
+                                    problem: entry.model.problem
+                                    checked: entry.model.checked
+                                    help: entry.model.help
+                                    onClicked: list.forceActiveFocus()
+                                }
                             }
                         }
 
