@@ -276,7 +276,8 @@ private slots:
     }
 
     // A screen reader hears the progress at most once a second, whatever the rate of the figures,
-    // and the end at once, once; a new action's first value at once. The clock is the test's.
+    // and the end at once, once; a new action's first value at once; a value held back once its
+    // second has passed. The clock is the test's.
     void progressIsReadOutAtAPaceAReaderFollows() {
         double now = 100;
         ActionProgress strip;
@@ -319,6 +320,15 @@ private slots:
         }
         QCOMPARE(strip.accessibleValue(), QStringLiteral("100 percent, 85 of 85"));
         QVERIFY2(said.count() >= 4 && said.count() <= 6, qPrintable(QString::number(said.count())));
+        // A value held back is said once its second has passed, though no newer one comes (a large
+        // file going to the Trash after a few small ones).
+        now = 110;
+        action = strip.begin(nullptr);
+        now = 110.5;
+        strip.offer(progress(3, 10, 3000, 0, action));
+        QCOMPARE(strip.accessibleValue(), QStringLiteral("0 percent, 0 of 0"));
+        now = 111.5;
+        QTRY_COMPARE(strip.accessibleValue(), QStringLiteral("30 percent, 3 of 10"));
     }
 
     // The sheet's title, total and rows for one file, one folder, many files, mixed and none.

@@ -31,6 +31,8 @@ ActionProgressDisplay ActionProgressDisplay::of(const CleanProgress& progress) {
 
 ActionProgress::ActionProgress(QObject* parent) : QObject(parent), display_(ActionProgressDisplay::of({})) {
     pace_.offer(display_.value);
+    due_.setSingleShot(true);
+    connect(&due_, &QTimer::timeout, this, &ActionProgress::pace);
 }
 
 QUuid ActionProgress::begin(QuillmoorSession* session) {
@@ -39,7 +41,7 @@ QUuid ActionProgress::begin(QuillmoorSession* session) {
     action_ = QUuid::createUuid();
     show(CleanProgress{});
     pace_.restart();
-    if (pace_.offer(display_.value)) emit accessibleValueChanged();
+    pace();
     if (session_)
         connection_ = connect(session_, &QuillmoorSession::cleanProgressChanged, this, &ActionProgress::follow);
     return action_;
@@ -66,8 +68,15 @@ void ActionProgress::show(const CleanProgress& progress) {
     if (next == display_) return;
     display_ = std::move(next);
     emit changed();
+    pace();
+}
+
+void ActionProgress::pace() {
+    due_.stop();
     if (pace_.offer(display_.value, display_.total >= 1 && display_.done == display_.total))
         emit accessibleValueChanged();
+    else if (!pace_.ended() && display_.value != pace_.said())
+        due_.start(std::chrono::milliseconds(std::llround(std::ceil(pace_.dueIn() * 1000))));
 }
 
 }  // namespace quillmoor

@@ -13,7 +13,8 @@
 // session's operation; from then on only progress carrying that identity is shown. Two screens
 // whose actions overlap each see their own. `show` sets a progress directly (fixtures).
 // Its accessible value keeps a ReadingPace on the clock handed to `setClock` (the app's steady
-// clock): a screen reader hears it at most once a second, and the action's end once.
+// clock): a screen reader hears it at most once a second, and the action's end once. A value the
+// pace holds back is said once its time comes, unless a newer one comes first.
 //
 // Thread: GUI thread.
 
@@ -21,6 +22,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 #include "app/components/strips/reading_pace.h"
@@ -80,12 +82,15 @@ signals:
 
 private:
     void follow();
+    // Offers the value shown to the pace; one held back is offered again when it is due.
+    void pace();
 
     QPointer<QuillmoorSession> session_;
     QMetaObject::Connection connection_;
     QUuid action_;
     ActionProgressDisplay display_;
     ReadingPace pace_;
+    QTimer due_;
 };
 
 }  // namespace quillmoor

@@ -493,13 +493,16 @@ void CleanupModel::paceProgress() {
     // pace allows is heard as the newer one, twice. The end too waits until the value said before
     // it has stood its time, and is said then, unless the results have taken the bar's place; with
     // nothing said before it, at once.
+    // A value the pace holds back is said once its time comes, unless a newer one comes first: a
+    // clean whose values all came in its first second, then nothing while a large item goes, would
+    // otherwise say nothing until its end.
     double due = 0;
     for (const auto& [pace, value] :
          {std::pair{&figuresPace_, &progressTexts_.figures}, std::pair{&valuePace_, &progressTexts_.value}}) {
         if (last && !pace->ended() && !pace->said().isEmpty() && pace->dueIn() > 0)
             due = std::max(due, pace->dueIn());
-        else
-            pace->offer(*value, last);
+        else if (!pace->offer(*value, last) && !pace->ended() && *value != pace->said())
+            due = std::max(due, pace->dueIn());
     }
     if (due > 0) progressDue_.start(std::chrono::milliseconds(std::llround(std::ceil(due * 1000))));
 }
