@@ -369,9 +369,10 @@ private slots:
         QVERIFY2(faults_.isEmpty(), qPrintable(faults_.join(QLatin1Char('\n'))));
     }
 
-    // What a screen reader hears, by keyboard alone: Cleanup, its confirmation opened and closed by
-    // Escape, opened again and confirmed, the clean and its results, then the toast on Overview and
-    // every other section. A dialog comes up named by its title and described by its message; a
+    // What a screen reader hears, by keyboard alone: Cleanup's controls and findings by Tab and Down,
+    // its confirmation opened and closed by Escape, opened again and confirmed, the clean and its
+    // results, then the toast on Overview and every other section. Every stop is heard by its name
+    // as it takes the keyboard. A dialog comes up named by its title and described by its message; a
     // closed pop-up gives the focus back to what opened it, and a clean to its results; the progress
     // keeps its name, changes at most about once a second and tells its end once; nothing that is
     // not on screen comes up or takes the focus, over the section switches and the pop-ups; the
@@ -430,6 +431,9 @@ private slots:
         const auto told = qScopeGuard([&] {
             faults.removeDuplicates();
             for (const QString& fault : std::as_const(faults)) qWarning().noquote() << fault;
+            // All the listener heard, for a failure's reader.
+            if (!faults.isEmpty() || QTest::currentTestFailed())
+                qWarning().noquote() << "the listener heard:\n" + reader.transcript();
         });
         // Only what comes after the state is judged: before it, the screen may still have been shown.
         const auto step = [&](const QStringList& keys, const quillmoor::testing::HeardTest& handled) {
@@ -471,6 +475,29 @@ private slots:
         });
         QVERIFY2(!cleanButtons.isEmpty(), qPrintable("no Clean button was heard:\n" + reader.transcript()));
         const QString cleanButton = cleanButtons.last().name;
+
+        // Tab through Cleanup's controls to its findings: each stop is heard by its name as it takes
+        // the keyboard, the findings list by the row its keys act on, and Down by the next row.
+        const auto rowFocused = [&](const Heard& h) { return focused(h) && h.role == QLatin1String("list item"); };
+        for (int presses = 0;; ++presses) {
+            const qsizetype at = reader.count();
+            const QString left = reader.focus().text();
+            if (presses == 12 || !step({"Tab"}, focused)) {
+                faults << "Tab from " + left + " was heard as nothing";
+                break;
+            }
+            const Heard took = reader.first(at, focused);
+            if (took.name.isEmpty()) faults << "Tab reached " + took.shown() + ", which has no name";
+            if (took.role == QLatin1String("list item")) break;
+            if (took.role == QLatin1String("list")) {
+                if (!reader.waitHeard(at, rowFocused) || !reader.catchUp())
+                    faults << "the findings list took the keyboard, but none of its rows was heard";
+                break;
+            }
+        }
+        const QString firstRow = reader.focus().name;
+        if (!step({"Down"}, rowFocused) || reader.focus().name == firstRow)
+            faults << "Down in the findings list was heard as " + reader.focus().text() + ", not as the next row";
 
         // The confirmation, by its title and message, closed by Escape, then opened again and confirmed.
         const QString title = cleanButton.chopped(1) + QLatin1Char('?');  // "Clean 3.4 MB…": "Clean 3.4 MB?"

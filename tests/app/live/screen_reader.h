@@ -3,7 +3,9 @@
 
 // A screen reader's ear on the accessibility bus: the listener (a11y_listener.py) as a child of the
 // test, what it heard, and its answers. Every wait is for something heard, or for the listener to
-// say it has caught up with the app; none is for a time.
+// say it has caught up with the app; none is for a time. Each has a whole program's bound: what is
+// heard comes from the real app (sanitized, on a machine busy many times over) through the bus and
+// a listener of its own, and any of them can take many seconds to answer there.
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -23,12 +25,24 @@ struct Heard {
     int detail = 0;
     QString role, name, description, text;
     bool offScreen = false;  // came up or took the focus while it, or something above it, was not showing
-    double seconds = 0;      // on the listener's clock
+    double seconds = 0;      // on the listener's clock, as it came in
+    // A later event of its kind from its source had come in when the source was asked: its role,
+    // name, description and place on screen may be that later event's, as a reader asking late
+    // hears them.
+    bool stale = false;
 
     static Heard parse(const QString& line) {
         const QStringList f = line.split(QLatin1Char('\t'));
-        if (f.size() < 8) return {};
-        return {f[0], f[1].toInt(), f[2], f[3], f[4], f[5], f[6] == QLatin1String("0"), f[7].toDouble()};
+        if (f.size() < 9) return {};
+        return {f[0],
+                f[1].toInt(),
+                f[2],
+                f[3],
+                f[4],
+                f[5],
+                f[6] == QLatin1String("0"),
+                f[7].toDouble(),
+                f[8] == QLatin1String("1")};
     }
     QString shown() const { return QStringLiteral("%1 \"%2\" \"%3\"").arg(role, name, description); }
     bool is(const char* eventType) const { return type == QLatin1String(eventType); }
@@ -54,9 +68,9 @@ public:
     ~ScreenReader() {
         if (process_.state() == QProcess::NotRunning) return;
         process_.closeWriteChannel();  // the listener ends with its input
-        if (!process_.waitForFinished(patientWaitMs)) {
+        if (!process_.waitForFinished(wholeAppWaitMs)) {
             process_.kill();
-            process_.waitForFinished(patientWaitMs);
+            process_.waitForFinished(wholeAppWaitMs);
         }
     }
 
@@ -66,7 +80,7 @@ public:
         process_.setProcessChannelMode(QProcess::MergedChannels);
         test::endWithThisProgram(process_);
         process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUILLMOOR_A11Y_LISTENER)});
-        return waitFor([&] { return !read() || lines_.contains(QLatin1String("ready")); }) &&
+        return waitForWholeApp([&] { return !read() || lines_.contains(QLatin1String("ready")); }) &&
                lines_.contains(QLatin1String("ready"));
     }
 
@@ -94,7 +108,7 @@ public:
         return events_.size();
     }
     [[nodiscard]] bool waitHeard(qsizetype from, const HeardTest& test) {
-        return waitFor([&] { return !read() || find(from, test) >= 0; }) && find(from, test) >= 0;
+        return waitForWholeApp([&] { return !read() || find(from, test) >= 0; }) && find(from, test) >= 0;
     }
     Heard first(qsizetype from, const HeardTest& test) const {
         const qsizetype at = find(from, test);
@@ -120,7 +134,8 @@ public:
     // What came up or took the focus from index `from` on while not on screen, each said after `step`.
     QStringList offScreen(qsizetype from, const QString& step) const {
         QStringList found;
-        for (const Heard& h : all(from, [](const Heard& h) { return h.offScreen; }))
+        // One asked late (shown, then hidden again by the time it was asked) says nothing of then.
+        for (const Heard& h : all(from, [](const Heard& h) { return h.offScreen && !h.stale; }))
             found << QStringLiteral("%1: %2 %3")
                          .arg(step, h.is("object:state-changed:focused") ? "focus" : "shown", h.shown());
         return found;
@@ -131,10 +146,11 @@ public:
     // and the last), and its end ("100 percent…") comes once.
     QStringList progressFaults(qsizetype from) const {
         QStringList faults;
-        // A description cleared as the bar goes says nothing.
+        // A description cleared as the bar goes says nothing; one read as cleared only because it
+        // was asked late was a value.
         const QList<Heard> changes = all(from, [](const Heard& h) {
             return h.role == QLatin1String("progress bar") && h.changed() &&
-                   !(h.is("object:property-change:accessible-description") && h.description.isEmpty());
+                   !(h.is("object:property-change:accessible-description") && h.description.isEmpty() && !h.stale);
         });
         for (const Heard& h : changes)
             if (h.name != QLatin1String("Cleaning progress")) faults << "the progress bar was named " + h.shown();
@@ -148,9 +164,11 @@ public:
                           .arg(span, 0, 'f', 1)
                           .arg(told.join(QLatin1String("; ")));
         }
+        // Values asked late read as the newer value: only those read as they were count.
         qsizetype ends = 0;
         for (const Heard& h : changes)
-            ends += h.description.startsWith(QLatin1String("100 ")) || h.text.startsWith(QLatin1String("100 "));
+            ends += !h.stale &&
+                    (h.description.startsWith(QLatin1String("100 ")) || h.text.startsWith(QLatin1String("100 ")));
         if (ends > 1) faults << QStringLiteral("the end of the progress was told %1 times").arg(ends);
         return faults;
     }
@@ -161,7 +179,7 @@ private:
         while (process_.canReadLine()) {
             const QString line = QString::fromUtf8(process_.readLine()).chopped(1);
             lines_ << line;
-            if (line.count(QLatin1Char('\t')) >= 7) events_ << Heard::parse(line);
+            if (line.count(QLatin1Char('\t')) >= 8) events_ << Heard::parse(line);
         }
         return process_.state() != QProcess::NotRunning || process_.bytesAvailable() > 0;
     }
@@ -176,7 +194,7 @@ private:
                 if (lines_[i].startsWith(start)) return lines_[i];
             return std::nullopt;
         };
-        (void)waitFor([&] { return !read() || found().has_value(); });
+        (void)waitForWholeApp([&] { return !read() || found().has_value(); });
         return found();
     }
 
