@@ -75,8 +75,8 @@ void ActionProgress::pace() {
     due_.stop();
     if (pace_.offer(display_.value, display_.total >= 1 && display_.done == display_.total))
         emit accessibleValueChanged();
-    else if (!pace_.ended() && display_.value != pace_.said())
-        due_.start(std::chrono::milliseconds(std::llround(std::ceil(pace_.dueIn() * 1000))));
+    else if (const auto wait = pace_.heldBackFor(display_.value); wait.count() > 0)
+        due_.start(wait);
 }
 
 }  // namespace quillmoor

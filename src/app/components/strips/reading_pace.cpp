@@ -2,6 +2,7 @@
 #include "app/components/strips/reading_pace.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/app_context.h"
 
@@ -41,6 +42,11 @@ void ReadingPace::hold() {
 
 double ReadingPace::dueIn() const {
     return saidAny_ ? std::max(0.0, saidAt_ + interval - clock_()) : 0.0;
+}
+
+std::chrono::milliseconds ReadingPace::heldBackFor(const QString& value) const {
+    if (ended_ || value == said_) return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(std::llround(std::ceil(dueIn() * 1000)));
 }
 
 }  // namespace quillmoor

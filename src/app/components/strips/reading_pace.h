@@ -14,6 +14,7 @@
 // Thread: GUI thread.
 
 #include <QString>
+#include <chrono>
 #include <functional>
 
 namespace quillmoor {
@@ -35,6 +36,10 @@ public:
     void hold();
     // Seconds until a new value may be said after the one said last: 0 when it may now.
     double dueIn() const;
+    // How long `value`, held back by the pace, waits until it may be said (its owner offers it
+    // again then, unless a newer value came first): 0 when there is nothing to wait for, because it
+    // is the value said or the action's last value was said.
+    std::chrono::milliseconds heldBackFor(const QString& value) const;
     const QString& said() const { return said_; }
     // The action's last value was said.
     bool ended() const { return ended_; }

@@ -4,7 +4,6 @@
 #include <QQmlEngine>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <deque>
 #include <utility>
 
@@ -492,19 +491,16 @@ void CleanupModel::paceProgress() {
     // A reader fetches a value as it comes to its change, so a value changed again sooner than the
     // pace allows is heard as the newer one, twice. The end too waits until the value said before
     // it has stood its time, and is said then, unless the results have taken the bar's place; with
-    // nothing said before it, at once.
-    // A value the pace holds back is said once its time comes, unless a newer one comes first: a
-    // clean whose values all came in its first second, then nothing while a large item goes, would
-    // otherwise say nothing until its end.
-    double due = 0;
+    // nothing said before it, at once. Any value the pace holds back is offered again when it is
+    // due, unless a newer one comes first: a clean whose values all came in its first second, then
+    // nothing while a large item goes, would otherwise say nothing until its end.
+    std::chrono::milliseconds due(0);
     for (const auto& [pace, value] :
          {std::pair{&figuresPace_, &progressTexts_.figures}, std::pair{&valuePace_, &progressTexts_.value}}) {
-        if (last && !pace->ended() && !pace->said().isEmpty() && pace->dueIn() > 0)
-            due = std::max(due, pace->dueIn());
-        else if (!pace->offer(*value, last) && !pace->ended() && *value != pace->said())
-            due = std::max(due, pace->dueIn());
+        const bool endWaits = last && !pace->ended() && !pace->said().isEmpty() && pace->dueIn() > 0;
+        if (endWaits || !pace->offer(*value, last)) due = std::max(due, pace->heldBackFor(*value));
     }
-    if (due > 0) progressDue_.start(std::chrono::milliseconds(std::llround(std::ceil(due * 1000))));
+    if (due.count() > 0) progressDue_.start(due);
 }
 
 QString CleanupModel::rootPath() const {
